@@ -1,0 +1,31 @@
+# QUELTO: two commands set up everything on a fresh Debian 12 machine.
+#   make run    install missing packages, build a release and start the app
+#   make test   install missing packages, build with ASan/UBSan and run every test
+#   make bench  build optimised and run the benchmarks
+
+JOBS ?= $(shell nproc)
+
+.PHONY: deps run build test bench clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+run: build
+	./build/release/bin/quelto
+
+test: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS) --target quelto_bench
+	@for b in build/bench/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that QUELTO's build, tests and app need. Safe to run again:
+# it only calls apt-get when something is missing.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config git
+    qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-multimedia-dev qt6-svg-dev libqt6opengl6-dev
+    qt6-qpa-plugins libqt6sql6-sqlite
+    libsqlite3-dev libsqlitecpp-dev
+    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
+    libtag1-dev libfftw3-dev libspdlog-dev qcoro-qt6-dev libexpected-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-inter fonts-jetbrains-mono fonts-material-design-icons-iconfont
+    xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+// Identifiers, timestamps and numbers as they are stored and exchanged: upper-case UUIDs,
+// ISO-8601 UTC to the second, and numbers in the C locale whatever the user's locale is.
+namespace quelto {
+
+// A fresh random UUID in canonical upper-case form, without braces.
+QString newUuid();
+
+// "2026-12-13T14:05:00Z".
+QString isoTimestamp(const QDateTime& when);
+QString isoNow();
+// Accepts the internet date-time form with Z or an offset and optional fractions.
+std::optional<QDateTime> parseIsoTimestamp(QStringView text);
+
+// Shortest text that reads back to the same double; nullopt for NaN and infinities.
+std::optional<QString> formatDouble(double value);
+// Strict C-locale parsing of the whole text (surrounding white space allowed).
+std::optional<double> parseDouble(QStringView text);
+std::optional<qint64> parseInt(QStringView text);
+
+// Folds A-Z to a-z and leaves every other character alone, as SQLite's LOWER() does.
+QString asciiLower(QStringView text);
+
+// Trims white space and line breaks; an empty result means absent.
+std::optional<QString> trimmedOrAbsent(const QString& text);
+
+}  // namespace quelto
