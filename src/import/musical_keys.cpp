@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "platform/values.h"
+
 namespace quelto::import {
 namespace {
 
@@ -75,23 +77,25 @@ std::optional<QString> rootFromLetters(const QString& trimmed, const QString& up
     return tables().enharmonic.value(root, root);
 }
 
+std::optional<QString> trimmedKey(const std::optional<QString>& key)
+{
+    return key ? trimmedOrAbsent(*key) : std::nullopt;
+}
+
 }  // namespace
 
 std::optional<QString> parseMusicalKey(const std::optional<QString>& key)
 {
-    if (!key) {
+    const std::optional<QString> trimmed = trimmedKey(key);
+    if (!trimmed) {
         return std::nullopt;
     }
-    const QString trimmed = key->trimmed();
-    if (trimmed.isEmpty()) {
-        return std::nullopt;
-    }
-    const QString upper = trimmed.toUpper();
+    const QString upper = trimmed->toUpper();
     const KeyTables& t = tables();
     if (const auto it = t.rootOfCode.constFind(upper); it != t.rootOfCode.cend()) {
         return it.value();
     }
-    return rootFromLetters(trimmed, upper);
+    return rootFromLetters(*trimmed, upper);
 }
 
 MusicalKeyMode musicalKeyMode(const QString& key)
@@ -111,23 +115,20 @@ MusicalKeyMode musicalKeyMode(const QString& key)
 
 std::optional<QString> camelotCode(const std::optional<QString>& key)
 {
-    if (!key) {
-        return std::nullopt;
-    }
-    const QString trimmed = key->trimmed();
-    if (trimmed.isEmpty()) {
+    const std::optional<QString> trimmed = trimmedKey(key);
+    if (!trimmed) {
         return std::nullopt;
     }
     const KeyTables& t = tables();
-    const QString upper = trimmed.toUpper();
+    const QString upper = trimmed->toUpper();
     if (t.rootOfCode.contains(upper)) {
         return upper;
     }
-    const std::optional<QString> root = rootFromLetters(trimmed, upper);
+    const std::optional<QString> root = rootFromLetters(*trimmed, upper);
     if (!root) {
         return std::nullopt;
     }
-    switch (musicalKeyMode(trimmed)) {
+    switch (musicalKeyMode(*trimmed)) {
     case MusicalKeyMode::Minor:
         return t.codeOfKey.value(*root + QLatin1String("min"));
     case MusicalKeyMode::Major:
