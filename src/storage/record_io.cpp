@@ -8,7 +8,9 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
-#include <SQLiteCpp/Exception.h>
+#include "storage/sql_helpers.h"
+#include "storage/storage_error.h"
+
 
 namespace quelto::storage {
 namespace {
@@ -43,16 +45,6 @@ std::optional<QString> strictUtf8(const char* data, int size)
         return std::nullopt;
     }
     return text;
-}
-
-// INTERIM until the storage error helpers land: engine failures keep their SQLite code.
-Error errorFromException(const std::exception& exception)
-{
-    int code = 1;
-    if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&exception)) {
-        code = sqlite->getErrorCode() > 0 ? sqlite->getErrorCode() : 1;
-    }
-    return Error{QStringLiteral("sqlite"), code, QString::fromUtf8(exception.what()), false};
 }
 
 }  // namespace
@@ -328,7 +320,7 @@ Result<void> insertRow(SQLite::Database& db, const char* table, const QStringLis
     return catchDatabaseErrors([&] {
         SQLite::Statement statement(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                             .arg(QLatin1String(table), columns.join(QStringLiteral(", ")),
-                                                 placeholders(columns.size()))
+                                                 QString::fromStdString(placeholders(columns.size())))
                                             .toStdString());
         bindValues(statement, values);
         statement.exec();
@@ -363,28 +355,6 @@ Result<void> updateRowByFirstColumn(SQLite::Database& db, const char* table,
         return fail(recordError(RecordErrorCode::NotFound,
                                 QStringLiteral("No row of %1 has %2 = %3")
                                     .arg(QLatin1String(table), columns.first(), key ? *key : QString())));
-    }
-    return {};
-}
-
-QString placeholders(qsizetype count)
-{
-    QString text;
-    text.reserve(count * 3);
-    for (qsizetype i = 0; i < count; ++i) {
-        text += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
-    }
-    return text;
-}
-
-Result<void> forEachIdChunk(const QStringList& ids,
-                            const std::function<Result<void>(const QStringList& chunk)>& handleChunk)
-{
-    for (qsizetype start = 0; start < ids.size(); start += kMaxIdsPerStatement) {
-        Result<void> done = handleChunk(ids.mid(start, kMaxIdsPerStatement));
-        if (!done) {
-            return done;
-        }
     }
     return {};
 }

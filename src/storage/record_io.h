@@ -190,17 +190,6 @@ Result<void> updateRecord(SQLite::Database& db, const Record& record)
     return updateRowByFirstColumn(db, Record::kTable, Record::columns(), record.encode());
 }
 
-// At most this many bound parameters per statement for id lists.
-inline constexpr qsizetype kMaxIdsPerStatement = 500;
-
-// "?, ?, ?" with `count` placeholders.
-QString placeholders(qsizetype count);
-
-// Calls `handleChunk` with consecutive slices of at most kMaxIdsPerStatement ids; stops at the
-// first failure and returns it.
-Result<void> forEachIdChunk(const QStringList& ids,
-                            const std::function<Result<void>(const QStringList& chunk)>& handleChunk);
-
 // Runs `work`, turning any exception escaping it (engine errors included) into an Error.
 Result<void> catchDatabaseErrors(const std::function<void()>& work);
 

@@ -11,7 +11,9 @@
 #include "app/logger.h"
 #include "import/musical_keys.h"
 #include "platform/values.h"
+#include "storage/database_pool.h"
 #include "storage/record_texts.h"
+#include "storage/sql_helpers.h"
 
 namespace quelto::storage {
 namespace {
@@ -202,15 +204,23 @@ Result<std::vector<Track>> Track::fetchAllLight(SQLite::Database& db)
 Result<std::vector<Track>> Track::fetchLightByIds(SQLite::Database& db, const std::vector<TrackId>& ids)
 {
     std::vector<Track> tracks;
-    Result<void> run = forEachIdChunk(idTexts(ids), [&](const QStringList& chunk) {
-        const std::vector<DbValue> parameters(chunk.cbegin(), chunk.cend());
-        return runQuery(db,
-                        QStringLiteral("SELECT %1 FROM tracks WHERE id IN (%2)")
-                            .arg(listColumnsSql(), placeholders(chunk.size())),
-                        parameters, kTable, [&](RowDecoder& row) { tracks.push_back(decode(row)); });
+    std::optional<Error> failure;
+    forEachIdChunk(idTexts(ids), [&](const QStringList& chunk) {
+        if (failure) {
+            return;
+        }
+        const Result<void> run = runQuery(
+            db,
+            QStringLiteral("SELECT %1 FROM tracks WHERE id IN (%2)")
+                .arg(listColumnsSql(), QString::fromStdString(placeholders(chunk.size()))),
+            std::vector<DbValue>(chunk.cbegin(), chunk.cend()), kTable,
+            [&](RowDecoder& row) { tracks.push_back(decode(row)); });
+        if (!run) {
+            failure = run.error();
+        }
     });
-    if (!run) {
-        return fail(run.error());
+    if (failure) {
+        return fail(*failure);
     }
     return tracks;
 }
@@ -247,38 +257,54 @@ Result<std::vector<Track>> Track::fetchCompleteBatch(SQLite::Database& db, const
     return tracks;
 }
 
-std::optional<Track> Track::fetchHeavyColumns(SQLite::Database& db, const TrackId& id)
-{
-    Result<std::optional<Track>> fetched = fetchComplete(db, id);
-    if (!fetched) {
-        Logger::database().logError(QStringLiteral("track_fetch_heavy"), fetched.error());
-        return std::nullopt;
-    }
-    return std::move(*fetched);
-}
-
-std::vector<Track> Track::fetchHeavyColumnsBatch(SQLite::Database& db, const std::vector<TrackId>& ids)
-{
-    Result<std::vector<Track>> fetched = fetchCompleteBatch(db, ids);
-    if (!fetched) {
-        Logger::database().logError(QStringLiteral("track_fetch_heavy_batch"), fetched.error());
-        return {};
-    }
-    return std::move(*fetched);
-}
-
-std::optional<QByteArray> Track::loadBookmark(SQLite::Database& db, const TrackId& id)
+Result<std::optional<QByteArray>> Track::fetchBookmark(SQLite::Database& db, const TrackId& id)
 {
     std::optional<QByteArray> bookmark;
     const Result<void> run = runQuery(db, QStringLiteral("SELECT file_bookmark FROM tracks WHERE id = ? LIMIT 1"),
                                       {id.value}, kTable,
                                       [&](RowDecoder& row) { bookmark = row.optionalBytes("file_bookmark"); });
     if (!run) {
-        Logger::bookmarks().error(QStringLiteral("Failed to load bookmark for %1: %2")
-                                      .arg(id.value, run.error().description()));
-        return std::nullopt;
+        return fail(run.error());
     }
     return bookmark;
+}
+
+std::optional<QByteArray> Track::loadBookmark(DatabasePool& pool, const TrackId& id)
+{
+    Result<std::optional<QByteArray>> read = pool.read([&](SQLite::Database& db) { return fetchBookmark(db, id); });
+    if (!read) {
+        Logger::bookmarks().error(QStringLiteral("Failed to load bookmark for %1: %2")
+                                      .arg(id.value, read.error().description()));
+        return std::nullopt;
+    }
+    return std::move(*read);
+}
+
+QFuture<std::optional<Track>> Track::fetchHeavyColumns(DatabasePool& pool, const TrackId& id)
+{
+    return pool.readAsync([id](SQLite::Database& db) { return fetchComplete(db, id); })
+        .then([](const Result<std::optional<Track>>& fetched) -> std::optional<Track> {
+            if (!fetched) {
+                Logger::database().logError(QStringLiteral("track_fetch_heavy"), fetched.error());
+                return std::nullopt;
+            }
+            return *fetched;
+        });
+}
+
+QFuture<std::vector<Track>> Track::fetchHeavyColumnsBatch(DatabasePool& pool, const std::vector<TrackId>& ids)
+{
+    if (ids.empty()) {
+        return QtFuture::makeReadyFuture(std::vector<Track>());
+    }
+    return pool.readAsync([ids](SQLite::Database& db) { return fetchCompleteBatch(db, ids); })
+        .then([](const Result<std::vector<Track>>& fetched) -> std::vector<Track> {
+            if (!fetched) {
+                Logger::database().logError(QStringLiteral("track_fetch_heavy_batch"), fetched.error());
+                return {};
+            }
+            return *fetched;
+        });
 }
 
 std::optional<std::array<double, 10>> Track::bandSpectrumValues() const

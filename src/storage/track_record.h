@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,8 @@ class Database;
 }
 
 namespace quelto::storage {
+
+class DatabasePool;
 
 // Binds an analysis status as its stored text.
 inline DbValue toDbValue(analysis::AnalysisStatus status)
@@ -117,15 +120,22 @@ struct Track {
     [[nodiscard]] static Result<std::vector<Track>> fetchCompleteBatch(SQLite::Database& db,
                                                                        const std::vector<TrackId>& ids);
 
-    // fetchComplete and fetchCompleteBatch for callers that only want the value: a failure is
-    // logged on the database logger (stages "track_fetch_heavy", "track_fetch_heavy_batch")
-    // and gives nullopt or an empty list; a missing row is no failure.
-    static std::optional<Track> fetchHeavyColumns(SQLite::Database& db, const TrackId& id);
-    static std::vector<Track> fetchHeavyColumnsBatch(SQLite::Database& db, const std::vector<TrackId>& ids);
+    // The stored bookmark bytes, or nullopt when there is no row or the column is NULL.
+    [[nodiscard]] static Result<std::optional<QByteArray>> fetchBookmark(SQLite::Database& db, const TrackId& id);
 
-    // The stored bookmark of a track, or nullopt when there is no row, the column is NULL or
-    // the read fails (logged on the bookmarks logger). Light tracks need this before resolving.
-    static std::optional<QByteArray> loadBookmark(SQLite::Database& db, const TrackId& id);
+    // --- operations on the pool, for callers that only want the value ---
+
+    // The stored bookmark of a track, read synchronously on a reader; nullopt when there is no
+    // row, the column is NULL or the read fails (logged on the bookmarks logger). Light tracks
+    // need this before resolving their file.
+    static std::optional<QByteArray> loadBookmark(DatabasePool& pool, const TrackId& id);
+    // The complete track on a reader thread; nullopt when there is none. A failure is logged
+    // (stage "track_fetch_heavy") and gives nullopt. The continuation runs on the pool's thread:
+    // deliver it with QFuture::then(context, ...).
+    static QFuture<std::optional<Track>> fetchHeavyColumns(DatabasePool& pool, const TrackId& id);
+    // fetchCompleteBatch in one read on a reader thread. A failure is logged (stage
+    // "track_fetch_heavy_batch") and gives an empty list, never a part.
+    static QFuture<std::vector<Track>> fetchHeavyColumnsBatch(DatabasePool& pool, const std::vector<TrackId>& ids);
 
     // --- derived values ---
 

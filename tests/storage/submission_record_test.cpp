@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "storage/submission_record.h"
+#include "storage/storage_error.h"
 #include "support/record_fixture.h"
 
 namespace quelto::storage {
@@ -70,7 +71,7 @@ TEST_F(SubmissionRecordTest, InsertNamingNoLabelFails)
     orphan.labelId = LabelId{QStringLiteral("nope")};
     const Result<void> done = orphan.insert(db());
     ASSERT_FALSE(done);
-    EXPECT_EQ(done.error().domain, QStringLiteral("sqlite"));
+    EXPECT_EQ(done.error().code, kSqliteForeignKey);
 }
 
 TEST_F(SubmissionRecordTest, UnknownStatusReadsAsDraft)

@@ -4,6 +4,7 @@
 
 #include "storage/playlist_records.h"
 #include "storage/tag_records.h"
+#include "storage/storage_error.h"
 #include "support/record_fixture.h"
 
 namespace quelto::storage {
@@ -47,7 +48,7 @@ TEST_F(TagPlaylistRecordsTest, TagsRoundTripAndUpdate)
     // Names are unique without regard to ASCII case.
     const Result<void> clash = tag("G2", "wäRM").insert(db());
     ASSERT_FALSE(clash);
-    EXPECT_EQ(clash.error().domain, QStringLiteral("sqlite"));
+    EXPECT_EQ(primarySqliteCode(clash.error()), 19);  // SQLITE_CONSTRAINT
 
     Tag renamed = warm;
     renamed.name = QStringLiteral("Peak");

@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "support/record_fixture.h"
+#include "storage/storage_error.h"
 #include "storage/track_record.h"
 
 namespace quelto::storage {
@@ -243,7 +244,7 @@ TEST_F(TrackRecordTest, EngineErrorsAreSqliteErrors)
     exec("DROP TABLE playlist_tracks; DROP TABLE track_tags; DROP TABLE submissions; DROP TABLE tracks");
     const auto all = Track::fetchAllLight(db());
     ASSERT_FALSE(all);
-    EXPECT_EQ(all.error().domain, QStringLiteral("sqlite"));
+    EXPECT_EQ(all.error().domain, kSqliteDomain);
     EXPECT_FALSE(bareTrack(QStringLiteral("A"), QStringLiteral("/a")).insert(db()));
 }
 
@@ -252,7 +253,7 @@ TEST_F(TrackRecordTest, InsertOfADuplicatePathFails)
     insert(bareTrack(QStringLiteral("A"), QStringLiteral("/a.mp3")));
     const Result<void> again = bareTrack(QStringLiteral("B"), QStringLiteral("/a.mp3")).insert(db());
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error().domain, QStringLiteral("sqlite"));
+    EXPECT_EQ(primarySqliteCode(again.error()), 19);  // SQLITE_CONSTRAINT
 }
 
 TEST_F(TrackRecordTest, HeavyBatchKeepsTheOrderOfTheIds)
@@ -262,41 +263,53 @@ TEST_F(TrackRecordTest, HeavyBatchKeepsTheOrderOfTheIds)
     }
     const std::vector<TrackId> ids = {TrackId{QStringLiteral("b")}, TrackId{QStringLiteral("x")},
                                       TrackId{QStringLiteral("a")}, TrackId{QStringLiteral("b")}};
-    const std::vector<Track> tracks = Track::fetchHeavyColumnsBatch(db(), ids);
+    const std::vector<Track> tracks = Track::fetchHeavyColumnsBatch(pool(), ids).result();
     ASSERT_EQ(tracks.size(), 3u);
     EXPECT_EQ(tracks[0].id.value, QStringLiteral("b"));
     EXPECT_EQ(tracks[1].id.value, QStringLiteral("a"));
     EXPECT_EQ(tracks[2].id.value, QStringLiteral("b"));
     EXPECT_TRUE(tracks[1].fileBookmark && tracks[1].waveformPeaks && tracks[1].bandSpectrum);
+    EXPECT_TRUE(Track::fetchHeavyColumnsBatch(pool(), {}).result().empty());
 
-    const std::optional<Track> one = Track::fetchHeavyColumns(db(), TrackId{QStringLiteral("c")});
+    const std::optional<Track> one = Track::fetchHeavyColumns(pool(), TrackId{QStringLiteral("c")}).result();
     ASSERT_TRUE(one);
     expectSameRecord(*one, fullTrack(QStringLiteral("c"), QStringLiteral("/music/c.flac")));
-    EXPECT_FALSE(Track::fetchHeavyColumns(db(), TrackId{QStringLiteral("x")}));
+    EXPECT_FALSE(Track::fetchHeavyColumns(pool(), TrackId{QStringLiteral("x")}).result());
 }
 
-TEST_F(TrackRecordTest, HeavyFetchFailuresGiveNothing)
+TEST_F(TrackRecordTest, HeavyFetchFailuresAreLoggedAndGiveNothing)
 {
     exec("DROP TABLE playlist_tracks; DROP TABLE track_tags; DROP TABLE submissions; DROP TABLE tracks");
     // An empty list does not touch the database, which would fail here.
     const auto empty = Track::fetchCompleteBatch(db(), {});
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
-
     EXPECT_FALSE(Track::fetchCompleteBatch(db(), {TrackId{QStringLiteral("a")}}));
-    EXPECT_TRUE(Track::fetchHeavyColumnsBatch(db(), {TrackId{QStringLiteral("a")}}).empty());
-    EXPECT_FALSE(Track::fetchHeavyColumns(db(), TrackId{QStringLiteral("a")}));
-    EXPECT_FALSE(Track::loadBookmark(db(), TrackId{QStringLiteral("a")}));
+
+    const LogCapture log;
+    EXPECT_TRUE(Track::fetchHeavyColumnsBatch(pool(), {TrackId{QStringLiteral("a")}}).result().empty());
+    EXPECT_FALSE(Track::fetchHeavyColumns(pool(), TrackId{QStringLiteral("a")}).result());
+    EXPECT_FALSE(Track::loadBookmark(pool(), TrackId{QStringLiteral("a")}));
+
+    const QStringList database = log.messages(QStringLiteral("database"));
+    ASSERT_EQ(database.size(), 2);
+    EXPECT_TRUE(database[0].startsWith(QStringLiteral("track_fetch_heavy_batch: "))) << database[0].toStdString();
+    EXPECT_TRUE(database[1].startsWith(QStringLiteral("track_fetch_heavy: "))) << database[1].toStdString();
+    const QStringList bookmarks = log.messages(QStringLiteral("bookmarks"));
+    ASSERT_EQ(bookmarks.size(), 1);
+    EXPECT_TRUE(bookmarks[0].startsWith(QStringLiteral("Failed to load bookmark for a: "))) << bookmarks[0].toStdString();
+    EXPECT_EQ(log.levelOf(QStringLiteral("bookmarks"), bookmarks[0]), QStringLiteral("error"));
 }
 
 TEST_F(TrackRecordTest, HeavyBatchFailsWholeWhenOneRowCannotBeRead)
 {
     insert(fullTrack(QStringLiteral("a"), QStringLiteral("/a")));
     exec("INSERT INTO tracks (id, file_path, play_count, created_at, updated_at) VALUES ('b', '/b', NULL, 'c', 'u')");
-    const auto batch = Track::fetchCompleteBatch(db(), {TrackId{QStringLiteral("a")}, TrackId{QStringLiteral("b")}});
+    const std::vector<TrackId> ids = {TrackId{QStringLiteral("a")}, TrackId{QStringLiteral("b")}};
+    const auto batch = Track::fetchCompleteBatch(db(), ids);
     ASSERT_FALSE(batch);
     EXPECT_TRUE(isRecordError(batch.error(), RecordErrorCode::NullInRequiredColumn));
-    EXPECT_TRUE(Track::fetchHeavyColumnsBatch(db(), {TrackId{QStringLiteral("a")}, TrackId{QStringLiteral("b")}}).empty());
+    EXPECT_TRUE(Track::fetchHeavyColumnsBatch(pool(), ids).result().empty());
 }
 
 TEST_F(TrackRecordTest, LoadBookmark)
@@ -304,9 +317,12 @@ TEST_F(TrackRecordTest, LoadBookmark)
     const Track full = fullTrack(QStringLiteral("A"), QStringLiteral("/a.flac"));
     insert(full);
     insert(bareTrack(QStringLiteral("B"), QStringLiteral("/b.flac")));
-    EXPECT_EQ(Track::loadBookmark(db(), full.id), full.fileBookmark);
-    EXPECT_EQ(Track::loadBookmark(db(), TrackId{QStringLiteral("B")}), std::nullopt);
-    EXPECT_EQ(Track::loadBookmark(db(), TrackId{QStringLiteral("C")}), std::nullopt);
+    const LogCapture log;
+    EXPECT_EQ(Track::loadBookmark(pool(), full.id), full.fileBookmark);
+    EXPECT_EQ(Track::loadBookmark(pool(), TrackId{QStringLiteral("B")}), std::nullopt);
+    EXPECT_EQ(Track::loadBookmark(pool(), TrackId{QStringLiteral("C")}), std::nullopt);
+    // A missing row or value is no failure.
+    EXPECT_TRUE(log.messages(QStringLiteral("bookmarks")).isEmpty());
 }
 
 TEST(TrackDerivedValues, BandSpectrumValues)

@@ -3,53 +3,12 @@
 #include <SQLiteCpp/Statement.h>
 
 namespace quelto::storage {
-namespace {
-
-// INTERIM: the final schema of the six record tables (and the parts of labels they need),
-// until the migrations are available to the tests.
-const char* const kInterimSchema = R"SQL(
-CREATE TABLE tracks (id TEXT PRIMARY KEY, file_path TEXT NOT NULL UNIQUE, file_bookmark BLOB,
-  file_size INTEGER, file_hash TEXT, title TEXT, artist TEXT, album TEXT, label TEXT, genre TEXT,
-  year INTEGER, bpm DOUBLE, musical_key TEXT, duration_seconds DOUBLE, track_number INTEGER,
-  artwork_path TEXT, star_rating INTEGER DEFAULT 0, notes TEXT, play_count INTEGER DEFAULT 0,
-  last_played_at TEXT, analysis_status TEXT DEFAULT 'pending', lufs_integrated DOUBLE,
-  lufs_range DOUBLE, true_peak DOUBLE, crest_factor DOUBLE, rms_level DOUBLE,
-  created_at TEXT NOT NULL, updated_at TEXT NOT NULL, deleted_at TEXT,
-  analysis_attempts INTEGER NOT NULL DEFAULT 0, is_own_work INTEGER NOT NULL DEFAULT 0,
-  mix_type TEXT, waveform_peaks BLOB, band_low REAL, band_mid REAL, band_high REAL,
-  dev_low REAL, dev_mid REAL, dev_high REAL, analysis_failure_reason TEXT,
-  analysis_failed_at TEXT, band_spectrum TEXT, store_id TEXT, remixers TEXT,
-  soundcloud_url TEXT, spotify_url TEXT, bandcamp_url TEXT, beatport_url TEXT,
-  youtube_url TEXT, apple_music_url TEXT, other_url TEXT);
-CREATE TABLE labels (id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE, created_at TEXT NOT NULL,
-  updated_at TEXT NOT NULL, deleted_at TEXT);
-CREATE TABLE submissions (id TEXT PRIMARY KEY,
-  track_id TEXT NOT NULL REFERENCES tracks(id) ON DELETE CASCADE,
-  label_id TEXT NOT NULL REFERENCES labels(id) ON DELETE RESTRICT,
-  status TEXT NOT NULL DEFAULT 'draft', submitted_at TEXT, response_at TEXT, response_text TEXT,
-  notes TEXT, accepted_at TEXT, release_date TEXT, created_at TEXT NOT NULL,
-  updated_at TEXT NOT NULL, deleted_at TEXT, submission_link TEXT);
-CREATE TABLE tags (id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE,
-  created_at TEXT NOT NULL);
-CREATE TABLE track_tags (track_id TEXT NOT NULL REFERENCES tracks(id) ON DELETE CASCADE,
-  tag_id TEXT NOT NULL REFERENCES tags(id) ON DELETE CASCADE, PRIMARY KEY (track_id, tag_id));
-CREATE TABLE playlists (id TEXT PRIMARY KEY, name TEXT NOT NULL, kind TEXT NOT NULL,
-  parent_id TEXT REFERENCES playlists(id) ON DELETE CASCADE,
-  sort_order INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, updated_at TEXT NOT NULL,
-  deleted_at TEXT);
-CREATE TABLE playlist_tracks (
-  playlist_id TEXT NOT NULL REFERENCES playlists(id) ON DELETE CASCADE,
-  track_id TEXT NOT NULL REFERENCES tracks(id) ON DELETE CASCADE,
-  position INTEGER NOT NULL, added_at TEXT NOT NULL, PRIMARY KEY (playlist_id, track_id));
-)SQL";
-
-}  // namespace
 
 RecordTest::RecordTest()
-    : m_db(std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE))
 {
+    // A connection of our own on the migrated library; the pool stays idle meanwhile.
+    m_db = std::make_unique<SQLite::Database>(m_library.pool().path().toStdString(), SQLite::OPEN_READWRITE);
     m_db->exec("PRAGMA foreign_keys = ON");
-    m_db->exec(kInterimSchema);
 }
 
 RecordTest::~RecordTest() = default;

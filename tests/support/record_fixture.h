@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include "storage/record_io.h"
+#include "support/storage_fixture.h"
 #include "storage/track_record.h"
 
 namespace quelto::storage {
@@ -20,6 +21,7 @@ protected:
     ~RecordTest() override;
 
     SQLite::Database& db() { return *m_db; }
+    DatabasePool& pool() { return m_library.pool(); }
     void exec(const std::string& sql);
     // The first column of the first row as text ("NULL" for NULL), or "" when there is no row.
     std::string queryText(const std::string& sql);
@@ -34,6 +36,7 @@ protected:
     std::string selectWithOverride(const QStringList& columns, const char* table, const QString& column);
 
 private:
+    TempLibrary m_library;
     std::unique_ptr<SQLite::Database> m_db;
 };
 
