@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -114,16 +115,34 @@ Result<void> forEachRow(SQLite::Statement& statement, const char* table,
 
 // Records provide: kTable, columns() (every column in field order), encode() (their values in
 // that order) and decode(RowDecoder&).
+
+// Gathers decoded records into a vector. A caller that knows about how many rows will come
+// passes that number: growing a vector of large records by doubling moves them again and
+// again, which made a 20 000-track list load several times slower.
+template <class Record>
+class RecordCollector {
+public:
+    explicit RecordCollector(qint64 expectedRows = 0)
+    {
+        m_records.reserve(static_cast<size_t>(std::max<qint64>(expectedRows, 0)));
+    }
+
+    void operator()(RowDecoder& row) { m_records.push_back(Record::decode(row)); }
+    std::vector<Record> take() { return std::move(m_records); }
+
+private:
+    std::vector<Record> m_records;
+};
+
 template <class Record>
 Result<std::vector<Record>> fetchRecords(SQLite::Statement& statement)
 {
-    std::vector<Record> records;
-    Result<void> run = forEachRow(statement, Record::kTable,
-                                  [&](RowDecoder& row) { records.push_back(Record::decode(row)); });
+    RecordCollector<Record> rows;
+    Result<void> run = forEachRow(statement, Record::kTable, std::ref(rows));
     if (!run) {
         return fail(run.error());
     }
-    return records;
+    return rows.take();
 }
 
 // Prepares `sql`, binds `parameters` to ?1..?n and hands each result row to `decodeRow`, as
@@ -133,15 +152,15 @@ Result<void> runQuery(SQLite::Database& db, const QString& sql, const std::vecto
 
 template <class Record>
 Result<std::vector<Record>> queryRecords(SQLite::Database& db, const QString& sql,
-                                         const std::vector<DbValue>& parameters = {})
+                                         const std::vector<DbValue>& parameters = {},
+                                         qint64 expectedRows = 0)
 {
-    std::vector<Record> records;
-    Result<void> run = runQuery(db, sql, parameters, Record::kTable,
-                                [&](RowDecoder& row) { records.push_back(Record::decode(row)); });
+    RecordCollector<Record> rows(expectedRows);
+    Result<void> run = runQuery(db, sql, parameters, Record::kTable, std::ref(rows));
     if (!run) {
         return fail(run.error());
     }
-    return records;
+    return rows.take();
 }
 
 // Every row of the record's table, all columns, in no particular order.

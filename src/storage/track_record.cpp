@@ -198,12 +198,19 @@ Result<void> Track::insert(SQLite::Database& db) const
 
 Result<std::vector<Track>> Track::fetchAllLight(SQLite::Database& db)
 {
-    return queryRecords<Track>(db, QStringLiteral("SELECT %1 FROM tracks").arg(listColumnsSql()));
+    // Knowing the count up front saves moving thousands of large records while the list grows.
+    qint64 count = 0;
+    const Result<void> counted = runQuery(db, QStringLiteral("SELECT COUNT(*) AS n FROM tracks"), {}, kTable,
+                                          [&](RowDecoder& row) { count = row.integer("n"); });
+    if (!counted) {
+        return fail(counted.error());
+    }
+    return queryRecords<Track>(db, QStringLiteral("SELECT %1 FROM tracks").arg(listColumnsSql()), {}, count);
 }
 
 Result<std::vector<Track>> Track::fetchLightByIds(SQLite::Database& db, const std::vector<TrackId>& ids)
 {
-    std::vector<Track> tracks;
+    RecordCollector<Track> tracks(static_cast<qint64>(ids.size()));
     std::optional<Error> failure;
     forEachIdChunk(idTexts(ids), [&](const QStringList& chunk) {
         if (failure) {
@@ -213,8 +220,7 @@ Result<std::vector<Track>> Track::fetchLightByIds(SQLite::Database& db, const st
             db,
             QStringLiteral("SELECT %1 FROM tracks WHERE id IN (%2)")
                 .arg(listColumnsSql(), QString::fromStdString(placeholders(chunk.size()))),
-            std::vector<DbValue>(chunk.cbegin(), chunk.cend()), kTable,
-            [&](RowDecoder& row) { tracks.push_back(decode(row)); });
+            std::vector<DbValue>(chunk.cbegin(), chunk.cend()), kTable, std::ref(tracks));
         if (!run) {
             failure = run.error();
         }
@@ -222,7 +228,7 @@ Result<std::vector<Track>> Track::fetchLightByIds(SQLite::Database& db, const st
     if (failure) {
         return fail(*failure);
     }
-    return tracks;
+    return tracks.take();
 }
 
 Result<std::optional<Track>> Track::fetchComplete(SQLite::Database& db, const TrackId& id)
@@ -232,9 +238,8 @@ Result<std::optional<Track>> Track::fetchComplete(SQLite::Database& db, const Tr
 
 Result<std::vector<Track>> Track::fetchCompleteBatch(SQLite::Database& db, const std::vector<TrackId>& ids)
 {
-    std::vector<Track> tracks;
     if (ids.empty()) {
-        return tracks;
+        return std::vector<Track>();
     }
     std::optional<SQLite::Statement> statement;
     Result<void> prepared = catchDatabaseErrors(
@@ -242,19 +247,20 @@ Result<std::vector<Track>> Track::fetchCompleteBatch(SQLite::Database& db, const
     if (!prepared) {
         return fail(prepared.error());
     }
+    RecordCollector<Track> tracks(static_cast<qint64>(ids.size()));
     for (const TrackId& id : ids) {
         Result<void> looked = catchDatabaseErrors([&] {
             statement->reset();
             bindValue(*statement, 1, id.value);
         });
         if (looked) {
-            looked = forEachRow(*statement, kTable, [&](RowDecoder& row) { tracks.push_back(decode(row)); });
+            looked = forEachRow(*statement, kTable, std::ref(tracks));
         }
         if (!looked) {
             return fail(looked.error());
         }
     }
-    return tracks;
+    return tracks.take();
 }
 
 Result<std::optional<QByteArray>> Track::fetchBookmark(SQLite::Database& db, const TrackId& id)
