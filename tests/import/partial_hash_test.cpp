@@ -2,9 +2,12 @@
 
 #include <cerrno>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -101,6 +104,19 @@ TEST(PartialHash, MissingFileIsTheSystemError)
     ASSERT_FALSE(fingerprint.has_value());
     EXPECT_EQ(fingerprint.error().code, ENOENT);
     EXPECT_TRUE(fingerprint.error().message.startsWith(QStringLiteral("Could not open gone.wav: ")));
+}
+
+TEST(PartialHash, UnreadableFileIsAPermissionError)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads files whatever their mode";
+    }
+    QTemporaryDir dir;
+    const QString path = test::writeFile(dir.path(), QStringLiteral("locked.wav"), "data");
+    QFile::setPermissions(path, {});
+    const auto fingerprint = partialFileHash(path);
+    ASSERT_FALSE(fingerprint.has_value());
+    EXPECT_EQ(fingerprint.error().code, EACCES);
 }
 
 TEST(PartialHash, FolderCannotBeRead)
