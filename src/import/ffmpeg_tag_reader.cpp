@@ -13,6 +13,7 @@
 #include "import/media_file_info.h"
 #include "import/metadata_error.h"
 #include "import/tag_text.h"
+#include "platform/ffmpeg_locator.h"
 
 namespace quelto::import {
 
@@ -68,12 +69,15 @@ QString fileNameOf(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-QString ffmpegInput(const QString& path)
-{
-    return QStringLiteral("file:") + path;
-}
-
 }  // namespace
+
+FfmpegLookup systemFfmpegLookup()
+{
+    return [] {
+        const Result<QString> path = FfmpegLocator::locate();
+        return path ? std::optional<QString>(*path) : std::nullopt;
+    };
+}
 
 QHash<QString, QString> parseFFmpegTags(const QString& errorOutput)
 {
@@ -146,15 +150,15 @@ TrackMetadata fallbackMetadata(const QString& path)
     return m;
 }
 
-std::optional<QByteArray> extractFlacArtwork(const QString& path, const FfmpegLocator& locateFfmpeg,
+std::optional<QByteArray> extractFlacArtwork(const QString& path, const FfmpegLookup& lookUpFfmpeg,
                                              const CancelToken& cancel, const FfmpegLimits& limits)
 {
-    const std::optional<QString> ffmpeg = locateFfmpeg ? locateFfmpeg() : std::nullopt;
+    const std::optional<QString> ffmpeg = lookUpFfmpeg ? lookUpFfmpeg() : std::nullopt;
     if (!ffmpeg) {
         return std::nullopt;
     }
     const QStringList arguments{
-        QStringLiteral("-nostdin"), QStringLiteral("-i"), ffmpegInput(path),
+        QStringLiteral("-nostdin"), QStringLiteral("-i"), FfmpegLocator::inputArgument(path),
         QStringLiteral("-an"), QStringLiteral("-map"), QStringLiteral("0:v:0"),
         QStringLiteral("-c:v"), QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("image2pipe"),
         QStringLiteral("-y"), QStringLiteral("-"),
@@ -166,16 +170,16 @@ std::optional<QByteArray> extractFlacArtwork(const QString& path, const FfmpegLo
     return run->standardOutput;
 }
 
-Result<TrackMetadata> readFlac(const QString& path, const FfmpegLocator& locateFfmpeg, const CancelToken& cancel,
+Result<TrackMetadata> readFlac(const QString& path, const FfmpegLookup& lookUpFfmpeg, const CancelToken& cancel,
                                const FfmpegLimits& limits)
 {
-    const std::optional<QString> ffmpeg = locateFfmpeg ? locateFfmpeg() : std::nullopt;
+    const std::optional<QString> ffmpeg = lookUpFfmpeg ? lookUpFfmpeg() : std::nullopt;
     if (!ffmpeg) {
         Logger::imports().error(QStringLiteral("ffmpeg not found"));
         return fail(metadataError(MetadataErrorCode::FfmpegNotFound,
                                   QStringLiteral("ffmpeg was not found, so FLAC tags cannot be read")));
     }
-    const QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-i"), ffmpegInput(path)};
+    const QStringList arguments{QStringLiteral("-nostdin"), QStringLiteral("-i"), FfmpegLocator::inputArgument(path)};
     const auto run = BoundedProcess::run(*ffmpeg, arguments, limits.timeout, limits.killGrace, cancel);
     if (!run) {
         return fail(run.error());
@@ -192,7 +196,7 @@ Result<TrackMetadata> readFlac(const QString& path, const FfmpegLocator& locateF
         return fallbackMetadata(path);
     }
     TrackMetadata m = buildFlacMetadata(parseFFmpegTags(errorText), path);
-    if (const auto picture = extractFlacArtwork(path, locateFfmpeg, cancel, limits)) {
+    if (const auto picture = extractFlacArtwork(path, lookUpFfmpeg, cancel, limits)) {
         // A picture that does not re-encode is dropped: artwork files hold JPEG only.
         m.artworkJPEGData = jpegData(*picture);
     }

@@ -17,7 +17,10 @@
 namespace quelto::import {
 
 // Where ffmpeg is, asked again before every run; nothing when there is none.
-using FfmpegLocator = std::function<std::optional<QString>()>;
+using FfmpegLookup = std::function<std::optional<QString>()>;
+
+// Looks ffmpeg up in the standard places (beside the application, $QUELTO_FFMPEG, PATH).
+FfmpegLookup systemFfmpegLookup();
 
 // Time limit and kill grace of each ffmpeg run; tests shorten them.
 struct FfmpegLimits {
@@ -40,11 +43,11 @@ TrackMetadata fallbackMetadata(const QString& path);
 // The whole FLAC read: tag run, parse, build, artwork run. Fails when ffmpeg cannot be found
 // (MetadataErrorCode::FfmpegNotFound), cannot be started, or `cancel` fires during the tag run.
 // A tag run that overruns its time limit, or whose output is not UTF-8, gives fallbackMetadata.
-Result<TrackMetadata> readFlac(const QString& path, const FfmpegLocator& locateFfmpeg,
+Result<TrackMetadata> readFlac(const QString& path, const FfmpegLookup& lookUpFfmpeg,
                                const CancelToken& cancel = {}, const FfmpegLimits& limits = {});
 
 // The embedded picture as ffmpeg copies it out, or nothing (no picture, no ffmpeg, any failure).
-std::optional<QByteArray> extractFlacArtwork(const QString& path, const FfmpegLocator& locateFfmpeg,
+std::optional<QByteArray> extractFlacArtwork(const QString& path, const FfmpegLookup& lookUpFfmpeg,
                                              const CancelToken& cancel = {}, const FfmpegLimits& limits = {});
 
 }  // namespace quelto::import

@@ -7,10 +7,9 @@
 namespace quelto::import {
 
 // Codes of the "metadata" error domain. Other failures of a read (launch errors, unreadable
-// media, cancellation) keep the domain of whoever raised them.
+// media, time-outs, cancellation) keep the domain of whoever raised them.
 enum class MetadataErrorCode : int {
     FfmpegNotFound = 1,  // no ffmpeg executable for a FLAC read
-    TimedOut = 2,        // the read of a non-FLAC file overran its deadline
 };
 
 inline QString metadataErrorDomain()

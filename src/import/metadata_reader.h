@@ -16,9 +16,6 @@ class Preferences;
 namespace quelto::import {
 
 inline constexpr std::chrono::seconds kMediaReadDeadline{30};
-// How long a read that overran its deadline gets to stop after being cancelled before it is
-// abandoned on its thread (a read stuck in a system call cannot be cancelled).
-inline constexpr std::chrono::seconds kMediaReadGrace{5};
 
 // Reads what one audio file says about itself into a TrackMetadata. FLAC files go through the
 // ffmpeg executable; every other file through libavformat (durations) and TagLib (tags and
@@ -30,12 +27,12 @@ inline constexpr std::chrono::seconds kMediaReadGrace{5};
 class MetadataReader {
 public:
     // `preferences` may be null (the mix-type setting then counts as on); it must outlive the
-    // reader. `locateFfmpeg` is asked before every ffmpeg run.
-    MetadataReader(FfmpegLocator locateFfmpeg, const Preferences* preferences);
+    // reader. `lookUpFfmpeg` is asked before every ffmpeg run; systemFfmpegLookup() in the app.
+    MetadataReader(FfmpegLookup lookUpFfmpeg, const Preferences* preferences);
 
     // Fails for FLAC when ffmpeg is missing or cannot be started, and for other files when
     // libavformat cannot open the file, TagLib cannot open it, or the read overruns its deadline
-    // (MetadataErrorCode::TimedOut). Cancelling `cancel` ends a running read with the
+    // (timeoutError, see isTimeout). Cancelling `cancel` ends a running read with the
     // cancellation error.
     [[nodiscard]] Result<TrackMetadata> extract(const QString& path, const CancelToken& cancel = {}) const;
 
@@ -43,12 +40,8 @@ public:
     [[nodiscard]] Result<TrackMetadata> readWithMediaLayer(const QString& path,
                                                            const CancelToken& cancel = {}) const;
 
-    // Sets the deadline and grace of the non-FLAC read; tests shorten them.
-    void setMediaReadLimits(std::chrono::milliseconds deadline, std::chrono::milliseconds grace)
-    {
-        m_mediaReadDeadline = deadline;
-        m_mediaReadGrace = grace;
-    }
+    // Sets the deadline of the non-FLAC read; tests shorten it.
+    void setMediaReadDeadline(std::chrono::milliseconds deadline) { m_mediaReadDeadline = deadline; }
     // Sets the limits of the ffmpeg runs of a FLAC read; tests shorten them.
     void setFfmpegLimits(const FfmpegLimits& limits) { m_ffmpegLimits = limits; }
 
@@ -56,10 +49,9 @@ private:
     Result<TrackMetadata> extractWithMediaLayer(const QString& path, const CancelToken& cancel) const;
     bool autoExtractMixType() const;
 
-    FfmpegLocator m_locateFfmpeg;
+    FfmpegLookup m_lookUpFfmpeg;
     const Preferences* m_preferences = nullptr;
     std::chrono::milliseconds m_mediaReadDeadline = kMediaReadDeadline;
-    std::chrono::milliseconds m_mediaReadGrace = kMediaReadGrace;
     FfmpegLimits m_ffmpegLimits;
 };
 

@@ -145,7 +145,7 @@ protected:
         file.write("not really flac");
     }
 
-    FfmpegLocator fake(const QString& tagRun, const QString& artworkRun)
+    FfmpegLookup fake(const QString& tagRun, const QString& artworkRun)
     {
         const QString body = QStringLiteral("case \"$*\" in\n*image2pipe*) %1 ;;\n*) %2 ;;\nesac").arg(artworkRun, tagRun);
         const QString path = test::writeScript(m_dir.path(), QStringLiteral("ffmpeg-%1").arg(m_count++), body);

@@ -9,12 +9,16 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "import/bounded_async_work.h"
 #include "import/media_file_info.h"
 #include "import/metadata_error.h"
 #include "import/metadata_reader.h"
 #include "platform/preferences.h"
 #include "settings/keys.h"
-#include "support/audio_fixtures.h"
+#include <QStandardPaths>
+
+#include "support/generated_audio.h"
+#include "support/tag_fixtures.h"
 
 namespace quelto::import {
 namespace {
@@ -23,12 +27,24 @@ using namespace std::chrono_literals;
 using test::id3Picture;
 using test::id3Text;
 
-FfmpegLocator systemFfmpeg()
+QString ffmpegOnPath()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+}
+
+FfmpegLookup systemFfmpeg()
 {
     return [] {
-        const QString path = test::ffmpegExecutable();
+        const QString path = ffmpegOnPath();
         return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
     };
+}
+
+// Writes `bytes` to `path` (inside an existing folder).
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    return !test::writeFile(info.absolutePath(), info.fileName(), bytes).isEmpty();
 }
 
 // One small file of each accepted format, made once for the whole suite.
@@ -36,7 +52,7 @@ class MetadataReaderTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (test::ffmpegExecutable().isEmpty()) {
+        if (ffmpegOnPath().isEmpty()) {
             return;
         }
         s_dir = new QTemporaryDir;
@@ -59,8 +75,6 @@ protected:
 
     static QString path(const QString& relative) { return QDir(s_dir->path()).filePath(relative); }
 
-    static bool ffmpeg(const QStringList& inputsAndOutput) { return test::runFfmpeg(inputsAndOutput); }
-
     static QStringList tags(std::initializer_list<std::pair<const char*, const char*>> pairs)
     {
         QStringList args;
@@ -79,10 +93,11 @@ protected:
         }
         const QString cover = path(QStringLiteral("cover.png"));
         const QByteArray png = test::pngBytes(40, 30, QColor(200, 30, 30));
-        if (!test::writeFile(cover, png)) {
+        if (!writeBytes(cover, png)) {
             return false;
         }
-        const QStringList tone = test::toneInput();
+        const QStringList tone{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("sine=frequency=440:sample_rate=44100:duration=1")};
         const QStringList withCover{QStringLiteral("-map"), QStringLiteral("0"), QStringLiteral("-map"),
                                     QStringLiteral("1"), QStringLiteral("-c:v"), QStringLiteral("copy")};
         const QStringList toneOnly{QStringLiteral("-map"), QStringLiteral("0")};
@@ -94,9 +109,9 @@ protected:
         const auto id3Version = [](const char* v) {
             return QStringList{QStringLiteral("-id3v2_version"), QString::fromLatin1(v)};
         };
-        const QString untagged = path(QStringLiteral("untagged.mp3"));
         // One ffmpeg run writes every file: starting ffmpeg costs far more than encoding a second.
-        bool ok = ffmpeg(
+        // The last output, the untagged MP3, is named by the helper.
+        const QString untagged = test::generateWithFfmpeg(s_dir->path(), QStringLiteral("untagged.mp3"),
             tone + QStringList{QStringLiteral("-i"), cover}
             + withCover + id3Version("3") + id3Tags + QStringList{path(QStringLiteral("2015/v23.mp3"))}
             + withCover + id3Version("4") + id3Tags + tags({{"title", "Song (Extended Mix)"}, {"date", "2019-05-01"}})
@@ -115,8 +130,8 @@ protected:
             + toneOnly + tags({{"title", "T"}, {"artist", "A"}, {"album", "Al"}, {"genre", "House"}})
             + QStringList{path(QStringLiteral("info.wav"))}
             + toneOnly + tags({{"title", "Info Title"}}) + QStringList{path(QStringLiteral("id3chunk.wav"))}
-            + toneOnly + noTags + QStringList{QStringLiteral("-write_id3v2"), QStringLiteral("0"), untagged});
-        ok = ok
+            + toneOnly + noTags + QStringList{QStringLiteral("-write_id3v2"), QStringLiteral("0")});
+        bool ok = !untagged.isEmpty()
             && test::appendRiffChunk(path(QStringLiteral("id3chunk.wav")), "id3 ",
                                      test::id3v2Tag(3, {id3Text("TIT2", "Id3 Title"), id3Text("TPUB", "Lbl"),
                                                         id3Text("TBPM", "127"), id3Text("TKEY", "Fm"),
@@ -124,16 +139,16 @@ protected:
                                                         id3Text("TCON", "Techno"), id3Text("TPE4", "X & Y")}));
         const QByteArray mp3 = test::readFile(untagged);
         ok = ok && !mp3.isEmpty()
-            && test::writeFile(path(QStringLiteral("raw.mp3")),
+            && writeBytes(path(QStringLiteral("raw.mp3")),
                                test::id3v2Tag(3, {id3Text("TIT2", "Raw (Jane Roe Remix)"), id3Text("TYER", "2018"),
                                                   id3Text("TDRC", "2019"), id3Text("TCON", "(17)"),
                                                   id3Text("TCON", "Deep House"), id3Text("TBPM", "abc"),
                                                   id3Text("TBPM", "128"), id3Text("TRCK", "3/12"),
                                                   id3Picture("image/png", "garbage"), id3Picture("image/png", png)})
                                    + mp3)
-            && test::writeFile(path(QStringLiteral("2011/raw17.mp3")),
+            && writeBytes(path(QStringLiteral("2011/raw17.mp3")),
                                test::id3v2Tag(3, {id3Text("TCON", "(17)"), id3Text("TYER", "1999")}) + mp3)
-            && test::writeFile(path(QStringLiteral("2019/12345678_Artist_-_Track_Name_(Original_Mix)_128_8A.mp3")),
+            && writeBytes(path(QStringLiteral("2019/12345678_Artist_-_Track_Name_(Original_Mix)_128_8A.mp3")),
                                mp3);
         return ok;
     }
@@ -279,7 +294,7 @@ TEST_F(MetadataReaderErrorTest, UnreadableFilesAreErrors)
 {
     EXPECT_FALSE(m_reader.extract(path(QStringLiteral("missing.mp3"))));
     const QString text = path(QStringLiteral("notes.mp3"));
-    ASSERT_TRUE(test::writeFile(text, QByteArrayLiteral("just some text, not audio\n")));
+    ASSERT_TRUE(writeBytes(text, QByteArrayLiteral("just some text, not audio\n")));
     EXPECT_FALSE(m_reader.extract(text));
 }
 
@@ -288,10 +303,10 @@ TEST_F(MetadataReaderErrorTest, StuckReadEndsAtTheDeadline)
     // Opening a FIFO blocks in the kernel until a writer comes: no interrupt callback helps.
     const QString fifo = path(QStringLiteral("stuck.mp3"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    m_reader.setMediaReadLimits(200ms, 100ms);
+    m_reader.setMediaReadDeadline(200ms);
     const auto m = m_reader.extract(fifo);
     ASSERT_FALSE(m);
-    EXPECT_TRUE(isMetadataError(m.error(), MetadataErrorCode::TimedOut));
+    EXPECT_TRUE(isTimeout(m.error()));
     // Release the abandoned read so that it ends on its own.
     const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0) {
@@ -302,7 +317,7 @@ TEST_F(MetadataReaderErrorTest, StuckReadEndsAtTheDeadline)
 TEST_F(MetadataReaderErrorTest, CancelledReadIsACancellation)
 {
     const QString wav = path(QStringLiteral("tone.wav"));
-    ASSERT_TRUE(test::writeFile(wav, test::silentWav(8000, 8000)));
+    ASSERT_TRUE(writeBytes(wav, test::silentWav(8000, 8000)));
     CancelToken cancel;
     cancel.cancel();
     const auto m = m_reader.extract(wav, cancel);
@@ -314,7 +329,7 @@ TEST_F(MetadataReaderErrorTest, UntaggedWavGoesByItsNames)
 {
     QDir(m_dir.path()).mkpath(QStringLiteral("2020"));
     const QString wav = path(QStringLiteral("2020/87654321_Someone_-_Wav_Title_124_5A.wav"));
-    ASSERT_TRUE(test::writeFile(wav, test::silentWav(8000, 80000)));
+    ASSERT_TRUE(writeBytes(wav, test::silentWav(8000, 80000)));
     const auto m = m_reader.extract(wav);
     ASSERT_TRUE(m) << m.error().message.toStdString();
     EXPECT_EQ(m->title, QStringLiteral("Wav Title"));
@@ -330,15 +345,15 @@ TEST_F(MetadataReaderErrorTest, UntaggedWavGoesByItsNames)
 TEST_F(MetadataReaderErrorTest, Durations)
 {
     const QString wav = path(QStringLiteral("ten-seconds.wav"));
-    ASSERT_TRUE(test::writeFile(wav, test::silentWav(8000, 80000)));
+    ASSERT_TRUE(writeBytes(wav, test::silentWav(8000, 80000)));
     EXPECT_EQ(audioFileDuration(wav), 10.0);
     EXPECT_EQ(assetDuration(wav), 10.0);
     const QString noFrames = path(QStringLiteral("no-frames.wav"));
-    ASSERT_TRUE(test::writeFile(noFrames, test::silentWav(8000, 0)));
+    ASSERT_TRUE(writeBytes(noFrames, test::silentWav(8000, 0)));
     EXPECT_EQ(audioFileDuration(noFrames), std::nullopt);
     EXPECT_EQ(assetDuration(noFrames), std::nullopt);
     const QString empty = path(QStringLiteral("empty.wav"));
-    ASSERT_TRUE(test::writeFile(empty, {}));
+    ASSERT_TRUE(writeBytes(empty, {}));
     EXPECT_EQ(audioFileDuration(empty), std::nullopt);
     EXPECT_EQ(assetDuration(path(QStringLiteral("missing.wav"))), std::nullopt);
 }

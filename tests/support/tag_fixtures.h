@@ -4,25 +4,14 @@
 #include <QColor>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
-// Small audio files for metadata tests, made with the ffmpeg executable, and hand-built ID3v2
-// tags for the frames ffmpeg will not write as we need them.
+// Pieces of tagged files built byte by byte for metadata tests: pictures, plain WAV files and
+// ID3v2 tags with exactly the frames a test needs (ffmpeg would rename or merge some).
 namespace quelto::test {
-
-// The ffmpeg executable on PATH, or an empty text.
-QString ffmpegExecutable();
-
-// Runs ffmpeg quietly with `arguments` (overwriting outputs); true when it exits with 0.
-bool runFfmpeg(const QStringList& arguments);
-
-// ffmpeg arguments for one second of a 440 Hz mono tone as the first input.
-QStringList toneInput();
 
 QByteArray pngBytes(int width, int height, const QColor& color);
 // A mono 16-bit PCM WAV file of `frames` silent frames, made without ffmpeg.
 QByteArray silentWav(int sampleRate, int frames);
-bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
 struct Id3Frame {

@@ -1,12 +1,10 @@
-#include "support/audio_fixtures.h"
+#include "support/tag_fixtures.h"
 
 #include <cstring>
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtEndian>
 
 namespace quelto::test {
@@ -25,28 +23,6 @@ QByteArray bigEndian32(quint32 value, bool synchsafe)
 }
 
 }  // namespace
-
-QString ffmpegExecutable()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-}
-
-bool runFfmpeg(const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(ffmpegExecutable(),
-                  QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
-
-QStringList toneInput()
-{
-    return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("sine=frequency=440:sample_rate=44100:duration=1")};
-}
 
 QByteArray pngBytes(int width, int height, const QColor& color)
 {
@@ -77,12 +53,6 @@ QByteArray silentWav(int sampleRate, int frames)
     memcpy(h + 36, "data", 4);
     qToLittleEndian<quint32>(dataSize, h + 40);
     return bytes + QByteArray(qsizetype(dataSize), '\0');
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 QByteArray readFile(const QString& path)
@@ -129,7 +99,8 @@ bool appendRiffChunk(const QString& path, const QByteArray& id, const QByteArray
         file += '\0';
     }
     qToLittleEndian<quint32>(quint32(file.size() - 8), file.data() + 4);
-    return writeFile(path, file);
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(file) == file.size();
 }
 
 }  // namespace quelto::test
