@@ -18,9 +18,8 @@ namespace {
 // (fftwf_malloc gives every buffer the SIMD alignment).
 fftwf_plan sharedPlan(std::size_t size)
 {
-    static std::mutex mutex;
     static std::map<std::size_t, fftwf_plan> plans;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(fftwPlannerMutex());
     auto found = plans.find(size);
     if (found != plans.end()) {
         return found->second;
@@ -36,6 +35,12 @@ fftwf_plan sharedPlan(std::size_t size)
 }
 
 }  // namespace
+
+std::mutex& fftwPlannerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 void RealFft::FftwFree::operator()(void* p) const
 {
