@@ -53,9 +53,9 @@ QString fiveMinuteFile(const QString& extension)
     }
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(ffmpeg, {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                           QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                           QStringLiteral("-i"),
+    process.start(ffmpeg, {QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                           QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                           QStringLiteral("lavfi"), QStringLiteral("-i"),
                            QStringLiteral("anoisesrc=color=pink:sample_rate=44100:duration=300"),
                            QStringLiteral("-ac"), QStringLiteral("2"), path});
     return process.waitForFinished(120000) && process.exitCode() == 0 ? path : QString();
@@ -121,12 +121,19 @@ void BM_DecodeOnly(benchmark::State& state, const char* extension)
         return;
     }
     for (auto _ : state) {
-        const PassReport report = DecodePass().run(path, {{std::make_shared<Drain>(), std::nullopt}});
+        const PassReport report =
+            DecodePass().run(path, {{std::make_shared<Drain>(), std::nullopt}});
         benchmark::DoNotOptimize(report.framesDecoded);
     }
 }
-BENCHMARK_CAPTURE(BM_DecodeOnly, wav, "wav")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_DecodeOnly, mp3, "mp3")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DecodeOnly, wav, "wav")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_DecodeOnly, mp3, "mp3")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // Spectrum and waveform of a five-minute file from one decode pass (wall time: the pass runs
 // on a thread of its own).
@@ -146,8 +153,14 @@ void BM_OnePass(benchmark::State& state, const char* extension)
         }
     }
 }
-BENCHMARK_CAPTURE(BM_OnePass, wav, "wav")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_OnePass, mp3, "mp3")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_OnePass, wav, "wav")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_OnePass, mp3, "mp3")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // The same two results from two separate reads, for comparison.
 void BM_SeparateReads(benchmark::State& state, const char* extension)
@@ -164,7 +177,10 @@ void BM_SeparateReads(benchmark::State& state, const char* extension)
         benchmark::DoNotOptimize(waveform.peaks(path));
     }
 }
-BENCHMARK_CAPTURE(BM_SeparateReads, mp3, "mp3")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SeparateReads, mp3, "mp3")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 

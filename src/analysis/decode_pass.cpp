@@ -270,9 +270,7 @@ PassReport DecodePass::run(const QString& path, std::vector<PassSlot> slots,
         state->hardStop.reset();
     }
 
-    std::thread thread([state, opener = m_opener, path] {
-        PassWorker(state, opener, path).run();
-    });
+    std::thread thread([state, opener = m_opener, path] { PassWorker(state, opener, path).run(); });
 
     std::unique_lock lock(state->mutex);
     std::optional<Clock::time_point> cancelSeen;
@@ -295,8 +293,9 @@ PassReport DecodePass::run(const QString& path, std::vector<PassSlot> slots,
         }
         const bool allSettled = std::all_of(state->slots.begin(), state->slots.end(),
                                             [](const SlotState& s) { return s.settled; });
-        const bool anyAbandoned = std::any_of(state->slots.begin(), state->slots.end(),
-                                              [](const SlotState& s) { return s.report.abandoned; });
+        const bool anyAbandoned =
+            std::any_of(state->slots.begin(), state->slots.end(),
+                        [](const SlotState& s) { return s.report.abandoned; });
         if (allSettled && anyAbandoned) {
             break;  // the thread is stuck; waiting for it to close the file would not help
         }

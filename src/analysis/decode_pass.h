@@ -47,11 +47,11 @@ struct PassSlot {
 // How one analyzer's part of a pass ended. The analyzer's own result may be read only after
 // Finished (finish() ran) or Declined (begin() said there is nothing to do).
 enum class SlotOutcome {
-    Finished,  // fed to the end of the stream, or until it had all it needed
-    Declined,  // begin() returned false
-    TimedOut,  // its budget passed before it finished; cancel() ran unless abandoned
-    Cancelled, // the caller's CancelToken; cancel() ran unless abandoned
-    Failed,    // the file did not open, or decoding failed before the first block
+    Finished,   // fed to the end of the stream, or until it had all it needed
+    Declined,   // begin() returned false
+    TimedOut,   // its budget passed before it finished; cancel() ran unless abandoned
+    Cancelled,  // the caller's CancelToken; cancel() ran unless abandoned
+    Failed,     // the file did not open, or decoding failed before the first block
 };
 
 struct SlotReport {

@@ -42,16 +42,13 @@ std::mutex& fftwPlannerMutex()
     return mutex;
 }
 
-void RealFft::FftwFree::operator()(void* p) const
-{
-    fftwf_free(p);
-}
+void RealFft::FftwFree::operator()(void* p) const { fftwf_free(p); }
 
 RealFft::RealFft(std::size_t size)
     : m_size(size),
       m_input(static_cast<float*>(fftwf_malloc(sizeof(float) * size))),
-      m_output(static_cast<std::complex<float>*>(
-          fftwf_malloc(sizeof(fftwf_complex) * (size / 2 + 1)))),
+      m_output(
+          static_cast<std::complex<float>*>(fftwf_malloc(sizeof(fftwf_complex) * (size / 2 + 1)))),
       m_plan(sharedPlan(size))
 {
     Q_ASSERT(size >= 2 && size % 2 == 0);
@@ -70,7 +67,8 @@ std::vector<float> hannWindow(std::size_t size, double scale)
 {
     std::vector<float> window(size);
     for (std::size_t n = 0; n < size; ++n) {
-        const double phase = 2.0 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(size);
+        const double phase =
+            2.0 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(size);
         window[n] = static_cast<float>(scale * (1.0 - std::cos(phase)));
     }
     return window;

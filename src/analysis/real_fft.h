@@ -25,7 +25,7 @@ public:
     RealFft& operator=(const RealFft&) = delete;
 
     std::size_t size() const { return m_size; }
-    float* input() { return m_input.get(); }                       // size() samples
+    float* input() { return m_input.get(); }                            // size() samples
     const std::complex<float>* bins() const { return m_output.get(); }  // size()/2 + 1 bins
 
     // Transforms input() into bins(). input() may be overwritten.

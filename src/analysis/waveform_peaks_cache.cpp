@@ -17,7 +17,8 @@ constexpr auto kSelectPeaks = "SELECT waveform_peaks FROM tracks WHERE id = ?";
 
 }  // namespace
 
-WaveformPeaksCache::Loader WaveformPeaksCache::databaseLoader(const storage::DatabaseManager& manager)
+WaveformPeaksCache::Loader WaveformPeaksCache::databaseLoader(
+    const storage::DatabaseManager& manager)
 {
     return [&manager](const QString& trackId) -> Result<std::optional<QByteArray>> {
         const std::shared_ptr<storage::DatabasePool> pool = manager.pool();
@@ -41,10 +42,7 @@ WaveformPeaksCache::WaveformPeaksCache(Loader loader) : m_loader(std::move(loade
     m_threads.setMaxThreadCount(2);
 }
 
-WaveformPeaksCache::~WaveformPeaksCache()
-{
-    m_threads.waitForDone();
-}
+WaveformPeaksCache::~WaveformPeaksCache() { m_threads.waitForDone(); }
 
 std::optional<QByteArray> WaveformPeaksCache::load(const QString& trackId)
 {

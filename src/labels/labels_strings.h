@@ -15,8 +15,10 @@ inline const QString kCurvePink = QStringLiteral("Pink Noise (reference)");
 
 // Failures of the custom-curve store.
 inline const QString kCurveEmptyName = QStringLiteral("Curve name cannot be empty.");
-inline const QString kCurveInvalidSpectrum = QStringLiteral("Curve must have exactly 10 band values.");
-inline const QString kCurveDuplicateName = QStringLiteral("A custom curve with this name already exists.");
+inline const QString kCurveInvalidSpectrum =
+    QStringLiteral("Curve must have exactly 10 band values.");
+inline const QString kCurveDuplicateName =
+    QStringLiteral("A custom curve with this name already exists.");
 inline const QString kCurveNotANumber = QStringLiteral("Curve values must be finite numbers.");
 inline const QString kLibraryNotOpen = QStringLiteral("The library database is not open.");
 

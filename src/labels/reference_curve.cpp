@@ -19,6 +19,7 @@ struct CurveData {
 };
 
 // Band proportions and three-band shares of each built-in curve.
+// clang-format off
 const std::array<CurveData, 6> kCurves{{
     {ReferenceCurve::Electronic, "electronic",
      {0.003, 0.004, 0.004, 0.006, 0.03, 0.06, 0.117, 0.18, 0.25, 0.346}, {0.014, 0.3, 0.686}},
@@ -33,11 +34,9 @@ const std::array<CurveData, 6> kCurves{{
     {ReferenceCurve::Pink, "pink",
      {0.017, 0.023, 0.032, 0.042, 0.059, 0.08, 0.11, 0.15, 0.205, 0.282}, {0.099, 0.362, 0.539}},
 }};
+// clang-format on
 
-const CurveData& dataOf(ReferenceCurve curve)
-{
-    return kCurves[static_cast<std::size_t>(curve)];
-}
+const CurveData& dataOf(ReferenceCurve curve) { return kCurves[static_cast<std::size_t>(curve)]; }
 
 }  // namespace
 
@@ -51,10 +50,7 @@ const std::array<ReferenceCurve, 6>& allCases()
     return cases;
 }
 
-QString rawValue(ReferenceCurve curve)
-{
-    return QString::fromLatin1(dataOf(curve).raw);
-}
+QString rawValue(ReferenceCurve curve) { return QString::fromLatin1(dataOf(curve).raw); }
 
 std::optional<ReferenceCurve> fromRawValue(const QString& raw)
 {
@@ -69,36 +65,27 @@ std::optional<ReferenceCurve> fromRawValue(const QString& raw)
 QString title(ReferenceCurve curve)
 {
     switch (curve) {
-    case ReferenceCurve::Electronic:
-        return strings::kCurveElectronic;
-    case ReferenceCurve::HipHop:
-        return strings::kCurveHipHop;
-    case ReferenceCurve::PopRock:
-        return strings::kCurvePopRock;
-    case ReferenceCurve::Acoustic:
-        return strings::kCurveAcoustic;
-    case ReferenceCurve::Orchestral:
-        return strings::kCurveOrchestral;
-    case ReferenceCurve::Pink:
-        return strings::kCurvePink;
+        case ReferenceCurve::Electronic:
+            return strings::kCurveElectronic;
+        case ReferenceCurve::HipHop:
+            return strings::kCurveHipHop;
+        case ReferenceCurve::PopRock:
+            return strings::kCurvePopRock;
+        case ReferenceCurve::Acoustic:
+            return strings::kCurveAcoustic;
+        case ReferenceCurve::Orchestral:
+            return strings::kCurveOrchestral;
+        case ReferenceCurve::Pink:
+            return strings::kCurvePink;
     }
     return {};
 }
 
-const BandSpectrum& bands(ReferenceCurve curve)
-{
-    return dataOf(curve).bands;
-}
+const BandSpectrum& bands(ReferenceCurve curve) { return dataOf(curve).bands; }
 
-ThreeBandShares shares(ReferenceCurve curve)
-{
-    return dataOf(curve).shares;
-}
+ThreeBandShares shares(ReferenceCurve curve) { return dataOf(curve).shares; }
 
-const std::array<BandEdge, kBandCount>& bandEdges()
-{
-    return kBandEdges;
-}
+const std::array<BandEdge, kBandCount>& bandEdges() { return kBandEdges; }
 
 const BandSpectrum& bandCenters()
 {

@@ -78,21 +78,21 @@ Error referenceCurveError(ReferenceCurveErrorCode code)
 {
     QString message;
     switch (code) {
-    case ReferenceCurveErrorCode::EmptyName:
-        message = strings::kCurveEmptyName;
-        break;
-    case ReferenceCurveErrorCode::InvalidSpectrum:
-        message = strings::kCurveInvalidSpectrum;
-        break;
-    case ReferenceCurveErrorCode::DuplicateName:
-        message = strings::kCurveDuplicateName;
-        break;
-    case ReferenceCurveErrorCode::NotANumber:
-        message = strings::kCurveNotANumber;
-        break;
-    case ReferenceCurveErrorCode::LibraryNotOpen:
-        message = strings::kLibraryNotOpen;
-        break;
+        case ReferenceCurveErrorCode::EmptyName:
+            message = strings::kCurveEmptyName;
+            break;
+        case ReferenceCurveErrorCode::InvalidSpectrum:
+            message = strings::kCurveInvalidSpectrum;
+            break;
+        case ReferenceCurveErrorCode::DuplicateName:
+            message = strings::kCurveDuplicateName;
+            break;
+        case ReferenceCurveErrorCode::NotANumber:
+            message = strings::kCurveNotANumber;
+            break;
+        case ReferenceCurveErrorCode::LibraryNotOpen:
+            message = strings::kLibraryNotOpen;
+            break;
     }
     return Error{kReferenceCurveDomain, static_cast<int>(code), message, false};
 }
@@ -182,7 +182,8 @@ std::optional<CurveComputation> curveFromSpectra(const std::vector<BandSpectrum>
     return curve;
 }
 
-ReferenceCurveStore::ReferenceCurveStore(const storage::DatabaseManager& database, Preferences& preferences)
+ReferenceCurveStore::ReferenceCurveStore(const storage::DatabaseManager& database,
+                                         Preferences& preferences)
     : m_database(database), m_preferences(preferences)
 {
 }
@@ -205,16 +206,16 @@ Result<std::optional<CurveComputation>> ReferenceCurveStore::computeCurveFromTra
     if (!pool) {
         return fail(pool.error());
     }
-    auto spectra = (*pool)->read([&trackIds](SQLite::Database& db) {
-        return curve_rows::fetchTrackSpectra(db, trackIds);
-    });
+    auto spectra = (*pool)->read(
+        [&trackIds](SQLite::Database& db) { return curve_rows::fetchTrackSpectra(db, trackIds); });
     if (!spectra) {
         return fail(spectra.error());
     }
     return curveFromSpectra(*spectra);
 }
 
-Result<void> ReferenceCurveStore::createCustomCurve(const QString& name, const std::vector<double>& spectrum,
+Result<void> ReferenceCurveStore::createCustomCurve(const QString& name,
+                                                    const std::vector<double>& spectrum,
                                                     const std::vector<double>& variance,
                                                     qint64 sourceTrackCount) const
 {
@@ -234,11 +235,13 @@ Result<void> ReferenceCurveStore::createCustomCurve(const QString& name, const s
     if (!pool) {
         return fail(pool.error());
     }
-    const CustomReferenceCurve curve{newUuid(), trimmed, *spectrumJson, *varianceJson, sourceTrackCount,
-                                     isoNow()};
-    auto written = (*pool)->write([&curve](SQLite::Database& db) { curve_rows::insertCustomCurve(db, curve); });
+    const CustomReferenceCurve curve{newUuid(),     trimmed,          *spectrumJson,
+                                     *varianceJson, sourceTrackCount, isoNow()};
+    auto written = (*pool)->write(
+        [&curve](SQLite::Database& db) { curve_rows::insertCustomCurve(db, curve); });
     if (!written) {
-        if (storage::isSqliteError(written.error()) && written.error().code == kSqliteConstraintUnique) {
+        if (storage::isSqliteError(written.error()) &&
+            written.error().code == kSqliteConstraintUnique) {
             return fail(referenceCurveError(ReferenceCurveErrorCode::DuplicateName));
         }
         return fail(written.error());
@@ -255,7 +258,8 @@ Result<void> ReferenceCurveStore::deleteCustomCurve(const QString& curveId) cons
     if (!pool) {
         return fail(pool.error());
     }
-    auto removed = (*pool)->write([&curveId](SQLite::Database& db) { curve_rows::deleteCustomCurveRow(db, curveId); });
+    auto removed = (*pool)->write(
+        [&curveId](SQLite::Database& db) { curve_rows::deleteCustomCurveRow(db, curveId); });
     if (!removed) {
         return fail(removed.error());
     }
@@ -291,10 +295,9 @@ QFuture<Result<std::optional<CurveComputation>>> ReferenceCurveStore::computeCur
     return QtConcurrent::run([this, trackIds] { return computeCurveFromTracks(trackIds); });
 }
 
-QFuture<Result<void>> ReferenceCurveStore::createCustomCurveAsync(const QString& name,
-                                                                 const std::vector<double>& spectrum,
-                                                                 const std::vector<double>& variance,
-                                                                 qint64 sourceTrackCount) const
+QFuture<Result<void>> ReferenceCurveStore::createCustomCurveAsync(
+    const QString& name, const std::vector<double>& spectrum, const std::vector<double>& variance,
+    qint64 sourceTrackCount) const
 {
     return QtConcurrent::run([this, name, spectrum, variance, sourceTrackCount] {
         return createCustomCurve(name, spectrum, variance, sourceTrackCount);

@@ -23,7 +23,7 @@ class Preferences;
 namespace quelto::storage {
 class DatabaseManager;
 class DatabasePool;
-}
+}  // namespace quelto::storage
 
 namespace quelto::labels {
 
@@ -94,11 +94,13 @@ public:
     ReferenceCurveStore(const storage::DatabaseManager& database, Preferences& preferences);
 
     // None for an empty list (the database is not read) or fewer than three valid spectra.
-    Result<std::optional<CurveComputation>> computeCurveFromTracks(const QStringList& trackIds) const;
+    Result<std::optional<CurveComputation>> computeCurveFromTracks(
+        const QStringList& trackIds) const;
     // Saves a curve under the trimmed name; a name already used in any letter case fails
     // with DuplicateName.
     Result<void> createCustomCurve(const QString& name, const std::vector<double>& spectrum,
-                                   const std::vector<double>& variance, qint64 sourceTrackCount) const;
+                                   const std::vector<double>& variance,
+                                   qint64 sourceTrackCount) const;
     // Deletes the curve (no error when it is gone already) and points the frequency views back
     // at the default curve when they used it.
     Result<void> deleteCustomCurve(const QString& curveId) const;
@@ -107,7 +109,8 @@ public:
 
     QFuture<Result<std::optional<CurveComputation>>> computeCurveFromTracksAsync(
         const QStringList& trackIds) const;
-    QFuture<Result<void>> createCustomCurveAsync(const QString& name, const std::vector<double>& spectrum,
+    QFuture<Result<void>> createCustomCurveAsync(const QString& name,
+                                                 const std::vector<double>& spectrum,
                                                  const std::vector<double>& variance,
                                                  qint64 sourceTrackCount) const;
     QFuture<Result<void>> deleteCustomCurveAsync(const QString& curveId) const;

@@ -71,16 +71,17 @@ private:
 
 DecodePass passOver(const SourcePlan& plan)
 {
-    return DecodePass([plan](const QString&, const InterruptCheck&)
-                          -> Result<std::unique_ptr<AudioSource>, DecodeError> {
-        return std::unique_ptr<AudioSource>(std::make_unique<FakeSource>(plan));
-    });
+    return DecodePass(
+        [plan](const QString&,
+               const InterruptCheck&) -> Result<std::unique_ptr<AudioSource>, DecodeError> {
+            return std::unique_ptr<AudioSource>(std::make_unique<FakeSource>(plan));
+        });
 }
 
 // Records what the pass did to it.
 class Recorder : public Analyzer {
 public:
-    std::size_t wantFrames = SIZE_MAX;     // asks to stop once it has this many
+    std::size_t wantFrames = SIZE_MAX;  // asks to stop once it has this many
     std::chrono::milliseconds firstBlockDelay{0};
     CancelToken* cancelOnSecondBlock = nullptr;
     bool declines = false;
@@ -199,10 +200,11 @@ TEST(DecodePass, FailureAfterSomeBlocksFinishesOnWhatWasRead)
 
 TEST(DecodePass, OpenFailureReachesNoAnalyzer)
 {
-    const DecodePass pass([](const QString&, const InterruptCheck&)
-                              -> Result<std::unique_ptr<AudioSource>, DecodeError> {
-        return fail(DecodeError{DecodeErrorCode::NoAudioStream, QStringLiteral("video only")});
-    });
+    const DecodePass pass(
+        [](const QString&,
+           const InterruptCheck&) -> Result<std::unique_ptr<AudioSource>, DecodeError> {
+            return fail(DecodeError{DecodeErrorCode::NoAudioStream, QStringLiteral("video only")});
+        });
     auto a = std::make_shared<Recorder>();
     const PassReport report = pass.run(QStringLiteral("x"), {{a, TimeLimit{1s, 1s}}});
 

@@ -98,9 +98,10 @@ class WaveformPeaksCacheDatabase : public storage::StorageTest {};
 
 TEST_F(WaveformPeaksCacheDatabase, ReadsStoredPeaksOnAMiss)
 {
-    exec("INSERT INTO tracks (id, file_path, created_at, updated_at, waveform_peaks) VALUES "
-         "('T1', '/a.wav', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', x'00FF7F'), "
-         "('T2', '/b.wav', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', NULL)");
+    exec(
+        "INSERT INTO tracks (id, file_path, created_at, updated_at, waveform_peaks) VALUES "
+        "('T1', '/a.wav', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', x'00FF7F'), "
+        "('T2', '/b.wav', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', NULL)");
     WaveformPeaksCache cache(WaveformPeaksCache::databaseLoader(library.manager()));
     EXPECT_EQ(cache.load(QStringLiteral("T1")), QByteArray::fromHex("00ff7f"));
     EXPECT_FALSE(cache.load(QStringLiteral("T2")));

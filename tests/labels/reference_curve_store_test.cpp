@@ -24,8 +24,8 @@ protected:
 
     void addTrack(const std::string& id, const std::optional<std::string>& spectrum)
     {
-        exec("INSERT INTO tracks (id, file_path, created_at, updated_at, band_spectrum) VALUES ('" + id +
-             "', '/" + id + ".wav', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', " +
+        exec("INSERT INTO tracks (id, file_path, created_at, updated_at, band_spectrum) VALUES ('" +
+             id + "', '/" + id + ".wav', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', " +
              (spectrum ? "'" + *spectrum + "'" : std::string("NULL")) + ")");
     }
 
@@ -53,7 +53,7 @@ TEST_F(ReferenceCurveStoreTest, CurveNeedsThreeValidSpectra)
     addTrack("ELEVEN", "[1,2,3,4,5,6,7,8,9,10,11]");
     addTrack("TEXT", "not json");
     addTrack("NONE", std::nullopt);
-    const QStringList ids{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("NINE"),
+    const QStringList ids{QStringLiteral("A"),      QStringLiteral("B"),    QStringLiteral("NINE"),
                           QStringLiteral("ELEVEN"), QStringLiteral("TEXT"), QStringLiteral("NONE"),
                           QStringLiteral("MISSING")};
     auto two = m_store.computeCurveFromTracks(ids);
@@ -100,8 +100,9 @@ TEST_F(ReferenceCurveStoreTest, SavesTrimmedNamesOnceInAnyCase)
     const std::vector<double> spectrum(10, 0.1);
     const std::vector<double> variance{0.5, 0.25};
     ASSERT_TRUE(m_store.createCustomCurve(QStringLiteral("  Deep House\n"), spectrum, variance, 4));
-    EXPECT_TRUE(failsWith(m_store.createCustomCurve(QStringLiteral("deep HOUSE"), spectrum, variance, 4),
-                          Code::DuplicateName));
+    EXPECT_TRUE(
+        failsWith(m_store.createCustomCurve(QStringLiteral("deep HOUSE"), spectrum, variance, 4),
+                  Code::DuplicateName));
 
     auto curves = m_store.fetchCustomCurves();
     ASSERT_TRUE(curves);
@@ -127,8 +128,11 @@ TEST_F(ReferenceCurveStoreTest, RejectsBadInputBeforeWriting)
     const std::vector<Case> cases{
         {"blank name first", QStringLiteral(" \t\n"), std::vector<double>(9, 0.1), Code::EmptyName},
         {"nine values", QStringLiteral("Nine"), std::vector<double>(9, 0.1), Code::InvalidSpectrum},
-        {"eleven values", QStringLiteral("Eleven"), std::vector<double>(11, 0.1), Code::InvalidSpectrum},
-        {"not a number", QStringLiteral("NaN"), {0.1, 0.1, 0.1, 0.1, std::nan(""), 0.1, 0.1, 0.1, 0.1, 0.1},
+        {"eleven values", QStringLiteral("Eleven"), std::vector<double>(11, 0.1),
+         Code::InvalidSpectrum},
+        {"not a number",
+         QStringLiteral("NaN"),
+         {0.1, 0.1, 0.1, 0.1, std::nan(""), 0.1, 0.1, 0.1, 0.1, 0.1},
          Code::NotANumber},
     };
     for (const Case& c : cases) {
@@ -164,8 +168,11 @@ TEST_F(ReferenceCurveStoreTest, DeletingTheChosenCurveFallsBackToElectronic)
 
 TEST_F(ReferenceCurveStoreTest, ListsOldestFirst)
 {
-    exec("INSERT INTO custom_reference_curves (id, name, spectrum_json, source_track_count, created_at) VALUES "
-         "('N', 'Newer', '[]', 3, '2026-02-01T00:00:00Z'), ('O', 'Older', '[]', 5, '2026-01-01T00:00:00Z')");
+    exec(
+        "INSERT INTO custom_reference_curves (id, name, spectrum_json, source_track_count, "
+        "created_at) VALUES "
+        "('N', 'Newer', '[]', 3, '2026-02-01T00:00:00Z'), ('O', 'Older', '[]', 5, "
+        "'2026-01-01T00:00:00Z')");
     const auto curves = m_store.fetchCustomCurves();
     ASSERT_TRUE(curves);
     ASSERT_EQ(curves->size(), 2);

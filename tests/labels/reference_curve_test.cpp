@@ -11,8 +11,9 @@ namespace {
 
 TEST(ReferenceCurve, RawValuesRoundTripExactlyOnly)
 {
-    const QStringList raws{QStringLiteral("electronic"), QStringLiteral("hipHop"), QStringLiteral("popRock"),
-                           QStringLiteral("acoustic"),   QStringLiteral("orchestral"), QStringLiteral("pink")};
+    const QStringList raws{QStringLiteral("electronic"), QStringLiteral("hipHop"),
+                           QStringLiteral("popRock"),    QStringLiteral("acoustic"),
+                           QStringLiteral("orchestral"), QStringLiteral("pink")};
     ASSERT_EQ(reference_curve::allCases().size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
         const ReferenceCurve curve = reference_curve::allCases()[i];
@@ -20,7 +21,8 @@ TEST(ReferenceCurve, RawValuesRoundTripExactlyOnly)
         EXPECT_EQ(reference_curve::fromRawValue(raws[qsizetype(i)]), curve);
     }
     EXPECT_EQ(reference_curve::title(ReferenceCurve::HipHop), QStringLiteral("Hip-Hop"));
-    EXPECT_EQ(reference_curve::title(ReferenceCurve::Pink), QStringLiteral("Pink Noise (reference)"));
+    EXPECT_EQ(reference_curve::title(ReferenceCurve::Pink),
+              QStringLiteral("Pink Noise (reference)"));
     for (const char* other : {"Electronic", "HIPHOP", "hiphop", " pink", ""}) {
         SCOPED_TRACE(other);
         EXPECT_FALSE(reference_curve::fromRawValue(QString::fromLatin1(other)));
@@ -37,7 +39,8 @@ TEST(ReferenceCurve, CurvesAndSharesSumToOne)
         EXPECT_NEAR(shares.low + shares.mid + shares.high, 1.0, 1e-9);
     }
     // The shares are their own constants, not sums of the bands.
-    EXPECT_EQ(reference_curve::shares(ReferenceCurve::Electronic), (ThreeBandShares{0.014, 0.3, 0.686}));
+    EXPECT_EQ(reference_curve::shares(ReferenceCurve::Electronic),
+              (ThreeBandShares{0.014, 0.3, 0.686}));
     EXPECT_DOUBLE_EQ(reference_curve::bands(ReferenceCurve::Pink)[9], 0.282);
 }
 
@@ -50,7 +53,7 @@ TEST(ReferenceCurve, BandEdgesAndCentres)
     for (std::size_t b = 1; b < kBandCount; ++b) {
         EXPECT_EQ(edges[b].low, edges[b - 1].high);
     }
-    const double expected[] = {28.284, 56.569, 113.137, 224.499, 445.477,
+    const double expected[] = {28.284,  56.569,   113.137,  224.499,  445.477,
                                887.412, 1767.767, 3535.534, 7071.068, 14142.136};
     for (std::size_t b = 0; b < kBandCount; ++b) {
         EXPECT_NEAR(reference_curve::bandCenters()[b], expected[b], 0.0005);
@@ -63,9 +66,9 @@ TEST(BandSpectrumText, OnlyTenNumbersCount)
               reference_curve::kFlatCurve);
     EXPECT_EQ(parseBandSpectrum(QStringLiteral(" [1, 2,3,4,5,6,7,8,9,10] ")),
               (BandSpectrum{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    for (const char* bad : {"[1,2,3,4,5,6,7,8,9]", "[1,2,3,4,5,6,7,8,9,10,11]", "not json",
-                            "[1,2,3,4,5,6,7,8,9,\"10\"]", "[1,2,3,4,5,6,7,8,9,null]",
-                            "{\"a\":1}", ""}) {
+    for (const char* bad :
+         {"[1,2,3,4,5,6,7,8,9]", "[1,2,3,4,5,6,7,8,9,10,11]", "not json",
+          "[1,2,3,4,5,6,7,8,9,\"10\"]", "[1,2,3,4,5,6,7,8,9,null]", "{\"a\":1}", ""}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(parseBandSpectrum(QString::fromLatin1(bad)));
     }
