@@ -234,18 +234,22 @@ TEST(DecodePass, OverrunInsideGraceIsATimeout)
     EXPECT_EQ(other->firstChannel.size(), 20000u);
 }
 
-// A read stuck in the kernel: the caller gives up after budget and grace and returns; the
-// thread is left behind and ends when the read comes back.
+// A read stuck in the kernel: the caller gives up after budget and grace and returns, for the
+// analyzer without a limit too; the thread is left behind and ends when the read comes back.
 TEST(DecodePass, StuckReadIsAbandonedAfterTheGrace)
 {
     SourcePlan plan;
     plan.blockReads = std::make_shared<Gate>();
     auto a = std::make_shared<Recorder>();
+    auto unlimited = std::make_shared<Recorder>();
     std::weak_ptr<Recorder> watch = a;
-    const PassReport report = passOver(plan).run(QStringLiteral("x"), {{a, TimeLimit{20ms, 20ms}}});
+    const PassReport report = passOver(plan).run(
+        QStringLiteral("x"), {{a, TimeLimit{20ms, 20ms}}, {unlimited, std::nullopt}});
 
     EXPECT_EQ(report.slots[0].outcome, SlotOutcome::TimedOut);
     EXPECT_TRUE(report.slots[0].abandoned);
+    EXPECT_TRUE(report.slots[1].abandoned);  // it shares the stuck thread
+    unlimited.reset();
     a.reset();
     EXPECT_FALSE(watch.expired());  // the stuck thread still holds it
     plan.blockReads->release();
