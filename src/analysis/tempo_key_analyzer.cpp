@@ -15,21 +15,28 @@ StreamWindow::StreamWindow(std::uint64_t offset, std::uint64_t length)
 void StreamWindow::push(const float* interleaved, std::size_t frames, int channels)
 {
     const std::uint64_t end = m_offset + m_length;
-    if (m_length == 0) {
-        m_seen += frames;
+    if (m_seen >= end) {
         return;
     }
-    const std::size_t wanted =
-        m_seen >= end ? 0 : std::size_t(std::min<std::uint64_t>(frames, end - m_seen));
-    for (std::size_t i = 0; i < wanted; ++i) {
-        const float sample = interleaved[i * std::size_t(channels)];
-        if (m_ring.size() < m_length) {
-            m_ring.push_back(sample);
-        } else {
-            m_ring[std::size_t(m_seen % m_length)] = sample;
-        }
-        ++m_seen;
+    const std::size_t wanted = std::size_t(std::min<std::uint64_t>(frames, end - m_seen));
+    const std::size_t stride = std::size_t(channels);
+    std::size_t i = 0;
+    if (m_ring.capacity() < m_length) {
+        m_ring.reserve(std::size_t(m_length));  // pages are only touched as frames arrive
     }
+    // Grow the ring until it holds a whole window, then overwrite the oldest frames in place.
+    while (i < wanted && m_ring.size() < m_length) {
+        m_ring.push_back(interleaved[i * stride]);
+        ++i;
+    }
+    std::size_t slot = m_length > 0 ? std::size_t((m_seen + i) % m_length) : 0;
+    for (; i < wanted; ++i) {
+        m_ring[slot] = interleaved[i * stride];
+        if (++slot == m_length) {
+            slot = 0;
+        }
+    }
+    m_seen += wanted;
 }
 
 std::vector<float> StreamWindow::take()
