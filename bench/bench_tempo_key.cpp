@@ -48,12 +48,19 @@ void BM_TempoKeyFiveMinutes(benchmark::State& state)
 }
 BENCHMARK(BM_TempoKeyFiveMinutes)->Unit(benchmark::kMillisecond);
 
-void BM_TempoEstimate90s(benchmark::State& state)
+// The left channel of the track's first `seconds`.
+std::vector<float> monoExcerpt(double seconds)
 {
-    std::vector<float> mono(std::size_t(90 * kRate));
+    std::vector<float> mono(std::size_t(seconds * kRate));
     for (std::size_t i = 0; i < mono.size(); ++i) {
         mono[i] = fiveMinuteTrack()[2 * i];
     }
+    return mono;
+}
+
+void BM_TempoEstimate90s(benchmark::State& state)
+{
+    const std::vector<float> mono = monoExcerpt(90);
     for (auto _ : state) {
         benchmark::DoNotOptimize(tempo_key::estimateTempo(mono, kRate));
     }
@@ -62,10 +69,7 @@ BENCHMARK(BM_TempoEstimate90s)->Unit(benchmark::kMillisecond);
 
 void BM_KeyEstimate60s(benchmark::State& state)
 {
-    std::vector<float> mono(std::size_t(60 * kRate));
-    for (std::size_t i = 0; i < mono.size(); ++i) {
-        mono[i] = fiveMinuteTrack()[2 * i];
-    }
+    const std::vector<float> mono = monoExcerpt(60);
     for (auto _ : state) {
         benchmark::DoNotOptimize(tempo_key::estimateKey(mono, kRate));
     }
