@@ -1,6 +1,5 @@
 #include "analysis/audio_decoder.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,30 +13,6 @@ namespace {
 class AudioDecoderTest : public testing::Test {
 protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
-
-    // An AAC file whose audio data is overwritten with bytes no decoder accepts: the
-    // container opens, every packet fails.
-    QString undecodableFile()
-    {
-        const QString file = path(QStringLiteral("garbage.m4a"));
-        if (!test::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                              QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2"),
-                              QStringLiteral("-c:a"), QStringLiteral("aac"), file})) {
-            return {};
-        }
-        QFile f(file);
-        f.open(QIODevice::ReadWrite);
-        QByteArray data = f.readAll();
-        const qsizetype mdat = data.indexOf("mdat");
-        const quint32 size = (quint32(quint8(data[mdat - 4])) << 24) | (quint32(quint8(data[mdat - 3])) << 16) |
-                             (quint32(quint8(data[mdat - 2])) << 8) | quint32(quint8(data[mdat - 1]));
-        for (qsizetype i = mdat + 4; i < mdat - 4 + qsizetype(size); ++i) {
-            data[i] = char(0xff);
-        }
-        f.seek(0);
-        f.write(data);
-        return file;
-    }
 
     QTemporaryDir m_dir;
 };
@@ -76,16 +51,8 @@ TEST_F(AudioDecoderTest, SixteenBitWavComesBackSampleExact)
 
 TEST_F(AudioDecoderTest, UnreadableFilesGiveTypedErrors)
 {
-    const QString corrupt = path(QStringLiteral("corrupt.wav"));
-    {
-        QFile f(corrupt);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        QByteArray junk;
-        for (int i = 0; i < 4096; ++i) {
-            junk.append(char((i * 7919) % 251));
-        }
-        f.write(junk);
-    }
+    const QString corrupt = test::writeCorruptFile(m_dir.path());
+    ASSERT_FALSE(corrupt.isEmpty());
     auto opened = AudioDecoder::open(corrupt, {});
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().code, DecodeErrorCode::OpenFailed);
@@ -98,10 +65,8 @@ TEST_F(AudioDecoderTest, UnreadableFilesGiveTypedErrors)
 
 TEST_F(AudioDecoderTest, VideoOnlyFileHasNoAudioStream)
 {
-    const QString file = path(QStringLiteral("video.mkv"));
-    if (!test::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                          QStringLiteral("color=c=black:s=16x16:d=1"), QStringLiteral("-c:v"),
-                          QStringLiteral("ffv1"), file})) {
+    const QString file = test::writeVideoOnlyFile(m_dir.path());
+    if (file.isEmpty()) {
         GTEST_SKIP() << "ffmpeg not available";
     }
     auto opened = AudioDecoder::open(file, {});
@@ -111,7 +76,7 @@ TEST_F(AudioDecoderTest, VideoOnlyFileHasNoAudioStream)
 
 TEST_F(AudioDecoderTest, UndecodableStreamFailsOnFirstRead)
 {
-    const QString file = undecodableFile();
+    const QString file = test::writeUndecodableAacFile(m_dir.path());
     if (file.isEmpty()) {
         GTEST_SKIP() << "ffmpeg not available";
     }

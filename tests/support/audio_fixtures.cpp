@@ -111,6 +111,57 @@ Samples toChannels(const Samples& mono, int channels, bool invertSecond)
     return out;
 }
 
+QString writeCorruptFile(const QString& dir)
+{
+    const QString path = dir + QStringLiteral("/corrupt.wav");
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i) {
+        junk.append(static_cast<char>((i * 7919) % 251));
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(junk) == junk.size() ? path : QString();
+}
+
+QString writeVideoOnlyFile(const QString& dir)
+{
+    const QString path = dir + QStringLiteral("/video.mkv");
+    return runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("color=c=black:s=16x16:d=1"), QStringLiteral("-c:v"),
+                      QStringLiteral("ffv1"), path})
+               ? path
+               : QString();
+}
+
+QString writeUndecodableAacFile(const QString& dir)
+{
+    const QString path = dir + QStringLiteral("/garbage.m4a");
+    if (!runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:sample_rate=44100:duration=2"),
+                    QStringLiteral("-c:a"), QStringLiteral("aac"), path})) {
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return {};
+    }
+    QByteArray data = file.readAll();
+    // Overwrite the payload of the "mdat" box (its size is the big-endian word before it).
+    const qsizetype box = data.indexOf("mdat");
+    if (box < 4) {
+        return {};
+    }
+    quint32 size = 0;
+    for (qsizetype i = box - 4; i < box; ++i) {
+        size = (size << 8) | static_cast<quint8>(data[i]);
+    }
+    const qsizetype end = std::min(box - 4 + static_cast<qsizetype>(size), data.size());
+    for (qsizetype i = box + 4; i < end; ++i) {
+        data[i] = static_cast<char>(0xff);
+    }
+    file.seek(0);
+    return file.write(data) == data.size() ? path : QString();
+}
+
 QString ffmpegPath()
 {
     return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
