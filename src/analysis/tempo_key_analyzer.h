@@ -49,6 +49,9 @@ public:
     // Valid after finish(), or after begin() returned false (NoAudio). Before that it holds
     // DecodeFailed.
     const Result<TempoKeyResult, TempoKeyError>& result() const { return m_result; }
+    // Both windows got every frame they asked for; false when the stream ended (or broke off)
+    // before the end of either.
+    bool windowsComplete() const { return m_tempoWindow.complete() && m_keyWindow.complete(); }
     // Where the key window was asked to start, for the log line.
     double keyOffsetSeconds() const { return m_keyOffsetSeconds; }
 

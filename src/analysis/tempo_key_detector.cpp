@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
-#include <memory>
-#include <mutex>
-#include <numbers>
 
-#include <fftw3.h>
+#include "analysis/real_fft.h"
 
 namespace quelto::analysis {
 
@@ -48,48 +46,6 @@ float rms(const float* x, std::size_t n)
     }
     return static_cast<float>(std::sqrt(sum / double(n)));
 }
-
-// One forward real FFT of kChromaFrame samples. The plan is made once per process; FFTW's
-// planner is not thread-safe, so its creation is serialised, while executing a plan on buffers
-// of the same alignment is safe from any thread.
-class ChromaFft {
-public:
-    static const ChromaFft* instance()
-    {
-        static const std::unique_ptr<ChromaFft> fft = create();
-        return fft.get();
-    }
-
-    void forward(float* in, fftwf_complex* out) const { fftwf_execute_dft_r2c(m_plan, in, out); }
-
-    ~ChromaFft() { fftwf_destroy_plan(m_plan); }
-    ChromaFft(const ChromaFft&) = delete;
-    ChromaFft& operator=(const ChromaFft&) = delete;
-
-private:
-    explicit ChromaFft(fftwf_plan plan) : m_plan(plan) {}
-
-    static std::unique_ptr<ChromaFft> create()
-    {
-        static std::mutex plannerMutex;
-        const std::lock_guard lock(plannerMutex);
-        float* in = fftwf_alloc_real(kChromaFrame);
-        fftwf_complex* out = fftwf_alloc_complex(kChromaFrame / 2 + 1);
-        fftwf_plan plan = nullptr;
-        if (in && out) {
-            plan = fftwf_plan_dft_r2c_1d(int(kChromaFrame), in, out, FFTW_ESTIMATE);
-        }
-        fftwf_free(in);
-        fftwf_free(out);
-        return plan ? std::unique_ptr<ChromaFft>(new ChromaFft(plan)) : nullptr;
-    }
-
-    fftwf_plan m_plan;
-};
-
-struct FftwFree {
-    void operator()(void* p) const { fftwf_free(p); }
-};
 
 // What one FFT bin adds to the chroma: for each of the fundamentals it may be the first,
 // second or third harmonic of, the two neighbouring pitch classes and the share of the lower.
@@ -326,34 +282,22 @@ std::array<double, 12> chromaVector(std::span<const float> samples, double sampl
     if (samples.size() < kChromaFrame || !(sampleRate > 0)) {
         return chroma;
     }
-    const ChromaFft* fft = ChromaFft::instance();
-    const std::unique_ptr<float, FftwFree> frame(fftwf_alloc_real(kChromaFrame));
-    const std::unique_ptr<fftwf_complex, FftwFree> spectrum(
-        fftwf_alloc_complex(kChromaFrame / 2 + 1));
-    if (!fft || !frame || !spectrum) {
-        return chroma;
-    }
-
+    RealFft fft(kChromaFrame);
     // Hann window normalised to a mean square of 1: sqrt(2/3) * (1 - cos(2 pi n / N)).
-    std::vector<float> window(kChromaFrame);
-    const double scale = std::sqrt(2.0 / 3.0);
-    for (std::size_t n = 0; n < kChromaFrame; ++n) {
-        window[n] = static_cast<float>(
-            scale * (1.0 - std::cos(2.0 * std::numbers::pi * double(n) / double(kChromaFrame))));
-    }
+    const std::vector<float> window = hannWindow(kChromaFrame, std::sqrt(2.0 / 3.0));
     const std::vector<BinVotes> table = chromaBinTable(sampleRate);
 
     for (std::size_t offset = 0; offset + kChromaFrame <= samples.size(); offset += kChromaHop) {
+        float* frame = fft.input();
         for (std::size_t n = 0; n < kChromaFrame; ++n) {
-            frame.get()[n] = samples[offset + n] * window[n];
+            frame[n] = samples[offset + n] * window[n];
         }
-        fft->forward(frame.get(), spectrum.get());
+        fft.forward();
         for (const BinVotes& entry : table) {
-            const fftwf_complex& x = spectrum.get()[entry.bin];
             // The weights were tuned on a packed real FFT that returns twice the DFT; keep
             // that scale, since the logarithm below does not cancel it.
             const double magnitude =
-                2.0 * std::sqrt(double(x[0]) * double(x[0]) + double(x[1]) * double(x[1]));
+                double(RealFft::kPackedScale) * std::abs(std::complex<double>(fft.bins()[entry.bin]));
             if (!(magnitude > 1e-12)) {
                 continue;
             }
