@@ -25,8 +25,8 @@ const std::vector<float>& fiveMinuteTrack()
         for (std::size_t i = 0; i < frames; ++i) {
             const double t = double(i) / kRate;
             const double sinceBeat = std::fmod(t, beat);
-            double s = 0.6 * std::exp(-sinceBeat * 60) *
-                       std::sin(2 * std::numbers::pi * 1200 * sinceBeat);
+            double s =
+                0.6 * std::exp(-sinceBeat * 60) * std::sin(2 * std::numbers::pi * 1200 * sinceBeat);
             for (double f : pad) {
                 s += 0.1 * std::sin(2 * std::numbers::pi * f * t);
             }

@@ -44,16 +44,16 @@ AnalysisError AnalysisError::cancelled()
 QString AnalysisError::caseName() const
 {
     switch (kind) {
-    case Kind::FfmpegFailed:
-        return QStringLiteral("ffmpegFailed");
-    case Kind::ParseFailure:
-        return QStringLiteral("parseFailure");
-    case Kind::Timeout:
-        return QStringLiteral("timeout");
-    case Kind::FfmpegBinaryMissing:
-        return QStringLiteral("ffmpegBinaryMissing");
-    case Kind::Cancelled:
-        break;
+        case Kind::FfmpegFailed:
+            return QStringLiteral("ffmpegFailed");
+        case Kind::ParseFailure:
+            return QStringLiteral("parseFailure");
+        case Kind::Timeout:
+            return QStringLiteral("timeout");
+        case Kind::FfmpegBinaryMissing:
+            return QStringLiteral("ffmpegBinaryMissing");
+        case Kind::Cancelled:
+            break;
     }
     return QStringLiteral("cancelled");
 }
@@ -61,18 +61,19 @@ QString AnalysisError::caseName() const
 QString AnalysisError::description() const
 {
     switch (kind) {
-    case Kind::FfmpegFailed:
-        return QStringLiteral("ffmpeg exited with status %1: %2")
-            .arg(exitCode)
-            .arg(stderrText.right(300).trimmed());
-    case Kind::ParseFailure:
-        return QStringLiteral("no loudness figures in ffmpeg output (missing: %1)").arg(missing);
-    case Kind::Timeout:
-        return QStringLiteral("ffmpeg did not finish within %1 s").arg(seconds);
-    case Kind::FfmpegBinaryMissing:
-        return QStringLiteral("ffmpeg executable not found");
-    case Kind::Cancelled:
-        break;
+        case Kind::FfmpegFailed:
+            return QStringLiteral("ffmpeg exited with status %1: %2")
+                .arg(exitCode)
+                .arg(stderrText.right(300).trimmed());
+        case Kind::ParseFailure:
+            return QStringLiteral("no loudness figures in ffmpeg output (missing: %1)")
+                .arg(missing);
+        case Kind::Timeout:
+            return QStringLiteral("ffmpeg did not finish within %1 s").arg(seconds);
+        case Kind::FfmpegBinaryMissing:
+            return QStringLiteral("ffmpeg executable not found");
+        case Kind::Cancelled:
+            break;
     }
     return QStringLiteral("loudness analysis cancelled");
 }

@@ -19,10 +19,10 @@ struct AnalysisError {
     };
 
     Kind kind = Kind::Cancelled;
-    int exitCode = 0;      // FfmpegFailed
-    QString stderrText;    // FfmpegFailed: the full error output, neither shortened nor redacted
-    QString missing;       // ParseFailure
-    int seconds = 0;       // Timeout
+    int exitCode = 0;    // FfmpegFailed
+    QString stderrText;  // FfmpegFailed: the full error output, neither shortened nor redacted
+    QString missing;     // ParseFailure
+    int seconds = 0;     // Timeout
 
     static AnalysisError ffmpegFailed(int exitCode, QString stderrText);
     static AnalysisError parseFailure(QString missing);

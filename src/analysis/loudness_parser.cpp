@@ -1,11 +1,10 @@
 #include "analysis/loudness_parser.h"
 
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <array>
 #include <cmath>
 #include <vector>
-
-#include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include "platform/values.h"
 
@@ -15,16 +14,16 @@ namespace {
 bool isLineBreak(QChar c)
 {
     switch (c.unicode()) {
-    case u'\n':
-    case u'\v':
-    case u'\f':
-    case u'\r':
-    case 0x0085:  // next line
-    case 0x2028:  // line separator
-    case 0x2029:  // paragraph separator
-        return true;
-    default:
-        return false;
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case u'\r':
+        case 0x0085:  // next line
+        case 0x2028:  // line separator
+        case 0x2029:  // paragraph separator
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -127,26 +126,26 @@ Result<AnalysisOutcome, AnalysisError> parseLoudnessOutput(const QString& stderr
             continue;
         }
         switch (section) {
-        case Section::Integrated:
-            keepIfFound(figures.lufsIntegrated, parseLabeledValue(u"I:", line, u"LUFS"));
-            break;
-        case Section::Range:
-            keepIfFound(figures.lufsRange, parseLabeledValue(u"LRA:", line, u"LU"));
-            break;
-        case Section::TruePeak:
-            keepIfFound(figures.truePeak, parseLabeledValue(u"Peak:", line, u"dBFS"));
-            break;
-        case Section::Overall:
-            if (line.contains(u"Channel:")) {
-                section = Section::None;
+            case Section::Integrated:
+                keepIfFound(figures.lufsIntegrated, parseLabeledValue(u"I:", line, u"LUFS"));
                 break;
-            }
-            keepIfFound(figures.rmsLevel, parseLabeledValue(u"RMS level dB:", line));
-            keepIfFound(peakLevel, parseLabeledValue(u"Peak level dB:", line));
-            break;
-        case Section::None:
-        case Section::Summary:
-            break;
+            case Section::Range:
+                keepIfFound(figures.lufsRange, parseLabeledValue(u"LRA:", line, u"LU"));
+                break;
+            case Section::TruePeak:
+                keepIfFound(figures.truePeak, parseLabeledValue(u"Peak:", line, u"dBFS"));
+                break;
+            case Section::Overall:
+                if (line.contains(u"Channel:")) {
+                    section = Section::None;
+                    break;
+                }
+                keepIfFound(figures.rmsLevel, parseLabeledValue(u"RMS level dB:", line));
+                keepIfFound(peakLevel, parseLabeledValue(u"Peak level dB:", line));
+                break;
+            case Section::None:
+            case Section::Summary:
+                break;
         }
     }
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <optional>
-
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
 
 #include "analysis/analysis_error.h"
 #include "platform/result.h"

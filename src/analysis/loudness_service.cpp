@@ -1,11 +1,10 @@
 #include "analysis/loudness_service.h"
 
-#include <cmath>
-#include <limits>
-
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+#include <limits>
 
 #include "import/bounded_process.h"
 #include "platform/ffmpeg_locator.h"
@@ -19,10 +18,7 @@ constexpr int kMinimumBudget = 45;
 // ffmpeg prints container tags as they are stored, and old tags are often Latin-1; the figures
 // are plain ASCII, so a stray byte must not cost the whole output. Invalid sequences become
 // U+FFFD instead of voiding the text.
-QString decodeOutput(const QByteArray& bytes)
-{
-    return QString::fromUtf8(bytes);
-}
+QString decodeOutput(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
 
 }  // namespace
 
@@ -67,14 +63,11 @@ LoudnessService::LoudnessService(QString ffmpegPath)
     m_pool->setMaxThreadCount(2);
 }
 
-LoudnessService::~LoudnessService()
-{
-    m_pool->waitForDone();
-}
+LoudnessService::~LoudnessService() { m_pool->waitForDone(); }
 
-Result<AnalysisOutcome, LoudnessError> LoudnessService::analyze(const QString& filePath,
-                                                                std::optional<double> durationHint,
-                                                                const quelto::CancelToken& cancel) const
+Result<AnalysisOutcome, LoudnessError> LoudnessService::analyze(
+    const QString& filePath, std::optional<double> durationHint,
+    const quelto::CancelToken& cancel) const
 {
     return analyzeWithin(filePath, loudnessBudgetSeconds(durationHint), cancel);
 }
@@ -102,24 +95,25 @@ Result<AnalysisOutcome, LoudnessError> LoudnessService::analyzeWithin(
     }
 
     switch (run->ending) {
-    case import::BoundedProcessResult::Ending::Success: {
-        auto outcome = loudness::parseLoudnessOutput(decodeOutput(run->standardError));
-        if (!outcome) {
-            return fail(LoudnessError(outcome.error()));
+        case import::BoundedProcessResult::Ending::Success: {
+            auto outcome = loudness::parseLoudnessOutput(decodeOutput(run->standardError));
+            if (!outcome) {
+                return fail(LoudnessError(outcome.error()));
+            }
+            return *std::move(outcome);
         }
-        return *std::move(outcome);
-    }
-    case import::BoundedProcessResult::Ending::Failed:
-        return fail(LoudnessError(
-            AnalysisError::ffmpegFailed(run->exitCode, decodeOutput(run->standardError))));
-    case import::BoundedProcessResult::Ending::TimedOut:
-        break;
+        case import::BoundedProcessResult::Ending::Failed:
+            return fail(LoudnessError(
+                AnalysisError::ffmpegFailed(run->exitCode, decodeOutput(run->standardError))));
+        case import::BoundedProcessResult::Ending::TimedOut:
+            break;
     }
     return fail(LoudnessError(AnalysisError::timeout(budgetSeconds)));
 }
 
 QFuture<Result<AnalysisOutcome, LoudnessError>> LoudnessService::analyzeAsync(
-    const QString& filePath, std::optional<double> durationHint, const quelto::CancelToken& cancel) const
+    const QString& filePath, std::optional<double> durationHint,
+    const quelto::CancelToken& cancel) const
 {
     return QtConcurrent::run(m_pool.get(), [this, filePath, durationHint, cancel] {
         return analyze(filePath, durationHint, cancel);

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QFuture>
+#include <QString>
+#include <QStringList>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <variant>
-
-#include <QFuture>
-#include <QString>
-#include <QStringList>
 
 #include "analysis/analysis_error.h"
 #include "analysis/loudness_parser.h"

@@ -12,12 +12,12 @@ namespace quelto::analysis {
 const char* tempoKeyErrorName(TempoKeyError error)
 {
     switch (error) {
-    case TempoKeyError::NoAudio:
-        return "noAudio";
-    case TempoKeyError::DecodeFailed:
-        return "decodeFailed";
-    case TempoKeyError::InsufficientAudio:
-        break;
+        case TempoKeyError::NoAudio:
+            return "noAudio";
+        case TempoKeyError::DecodeFailed:
+            return "decodeFailed";
+        case TempoKeyError::InsufficientAudio:
+            break;
     }
     return "insufficientAudio";
 }
@@ -29,8 +29,10 @@ const std::array<const char*, 12> kNoteNames = {"C",  "C#", "D",  "D#", "E",  "F
 
 // Krumhansl & Kessler (1982) probe-tone ratings and Temperley (1999) key profiles, from the
 // tonic upward in semitones.
-const Profile kKrumhanslMajor = {6.35, 2.23, 3.48, 2.33, 4.38, 4.09, 2.52, 5.19, 2.39, 3.66, 2.29, 2.88};
-const Profile kKrumhanslMinor = {6.33, 2.68, 3.52, 5.38, 2.60, 3.53, 2.54, 4.75, 3.98, 2.69, 3.34, 3.17};
+const Profile kKrumhanslMajor = {6.35, 2.23, 3.48, 2.33, 4.38, 4.09,
+                                 2.52, 5.19, 2.39, 3.66, 2.29, 2.88};
+const Profile kKrumhanslMinor = {6.33, 2.68, 3.52, 5.38, 2.60, 3.53,
+                                 2.54, 4.75, 3.98, 2.69, 3.34, 3.17};
 const Profile kTemperleyMajor = {5.0, 2.0, 3.5, 2.0, 4.5, 4.0, 2.0, 4.5, 2.0, 3.5, 1.5, 4.0};
 const Profile kTemperleyMinor = {5.0, 2.0, 3.5, 4.5, 2.0, 4.0, 2.0, 4.5, 3.5, 2.0, 1.5, 4.0};
 
@@ -148,8 +150,8 @@ std::optional<Autocorrelation> onsetAutocorrelation(std::span<const float> envel
     result.framesPerSecond = sampleRate / double(kEnvelopeHop);
     const double framesPerMinute = 60.0 * result.framesPerSecond;
     result.minLag = std::max(1, static_cast<int>(std::ceil(framesPerMinute / kMaxBpm)));
-    result.maxLag = static_cast<int>(
-        std::min(double(count - 1), std::floor(framesPerMinute / kMinBpm)));
+    result.maxLag =
+        static_cast<int>(std::min(double(count - 1), std::floor(framesPerMinute / kMinBpm)));
     if (result.minLag + 2 >= result.maxLag) {
         return std::nullopt;
     }
@@ -296,8 +298,8 @@ std::array<double, 12> chromaVector(std::span<const float> samples, double sampl
         for (const BinVotes& entry : table) {
             // The weights were tuned on a packed real FFT that returns twice the DFT; keep
             // that scale, since the logarithm below does not cancel it.
-            const double magnitude =
-                double(RealFft::kPackedScale) * std::abs(std::complex<double>(fft.bins()[entry.bin]));
+            const double magnitude = double(RealFft::kPackedScale) *
+                                     std::abs(std::complex<double>(fft.bins()[entry.bin]));
             if (!(magnitude > 1e-12)) {
                 continue;
             }

@@ -15,11 +15,11 @@ namespace quelto::analysis {
 // Equatable field by field. A tempo is present exactly when its confidence is above 0; a key
 // exactly when the chroma had a positive bin.
 struct TempoKeyResult {
-    std::optional<double> bpm;     // the folded tempo
-    std::optional<double> rawBpm;  // the refined autocorrelation peak before folding
-    double bpmConfidence = 0;      // 0...1
+    std::optional<double> bpm;              // the folded tempo
+    std::optional<double> rawBpm;           // the refined autocorrelation peak before folding
+    double bpmConfidence = 0;               // 0...1
     std::optional<std::string> musicalKey;  // "Cmaj", "F#min", ... (sharps only)
-    double keyConfidence = 0;      // 0...1
+    double keyConfidence = 0;               // 0...1
 
     friend bool operator==(const TempoKeyResult&, const TempoKeyResult&) = default;
 };

@@ -21,12 +21,12 @@ QString describe(const TempoKeyFailure& failure)
         return read->describe();
     }
     switch (std::get<TempoKeyError>(failure)) {
-    case TempoKeyError::NoAudio:
-        return QStringLiteral("no audio: the stream has no sample rate or no channels");
-    case TempoKeyError::DecodeFailed:
-        return QStringLiteral("the audio could not be decoded");
-    case TempoKeyError::InsufficientAudio:
-        break;
+        case TempoKeyError::NoAudio:
+            return QStringLiteral("no audio: the stream has no sample rate or no channels");
+        case TempoKeyError::DecodeFailed:
+            return QStringLiteral("the audio could not be decoded");
+        case TempoKeyError::InsufficientAudio:
+            break;
     }
     return QStringLiteral("too little audio (4 seconds or less)");
 }
@@ -47,34 +47,34 @@ TempoKeyOutcome tempoKeyOutcome(const SlotReport& slot, const std::optional<Deco
     using Code = SoundReadError::Code;
     const QString detail = passError ? passError->detail : QString();
     switch (slot.outcome) {
-    case SlotOutcome::Finished:
-        // A read error before both windows were full leaves shorter windows than the file
-        // has; an estimate from them would describe some other part of the track.
-        if (passError && !analyzer.windowsComplete()) {
-            return fail(TempoKeyFailure(SoundReadError{Code::ReaderFailed, 0, detail}));
-        }
-        [[fallthrough]];
-    case SlotOutcome::Declined:
-        if (!analyzer.result()) {
-            return fail(TempoKeyFailure(analyzer.result().error()));
-        }
-        return *analyzer.result();
-    case SlotOutcome::Cancelled:
-        return fail(TempoKeyFailure(SoundReadError{Code::Cancelled, 0, {}}));
-    case SlotOutcome::TimedOut:  // the detector runs without a time limit
-    case SlotOutcome::Failed:
-        break;
+        case SlotOutcome::Finished:
+            // A read error before both windows were full leaves shorter windows than the file
+            // has; an estimate from them would describe some other part of the track.
+            if (passError && !analyzer.windowsComplete()) {
+                return fail(TempoKeyFailure(SoundReadError{Code::ReaderFailed, 0, detail}));
+            }
+            [[fallthrough]];
+        case SlotOutcome::Declined:
+            if (!analyzer.result()) {
+                return fail(TempoKeyFailure(analyzer.result().error()));
+            }
+            return *analyzer.result();
+        case SlotOutcome::Cancelled:
+            return fail(TempoKeyFailure(SoundReadError{Code::Cancelled, 0, {}}));
+        case SlotOutcome::TimedOut:  // the detector runs without a time limit
+        case SlotOutcome::Failed:
+            break;
     }
     switch (passError ? passError->code : DecodeErrorCode::DecodeFailed) {
-    case DecodeErrorCode::OpenFailed:
-        return fail(TempoKeyFailure(SoundReadError{Code::Unreadable, 0, detail}));
-    case DecodeErrorCode::NoAudioStream:
-        return fail(TempoKeyFailure(SoundReadError{Code::NoAudioTrack, 0, detail}));
-    case DecodeErrorCode::Interrupted:
-        return fail(TempoKeyFailure(SoundReadError{Code::Cancelled, 0, detail}));
-    case DecodeErrorCode::DecoderUnavailable:
-    case DecodeErrorCode::DecodeFailed:
-        break;
+        case DecodeErrorCode::OpenFailed:
+            return fail(TempoKeyFailure(SoundReadError{Code::Unreadable, 0, detail}));
+        case DecodeErrorCode::NoAudioStream:
+            return fail(TempoKeyFailure(SoundReadError{Code::NoAudioTrack, 0, detail}));
+        case DecodeErrorCode::Interrupted:
+            return fail(TempoKeyFailure(SoundReadError{Code::Cancelled, 0, detail}));
+        case DecodeErrorCode::DecoderUnavailable:
+        case DecodeErrorCode::DecodeFailed:
+            break;
     }
     return fail(TempoKeyFailure(SoundReadError{Code::ReaderFailed, 0, detail}));
 }

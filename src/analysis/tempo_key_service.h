@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QMetaType>
+#include <QObject>
+#include <QString>
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <variant>
-
-#include <QMetaType>
-#include <QObject>
-#include <QString>
 
 #include "analysis/decode_pass.h"
 #include "analysis/sound_job.h"

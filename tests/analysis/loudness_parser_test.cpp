@@ -1,11 +1,10 @@
+#include "analysis/loudness_parser.h"
+
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <cmath>
 #include <limits>
-
-#include <QFile>
-
-#include "analysis/loudness_parser.h"
 
 namespace quelto::analysis {
 namespace {
@@ -52,16 +51,30 @@ struct RecordedCase {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const RecordedCase kRecorded[] = {
-    {"ffmpeg_sine_full.txt", -20.0, 20.0, -20.0, -23.010204,
-     std::pow(10.0, (-19.999470 + 23.010204) / 20.0), {}},
+    {"ffmpeg_sine_full.txt",
+     -20.0,
+     20.0,
+     -20.0,
+     -23.010204,
+     std::pow(10.0, (-19.999470 + 23.010204) / 20.0),
+     {}},
     // Digital silence: true peak and both levels are -inf; the crest factor is then NaN.
     {"ffmpeg_silence_full.txt", -70.0, 0.0, kNegInf, kNegInf, kNaN, {}},
     // Without ebur128 in front, astats sees the 16-bit samples themselves.
-    {"ffmpeg_sine_astats_only.txt", std::nullopt, std::nullopt, std::nullopt, -23.009939,
+    {"ffmpeg_sine_astats_only.txt",
+     std::nullopt,
+     std::nullopt,
+     std::nullopt,
+     -23.009939,
      std::pow(10.0, (-19.999205 + 23.009939) / 20.0),
      {QStringLiteral("Integrated loudness"), QStringLiteral("Loudness range"),
       QStringLiteral("True peak")}},
-    {"ffmpeg_sine_ebur128_only.txt", -20.0, 20.0, -20.0, std::nullopt, std::nullopt,
+    {"ffmpeg_sine_ebur128_only.txt",
+     -20.0,
+     20.0,
+     -20.0,
+     std::nullopt,
+     std::nullopt,
      {QStringLiteral("RMS level"), QStringLiteral("Crest factor")}},
 };
 
@@ -94,8 +107,7 @@ TEST(LoudnessParser, PartialOutcomeCarriesRedactedTail)
 TEST(LoudnessParser, OutputsWithoutFiguresAreParseFailures)
 {
     const QString inputs[] = {
-        recordedOutput("ffmpeg_sine_volumedetect.txt"),
-        recordedOutput("ffmpeg_broken_input.txt"),
+        recordedOutput("ffmpeg_sine_volumedetect.txt"), recordedOutput("ffmpeg_broken_input.txt"),
         QString(),
         QStringLiteral("Integrated loudness:\n I: -9.0 LUFS\n"),  // no summary line before it
     };
@@ -196,9 +208,10 @@ TEST(LoudnessParser, LabeledValues)
     for (const LabeledCase& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.line).toStdString());
         const QString unit = c.unit ? QString::fromUtf16(c.unit) : QString();
-        expectFigure("value",
-                     parseLabeledValue(QString::fromUtf16(c.label), QString::fromUtf16(c.line), unit),
-                     c.expected);
+        expectFigure(
+            "value",
+            parseLabeledValue(QString::fromUtf16(c.label), QString::fromUtf16(c.line), unit),
+            c.expected);
     }
 }
 

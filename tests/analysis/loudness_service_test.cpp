@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
+#include "analysis/loudness_service.h"
 
-#include <cmath>
-#include <limits>
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cmath>
+#include <limits>
 
-#include "analysis/loudness_service.h"
 #include "platform/ffmpeg_locator.h"
 #include "support/fake_executable.h"
 
@@ -25,9 +25,19 @@ TEST(LoudnessBudget, FollowsTheDuration)
         int seconds;
     };
     const Case cases[] = {
-        {std::nullopt, 600}, {0.0, 600},   {-5.0, 600},   {kNaN, 600},   {kInf, 600},
-        {1.0, 45},           {300.0, 45},  {305.0, 45},   {309.99, 45},  {310.0, 46},
-        {600.0, 75},         {3600.0, 375}, {1e300, std::numeric_limits<int>::max()},
+        {std::nullopt, 600},
+        {0.0, 600},
+        {-5.0, 600},
+        {kNaN, 600},
+        {kInf, 600},
+        {1.0, 45},
+        {300.0, 45},
+        {305.0, 45},
+        {309.99, 45},
+        {310.0, 46},
+        {600.0, 75},
+        {3600.0, 375},
+        {1e300, std::numeric_limits<int>::max()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hint ? *c.hint : -1.0);

@@ -1,9 +1,10 @@
+#include "analysis/tempo_key_analyzer.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <vector>
 
-#include "analysis/tempo_key_analyzer.h"
 #include "support/test_signals.h"
 
 namespace quelto::analysis {
@@ -110,8 +111,8 @@ TEST(TempoKeyAnalyzer, FindsTempoAndKeyOfAStereoTrack)
     }
     const std::vector<float> silent(music.size(), 0.0f);
 
-    const auto result = detectTempoKey(test::interleave({music, music}),
-                                       StreamFormat{rate, 2, seconds});
+    const auto result =
+        detectTempoKey(test::interleave({music, music}), StreamFormat{rate, 2, seconds});
     ASSERT_TRUE(result.has_value());
     ASSERT_TRUE(result->bpm);
     EXPECT_NEAR(*result->bpm, 128, 1.0);
@@ -120,8 +121,8 @@ TEST(TempoKeyAnalyzer, FindsTempoAndKeyOfAStereoTrack)
 
     // Only the first channel counts: silent on the left means no tempo and no key, whatever
     // plays on the right.
-    const auto leftSilent = detectTempoKey(test::interleave({silent, music}),
-                                           StreamFormat{rate, 2, seconds});
+    const auto leftSilent =
+        detectTempoKey(test::interleave({silent, music}), StreamFormat{rate, 2, seconds});
     ASSERT_TRUE(leftSilent.has_value());
     EXPECT_EQ(*leftSilent, TempoKeyResult{});
 }

@@ -1,3 +1,5 @@
+#include "analysis/tempo_key_detector.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <numbers>
 #include <vector>
 
-#include "analysis/tempo_key_detector.h"
 #include "support/test_signals.h"
 
 namespace quelto::analysis {
@@ -129,10 +130,10 @@ TEST(KeyDetector, ChordProgressionsGiveTheirKey)
         std::vector<std::vector<int>> chords;  // MIDI notes
     };
     const Case cases[] = {
-        {"Cmaj", {{60, 64, 67}, {65, 69, 72}, {67, 71, 74}, {60, 64, 67}}},      // C F G C
-        {"Amin", {{57, 60, 64}, {62, 65, 69}, {64, 68, 71}, {57, 60, 64}}},      // Am Dm E Am
-        {"F#maj", {{66, 70, 73}, {71, 75, 78}, {73, 77, 80}, {66, 70, 73}}},     // F# B C# F#
-        {"D#min", {{63, 66, 70}, {68, 71, 75}, {70, 74, 77}, {63, 66, 70}}},     // D#m G#m A# D#m
+        {"Cmaj", {{60, 64, 67}, {65, 69, 72}, {67, 71, 74}, {60, 64, 67}}},   // C F G C
+        {"Amin", {{57, 60, 64}, {62, 65, 69}, {64, 68, 71}, {57, 60, 64}}},   // Am Dm E Am
+        {"F#maj", {{66, 70, 73}, {71, 75, 78}, {73, 77, 80}, {66, 70, 73}}},  // F# B C# F#
+        {"D#min", {{63, 66, 70}, {68, 71, 75}, {70, 74, 77}, {63, 66, 70}}},  // D#m G#m A# D#m
         {"Gmaj", {{55, 59, 62, 67}, {60, 64, 67}, {62, 66, 69, 72}, {55, 59, 62}}},  // G C D7 G
     };
     for (const Case& c : cases) {

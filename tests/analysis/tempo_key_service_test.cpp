@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "analysis/tempo_key_service.h"
 
-#include <cmath>
+#include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cmath>
 
-#include "analysis/tempo_key_service.h"
 #include "support/audio_fixtures.h"
 #include "support/test_signals.h"
 
@@ -63,8 +63,7 @@ TEST_F(TempoKeyServiceTest, FailuresNameTheirCause)
 
     CancelToken cancel;
     cancel.cancel();
-    const auto cancelled =
-        m_service.analyze(writeTrack("cancelled.wav", 10), std::nullopt, cancel);
+    const auto cancelled = m_service.analyze(writeTrack("cancelled.wav", 10), std::nullopt, cancel);
     ASSERT_FALSE(cancelled.has_value());
     EXPECT_TRUE(toError(cancelled.error()).cancellation);
 }

@@ -4,7 +4,4 @@
 // plans are deliberately never freed. Other AddressSanitizer checks stay on; an ASAN_OPTIONS
 // given at run time still takes precedence.
 extern "C" const char* __asan_default_options();
-extern "C" const char* __asan_default_options()
-{
-    return "detect_leaks=0";
-}
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
