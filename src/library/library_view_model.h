@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -62,6 +63,17 @@ enum class AnalysisWriteOutcome {
     RowMissing,  // no row has that id any more; nothing written
     WriteFailed, // the write failed; the fallback has run
 };
+
+// How a row left running by an ended process stands at launch: stuck when it has been running
+// for more than four times the time budget of its file. An updated_at that does not parse
+// counts as now.
+struct RunningRowVerdict {
+    bool stuck = false;
+    qint64 elapsedSeconds = 0;
+    qint64 budgetSeconds = 0;
+};
+RunningRowVerdict judgeRunningRow(std::optional<double> durationSeconds, const QString& updatedAt,
+                                  const QDateTime& now);
 
 // What the model needs from the rest of the app.
 struct LibraryEnvironment {

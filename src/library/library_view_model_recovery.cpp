@@ -41,10 +41,24 @@ struct RunningRow {
     qint64 attempts = 0;
 };
 
+}  // namespace
+
+RunningRowVerdict judgeRunningRow(std::optional<double> durationSeconds, const QString& updatedAt,
+                                  const QDateTime& now)
+{
+    RunningRowVerdict verdict;
+    const QDateTime reference = parseIsoTimestamp(updatedAt).value_or(now);
+    verdict.elapsedSeconds = reference.msecsTo(now) / 1000;  // toward zero
+    verdict.budgetSeconds = analysis::loudnessBudgetSeconds(durationSeconds);
+    verdict.stuck = verdict.elapsedSeconds > kStuckFactor * verdict.budgetSeconds;
+    return verdict;
+}
+
+namespace {
+
 struct StuckRow {
     RunningRow row;
-    qint64 elapsed = 0;
-    qint64 budget = 0;
+    RunningRowVerdict verdict;
 };
 
 }  // namespace
@@ -87,17 +101,17 @@ QCoro::Task<> LibraryViewModel::recoverInterruptedAnalyses()
     std::vector<StuckRow> stuck;
     QStringList resetIds;
     for (RunningRow& row : *rows) {
-        const QDateTime reference = parseIsoTimestamp(row.updatedAt).value_or(now);
-        const qint64 elapsed = reference.msecsTo(now) / 1000;  // toward zero
-        const qint64 budget = analysis::loudnessBudgetSeconds(row.duration);
-        if (elapsed > kStuckFactor * budget) {
-            stuck.push_back(StuckRow{std::move(row), elapsed, budget});
+        const RunningRowVerdict verdict = judgeRunningRow(row.duration, row.updatedAt, now);
+        if (verdict.stuck) {
+            stuck.push_back(StuckRow{std::move(row), verdict});
         } else {
             resetIds << row.id;
         }
     }
     for (const StuckRow& s : stuck) {
-        log.error(texts::kLogStuckRunning.arg(s.row.title.value_or(s.row.id)).arg(s.elapsed).arg(s.budget));
+        log.error(texts::kLogStuckRunning.arg(s.row.title.value_or(s.row.id))
+                      .arg(s.verdict.elapsedSeconds)
+                      .arg(s.verdict.budgetSeconds));
     }
 
     const QString time = isoNow();
