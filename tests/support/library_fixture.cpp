@@ -131,6 +131,7 @@ void LibraryModelTest::makeModel(AnalysisServices services)
     environment.pool = library.sharedPool();
     environment.analysisServices = std::move(services);
     environment.reporting = reports.hooks();
+    environment.forgetCachedSound = [this](const QString& id) { forgottenSound << id; };
     model = std::make_unique<LibraryViewModel>(std::move(environment));
 }
 

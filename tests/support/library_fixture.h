@@ -99,6 +99,7 @@ protected:
     std::unique_ptr<Preferences> preferences;
     std::shared_ptr<FakeAnalysis> fake = std::make_shared<FakeAnalysis>();
     CapturedReports reports;
+    QStringList forgottenSound;  // ids whose cached peaks and spectrum the model dropped
     std::unique_ptr<LibraryViewModel> model;
     std::unique_ptr<analysis::AnalysisWorker> analysisWorker;
 
