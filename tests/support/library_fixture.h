@@ -84,8 +84,11 @@ protected:
         return QCoro::waitFor(std::move(task));
     }
     void await(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
-    // Runs the event loop until `done` holds or `seconds` pass; false on time-out.
-    static bool waitUntil(const std::function<bool()>& done, int seconds = 20);
+    // Runs the event loop until `done` holds or `timeout` passes; false on time-out.
+    static bool waitUntil(const std::function<bool()>& done,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Runs the event loop for `time`.
+    static void settle(std::chrono::milliseconds time);
     // Lets every started operation of the model end.
     void drain();
     // Stops the worker, if any, and waits for its loop to end.
