@@ -1,16 +1,25 @@
 #include "app/logger.h"
 
+#include <algorithm>
+#include <array>
 #include <mutex>
+#include <utility>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
+#include <QRandomGenerator>
+#include <QStringList>
 
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+
+#include "app/state_paths.h"
+#include "platform/values.h"
 
 namespace quelto {
 
@@ -22,6 +31,7 @@ struct LogState {
     std::shared_ptr<spdlog::logger> fileLogger;
     QString filePath;
     Logger::ErrorReporter reporter;
+    QStringList privateTexts;  // longest first, so a nested path is masked as a whole
 };
 
 LogState& state()
@@ -58,6 +68,41 @@ spdlog::level::level_enum spdLevel(LogLevel level)
         return spdlog::level::err;
     }
     return spdlog::level::info;
+}
+
+const QString kSessionPrefix = QStringLiteral("session-");
+const QString kSessionSuffix = QStringLiteral(".jsonl");
+
+// Keeps the newest `keep` session files of dir (by the unix time in their names).
+void pruneSessionFiles(const QString& dir, int keep)
+{
+    const QStringList names = QDir(dir).entryList(
+        {kSessionPrefix + QLatin1Char('*') + kSessionSuffix}, QDir::Files);
+    std::vector<std::pair<qint64, QString>> dated;
+    for (const QString& name : names) {
+        const auto time = parseInt(QStringView(name).mid(
+            kSessionPrefix.size(), name.size() - kSessionPrefix.size() - kSessionSuffix.size()));
+        if (time) {
+            dated.emplace_back(*time, name);
+        }
+    }
+    if (dated.size() <= static_cast<size_t>(keep)) {
+        return;
+    }
+    std::sort(dated.begin(), dated.end(), std::greater<>());
+    for (size_t i = static_cast<size_t>(keep); i < dated.size(); ++i) {
+        QFile::remove(QDir(dir).filePath(dated[i].second));
+    }
+}
+
+QString maskPrivateTexts(QString message, const QStringList& privateTexts)
+{
+    for (const QString& text : privateTexts) {
+        if (message.contains(text)) {
+            message.replace(text, Logger::maskedHash(text));
+        }
+    }
+    return message;
 }
 
 }  // namespace
@@ -100,16 +145,7 @@ const Logger& Logger::app()
 
 QString Logger::defaultLogDir()
 {
-    // Qt 6.4 has no state location: follow the XDG rule by hand.
-    if (QStandardPaths::isTestModeEnabled()) {
-        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-               + QStringLiteral("/quelto-state/logs");
-    }
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    }
-    return base + QStringLiteral("/quelto/logs");
+    return app::stateDirectory() + QStringLiteral("/logs");
 }
 
 QString Logger::configure(const QString& logDir)
@@ -120,7 +156,15 @@ QString Logger::configure(const QString& logDir)
         return {};
     }
     const QString path = QDir(logDir).filePath(
-        QStringLiteral("session-%1.jsonl").arg(QDateTime::currentSecsSinceEpoch()));
+        kSessionPrefix + QString::number(QDateTime::currentSecsSinceEpoch()) + kSessionSuffix);
+    {
+        // Create it private before the sink opens it: lines may name the user's files.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)
+            || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            return {};
+        }
+    }
     try {
         auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.toStdString());
         auto logger = std::make_shared<spdlog::logger>("quelto-file", sink);
@@ -132,6 +176,7 @@ QString Logger::configure(const QString& logDir)
     } catch (const spdlog::spdlog_ex&) {
         return {};
     }
+    pruneSessionFiles(logDir, kKeptSessionFiles);
     return path;
 }
 
@@ -140,6 +185,44 @@ QString Logger::sessionFilePath()
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     return s.filePath;
+}
+
+void Logger::closeSessionFile()
+{
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.fileLogger.reset();
+    s.filePath.clear();
+}
+
+void Logger::addPrivateText(const QString& text)
+{
+    if (text.isEmpty()) {
+        return;
+    }
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.privateTexts.contains(text)) {
+        return;
+    }
+    s.privateTexts.append(text);
+    std::stable_sort(s.privateTexts.begin(), s.privateTexts.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+}
+
+QString Logger::maskedHash(const QString& text)
+{
+    // A salt of this process only: a hash of a guessable path (a home folder) must not be
+    // reversible by hashing guesses.
+    static const QByteArray salt = [] {
+        std::array<quint32, 4> words{};
+        QRandomGenerator::system()->fillRange(words.data(), words.size());
+        return QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words));
+    }();
+    const QByteArray digest =
+        QCryptographicHash::hash(salt + text.toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("<private:") + QString::fromLatin1(digest.toHex().left(16))
+           + QLatin1Char('>');
 }
 
 void Logger::setErrorReporter(ErrorReporter reporter)
@@ -154,6 +237,7 @@ void Logger::log(LogLevel level, const QString& message) const
     LogState& s = state();
     std::shared_ptr<spdlog::logger> file;
     std::shared_ptr<spdlog::logger> err;
+    QStringList privateTexts;
     {
         std::lock_guard lock(s.mutex);
         if (!s.stderrLogger) {
@@ -165,9 +249,10 @@ void Logger::log(LogLevel level, const QString& message) const
         }
         file = s.fileLogger;
         err = s.stderrLogger;
+        privateTexts = s.privateTexts;
     }
-    const std::string text = message.toStdString();
-    err->log(spdLevel(level), "[{}] {}", m_category.toStdString(), text);
+    const QString text = maskPrivateTexts(message, privateTexts);
+    err->log(spdLevel(level), "[{}] {}", m_category.toStdString(), text.toStdString());
     if (file) {
         QJsonObject line;
         line.insert(QStringLiteral("time"),
@@ -175,7 +260,7 @@ void Logger::log(LogLevel level, const QString& message) const
         line.insert(QStringLiteral("level"), QString::fromLatin1(levelName(level)));
         line.insert(QStringLiteral("subsystem"), QString::fromLatin1(kSubsystem));
         line.insert(QStringLiteral("category"), m_category);
-        line.insert(QStringLiteral("message"), message);
+        line.insert(QStringLiteral("message"), text);
         file->log(spdLevel(level), "{}",
                   QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString());
     }

@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QMainWindow>
 
+#include "app/crash_reporter.h"
 #include "app/logger.h"
 #include "app/version.h"
+#include "platform/preferences.h"
 
 int main(int argc, char** argv)
 {
@@ -18,6 +20,11 @@ int main(int argc, char** argv)
 
     quelto::Logger::configure(quelto::Logger::defaultLogDir());
     quelto::Logger::app().info(QStringLiteral("QUELTO %1 starting").arg(quelto::appVersionString()));
+
+    quelto::Preferences prefs(quelto::Preferences::defaultFilePath());
+    quelto::app::CrashReporter crashReporter(prefs, quelto::app::defaultCrashReporterOptions());
+    crashReporter.attachToLogger();
+    crashReporter.start();
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("QUELTO"));

@@ -1,0 +1,127 @@
+#include "storage/database_bootstrap.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "app/logger.h"
+#include "app/version.h"
+#include "platform/instance_lock.h"
+#include "storage/database_manager.h"
+#include "storage/storage_error.h"
+
+namespace quelto::storage {
+
+namespace {
+
+void openFolderWithDesktop(const QString& folderPath)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folderPath));
+}
+
+void revealWithFileManager(const QString& filePath)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(filePath).toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        openFolderWithDesktop(QFileInfo(filePath).absolutePath());
+    }
+}
+
+}  // namespace
+
+DatabaseBootstrap::DatabaseBootstrap(DatabaseManager& manager, Hooks hooks, QObject* parent)
+    : QObject(parent), m_manager(manager), m_hooks(std::move(hooks))
+{
+    if (!m_hooks.revealFile) {
+        m_hooks.revealFile = revealWithFileManager;
+    }
+    if (!m_hooks.openFolder) {
+        m_hooks.openFolder = openFolderWithDesktop;
+    }
+}
+
+DatabaseBootstrap::~DatabaseBootstrap() = default;
+
+void DatabaseBootstrap::setState(State state, std::optional<Error> error)
+{
+    m_state = state;
+    m_error = std::move(error);
+    Q_EMIT stateChanged(m_state);
+}
+
+std::optional<Error> DatabaseBootstrap::acquireInstanceLock()
+{
+    if (m_instanceLock && m_instanceLock->isLocked()) {
+        return std::nullopt;
+    }
+    auto lock = std::make_unique<InstanceLock>(m_manager.libraryFolder());
+    if (lock->tryLock()) {
+        m_instanceLock = std::move(lock);
+        return std::nullopt;
+    }
+    if (const qint64 holder = lock->holderPid(); holder > 0) {
+        return sqliteError(kSqliteBusy,
+                           QStringLiteral("The library is in use by another QUELTO process "
+                                          "(process id %1)")
+                               .arg(holder));
+    }
+    // No holder: the folder itself is the problem, which the setup reports in its own terms.
+    Logger::app().notice(QStringLiteral("Could not take the library's instance lock"));
+    return std::nullopt;
+}
+
+void DatabaseBootstrap::setup()
+{
+    if (m_setupInProgress) {
+        return;
+    }
+    m_setupInProgress = true;
+    setState(State::Loading);
+
+    Result<void> outcome;
+    if (std::optional<Error> locked = acquireInstanceLock()) {
+        outcome = fail(*locked);
+    } else {
+        outcome = m_manager.setup();
+    }
+    if (outcome) {
+        Logger::app().info(QStringLiteral("QUELTO %1 launched").arg(appVersionString()));
+        setState(State::Ready);
+    } else {
+        const Error& error = outcome.error();
+        Logger::app().error(QStringLiteral("Database setup failed: %1").arg(error.description()));
+        if (m_hooks.capture) {
+            m_hooks.capture(error, {{QStringLiteral("stage"), QStringLiteral("db_migration")}});
+        }
+        setState(State::Failed, error);
+    }
+    m_setupInProgress = false;
+}
+
+void DatabaseBootstrap::resetLocalLibrary()
+{
+    if (auto deleted = m_manager.deleteLocalStorage(); !deleted) {
+        Logger::app().error(QStringLiteral("Reset failed: %1").arg(deleted.error().description()));
+        setState(State::Failed, deleted.error());
+        return;
+    }
+    setup();
+}
+
+void DatabaseBootstrap::revealDatabaseFile() const
+{
+    const QFileInfo file(m_manager.databasePath());
+    if (file.exists()) {
+        m_hooks.revealFile(file.absoluteFilePath());
+    } else {
+        m_hooks.openFolder(file.absolutePath());
+    }
+}
+
+}  // namespace quelto::storage

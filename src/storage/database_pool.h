@@ -1,0 +1,197 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <QFuture>
+#include <QString>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <SQLiteCpp/Database.h>
+
+#include "platform/result.h"
+#include "storage/sql_transaction.h"
+#include "storage/storage_error.h"
+
+namespace quelto::storage {
+
+namespace detail {
+template <class T>
+struct Unwrapped {
+    using type = T;
+};
+template <class T>
+struct Unwrapped<Result<T>> {
+    using type = T;
+};
+template <class F>
+using Returned = std::invoke_result_t<F&, SQLite::Database&>;
+template <class T>
+inline constexpr bool kIsResult = !std::is_same_v<typename Unwrapped<T>::type, T>;
+
+// Runs fn(db) and turns what it returns or throws into a Result.
+template <class F>
+auto invokeCatching(F& fn, SQLite::Database& db) -> Result<typename Unwrapped<Returned<F>>::type>
+{
+    using R = Returned<F>;
+    try {
+        if constexpr (std::is_void_v<R>) {
+            fn(db);
+            return {};
+        } else {
+            return fn(db);
+        }
+    } catch (const std::exception& e) {
+        return fail(errorFromException(e));
+    }
+}
+}  // namespace detail
+
+// What a read or write of fn gives back: fn may return nothing, a value, or a Result (whose
+// error then ends the work as if fn had thrown).
+template <class F>
+using PoolResult = Result<typename detail::Unwrapped<detail::Returned<F>>::type>;
+
+// The library's connection pool: one writer connection and up to kMaxReaders read-only
+// reader connections on one SQLite file in write-ahead-log mode.
+//
+// Settings of every connection: "PRAGMA foreign_keys = ON". The writer also runs
+// "PRAGMA journal_mode = WAL" (the open fails unless it reports "wal") and
+// "PRAGMA synchronous = NORMAL", and has no busy timeout: a database that another process
+// keeps locked fails a write at once with SQLITE_BUSY. Readers open read-only, lazily, and wait
+// up to 10 s for a lock.
+//
+// Threading contract:
+//  - read(), write() and barrier() may be called from any thread and block the caller; fn runs
+//    on the calling thread with a connection that no other thread uses meanwhile. Do not call
+//    the pool again from inside fn, and do not keep the connection or its statements after fn.
+//  - read(fn): fn runs inside a deferred transaction on a reader and sees the last committed
+//    state; reads run concurrently with each other and with the writer.
+//  - write(fn): fn runs on the writer inside one transaction (deferred unless asked), serialised
+//    with every other write. A throw or an error Result rolls the transaction back and is
+//    returned; otherwise it commits.
+//  - barrier(fn): fn runs on the writer outside any transaction while no read or write runs
+//    (it waits for those in progress and holds new ones back). The migration runner uses it.
+//  - readAsync()/writeAsync() queue the same work on the pool's own threads and return a
+//    QFuture; deliver the result to a thread with QFuture::then(contextObject, ...), which runs
+//    the continuation on contextObject's thread and drops it if the object is gone. Async
+//    writes run one after another in the order they were queued.
+//  - fn must not let anything but std::exception (SQLite::Exception included) escape.
+//  - Destroying the pool waits for queued async work, then closes every connection; the last
+//    close checkpoints the log and removes the -wal and -shm files.
+class DatabasePool {
+public:
+    static constexpr int kMaxReaders = 5;
+    static constexpr int kReaderBusyTimeoutMs = 10'000;
+
+    // Opens (and creates when missing) the database at path with the settings above.
+    // Errors are kSqliteDomain errors carrying SQLite's result code.
+    [[nodiscard]] static Result<std::shared_ptr<DatabasePool>> open(const QString& path);
+
+    ~DatabasePool();
+    DatabasePool(const DatabasePool&) = delete;
+    DatabasePool& operator=(const DatabasePool&) = delete;
+
+    // The file path of the database.
+    const QString& path() const { return m_path; }
+
+    template <class F>
+    [[nodiscard]] PoolResult<F> read(F&& fn)
+    {
+        std::shared_lock barrierLock(m_barrier);
+        auto reader = acquireReader();
+        if (!reader) {
+            return fail(reader.error());
+        }
+        ReaderLease lease(*this, std::move(*reader));
+        SQLite::Database& db = *lease.connection;
+        return runInTransaction(db, TransactionKind::Deferred, fn);
+    }
+
+    template <class F>
+    [[nodiscard]] PoolResult<F> write(F&& fn, TransactionKind kind = TransactionKind::Deferred)
+    {
+        std::shared_lock barrierLock(m_barrier);
+        std::lock_guard writerLock(m_writerMutex);
+        return runInTransaction(*m_writer, kind, fn);
+    }
+
+    template <class F>
+    [[nodiscard]] PoolResult<F> barrier(F&& fn)
+    {
+        std::unique_lock barrierLock(m_barrier);
+        std::lock_guard writerLock(m_writerMutex);
+        return detail::invokeCatching(fn, *m_writer);
+    }
+
+    template <class F>
+    [[nodiscard]] QFuture<PoolResult<F>> readAsync(F fn)
+    {
+        return QtConcurrent::run(&m_readThreads,
+                                 [this, fn = std::move(fn)]() mutable { return read(fn); });
+    }
+
+    template <class F>
+    [[nodiscard]] QFuture<PoolResult<F>> writeAsync(F fn,
+                                                    TransactionKind kind = TransactionKind::Deferred)
+    {
+        return QtConcurrent::run(&m_writeThread,
+                                 [this, kind, fn = std::move(fn)]() mutable { return write(fn, kind); });
+    }
+
+private:
+    using Connection = std::unique_ptr<SQLite::Database>;
+
+    struct ReaderLease {
+        ReaderLease(DatabasePool& pool, Connection c)
+            : owner(pool), connection(std::move(c))
+        {
+        }
+        ~ReaderLease() { owner.releaseReader(std::move(connection)); }
+        ReaderLease(const ReaderLease&) = delete;
+        ReaderLease& operator=(const ReaderLease&) = delete;
+        DatabasePool& owner;
+        Connection connection;
+    };
+
+    DatabasePool(QString path, Connection writer);
+
+    template <class F>
+    static PoolResult<F> runInTransaction(SQLite::Database& db, TransactionKind kind, F& fn)
+    {
+        try {
+            SqlTransaction transaction(db, kind);
+            auto result = detail::invokeCatching(fn, db);
+            if (result) {
+                transaction.commit();
+            }
+            return result;
+        } catch (const std::exception& e) {
+            return fail(errorFromException(e));
+        }
+    }
+
+    Result<Connection> acquireReader();
+    void releaseReader(Connection connection);
+
+    const QString m_path;
+    Connection m_writer;
+    std::mutex m_writerMutex;
+    std::shared_mutex m_barrier;
+
+    std::mutex m_readersMutex;
+    std::condition_variable m_readerFreed;
+    std::vector<Connection> m_idleReaders;
+    int m_openReaders = 0;
+
+    QThreadPool m_readThreads;
+    QThreadPool m_writeThread;
+};
+
+}  // namespace quelto::storage

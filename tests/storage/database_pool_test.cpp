@@ -1,0 +1,226 @@
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <SQLiteCpp/Statement.h>
+
+#include "storage/sql_helpers.h"
+#include "support/storage_fixture.h"
+
+namespace quelto::storage {
+namespace {
+
+class DatabasePoolTest : public StorageTest {
+protected:
+    static std::string pragma(SQLite::Database& db, const char* name)
+    {
+        SQLite::Statement query(db, std::string("PRAGMA ") + name);
+        return query.executeStep() ? query.getColumn(0).getString() : std::string();
+    }
+
+    qint64 tagCount() { return queryInt("SELECT COUNT(*) FROM tags"); }
+
+    static void insertTag(SQLite::Database& db, const QString& id)
+    {
+        SQLite::Statement insert(db, "INSERT INTO tags (id, name, created_at) VALUES (?, ?, 'c')");
+        bindText(insert, 1, id);
+        bindText(insert, 2, id);
+        insert.exec();
+    }
+
+    // Runs the GUI thread's events until future is finished, so continuations queued to
+    // objects of this thread get delivered.
+    template <class T>
+    static T deliveredResult(QFuture<T> future)
+    {
+        while (!future.isFinished()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return future.result();
+    }
+};
+
+TEST_F(DatabasePoolTest, ConnectionsCarryTheLibrarySettings)
+{
+    auto writer = pool().write([](SQLite::Database& db) {
+        return pragma(db, "journal_mode") + "," + pragma(db, "synchronous") + "," + pragma(db, "foreign_keys")
+               + "," + pragma(db, "busy_timeout");
+    });
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(*writer, "wal,1,1,0");
+
+    auto reader = pool().read([](SQLite::Database& db) {
+        return pragma(db, "foreign_keys") + "," + pragma(db, "busy_timeout");
+    });
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(*reader, "1,10000");
+}
+
+TEST_F(DatabasePoolTest, OpeningWithoutWriteAheadLogFails)
+{
+    // An in-memory database cannot use a write-ahead log.
+    auto opened = DatabasePool::open(QStringLiteral(":memory:"));
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().domain, kSqliteDomain);
+    EXPECT_TRUE(opened.error().message.contains(QStringLiteral("memory")));
+}
+
+TEST_F(DatabasePoolTest, WriteCommitsOrRollsBackWhole)
+{
+    ASSERT_TRUE(pool().write([](SQLite::Database& db) { insertTag(db, QStringLiteral("a")); }));
+    EXPECT_EQ(tagCount(), 1);
+
+    // A failing statement after a successful one: nothing of the write stays.
+    auto duplicate = pool().write([](SQLite::Database& db) {
+        insertTag(db, QStringLiteral("b"));
+        insertTag(db, QStringLiteral("A"));  // tag names are unique without regard to case
+    });
+    ASSERT_FALSE(duplicate);
+    EXPECT_EQ(duplicate.error().code, 2067);
+    EXPECT_EQ(tagCount(), 1);
+
+    // An error result rolls back just like a throw.
+    auto refused = pool().write([](SQLite::Database& db) -> Result<int> {
+        insertTag(db, QStringLiteral("c"));
+        return fail(QStringLiteral("test"), 7, QStringLiteral("refused"));
+    });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().domain, QStringLiteral("test"));
+    EXPECT_EQ(tagCount(), 1);
+
+    // Exceptions of other kinds are errors too.
+    auto thrown = pool().write([](SQLite::Database&) -> int { throw std::runtime_error("boom"); });
+    ASSERT_FALSE(thrown);
+    EXPECT_TRUE(thrown.error().message.contains(QStringLiteral("boom")));
+}
+
+TEST_F(DatabasePoolTest, ReadersCannotWrite)
+{
+    auto attempt = pool().read([](SQLite::Database& db) { insertTag(db, QStringLiteral("x")); });
+    ASSERT_FALSE(attempt);
+    EXPECT_EQ(primarySqliteCode(attempt.error()), 8);  // SQLITE_READONLY
+}
+
+TEST_F(DatabasePoolTest, ReadsSeeTheLastCommittedStateWhileAWriteRuns)
+{
+    std::promise<void> inserted;
+    std::promise<void> readDone;
+    std::thread writer([&] {
+        auto done = pool().write([&](SQLite::Database& db) {
+            insertTag(db, QStringLiteral("pending"));
+            inserted.set_value();
+            readDone.get_future().wait();
+        });
+        EXPECT_TRUE(done);
+    });
+    inserted.get_future().wait();
+    EXPECT_EQ(tagCount(), 0);  // the write is still open
+    readDone.set_value();
+    writer.join();
+    EXPECT_EQ(tagCount(), 1);
+}
+
+TEST_F(DatabasePoolTest, AtMostFiveReadersAtOnce)
+{
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::atomic<int> waitingForRelease{0};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+            auto done = pool().read([&](SQLite::Database& db) {
+                const int now = ++inside;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                pragma(db, "user_version");
+                const int arrival = ++waitingForRelease;
+                if (arrival == DatabasePool::kMaxReaders) {
+                    release.set_value();
+                }
+                if (arrival <= DatabasePool::kMaxReaders) {
+                    released.wait();  // the first five hold their connections together
+                }
+                --inside;
+            });
+            EXPECT_TRUE(done);
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(most.load(), DatabasePool::kMaxReaders);
+}
+
+TEST_F(DatabasePoolTest, AsyncResultsArriveOnTheContextThreadInOrder)
+{
+    QList<QFuture<Result<void>>> writes;
+    for (const char* id : {"one", "two", "three"}) {
+        const QString tag = QString::fromLatin1(id);
+        writes.append(pool().writeAsync([tag](SQLite::Database& db) { insertTag(db, tag); }));
+    }
+    for (auto& write : writes) {
+        write.waitForFinished();
+        EXPECT_TRUE(write.result());
+    }
+
+    QThread* deliveredOn = nullptr;
+    QObject context;
+    auto delivered = pool()
+                         .readAsync([](SQLite::Database& db) {
+                             SQLite::Statement query(
+                                 db, "SELECT group_concat(id, ',') FROM (SELECT id FROM tags ORDER BY rowid)");
+                             query.executeStep();
+                             return query.getColumn(0).getString();
+                         })
+                         .then(&context, [&](Result<std::string> ids) {
+                             deliveredOn = QThread::currentThread();
+                             return ids.value_or("");
+                         });
+    EXPECT_EQ(deliveredResult(delivered), "one,two,three");
+    EXPECT_EQ(deliveredOn, QThread::currentThread());
+}
+
+TEST_F(DatabasePoolTest, LongIdListsRunInChunks)
+{
+    QStringList ids;
+    for (int i = 0; i < 1201; ++i) {
+        ids.append(QStringLiteral("tag-%1").arg(i));
+    }
+    ASSERT_TRUE(pool().write([&](SQLite::Database& db) {
+        for (const QString& id : ids) {
+            insertTag(db, id);
+        }
+    }));
+
+    int chunks = 0;
+    forEachIdChunk(ids, [&](const QStringList& chunk) {
+        EXPECT_LE(chunk.size(), kMaxIdsPerStatement);
+        ++chunks;
+    });
+    EXPECT_EQ(chunks, 3);
+
+    auto removed = pool().write([&](SQLite::Database& db) {
+        return execForIdChunks(db, "DELETE FROM tags WHERE id IN ({ids})", ids.mid(1));
+    });
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(*removed, 1200);
+    EXPECT_EQ(queryText("SELECT id FROM tags"), "tag-0");
+    // Values never reach the SQL text.
+    auto quoted = pool().write([](SQLite::Database& db) {
+        return execForIdChunks(db, "DELETE FROM tags WHERE id IN ({ids})", {QStringLiteral("x') OR 1=1 --")});
+    });
+    ASSERT_TRUE(quoted);
+    EXPECT_EQ(*quoted, 0);
+}
+
+}  // namespace
+}  // namespace quelto::storage
