@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,7 +115,9 @@ Result<FileIdentity> identifySystemFile(const QString& path)
     if (::stat(native.constData(), &st) != 0) {
         return fail(posixError(errno, QStringLiteral("Could not look at ") + QFileInfo(path).fileName()));
     }
-    if (::access(native.constData(), R_OK) != 0 && (errno == EACCES || errno == EPERM)) {
+    // Effective rights, as an open() would get them.
+    if (::faccessat(AT_FDCWD, native.constData(), R_OK, AT_EACCESS) != 0
+        && (errno == EACCES || errno == EPERM)) {
         return fail(posixError(errno, QStringLiteral("Could not read ") + QFileInfo(path).fileName()));
     }
     FileIdentity identity;

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "support/fake_executable.h"
-#include "support/log_capture.h"
+#include "support/storage_fixture.h"
 
 namespace quelto::import {
 namespace {
@@ -102,14 +102,14 @@ TEST_F(BoundedProcessTest, PassesArgumentsWithoutAShell)
 
 TEST_F(BoundedProcessTest, MissingExecutableFailsToLaunchWithoutLogging)
 {
-    test::LogCapture log;
+    storage::LogCapture log;
     const auto result = BoundedProcess::run(m_dir.filePath(QStringLiteral("no-such-ffmpeg")), {},
                                             10s, 1s);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().code, ENOENT);
     EXPECT_FALSE(result.error().cancellation);
     EXPECT_TRUE(result.error().message.contains(QStringLiteral("no-such-ffmpeg")));
-    EXPECT_TRUE(log.messages(kCategory, QStringLiteral("BoundedProcess")).isEmpty());
+    EXPECT_TRUE(log.messages(kCategory).filter(QStringLiteral("BoundedProcess")).isEmpty());
 }
 
 // Children that overstay: whatever happens during the escalation, the run reports TimedOut with
@@ -142,13 +142,13 @@ class BoundedProcessEscalation : public BoundedProcessTest,
 TEST_P(BoundedProcessEscalation, TimesOutWithPartialOutput)
 {
     const EscalationCase& c = GetParam();
-    test::LogCapture log;
+    storage::LogCapture log;
     const auto result =
         BoundedProcess::run(script(QString::fromUtf8(c.body)), {}, c.timeout, c.killGrace);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->ending, Ending::TimedOut);
     EXPECT_EQ(result->standardOutput, QByteArray(c.standardOutput));
-    const QStringList lines = log.messages(kCategory, QStringLiteral("BoundedProcess"));
+    const QStringList lines = log.messages(kCategory).filter(QStringLiteral("BoundedProcess"));
     ASSERT_EQ(lines.size(), c.logLines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         EXPECT_TRUE(lines.at(i).startsWith(c.logLines.at(i))) << lines.at(i).toStdString();
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Children, BoundedProcessEscalation, testing::ValuesIn(k
 
 TEST_F(BoundedProcessTest, CancellingTerminatesAndFailsWithCancellation)
 {
-    test::LogCapture log;
+    storage::LogCapture log;
     // The child exits 0 on SIGTERM; the run still ends with the cancellation error.
     const QString path = script(QStringLiteral("trap 'exit 0' TERM; echo ready; sleep 30 & wait"));
     CancelToken cancel;
@@ -177,7 +177,7 @@ TEST_F(BoundedProcessTest, CancellingTerminatesAndFailsWithCancellation)
     canceller.join();
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().cancellation);
-    EXPECT_TRUE(log.messages(kCategory, QStringLiteral("BoundedProcess")).isEmpty());
+    EXPECT_TRUE(log.messages(kCategory).filter(QStringLiteral("BoundedProcess")).isEmpty());
 }
 
 TEST_F(BoundedProcessTest, AlreadyCancelledTokenEndsTheRunAtOnce)

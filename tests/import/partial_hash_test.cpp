@@ -2,8 +2,6 @@
 
 #include <cerrno>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -12,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "support/generated_audio.h"
+#include "support/storage_fixture.h"
 
 namespace quelto::import {
 namespace {
@@ -108,12 +107,10 @@ TEST(PartialHash, MissingFileIsTheSystemError)
 
 TEST(PartialHash, UnreadableFileIsAPermissionError)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads files whatever their mode";
-    }
     QTemporaryDir dir;
     const QString path = test::writeFile(dir.path(), QStringLiteral("locked.wav"), "data");
     QFile::setPermissions(path, {});
+    const storage::WithoutFileOverride asAnyUser;
     const auto fingerprint = partialFileHash(path);
     ASSERT_FALSE(fingerprint.has_value());
     EXPECT_EQ(fingerprint.error().code, EACCES);

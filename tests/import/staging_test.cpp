@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include "support/generated_audio.h"
-#include "support/log_capture.h"
+#include "support/storage_fixture.h"
 
 namespace quelto::import {
 namespace {
@@ -143,7 +143,7 @@ TEST_F(StagingTest, BookmarkedCopyResolvesWithoutRepair)
                        QFile::encodeName(source).constData()),
               0);
     {
-        test::LogCapture log;
+        storage::LogCapture log;
         EXPECT_EQ(m_copies.withBookmarkedCopy<qint64>(bookmark, resolver, size).value(), 13);
         EXPECT_EQ(log.messages(QStringLiteral("bookmarks")).size(), 1);
     }
