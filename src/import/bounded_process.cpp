@@ -28,7 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kMaxFds = 4;  // stdout, stderr, pidfd, wake pipe
+constexpr int kMaxFds = 4;                 // stdout, stderr, pidfd, wake pipe
 constexpr milliseconds kExitPollTick{10};  // without a pidfd, how often to look for the exit
 
 void closeFd(int& fd)
@@ -85,7 +85,8 @@ public:
         if (!makePipe(errPipe) || !makePipe(outPipe) || !makePipe(m_wake)) {
             const int err = errno;
             closeFd(errPipe[0]), closeFd(errPipe[1]), closeFd(outPipe[0]), closeFd(outPipe[1]);
-            return posixError(err, QStringLiteral("Could not create pipes for ") + name(executable));
+            return posixError(err,
+                              QStringLiteral("Could not create pipes for ") + name(executable));
         }
         ::fcntl(m_wake[0], F_SETFL, O_NONBLOCK);
         ::fcntl(m_wake[1], F_SETFL, O_NONBLOCK);
@@ -180,8 +181,8 @@ public:
             if (!m_exited && m_pidFd < 0) {
                 wait = std::min(wait, kExitPollTick);
             }
-            const int ready = ::poll(fds.data(), static_cast<nfds_t>(count),
-                                     static_cast<int>(wait.count()));
+            const int ready =
+                ::poll(fds.data(), static_cast<nfds_t>(count), static_cast<int>(wait.count()));
             if (ready < 0 && errno != EINTR) {
                 return;
             }
@@ -218,7 +219,8 @@ public:
     // descendant that still holds a pipe open then is killed; the pipes are closed either way.
     void finishDrain(Clock::time_point until)
     {
-        pump(until, [this] { return !pipesOpen(); }, [] {});
+        pump(
+            until, [this] { return !pipesOpen(); }, [] {});
         if (pipesOpen()) {
             signalGroup(SIGKILL);
         }
@@ -251,8 +253,8 @@ private:
         }
         // WNOWAIT leaves the child a zombie, which keeps its pid (and group id) ours until reap().
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0
-            && info.si_pid == m_pid) {
+        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == m_pid) {
             m_exited = true;
             m_exitCode = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
         }
@@ -289,9 +291,8 @@ private:
 }  // namespace
 
 Result<BoundedProcessResult> BoundedProcess::run(const QString& executable,
-                                                 const QStringList& arguments,
-                                                 milliseconds timeout, milliseconds killGrace,
-                                                 const CancelToken& cancel)
+                                                 const QStringList& arguments, milliseconds timeout,
+                                                 milliseconds killGrace, const CancelToken& cancel)
 {
     ChildRun child;
     if (auto launchError = child.launch(executable, arguments)) {
@@ -316,7 +317,8 @@ Result<BoundedProcessResult> BoundedProcess::run(const QString& executable,
 
     // First wait: the child's exit races the time limit.
     terminateOnCancel();
-    child.pump(deadline, [&] { return child.exited(); }, terminateOnCancel);
+    child.pump(
+        deadline, [&] { return child.exited(); }, terminateOnCancel);
     registration.reset();
     const bool cancelled = cancel.isCancelled();
 
@@ -339,20 +341,23 @@ Result<BoundedProcessResult> BoundedProcess::run(const QString& executable,
     // Escalation: the time limit passed, or the caller cancelled.
     const QString name = ChildRun::name(executable);
     if (!child.exited() && !cancelled) {
-        Logger::analysis().error(QStringLiteral("BoundedProcess: %1 exceeded %2s budget — escalating")
-                                     .arg(name, secondsText(timeout)));
+        Logger::analysis().error(
+            QStringLiteral("BoundedProcess: %1 exceeded %2s budget — escalating")
+                .arg(name, secondsText(timeout)));
     }
     if (!child.exited()) {
         child.signalGroup(SIGTERM);
     }
-    child.pump(Clock::now() + killGrace, [&] { return child.exited(); }, nothing);
+    child.pump(
+        Clock::now() + killGrace, [&] { return child.exited(); }, nothing);
     if (!child.exited() && child.pid() > 0) {
         Logger::analysis().error(
             QStringLiteral("BoundedProcess: SIGTERM ignored after %1s — sending SIGKILL to pid %2")
                 .arg(secondsText(killGrace))
                 .arg(child.pid()));
         child.signalGroup(SIGKILL);
-        child.pump(Clock::now() + killGrace, [&] { return child.exited(); }, nothing);
+        child.pump(
+            Clock::now() + killGrace, [&] { return child.exited(); }, nothing);
     }
     child.finishDrain(Clock::now() + kDrainCap);
     if (cancelled) {

@@ -18,10 +18,7 @@ namespace {
 
 class FileHandle {
 public:
-    explicit FileHandle(int fd)
-        : m_fd(fd)
-    {
-    }
+    explicit FileHandle(int fd) : m_fd(fd) {}
     ~FileHandle()
     {
         if (m_fd >= 0) {
@@ -42,8 +39,9 @@ int hashWindow(int fd, qint64 offset, QCryptographicHash& hash)
     QByteArray buffer(kHashWindow, Qt::Uninitialized);
     qint64 filled = 0;
     while (filled < kHashWindow) {
-        const ssize_t n = ::pread(fd, buffer.data() + filled, static_cast<size_t>(kHashWindow - filled),
-                                  static_cast<off_t>(offset + filled));
+        const ssize_t n =
+            ::pread(fd, buffer.data() + filled, static_cast<size_t>(kHashWindow - filled),
+                    static_cast<off_t>(offset + filled));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;

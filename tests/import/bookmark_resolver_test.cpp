@@ -44,8 +44,8 @@ protected:
     {
         QByteArray point = QFile::encodeName(mountPoint);
         point.replace(" ", "\\040");
-        return "27 1 254:0 / / rw - ext4 /dev/vda rw\n88 27 8:17 " + QFile::encodeName(root) + " "
-               + point + " rw - vfat /dev/sdb1 rw\n";
+        return "27 1 254:0 / / rw - ext4 /dev/vda rw\n88 27 8:17 " + QFile::encodeName(root) + " " +
+               point + " rw - vfat /dev/sdb1 rw\n";
     }
 
     QTemporaryDir m_dir;
@@ -72,7 +72,8 @@ TEST_F(BookmarkResolverTest, FileReplacedAtThePathIsStale)
     const QByteArray bookmark = m_resolver.makeBookmark(path).value();
     // Saved the way editors do: a new file renamed over the old one.
     const QString replacement = makeFile(QStringLiteral("a.wav.new"), "new content");
-    ASSERT_TRUE(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(path).constData()) == 0);
+    ASSERT_TRUE(::rename(QFile::encodeName(replacement).constData(),
+                         QFile::encodeName(path).constData()) == 0);
 
     const auto resolved = m_resolver.resolve(bookmark, path);
     ASSERT_TRUE(resolved.has_value());
@@ -104,7 +105,8 @@ TEST_F(BookmarkResolverTest, DriveMountedElsewhereIsFoundByUuid)
     // Mounted again, this time only its Sets folder (a bind mount).
     const QString bindRoot = m_dir.filePath(QStringLiteral("bind"));
     ASSERT_TRUE(QDir().rename(newRoot + QStringLiteral("/Sets"), bindRoot));
-    const auto viaBind = withMounts(stickAt(bindRoot, QStringLiteral("/Sets"))).resolve(bookmark, path);
+    const auto viaBind =
+        withMounts(stickAt(bindRoot, QStringLiteral("/Sets"))).resolve(bookmark, path);
     ASSERT_TRUE(viaBind.has_value());
     EXPECT_EQ(viaBind->path, bindRoot + QStringLiteral("/a.wav"));
 }
@@ -153,7 +155,8 @@ TEST_F(BookmarkResolverTest, PermissionDeniedOnTheRealFileSystem)
     QFile::setPermissions(file, {});    // seen, but not readable
     {
         const storage::WithoutFileOverride asAnyUser;
-        for (const auto& [bytes, stored] : {std::pair{bookmark, path}, std::pair{fileBookmark, file}}) {
+        for (const auto& [bytes, stored] :
+             {std::pair{bookmark, path}, std::pair{fileBookmark, file}}) {
             SCOPED_TRACE(stored.toStdString());
             const auto resolved = m_resolver.resolve(bytes, stored);
             ASSERT_FALSE(resolved.has_value());
@@ -177,7 +180,8 @@ TEST_F(BookmarkResolverTest, PermissionDeniedIsNotTakenForAMove)
     const auto resolved = denied.resolve(bookmark, path);
     ASSERT_FALSE(resolved.has_value());
     EXPECT_EQ(resolved.error().kind, Kind::AccessDenied);
-    EXPECT_TRUE(resolved.error().description().startsWith(QStringLiteral("Access denied to <bookmark>: ")));
+    EXPECT_TRUE(
+        resolved.error().description().startsWith(QStringLiteral("Access denied to <bookmark>: ")));
 
     const auto recovered = denied.resolve(std::nullopt, path);
     ASSERT_FALSE(recovered.has_value());
@@ -207,12 +211,14 @@ TEST_F(BookmarkResolverTest, OneShotResolutionRepairsNothing)
         EXPECT_TRUE(log.messages(kCategory).isEmpty());
     }
     const QString replacement = makeFile(QStringLiteral("b.wav"), "other");
-    ASSERT_TRUE(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(path).constData()) == 0);
+    ASSERT_TRUE(::rename(QFile::encodeName(replacement).constData(),
+                         QFile::encodeName(path).constData()) == 0);
     {
         storage::LogCapture log;
         EXPECT_EQ(m_resolver.resolveOnce(bookmark).value(), path);
         EXPECT_EQ(log.messages(kCategory),
-                  QStringList{QStringLiteral("Stale bookmark during one-shot staging; URL still usable")});
+                  QStringList{
+                      QStringLiteral("Stale bookmark during one-shot staging; URL still usable")});
     }
     QFile::remove(path);
     const auto gone = m_resolver.resolveOnce(bookmark);
@@ -220,7 +226,8 @@ TEST_F(BookmarkResolverTest, OneShotResolutionRepairsNothing)
     EXPECT_EQ(gone.error().kind, Kind::ResolutionFailed);
     ASSERT_TRUE(gone.error().underlying.has_value());
     EXPECT_EQ(gone.error().underlying->code, ENOENT);
-    EXPECT_TRUE(gone.error().description().startsWith(QStringLiteral("Could not resolve bookmark \u2013 ")));
+    EXPECT_TRUE(gone.error().description().startsWith(
+        QStringLiteral("Could not resolve bookmark \u2013 ")));
 }
 
 }  // namespace

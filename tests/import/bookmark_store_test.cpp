@@ -19,16 +19,16 @@ protected:
         for (const char* status : kStatuses) {
             exec(std::string("INSERT INTO tracks (id, file_path, created_at, updated_at,"
                              " analysis_status, analysis_failure_reason, analysis_failed_at,"
-                             " analysis_attempts) VALUES ('")
-                 + status + "', '/music/" + status + ".wav', '" + kOldTime + "', '" + kOldTime
-                 + "', '" + status + "', 'gone', '" + kOldTime + "', 2)");
+                             " analysis_attempts) VALUES ('") +
+                 status + "', '/music/" + status + ".wav', '" + kOldTime + "', '" + kOldTime +
+                 "', '" + status + "', 'gone', '" + kOldTime + "', 2)");
         }
     }
 
     std::string column(const char* id, const char* name)
     {
-        return queryText(std::string("SELECT IFNULL(") + name + ", 'NULL') FROM tracks WHERE id = '"
-                         + id + "'");
+        return queryText(std::string("SELECT IFNULL(") + name +
+                         ", 'NULL') FROM tracks WHERE id = '" + id + "'");
     }
 };
 

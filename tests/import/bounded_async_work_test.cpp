@@ -123,7 +123,8 @@ TEST(BoundedAsyncWork, CancellingTheCallerRunsTheCancelActionAtOnce)
 
 TEST(Deadline, OperationThatEndsFirstDecides)
 {
-    EXPECT_EQ(Deadline::run<int>(5s, [](const CancelToken&) -> Result<int> { return 3; }).value(), 3);
+    EXPECT_EQ(Deadline::run<int>(5s, [](const CancelToken&) -> Result<int> { return 3; }).value(),
+              3);
     const auto failed =
         Deadline::run<int>(5s, [](const CancelToken&) -> Result<int> { return fail(workError()); });
     ASSERT_FALSE(failed.has_value());
@@ -133,13 +134,14 @@ TEST(Deadline, OperationThatEndsFirstDecides)
 TEST(Deadline, OperationThatHonoursCancellationTimesOut)
 {
     auto sawCancel = std::make_shared<std::atomic<bool>>(false);
-    const auto result = Deadline::run<int>(100ms, [sawCancel](const CancelToken& token) -> Result<int> {
-        while (!token.isCancelled()) {
-            std::this_thread::sleep_for(5ms);
-        }
-        *sawCancel = true;
-        return fail(cancellationError());
-    });
+    const auto result =
+        Deadline::run<int>(100ms, [sawCancel](const CancelToken& token) -> Result<int> {
+            while (!token.isCancelled()) {
+                std::this_thread::sleep_for(5ms);
+            }
+            *sawCancel = true;
+            return fail(cancellationError());
+        });
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(isTimeout(result.error()));
     EXPECT_EQ(result.error().message, QStringLiteral("Timed out after 0.1 s"));
@@ -149,11 +151,14 @@ TEST(Deadline, OperationThatHonoursCancellationTimesOut)
 TEST(Deadline, OperationStuckInABlockingCallIsAbandoned)
 {
     auto gate = std::make_shared<Gate>();
-    const auto result = Deadline::run<int>(100ms, [gate](const CancelToken&) -> Result<int> {
-        gate->future.wait();  // deaf to cancellation, like a read from a dead volume
-        gate->ended = true;
-        return 1;
-    }, {}, 50ms);
+    const auto result = Deadline::run<int>(
+        100ms,
+        [gate](const CancelToken&) -> Result<int> {
+            gate->future.wait();  // deaf to cancellation, like a read from a dead volume
+            gate->ended = true;
+            return 1;
+        },
+        {}, 50ms);
     EXPECT_FALSE(gate->ended);
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(isTimeout(result.error()));
@@ -167,12 +172,15 @@ TEST(Deadline, CancellingTheCallerEndsTheRaceWithCancellation)
 {
     const CancelToken caller;
     caller.cancel();
-    const auto result = Deadline::run<int>(60s, [](const CancelToken& token) -> Result<int> {
-        while (!token.isCancelled()) {
-            std::this_thread::sleep_for(5ms);
-        }
-        return 0;
-    }, caller);
+    const auto result = Deadline::run<int>(
+        60s,
+        [](const CancelToken& token) -> Result<int> {
+            while (!token.isCancelled()) {
+                std::this_thread::sleep_for(5ms);
+            }
+            return 0;
+        },
+        caller);
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().cancellation);
 }
