@@ -18,6 +18,7 @@
 
 #include "app/logger.h"
 #include "platform/posix_error.h"
+#include "platform/unique_fd.h"
 
 extern char** environ;
 
@@ -31,27 +32,25 @@ using std::chrono::milliseconds;
 constexpr int kMaxFds = 4;                 // stdout, stderr, pidfd, wake pipe
 constexpr milliseconds kExitPollTick{10};  // without a pidfd, how often to look for the exit
 
-void closeFd(int& fd)
-{
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
+struct Pipe {
+    UniqueFd read;
+    UniqueFd write;
+};
 
 // A pipe whose two ends are close-on-exec and above the standard descriptors, so that dup2 in the
 // child never lands on itself.
-bool makePipe(std::array<int, 2>& ends)
+bool makePipe(Pipe& pipe)
 {
+    std::array<int, 2> ends{-1, -1};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
         return false;
     }
-    for (int& fd : ends) {
-        if (fd <= STDERR_FILENO) {
-            const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-            ::close(fd);
-            fd = moved;
-            if (fd < 0) {
+    pipe.read.reset(ends[0]);
+    pipe.write.reset(ends[1]);
+    for (UniqueFd* end : {&pipe.read, &pipe.write}) {
+        if (end->get() <= STDERR_FILENO) {
+            end->reset(::fcntl(end->get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+            if (!end->isOpen()) {
                 return false;
             }
         }
@@ -68,34 +67,24 @@ QString secondsText(milliseconds value)
 // One launched child and the parent's ends of its pipes.
 class ChildRun {
 public:
-    ~ChildRun()
-    {
-        closeFd(m_outFd);
-        closeFd(m_errFd);
-        closeFd(m_pidFd);
-        closeFd(m_wake[0]);
-        closeFd(m_wake[1]);
-        reap();
-    }
+    ~ChildRun() { reap(); }
 
     std::optional<Error> launch(const QString& executable, const QStringList& arguments)
     {
-        std::array<int, 2> errPipe{-1, -1};
-        std::array<int, 2> outPipe{-1, -1};
+        Pipe errPipe;
+        Pipe outPipe;
         if (!makePipe(errPipe) || !makePipe(outPipe) || !makePipe(m_wake)) {
-            const int err = errno;
-            closeFd(errPipe[0]), closeFd(errPipe[1]), closeFd(outPipe[0]), closeFd(outPipe[1]);
-            return posixError(err,
+            return posixError(errno,
                               QStringLiteral("Could not create pipes for ") + name(executable));
         }
-        ::fcntl(m_wake[0], F_SETFL, O_NONBLOCK);
-        ::fcntl(m_wake[1], F_SETFL, O_NONBLOCK);
+        ::fcntl(m_wake.read.get(), F_SETFL, O_NONBLOCK);
+        ::fcntl(m_wake.write.get(), F_SETFL, O_NONBLOCK);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, outPipe.write.get(), STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errPipe.write.get(), STDERR_FILENO);
 
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
@@ -131,19 +120,17 @@ public:
         posix_spawnattr_destroy(&attr);
 
         // The parent keeps only the read ends.
-        closeFd(errPipe[1]);
-        closeFd(outPipe[1]);
+        errPipe.write.reset();
+        outPipe.write.reset();
         if (rc != 0) {
-            closeFd(errPipe[0]);
-            closeFd(outPipe[0]);
             return posixError(rc, QStringLiteral("Could not start ") + name(executable));
         }
         m_pid = pid;
-        m_errFd = errPipe[0];
-        m_outFd = outPipe[0];
-        m_pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-        if (m_pidFd >= 0) {
-            ::fcntl(m_pidFd, F_SETFD, FD_CLOEXEC);
+        m_err = std::move(errPipe.read);
+        m_out = std::move(outPipe.read);
+        m_pidFd.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        if (m_pidFd.isOpen()) {
+            ::fcntl(m_pidFd.get(), F_SETFD, FD_CLOEXEC);
         }
         return std::nullopt;
     }
@@ -151,9 +138,9 @@ public:
     static QString name(const QString& executable) { return QFileInfo(executable).fileName(); }
 
     pid_t pid() const { return m_pid; }
-    int wakeWriteEnd() const { return m_wake[1]; }
+    int wakeWriteEnd() const { return m_wake.write.get(); }
     bool exited() const { return m_exited; }
-    bool pipesOpen() const { return m_outFd >= 0 || m_errFd >= 0; }
+    bool pipesOpen() const { return m_out.isOpen() || m_err.isOpen(); }
 
     // Reads the pipes and watches for the child's exit until `until`, or earlier once `done`
     // holds. A write on the wake pipe (cancellation) runs `onWake` and goes on waiting.
@@ -173,12 +160,12 @@ public:
                     fds[static_cast<std::size_t>(count++)] = pollfd{fd, POLLIN, 0};
                 }
             };
-            add(m_outFd);
-            add(m_errFd);
-            add(m_exited ? -1 : m_pidFd);
-            add(m_wake[0]);
+            add(m_out.get());
+            add(m_err.get());
+            add(m_exited ? -1 : m_pidFd.get());
+            add(m_wake.read.get());
             auto wait = std::chrono::ceil<milliseconds>(until - now);
-            if (!m_exited && m_pidFd < 0) {
+            if (!m_exited && !m_pidFd.isOpen()) {
                 wait = std::min(wait, kExitPollTick);
             }
             const int ready =
@@ -191,13 +178,13 @@ public:
                 if (p.revents == 0) {
                     continue;
                 }
-                if (p.fd == m_outFd) {
-                    readFrom(m_outFd, m_stdout);
-                } else if (p.fd == m_errFd) {
-                    readFrom(m_errFd, m_stderr);
-                } else if (p.fd == m_wake[0]) {
+                if (p.fd == m_out.get()) {
+                    readFrom(m_out, m_stdout);
+                } else if (p.fd == m_err.get()) {
+                    readFrom(m_err, m_stderr);
+                } else if (p.fd == m_wake.read.get()) {
                     std::array<char, 16> sink{};
-                    while (::read(m_wake[0], sink.data(), sink.size()) > 0) {
+                    while (::read(p.fd, sink.data(), sink.size()) > 0) {
                     }
                     onWake();
                 }
@@ -224,8 +211,8 @@ public:
         if (pipesOpen()) {
             signalGroup(SIGKILL);
         }
-        closeFd(m_outFd);
-        closeFd(m_errFd);
+        m_out.reset();
+        m_err.reset();
     }
 
     // Exit status as the result reports it: the status, or 128 + signal for a signalled child.
@@ -235,14 +222,14 @@ public:
     QByteArray takeStderr() { return std::exchange(m_stderr, {}); }
 
 private:
-    void readFrom(int& fd, QByteArray& into)
+    void readFrom(UniqueFd& fd, QByteArray& into)
     {
         std::array<char, 65536> buffer{};
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n > 0) {
             into.append(buffer.data(), static_cast<qsizetype>(n));
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-            closeFd(fd);
+            fd.reset();
         }
     }
 
@@ -278,10 +265,10 @@ private:
     }
 
     pid_t m_pid = -1;
-    int m_outFd = -1;
-    int m_errFd = -1;
-    int m_pidFd = -1;
-    std::array<int, 2> m_wake{-1, -1};
+    UniqueFd m_out;
+    UniqueFd m_err;
+    UniqueFd m_pidFd;
+    Pipe m_wake;  // written to on cancellation, to wake the poll
     bool m_exited = false;
     int m_exitCode = 0;
     QByteArray m_stdout;

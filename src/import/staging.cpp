@@ -10,36 +10,12 @@
 #include <QFileInfo>
 
 #include "platform/posix_error.h"
+#include "platform/unique_fd.h"
 #include "platform/values.h"
 
 namespace quelto::import {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    // Closes now and reports the error, which for a written file can be the first sign of a
-    // full disk.
-    int close()
-    {
-        const int rc = ::close(m_fd);
-        m_fd = -1;
-        return rc == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
 
 // Copies the whole of `in` to `out`; 0 or errno.
 int copyContent(int in, int out)
@@ -77,11 +53,11 @@ int copyContent(int in, int out)
 
 int copyFile(const QByteArray& source, const QByteArray& target)
 {
-    Fd in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
         return errno;
     }
-    Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UniqueFd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0) {
         return errno;
     }
