@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,13 +40,6 @@ bool itemExists(const fs::path& path)
 {
     std::error_code error;
     return fs::symlink_status(path, error).type() != fs::file_type::not_found;
-}
-
-// The path as the log shows it: a hash, never the path itself.
-QString maskedPath(const QString& path)
-{
-    const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256);
-    return QStringLiteral("<mask.hash: '%1'>").arg(QString::fromLatin1(digest.left(12).toBase64()));
 }
 
 }  // namespace
@@ -89,7 +81,9 @@ Result<void> DatabaseManager::setup()
         previous = std::exchange(m_pool, pool);
     }
     previous.reset();
-    Logger::database().info(QStringLiteral("Database opened at %1").arg(maskedPath(path)));
+    // The library location is private: from here on the log shows only a hash of it.
+    Logger::addPrivateText(m_libraryFolder);
+    Logger::database().info(QStringLiteral("Database opened at %1").arg(path));
 
     MigrationRunner runner;
     registerLibraryMigrations(runner);

@@ -49,7 +49,7 @@ TEST_F(DatabaseManagerTest, FirstLaunchCreatesTheFoldersAndMigratesAnEmptyLibrar
 
     const QStringList lines = log.messages(QStringLiteral("database"));
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Database opened at <mask.hash: '")));
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Database opened at <private:")));
     EXPECT_FALSE(lines.first().contains(libraryFolder()));  // the path stays private
     EXPECT_EQ(lines.last(), QStringLiteral("Migrations complete"));
 }
