@@ -1,0 +1,402 @@
+#include "storage/track_record.h"
+
+#include <cmath>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include "app/logger.h"
+#include "import/musical_keys.h"
+#include "platform/values.h"
+#include "storage/database_pool.h"
+#include "storage/record_texts.h"
+#include "storage/sql_helpers.h"
+
+namespace quelto::storage {
+namespace {
+
+QStringList namesOf(std::initializer_list<const char*> names)
+{
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(names.size()));
+    for (const char* name : names) {
+        list << QLatin1String(name);
+    }
+    return list;
+}
+
+QStringList idTexts(const std::vector<TrackId>& ids)
+{
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(ids.size()));
+    for (const TrackId& id : ids) {
+        texts << id.value;
+    }
+    return texts;
+}
+
+}  // namespace
+
+const QStringList& Track::columns()
+{
+    static const QStringList names = namesOf({
+        "id", "file_path", "file_bookmark", "file_size", "file_hash", "title", "artist", "album",
+        "label", "genre", "year", "bpm", "musical_key", "duration_seconds", "track_number",
+        "artwork_path", "star_rating", "notes", "play_count", "last_played_at", "analysis_status",
+        "analysis_attempts", "is_own_work", "mix_type", "remixers", "waveform_peaks", "band_low",
+        "band_mid", "band_high", "dev_low", "dev_mid", "dev_high", "band_spectrum", "store_id",
+        "soundcloud_url", "spotify_url", "bandcamp_url", "beatport_url", "youtube_url",
+        "apple_music_url", "other_url", "lufs_integrated", "lufs_range", "true_peak",
+        "crest_factor", "rms_level", "analysis_failure_reason", "analysis_failed_at",
+        "created_at", "updated_at", "deleted_at",
+    });
+    return names;
+}
+
+const QStringList& Track::listColumns()
+{
+    static const QStringList names = namesOf({
+        "id", "file_path", "file_size", "file_hash", "title", "artist", "album", "label", "genre",
+        "year", "bpm", "musical_key", "duration_seconds", "track_number", "artwork_path",
+        "star_rating", "notes", "play_count", "last_played_at", "analysis_status",
+        "analysis_attempts", "is_own_work", "mix_type", "remixers", "soundcloud_url",
+        "spotify_url", "bandcamp_url", "beatport_url", "youtube_url", "apple_music_url",
+        "other_url", "band_low", "band_mid", "band_high", "dev_low", "dev_mid", "dev_high",
+        "store_id", "lufs_integrated", "lufs_range", "true_peak", "crest_factor", "rms_level",
+        "analysis_failure_reason", "analysis_failed_at", "created_at", "updated_at", "deleted_at",
+    });
+    return names;
+}
+
+const QString& Track::listColumnsSql()
+{
+    static const QString sql = listColumns().join(QStringLiteral(", "));
+    return sql;
+}
+
+std::vector<DbValue> Track::encode() const
+{
+    return {
+        id.value,
+        filePath,
+        toDbValue(fileBookmark),
+        toDbValue(fileSize),
+        toDbValue(fileHash),
+        toDbValue(title),
+        toDbValue(artist),
+        toDbValue(album),
+        toDbValue(label),
+        toDbValue(genre),
+        toDbValue(year),
+        toDbValue(bpm),
+        toDbValue(musicalKey),
+        toDbValue(durationSeconds),
+        toDbValue(trackNumber),
+        toDbValue(artworkPath),
+        starRating,
+        toDbValue(notes),
+        playCount,
+        toDbValue(lastPlayedAt),
+        toDbValue(analysisStatus),
+        analysisAttempts,
+        qint64(isOwnWork ? 1 : 0),
+        toDbValue(mixType),
+        toDbValue(remixers),
+        toDbValue(waveformPeaks),
+        toDbValue(bandLow),
+        toDbValue(bandMid),
+        toDbValue(bandHigh),
+        toDbValue(devLow),
+        toDbValue(devMid),
+        toDbValue(devHigh),
+        toDbValue(bandSpectrum),
+        toDbValue(storeId),
+        toDbValue(soundcloudURL),
+        toDbValue(spotifyURL),
+        toDbValue(bandcampURL),
+        toDbValue(beatportURL),
+        toDbValue(youtubeURL),
+        toDbValue(appleMusicURL),
+        toDbValue(otherURL),
+        toDbValue(lufsIntegrated),
+        toDbValue(lufsRange),
+        toDbValue(truePeak),
+        toDbValue(crestFactor),
+        toDbValue(rmsLevel),
+        toDbValue(analysisFailureReason),
+        toDbValue(analysisFailedAt),
+        createdAt,
+        updatedAt,
+        toDbValue(deletedAt),
+    };
+}
+
+Track Track::decode(RowDecoder& row)
+{
+    Track t;
+    t.id = TrackId{row.text("id")};
+    t.filePath = row.text("file_path");
+    t.fileBookmark = row.optionalBytes("file_bookmark");
+    t.fileSize = row.optionalInteger("file_size");
+    t.fileHash = row.optionalText("file_hash");
+    t.title = row.optionalText("title");
+    t.artist = row.optionalText("artist");
+    t.album = row.optionalText("album");
+    t.label = row.optionalText("label");
+    t.genre = row.optionalText("genre");
+    t.year = row.optionalInteger("year");
+    t.bpm = row.optionalReal("bpm");
+    t.musicalKey = row.optionalText("musical_key");
+    t.durationSeconds = row.optionalReal("duration_seconds");
+    t.trackNumber = row.optionalInteger("track_number");
+    t.artworkPath = row.optionalText("artwork_path");
+    t.starRating = row.integer("star_rating");
+    t.notes = row.optionalText("notes");
+    t.playCount = row.integer("play_count");
+    t.lastPlayedAt = row.optionalText("last_played_at");
+    t.analysisStatus = analysis::analysisStatusFromStored(row.lenientText("analysis_status"));
+    t.analysisAttempts = row.integer("analysis_attempts");
+    t.isOwnWork = row.boolean("is_own_work");
+    t.mixType = row.optionalText("mix_type");
+    t.remixers = row.optionalText("remixers");
+    t.waveformPeaks = row.optionalBytes("waveform_peaks");
+    t.bandLow = row.optionalReal("band_low");
+    t.bandMid = row.optionalReal("band_mid");
+    t.bandHigh = row.optionalReal("band_high");
+    t.devLow = row.optionalReal("dev_low");
+    t.devMid = row.optionalReal("dev_mid");
+    t.devHigh = row.optionalReal("dev_high");
+    t.bandSpectrum = row.optionalText("band_spectrum");
+    t.storeId = row.optionalText("store_id");
+    t.soundcloudURL = row.optionalText("soundcloud_url");
+    t.spotifyURL = row.optionalText("spotify_url");
+    t.bandcampURL = row.optionalText("bandcamp_url");
+    t.beatportURL = row.optionalText("beatport_url");
+    t.youtubeURL = row.optionalText("youtube_url");
+    t.appleMusicURL = row.optionalText("apple_music_url");
+    t.otherURL = row.optionalText("other_url");
+    t.lufsIntegrated = row.optionalReal("lufs_integrated");
+    t.lufsRange = row.optionalReal("lufs_range");
+    t.truePeak = row.optionalReal("true_peak");
+    t.crestFactor = row.optionalReal("crest_factor");
+    t.rmsLevel = row.optionalReal("rms_level");
+    t.analysisFailureReason = row.optionalText("analysis_failure_reason");
+    t.analysisFailedAt = row.optionalText("analysis_failed_at");
+    t.createdAt = row.text("created_at");
+    t.updatedAt = row.text("updated_at");
+    t.deletedAt = row.optionalText("deleted_at");
+    return t;
+}
+
+Result<void> Track::insert(SQLite::Database& db) const
+{
+    return insertRecord(db, *this);
+}
+
+Result<std::vector<Track>> Track::fetchAllLight(SQLite::Database& db)
+{
+    // Knowing the count up front saves moving thousands of large records while the list grows.
+    qint64 count = 0;
+    const Result<void> counted = runQuery(db, QStringLiteral("SELECT COUNT(*) AS n FROM tracks"), {}, kTable,
+                                          [&](RowDecoder& row) { count = row.integer("n"); });
+    if (!counted) {
+        return fail(counted.error());
+    }
+    return queryRecords<Track>(db, QStringLiteral("SELECT %1 FROM tracks").arg(listColumnsSql()), {}, count);
+}
+
+Result<std::vector<Track>> Track::fetchLightByIds(SQLite::Database& db, const std::vector<TrackId>& ids)
+{
+    RecordCollector<Track> tracks(static_cast<qint64>(ids.size()));
+    std::optional<Error> failure;
+    forEachIdChunk(idTexts(ids), [&](const QStringList& chunk) {
+        if (failure) {
+            return;
+        }
+        const Result<void> run = runQuery(
+            db,
+            QStringLiteral("SELECT %1 FROM tracks WHERE id IN (%2)")
+                .arg(listColumnsSql(), QString::fromStdString(placeholders(chunk.size()))),
+            std::vector<DbValue>(chunk.cbegin(), chunk.cend()), kTable, std::ref(tracks));
+        if (!run) {
+            failure = run.error();
+        }
+    });
+    if (failure) {
+        return fail(*failure);
+    }
+    return tracks.take();
+}
+
+Result<std::optional<Track>> Track::fetchComplete(SQLite::Database& db, const TrackId& id)
+{
+    return fetchRecordByKey<Track>(db, "id", id.value);
+}
+
+Result<std::vector<Track>> Track::fetchCompleteBatch(SQLite::Database& db, const std::vector<TrackId>& ids)
+{
+    if (ids.empty()) {
+        return std::vector<Track>();
+    }
+    std::optional<SQLite::Statement> statement;
+    Result<void> prepared = catchDatabaseErrors(
+        [&] { statement.emplace(db, "SELECT * FROM tracks WHERE id = ? LIMIT 1"); });
+    if (!prepared) {
+        return fail(prepared.error());
+    }
+    RecordCollector<Track> tracks(static_cast<qint64>(ids.size()));
+    for (const TrackId& id : ids) {
+        Result<void> looked = catchDatabaseErrors([&] {
+            statement->reset();
+            bindValue(*statement, 1, id.value);
+        });
+        if (looked) {
+            looked = forEachRow(*statement, kTable, std::ref(tracks));
+        }
+        if (!looked) {
+            return fail(looked.error());
+        }
+    }
+    return tracks.take();
+}
+
+Result<std::optional<QByteArray>> Track::fetchBookmark(SQLite::Database& db, const TrackId& id)
+{
+    std::optional<QByteArray> bookmark;
+    const Result<void> run = runQuery(db, QStringLiteral("SELECT file_bookmark FROM tracks WHERE id = ? LIMIT 1"),
+                                      {id.value}, kTable,
+                                      [&](RowDecoder& row) { bookmark = row.optionalBytes("file_bookmark"); });
+    if (!run) {
+        return fail(run.error());
+    }
+    return bookmark;
+}
+
+std::optional<QByteArray> Track::loadBookmark(DatabasePool& pool, const TrackId& id)
+{
+    Result<std::optional<QByteArray>> read = pool.read([&](SQLite::Database& db) { return fetchBookmark(db, id); });
+    if (!read) {
+        Logger::bookmarks().error(QStringLiteral("Failed to load bookmark for %1: %2")
+                                      .arg(id.value, read.error().description()));
+        return std::nullopt;
+    }
+    return std::move(*read);
+}
+
+QFuture<std::optional<Track>> Track::fetchHeavyColumns(DatabasePool& pool, const TrackId& id)
+{
+    return pool.readAsync([id](SQLite::Database& db) { return fetchComplete(db, id); })
+        .then([](const Result<std::optional<Track>>& fetched) -> std::optional<Track> {
+            if (!fetched) {
+                Logger::database().logError(QStringLiteral("track_fetch_heavy"), fetched.error());
+                return std::nullopt;
+            }
+            return *fetched;
+        });
+}
+
+QFuture<std::vector<Track>> Track::fetchHeavyColumnsBatch(DatabasePool& pool, const std::vector<TrackId>& ids)
+{
+    if (ids.empty()) {
+        return QtFuture::makeReadyFuture(std::vector<Track>());
+    }
+    return pool.readAsync([ids](SQLite::Database& db) { return fetchCompleteBatch(db, ids); })
+        .then([](const Result<std::vector<Track>>& fetched) -> std::vector<Track> {
+            if (!fetched) {
+                Logger::database().logError(QStringLiteral("track_fetch_heavy_batch"), fetched.error());
+                return {};
+            }
+            return *fetched;
+        });
+}
+
+std::optional<std::array<double, 10>> Track::bandSpectrumValues() const
+{
+    if (!bandSpectrum) {
+        return std::nullopt;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bandSpectrum->toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
+        return std::nullopt;
+    }
+    const QJsonArray array = document.array();
+    std::array<double, 10> values{};
+    if (array.size() != static_cast<qsizetype>(values.size())) {
+        return std::nullopt;
+    }
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (!array.at(i).isDouble()) {
+            return std::nullopt;
+        }
+        values[static_cast<size_t>(i)] = array.at(i).toDouble();
+    }
+    return values;
+}
+
+QString Track::camelotSortKey() const
+{
+    const std::optional<QString> code = import::camelotCode(musicalKey);
+    if (!code || code->isEmpty()) {
+        return {};
+    }
+    const qint64 number = parseInt(QStringView(*code).chopped(1)).value_or(0);
+    return QStringLiteral("%1%2").arg(number, 2, 10, QLatin1Char('0')).arg(code->back());
+}
+
+QString Track::bpmText() const
+{
+    if (!bpm) {
+        return texts::kNoValue;
+    }
+    const double value = *bpm;
+    if (value - std::trunc(value) == 0.0) {
+        // Whole values print without a fraction, also beyond the range of a 64-bit integer.
+        if (std::fabs(value) < 9.2e18) {
+            return QString::number(static_cast<qint64>(value));
+        }
+        return QString::number(value, 'f', 0);
+    }
+    return QString::number(value, 'f', 1);
+}
+
+QString Track::durationText() const
+{
+    // Not-a-number fails the comparison; an infinite or absurd length prints as missing.
+    if (!durationSeconds || !(*durationSeconds > 0.0) || !(*durationSeconds < 9.2e18)) {
+        return texts::kNoValue;
+    }
+    const qint64 seconds = static_cast<qint64>(*durationSeconds);
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString Track::fileType() const
+{
+    const qsizetype slash = filePath.lastIndexOf(u'/');
+    const QStringView name = QStringView(filePath).mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0) {
+        return {};
+    }
+    return name.mid(dot + 1).toString().toUpper();
+}
+
+QStringList splitCommaList(const std::optional<QString>& text)
+{
+    QStringList items;
+    if (!text) {
+        return items;
+    }
+    for (const QStringView piece : QStringView(*text).split(u',', Qt::SkipEmptyParts)) {
+        const QStringView item = piece.trimmed();
+        if (!item.isEmpty()) {
+            items << item.toString();
+        }
+    }
+    return items;
+}
+
+}  // namespace quelto::storage

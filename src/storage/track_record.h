@@ -1,0 +1,179 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+#include "analysis/analysis_status.h"
+#include "platform/result.h"
+#include "storage/record_ids.h"
+#include "storage/record_io.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace quelto::storage {
+
+class DatabasePool;
+
+// Binds an analysis status as its stored text.
+inline DbValue toDbValue(analysis::AnalysisStatus status)
+{
+    return analysis::analysisStatusText(status);
+}
+
+// One audio file of the library: one row of `tracks`, each field in the column of its
+// snake-case name. A plain value, copied freely between threads.
+//
+// Light and heavy: library lists select listColumns(), which leaves out the three heavy
+// columns (file_bookmark, waveform_peaks, band_spectrum); their tracks carry those fields
+// absent whatever the row holds. Code that needs them asks with loadBookmark() or the
+// fetchHeavyColumns() family. Writing a light track whole would store NULL in the three.
+struct Track {
+    static constexpr const char* kTable = "tracks";
+
+    TrackId id;
+    QString filePath;
+    std::optional<QByteArray> fileBookmark;      // heavy
+    std::optional<qint64> fileSize;
+    std::optional<QString> fileHash;
+    std::optional<QString> title;
+    std::optional<QString> artist;
+    std::optional<QString> album;
+    std::optional<QString> label;
+    std::optional<QString> genre;                // may list several, comma-separated
+    std::optional<qint64> year;
+    std::optional<double> bpm;
+    std::optional<QString> musicalKey;
+    std::optional<double> durationSeconds;
+    std::optional<qint64> trackNumber;
+    std::optional<QString> artworkPath;          // relative to the library folder
+    qint64 starRating = 0;
+    std::optional<QString> notes;
+    qint64 playCount = 0;
+    std::optional<QString> lastPlayedAt;
+    analysis::AnalysisStatus analysisStatus = analysis::AnalysisStatus::Pending;
+    qint64 analysisAttempts = 0;
+    bool isOwnWork = false;
+    std::optional<QString> mixType;
+    std::optional<QString> remixers;             // names joined with ", "
+    std::optional<QByteArray> waveformPeaks;     // heavy; one byte per peak
+    std::optional<double> bandLow;
+    std::optional<double> bandMid;
+    std::optional<double> bandHigh;
+    std::optional<double> devLow;
+    std::optional<double> devMid;
+    std::optional<double> devHigh;
+    std::optional<QString> bandSpectrum;         // heavy; JSON array of 10 numbers
+    std::optional<QString> storeId;
+    std::optional<QString> soundcloudURL;
+    std::optional<QString> spotifyURL;
+    std::optional<QString> bandcampURL;
+    std::optional<QString> beatportURL;
+    std::optional<QString> youtubeURL;
+    std::optional<QString> appleMusicURL;
+    std::optional<QString> otherURL;
+    std::optional<double> lufsIntegrated;
+    std::optional<double> lufsRange;
+    std::optional<double> truePeak;
+    std::optional<double> crestFactor;
+    std::optional<double> rmsLevel;
+    std::optional<QString> analysisFailureReason;
+    std::optional<QString> analysisFailedAt;
+    QString createdAt;
+    QString updatedAt;
+    std::optional<QString> deletedAt;            // set while in Recently Deleted
+
+    // --- row mapping ---
+
+    // All 51 columns in field order (the order encode() writes).
+    static const QStringList& columns();
+    // The 48 light columns that list loads select, links before bands.
+    static const QStringList& listColumns();
+    // listColumns() joined with ", ", ready for a SELECT list.
+    static const QString& listColumnsSql();
+
+    std::vector<DbValue> encode() const;
+    static Track decode(RowDecoder& row);
+
+    // A plain INSERT of all 51 columns.
+    [[nodiscard]] Result<void> insert(SQLite::Database& db) const;
+
+    // --- fetches; `db` is a connection inside the caller's read or write ---
+
+    // Every row, light columns only, in no particular order.
+    [[nodiscard]] static Result<std::vector<Track>> fetchAllLight(SQLite::Database& db);
+    // The light rows of `ids` (chunked, at most 500 per statement), in no particular order;
+    // ids without a row are left out.
+    [[nodiscard]] static Result<std::vector<Track>> fetchLightByIds(SQLite::Database& db,
+                                                                    const std::vector<TrackId>& ids);
+    // The complete row (heavy columns included), or nullopt when there is none.
+    [[nodiscard]] static Result<std::optional<Track>> fetchComplete(SQLite::Database& db, const TrackId& id);
+    // The complete rows of `ids` in the order given, one primary-key lookup per id; ids without
+    // a row are skipped, a repeated id gives its track again. An empty list reads nothing.
+    [[nodiscard]] static Result<std::vector<Track>> fetchCompleteBatch(SQLite::Database& db,
+                                                                       const std::vector<TrackId>& ids);
+
+    // The stored bookmark bytes, or nullopt when there is no row or the column is NULL.
+    [[nodiscard]] static Result<std::optional<QByteArray>> fetchBookmark(SQLite::Database& db, const TrackId& id);
+
+    // --- operations on the pool, for callers that only want the value ---
+
+    // The stored bookmark of a track, read synchronously on a reader; nullopt when there is no
+    // row, the column is NULL or the read fails (logged on the bookmarks logger). Light tracks
+    // need this before resolving their file.
+    static std::optional<QByteArray> loadBookmark(DatabasePool& pool, const TrackId& id);
+    // The complete track on a reader thread; nullopt when there is none. A failure is logged
+    // (stage "track_fetch_heavy") and gives nullopt. The continuation runs on the pool's thread:
+    // deliver it with QFuture::then(context, ...).
+    static QFuture<std::optional<Track>> fetchHeavyColumns(DatabasePool& pool, const TrackId& id);
+    // fetchCompleteBatch in one read on a reader thread. A failure is logged (stage
+    // "track_fetch_heavy_batch") and gives an empty list, never a part.
+    static QFuture<std::vector<Track>> fetchHeavyColumnsBatch(DatabasePool& pool, const std::vector<TrackId>& ids);
+
+    // --- derived values ---
+
+    // The 10 band values of bandSpectrum, or nullopt unless it is a JSON array of exactly
+    // 10 numbers.
+    std::optional<std::array<double, 10>> bandSpectrumValues() const;
+
+    QString titleSortKey() const { return title.value_or(QString()); }
+    QString artistSortKey() const { return artist.value_or(QString()); }
+    QString albumSortKey() const { return album.value_or(QString()); }
+    QString labelSortKey() const { return label.value_or(QString()); }
+    QString genreSortKey() const { return genre.value_or(QString()); }
+    QString musicalKeySortKey() const { return musicalKey.value_or(QString()); }
+    QString mixTypeSortKey() const { return mixType.value_or(QString()); }
+    qint64 yearSortKey() const { return year.value_or(0); }
+    double bpmSortKey() const { return bpm.value_or(0.0); }
+    double durationSortKey() const { return durationSeconds.value_or(0.0); }
+    qint64 starRatingSortKey() const { return starRating; }
+    // Unmeasured tracks sort below every measured one.
+    static constexpr double kUnmeasuredLoudness = -1000.0;
+    double lufsIntegratedSortKey() const { return lufsIntegrated.value_or(kUnmeasuredLoudness); }
+    double lufsRangeSortKey() const { return lufsRange.value_or(kUnmeasuredLoudness); }
+    double rmsLevelSortKey() const { return rmsLevel.value_or(kUnmeasuredLoudness); }
+    double crestFactorSortKey() const { return crestFactor.value_or(kUnmeasuredLoudness); }
+
+    // "08A" for a key whose Camelot code is 8A, so that codes sort by number then letter;
+    // empty when the key has no code.
+    QString camelotSortKey() const;
+    // "128" for 128.0, "127.5" for 127.5, "–" when absent.
+    QString bpmText() const;
+    // "3:05" for 185 s (minutes may exceed 59), "–" when absent or not above zero.
+    QString durationText() const;
+    // The file name's extension upper-cased ("FLAC"), empty when there is none.
+    QString fileType() const;
+};
+
+// Splits a comma list ("House, Deep House,, Techno") into trimmed, non-empty items in order,
+// duplicates kept; absent text gives an empty list.
+QStringList splitCommaList(const std::optional<QString>& text);
+
+}  // namespace quelto::storage

@@ -1,0 +1,449 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <SQLiteCpp/Statement.h>
+
+#include "support/record_fixture.h"
+#include "storage/storage_error.h"
+#include "storage/track_record.h"
+
+namespace quelto::storage {
+namespace {
+
+using analysis::AnalysisStatus;
+
+class TrackRecordTest : public RecordTest {
+protected:
+    void insert(const Track& track)
+    {
+        const Result<void> done = track.insert(db());
+        ASSERT_TRUE(done) << done.error().message.toStdString();
+    }
+
+    // Decodes row 1 of tracks with `column` replaced by `value`.
+    Result<std::vector<Track>> fetchWithOverride(const char* column, const DbValue& value)
+    {
+        SQLite::Statement statement(db(), selectWithOverride(Track::columns(), "tracks", QLatin1String(column)));
+        bindValue(statement, 1, value);
+        return fetchRecords<Track>(statement);
+    }
+};
+
+TEST_F(TrackRecordTest, CompleteRowRoundTripsEveryField)
+{
+    const Track track = fullTrack(QStringLiteral("A"), QStringLiteral("/music/a.flac"));
+    insert(track);
+
+    const Result<std::optional<Track>> read = Track::fetchComplete(db(), TrackId{QStringLiteral("A")});
+    ASSERT_TRUE(read) << read.error().message.toStdString();
+    ASSERT_TRUE(*read);
+    expectSameRecord(**read, track);
+
+    // The same with only the required fields: every optional reads back absent.
+    const Track bare = bareTrack(QStringLiteral("B"), QStringLiteral("/music/b.wav"));
+    insert(bare);
+    const auto bareRead = Track::fetchComplete(db(), TrackId{QStringLiteral("B")});
+    ASSERT_TRUE(bareRead && *bareRead);
+    expectSameRecord(**bareRead, bare);
+    EXPECT_FALSE((*bareRead)->title);
+    EXPECT_FALSE((*bareRead)->fileBookmark);
+
+    EXPECT_EQ(Track::fetchComplete(db(), TrackId{QStringLiteral("nope")}).value(), std::nullopt);
+}
+
+TEST_F(TrackRecordTest, WritingStoresEnumerationsAsTextAndBooleansAsOneOrZero)
+{
+    Track track = fullTrack(QStringLiteral("A"), QStringLiteral("/a.mp3"));
+    track.analysisStatus = AnalysisStatus::Unreachable;
+    insert(track);
+    EXPECT_EQ(queryText("SELECT analysis_status || '|' || typeof(analysis_status) FROM tracks"), "unreachable|text");
+    EXPECT_EQ(queryText("SELECT is_own_work FROM tracks"), "1");
+
+    Track other = bareTrack(QStringLiteral("B"), QStringLiteral("/b.mp3"));
+    insert(other);
+    EXPECT_EQ(queryText("SELECT is_own_work FROM tracks WHERE id = 'B'"), "0");
+    EXPECT_EQ(queryText("SELECT analysis_status FROM tracks WHERE id = 'B'"), "pending");
+    EXPECT_EQ(queryText("SELECT quote(title) FROM tracks WHERE id = 'B'"), "NULL");
+}
+
+TEST_F(TrackRecordTest, EmptyBytesStayEmptyBytesNotNull)
+{
+    Track track = bareTrack(QStringLiteral("A"), QStringLiteral("/a.mp3"));
+    track.waveformPeaks = QByteArray();
+    insert(track);
+    EXPECT_EQ(queryText("SELECT typeof(waveform_peaks) FROM tracks"), "blob");
+    const auto read = Track::fetchComplete(db(), track.id);
+    ASSERT_TRUE(read && *read && (*read)->waveformPeaks);
+    EXPECT_TRUE((*read)->waveformPeaks->isEmpty());
+}
+
+TEST_F(TrackRecordTest, LightFetchLeavesOutHeavyColumnsWhateverTheRowHolds)
+{
+    const Track track = fullTrack(QStringLiteral("A"), QStringLiteral("/music/a.flac"));
+    insert(track);
+
+    const Result<std::vector<Track>> light = Track::fetchAllLight(db());
+    ASSERT_TRUE(light) << light.error().message.toStdString();
+    ASSERT_EQ(light->size(), 1u);
+    EXPECT_FALSE(light->front().fileBookmark);
+    EXPECT_FALSE(light->front().waveformPeaks);
+    EXPECT_FALSE(light->front().bandSpectrum);
+
+    Track expected = track;
+    expected.fileBookmark.reset();
+    expected.waveformPeaks.reset();
+    expected.bandSpectrum.reset();
+    expectSameRecord(light->front(), expected);
+
+    EXPECT_EQ(Track::listColumns().size(), 48);
+    EXPECT_EQ(Track::columns().size(), 51);
+    for (const char* heavy : {"file_bookmark", "waveform_peaks", "band_spectrum"}) {
+        EXPECT_FALSE(Track::listColumns().contains(QLatin1String(heavy))) << heavy;
+    }
+}
+
+TEST_F(TrackRecordTest, ColumnsAreReadByNameWhateverTheirOrder)
+{
+    const Track track = fullTrack(QStringLiteral("A"), QStringLiteral("/music/a.flac"));
+    insert(track);
+    QStringList reversed = Track::columns();
+    std::reverse(reversed.begin(), reversed.end());
+    SQLite::Statement statement(
+        db(), QStringLiteral("SELECT %1 FROM tracks").arg(reversed.join(QStringLiteral(", "))).toStdString());
+    const Result<std::vector<Track>> read = fetchRecords<Track>(statement);
+    ASSERT_TRUE(read && read->size() == 1u);
+    expectSameRecord(read->front(), track);
+}
+
+TEST_F(TrackRecordTest, LightFetchByIdsSpansSeveralStatements)
+{
+    exec("BEGIN");
+    std::vector<TrackId> wanted;
+    for (int i = 0; i < 1001; ++i) {
+        const QString id = QStringLiteral("T%1").arg(i);
+        insert(bareTrack(id, QStringLiteral("/music/%1.mp3").arg(i)));
+        if (i % 3 != 0) {
+            wanted.push_back(TrackId{id});
+        }
+    }
+    exec("COMMIT");
+    wanted.push_back(TrackId{QStringLiteral("missing")});
+
+    const Result<std::vector<Track>> light = Track::fetchLightByIds(db(), wanted);
+    ASSERT_TRUE(light) << light.error().message.toStdString();
+    EXPECT_EQ(light->size(), 667u);
+    QSet<QString> ids;
+    for (const Track& t : *light) {
+        ids.insert(t.id.value);
+    }
+    EXPECT_EQ(ids.size(), 667);
+    EXPECT_TRUE(ids.contains(QStringLiteral("T1000")));
+    EXPECT_FALSE(ids.contains(QStringLiteral("T3")));
+}
+
+TEST_F(TrackRecordTest, UnknownAnalysisStatusReadsAsPending)
+{
+    insert(bareTrack(QStringLiteral("A"), QStringLiteral("/a.mp3")));
+    struct Case {
+        const char* name;
+        DbValue stored;
+        AnalysisStatus expected;
+    };
+    const Case cases[] = {
+        {"completed", QStringLiteral("completed"), AnalysisStatus::Completed},
+        {"failed as UTF-8 bytes", QByteArray("failed"), AnalysisStatus::Failed},
+        {"unreachable", QStringLiteral("unreachable"), AnalysisStatus::Unreachable},
+        {"done", QStringLiteral("done"), AnalysisStatus::Pending},
+        {"empty", QString(QLatin1String("")), AnalysisStatus::Pending},
+        {"Completed", QStringLiteral("Completed"), AnalysisStatus::Pending},
+        {"NULL", DbValue(), AnalysisStatus::Pending},
+        {"integer", qint64(1), AnalysisStatus::Pending},
+        {"real", 2.5, AnalysisStatus::Pending},
+        {"bytes that are not UTF-8", QByteArray("\xff\xfe", 2), AnalysisStatus::Pending},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<std::vector<Track>> read = fetchWithOverride("analysis_status", c.stored);
+        ASSERT_TRUE(read) << read.error().message.toStdString();
+        ASSERT_EQ(read->size(), 1u);
+        EXPECT_EQ(read->front().analysisStatus, c.expected);
+    }
+}
+
+TEST_F(TrackRecordTest, OwnWorkReadsAnyNonZeroAsTrue)
+{
+    insert(bareTrack(QStringLiteral("A"), QStringLiteral("/a.mp3")));
+    for (const auto& [stored, expected] : {std::pair<qint64, bool>{2, true}, {-1, true}, {0, false}, {1, true}}) {
+        const auto read = fetchWithOverride("is_own_work", stored);
+        ASSERT_TRUE(read && read->size() == 1u);
+        EXPECT_EQ(read->front().isOwnWork, expected) << stored;
+    }
+}
+
+TEST_F(TrackRecordTest, NullInARequiredColumnFailsTheWholeFetch)
+{
+    insert(bareTrack(QStringLiteral("A"), QStringLiteral("/a.mp3")));
+    // The schema lets these two hold NULL although the record requires them.
+    exec("INSERT INTO tracks (id, file_path, star_rating, created_at, updated_at) "
+         "VALUES ('B', '/b.mp3', NULL, 'c', 'u')");
+
+    const Result<std::vector<Track>> all = Track::fetchAllLight(db());
+    ASSERT_FALSE(all);
+    EXPECT_TRUE(isRecordError(all.error(), RecordErrorCode::NullInRequiredColumn)) << all.error().message.toStdString();
+    EXPECT_TRUE(all.error().message.contains(QStringLiteral("tracks.star_rating")));
+
+    for (const char* column : {"id", "file_path", "play_count", "analysis_attempts", "is_own_work",
+                               "created_at", "updated_at"}) {
+        SCOPED_TRACE(column);
+        const auto read = fetchWithOverride(column, DbValue());
+        ASSERT_FALSE(read);
+        EXPECT_TRUE(isRecordError(read.error(), RecordErrorCode::NullInRequiredColumn));
+    }
+}
+
+TEST_F(TrackRecordTest, MissingOrUnreadableColumnsAreTypedErrors)
+{
+    insert(fullTrack(QStringLiteral("A"), QStringLiteral("/a.mp3")));
+
+    // An optional column that is not selected reads as absent.
+    SQLite::Statement partial(db(), "SELECT id, file_path, star_rating, play_count, analysis_status, "
+                                    "analysis_attempts, is_own_work, created_at, updated_at FROM tracks");
+    const auto minimal = fetchRecords<Track>(partial);
+    ASSERT_TRUE(minimal && minimal->size() == 1u) << (minimal ? "" : minimal.error().message.toStdString());
+    EXPECT_FALSE(minimal->front().title);
+    EXPECT_EQ(minimal->front().analysisStatus, AnalysisStatus::Completed);
+
+    // A required one that is not selected fails.
+    SQLite::Statement noStatus(db(), "SELECT id, file_path, star_rating, play_count, analysis_attempts, "
+                                     "is_own_work, created_at, updated_at FROM tracks");
+    const auto missing = fetchRecords<Track>(noStatus);
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(isRecordError(missing.error(), RecordErrorCode::MissingColumn));
+
+    // A value of the wrong kind fails instead of reading as something else.
+    const auto textYear = fetchWithOverride("year", QStringLiteral("nineteen"));
+    ASSERT_FALSE(textYear);
+    EXPECT_TRUE(isRecordError(textYear.error(), RecordErrorCode::UnreadableValue));
+    const auto fractionalYear = fetchWithOverride("year", 2020.5);
+    ASSERT_FALSE(fractionalYear);
+    EXPECT_TRUE(isRecordError(fractionalYear.error(), RecordErrorCode::UnreadableValue));
+    const auto wholeRealYear = fetchWithOverride("year", 2020.0);
+    ASSERT_TRUE(wholeRealYear);
+    EXPECT_EQ(wholeRealYear->front().year, 2020);
+    const auto integerBpm = fetchWithOverride("bpm", qint64(128));
+    ASSERT_TRUE(integerBpm);
+    EXPECT_EQ(integerBpm->front().bpm, 128.0);
+}
+
+TEST_F(TrackRecordTest, EngineErrorsAreSqliteErrors)
+{
+    exec("DROP TABLE playlist_tracks; DROP TABLE track_tags; DROP TABLE submissions; DROP TABLE tracks");
+    const auto all = Track::fetchAllLight(db());
+    ASSERT_FALSE(all);
+    EXPECT_EQ(all.error().domain, kSqliteDomain);
+    EXPECT_FALSE(bareTrack(QStringLiteral("A"), QStringLiteral("/a")).insert(db()));
+}
+
+TEST_F(TrackRecordTest, InsertOfADuplicatePathFails)
+{
+    insert(bareTrack(QStringLiteral("A"), QStringLiteral("/a.mp3")));
+    const Result<void> again = bareTrack(QStringLiteral("B"), QStringLiteral("/a.mp3")).insert(db());
+    ASSERT_FALSE(again);
+    EXPECT_EQ(primarySqliteCode(again.error()), 19);  // SQLITE_CONSTRAINT
+}
+
+TEST_F(TrackRecordTest, HeavyBatchKeepsTheOrderOfTheIds)
+{
+    for (const char* id : {"a", "b", "c"}) {
+        insert(fullTrack(QLatin1String(id), QStringLiteral("/music/%1.flac").arg(QLatin1String(id))));
+    }
+    const std::vector<TrackId> ids = {TrackId{QStringLiteral("b")}, TrackId{QStringLiteral("x")},
+                                      TrackId{QStringLiteral("a")}, TrackId{QStringLiteral("b")}};
+    const std::vector<Track> tracks = Track::fetchHeavyColumnsBatch(pool(), ids).result();
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(tracks[0].id.value, QStringLiteral("b"));
+    EXPECT_EQ(tracks[1].id.value, QStringLiteral("a"));
+    EXPECT_EQ(tracks[2].id.value, QStringLiteral("b"));
+    EXPECT_TRUE(tracks[1].fileBookmark && tracks[1].waveformPeaks && tracks[1].bandSpectrum);
+    EXPECT_TRUE(Track::fetchHeavyColumnsBatch(pool(), {}).result().empty());
+
+    const std::optional<Track> one = Track::fetchHeavyColumns(pool(), TrackId{QStringLiteral("c")}).result();
+    ASSERT_TRUE(one);
+    expectSameRecord(*one, fullTrack(QStringLiteral("c"), QStringLiteral("/music/c.flac")));
+    EXPECT_FALSE(Track::fetchHeavyColumns(pool(), TrackId{QStringLiteral("x")}).result());
+}
+
+TEST_F(TrackRecordTest, HeavyFetchFailuresAreLoggedAndGiveNothing)
+{
+    exec("DROP TABLE playlist_tracks; DROP TABLE track_tags; DROP TABLE submissions; DROP TABLE tracks");
+    // An empty list does not touch the database, which would fail here.
+    const auto empty = Track::fetchCompleteBatch(db(), {});
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+    EXPECT_FALSE(Track::fetchCompleteBatch(db(), {TrackId{QStringLiteral("a")}}));
+
+    const LogCapture log;
+    EXPECT_TRUE(Track::fetchHeavyColumnsBatch(pool(), {TrackId{QStringLiteral("a")}}).result().empty());
+    EXPECT_FALSE(Track::fetchHeavyColumns(pool(), TrackId{QStringLiteral("a")}).result());
+    EXPECT_FALSE(Track::loadBookmark(pool(), TrackId{QStringLiteral("a")}));
+
+    const QStringList database = log.messages(QStringLiteral("database"));
+    ASSERT_EQ(database.size(), 2);
+    EXPECT_TRUE(database[0].startsWith(QStringLiteral("track_fetch_heavy_batch: "))) << database[0].toStdString();
+    EXPECT_TRUE(database[1].startsWith(QStringLiteral("track_fetch_heavy: "))) << database[1].toStdString();
+    const QStringList bookmarks = log.messages(QStringLiteral("bookmarks"));
+    ASSERT_EQ(bookmarks.size(), 1);
+    EXPECT_TRUE(bookmarks[0].startsWith(QStringLiteral("Failed to load bookmark for a: "))) << bookmarks[0].toStdString();
+    EXPECT_EQ(log.levelOf(QStringLiteral("bookmarks"), bookmarks[0]), QStringLiteral("error"));
+}
+
+TEST_F(TrackRecordTest, HeavyBatchFailsWholeWhenOneRowCannotBeRead)
+{
+    insert(fullTrack(QStringLiteral("a"), QStringLiteral("/a")));
+    exec("INSERT INTO tracks (id, file_path, play_count, created_at, updated_at) VALUES ('b', '/b', NULL, 'c', 'u')");
+    const std::vector<TrackId> ids = {TrackId{QStringLiteral("a")}, TrackId{QStringLiteral("b")}};
+    const auto batch = Track::fetchCompleteBatch(db(), ids);
+    ASSERT_FALSE(batch);
+    EXPECT_TRUE(isRecordError(batch.error(), RecordErrorCode::NullInRequiredColumn));
+    EXPECT_TRUE(Track::fetchHeavyColumnsBatch(pool(), ids).result().empty());
+}
+
+TEST_F(TrackRecordTest, LoadBookmark)
+{
+    const Track full = fullTrack(QStringLiteral("A"), QStringLiteral("/a.flac"));
+    insert(full);
+    insert(bareTrack(QStringLiteral("B"), QStringLiteral("/b.flac")));
+    const LogCapture log;
+    EXPECT_EQ(Track::loadBookmark(pool(), full.id), full.fileBookmark);
+    EXPECT_EQ(Track::loadBookmark(pool(), TrackId{QStringLiteral("B")}), std::nullopt);
+    EXPECT_EQ(Track::loadBookmark(pool(), TrackId{QStringLiteral("C")}), std::nullopt);
+    // A missing row or value is no failure.
+    EXPECT_TRUE(log.messages(QStringLiteral("bookmarks")).isEmpty());
+}
+
+TEST(TrackDerivedValues, BandSpectrumValues)
+{
+    struct Case {
+        const char* text;  // nullptr: absent
+        bool valid;
+    };
+    const Case cases[] = {
+        {"[1,2,3,4,5,6,7,8,9,10]", true},
+        {"[0.5,-1.25,3,4,5,6,7,8,9,1e2]", true},
+        {"[1,2,3,4,5,6,7,8,9]", false},
+        {"[1,2,3,4,5,6,7,8,9,10,11]", false},
+        {"", false},
+        {"{\"a\":1}", false},
+        {"[1,2,3,4,5,6,7,8,9,\"10\"]", false},
+        {"[1,2,3,4,5,6,7,8,9,null]", false},
+        {"[1,2,3", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "absent");
+        Track t;
+        if (c.text) {
+            t.bandSpectrum = QString::fromLatin1(c.text);
+        }
+        EXPECT_EQ(t.bandSpectrumValues().has_value(), c.valid);
+    }
+    Track t;
+    t.bandSpectrum = QStringLiteral("[0.5,-1.25,3,4,5,6,7,8,9,1e2]");
+    const auto values = t.bandSpectrumValues();
+    ASSERT_TRUE(values);
+    EXPECT_EQ((*values)[0], 0.5);
+    EXPECT_EQ((*values)[1], -1.25);
+    EXPECT_EQ((*values)[9], 100.0);
+}
+
+TEST(TrackDerivedValues, BpmText)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<std::optional<double>, QString> cases[] = {
+        {std::nullopt, QStringLiteral("–")}, {128.0, QStringLiteral("128")},
+        {127.5, QStringLiteral("127.5")},    {0.0, QStringLiteral("0")},
+        {127.96, QStringLiteral("128.0")},   {-3.0, QStringLiteral("-3")},
+        {1e20, QStringLiteral("100000000000000000000")}, {nan, QStringLiteral("nan")},
+        {inf, QStringLiteral("inf")},
+    };
+    for (const auto& [bpm, expected] : cases) {
+        Track t;
+        t.bpm = bpm;
+        EXPECT_EQ(t.bpmText(), expected) << (bpm ? *bpm : -1);
+    }
+}
+
+TEST(TrackDerivedValues, DurationText)
+{
+    const std::pair<std::optional<double>, QString> cases[] = {
+        {std::nullopt, QStringLiteral("–")}, {0.0, QStringLiteral("–")},
+        {-3.0, QStringLiteral("–")},         {std::numeric_limits<double>::quiet_NaN(), QStringLiteral("–")},
+        {std::numeric_limits<double>::infinity(), QStringLiteral("–")},
+        {59.9, QStringLiteral("0:59")},      {60.0, QStringLiteral("1:00")},
+        {185.0, QStringLiteral("3:05")},     {3725.0, QStringLiteral("62:05")},
+    };
+    for (const auto& [seconds, expected] : cases) {
+        Track t;
+        t.durationSeconds = seconds;
+        EXPECT_EQ(t.durationText(), expected) << (seconds ? *seconds : -1);
+    }
+}
+
+TEST(TrackDerivedValues, CamelotSortKey)
+{
+    const std::pair<std::optional<QString>, QString> cases[] = {
+        {QStringLiteral("G#m"), QStringLiteral("01A")}, {QStringLiteral("1A"), QStringLiteral("01A")},
+        {QStringLiteral("Am"), QStringLiteral("08A")},  {QStringLiteral("E major"), QStringLiteral("12B")},
+        {QStringLiteral("10b"), QStringLiteral("10B")}, {QStringLiteral("C"), QString()},
+        {std::nullopt, QString()},
+    };
+    for (const auto& [key, expected] : cases) {
+        Track t;
+        t.musicalKey = key;
+        EXPECT_EQ(t.camelotSortKey(), expected) << key.value_or(QStringLiteral("absent")).toStdString();
+    }
+}
+
+TEST(TrackDerivedValues, FileType)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/music/Track.final.wav", "WAV"}, {"/music/a.flac", "FLAC"}, {"/music/Track", ""},
+        {"/music.d/Track", ""},            {"/music/Track.", ""},      {"/music/x.Mp3", "MP3"},
+    };
+    for (const auto& [path, expected] : cases) {
+        Track t;
+        t.filePath = QString::fromLatin1(path);
+        EXPECT_EQ(t.fileType(), QLatin1String(expected)) << path;
+    }
+}
+
+TEST(TrackDerivedValues, SortKeysOfAbsentFields)
+{
+    Track measured;
+    measured.lufsIntegrated = -30.0;
+    Track unmeasured;
+    EXPECT_LT(unmeasured.lufsIntegratedSortKey(), measured.lufsIntegratedSortKey());
+    EXPECT_EQ(unmeasured.crestFactorSortKey(), -1000.0);
+    EXPECT_EQ(unmeasured.yearSortKey(), 0);
+    EXPECT_EQ(unmeasured.bpmSortKey(), 0.0);
+    EXPECT_EQ(unmeasured.titleSortKey(), QString());
+}
+
+TEST(SplitCommaList, TrimsAndDropsEmptyPieces)
+{
+    EXPECT_EQ(splitCommaList(QStringLiteral(" House,, Deep House, Techno,  ")),
+              (QStringList{QStringLiteral("House"), QStringLiteral("Deep House"), QStringLiteral("Techno")}));
+    EXPECT_EQ(splitCommaList(QStringLiteral(",,,")), QStringList());
+    EXPECT_EQ(splitCommaList(std::nullopt), QStringList());
+    EXPECT_EQ(splitCommaList(QStringLiteral("Techno, Techno")),
+              (QStringList{QStringLiteral("Techno"), QStringLiteral("Techno")}));
+    EXPECT_EQ(splitCommaList(QStringLiteral("Drum\n,\tBass ")), (QStringList{QStringLiteral("Drum"), QStringLiteral("Bass")}));
+}
+
+}  // namespace
+}  // namespace quelto::storage
