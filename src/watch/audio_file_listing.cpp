@@ -39,7 +39,7 @@ struct Walk {
 
     void logUnreadable(const QString& folder, int error)
     {
-        ++listing.unreadableFolders;
+        listing.unreadableFolders.append(folder);
         const QString below = folder.mid(root.size());
         Logger::imports().notice(QStringLiteral("%1: skipped an unreadable folder %2%3: %4")
                                      .arg(texts::kStageList, rootName, below,
@@ -66,7 +66,7 @@ struct Walk {
             if (errno != ELOOP && errno != ENOTDIR && errno != ENOENT) {
                 logUnreadable(folder, errno);
             } else if (isRoot) {
-                ++listing.unreadableFolders;
+                listing.unreadableFolders.append(folder);
             }
             return {};
         }

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include "platform/cancel_token.h"
 
@@ -20,7 +21,8 @@ struct ListedFile {
 // What one walk of a folder found.
 struct FolderListing {
     std::vector<ListedFile> files;
-    int unreadableFolders = 0;  // subfolders skipped because they could not be read
+    // Folders that could not be read, the top one included: what they hold is unknown, not gone.
+    QStringList unreadableFolders;
     int vanishedFiles = 0;      // files gone between reading their folder and looking at them
     bool cancelled = false;     // the walk stopped early; `files` is a part
 };
@@ -37,7 +39,7 @@ public:
     static const QSet<QString>& audioFileExtensions();
     static bool hasAudioExtension(const QString& fileName);
 
-    // An unreadable top folder gives an empty listing with unreadableFolders 1.
+    // An unreadable or vanished top folder gives no files and is listed as unreadable.
     static FolderListing list(const QString& folder, const CancelToken& cancel = {});
 };
 

@@ -126,7 +126,9 @@ private:
     {
         const QString name = WatchFolderLogic::folderName(folder.displayPath);
         const Result<FolderVisit> visited = visit(folder);
-        if (!visited || !visited->available || visited->listing.cancelled) {
+        // A folder that could not be read holds files we know nothing of: none is missing.
+        if (!visited || !visited->available || visited->listing.cancelled
+            || visited->listing.unreadableFolders.contains(visited->resolvedPath)) {
             if (!visited && import::isTimeout(visited.error())) {
                 Logger::imports().notice(QStringLiteral("%1: %2 did not answer within %3 s")
                                              .arg(texts::kStageList, name, seconds(m_environment.folderDeadline)));
@@ -145,6 +147,7 @@ private:
         });
         m_scannedPaths.append(folder.displayPath);
         m_scannedFolderKeys.append(visited->resolvedPath);
+        m_unreadableKeys.append(visited->listing.unreadableFolders);
 
         m_leftOut = visited->listing.vanishedFiles;
         m_hashingStalled = false;
@@ -341,9 +344,11 @@ private:
         std::vector<TrackId> toMark;
         for (const TrackId& id : candidates) {
             const LibraryFile* file = firstFile(id);
-            // A drive that is away holds files that are neither missing nor found.
+            // A drive that is away, or a folder that could not be read, holds files that are
+            // neither missing nor found.
             if (m_relinked.contains(id) || file == nullptr
-                || !VolumePath::isVolumeReachable(file->pathKey, m_mounts)) {
+                || !VolumePath::isVolumeReachable(file->pathKey, m_mounts)
+                || WatchFolderLogic::isInsideAny(file->pathKey, m_unreadableKeys)) {
                 continue;
             }
             switch (m_writer.relinkByBookmark(id, file->pathKey)) {
@@ -405,6 +410,7 @@ private:
     QStringList m_unavailableNames;
     QStringList m_scannedPaths;
     QStringList m_scannedFolderKeys;
+    QStringList m_unreadableKeys;  // subfolders of scanned folders that could not be read
     QSet<QString> m_seenKeys;
     std::vector<Candidate> m_candidates;
     QSet<TrackId> m_relinked;

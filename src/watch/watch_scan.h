@@ -31,7 +31,8 @@ namespace quelto::watch {
 //    kept when it is audio of at least the minimum duration.
 // 4. Missing: live tracks under a scanned folder whose file was not met, and tracks outside the
 //    watched folders whose file is gone, are followed by bookmark before they are marked
-//    missing. Tracks on an external volume that is not mounted are left alone.
+//    missing. Tracks on an external volume that is not mounted, and tracks in subfolders that
+//    could not be read, are left alone; a folder whose top cannot be read is unavailable.
 //
 // Blocking; never fails; runs on the calling thread apart from the bounded lookups.
 class WatchScan {

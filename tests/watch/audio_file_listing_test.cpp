@@ -56,7 +56,7 @@ TEST_F(AudioFileListingTest, KeepsVisibleAudioFilesOnly)
                                                    q("Sub/c.flac"), q("Sub/d.M4A"), q("Sub/Deep/Track.WAV"),
                                                    q("x.mp3/inner.wav")}));
     EXPECT_EQ(listing.files.front().size, 1);
-    EXPECT_EQ(listing.unreadableFolders, 0);
+    EXPECT_TRUE(listing.unreadableFolders.isEmpty());
     EXPECT_FALSE(listing.cancelled);
 }
 
@@ -97,7 +97,7 @@ TEST_F(AudioFileListingTest, SkipsUnreadableFoldersWithOneLogLine)
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     EXPECT_EQ(relativePaths(listing), (QStringList{q("a.wav"), q("Open/c.wav")}));
-    EXPECT_EQ(listing.unreadableFolders, 1);
+    EXPECT_EQ(listing.unreadableFolders, QStringList{locked});
     EXPECT_EQ(log.messages(q("imports"), q("unreadable folder")).size(), 1);
 }
 
@@ -105,7 +105,7 @@ TEST_F(AudioFileListingTest, MissingFolderGivesNothing)
 {
     const FolderListing listing = AudioFileListing::list(m_dir.filePath(q("gone")));
     EXPECT_TRUE(listing.files.empty());
-    EXPECT_EQ(listing.unreadableFolders, 1);
+    EXPECT_EQ(listing.unreadableFolders, QStringList{m_dir.filePath(q("gone"))});
 }
 
 TEST_F(AudioFileListingTest, StopsWhenCancelled)

@@ -91,6 +91,9 @@ TEST_F(WatchScanTest, FindsNewAudioFilesAndStampsTheFolder)
     expected.folderCount = 1;
     EXPECT_EQ(plan, expected);
     EXPECT_EQ(queryText("SELECT last_scanned_at FROM watched_folders"), test::kNowText.toStdString());
+
+    // The same on the thread pool.
+    EXPECT_EQ(WatchedFolderService(library.sharedPool(), &m_preferences, m_environment).scanAsync().result(), expected);
 }
 
 TEST_F(WatchScanTest, UpdatesTracksWhoseFilesAreFoundAgainOrChanged)
@@ -266,6 +269,34 @@ TEST_F(WatchScanTest, FilesThatVanishAreLeftOutWithOneLogLine)
     const WatchScanPlan plan = scan();
     EXPECT_EQ(plan.newFilePaths, QStringList{fresh});
     EXPECT_EQ(log.messages(q("imports"), q("left out 2 files of Music")).size(), 1);
+}
+
+TEST_F(WatchScanTest, TracksInFoldersThatCannotBeReadAreNotMissing)
+{
+    const QString music = folder("Music");
+    const QString closed = folder("Closed");
+    insertFor("locked", audio("Music/Locked/a.wav", 1));
+    insertFor("closed", audio("Closed/b.wav", 2));
+    insert({q("gone"), path("Music/gone.wav"), 10});
+    watch(music);
+    watch(closed);
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(path("Music/Locked"), QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(closed, QFileDevice::ExeOwner));  // can be entered, not read
+
+    WatchScanPlan plan;
+    {
+        storage::WithoutFileOverride asUser;  // the scan's threads start without it too
+        plan = scan();
+    }
+    QFile::setPermissions(path("Music/Locked"), open);
+    QFile::setPermissions(closed, open);
+
+    EXPECT_EQ(plan.scannedPaths, QStringList{music});
+    EXPECT_EQ(plan.unavailableNames, QStringList{q("Closed")});
+    EXPECT_EQ(plan.missingTrackIds, std::vector<TrackId>{tid("gone")});
+    EXPECT_EQ(column("locked", "analysis_status"), "completed");
+    EXPECT_EQ(column("closed", "analysis_status"), "completed");
 }
 
 TEST_F(WatchScanTest, ARescanOfAnUnchangedLibraryWritesNoTrack)
