@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "support/log_capture.h"
 #include "support/storage_fixture.h"
 #include "watch/watch_test_support.h"
 
@@ -91,7 +90,7 @@ TEST_F(AudioFileListingTest, SkipsUnreadableFoldersWithOneLogLine)
     const QString locked = m_dir.filePath(q("Locked"));
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
     storage::WithoutFileOverride asUser;
-    quelto::test::LogCapture log;
+    storage::LogCapture log;
 
     const FolderListing listing = AudioFileListing::list(root());
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

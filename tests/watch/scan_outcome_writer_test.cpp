@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "support/log_capture.h"
 #include "support/storage_fixture.h"
 #include "watch/watch_test_support.h"
 
@@ -137,7 +136,7 @@ TEST_F(ScanOutcomeWriterTest, FailedWritesAreLoggedAndReported)
 {
     insert({q("t"), q("/m/1.wav"), 1});
     refuseTrackUpdates();
-    quelto::test::LogCapture log;
+    storage::LogCapture log;
     EXPECT_FALSE(writer().reanalyzeTrack(tid("t"), q("/m/1.wav"), 2));
     EXPECT_FALSE(writer().relinkMovedTrack(tid("t"), q("/m/2.wav"), 2));
     writer().markMissing({tid("t")});

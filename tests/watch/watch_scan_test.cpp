@@ -10,7 +10,6 @@
 
 #include "import/partial_hash.h"
 #include "platform/preferences.h"
-#include "support/log_capture.h"
 #include "support/storage_fixture.h"
 #include "watch/volume_path.h"
 #include "watch/watch_test_support.h"
@@ -241,7 +240,7 @@ TEST_F(WatchScanTest, AFolderThatDoesNotAnswerIsUnavailableWithoutHoldingUpTheOt
         }
         return list(folderPath, cancel);
     };
-    quelto::test::LogCapture log;
+    storage::LogCapture log;
     const WatchScanPlan plan = scan();
     gate.open();
 
@@ -265,7 +264,7 @@ TEST_F(WatchScanTest, FilesThatVanishAreLeftOutWithOneLogLine)
         listing.files.push_back(ListedFile{folderPath + q("/vanished too.wav"), 100});
         return listing;
     };
-    quelto::test::LogCapture log;
+    storage::LogCapture log;
     const WatchScanPlan plan = scan();
     EXPECT_EQ(plan.newFilePaths, QStringList{fresh});
     EXPECT_EQ(log.messages(q("imports"), q("left out 2 files of Music")).size(), 1);
@@ -418,7 +417,7 @@ TEST_F(WatchScanTest, UnreadableFolderListOrLibraryGivesTheEmptyPlan)
     const QString music = folder("Music");
     audio("Music/new.wav", 1);
     watch(music);
-    quelto::test::LogCapture log;
+    storage::LogCapture log;
 
     exec("ALTER TABLE tracks RENAME COLUMN file_hash TO renamed_hash");
     EXPECT_EQ(scan(), WatchScanPlan{});
