@@ -32,8 +32,8 @@
 // folder), all of them already in the library as rows inserted directly.
 namespace {
 
-using quelto::watch::WatchScanPlan;
 using quelto::watch::WatchedFolderService;
+using quelto::watch::WatchScanPlan;
 
 int gFileCount = 50'000;
 constexpr int kNewFiles = 1'000;
@@ -48,8 +48,9 @@ QByteArray wavBytes(int variant)
     }
     auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
     auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
-    return "RIFF" + le32(36 + static_cast<quint32>(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1)
-           + le32(8000) + le32(16000) + le16(2) + le16(16) + "data" + le32(static_cast<quint32>(data.size())) + data;
+    return "RIFF" + le32(36 + static_cast<quint32>(data.size())) + "WAVEfmt " + le32(16) + le16(1) +
+           le16(1) + le32(8000) + le32(16000) + le16(2) + le16(16) + "data" +
+           le32(static_cast<quint32>(data.size())) + data;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -68,7 +69,10 @@ struct Library {
 
     qint64 trackWrites()
     {
-        return pool->read([](SQLite::Database& db) { return db.execAndGet("SELECT n FROM track_writes").getInt64(); })
+        return pool
+            ->read([](SQLite::Database& db) {
+                return db.execAndGet("SELECT n FROM track_writes").getInt64();
+            })
             .value_or(-1);
     }
 };
@@ -87,18 +91,24 @@ Library& library()
         std::vector<QString> paths;
         paths.reserve(static_cast<size_t>(gFileCount));
         for (int i = 0; i < gFileCount; ++i) {
-            const QString folder = QStringLiteral("%1/Album %2").arg(l.music).arg(i / kFilesPerFolder, 4, 10, QLatin1Char('0'));
+            const QString folder = QStringLiteral("%1/Album %2")
+                                       .arg(l.music)
+                                       .arg(i / kFilesPerFolder, 4, 10, QLatin1Char('0'));
             if (i % kFilesPerFolder == 0) {
                 QDir().mkpath(folder);
             }
-            paths.push_back(QStringLiteral("%1/Track %2.wav").arg(folder).arg(i % kFilesPerFolder, 3, 10, QLatin1Char('0')));
-            if (::link(QFile::encodeName(base).constData(), QFile::encodeName(paths.back()).constData()) != 0) {
+            paths.push_back(QStringLiteral("%1/Track %2.wav")
+                                .arg(folder)
+                                .arg(i % kFilesPerFolder, 3, 10, QLatin1Char('0')));
+            if (::link(QFile::encodeName(base).constData(),
+                       QFile::encodeName(paths.back()).constData()) != 0) {
                 l.error = QStringLiteral("cannot link %1").arg(paths.back());
                 return l;
             }
         }
 
-        auto pool = quelto::storage::DatabasePool::open(l.dir.filePath(QStringLiteral("library.sqlite")));
+        auto pool =
+            quelto::storage::DatabasePool::open(l.dir.filePath(QStringLiteral("library.sqlite")));
         if (!pool) {
             l.error = pool.error().message;
             return l;
@@ -108,10 +118,11 @@ Library& library()
         quelto::storage::registerLibraryMigrations(runner);
         (void)runner.migrate(*l.pool);
         const auto inserted = l.pool->write([&](SQLite::Database& db) {
-            SQLite::Statement insert(db,
-                                     "INSERT INTO tracks (id, file_path, file_size, file_hash, analysis_status, "
-                                     "waveform_peaks, created_at, updated_at) VALUES (?, ?, ?, ?, 'completed', x'00', "
-                                     "'2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+            SQLite::Statement insert(
+                db,
+                "INSERT INTO tracks (id, file_path, file_size, file_hash, analysis_status, "
+                "waveform_peaks, created_at, updated_at) VALUES (?, ?, ?, ?, 'completed', x'00', "
+                "'2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
             for (size_t i = 0; i < paths.size(); ++i) {
                 insert.bind(1, QStringLiteral("T%1").arg(i).toStdString());
                 insert.bind(2, paths[i].toStdString());
@@ -120,18 +131,25 @@ Library& library()
                 insert.exec();
                 insert.reset();
             }
-            db.exec("CREATE TABLE track_writes (n INTEGER NOT NULL); INSERT INTO track_writes VALUES (0);"
-                    "CREATE TRIGGER count_track_update AFTER UPDATE ON tracks BEGIN UPDATE track_writes SET n = n + 1; END;"
-                    "CREATE TRIGGER count_track_insert AFTER INSERT ON tracks BEGIN UPDATE track_writes SET n = n + 1; END;"
-                    "CREATE TRIGGER count_track_delete AFTER DELETE ON tracks BEGIN UPDATE track_writes SET n = n + 1; END;");
+            db.exec(
+                "CREATE TABLE track_writes (n INTEGER NOT NULL); INSERT INTO track_writes VALUES "
+                "(0);"
+                "CREATE TRIGGER count_track_update AFTER UPDATE ON tracks BEGIN UPDATE "
+                "track_writes SET n = n + 1; END;"
+                "CREATE TRIGGER count_track_insert AFTER INSERT ON tracks BEGIN UPDATE "
+                "track_writes SET n = n + 1; END;"
+                "CREATE TRIGGER count_track_delete AFTER DELETE ON tracks BEGIN UPDATE "
+                "track_writes SET n = n + 1; END;");
         });
         if (!inserted) {
             l.error = inserted.error().message;
             return l;
         }
-        l.preferences = std::make_unique<quelto::Preferences>(l.dir.filePath(QStringLiteral("settings.json")));
+        l.preferences =
+            std::make_unique<quelto::Preferences>(l.dir.filePath(QStringLiteral("settings.json")));
         // The generated files are a tenth of a second long: take every audio file.
-        l.preferences->setValue(QStringLiteral("quelto.import.minimumDuration"), QStringLiteral("off"));
+        l.preferences->setValue(QStringLiteral("quelto.import.minimumDuration"),
+                                QStringLiteral("off"));
         l.service = std::make_unique<WatchedFolderService>(l.pool, l.preferences.get());
         if (const auto added = l.service->addFolder(l.music); !added) {
             l.error = added.error().message;

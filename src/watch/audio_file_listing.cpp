@@ -91,7 +91,8 @@ struct Walk {
         if (errno != 0) {
             logUnreadable(folder, errno);
         }
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.name < b.name; });
 
         std::vector<QString> subfolders;
         for (const Entry& entry : entries) {
@@ -100,7 +101,9 @@ struct Walk {
                 return {};
             }
             const QString name = QFile::decodeName(entry.name);
-            const QString path = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+            const QString path = folder.endsWith(QLatin1Char('/'))
+                                     ? folder + name
+                                     : folder + QLatin1Char('/') + name;
             if (entry.type == DT_DIR) {
                 subfolders.push_back(path);
                 continue;
@@ -113,7 +116,8 @@ struct Walk {
                 continue;
             }
             struct stat st {};
-            if (::fstatat(::dirfd(dir.get()), entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (::fstatat(::dirfd(dir.get()), entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) !=
+                0) {
                 if (audio) {
                     ++listing.vanishedFiles;
                 }
@@ -126,8 +130,8 @@ struct Walk {
             if (!audio) {
                 continue;
             }
-            if (S_ISLNK(st.st_mode)
-                && ::fstatat(::dirfd(dir.get()), entry.name.constData(), &st, 0) != 0) {
+            if (S_ISLNK(st.st_mode) &&
+                ::fstatat(::dirfd(dir.get()), entry.name.constData(), &st, 0) != 0) {
                 continue;  // a dangling link
             }
             if (S_ISREG(st.st_mode)) {
@@ -143,7 +147,7 @@ struct Walk {
 const QSet<QString>& AudioFileListing::audioFileExtensions()
 {
     static const QSet<QString> extensions{
-        QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("aif"),
+        QStringLiteral("mp3"),  QStringLiteral("wav"),  QStringLiteral("aif"),
         QStringLiteral("aiff"), QStringLiteral("flac"), QStringLiteral("m4a"),
     };
     return extensions;

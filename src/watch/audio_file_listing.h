@@ -23,8 +23,8 @@ struct FolderListing {
     std::vector<ListedFile> files;
     // Folders that could not be read, the top one included: what they hold is unknown, not gone.
     QStringList unreadableFolders;
-    int vanishedFiles = 0;      // files gone between reading their folder and looking at them
-    bool cancelled = false;     // the walk stopped early; `files` is a part
+    int vanishedFiles = 0;   // files gone between reading their folder and looking at them
+    bool cancelled = false;  // the walk stopped early; `files` is a part
 };
 
 // Walks a folder tree for audio files. Dot entries are skipped (so are their contents);

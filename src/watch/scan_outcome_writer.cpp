@@ -22,7 +22,8 @@ void logFailure(QStringView stage, const Error& error)
     Logger::imports().error(QStringLiteral("%1: %2").arg(stage, error.description()));
 }
 
-Result<void> writeOne(storage::DatabasePool& pool, const char* sql, const std::vector<DbValue>& values)
+Result<void> writeOne(storage::DatabasePool& pool, const char* sql,
+                      const std::vector<DbValue>& values)
 {
     return pool.write([&](SQLite::Database& db) {
         SQLite::Statement statement(db, sql);
@@ -72,9 +73,10 @@ bool ScanOutcomeWriter::reanalyzeTrack(const TrackId& id, const QString& path, q
     const std::optional<double> duration =
         probe.kind == import::ProbeOutcome::Kind::Audio ? probe.durationSeconds : std::nullopt;
     const std::optional<QByteArray> bookmark = bookmarkFor(path);
-    const Result<void> written = writeOne(
-        *m_pool, kReanalyzeSql,
-        {size, duration ? DbValue(*duration) : DbValue(), optionalValue(bookmark), m_environment.nowText(), id.value});
+    const Result<void> written =
+        writeOne(*m_pool, kReanalyzeSql,
+                 {size, duration ? DbValue(*duration) : DbValue(), optionalValue(bookmark),
+                  m_environment.nowText(), id.value});
     if (!written) {
         logFailure(texts::kStageReanalyze, written.error());
         return false;
@@ -85,8 +87,9 @@ bool ScanOutcomeWriter::reanalyzeTrack(const TrackId& id, const QString& path, q
 bool ScanOutcomeWriter::relinkMovedTrack(const TrackId& id, const QString& path, qint64 size) const
 {
     const std::optional<QByteArray> bookmark = bookmarkFor(path);
-    const Result<void> written = writeOne(
-        *m_pool, kRelinkSql, {path, optionalValue(bookmark), size, m_environment.nowText(), id.value});
+    const Result<void> written =
+        writeOne(*m_pool, kRelinkSql,
+                 {path, optionalValue(bookmark), size, m_environment.nowText(), id.value});
     if (!written) {
         logFailure(texts::kStageRelink, written.error());
         return false;
@@ -94,7 +97,8 @@ bool ScanOutcomeWriter::relinkMovedTrack(const TrackId& id, const QString& path,
     return true;
 }
 
-BookmarkFollow ScanOutcomeWriter::relinkByBookmark(const TrackId& id, const QString& storedPath) const
+BookmarkFollow ScanOutcomeWriter::relinkByBookmark(const TrackId& id,
+                                                   const QString& storedPath) const
 {
     const std::optional<QByteArray> bookmark = storage::Track::loadBookmark(*m_pool, id);
     if (!bookmark) {
@@ -111,12 +115,13 @@ BookmarkFollow ScanOutcomeWriter::relinkByBookmark(const TrackId& id, const QStr
     const Result<FollowedFile> followed = import::Deadline::run<FollowedFile>(
         m_environment.fileDeadline, [=](const CancelToken&) -> Result<FollowedFile> {
             const auto resolved = resolver.resolve(bytes, stored);
-            if (!resolved || fileKind(resolved->path) != FileKind::RegularFile
-                || VolumePath::isInTrash(resolved->path, homeTrash)) {
+            if (!resolved || fileKind(resolved->path) != FileKind::RegularFile ||
+                VolumePath::isInTrash(resolved->path, homeTrash)) {
                 return FollowedFile{};
             }
             const auto identity = identify(resolved->path);
-            return FollowedFile{WatchFolderLogic::pathKey(resolved->path), identity ? identity->size : 0};
+            return FollowedFile{WatchFolderLogic::pathKey(resolved->path),
+                                identity ? identity->size : 0};
         });
     if (!followed || followed->path.isEmpty()) {
         return BookmarkFollow::NotFound;
@@ -125,7 +130,7 @@ BookmarkFollow ScanOutcomeWriter::relinkByBookmark(const TrackId& id, const QStr
         return BookmarkFollow::AtStoredPath;
     }
     return relinkMovedTrack(id, followed->path, followed->size) ? BookmarkFollow::Relinked
-                                                                 : BookmarkFollow::WriteFailed;
+                                                                : BookmarkFollow::WriteFailed;
 }
 
 void ScanOutcomeWriter::markMissing(const std::vector<TrackId>& ids) const
@@ -137,7 +142,8 @@ void ScanOutcomeWriter::markMissing(const std::vector<TrackId>& ids) const
     const QString reason = texts::kFileMissingReason.toString();
     const Result<void> written = m_pool->write([&](SQLite::Database& db) {
         for (size_t start = 0; start < ids.size(); start += kMissingIdsPerStatement) {
-            const size_t end = std::min(ids.size(), start + static_cast<size_t>(kMissingIdsPerStatement));
+            const size_t end =
+                std::min(ids.size(), start + static_cast<size_t>(kMissingIdsPerStatement));
             std::string sql = kMissingSqlPrefix;
             for (size_t i = start; i < end; ++i) {
                 sql += i == start ? "?" : ",?";

@@ -17,10 +17,10 @@ namespace quelto::watch {
 
 // How following a missing track's bookmark ended.
 enum class BookmarkFollow {
-    NotFound,       // no usable file: the track is missing
-    Relinked,       // moved to the file the bookmark led to
-    AtStoredPath,   // the bookmark led to the stored path itself: the file is there
-    WriteFailed,    // a file was found but the relink could not be stored (logged)
+    NotFound,      // no usable file: the track is missing
+    Relinked,      // moved to the file the bookmark led to
+    AtStoredPath,  // the bookmark led to the stored path itself: the file is there
+    WriteFailed,   // a file was found but the relink could not be stored (logged)
 };
 
 // The track writes of a watched-folder scan. Each is one write on the pool's writer, made when
@@ -45,7 +45,8 @@ public:
         "WHERE id = ?\n"
         "  AND deleted_at IS NULL\n"
         "  AND analysis_status = 'unreachable'";
-    static constexpr const char* kSizeSql = "UPDATE tracks SET file_size = ?, updated_at = ? WHERE id = ?";
+    static constexpr const char* kSizeSql =
+        "UPDATE tracks SET file_size = ?, updated_at = ? WHERE id = ?";
     // A track whose file changed goes back to analysis; a probed duration and a new bookmark
     // replace the stored ones only when there are any.
     static constexpr const char* kReanalyzeSql =

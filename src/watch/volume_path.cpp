@@ -32,7 +32,8 @@ QString rootOf(const QStringList& pieces, qsizetype count)
 
 bool isRunMedia(const QStringList& pieces)
 {
-    return pieces.size() >= 4 && pieces[0] == QLatin1String("run") && pieces[1] == QLatin1String("media");
+    return pieces.size() >= 4 && pieces[0] == QLatin1String("run") &&
+           pieces[1] == QLatin1String("media");
 }
 
 bool isUnder(const QStringList& pieces, QLatin1String top)
@@ -76,9 +77,8 @@ std::optional<QString> VolumePath::volumeName(const QString& path, const MountTa
     return root ? std::optional<QString>(root->name) : std::nullopt;
 }
 
-std::vector<UnreachableGroup> VolumePath::unreachableGroups(const std::vector<storage::Track>& tracks,
-                                                            const MountTable& mounts,
-                                                            const QString& userName)
+std::vector<UnreachableGroup> VolumePath::unreachableGroups(
+    const std::vector<storage::Track>& tracks, const MountTable& mounts, const QString& userName)
 {
     std::vector<UnreachableGroup> groups;
     QHash<QString, size_t> byRoot;
@@ -98,10 +98,12 @@ std::vector<UnreachableGroup> VolumePath::unreachableGroups(const std::vector<st
             groups.push_back(UnreachableGroup{root->name, root->path, 1});
         }
     }
-    std::sort(groups.begin(), groups.end(), [](const UnreachableGroup& a, const UnreachableGroup& b) {
-        const int byName = QString::localeAwareCompare(a.volumeName.toCaseFolded(), b.volumeName.toCaseFolded());
-        return byName != 0 ? byName < 0 : a.rootPath < b.rootPath;
-    });
+    std::sort(groups.begin(), groups.end(),
+              [](const UnreachableGroup& a, const UnreachableGroup& b) {
+                  const int byName = QString::localeAwareCompare(a.volumeName.toCaseFolded(),
+                                                                 b.volumeName.toCaseFolded());
+                  return byName != 0 ? byName < 0 : a.rootPath < b.rootPath;
+              });
     return groups;
 }
 
@@ -120,8 +122,8 @@ bool VolumePath::isVolumeReachable(const QString& path, const MountTable& mounts
         return mounts.isMounted(rootOf(pieces, 2));
     }
     if (isUnder(pieces, QLatin1String("media"))) {
-        return mounts.isMounted(rootOf(pieces, 2))
-               || (pieces.size() >= 3 && mounts.isMounted(rootOf(pieces, 3)));
+        return mounts.isMounted(rootOf(pieces, 2)) ||
+               (pieces.size() >= 3 && mounts.isMounted(rootOf(pieces, 3)));
     }
     return true;
 }
@@ -129,15 +131,16 @@ bool VolumePath::isVolumeReachable(const QString& path, const MountTable& mounts
 bool VolumePath::isInTrash(const QString& path, const QString& homeTrash)
 {
     static const QRegularExpression volumeTrash(QStringLiteral("/\\.Trash-[0-9]+/"));
-    if (path.contains(QLatin1String("/.Trash/")) || path.contains(QLatin1String("/.Trashes/"))
-        || path.contains(volumeTrash)) {
+    if (path.contains(QLatin1String("/.Trash/")) || path.contains(QLatin1String("/.Trashes/")) ||
+        path.contains(volumeTrash)) {
         return true;
     }
     if (homeTrash.isEmpty()) {
         return false;
     }
     const QString trash = QDir::cleanPath(homeTrash);
-    return path.startsWith(trash) && path.size() > trash.size() && path.at(trash.size()) == QLatin1Char('/');
+    return path.startsWith(trash) && path.size() > trash.size() &&
+           path.at(trash.size()) == QLatin1Char('/');
 }
 
 QString VolumePath::currentUserName()
@@ -146,7 +149,8 @@ QString VolumePath::currentUserName()
     std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
     struct passwd entry {};
     struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr) {
         return QString::fromLocal8Bit(found->pw_name);
     }
     return qEnvironmentVariable("USER");
@@ -154,7 +158,8 @@ QString VolumePath::currentUserName()
 
 QString VolumePath::defaultHomeTrash()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Trash");
 }
 
 }  // namespace quelto::watch

@@ -46,9 +46,9 @@ public:
 
     // One group per volume root of the unreachable tracks on external volumes, sorted by name
     // (case-insensitive, locale-aware), then by root. Other tracks are not counted.
-    static std::vector<UnreachableGroup> unreachableGroups(const std::vector<storage::Track>& tracks,
-                                                           const MountTable& mounts,
-                                                           const QString& userName = currentUserName());
+    static std::vector<UnreachableGroup> unreachableGroups(
+        const std::vector<storage::Track>& tracks, const MountTable& mounts,
+        const QString& userName = currentUserName());
 
     // True when the table has an entry mounted exactly at `rootPath`.
     static bool isMounted(const QString& rootPath, const MountTable& mounts);

@@ -37,12 +37,11 @@ WatchEnvironment WatchEnvironment::system()
 
 import::BookmarkResolver WatchEnvironment::resolver(const MountTable& snapshot) const
 {
-    return import::BookmarkResolver(import::FileSystemAccess{identify, [snapshot] { return snapshot; }});
+    return import::BookmarkResolver(import::FileSystemAccess{identify, [snapshot] { return snapshot;
+}  // namespace quelto::watch
+});
 }
 
-QString WatchEnvironment::nowText() const
-{
-    return isoTimestamp(now());
-}
+QString WatchEnvironment::nowText() const { return isoTimestamp(now()); }
 
 }  // namespace quelto::watch

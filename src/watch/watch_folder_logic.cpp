@@ -28,10 +28,7 @@ QString summary(qsizetype count, QStringView one, QStringView many, const QStrin
 
 }  // namespace
 
-QString pathKey(const QString& path)
-{
-    return QDir::cleanPath(path);
-}
+QString pathKey(const QString& path) { return QDir::cleanPath(path); }
 
 bool isInside(const QString& key, const QString& folderKey)
 {
@@ -71,7 +68,8 @@ MoveSource moveSource(const std::vector<HashMatch>& matches, const QStringList& 
         return MoveSource::noMatch();
     }
     for (const HashMatch& match : matches) {
-        if (!match.deleted && isInsideAny(match.pathKey, folderKeys) && !seenKeys.contains(match.pathKey)) {
+        if (!match.deleted && isInsideAny(match.pathKey, folderKeys) &&
+            !seenKeys.contains(match.pathKey)) {
             return MoveSource::relink(match.id);
         }
     }
@@ -83,7 +81,8 @@ std::vector<TrackId> missingTrackIDs(const std::vector<LibraryFile>& files,
 {
     std::vector<TrackId> ids;
     for (const LibraryFile& file : files) {
-        if (!file.deleted && !seenKeys.contains(file.pathKey) && isInsideAny(file.pathKey, folderKeys)) {
+        if (!file.deleted && !seenKeys.contains(file.pathKey) &&
+            isInsideAny(file.pathKey, folderKeys)) {
             ids.push_back(file.id);
         }
     }

@@ -39,7 +39,8 @@ struct FolderVisit {
 std::optional<double> minimumDuration(const Preferences* preferences)
 {
     const std::optional<QString> stored =
-        preferences ? preferences->stringValue(texts::kMinimumDurationKey.toString()) : std::nullopt;
+        preferences ? preferences->stringValue(texts::kMinimumDurationKey.toString())
+                    : std::nullopt;
     if (stored == QLatin1String("off")) {
         return std::nullopt;
     }
@@ -65,12 +66,14 @@ public:
 
     WatchScanPlan run()
     {
-        auto folders = m_pool->read([](SQLite::Database& db) { return WatchedFolderStore::fetchEnabledFolders(db); });
+        auto folders = m_pool->read(
+            [](SQLite::Database& db) { return WatchedFolderStore::fetchEnabledFolders(db); });
         if (!folders) {
             logFailure(texts::kStageFoldersRead, folders.error());
             return {};
         }
-        auto index = m_pool->read([](SQLite::Database& db) { return WatchedFolderStore::fetchLibraryIndex(db); });
+        auto index = m_pool->read(
+            [](SQLite::Database& db) { return WatchedFolderStore::fetchLibraryIndex(db); });
         if (!index) {
             logFailure(texts::kStageIndexRead, index.error());
             return {};
@@ -111,7 +114,8 @@ private:
                 }
                 const QString path = WatchFolderLogic::pathKey(resolved->path);
                 // The empty mount point of a drive that is away is not the folder.
-                if (!VolumePath::isVolumeReachable(path, mounts) || fileKind(path) != FileKind::Directory) {
+                if (!VolumePath::isVolumeReachable(path, mounts) ||
+                    fileKind(path) != FileKind::Directory) {
                     return visit;
                 }
                 visit.available = true;
@@ -127,11 +131,12 @@ private:
         const QString name = WatchFolderLogic::folderName(folder.displayPath);
         const Result<FolderVisit> visited = visit(folder);
         // A folder that could not be read holds files we know nothing of: none is missing.
-        if (!visited || !visited->available || visited->listing.cancelled
-            || visited->listing.unreadableFolders.contains(visited->resolvedPath)) {
+        if (!visited || !visited->available || visited->listing.cancelled ||
+            visited->listing.unreadableFolders.contains(visited->resolvedPath)) {
             if (!visited && import::isTimeout(visited.error())) {
-                Logger::imports().notice(QStringLiteral("%1: %2 did not answer within %3 s")
-                                             .arg(texts::kStageList, name, seconds(m_environment.folderDeadline)));
+                Logger::imports().notice(
+                    QStringLiteral("%1: %2 did not answer within %3 s")
+                        .arg(texts::kStageList, name, seconds(m_environment.folderDeadline)));
             }
             m_unavailableNames.append(name);
             return;
@@ -139,7 +144,8 @@ private:
         const QString now = m_environment.nowText();
         if (visited->refreshedBookmark) {
             (void)m_pool->write([&](SQLite::Database& db) {
-                return WatchedFolderStore::updateFolderBookmark(db, *visited->refreshedBookmark, folder.id);
+                return WatchedFolderStore::updateFolderBookmark(db, *visited->refreshedBookmark,
+                                                                folder.id);
             });
         }
         (void)m_pool->write([&](SQLite::Database& db) {
@@ -155,8 +161,11 @@ private:
             examineFile(file);
         }
         if (m_leftOut > 0) {
-            Logger::imports().notice(QStringLiteral("%1: left out %2 files of %3 that could not be read")
-                                         .arg(texts::kStageList).arg(m_leftOut).arg(name));
+            Logger::imports().notice(
+                QStringLiteral("%1: left out %2 files of %3 that could not be read")
+                    .arg(texts::kStageList)
+                    .arg(m_leftOut)
+                    .arg(name));
         }
     }
 
@@ -199,7 +208,8 @@ private:
         const auto contentHash = m_environment.contentHash;
         const QString path = file.path;
         const Result<import::FileFingerprint> hashed = Deadline::run<import::FileFingerprint>(
-            m_environment.fileDeadline, [contentHash, path](const CancelToken&) { return contentHash(path); });
+            m_environment.fileDeadline,
+            [contentHash, path](const CancelToken&) { return contentHash(path); });
         if (!hashed) {
             // A volume that stopped answering would stall every further file of the folder.
             m_hashingStalled = import::isTimeout(hashed.error());
@@ -219,21 +229,22 @@ private:
                     matches.push_back(match);
                 }
             }
-            const MoveSource source = WatchFolderLogic::moveSource(matches, m_scannedFolderKeys, m_seenKeys);
+            const MoveSource source =
+                WatchFolderLogic::moveSource(matches, m_scannedFolderKeys, m_seenKeys);
             switch (source.kind) {
-            case MoveSource::Kind::KnownContent:
-                break;
-            case MoveSource::Kind::Relink:
-                if (!m_relinked.contains(source.trackId)
-                    && m_writer.relinkMovedTrack(source.trackId, candidate.path, candidate.size)) {
-                    m_relinked.insert(source.trackId);
-                }
-                break;
-            case MoveSource::Kind::NoMatch:
-                if (isNewAudio(candidate.path)) {
-                    m_newFilePaths.append(candidate.path);
-                }
-                break;
+                case MoveSource::Kind::KnownContent:
+                    break;
+                case MoveSource::Kind::Relink:
+                    if (!m_relinked.contains(source.trackId) &&
+                        m_writer.relinkMovedTrack(source.trackId, candidate.path, candidate.size)) {
+                        m_relinked.insert(source.trackId);
+                    }
+                    break;
+                case MoveSource::Kind::NoMatch:
+                    if (isNewAudio(candidate.path)) {
+                        m_newFilePaths.append(candidate.path);
+                    }
+                    break;
             }
         }
     }
@@ -295,7 +306,8 @@ private:
                 });
             if (!found) {
                 Logger::imports().notice(
-                    QStringLiteral("%1: the files of %2 tracks on %3 could not be checked within %4 s; they were left as they are")
+                    QStringLiteral("%1: the files of %2 tracks on %3 could not be checked within "
+                                   "%4 s; they were left as they are")
                         .arg(texts::kStageCheck)
                         .arg(members.size())
                         .arg(mountPoint, seconds(m_environment.fileDeadline)));
@@ -319,10 +331,11 @@ private:
         }
         std::vector<const LibraryFile*> outside;
         std::vector<QString> outsidePaths;
-        for (const TrackId& id : WatchFolderLogic::trackIDsOutsideFolders(m_index.files, storedKeys)) {
+        for (const TrackId& id :
+             WatchFolderLogic::trackIDsOutsideFolders(m_index.files, storedKeys)) {
             const LibraryFile* file = firstFile(id);
-            if (m_relinked.contains(id) || file == nullptr
-                || !VolumePath::isVolumeReachable(file->pathKey, m_mounts)) {
+            if (m_relinked.contains(id) || file == nullptr ||
+                !VolumePath::isVolumeReachable(file->pathKey, m_mounts)) {
                 continue;
             }
             outside.push_back(file);
@@ -346,24 +359,24 @@ private:
             const LibraryFile* file = firstFile(id);
             // A drive that is away, or a folder that could not be read, holds files that are
             // neither missing nor found.
-            if (m_relinked.contains(id) || file == nullptr
-                || !VolumePath::isVolumeReachable(file->pathKey, m_mounts)
-                || WatchFolderLogic::isInsideAny(file->pathKey, m_unreadableKeys)) {
+            if (m_relinked.contains(id) || file == nullptr ||
+                !VolumePath::isVolumeReachable(file->pathKey, m_mounts) ||
+                WatchFolderLogic::isInsideAny(file->pathKey, m_unreadableKeys)) {
                 continue;
             }
             switch (m_writer.relinkByBookmark(id, file->pathKey)) {
-            case BookmarkFollow::Relinked:
-                m_relinked.insert(id);
-                continue;
-            case BookmarkFollow::AtStoredPath:
-                if (file->unreachable) {
-                    m_writer.markFoundAgain(id);
+                case BookmarkFollow::Relinked:
                     m_relinked.insert(id);
-                }
-                continue;
-            case BookmarkFollow::NotFound:
-            case BookmarkFollow::WriteFailed:
-                break;
+                    continue;
+                case BookmarkFollow::AtStoredPath:
+                    if (file->unreachable) {
+                        m_writer.markFoundAgain(id);
+                        m_relinked.insert(id);
+                    }
+                    continue;
+                case BookmarkFollow::NotFound:
+                case BookmarkFollow::WriteFailed:
+                    break;
             }
             m_missing.push_back(id);
             if (!file->unreachable) {
@@ -391,7 +404,8 @@ private:
                 paths.append(firstFile(id)->pathKey);
             }
             plan.missingMessage = WatchFolderLogic::missingSummary(
-                static_cast<qsizetype>(m_missing.size()), WatchFolderLogic::folderNames(paths, plan.watchedPaths));
+                static_cast<qsizetype>(m_missing.size()),
+                WatchFolderLogic::folderNames(paths, plan.watchedPaths));
         }
         plan.relinkedCount = static_cast<int>(m_relinked.size());
         return plan;

@@ -9,7 +9,8 @@ namespace quelto::watch::texts {
 // Refusals of a folder that overlaps a watched one.
 inline constexpr QStringView kAlreadyWatched = u"This folder is already watched.";
 inline constexpr QStringView kAlreadyWatchedInside = u"This folder is already watched (inside %1).";
-inline constexpr QStringView kContainsWatched = u"This folder already contains a watched folder (%1).";
+inline constexpr QStringView kContainsWatched =
+    u"This folder already contains a watched folder (%1).";
 
 // Stored as a track's analysis failure reason when its file is gone.
 inline constexpr QStringView kFileMissingReason = u"File missing from the watched folder.";

@@ -20,20 +20,19 @@ enum WatchFolderErrorCode { kOverlap = 1 };
 
 }  // namespace
 
-bool isWatchFolderError(const Error& error)
-{
-    return error.domain == kWatchFolderErrorDomain;
-}
+bool isWatchFolderError(const Error& error) { return error.domain == kWatchFolderErrorDomain; }
 
 WatchedFolderService::WatchedFolderService(std::shared_ptr<storage::DatabasePool> pool,
-                                           const Preferences* preferences, WatchEnvironment environment)
+                                           const Preferences* preferences,
+                                           WatchEnvironment environment)
     : m_pool(std::move(pool)), m_preferences(preferences), m_environment(std::move(environment))
 {
 }
 
 Result<std::vector<WatchedFolderItem>> WatchedFolderService::loadFolders() const
 {
-    auto folders = m_pool->read([](SQLite::Database& db) { return WatchedFolderStore::fetchEnabledFolders(db); });
+    auto folders = m_pool->read(
+        [](SQLite::Database& db) { return WatchedFolderStore::fetchEnabledFolders(db); });
     if (!folders) {
         return fail(folders.error());
     }
@@ -49,10 +48,11 @@ Result<std::vector<WatchedFolderItem>> WatchedFolderService::loadFolders() const
         const QByteArray bookmark = folder.bookmark;
         const QString displayPath = folder.displayPath;
         checks.push_back(import::startDetached<bool>(
-            [resolver, fileKind, mounts, bookmark, displayPath](const CancelToken&) -> Result<bool> {
+            [resolver, fileKind, mounts, bookmark,
+             displayPath](const CancelToken&) -> Result<bool> {
                 const auto resolved = resolver.resolve(bookmark, displayPath);
-                return resolved && VolumePath::isVolumeReachable(resolved->path, mounts)
-                       && fileKind(resolved->path) == FileKind::Directory;
+                return resolved && VolumePath::isVolumeReachable(resolved->path, mounts) &&
+                       fileKind(resolved->path) == FileKind::Directory;
             },
             stop));
     }
@@ -71,13 +71,15 @@ Result<std::vector<WatchedFolderItem>> WatchedFolderService::loadFolders() const
 
 QFuture<Result<std::vector<WatchedFolderItem>>> WatchedFolderService::loadFoldersAsync() const
 {
-    return QtConcurrent::run(QThreadPool::globalInstance(), [service = *this] { return service.loadFolders(); });
+    return QtConcurrent::run(QThreadPool::globalInstance(),
+                             [service = *this] { return service.loadFolders(); });
 }
 
 Result<WatchedFolderId> WatchedFolderService::addFolder(const QString& path) const
 {
     const QString standardized = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    auto stored = m_pool->read([](SQLite::Database& db) { return WatchedFolderStore::fetchDisplayPaths(db); });
+    auto stored = m_pool->read(
+        [](SQLite::Database& db) { return WatchedFolderStore::fetchDisplayPaths(db); });
     if (!stored) {
         return fail(stored.error());
     }
@@ -126,7 +128,8 @@ WatchScanPlan WatchedFolderService::scan() const
 
 QFuture<WatchScanPlan> WatchedFolderService::scanAsync() const
 {
-    return QtConcurrent::run(QThreadPool::globalInstance(), [service = *this] { return service.scan(); });
+    return QtConcurrent::run(QThreadPool::globalInstance(),
+                             [service = *this] { return service.scan(); });
 }
 
 }  // namespace quelto::watch

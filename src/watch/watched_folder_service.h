@@ -36,7 +36,8 @@ bool isWatchFolderError(const Error& error);
 // them on the global thread pool: deliver their futures with QFuture::then(context, ...).
 class WatchedFolderService {
 public:
-    WatchedFolderService(std::shared_ptr<storage::DatabasePool> pool, const Preferences* preferences,
+    WatchedFolderService(std::shared_ptr<storage::DatabasePool> pool,
+                         const Preferences* preferences,
                          WatchEnvironment environment = WatchEnvironment::system());
 
     // The enabled folders in the order added, each with whether its bookmark leads to an
@@ -52,7 +53,8 @@ public:
     QFuture<Result<WatchedFolderId>> addFolderAsync(const QString& path) const;
 
     // Removes the folder row inside the caller's write; its tracks stay in the library.
-    [[nodiscard]] static Result<void> removeFolder(SQLite::Database& writer, const WatchedFolderId& id);
+    [[nodiscard]] static Result<void> removeFolder(SQLite::Database& writer,
+                                                   const WatchedFolderId& id);
 
     // Compares the watched folders with the library and updates the tracks on the way (see
     // WatchScan). Never fails: a scan that cannot read the library returns the empty plan.

@@ -32,7 +32,8 @@ Result<std::vector<StoredFolder>> WatchedFolderStore::fetchEnabledFolders(SQLite
     std::vector<StoredFolder> folders;
     bool missingBookmark = false;
     Result<void> run = storage::runQuery(
-        db, QString::fromLatin1(kEnabledFoldersSql), {}, kFoldersTable, [&](storage::RowDecoder& row) {
+        db, QString::fromLatin1(kEnabledFoldersSql), {}, kFoldersTable,
+        [&](storage::RowDecoder& row) {
             StoredFolder folder;
             folder.id = WatchedFolderId{row.text("id")};
             const std::optional<QByteArray> bookmark = row.optionalBytes("bookmark");
@@ -55,8 +56,9 @@ Result<std::vector<StoredFolder>> WatchedFolderStore::fetchEnabledFolders(SQLite
 Result<QStringList> WatchedFolderStore::fetchDisplayPaths(SQLite::Database& db)
 {
     QStringList paths;
-    Result<void> run = storage::runQuery(db, QString::fromLatin1(kDisplayPathsSql), {}, kFoldersTable,
-                                         [&](storage::RowDecoder& row) { paths.append(row.text("display_path")); });
+    Result<void> run = storage::runQuery(
+        db, QString::fromLatin1(kDisplayPathsSql), {}, kFoldersTable,
+        [&](storage::RowDecoder& row) { paths.append(row.text("display_path")); });
     if (!run) {
         return fail(run.error());
     }
@@ -64,8 +66,8 @@ Result<QStringList> WatchedFolderStore::fetchDisplayPaths(SQLite::Database& db)
 }
 
 Result<void> WatchedFolderStore::insertFolder(SQLite::Database& db, const WatchedFolderId& id,
-                                              const QByteArray& bookmark, const QString& displayPath,
-                                              const QString& addedAt)
+                                              const QByteArray& bookmark,
+                                              const QString& displayPath, const QString& addedAt)
 {
     return runStatement(db, kInsertSql, {id.value, bookmark, displayPath, addedAt});
 }
@@ -75,7 +77,8 @@ Result<void> WatchedFolderStore::removeFolder(SQLite::Database& db, const Watche
     return runStatement(db, kRemoveSql, {id.value});
 }
 
-Result<void> WatchedFolderStore::updateFolderBookmark(SQLite::Database& db, const QByteArray& bookmark,
+Result<void> WatchedFolderStore::updateFolderBookmark(SQLite::Database& db,
+                                                      const QByteArray& bookmark,
                                                       const WatchedFolderId& id)
 {
     return runStatement(db, kUpdateBookmarkSql, {bookmark, id.value});

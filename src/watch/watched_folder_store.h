@@ -67,7 +67,8 @@ public:
         "    (id, bookmark, display_path, added_at, enabled)\n"
         "VALUES (?, ?, ?, ?, 1)";
     static constexpr const char* kRemoveSql = "DELETE FROM watched_folders WHERE id = ?";
-    static constexpr const char* kUpdateBookmarkSql = "UPDATE watched_folders SET bookmark = ? WHERE id = ?";
+    static constexpr const char* kUpdateBookmarkSql =
+        "UPDATE watched_folders SET bookmark = ? WHERE id = ?";
     static constexpr const char* kUpdateLastScannedSql =
         "UPDATE watched_folders SET last_scanned_at = ? WHERE id = ?";
     static constexpr const char* kLibraryIndexSql =
@@ -75,17 +76,21 @@ public:
         "FROM tracks";
 
     // Enabled folders in ascending added_at. A row missing a required column fails the read.
-    [[nodiscard]] static Result<std::vector<StoredFolder>> fetchEnabledFolders(SQLite::Database& db);
+    [[nodiscard]] static Result<std::vector<StoredFolder>> fetchEnabledFolders(
+        SQLite::Database& db);
     // Every row's display path, enabled or not.
     [[nodiscard]] static Result<QStringList> fetchDisplayPaths(SQLite::Database& db);
     [[nodiscard]] static Result<void> insertFolder(SQLite::Database& db, const WatchedFolderId& id,
-                                                   const QByteArray& bookmark, const QString& displayPath,
+                                                   const QByteArray& bookmark,
+                                                   const QString& displayPath,
                                                    const QString& addedAt);
     // Only the folder row goes; tracks that came from it stay in the library.
     [[nodiscard]] static Result<void> removeFolder(SQLite::Database& db, const WatchedFolderId& id);
-    [[nodiscard]] static Result<void> updateFolderBookmark(SQLite::Database& db, const QByteArray& bookmark,
+    [[nodiscard]] static Result<void> updateFolderBookmark(SQLite::Database& db,
+                                                           const QByteArray& bookmark,
                                                            const WatchedFolderId& id);
-    [[nodiscard]] static Result<void> updateLastScanned(SQLite::Database& db, const QString& timestamp,
+    [[nodiscard]] static Result<void> updateLastScanned(SQLite::Database& db,
+                                                        const QString& timestamp,
                                                         const WatchedFolderId& id);
     // Every track row, removed ones included. A status that is not text reads as not
     // unreachable rather than failing the read.

@@ -51,9 +51,9 @@ TEST_F(AudioFileListingTest, KeepsVisibleAudioFilesOnly)
     make("x.mp3/inner.wav");
 
     const FolderListing listing = AudioFileListing::list(root());
-    EXPECT_EQ(relativePaths(listing), (QStringList{q("a.aif"), q("a.aiff"), q("b.wav"), q("e.mp3"),
-                                                   q("Sub/c.flac"), q("Sub/d.M4A"), q("Sub/Deep/Track.WAV"),
-                                                   q("x.mp3/inner.wav")}));
+    EXPECT_EQ(relativePaths(listing),
+              (QStringList{q("a.aif"), q("a.aiff"), q("b.wav"), q("e.mp3"), q("Sub/c.flac"),
+                           q("Sub/d.M4A"), q("Sub/Deep/Track.WAV"), q("x.mp3/inner.wav")}));
     EXPECT_EQ(listing.files.front().size, 1);
     EXPECT_TRUE(listing.unreadableFolders.isEmpty());
     EXPECT_FALSE(listing.cancelled);
@@ -66,8 +66,10 @@ TEST_F(AudioFileListingTest, FollowsFileLinksButNotFolderLinks)
     // A loop back to the top, a link to a folder elsewhere, a link to a file, a dangling link.
     ASSERT_TRUE(QFile::link(root(), m_dir.filePath(q("real/loop"))));
     ASSERT_TRUE(QFile::link(m_dir.filePath(q("outside")), m_dir.filePath(q("real/elsewhere"))));
-    ASSERT_TRUE(QFile::link(m_dir.filePath(q("outside/b.wav")), m_dir.filePath(q("real/linked.wav"))));
-    ASSERT_TRUE(QFile::link(m_dir.filePath(q("nothing.wav")), m_dir.filePath(q("real/dangling.wav"))));
+    ASSERT_TRUE(
+        QFile::link(m_dir.filePath(q("outside/b.wav")), m_dir.filePath(q("real/linked.wav"))));
+    ASSERT_TRUE(
+        QFile::link(m_dir.filePath(q("nothing.wav")), m_dir.filePath(q("real/dangling.wav"))));
     ASSERT_TRUE(QFile::link(m_dir.filePath(q("outside")), m_dir.filePath(q("real/folder.wav"))));
 
     const FolderListing listing = AudioFileListing::list(m_dir.filePath(q("real")));
@@ -93,7 +95,8 @@ TEST_F(AudioFileListingTest, SkipsUnreadableFoldersWithOneLogLine)
     storage::LogCapture log;
 
     const FolderListing listing = AudioFileListing::list(root());
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(locked,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     EXPECT_EQ(relativePaths(listing), (QStringList{q("a.wav"), q("Open/c.wav")}));
     EXPECT_EQ(listing.unreadableFolders, QStringList{locked});

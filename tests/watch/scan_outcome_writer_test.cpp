@@ -20,19 +20,25 @@ constexpr const char* kOld = "2026-01-01T00:00:00Z";
 
 class ScanOutcomeWriterTest : public storage::StorageTest {
 protected:
-    ScanOutcomeWriter writer() { return ScanOutcomeWriter(library.sharedPool(), m_environment, test::mountTable()); }
+    ScanOutcomeWriter writer()
+    {
+        return ScanOutcomeWriter(library.sharedPool(), m_environment, test::mountTable());
+    }
     void insert(const TrackRow& row) { exec(test::insertTrackSql(row)); }
     // "status|attempts|reason|failed_at|updated_at" of a track.
     std::string state(const char* id)
     {
-        return queryText(std::string("SELECT analysis_status || '|' || analysis_attempts || '|' || "
-                                     "IFNULL(analysis_failure_reason, '-') || '|' || IFNULL(analysis_failed_at, '-') "
-                                     "|| '|' || updated_at FROM tracks WHERE id = '")
-                         + id + "'");
+        return queryText(
+            std::string(
+                "SELECT analysis_status || '|' || analysis_attempts || '|' || "
+                "IFNULL(analysis_failure_reason, '-') || '|' || IFNULL(analysis_failed_at, '-') "
+                "|| '|' || updated_at FROM tracks WHERE id = '") +
+            id + "'");
     }
     std::string column(const char* id, const char* name)
     {
-        return queryText(std::string("SELECT IFNULL(") + name + ", '-') FROM tracks WHERE id = '" + id + "'");
+        return queryText(std::string("SELECT IFNULL(") + name + ", '-') FROM tracks WHERE id = '" +
+                         id + "'");
     }
     QString file(const char* relative, int variant = 0)
     {
@@ -40,7 +46,9 @@ protected:
     }
     void refuseTrackUpdates()
     {
-        exec("CREATE TRIGGER refuse BEFORE UPDATE ON tracks BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+        exec(
+            "CREATE TRIGGER refuse BEFORE UPDATE ON tracks BEGIN SELECT RAISE(ABORT, 'refused by "
+            "test'); END");
     }
 
     QTemporaryDir m_disk;
@@ -75,7 +83,9 @@ TEST_F(ScanOutcomeWriterTest, ReanalyzeRequeuesWithProbedDuration)
 {
     const QString path = file("a.wav");
     insert({q("t"), path, 10, q("failed"), q("hash"), false, true, 4});
-    exec("UPDATE tracks SET duration_seconds = 99, analysis_failure_reason = 'x', analysis_failed_at = 'y'");
+    exec(
+        "UPDATE tracks SET duration_seconds = 99, analysis_failure_reason = 'x', "
+        "analysis_failed_at = 'y'");
     m_environment.probe = [](const QString&) { return import::ProbeOutcome::audio(200.5); };
     EXPECT_TRUE(writer().reanalyzeTrack(tid("t"), path, 1600));
     EXPECT_EQ(state("t"), "pending|0|-|-|" + test::kNowText.toStdString());
@@ -89,7 +99,8 @@ TEST_F(ScanOutcomeWriterTest, ReanalyzeRequeuesWithProbedDuration)
 TEST_F(ScanOutcomeWriterTest, ReanalyzeKeepsTheDurationWhenTheProbeFindsNone)
 {
     for (const import::ProbeOutcome& probe :
-         {import::ProbeOutcome::notAudio(), import::ProbeOutcome::timedOut(), import::ProbeOutcome::audio(std::nullopt)}) {
+         {import::ProbeOutcome::notAudio(), import::ProbeOutcome::timedOut(),
+          import::ProbeOutcome::audio(std::nullopt)}) {
         SCOPED_TRACE(static_cast<int>(probe.kind));
         exec("DELETE FROM tracks");
         insert({q("t"), q("/m/gone.wav"), 10, q("completed"), {}, false, false, 2});
@@ -140,7 +151,8 @@ TEST_F(ScanOutcomeWriterTest, FailedWritesAreLoggedAndReported)
     EXPECT_FALSE(writer().reanalyzeTrack(tid("t"), q("/m/1.wav"), 2));
     EXPECT_FALSE(writer().relinkMovedTrack(tid("t"), q("/m/2.wav"), 2));
     writer().markMissing({tid("t")});
-    for (const char* stage : {"watched_folder_reanalyze: ", "watched_folder_relink: ", "watched_folder_missing: "}) {
+    for (const char* stage :
+         {"watched_folder_reanalyze: ", "watched_folder_relink: ", "watched_folder_missing: "}) {
         SCOPED_TRACE(stage);
         const QStringList lines = log.messages(q("imports"), q(stage));
         ASSERT_EQ(lines.size(), 1);
@@ -203,10 +215,11 @@ TEST_F(ScanOutcomeWriterTest, MarkMissing)
     insert({q("already"), q("/m/3.wav"), 1, q("unreachable")});
     insert({q("removed"), q("/m/4.wav"), 1, q("completed"), {}, true});
     insert({q("other"), q("/m/5.wav"), 1, q("completed")});
-    writer().markMissing({tid("live"), tid("pending"), tid("already"), tid("removed"), tid("nobody")});
+    writer().markMissing(
+        {tid("live"), tid("pending"), tid("already"), tid("removed"), tid("nobody")});
 
-    const std::string missing = "unreachable|0|File missing from the watched folder.|" + test::kNowText.toStdString()
-                                + "|" + test::kNowText.toStdString();
+    const std::string missing = "unreachable|0|File missing from the watched folder.|" +
+                                test::kNowText.toStdString() + "|" + test::kNowText.toStdString();
     EXPECT_EQ(state("live"), missing);
     EXPECT_EQ(state("pending"), missing);
     EXPECT_EQ(state("already"), std::string("unreachable|0|old reason|-|") + kOld);
@@ -223,7 +236,8 @@ TEST_F(ScanOutcomeWriterTest, MarkMissingWritesNothingForNoIdsAndAnyNumberOfIds)
     std::vector<TrackId> ids;
     std::string rows = "INSERT INTO tracks (id, file_path, created_at, updated_at) VALUES ";
     for (int i = 0; i < 1201; ++i) {
-        rows += (i ? ",('" : "('") + std::to_string(i) + "', '/m/" + std::to_string(i) + ".wav', 'a', 'b')";
+        rows += (i ? ",('" : "('") + std::to_string(i) + "', '/m/" + std::to_string(i) +
+                ".wav', 'a', 'b')";
         ids.push_back(TrackId{QString::number(i)});
     }
     exec(rows);

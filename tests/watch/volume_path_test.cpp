@@ -82,14 +82,10 @@ TEST(VolumePath, MountedAndReachable)
         const char* path;
         bool reachable;
     } cases[] = {
-        {"/media/alice/Drive/a.wav", true},
-        {"/media/alice/drive/a.wav", false},
-        {"/media/alice/Other/a.wav", false},
-        {"/run/media/alice/USB/a.wav", false},
-        {"/mnt/nas/x/a.wav", true},
-        {"/mnt/usb/a.wav", false},
-        {"/home/alice/a.wav", true},
-        {"/a.wav", true},
+        {"/media/alice/Drive/a.wav", true},  {"/media/alice/drive/a.wav", false},
+        {"/media/alice/Other/a.wav", false}, {"/run/media/alice/USB/a.wav", false},
+        {"/mnt/nas/x/a.wav", true},          {"/mnt/usb/a.wav", false},
+        {"/home/alice/a.wav", true},         {"/a.wav", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

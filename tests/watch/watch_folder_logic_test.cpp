@@ -26,10 +26,10 @@ TEST(WatchFolderLogic, PathKeysAndMembership)
         bool inside;
     } cases[] = {
         {"/home/x/Music/set/a.mp3", "/home/x/Music", true},
-        {"/home/x/Music", "/home/x/Music", true},            // the folder itself
-        {"/home/x/Music2/a.mp3", "/home/x/Music", false},    // a prefix needs the separator
-        {"/home/x/music/a.mp3", "/home/x/Music", false},     // letter case counts on Linux
-        {"/home/x/a.mp3", "/", true},                        // everything is inside the root
+        {"/home/x/Music", "/home/x/Music", true},          // the folder itself
+        {"/home/x/Music2/a.mp3", "/home/x/Music", false},  // a prefix needs the separator
+        {"/home/x/music/a.mp3", "/home/x/Music", false},   // letter case counts on Linux
+        {"/home/x/a.mp3", "/", true},                      // everything is inside the root
         {"/home/x/a.mp3", "", false},
     };
     for (const auto& c : cases) {
@@ -54,7 +54,8 @@ TEST(WatchFolderLogic, MoveSource)
     EXPECT_EQ(Logic::moveSource({removed}, folders, seen), MoveSource::knownContent());
     EXPECT_EQ(Logic::moveSource({seenAgain}, folders, seen), MoveSource::knownContent());
     EXPECT_EQ(Logic::moveSource({outside}, folders, seen), MoveSource::knownContent());
-    EXPECT_EQ(Logic::moveSource({removed, seenAgain, gone1, gone2}, folders, seen), MoveSource::relink(tid("G1")));
+    EXPECT_EQ(Logic::moveSource({removed, seenAgain, gone1, gone2}, folders, seen),
+              MoveSource::relink(tid("G1")));
     // With nothing seen, a live match inside a folder qualifies.
     EXPECT_EQ(Logic::moveSource({seenAgain}, folders, {}), MoveSource::relink(tid("S")));
 }
@@ -77,17 +78,20 @@ TEST(WatchFolderLogic, MissingAndOutsideTracks)
     EXPECT_EQ(Logic::missingTrackIDs(files, folders, {}),
               (std::vector<TrackId>{tid("seen"), tid("gone"), tid("goneUnreachable")}));
     EXPECT_EQ(Logic::trackIDsOutsideFolders(files, folders), std::vector<TrackId>{tid("outside")});
-    EXPECT_EQ(Logic::trackIDsOutsideFolders(files, {}),
-              (std::vector<TrackId>{tid("seen"), tid("gone"), tid("goneUnreachable"), tid("outside")}));
+    EXPECT_EQ(
+        Logic::trackIDsOutsideFolders(files, {}),
+        (std::vector<TrackId>{tid("seen"), tid("gone"), tid("goneUnreachable"), tid("outside")}));
 }
 
 TEST(WatchFolderLogic, FolderNames)
 {
     const QStringList folders{q("/A/Demos/"), q("/B/Demos"), q("/C/Stems")};
-    EXPECT_EQ(Logic::folderNames({q("/C/Stems/1.wav"), q("/C/Stems/2.wav"), q("/C/Stems/x/3.wav")}, folders),
-              QStringList{q("Stems")});
-    EXPECT_EQ(Logic::folderNames({q("/B/Demos/1.wav"), q("/A/Demos/2.wav"), q("/C/Stems/3.wav"), q("/D/4.wav")},
+    EXPECT_EQ(Logic::folderNames({q("/C/Stems/1.wav"), q("/C/Stems/2.wav"), q("/C/Stems/x/3.wav")},
                                  folders),
+              QStringList{q("Stems")});
+    EXPECT_EQ(Logic::folderNames(
+                  {q("/B/Demos/1.wav"), q("/A/Demos/2.wav"), q("/C/Stems/3.wav"), q("/D/4.wav")},
+                  folders),
               (QStringList{q("Demos"), q("Stems")}));
 }
 
@@ -101,7 +105,10 @@ TEST(WatchFolderLogic, Summaries)
     } cases[] = {
         {0, {}, "0 files missing.", "0 new files."},
         {1, {q("Stems")}, "1 file missing from Stems.", "1 new file in Stems."},
-        {12, {q("A"), q("B"), q("C")}, "12 files missing from 3 folders.", "12 new files in 3 folders."},
+        {12,
+         {q("A"), q("B"), q("C")},
+         "12 files missing from 3 folders.",
+         "12 new files in 3 folders."},
         {2, {q("A"), q("B")}, "2 files missing from 2 folders.", "2 new files in 2 folders."},
     };
     for (const auto& c : cases) {
@@ -155,7 +162,9 @@ TEST(WatchFolderLogic, OverlapMessages)
         {"/home/p/Music/Promos/", q("This folder is already watched.")},
         {"/home/p/Music/Promos/2024", q("This folder is already watched (inside Promos).")},
         {"/home/p/Music", q("This folder already contains a watched folder (Promos).")},
-        {"/home/p", q("This folder already contains a watched folder (Promos).")},  // the first overlap decides
+        {"/home/p",
+         q("This folder already contains a watched folder (Promos).")},  // the first overlap
+                                                                         // decides
         {"/home/p/Stems/x/../y", q("This folder is already watched (inside Stems).")},
         {"/home/p/Music/promos", std::nullopt},  // another folder on a case-sensitive disk
         {"/home/p/Music/Promos2", std::nullopt},

@@ -26,21 +26,23 @@ class WatchScanTest : public storage::StorageTest {
 protected:
     QString path(const QString& relative) const { return m_disk.filePath(relative); }
     QString path(const char* relative) const { return path(q(relative)); }
-    QString audio(const char* relative, int variant = 0) { return test::writeFileAt(path(relative), test::wavBytes(variant)); }
+    QString audio(const char* relative, int variant = 0)
+    {
+        return test::writeFileAt(path(relative), test::wavBytes(variant));
+    }
     QString folder(const char* relative)
     {
         QDir().mkpath(path(relative));
         return path(relative);
     }
     // Watches an existing folder, later folders after earlier ones.
-    void watch(const QString& folderPath)
-    {
-        watchRow(folderPath, test::bookmarkOf(folderPath));
-    }
+    void watch(const QString& folderPath) { watchRow(folderPath, test::bookmarkOf(folderPath)); }
     void watchRow(const QString& displayPath, const QByteArray& bookmark)
     {
         ASSERT_TRUE(pool().write([&](SQLite::Database& db) {
-            SQLite::Statement st(db, "INSERT INTO watched_folders (id, bookmark, display_path, added_at) VALUES (?, ?, ?, ?)");
+            SQLite::Statement st(db,
+                                 "INSERT INTO watched_folders (id, bookmark, display_path, "
+                                 "added_at) VALUES (?, ?, ?, ?)");
             const std::string id = "F" + std::to_string(m_folders++);
             st.bind(1, id);
             st.bind(2, bookmark.constData(), static_cast<int>(bookmark.size()));
@@ -57,12 +59,19 @@ protected:
         ASSERT_TRUE(fingerprint.has_value());
         insert({q(id), filePath, QFileInfo(filePath).size(), status, fingerprint->hash});
     }
-    static QString hashOf(const QString& filePath) { return import::partialFileHash(filePath)->hash; }
+    static QString hashOf(const QString& filePath)
+    {
+        return import::partialFileHash(filePath)->hash;
+    }
     std::string column(const char* id, const char* name)
     {
-        return queryText(std::string("SELECT IFNULL(") + name + ", '-') FROM tracks WHERE id = '" + id + "'");
+        return queryText(std::string("SELECT IFNULL(") + name + ", '-') FROM tracks WHERE id = '" +
+                         id + "'");
     }
-    WatchScanPlan scan() { return WatchedFolderService(library.sharedPool(), &m_preferences, m_environment).scan(); }
+    WatchScanPlan scan()
+    {
+        return WatchedFolderService(library.sharedPool(), &m_preferences, m_environment).scan();
+    }
 
     QTemporaryDir m_disk;
     QTemporaryDir m_settingsDir;
@@ -89,10 +98,14 @@ TEST_F(WatchScanTest, FindsNewAudioFilesAndStampsTheFolder)
     expected.scannedPaths = {music};
     expected.folderCount = 1;
     EXPECT_EQ(plan, expected);
-    EXPECT_EQ(queryText("SELECT last_scanned_at FROM watched_folders"), test::kNowText.toStdString());
+    EXPECT_EQ(queryText("SELECT last_scanned_at FROM watched_folders"),
+              test::kNowText.toStdString());
 
     // The same on the thread pool.
-    EXPECT_EQ(WatchedFolderService(library.sharedPool(), &m_preferences, m_environment).scanAsync().result(), expected);
+    EXPECT_EQ(WatchedFolderService(library.sharedPool(), &m_preferences, m_environment)
+                  .scanAsync()
+                  .result(),
+              expected);
 }
 
 TEST_F(WatchScanTest, UpdatesTracksWhoseFilesAreFoundAgainOrChanged)
@@ -131,11 +144,14 @@ TEST_F(WatchScanTest, MatchesCandidatesByContent)
     const QString duplicate = audio("Music/duplicate.wav", 3);
     const QString original = audio("Music/original.wav", 3);
     const QString sameStart = audio("Music/sameStart.wav", 5);
-    insert({q("moved"), path("Music/Old/moved.wav"), QFileInfo(moved).size(), q("unreachable"), hashOf(moved)});
-    insert({q("removed"), path("Music/gone.wav"), QFileInfo(ofRemoved).size(), q("completed"), hashOf(ofRemoved), true});
+    insert({q("moved"), path("Music/Old/moved.wav"), QFileInfo(moved).size(), q("unreachable"),
+            hashOf(moved)});
+    insert({q("removed"), path("Music/gone.wav"), QFileInfo(ofRemoved).size(), q("completed"),
+            hashOf(ofRemoved), true});
     insertFor("original", original);
     // Equal partial hash but another size: not the same content.
-    insert({q("longer"), path("Music/longer.wav"), QFileInfo(sameStart).size() + 1, q("completed"), hashOf(sameStart)});
+    insert({q("longer"), path("Music/longer.wav"), QFileInfo(sameStart).size() + 1, q("completed"),
+            hashOf(sameStart)});
     watch(music);
 
     const WatchScanPlan plan = scan();
@@ -165,11 +181,13 @@ TEST_F(WatchScanTest, FindsMissingTracksInsideAndOutsideTheFolders)
     exec(test::trackWriteCounterSql());
 
     const WatchScanPlan plan = scan();
-    EXPECT_EQ(plan.missingTrackIds, (std::vector<TrackId>{tid("goneInside"), tid("goneAlready"), tid("goneOutside")}));
+    EXPECT_EQ(plan.missingTrackIds,
+              (std::vector<TrackId>{tid("goneInside"), tid("goneAlready"), tid("goneOutside")}));
     EXPECT_EQ(plan.missingMessage, q("3 files missing from Music."));
     EXPECT_EQ(plan.relinkedCount, 1);
     EXPECT_EQ(column("goneInside", "analysis_status"), "unreachable");
-    EXPECT_EQ(column("goneInside", "analysis_failure_reason"), "File missing from the watched folder.");
+    EXPECT_EQ(column("goneInside", "analysis_failure_reason"),
+              "File missing from the watched folder.");
     EXPECT_EQ(column("goneOutside", "analysis_status"), "unreachable");
     EXPECT_EQ(column("goneAlready", "analysis_failure_reason"), "old reason");
     EXPECT_EQ(column("backOutside", "analysis_status"), "pending");
@@ -203,7 +221,8 @@ TEST_F(WatchScanTest, TracksOnADriveThatIsAwayAreNeitherMissingNorFound)
     // Outside the watched folder, so their files are looked for one by one.
     insert({q("live"), drive + q("/Other/a.wav"), 10});
     insert({q("lost"), drive + q("/Other/b.wav"), 10, q("unreachable")});
-    watchRow(drive + q("/Set"), QByteArray("{\"version\":1,\"path\":\"/media/quelto-test-nobody/Gone/Set\"}"));
+    watchRow(drive + q("/Set"),
+             QByteArray("{\"version\":1,\"path\":\"/media/quelto-test-nobody/Gone/Set\"}"));
     exec(test::trackWriteCounterSql());
 
     WatchScanPlan plan = scan();
@@ -248,7 +267,8 @@ TEST_F(WatchScanTest, AFolderThatDoesNotAnswerIsUnavailableWithoutHoldingUpTheOt
     EXPECT_EQ(plan.scannedPaths, QStringList{fine});
     EXPECT_EQ(plan.newFilePaths, QStringList{fresh});
     EXPECT_TRUE(plan.missingTrackIds.empty());  // nothing of an unlisted folder is missing
-    EXPECT_EQ(queryText("SELECT IFNULL(last_scanned_at, '-') FROM watched_folders WHERE id = 'F0'"), "-");
+    EXPECT_EQ(queryText("SELECT IFNULL(last_scanned_at, '-') FROM watched_folders WHERE id = 'F0'"),
+              "-");
     EXPECT_EQ(log.messages(q("imports"), q("Hung did not answer")).size(), 1);
 }
 
@@ -279,7 +299,8 @@ TEST_F(WatchScanTest, TracksInFoldersThatCannotBeReadAreNotMissing)
     insert({q("gone"), path("Music/gone.wav"), 10});
     watch(music);
     watch(closed);
-    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions open =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     ASSERT_TRUE(QFile::setPermissions(path("Music/Locked"), QFileDevice::WriteOwner));
     ASSERT_TRUE(QFile::setPermissions(closed, QFileDevice::ExeOwner));  // can be entered, not read
 
@@ -321,7 +342,8 @@ TEST_F(WatchScanTest, ARescanOfAnUnchangedLibraryWritesNoTrack)
     EXPECT_TRUE(plan.newFilePaths.isEmpty());
     EXPECT_EQ(plan.relinkedCount, 0);
     EXPECT_EQ(plan.reanalyzedCount, 0);
-    EXPECT_EQ(plan.missingTrackIds, std::vector<TrackId>{tid("lost")});  // reported, not written again
+    EXPECT_EQ(plan.missingTrackIds,
+              std::vector<TrackId>{tid("lost")});  // reported, not written again
     EXPECT_EQ(queryInt("SELECT n FROM track_writes"), 0);
 }
 
@@ -341,7 +363,9 @@ TEST_F(WatchScanTest, NewAudioMustBeLongEnough)
         audio((q("Music/") + it.key()).toUtf8().constData(), variant++);
     }
     watch(music);
-    m_environment.probe = [probes](const QString& file) { return probes.value(QFileInfo(file).fileName()); };
+    m_environment.probe = [probes](const QString& file) {
+        return probes.value(QFileInfo(file).fileName());
+    };
 
     const struct {
         std::optional<QVariant> setting;

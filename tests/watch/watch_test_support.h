@@ -31,15 +31,9 @@
 // uses the real disk but a given mount table, clock and probe.
 namespace quelto::watch::test {
 
-inline QString q(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+inline QString q(const char* text) { return QString::fromUtf8(text); }
 
-inline TrackId tid(const char* id)
-{
-    return TrackId{q(id)};
-}
+inline TrackId tid(const char* id) { return TrackId{q(id)}; }
 
 // A valid 16-bit mono WAV of `frames` samples at 8 kHz; `variant` changes the sample values, so
 // files of different variants have different content hashes.
@@ -52,9 +46,9 @@ inline QByteArray wavBytes(int variant = 0, int frames = 800)
     }
     auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
     auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
-    QByteArray wav = "RIFF" + le32(36 + static_cast<quint32>(data.size())) + "WAVEfmt " + le32(16) + le16(1)
-                     + le16(1) + le32(8000) + le32(16000) + le16(2) + le16(16) + "data"
-                     + le32(static_cast<quint32>(data.size()));
+    QByteArray wav = "RIFF" + le32(36 + static_cast<quint32>(data.size())) + "WAVEfmt " + le32(16) +
+                     le16(1) + le16(1) + le32(8000) + le32(16000) + le16(2) + le16(16) + "data" +
+                     le32(static_cast<quint32>(data.size()));
     return wav + data;
 }
 
@@ -71,13 +65,14 @@ inline QString writeFileAt(const QString& path, const QByteArray& bytes)
 
 // A mount table with the root file system and the given extra mount points, each of type
 // `fsType` (mount points must not hold spaces).
-inline MountTable mountTable(const QStringList& extraMountPoints = {}, const QByteArray& fsType = "ext4")
+inline MountTable mountTable(const QStringList& extraMountPoints = {},
+                             const QByteArray& fsType = "ext4")
 {
     QByteArray text = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n";
     int id = 2;
     for (const QString& point : extraMountPoints) {
-        text += QByteArray::number(id) + " 1 8:" + QByteArray::number(16 + id) + " / " + point.toUtf8() + " rw - "
-                + fsType + " /dev/sdx" + QByteArray::number(id) + " rw\n";
+        text += QByteArray::number(id) + " 1 8:" + QByteArray::number(16 + id) + " / " +
+                point.toUtf8() + " rw - " + fsType + " /dev/sdx" + QByteArray::number(id) + " rw\n";
         ++id;
     }
     return MountTable::parse(text);
@@ -102,15 +97,22 @@ struct TrackRow {
 
 inline std::string insertTrackSql(const TrackRow& row)
 {
-    auto text = [](const std::optional<QString>& v) { return v ? QStringLiteral("'%1'").arg(sql(*v)) : QStringLiteral("NULL"); };
+    auto text = [](const std::optional<QString>& v) {
+        return v ? QStringLiteral("'%1'").arg(sql(*v)) : QStringLiteral("NULL");
+    };
     return QStringLiteral(
-               "INSERT INTO tracks (id, file_path, file_size, file_hash, analysis_status, analysis_attempts, "
-               "waveform_peaks, analysis_failure_reason, created_at, updated_at, deleted_at) VALUES "
-               "('%1', '%2', %3, %4, '%5', %6, %7, %8, '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', %9)")
-        .arg(sql(row.id), sql(row.path), row.size ? QString::number(*row.size) : QStringLiteral("NULL"),
-             text(row.hash), row.status, QString::number(row.attempts),
+               "INSERT INTO tracks (id, file_path, file_size, file_hash, analysis_status, "
+               "analysis_attempts, "
+               "waveform_peaks, analysis_failure_reason, created_at, updated_at, deleted_at) "
+               "VALUES "
+               "('%1', '%2', %3, %4, '%5', %6, %7, %8, '2026-01-01T00:00:00Z', "
+               "'2026-01-01T00:00:00Z', %9)")
+        .arg(sql(row.id), sql(row.path),
+             row.size ? QString::number(*row.size) : QStringLiteral("NULL"), text(row.hash),
+             row.status, QString::number(row.attempts),
              row.peaks ? QStringLiteral("x'0102'") : QStringLiteral("NULL"),
-             row.status == QLatin1String("unreachable") ? QStringLiteral("'old reason'") : QStringLiteral("NULL"),
+             row.status == QLatin1String("unreachable") ? QStringLiteral("'old reason'")
+                                                        : QStringLiteral("NULL"),
              row.deleted ? QStringLiteral("'2026-01-02T00:00:00Z'") : QStringLiteral("NULL"))
         .toStdString();
 }
@@ -120,9 +122,12 @@ inline std::string trackWriteCounterSql()
 {
     return "CREATE TABLE track_writes (n INTEGER NOT NULL);"
            "INSERT INTO track_writes VALUES (0);"
-           "CREATE TRIGGER count_track_insert AFTER INSERT ON tracks BEGIN UPDATE track_writes SET n = n + 1; END;"
-           "CREATE TRIGGER count_track_update AFTER UPDATE ON tracks BEGIN UPDATE track_writes SET n = n + 1; END;"
-           "CREATE TRIGGER count_track_delete AFTER DELETE ON tracks BEGIN UPDATE track_writes SET n = n + 1; END;";
+           "CREATE TRIGGER count_track_insert AFTER INSERT ON tracks BEGIN UPDATE track_writes SET "
+           "n = n + 1; END;"
+           "CREATE TRIGGER count_track_update AFTER UPDATE ON tracks BEGIN UPDATE track_writes SET "
+           "n = n + 1; END;"
+           "CREATE TRIGGER count_track_delete AFTER DELETE ON tracks BEGIN UPDATE track_writes SET "
+           "n = n + 1; END;";
 }
 
 inline const QDateTime kNow = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), QTimeZone::utc());

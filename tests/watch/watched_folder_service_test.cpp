@@ -49,9 +49,11 @@ TEST_F(WatchedFolderServiceTest, AddListAndRemove)
     const auto b = s.addFolder(second);
     ASSERT_TRUE(b.has_value());
 
-    EXPECT_EQ(queryText("SELECT display_path FROM watched_folders WHERE id = '" + a->value.toStdString() + "'"),
+    EXPECT_EQ(queryText("SELECT display_path FROM watched_folders WHERE id = '" +
+                        a->value.toStdString() + "'"),
               first.toStdString());
-    EXPECT_EQ(queryText("SELECT added_at || '|' || enabled FROM watched_folders WHERE id = '" + a->value.toStdString() + "'"),
+    EXPECT_EQ(queryText("SELECT added_at || '|' || enabled FROM watched_folders WHERE id = '" +
+                        a->value.toStdString() + "'"),
               test::kNowText.toStdString() + "|1");
 
     std::vector<WatchedFolderItem> items = listed(s);
@@ -59,7 +61,8 @@ TEST_F(WatchedFolderServiceTest, AddListAndRemove)
     EXPECT_EQ(items[0], (WatchedFolderItem{*a, first, std::nullopt, true}));
     EXPECT_EQ(items[1].id, *b);
 
-    ASSERT_TRUE(pool().write([&](SQLite::Database& db) { return WatchedFolderService::removeFolder(db, *a); }));
+    ASSERT_TRUE(pool().write(
+        [&](SQLite::Database& db) { return WatchedFolderService::removeFolder(db, *a); }));
     items = listed(s);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].id, *b);
@@ -115,8 +118,9 @@ TEST_F(WatchedFolderServiceTest, AvailabilityOfListedFolders)
     ASSERT_TRUE(QDir(deleted).removeRecursively());
     ASSERT_TRUE(QDir(replaced).removeRecursively());
     test::writeFileAt(replaced, "not a folder");
-    exec("INSERT INTO watched_folders (id, bookmark, display_path, added_at) VALUES "
-         "('junk', x'00', '/media/nobody/Gone/Music', '2030-01-01T00:00:00Z')");
+    exec(
+        "INSERT INTO watched_folders (id, bookmark, display_path, added_at) VALUES "
+        "('junk', x'00', '/media/nobody/Gone/Music', '2030-01-01T00:00:00Z')");
 
     const std::vector<WatchedFolderItem> items = listed(s);
     ASSERT_EQ(items.size(), 4u);

@@ -21,11 +21,14 @@ protected:
 
 TEST_F(WatchedFolderStoreTest, EnabledFoldersInTheOrderAdded)
 {
-    exec("INSERT INTO watched_folders (id, bookmark, display_path, added_at, last_scanned_at, enabled) VALUES "
-         "('late', x'01', '/m/Late', '2026-02-01T00:00:00Z', '2026-02-02T00:00:00Z', 1),"
-         "('off', x'02', '/m/Off', '2026-01-15T00:00:00Z', NULL, 0),"
-         "('early', x'03', '/m/Early', '2026-01-01T00:00:00Z', NULL, 1)");
-    const auto folders = read([](SQLite::Database& db) { return WatchedFolderStore::fetchEnabledFolders(db); });
+    exec(
+        "INSERT INTO watched_folders (id, bookmark, display_path, added_at, last_scanned_at, "
+        "enabled) VALUES "
+        "('late', x'01', '/m/Late', '2026-02-01T00:00:00Z', '2026-02-02T00:00:00Z', 1),"
+        "('off', x'02', '/m/Off', '2026-01-15T00:00:00Z', NULL, 0),"
+        "('early', x'03', '/m/Early', '2026-01-01T00:00:00Z', NULL, 1)");
+    const auto folders =
+        read([](SQLite::Database& db) { return WatchedFolderStore::fetchEnabledFolders(db); });
     ASSERT_TRUE(folders.has_value());
     const std::vector<StoredFolder> expected{
         {WatchedFolderId{q("early")}, QByteArray("\x03"), q("/m/Early"), std::nullopt},
@@ -33,7 +36,8 @@ TEST_F(WatchedFolderStoreTest, EnabledFoldersInTheOrderAdded)
     };
     EXPECT_EQ(*folders, expected);
 
-    const auto paths = read([](SQLite::Database& db) { return WatchedFolderStore::fetchDisplayPaths(db); });
+    const auto paths =
+        read([](SQLite::Database& db) { return WatchedFolderStore::fetchDisplayPaths(db); });
     ASSERT_TRUE(paths.has_value());
     EXPECT_EQ(paths->size(), 3);  // disabled rows count for overlaps
     EXPECT_TRUE(paths->contains(q("/m/Off")));
@@ -41,8 +45,10 @@ TEST_F(WatchedFolderStoreTest, EnabledFoldersInTheOrderAdded)
 
 TEST_F(WatchedFolderStoreTest, WritesTouchOnlyTheirRow)
 {
-    exec("INSERT INTO watched_folders (id, bookmark, display_path, added_at) VALUES "
-         "('A', x'01', '/m/A', '2026-01-01T00:00:00Z'), ('B', x'02', '/m/B', '2026-01-02T00:00:00Z')");
+    exec(
+        "INSERT INTO watched_folders (id, bookmark, display_path, added_at) VALUES "
+        "('A', x'01', '/m/A', '2026-01-01T00:00:00Z'), ('B', x'02', '/m/B', "
+        "'2026-01-02T00:00:00Z')");
     const WatchedFolderId a{q("A")};
     ASSERT_TRUE(pool().write([&](SQLite::Database& db) {
         return WatchedFolderStore::updateFolderBookmark(db, QByteArray("new"), a);
@@ -51,13 +57,17 @@ TEST_F(WatchedFolderStoreTest, WritesTouchOnlyTheirRow)
         return WatchedFolderStore::updateLastScanned(db, q("2026-03-01T00:00:00Z"), a);
     }));
     ASSERT_TRUE(pool().write([&](SQLite::Database& db) {
-        return WatchedFolderStore::updateLastScanned(db, q("2026-03-01T00:00:00Z"), WatchedFolderId{q("nobody")});
+        return WatchedFolderStore::updateLastScanned(db, q("2026-03-01T00:00:00Z"),
+                                                     WatchedFolderId{q("nobody")});
     }));
-    EXPECT_EQ(queryText("SELECT bookmark || '|' || last_scanned_at FROM watched_folders WHERE id = 'A'"),
-              "new|2026-03-01T00:00:00Z");
-    EXPECT_EQ(queryText("SELECT hex(bookmark) || '|' || IFNULL(last_scanned_at, '-') FROM watched_folders WHERE id = 'B'"),
+    EXPECT_EQ(
+        queryText("SELECT bookmark || '|' || last_scanned_at FROM watched_folders WHERE id = 'A'"),
+        "new|2026-03-01T00:00:00Z");
+    EXPECT_EQ(queryText("SELECT hex(bookmark) || '|' || IFNULL(last_scanned_at, '-') FROM "
+                        "watched_folders WHERE id = 'B'"),
               "02|-");
-    ASSERT_TRUE(pool().write([&](SQLite::Database& db) { return WatchedFolderStore::removeFolder(db, a); }));
+    ASSERT_TRUE(pool().write(
+        [&](SQLite::Database& db) { return WatchedFolderStore::removeFolder(db, a); }));
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM watched_folders"), 1);
 }
 
@@ -73,16 +83,20 @@ TEST_F(WatchedFolderStoreTest, LibraryIndex)
          }) {
         exec(test::insertTrackSql(row));
     }
-    const auto index = read([](SQLite::Database& db) { return WatchedFolderStore::fetchLibraryIndex(db); });
+    const auto index =
+        read([](SQLite::Database& db) { return WatchedFolderStore::fetchLibraryIndex(db); });
     ASSERT_TRUE(index.has_value());
 
     // The table is read in insertion order: the first live row for a key wins.
     ASSERT_EQ(index->files.size(), 5u);
     EXPECT_EQ(index->files[1], (LibraryFile{TrackId{q("live")}, q("/m/a.wav"), false, true}));
     EXPECT_EQ(index->paths.size(), 3);
-    EXPECT_EQ(index->paths.value(q("/m/a.wav")), (IndexedFile{TrackId{q("live")}, 11, false, true}));
-    EXPECT_EQ(index->paths.value(q("/m/c.wav")), (IndexedFile{TrackId{q("removedOnly")}, 7, true, false}));
-    EXPECT_EQ(index->paths.value(q("/m/b.wav")), (IndexedFile{TrackId{q("liveFirst")}, std::nullopt, false, false}));
+    EXPECT_EQ(index->paths.value(q("/m/a.wav")),
+              (IndexedFile{TrackId{q("live")}, 11, false, true}));
+    EXPECT_EQ(index->paths.value(q("/m/c.wav")),
+              (IndexedFile{TrackId{q("removedOnly")}, 7, true, false}));
+    EXPECT_EQ(index->paths.value(q("/m/b.wav")),
+              (IndexedFile{TrackId{q("liveFirst")}, std::nullopt, false, false}));
 
     EXPECT_EQ(index->hashes.size(), 2);  // no entry for an absent or empty hash
     EXPECT_EQ(index->hashes.value(q("h1")).size(), 2u);
@@ -94,18 +108,23 @@ TEST_F(WatchedFolderStoreTest, AStatusThatIsNotTextDoesNotFailTheIndex)
 {
     exec(test::insertTrackSql({q("odd"), q("/m/x.wav"), 1}));
     exec("UPDATE tracks SET analysis_status = NULL");
-    const auto index = read([](SQLite::Database& db) { return WatchedFolderStore::fetchLibraryIndex(db); });
+    const auto index =
+        read([](SQLite::Database& db) { return WatchedFolderStore::fetchLibraryIndex(db); });
     ASSERT_TRUE(index.has_value());
     EXPECT_FALSE(index->paths.value(q("/m/x.wav")).unreachable);
 }
 
 TEST_F(WatchedFolderStoreTest, ANullBookmarkFailsTheFolderRead)
 {
-    exec("CREATE TABLE copy AS SELECT * FROM watched_folders; DROP TABLE watched_folders;"
-         "CREATE TABLE watched_folders (id TEXT NOT NULL PRIMARY KEY, bookmark BLOB, display_path TEXT NOT NULL,"
-         " added_at TEXT NOT NULL, last_scanned_at TEXT, enabled INTEGER NOT NULL DEFAULT 1);"
-         "INSERT INTO watched_folders (id, bookmark, display_path, added_at) VALUES ('A', NULL, '/m', 'x')");
-    const auto folders = read([](SQLite::Database& db) { return WatchedFolderStore::fetchEnabledFolders(db); });
+    exec(
+        "CREATE TABLE copy AS SELECT * FROM watched_folders; DROP TABLE watched_folders;"
+        "CREATE TABLE watched_folders (id TEXT NOT NULL PRIMARY KEY, bookmark BLOB, display_path "
+        "TEXT NOT NULL,"
+        " added_at TEXT NOT NULL, last_scanned_at TEXT, enabled INTEGER NOT NULL DEFAULT 1);"
+        "INSERT INTO watched_folders (id, bookmark, display_path, added_at) VALUES ('A', NULL, "
+        "'/m', 'x')");
+    const auto folders =
+        read([](SQLite::Database& db) { return WatchedFolderStore::fetchEnabledFolders(db); });
     EXPECT_FALSE(folders.has_value());
 }
 
