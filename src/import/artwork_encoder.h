@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+
+namespace quelto::import {
+
+// Artwork bytes larger than this are refused before decoding.
+inline constexpr qsizetype kMaxArtworkBytes = 50 * 1024 * 1024;
+// Qt's 0-100 JPEG quality for the compression factor 0.85.
+inline constexpr int kArtworkJpegQuality = 85;
+
+// Re-encodes any picture Qt can decode (JPEG, PNG, GIF, BMP, ...) as JPEG at its own pixel size.
+// Nothing when the bytes are not a picture, are too large, or encoding fails. Transparent areas
+// become white. Pure and callable from any thread.
+std::optional<QByteArray> jpegData(const QByteArray& imageBytes);
+
+}  // namespace quelto::import

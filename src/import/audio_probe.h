@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include <QString>
+
+#include "platform/cancel_token.h"
+
+namespace quelto::import {
+
+// Whether a file holds audio, and how long it is.
+struct ProbeOutcome {
+    enum class Kind {
+        Audio,     // at least one audio stream
+        NotAudio,  // cannot be opened as media, or no audio stream
+        TimedOut,  // the probe did not finish within its deadline
+    };
+
+    Kind kind = Kind::NotAudio;
+    // Audio only: seconds, absent when unknown, zero, negative or not finite.
+    std::optional<double> durationSeconds;
+
+    static ProbeOutcome audio(std::optional<double> seconds) { return {Kind::Audio, seconds}; }
+    static ProbeOutcome notAudio() { return {Kind::NotAudio, std::nullopt}; }
+    static ProbeOutcome timedOut() { return {Kind::TimedOut, std::nullopt}; }
+
+    bool operator==(const ProbeOutcome&) const = default;
+};
+
+inline constexpr std::chrono::milliseconds kProbeDeadline{15000};
+
+// Opens the file with libavformat (local files only: no other protocol is allowed, so a
+// playlist cannot make it reach the network) and looks for an audio stream and the duration.
+// The probe runs on a thread of its own under `deadline`: a volume that does not answer yields
+// TimedOut at the deadline, the stuck read being abandoned. Never fails: a cancelled caller gets
+// NotAudio.
+ProbeOutcome probeAudioFile(const QString& path, std::chrono::milliseconds deadline = kProbeDeadline,
+                            const CancelToken& cancel = {});
+
+}  // namespace quelto::import

@@ -1,0 +1,49 @@
+#include "import/bounded_async_work.h"
+
+#include "app/logger.h"
+
+namespace quelto::import {
+
+namespace {
+
+const QString kTimeoutDomain = QStringLiteral("timeout");
+
+QString seconds(std::chrono::milliseconds value)
+{
+    return QString::number(static_cast<double>(value.count()) / 1000.0);
+}
+
+QString fixedSeconds(std::chrono::milliseconds value)
+{
+    return QString::number(static_cast<double>(value.count()) / 1000.0, 'f', 6);
+}
+
+}  // namespace
+
+Error timeoutError(std::chrono::milliseconds limit)
+{
+    return Error{kTimeoutDomain, 1, QStringLiteral("Timed out after %1 s").arg(seconds(limit)),
+                 false};
+}
+
+bool isTimeout(const Error& error)
+{
+    return error.domain == kTimeoutDomain;
+}
+
+void BoundedAsyncWork::logBudgetExceeded(std::chrono::milliseconds budget,
+                                         std::chrono::milliseconds grace)
+{
+    Logger::analysis().error(
+        QStringLiteral("BoundedAsyncWork: exceeded %1s budget — signalling cancel, grace %2s")
+            .arg(seconds(budget), fixedSeconds(grace)));
+}
+
+void BoundedAsyncWork::logAbandoned(std::chrono::milliseconds grace)
+{
+    Logger::analysis().error(
+        QStringLiteral("BoundedAsyncWork: cancel ignored after %1s grace — abandoning")
+            .arg(fixedSeconds(grace)));
+}
+
+}  // namespace quelto::import

@@ -1,0 +1,368 @@
+#include "import/bounded_process.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/logger.h"
+#include "platform/posix_error.h"
+
+extern char** environ;
+
+namespace quelto::import {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kMaxFds = 4;  // stdout, stderr, pidfd, wake pipe
+constexpr milliseconds kExitPollTick{10};  // without a pidfd, how often to look for the exit
+
+void closeFd(int& fd)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+// A pipe whose two ends are close-on-exec and above the standard descriptors, so that dup2 in the
+// child never lands on itself.
+bool makePipe(std::array<int, 2>& ends)
+{
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
+        return false;
+    }
+    for (int& fd : ends) {
+        if (fd <= STDERR_FILENO) {
+            const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+            ::close(fd);
+            fd = moved;
+            if (fd < 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+QString secondsText(milliseconds value)
+{
+    // Matches the "%f" the log lines have always used, e.g. "30.000000".
+    return QString::number(static_cast<double>(value.count()) / 1000.0, 'f', 6);
+}
+
+// One launched child and the parent's ends of its pipes.
+class ChildRun {
+public:
+    ~ChildRun()
+    {
+        closeFd(m_outFd);
+        closeFd(m_errFd);
+        closeFd(m_pidFd);
+        closeFd(m_wake[0]);
+        closeFd(m_wake[1]);
+        reap();
+    }
+
+    std::optional<Error> launch(const QString& executable, const QStringList& arguments)
+    {
+        std::array<int, 2> errPipe{-1, -1};
+        std::array<int, 2> outPipe{-1, -1};
+        if (!makePipe(errPipe) || !makePipe(outPipe) || !makePipe(m_wake)) {
+            const int err = errno;
+            closeFd(errPipe[0]), closeFd(errPipe[1]), closeFd(outPipe[0]), closeFd(outPipe[1]);
+            return posixError(err, QStringLiteral("Could not create pipes for ") + name(executable));
+        }
+        ::fcntl(m_wake[0], F_SETFL, O_NONBLOCK);
+        ::fcntl(m_wake[1], F_SETFL, O_NONBLOCK);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t noSignals;
+        sigemptyset(&noSignals);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD}) {
+            sigaddset(&defaults, sig);
+        }
+        posix_spawnattr_setsigmask(&attr, &noSignals);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawnattr_setflags(
+            &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+        const QByteArray path = QFile::encodeName(executable);
+        std::vector<QByteArray> encoded;
+        encoded.reserve(static_cast<std::size_t>(arguments.size()));
+        for (const QString& argument : arguments) {
+            encoded.push_back(argument.toUtf8());
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(path.constData()));
+        for (QByteArray& argument : encoded) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+
+        pid_t pid = -1;
+        const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+
+        // The parent keeps only the read ends.
+        closeFd(errPipe[1]);
+        closeFd(outPipe[1]);
+        if (rc != 0) {
+            closeFd(errPipe[0]);
+            closeFd(outPipe[0]);
+            return posixError(rc, QStringLiteral("Could not start ") + name(executable));
+        }
+        m_pid = pid;
+        m_errFd = errPipe[0];
+        m_outFd = outPipe[0];
+        m_pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (m_pidFd >= 0) {
+            ::fcntl(m_pidFd, F_SETFD, FD_CLOEXEC);
+        }
+        return std::nullopt;
+    }
+
+    static QString name(const QString& executable) { return QFileInfo(executable).fileName(); }
+
+    pid_t pid() const { return m_pid; }
+    int wakeWriteEnd() const { return m_wake[1]; }
+    bool exited() const { return m_exited; }
+    bool pipesOpen() const { return m_outFd >= 0 || m_errFd >= 0; }
+
+    // Reads the pipes and watches for the child's exit until `until`, or earlier once `done`
+    // holds. A write on the wake pipe (cancellation) runs `onWake` and goes on waiting.
+    template <class Done, class OnWake>
+    void pump(Clock::time_point until, Done done, OnWake onWake)
+    {
+        checkExit();
+        while (!done()) {
+            const auto now = Clock::now();
+            if (now >= until) {
+                return;
+            }
+            std::array<pollfd, kMaxFds> fds{};
+            int count = 0;
+            const auto add = [&](int fd) {
+                if (fd >= 0) {
+                    fds[static_cast<std::size_t>(count++)] = pollfd{fd, POLLIN, 0};
+                }
+            };
+            add(m_outFd);
+            add(m_errFd);
+            add(m_exited ? -1 : m_pidFd);
+            add(m_wake[0]);
+            auto wait = std::chrono::ceil<milliseconds>(until - now);
+            if (!m_exited && m_pidFd < 0) {
+                wait = std::min(wait, kExitPollTick);
+            }
+            const int ready = ::poll(fds.data(), static_cast<nfds_t>(count),
+                                     static_cast<int>(wait.count()));
+            if (ready < 0 && errno != EINTR) {
+                return;
+            }
+            for (int i = 0; i < count && ready > 0; ++i) {
+                const pollfd& p = fds[static_cast<std::size_t>(i)];
+                if (p.revents == 0) {
+                    continue;
+                }
+                if (p.fd == m_outFd) {
+                    readFrom(m_outFd, m_stdout);
+                } else if (p.fd == m_errFd) {
+                    readFrom(m_errFd, m_stderr);
+                } else if (p.fd == m_wake[0]) {
+                    std::array<char, 16> sink{};
+                    while (::read(m_wake[0], sink.data(), sink.size()) > 0) {
+                    }
+                    onWake();
+                }
+            }
+            checkExit();
+        }
+    }
+
+    void signalGroup(int sig) const
+    {
+        if (m_pid > 0) {
+            // The child is not reaped before the run ends, so its pid cannot have been reused.
+            ::kill(-m_pid, sig);
+            ::kill(m_pid, sig);
+        }
+    }
+
+    // Collects the rest of the output until both pipes reach end of file or `until` passes. A
+    // descendant that still holds a pipe open then is killed; the pipes are closed either way.
+    void finishDrain(Clock::time_point until)
+    {
+        pump(until, [this] { return !pipesOpen(); }, [] {});
+        if (pipesOpen()) {
+            signalGroup(SIGKILL);
+        }
+        closeFd(m_outFd);
+        closeFd(m_errFd);
+    }
+
+    // Exit status as the result reports it: the status, or 128 + signal for a signalled child.
+    int exitCode() const { return m_exitCode; }
+
+    QByteArray takeStdout() { return std::exchange(m_stdout, {}); }
+    QByteArray takeStderr() { return std::exchange(m_stderr, {}); }
+
+private:
+    void readFrom(int& fd, QByteArray& into)
+    {
+        std::array<char, 65536> buffer{};
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n > 0) {
+            into.append(buffer.data(), static_cast<qsizetype>(n));
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            closeFd(fd);
+        }
+    }
+
+    void checkExit()
+    {
+        if (m_exited || m_pid <= 0) {
+            return;
+        }
+        // WNOWAIT leaves the child a zombie, which keeps its pid (and group id) ours until reap().
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0
+            && info.si_pid == m_pid) {
+            m_exited = true;
+            m_exitCode = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+        }
+    }
+
+    void reap()
+    {
+        if (m_pid <= 0) {
+            return;
+        }
+        checkExit();
+        if (m_exited) {
+            ::waitpid(m_pid, nullptr, 0);
+        } else {
+            // Still there after SIGKILL and its grace (stuck in the kernel): let a thread of its
+            // own collect it whenever it goes, rather than hold the caller.
+            const pid_t pid = m_pid;
+            std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+        }
+        m_pid = -1;
+    }
+
+    pid_t m_pid = -1;
+    int m_outFd = -1;
+    int m_errFd = -1;
+    int m_pidFd = -1;
+    std::array<int, 2> m_wake{-1, -1};
+    bool m_exited = false;
+    int m_exitCode = 0;
+    QByteArray m_stdout;
+    QByteArray m_stderr;
+};
+
+}  // namespace
+
+Result<BoundedProcessResult> BoundedProcess::run(const QString& executable,
+                                                 const QStringList& arguments,
+                                                 milliseconds timeout, milliseconds killGrace,
+                                                 const CancelToken& cancel)
+{
+    ChildRun child;
+    if (auto launchError = child.launch(executable, arguments)) {
+        return fail(*launchError);
+    }
+    const auto deadline = Clock::now() + timeout;
+
+    // Cancellation only wakes the loop; the loop itself sends the signal.
+    const int wakeFd = child.wakeWriteEnd();
+    CancelRegistration registration = cancel.onCancel([wakeFd] {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd, &byte, 1);
+    });
+    bool termSent = false;
+    const auto terminateOnCancel = [&] {
+        if (cancel.isCancelled() && !child.exited() && !termSent) {
+            child.signalGroup(SIGTERM);
+            termSent = true;
+        }
+    };
+    const auto nothing = [] {};
+
+    // First wait: the child's exit races the time limit.
+    terminateOnCancel();
+    child.pump(deadline, [&] { return child.exited(); }, terminateOnCancel);
+    registration.reset();
+    const bool cancelled = cancel.isCancelled();
+
+    if (child.exited() && !cancelled) {
+        // A descendant that keeps our pipes open after the child has gone cannot hold the run
+        // past its time limit.
+        child.finishDrain(deadline);
+        if (cancel.isCancelled()) {
+            return fail(cancellationError());
+        }
+        BoundedProcessResult result;
+        result.exitCode = child.exitCode();
+        result.ending = result.exitCode == 0 ? BoundedProcessResult::Ending::Success
+                                             : BoundedProcessResult::Ending::Failed;
+        result.standardOutput = child.takeStdout();
+        result.standardError = child.takeStderr();
+        return result;
+    }
+
+    // Escalation: the time limit passed, or the caller cancelled.
+    const QString name = ChildRun::name(executable);
+    if (!child.exited() && !cancelled) {
+        Logger::analysis().error(QStringLiteral("BoundedProcess: %1 exceeded %2s budget — escalating")
+                                     .arg(name, secondsText(timeout)));
+    }
+    if (!child.exited()) {
+        child.signalGroup(SIGTERM);
+    }
+    child.pump(Clock::now() + killGrace, [&] { return child.exited(); }, nothing);
+    if (!child.exited() && child.pid() > 0) {
+        Logger::analysis().error(
+            QStringLiteral("BoundedProcess: SIGTERM ignored after %1s — sending SIGKILL to pid %2")
+                .arg(secondsText(killGrace))
+                .arg(child.pid()));
+        child.signalGroup(SIGKILL);
+        child.pump(Clock::now() + killGrace, [&] { return child.exited(); }, nothing);
+    }
+    child.finishDrain(Clock::now() + kDrainCap);
+    if (cancelled) {
+        return fail(cancellationError());
+    }
+    BoundedProcessResult result;
+    result.ending = BoundedProcessResult::Ending::TimedOut;
+    result.standardOutput = child.takeStdout();
+    result.standardError = child.takeStderr();
+    return result;
+}
+
+}  // namespace quelto::import

@@ -1,0 +1,84 @@
+#include "import/metadata_reader.h"
+
+#include <QFileInfo>
+
+#include "app/logger.h"
+#include "import/deadline.h"
+#include "import/media_file_info.h"
+#include "import/media_tags.h"
+#include "import/mix_type.h"
+#include "import/remixer_extraction.h"
+#include "import/taglib_reader.h"
+#include "platform/preferences.h"
+#include "settings/keys.h"
+
+namespace quelto::import {
+
+MetadataReader::MetadataReader(FfmpegLookup lookUpFfmpeg, const Preferences* preferences)
+    : m_lookUpFfmpeg(std::move(lookUpFfmpeg)),
+      m_preferences(preferences)
+{
+}
+
+Result<TrackMetadata> MetadataReader::extract(const QString& path, const CancelToken& cancel) const
+{
+    const QString fileName = QFileInfo(path).fileName();
+    Logger::imports().debug(QStringLiteral("Extracting: %1").arg(fileName));
+
+    const bool isFlac = QFileInfo(path).suffix().toLower() == u"flac";
+    Result<TrackMetadata> read = isFlac ? readFlac(path, m_lookUpFfmpeg, cancel, m_ffmpegLimits)
+                                        : extractWithMediaLayer(path, cancel);
+    if (!read) {
+        return read;
+    }
+    TrackMetadata metadata = std::move(*read);
+    if (metadata.title && autoExtractMixType()) {
+        metadata.mixType = mixTypeForTitle(*metadata.title);
+    }
+    metadata.remixers = RemixerExtractor::extract(metadata.remixers, metadata.title);
+
+    Logger::imports().info(QStringLiteral("Extracted: %1").arg(fileName));
+    return metadata;
+}
+
+Result<TrackMetadata> MetadataReader::readWithMediaLayer(const QString& path, const CancelToken& cancel) const
+{
+    const std::optional<qint64> fileSize = fileSizeOf(path);
+    const auto container = containerDuration(path, cancel);
+    if (!container) {
+        return fail(container.error());
+    }
+    std::optional<double> duration = *container;
+    if (!duration) {
+        Logger::imports().notice(QStringLiteral("%1: container duration unavailable, using the audio stream's length")
+                                     .arg(QFileInfo(path).fileName()));
+        duration = audioFileDuration(path, cancel);
+    }
+    const auto tags = readMediaTags(path);
+    if (!tags) {
+        return fail(tags.error());
+    }
+    return mergeMediaTags(*tags, path, fileSize, duration);
+}
+
+// The read runs on a thread of its own. When the deadline passes first it is cancelled, which
+// stops libavformat; a read stuck in a system call (a volume that does not answer) is abandoned
+// and its late result dropped.
+Result<TrackMetadata> MetadataReader::extractWithMediaLayer(const QString& path, const CancelToken& cancel) const
+{
+    // The operation gets its own copies: it may outlive this reader. It never reads the settings.
+    const MetadataReader reader(m_lookUpFfmpeg, nullptr);
+    return Deadline::run<TrackMetadata>(
+        m_mediaReadDeadline,
+        [reader, path](const CancelToken& token) { return reader.readWithMediaLayer(path, token); }, cancel);
+}
+
+bool MetadataReader::autoExtractMixType() const
+{
+    if (m_preferences == nullptr) {
+        return true;
+    }
+    return m_preferences->boolValue(settings::kAutoExtractMixType.toString()).value_or(true);
+}
+
+}  // namespace quelto::import

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include "import/bookmark_resolver.h"
+#include "platform/result.h"
+
+namespace quelto::import {
+
+// Private copies of audio files for slow readers: the copy is made, the reader works on it, and
+// the copy is removed, whatever the reader's outcome. Copies lie in one folder (the temporary
+// folder in the app) as "quelto_staging_<UUID>[.<extension>]"; copies a crash left behind are
+// removed at the next launch. A copy is a hard link when the folder is on the source's file
+// system, otherwise a real copy with mode 0600.
+//
+// Holds no state besides its folder; any number of stagings may run at once, also of one file.
+class StagingCopies {
+public:
+    static constexpr const char* kPrefix = "quelto_staging_";
+
+    explicit StagingCopies(QString folder = QDir::tempPath());
+
+    const QString& folder() const { return m_folder; }
+
+    // "quelto_staging_" + a fresh upper-case UUID, then "." and the source's extension when it
+    // has one (its case kept; a leading dot does not start an extension).
+    static QString stagingName(const QString& sourcePath);
+
+    // Makes a staging copy of `source` and returns its path. Fails with the system's error (domain
+    // "posix") and leaves nothing behind when the copy cannot be made.
+    [[nodiscard]] Result<QString> makeCopy(const QString& source) const;
+
+    // Runs `operation` on a staging copy of `source`, then removes the copy (a removal error is
+    // ignored: the launch clean-up gets it). Returns the operation's value or error unchanged, or
+    // the copy's error without running the operation.
+    template <class T>
+    Result<T> withStagingCopy(const QString& source,
+                              const std::function<Result<T>(const QString& stagingPath)>& operation) const
+    {
+        const Result<QString> copy = makeCopy(source);
+        if (!copy) {
+            return fail(copy.error());
+        }
+        Result<T> result = operation(*copy);
+        QFile::remove(*copy);
+        return result;
+    }
+
+    // The one-shot entries (waveform peaks, band spectrum of a track from its stored bookmark):
+    // resolves the bookmark without repairing it, then runs `operation` on a staging copy of the
+    // file. A bookmark that cannot be followed fails with BookmarkError::toError() (domain
+    // "bookmark", the kind as the code) and no copy is made.
+    template <class T>
+    Result<T> withBookmarkedCopy(const QByteArray& bookmark, const BookmarkResolver& resolver,
+                                 const std::function<Result<T>(const QString& stagingPath)>& operation) const
+    {
+        const auto path = resolver.resolveOnce(bookmark);
+        if (!path) {
+            return fail(path.error().toError());
+        }
+        return withStagingCopy<T>(*path, operation);
+    }
+
+    // Removes the files of `folder` whose names begin with "quelto_staging_" (subfolders are not
+    // entered; folders are left alone). Says nothing of failures: what cannot be removed now is
+    // tried again at the next launch.
+    static void removeLeftovers(const QString& folder = QDir::tempPath());
+
+private:
+    QString m_folder;
+};
+
+}  // namespace quelto::import

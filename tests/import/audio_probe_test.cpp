@@ -1,0 +1,96 @@
+#include "import/audio_probe.h"
+
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "support/generated_audio.h"
+
+namespace quelto::import {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = ProbeOutcome::Kind;
+
+// Two seconds of sine in a few containers, made once and shared by the test processes.
+class AudioProbeTest : public testing::Test {
+protected:
+    static QString path(const char* name) { return test::sharedSine(QString::fromLatin1(name), 2.0); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(AudioProbeTest, AudioFilesWithTheirDuration)
+{
+    for (const char* name : {"sine.wav", "sine.flac", "sine.mp3"}) {
+        SCOPED_TRACE(name);
+        const ProbeOutcome outcome = probeAudioFile(path(name));
+        EXPECT_EQ(outcome.kind, Kind::Audio);
+        ASSERT_TRUE(outcome.durationSeconds.has_value());
+        EXPECT_NEAR(*outcome.durationSeconds, 2.0, 0.1);
+    }
+}
+
+TEST_F(AudioProbeTest, FilesWithoutAudio)
+{
+    const QString text = test::writeFile(m_dir.path(), QStringLiteral("notes.mp3"),
+                                         QByteArray("Mix notes: bring the bass down.\n").repeated(50));
+    const QString empty = test::writeFile(m_dir.path(), QStringLiteral("empty.wav"), {});
+    const QString picture = test::generateWithFfmpeg(
+        m_dir.path(), QStringLiteral("cover.png"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("color=c=red:size=16x16"), QStringLiteral("-frames:v"), QStringLiteral("1")});
+    QFile wav(path("sine.wav"));
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QString headerCut = test::writeFile(m_dir.path(), QStringLiteral("cut.wav"), wav.read(20));
+    for (const QString& file : {text, empty, picture, headerCut, m_dir.filePath(QStringLiteral("gone.wav"))}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(probeAudioFile(file), ProbeOutcome::notAudio());
+    }
+}
+
+TEST_F(AudioProbeTest, TruncatedAudioIsStillAudio)
+{
+    QFile flac(path("sine.flac"));
+    ASSERT_TRUE(flac.open(QIODevice::ReadOnly));
+    const QString truncated =
+        test::writeFile(m_dir.path(), QStringLiteral("truncated.flac"), flac.read(flac.size() / 3));
+    EXPECT_EQ(probeAudioFile(truncated).kind, Kind::Audio);
+}
+
+TEST_F(AudioProbeTest, ZeroLengthAudioHasNoDuration)
+{
+    const QString silent = test::generateWithFfmpeg(
+        m_dir.path(), QStringLiteral("nothing.wav"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("anullsrc=sample_rate=44100"), QStringLiteral("-t"), QStringLiteral("0")});
+    EXPECT_EQ(probeAudioFile(silent), ProbeOutcome::audio(std::nullopt));
+}
+
+TEST_F(AudioProbeTest, VolumeThatDoesNotAnswerTimesOut)
+{
+    // Opening a FIFO blocks in the kernel until a writer comes: a stand-in for a dead volume.
+    const QByteArray fifo = QFile::encodeName(m_dir.filePath(QStringLiteral("stuck.wav")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    EXPECT_EQ(probeAudioFile(QFile::decodeName(fifo), 200ms), ProbeOutcome::timedOut());
+
+    // Release the abandoned probe so it ends before the folder goes.
+    const int writer = ::open(fifo.constData(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ::close(writer);
+}
+
+TEST_F(AudioProbeTest, CancelledCallerGetsNotAudio)
+{
+    const CancelToken cancel;
+    cancel.cancel();
+    EXPECT_EQ(probeAudioFile(path("sine.wav"), 15s, cancel), ProbeOutcome::notAudio());
+}
+
+}  // namespace
+}  // namespace quelto::import

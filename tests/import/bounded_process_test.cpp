@@ -1,0 +1,203 @@
+#include "import/bounded_process.h"
+
+#include <cerrno>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "support/fake_executable.h"
+#include "support/log_capture.h"
+
+namespace quelto::import {
+namespace {
+
+using namespace std::chrono_literals;
+using Ending = BoundedProcessResult::Ending;
+
+const QString kCategory = QStringLiteral("analysis");
+
+class BoundedProcessTest : public testing::Test {
+protected:
+    QString script(const QString& body)
+    {
+        return test::writeScript(m_dir.path(), QStringLiteral("fake-ffmpeg-%1").arg(m_count++), body);
+    }
+
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
+
+// Children that end by themselves: the ending, the status and the complete output.
+struct EndingCase {
+    const char* name;
+    const char* body;
+    Ending ending;
+    int exitCode;
+    const char* standardOutput;
+    qsizetype standardErrorSize;
+};
+
+const EndingCase kEndingCases[] = {
+    {"PrintsAndSucceeds", "echo out; echo err >&2", Ending::Success, 0, "out\n", 4},
+    {"ExitsNonZero", "echo partial; echo oops >&2; exit 1", Ending::Failed, 1, "partial\n", 5},
+    {"KilledBySignal", "kill -9 $$", Ending::Failed, 128 + 9, "", 0},
+    // Standard input is /dev/null: cat ends at once instead of waiting for input.
+    {"StdinIsAtEndOfFile", "cat; echo done", Ending::Success, 0, "done\n", 0},
+};
+
+class BoundedProcessEnding : public BoundedProcessTest,
+                             public testing::WithParamInterface<EndingCase> {};
+
+TEST_P(BoundedProcessEnding, ReportsHowTheChildEnded)
+{
+    const EndingCase& c = GetParam();
+    const auto result = BoundedProcess::run(script(QString::fromUtf8(c.body)), {}, 10s, 1s);
+    ASSERT_TRUE(result.has_value()) << result.error().message.toStdString();
+    EXPECT_EQ(result->ending, c.ending);
+    EXPECT_EQ(result->exitCode, c.exitCode);
+    EXPECT_EQ(result->standardOutput, QByteArray(c.standardOutput));
+    EXPECT_EQ(result->standardError.size(), c.standardErrorSize);
+}
+
+std::string endingName(const testing::TestParamInfo<EndingCase>& c)
+{
+    return c.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, BoundedProcessEnding, testing::ValuesIn(kEndingCases),
+                         endingName);
+
+TEST_F(BoundedProcessTest, DrainsBothPipesBeyondTheirBuffers)
+{
+    // Each write is far larger than a pipe buffer; without concurrent draining the child would
+    // block on the first one for ever.
+    const QString path = script(QStringLiteral(
+        "head -c 300000 /dev/zero\n"
+        "head -c 400000 /dev/zero >&2\n"
+        "head -c 300000 /dev/zero\n"));
+    const auto result = BoundedProcess::run(path, {}, 10s, 1s);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->ending, Ending::Success);
+    EXPECT_EQ(result->standardOutput.size(), 600000);
+    EXPECT_EQ(result->standardError.size(), 400000);
+}
+
+TEST_F(BoundedProcessTest, PassesArgumentsWithoutAShell)
+{
+    const QStringList arguments{QStringLiteral("-i"), QStringLiteral("file:/tmp/a b;rm -rf x.flac"),
+                                QStringLiteral("$HOME"), QStringLiteral("'quoted' \"twice\""),
+                                QString()};
+    const auto result = BoundedProcess::run(
+        script(QStringLiteral("for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done")), arguments,
+        10s, 1s);
+    ASSERT_TRUE(result.has_value());
+    QByteArray expected;
+    for (const QString& a : arguments) {
+        expected += '[' + a.toUtf8() + "]\n";
+    }
+    EXPECT_EQ(result->standardOutput, expected);
+}
+
+TEST_F(BoundedProcessTest, MissingExecutableFailsToLaunchWithoutLogging)
+{
+    test::LogCapture log;
+    const auto result = BoundedProcess::run(m_dir.filePath(QStringLiteral("no-such-ffmpeg")), {},
+                                            10s, 1s);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().code, ENOENT);
+    EXPECT_FALSE(result.error().cancellation);
+    EXPECT_TRUE(result.error().message.contains(QStringLiteral("no-such-ffmpeg")));
+    EXPECT_TRUE(log.messages(kCategory, QStringLiteral("BoundedProcess")).isEmpty());
+}
+
+// Children that overstay: whatever happens during the escalation, the run reports TimedOut with
+// the output that arrived, after one log line for the time limit and one more for SIGKILL.
+struct EscalationCase {
+    const char* name;
+    const char* body;
+    std::chrono::milliseconds timeout;
+    std::chrono::milliseconds killGrace;
+    const char* standardOutput;
+    QStringList logLines;
+};
+
+const EscalationCase kEscalationCases[] = {
+    // The shell's `sleep` gets SIGTERM too: it is in the child's process group.
+    {"EndsOnTerm", "echo started; sleep 30", 300ms, 5s, "started\n",
+     {QStringLiteral("BoundedProcess: fake-ffmpeg-0 exceeded 0.300000s budget — escalating")}},
+    {"IgnoresTerm", "trap '' TERM; echo stubborn; while :; do sleep 1; done", 200ms, 200ms,
+     "stubborn\n",
+     {QStringLiteral("BoundedProcess: fake-ffmpeg-0 exceeded 0.200000s budget — escalating"),
+      QStringLiteral("BoundedProcess: SIGTERM ignored after 0.200000s — sending SIGKILL to pid ")}},
+    // Exit status 0 during the grace does not turn the run into a success.
+    {"ExitsZeroDuringTheGrace", "trap 'exit 0' TERM; sleep 30 & wait", 200ms, 5s, "",
+     {QStringLiteral("BoundedProcess: fake-ffmpeg-0 exceeded 0.200000s budget — escalating")}},
+};
+
+class BoundedProcessEscalation : public BoundedProcessTest,
+                                 public testing::WithParamInterface<EscalationCase> {};
+
+TEST_P(BoundedProcessEscalation, TimesOutWithPartialOutput)
+{
+    const EscalationCase& c = GetParam();
+    test::LogCapture log;
+    const auto result =
+        BoundedProcess::run(script(QString::fromUtf8(c.body)), {}, c.timeout, c.killGrace);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->ending, Ending::TimedOut);
+    EXPECT_EQ(result->standardOutput, QByteArray(c.standardOutput));
+    const QStringList lines = log.messages(kCategory, QStringLiteral("BoundedProcess"));
+    ASSERT_EQ(lines.size(), c.logLines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(lines.at(i).startsWith(c.logLines.at(i))) << lines.at(i).toStdString();
+    }
+}
+
+std::string escalationName(const testing::TestParamInfo<EscalationCase>& c)
+{
+    return c.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, BoundedProcessEscalation, testing::ValuesIn(kEscalationCases),
+                         escalationName);
+
+TEST_F(BoundedProcessTest, CancellingTerminatesAndFailsWithCancellation)
+{
+    test::LogCapture log;
+    // The child exits 0 on SIGTERM; the run still ends with the cancellation error.
+    const QString path = script(QStringLiteral("trap 'exit 0' TERM; echo ready; sleep 30 & wait"));
+    CancelToken cancel;
+    std::thread canceller([cancel] {
+        std::this_thread::sleep_for(100ms);
+        cancel.cancel();
+    });
+    const auto result = BoundedProcess::run(path, {}, 20s, 5s, cancel);
+    canceller.join();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().cancellation);
+    EXPECT_TRUE(log.messages(kCategory, QStringLiteral("BoundedProcess")).isEmpty());
+}
+
+TEST_F(BoundedProcessTest, AlreadyCancelledTokenEndsTheRunAtOnce)
+{
+    CancelToken cancel;
+    cancel.cancel();
+    const auto result = BoundedProcess::run(script(QStringLiteral("sleep 30")), {}, 20s, 5s, cancel);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().cancellation);
+}
+
+TEST_F(BoundedProcessTest, DescendantHoldingThePipesDoesNotHoldTheRun)
+{
+    // The script exits at once but leaves a background job with our stdout open.
+    const QString path = script(QStringLiteral("echo parent; sleep 30 &"));
+    const auto result = BoundedProcess::run(path, {}, 300ms, 1s);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->ending, Ending::Success);
+    EXPECT_EQ(result->standardOutput, QByteArray("parent\n"));
+}
+
+}  // namespace
+}  // namespace quelto::import

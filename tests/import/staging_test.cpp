@@ -1,0 +1,191 @@
+#include "import/staging.h"
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "support/generated_audio.h"
+#include "support/log_capture.h"
+
+namespace quelto::import {
+namespace {
+
+const QRegularExpression kUuidName(
+    QStringLiteral("^quelto_staging_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
+
+struct stat statOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+class StagingTest : public testing::Test {
+protected:
+    QStringList leftovers() const
+    {
+        return QDir(m_staging.path()).entryList({QStringLiteral("quelto_staging_*")}, QDir::Files);
+    }
+
+    QTemporaryDir m_sources;
+    QTemporaryDir m_staging;
+    StagingCopies m_copies{m_staging.path()};
+};
+
+TEST_F(StagingTest, NamesKeepTheSourceExtension)
+{
+    const struct {
+        const char* source;
+        const char* suffix;
+    } cases[] = {
+        {"/music/Track.WAV", ".WAV"},
+        {"/music/set.2024.flac", ".flac"},
+        {"/music/no extension", ""},
+        {"/music/.hidden", ""},
+        {"/music.d/plain", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const QString name = StagingCopies::stagingName(QString::fromUtf8(c.source));
+        EXPECT_TRUE(kUuidName.match(name).hasMatch()) << name.toStdString();
+        EXPECT_EQ(name.size(), 15 + 36 + qstrlen(c.suffix));
+        EXPECT_TRUE(name.endsWith(QString::fromUtf8(c.suffix)));
+    }
+    EXPECT_NE(StagingCopies::stagingName(QStringLiteral("a.wav")),
+              StagingCopies::stagingName(QStringLiteral("a.wav")));
+}
+
+TEST_F(StagingTest, OperationReadsACopyThatIsRemovedAfterwards)
+{
+    const QString source = test::writeFile(m_sources.path(), QStringLiteral("a.flac"), "fLaC audio");
+    QString seen;
+    const auto result = m_copies.withStagingCopy<QByteArray>(source, [&](const QString& staged) -> Result<QByteArray> {
+        seen = staged;
+        QFile file(staged);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, QByteArray("fLaC audio"));
+    EXPECT_EQ(QFileInfo(seen).absolutePath(), QFileInfo(m_staging.path()).absoluteFilePath());
+    EXPECT_TRUE(seen.endsWith(QStringLiteral(".flac")));
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_TRUE(QFile::exists(source));
+}
+
+TEST_F(StagingTest, FailingOperationStillRemovesItsCopy)
+{
+    const QString source = test::writeFile(m_sources.path(), QStringLiteral("a.wav"), "RIFF");
+    const auto result = m_copies.withStagingCopy<int>(source, [&](const QString&) -> Result<int> {
+        EXPECT_EQ(leftovers().size(), 1);
+        return fail(QStringLiteral("waveform"), 3, QStringLiteral("no audio track"));
+    });
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().code, 3);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(StagingTest, MissingSourceFailsWithoutRunningTheOperation)
+{
+    bool ran = false;
+    const auto result = m_copies.withStagingCopy<int>(m_sources.filePath(QStringLiteral("gone.wav")),
+                                                      [&](const QString&) -> Result<int> {
+                                                          ran = true;
+                                                          return 0;
+                                                      });
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().code, ENOENT);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(StagingTest, SameFileSystemLinksAndAnotherCopiesPrivately)
+{
+    const QString source = test::writeFile(m_sources.path(), QStringLiteral("a.wav"), "RIFF....");
+    const auto linked = m_copies.makeCopy(source);
+    ASSERT_TRUE(linked.has_value());
+    if (statOf(source).st_dev == statOf(m_staging.path()).st_dev) {
+        EXPECT_EQ(statOf(*linked).st_ino, statOf(source).st_ino);
+    }
+
+    // /dev/shm is a file system of its own on most machines: there the copy is a real one.
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/quelto-test-XXXXXX"));
+    if (!elsewhere.isValid() || statOf(elsewhere.path()).st_dev == statOf(source).st_dev) {
+        GTEST_SKIP() << "no second file system to copy across";
+    }
+    const auto copied = StagingCopies(elsewhere.path()).makeCopy(source);
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_NE(statOf(*copied).st_ino, statOf(source).st_ino);
+    EXPECT_EQ(statOf(*copied).st_mode & 07777, 0600u);
+    QFile file(*copied);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("RIFF...."));
+}
+
+TEST_F(StagingTest, BookmarkedCopyResolvesWithoutRepair)
+{
+    const BookmarkResolver resolver;
+    const QString source = test::writeFile(m_sources.path(), QStringLiteral("a.wav"), "RIFF");
+    const QByteArray bookmark = resolver.makeBookmark(source).value();
+    const auto size = [](const QString& staged) -> Result<qint64> { return QFileInfo(staged).size(); };
+
+    EXPECT_EQ(m_copies.withBookmarkedCopy<qint64>(bookmark, resolver, size).value(), 4);
+
+    // Replaced at its path: the stale line is logged once and the new file used.
+    test::writeFile(m_sources.path(), QStringLiteral("b.wav"), "RIFF and more");
+    ASSERT_EQ(::rename(QFile::encodeName(m_sources.filePath(QStringLiteral("b.wav"))).constData(),
+                       QFile::encodeName(source).constData()),
+              0);
+    {
+        test::LogCapture log;
+        EXPECT_EQ(m_copies.withBookmarkedCopy<qint64>(bookmark, resolver, size).value(), 13);
+        EXPECT_EQ(log.messages(QStringLiteral("bookmarks")).size(), 1);
+    }
+
+    QFile::remove(source);
+    bool ran = false;
+    const auto gone = m_copies.withBookmarkedCopy<qint64>(bookmark, resolver, [&](const QString&) -> Result<qint64> {
+        ran = true;
+        return 0;
+    });
+    ASSERT_FALSE(gone.has_value());
+    EXPECT_EQ(gone.error().domain, kBookmarkErrorDomain);
+    EXPECT_EQ(gone.error().code, static_cast<int>(BookmarkError::Kind::ResolutionFailed));
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(StagingTest, LaunchCleanUpRemovesOnlyStagingFiles)
+{
+    const QString dir = m_staging.path();
+    const QString outside = test::writeFile(m_sources.path(), QStringLiteral("keep.wav"), "x");
+    for (const char* name : {"quelto_staging_1.wav", "quelto_staging_2", "xquelto_staging_3.wav",
+                             "Quelto_staging_4.wav", "other.wav"}) {
+        test::writeFile(dir, QString::fromLatin1(name), "x");
+    }
+    QDir(dir).mkpath(QStringLiteral("sub"));
+    QDir(dir).mkpath(QStringLiteral("quelto_staging_folder"));
+    test::writeFile(dir + QStringLiteral("/sub"), QStringLiteral("quelto_staging_5.wav"), "x");
+    QFile::link(outside, QDir(dir).filePath(QStringLiteral("quelto_staging_link.wav")));
+
+    StagingCopies::removeLeftovers(dir);
+
+    QStringList remaining = QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    remaining.sort();
+    EXPECT_EQ(remaining, (QStringList{QStringLiteral("Quelto_staging_4.wav"), QStringLiteral("other.wav"),
+                                      QStringLiteral("quelto_staging_folder"), QStringLiteral("sub"),
+                                      QStringLiteral("xquelto_staging_3.wav")}));
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/sub/quelto_staging_5.wav")));
+    EXPECT_TRUE(QFile::exists(outside));  // the link went, not what it pointed at
+
+    StagingCopies::removeLeftovers(m_staging.filePath(QStringLiteral("no such folder")));
+}
+
+}  // namespace
+}  // namespace quelto::import
