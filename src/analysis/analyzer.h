@@ -21,7 +21,9 @@ struct StreamFormat {
 //             analyzer has all it needs (the pass stops feeding it, and stops decoding when no
 //             analyzer wants more).
 //   finish()  once, when the stream ended or the analyzer asked to stop.
-//   cancel()  instead of finish() when the pass is abandoned (time limit, decode error, cancel).
+//   cancel()  instead of finish() when the pass is abandoned (time limit, a decode that fails
+//             before the first block, cancel). A decode failing later ends the stream early:
+//             finish() then runs on what was read (DecodePass reports the error).
 // Analyzers use neither Qt nor the database; their results are read after finish().
 class Analyzer {
 public:

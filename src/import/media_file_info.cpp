@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/ffmpeg_locator.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 }
 
@@ -44,9 +47,13 @@ Result<FormatContext> openMedia(const QString& path, const CancelToken& cancel)
     }
     raw->interrupt_callback.callback = &interruptRequested;
     raw->interrupt_callback.opaque = const_cast<CancelToken*>(&cancel);
-    // The "file:" prefix keeps a colon in the path from naming another protocol.
-    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
-    int rc = avformat_open_input(&raw, url.constData(), nullptr, nullptr);  // frees raw on failure
+    // The "file:" prefix keeps a colon in the path from naming another protocol, and the
+    // whitelist keeps a playlist-like file from making libavformat open anything but local files.
+    const QByteArray url = QFile::encodeName(FfmpegLocator::inputArgument(path));
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int rc = avformat_open_input(&raw, url.constData(), nullptr, &options);  // frees raw on failure
+    av_dict_free(&options);
     if (rc < 0) {
         return fail(cancel.isCancelled() ? cancellationError() : mediaError(path, rc));
     }

@@ -12,6 +12,7 @@
 #include "platform/preferences.h"
 #include "platform/values.h"
 #include "settings/keys.h"
+#include "storage/database_pool.h"
 
 namespace quelto::settings {
 
@@ -212,25 +213,22 @@ void ArtistProfileStore::save()
     }
 }
 
-int ArtistProfileStore::applyToLibrary(ArtistProfile profile, SQLite::Database& writer)
+int ArtistProfileStore::applyToLibrary(ArtistProfile profile, storage::DatabasePool& pool)
 {
     const QSet<QString> names = foldedProfileNames(profile);
     if (names.isEmpty()) {
         return 0;
     }
     const QString timestamp = isoNow();
-    try {
-        SQLite::Transaction transaction(writer);
-        const int count = flagMatchingTracks(writer, names, timestamp);
-        transaction.commit();
-        Logger::imports().info(
-            QStringLiteral("ArtistProfile: apply to library flagged %1 tracks as own work").arg(count));
-        return count;
-    } catch (const std::exception& e) {
+    const Result<int> count =
+        pool.write([&names, &timestamp](SQLite::Database& db) { return flagMatchingTracks(db, names, timestamp); });
+    if (!count) {
         Logger::imports().error(
-            QStringLiteral("ArtistProfile: apply to library failed: %1").arg(QString::fromUtf8(e.what())));
+            QStringLiteral("ArtistProfile: apply to library failed: %1").arg(count.error().description()));
         return 0;
     }
+    Logger::imports().info(QStringLiteral("ArtistProfile: apply to library flagged %1 tracks as own work").arg(*count));
+    return *count;
 }
 
 }  // namespace quelto::settings

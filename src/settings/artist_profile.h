@@ -16,6 +16,10 @@ namespace quelto {
 class Preferences;
 }
 
+namespace quelto::storage {
+class DatabasePool;
+}
+
 namespace quelto::settings {
 
 // The producer who uses the app: release names and aliases, plus profile fields that only the
@@ -56,7 +60,8 @@ QSet<QString> foldedProfileNames(const ArtistProfile& profile);
 bool artistMatchesProfile(const std::optional<QString>& artist, const QSet<QString>& foldedNames);
 
 // Marks every live track not yet marked whose artist matches as own work, all with one
-// `timestamp` as updated_at. Runs in the caller's write transaction; throws SQLite::Exception.
+// `timestamp` as updated_at, and returns how many. Runs in the caller's write transaction;
+// throws SQLite::Exception.
 int flagMatchingTracks(SQLite::Database& db, const QSet<QString>& foldedNames, const QString& timestamp);
 
 // The one artist profile of the process, loaded once at construction. Assigning does not save.
@@ -73,10 +78,11 @@ public:
     // Stores the current profile; when it cannot be encoded the stored value stays as it was.
     void save();
 
-    // Marks the matching tracks as own work in one write transaction on `writer` and returns how
+    // Marks the matching tracks as own work in one write transaction of the pool and returns how
     // many it marked. Never fails: a database error rolls everything back, is logged and gives 0.
-    // Pass a copy of profile() taken on the GUI thread; the call itself may run on the writer's.
-    static int applyToLibrary(ArtistProfile profile, SQLite::Database& writer);
+    // Blocks on the pool's writer: pass a copy of profile() taken on the GUI thread and run the
+    // call off it (the pool's writeAsync, say).
+    static int applyToLibrary(ArtistProfile profile, storage::DatabasePool& pool);
 
 Q_SIGNALS:
     void profileChanged();

@@ -20,7 +20,10 @@ using Kind = ProbeOutcome::Kind;
 // Two seconds of sine in a few containers, made once and shared by the test processes.
 class AudioProbeTest : public testing::Test {
 protected:
-    static QString path(const char* name) { return test::sharedSine(QString::fromLatin1(name), 2.0); }
+    static QString path(const char* name)
+    {
+        return test::sharedSine(QString::fromLatin1(name), 2.0);
+    }
 
     QTemporaryDir m_dir;
 };
@@ -38,17 +41,21 @@ TEST_F(AudioProbeTest, AudioFilesWithTheirDuration)
 
 TEST_F(AudioProbeTest, FilesWithoutAudio)
 {
-    const QString text = test::writeFile(m_dir.path(), QStringLiteral("notes.mp3"),
-                                         QByteArray("Mix notes: bring the bass down.\n").repeated(50));
+    const QString text =
+        test::writeFile(m_dir.path(), QStringLiteral("notes.mp3"),
+                        QByteArray("Mix notes: bring the bass down.\n").repeated(50));
     const QString empty = test::writeFile(m_dir.path(), QStringLiteral("empty.wav"), {});
-    const QString picture = test::generateWithFfmpeg(
-        m_dir.path(), QStringLiteral("cover.png"),
-        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("color=c=red:size=16x16"), QStringLiteral("-frames:v"), QStringLiteral("1")});
+    const QString picture =
+        test::generateWithFfmpeg(m_dir.path(), QStringLiteral("cover.png"),
+                                 {QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                  QStringLiteral("-i"), QStringLiteral("color=c=red:size=16x16"),
+                                  QStringLiteral("-frames:v"), QStringLiteral("1")});
     QFile wav(path("sine.wav"));
     ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
-    const QString headerCut = test::writeFile(m_dir.path(), QStringLiteral("cut.wav"), wav.read(20));
-    for (const QString& file : {text, empty, picture, headerCut, m_dir.filePath(QStringLiteral("gone.wav"))}) {
+    const QString headerCut =
+        test::writeFile(m_dir.path(), QStringLiteral("cut.wav"), wav.read(20));
+    for (const QString& file :
+         {text, empty, picture, headerCut, m_dir.filePath(QStringLiteral("gone.wav"))}) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_EQ(probeAudioFile(file), ProbeOutcome::notAudio());
     }

@@ -7,12 +7,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include "platform/preferences.h"
 #include "settings/artist_profile.h"
 #include "settings/keys.h"
-#include "support/log_capture.h"
+#include "support/storage_fixture.h"
 
 namespace quelto::settings {
 namespace {
@@ -163,57 +161,41 @@ TEST_F(ArtistProfileStoreTest, AssignNotifiesAndSaveStores)
     EXPECT_EQ(storedArtistProfile(m_preferences), profile);  // the old value stays
 }
 
-// The scan over a tracks table holding only the columns it reads and writes.
-class ArtistProfileScanTest : public testing::Test {
+// The scan on a library migrated to the current schema.
+class ArtistProfileScanTest : public storage::StorageTest {
 protected:
     void SetUp() override
     {
-        m_db.exec("CREATE TABLE tracks (id TEXT PRIMARY KEY NOT NULL, artist TEXT, is_own_work INTEGER NOT NULL,"
-                  " deleted_at TEXT, updated_at TEXT NOT NULL)");
-        addTrack("t1", "DJ Foo feat. Bar");
-        addTrack("t2", "dj foo");
-        addTrack("t3", "Someone Else");
-        addTrack("t4", "DJ Foo", 0, "2026-01-01T00:00:00Z");  // soft-deleted
-        addTrack("t5", "DJ Foo", 1);                           // marked by hand
-        addTrack("t6", nullptr);
+        exec("INSERT INTO tracks (id, file_path, artist, is_own_work, deleted_at, created_at, updated_at) VALUES"
+             " ('t1', '/1', 'DJ Foo feat. Bar', 0, NULL, 'c', 'old'),"
+             " ('t2', '/2', 'dj foo', 0, NULL, 'c', 'old'),"
+             " ('t3', '/3', 'Someone Else', 0, NULL, 'c', 'old'),"
+             " ('t4', '/4', 'DJ Foo', 0, '2026-01-01T00:00:00Z', 'c', 'old'),"  // soft-deleted
+             " ('t5', '/5', 'DJ Foo', 1, NULL, 'c', 'old'),"                    // marked by hand
+             " ('t6', '/6', NULL, 0, NULL, 'c', 'old')");
         m_profile.artistNames = names({u"DJ Foo"});
     }
 
-    void addTrack(const char* id, const char* artist, int own = 0, const char* deletedAt = nullptr)
+    std::string updatedAt(const std::string& id)
     {
-        SQLite::Statement insert(m_db, "INSERT INTO tracks VALUES (?, ?, ?, ?, 'old')");
-        insert.bind(1, id);
-        artist ? insert.bind(2, artist) : insert.bind(2);
-        insert.bind(3, own);
-        deletedAt ? insert.bind(4, deletedAt) : insert.bind(4);
-        insert.exec();
+        return queryText("SELECT updated_at FROM tracks WHERE id = '" + id + "'");
     }
 
-    QString updatedAt(const char* id)
-    {
-        SQLite::Statement select(m_db, "SELECT updated_at FROM tracks WHERE id = ?");
-        select.bind(1, id);
-        select.executeStep();
-        return QString::fromStdString(select.getColumn(0).getString());
-    }
-
-    SQLite::Database m_db{":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
     ArtistProfile m_profile;
 };
 
 TEST_F(ArtistProfileScanTest, MarksLiveUnmarkedMatchesOnce)
 {
-    test::LogCapture log;
-    EXPECT_EQ(ArtistProfileStore::applyToLibrary(m_profile, m_db), 2);
-    EXPECT_EQ(m_db.execAndGet("SELECT group_concat(id) FROM (SELECT id FROM tracks WHERE is_own_work = 1 ORDER BY id)")
-                  .getString(),
+    storage::LogCapture log;
+    EXPECT_EQ(ArtistProfileStore::applyToLibrary(m_profile, pool()), 2);
+    EXPECT_EQ(queryText("SELECT group_concat(id) FROM (SELECT id FROM tracks WHERE is_own_work = 1 ORDER BY id)"),
               "t1,t2,t5");
-    EXPECT_NE(updatedAt("t1"), QStringLiteral("old"));
+    EXPECT_NE(updatedAt("t1"), "old");
     EXPECT_EQ(updatedAt("t1"), updatedAt("t2"));
-    EXPECT_EQ(updatedAt("t4"), QStringLiteral("old"));
-    EXPECT_EQ(updatedAt("t5"), QStringLiteral("old"));
+    EXPECT_EQ(updatedAt("t4"), "old");
+    EXPECT_EQ(updatedAt("t5"), "old");
 
-    EXPECT_EQ(ArtistProfileStore::applyToLibrary(m_profile, m_db), 0);
+    EXPECT_EQ(ArtistProfileStore::applyToLibrary(m_profile, pool()), 0);
     EXPECT_EQ(log.messages(QStringLiteral("imports"), QStringLiteral("ArtistProfile: apply to library flagged")),
               (QStringList{QStringLiteral("ArtistProfile: apply to library flagged 2 tracks as own work"),
                            QStringLiteral("ArtistProfile: apply to library flagged 0 tracks as own work")}));
@@ -221,19 +203,19 @@ TEST_F(ArtistProfileScanTest, MarksLiveUnmarkedMatchesOnce)
 
 TEST_F(ArtistProfileScanTest, NoNamesTouchesNothing)
 {
-    test::LogCapture log;
-    EXPECT_EQ(ArtistProfileStore::applyToLibrary(ArtistProfile::empty(), m_db), 0);
-    EXPECT_EQ(m_db.execAndGet("SELECT count(*) FROM tracks WHERE updated_at <> 'old'").getInt(), 0);
+    storage::LogCapture log;
+    EXPECT_EQ(ArtistProfileStore::applyToLibrary(ArtistProfile::empty(), pool()), 0);
+    EXPECT_EQ(queryInt("SELECT count(*) FROM tracks WHERE updated_at <> 'old'"), 0);
     EXPECT_TRUE(log.messages(QStringLiteral("imports"), QStringLiteral("ArtistProfile")).isEmpty());
 }
 
 TEST_F(ArtistProfileScanTest, FailureRollsEverythingBack)
 {
-    m_db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON tracks WHEN NEW.id = 't2'"
-              " BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    test::LogCapture log;
-    EXPECT_EQ(ArtistProfileStore::applyToLibrary(m_profile, m_db), 0);
-    EXPECT_EQ(m_db.execAndGet("SELECT count(*) FROM tracks WHERE is_own_work = 1").getInt(), 1);  // t5 only
+    exec("CREATE TRIGGER refuse BEFORE UPDATE ON tracks WHEN NEW.id = 't2'"
+         " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    storage::LogCapture log;
+    EXPECT_EQ(ArtistProfileStore::applyToLibrary(m_profile, pool()), 0);
+    EXPECT_EQ(queryInt("SELECT count(*) FROM tracks WHERE is_own_work = 1"), 1);  // t5 only
     EXPECT_EQ(log.messages(QStringLiteral("imports"), QStringLiteral("ArtistProfile: apply to library failed: ")).size(),
               1);
 }

@@ -14,10 +14,10 @@ QString generateWithFfmpeg(const QString& dir, const QString& fileName, const QS
     const QString path = QDir(dir).filePath(fileName);
     QProcess ffmpeg;
     ffmpeg.setStandardInputFile(QProcess::nullDevice());
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"),
-                                                       QStringLiteral("-loglevel"),
-                                                       QStringLiteral("error"), QStringLiteral("-y")}
-                                               + input + QStringList{path});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                             QStringLiteral("error"), QStringLiteral("-y")} +
+                     input + QStringList{path});
     if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) {
         std::fprintf(stderr, "ffmpeg failed for %s: %s\n", qPrintable(fileName),
                      ffmpeg.readAllStandardError().constData());
@@ -45,7 +45,8 @@ QString sharedSine(const QString& fileName, double seconds)
     QDir().mkpath(dir);
     // Made under a name of this process, then renamed: parallel test processes never see half a
     // file.
-    const QString partial = QStringLiteral("partial-%1-%2").arg(QCoreApplication::applicationPid()).arg(name);
+    const QString partial =
+        QStringLiteral("partial-%1-%2").arg(QCoreApplication::applicationPid()).arg(name);
     const QString made = generateSine(dir, partial, seconds);
     if (made.isEmpty() || !QFile::rename(made, path)) {
         QFile::remove(made);
@@ -58,7 +59,8 @@ QString writeFile(const QString& dir, const QString& fileName, const QByteArray&
 {
     const QString path = QDir(dir).filePath(fileName);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
         return {};
     }
     return path;

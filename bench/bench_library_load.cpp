@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <memory>
 
 #include <QTemporaryDir>
@@ -11,15 +13,15 @@
 #include "storage/migration_runner.h"
 #include "storage/track_record.h"
 
-// The library list loads every track at launch and after changes; with tens of thousands of
-// rows the light fetch must stay well under a frame budget per thousand tracks.
+// The library list loads every track at launch and after changes. Goal: 50,000 light rows in
+// under 300 ms, holding under 100 MB; the heavy columns of 500 tracks on demand.
 namespace {
 
 using quelto::storage::DatabasePool;
 using quelto::storage::Track;
 using quelto::storage::TrackId;
 
-constexpr int kTracks = 20'000;
+constexpr int kTracks = 50'000;
 
 struct Library {
     QTemporaryDir dir;
@@ -39,7 +41,11 @@ Library& library()
                 Track t;
                 t.id = TrackId{QStringLiteral("T%1").arg(i)};
                 t.filePath = QStringLiteral("/music/album %1/track %2.flac").arg(i / 12).arg(i);
-                t.title = QStringLiteral("Track %1 (Someone Remix)").arg(i);
+                t.title = QStringLiteral("Midnight Signal %1 (Someone Extended Remix)").arg(i);
+                t.album = QStringLiteral("Night Drive EP %1").arg(i / 12);
+                t.remixers = QStringLiteral("Someone");
+                t.mixType = QStringLiteral("Extended Remix");
+                t.notes = QStringLiteral("Send to the deep house list; check the low end.");
                 t.artist = QStringLiteral("Artist %1").arg(i % 300);
                 t.label = QStringLiteral("Label %1").arg(i % 80);
                 t.genre = QStringLiteral("House, Deep House");
@@ -67,6 +73,14 @@ void BM_FetchAllLight(benchmark::State& state)
         benchmark::DoNotOptimize(tracks);
     }
     state.SetItemsProcessed(state.iterations() * kTracks);
+
+    // Heap held by one loaded list of light rows.
+    const size_t before = mallinfo2().uordblks;
+    auto held = pool.read([](SQLite::Database& db) { return Track::fetchAllLight(db); });
+    const size_t after = mallinfo2().uordblks;
+    benchmark::DoNotOptimize(held);
+    state.counters["held_MB"] = static_cast<double>(after - before) / (1024.0 * 1024.0);
+    state.counters["rows"] = held ? static_cast<double>(held->size()) : 0.0;
 }
 BENCHMARK(BM_FetchAllLight)->Unit(benchmark::kMillisecond);
 

@@ -1,0 +1,411 @@
+#include "analysis/audio_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include <QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+namespace quelto::analysis {
+
+namespace {
+
+// Packets in a row that may fail to decode before the stream counts as undecodable; single
+// damaged packets are skipped.
+constexpr int kMaxConsecutiveFailures = 50;
+
+struct FormatCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct ResamplerFreer {
+    void operator()(SwrContext* c) const { swr_free(&c); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+
+// Owns an AVChannelLayout (which may hold allocated memory for custom orders).
+class ChannelLayout {
+public:
+    ChannelLayout() = default;
+    ChannelLayout(const ChannelLayout&) = delete;
+    ChannelLayout& operator=(const ChannelLayout&) = delete;
+    ~ChannelLayout() { av_channel_layout_uninit(&m_layout); }
+
+    // A copy of layout; the default layout for its channel count when its order is unknown.
+    void assign(const AVChannelLayout& layout)
+    {
+        av_channel_layout_uninit(&m_layout);
+        if (layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&layout) == 0) {
+            av_channel_layout_default(&m_layout, layout.nb_channels);
+        } else {
+            av_channel_layout_copy(&m_layout, &layout);
+        }
+    }
+
+    const AVChannelLayout* get() const { return &m_layout; }
+    bool operator==(const AVChannelLayout& other) const
+    {
+        return av_channel_layout_compare(&m_layout, &other) == 0;
+    }
+
+private:
+    AVChannelLayout m_layout{};
+};
+
+QString errorText(int code)
+{
+    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buffer, sizeof buffer);
+    return QString::fromUtf8(buffer);
+}
+
+int interruptCallback(void* opaque);
+
+}  // namespace
+
+struct AudioDecoder::Impl {
+    InterruptCheck interrupt;
+    std::unique_ptr<AVFormatContext, FormatCloser> container;
+    std::unique_ptr<AVCodecContext, CodecFreer> codec;
+    std::unique_ptr<SwrContext, ResamplerFreer> resampler;
+    std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
+    std::unique_ptr<AVFrame, FrameFreer> frame{av_frame_alloc()};
+    int streamIndex = -1;
+    StreamFormat format;
+    ChannelLayout outLayout;
+
+    // The input format the resampler was set up for.
+    int inRate = 0;
+    int inSampleFormat = AV_SAMPLE_FMT_NONE;
+    ChannelLayout inLayout;
+
+    // Converted frames not yet handed out, and the read position in floats.
+    std::vector<float> pending;
+    std::size_t pendingPos = 0;
+
+    bool inputEnded = false;      // the flush packet was sent
+    bool decoderDrained = false;  // the decoder has given its last frame
+    bool resamplerFlushed = false;
+    std::optional<DecodeError> heldError;
+    int failures = 0;
+    int consecutiveFailures = 0;
+    QString lastFailure;
+    std::uint64_t framesConverted = 0;
+
+    bool interrupted() const { return interrupt && interrupt(); }
+
+    DecodeError failure(DecodeErrorCode code, int rc, const QString& what) const
+    {
+        if (rc == AVERROR_EXIT || interrupted()) {
+            return {DecodeErrorCode::Interrupted, what + QStringLiteral(": interrupted")};
+        }
+        return {code, what + QStringLiteral(": ") + errorText(rc)};
+    }
+
+    Result<void, DecodeError> openStream(const QString& path);
+    Result<void, DecodeError> convert(const AVFrame& input);
+    Result<void, DecodeError> flushResampler();
+    Result<bool, DecodeError> refill();
+};
+
+namespace {
+
+int interruptCallback(void* opaque)
+{
+    return static_cast<const AudioDecoder::Impl*>(opaque)->interrupted() ? 1 : 0;
+}
+
+}  // namespace
+
+Result<void, DecodeError> AudioDecoder::Impl::openStream(const QString& path)
+{
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (ctx == nullptr || !packet || !frame) {
+        return fail(DecodeError{DecodeErrorCode::OpenFailed, QStringLiteral("out of memory")});
+    }
+    ctx->interrupt_callback.callback = &interruptCallback;
+    ctx->interrupt_callback.opaque = this;
+    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
+    int rc = avformat_open_input(&ctx, url.constData(), nullptr, nullptr);  // frees ctx on failure
+    if (rc < 0) {
+        return fail(failure(DecodeErrorCode::OpenFailed, rc, QStringLiteral("open")));
+    }
+    container.reset(ctx);
+    rc = avformat_find_stream_info(ctx, nullptr);
+    if (rc < 0) {
+        return fail(failure(DecodeErrorCode::OpenFailed, rc, QStringLiteral("stream info")));
+    }
+
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        if (streamIndex < 0 && ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            streamIndex = static_cast<int>(i);
+        } else {
+            ctx->streams[i]->discard = AVDISCARD_ALL;
+        }
+    }
+    if (streamIndex < 0) {
+        return fail(DecodeError{DecodeErrorCode::NoAudioStream, QStringLiteral("no audio stream")});
+    }
+    AVStream* stream = ctx->streams[streamIndex];
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (decoder == nullptr) {
+        return fail(
+            DecodeError{DecodeErrorCode::DecoderUnavailable,
+                        QStringLiteral("no decoder for ") +
+                            QString::fromUtf8(avcodec_get_name(stream->codecpar->codec_id))});
+    }
+    codec.reset(avcodec_alloc_context3(decoder));
+    if (!codec) {
+        return fail(
+            DecodeError{DecodeErrorCode::DecoderUnavailable, QStringLiteral("out of memory")});
+    }
+    rc = avcodec_parameters_to_context(codec.get(), stream->codecpar);
+    if (rc >= 0) {
+        codec->pkt_timebase = stream->time_base;
+        rc = avcodec_open2(codec.get(), decoder, nullptr);
+    }
+    if (rc < 0) {
+        return fail(failure(DecodeErrorCode::DecoderUnavailable, rc, QStringLiteral("decoder")));
+    }
+    if (codec->sample_rate <= 0 || codec->ch_layout.nb_channels <= 0) {
+        return fail(DecodeError{DecodeErrorCode::DecoderUnavailable,
+                                QStringLiteral("stream has no sample rate or channels")});
+    }
+
+    outLayout.assign(codec->ch_layout);
+    format.sampleRate = codec->sample_rate;
+    format.channels = codec->ch_layout.nb_channels;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        format.durationSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    } else if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
+        format.durationSeconds = static_cast<double>(ctx->duration) / AV_TIME_BASE;
+    }
+    return {};
+}
+
+Result<void, DecodeError> AudioDecoder::Impl::convert(const AVFrame& input)
+{
+    const bool sameInput = resampler && inRate == input.sample_rate &&
+                           inSampleFormat == input.format && inLayout == input.ch_layout;
+    if (!sameInput) {
+        if (auto flushed = flushResampler(); !flushed) {
+            return flushed;
+        }
+        inRate = input.sample_rate;
+        inSampleFormat = input.format;
+        inLayout.assign(input.ch_layout);
+        SwrContext* ctx = nullptr;
+        // FFmpeg 5.1 takes the layouts as non-const pointers; it only reads them.
+        int rc = swr_alloc_set_opts2(
+            &ctx, const_cast<AVChannelLayout*>(outLayout.get()), AV_SAMPLE_FMT_FLT,
+            format.sampleRate, const_cast<AVChannelLayout*>(inLayout.get()),
+            static_cast<AVSampleFormat>(inSampleFormat), inRate, 0, nullptr);
+        resampler.reset(ctx);
+        if (rc >= 0) {
+            rc = swr_init(ctx);
+        }
+        if (rc < 0) {
+            resampler.reset();
+            return fail(failure(DecodeErrorCode::DecodeFailed, rc, QStringLiteral("converter")));
+        }
+        resamplerFlushed = false;
+    }
+
+    const int room = swr_get_out_samples(resampler.get(), input.nb_samples);
+    if (room < 0) {
+        return fail(failure(DecodeErrorCode::DecodeFailed, room, QStringLiteral("converter")));
+    }
+    const auto channels = static_cast<std::size_t>(format.channels);
+    const std::size_t base = pending.size();
+    pending.resize(base + static_cast<std::size_t>(room) * channels);
+    auto* out = reinterpret_cast<uint8_t*>(pending.data() + base);
+    const int got = swr_convert(resampler.get(), &out, room,
+                                const_cast<const uint8_t**>(input.extended_data), input.nb_samples);
+    if (got < 0) {
+        pending.resize(base);
+        return fail(failure(DecodeErrorCode::DecodeFailed, got, QStringLiteral("converter")));
+    }
+    pending.resize(base + static_cast<std::size_t>(got) * channels);
+    framesConverted += static_cast<std::uint64_t>(got);
+    return {};
+}
+
+// Takes what a resampling converter still holds (nothing when rates match).
+Result<void, DecodeError> AudioDecoder::Impl::flushResampler()
+{
+    if (!resampler || resamplerFlushed) {
+        return {};
+    }
+    resamplerFlushed = true;
+    const auto channels = static_cast<std::size_t>(format.channels);
+    while (true) {
+        const int room = std::max(swr_get_out_samples(resampler.get(), 0), 0);
+        if (room == 0) {
+            return {};
+        }
+        const std::size_t base = pending.size();
+        pending.resize(base + static_cast<std::size_t>(room) * channels);
+        auto* out = reinterpret_cast<uint8_t*>(pending.data() + base);
+        const int got = swr_convert(resampler.get(), &out, room, nullptr, 0);
+        pending.resize(base + static_cast<std::size_t>(std::max(got, 0)) * channels);
+        if (got < 0) {
+            return fail(failure(DecodeErrorCode::DecodeFailed, got, QStringLiteral("converter")));
+        }
+        if (got == 0) {
+            return {};
+        }
+        framesConverted += static_cast<std::uint64_t>(got);
+    }
+}
+
+// Decodes until pending holds frames (true) or the stream is over (false).
+Result<bool, DecodeError> AudioDecoder::Impl::refill()
+{
+    const auto noteFailure = [this](int rc, const QString& what) -> Result<void, DecodeError> {
+        DecodeError error = failure(DecodeErrorCode::DecodeFailed, rc, what);
+        if (error.code == DecodeErrorCode::Interrupted) {
+            return fail(error);
+        }
+        ++failures;
+        lastFailure = error.detail;
+        if (++consecutiveFailures > kMaxConsecutiveFailures) {
+            return fail(error);
+        }
+        return {};
+    };
+
+    while (pending.empty()) {
+        if (interrupted()) {
+            return fail(DecodeError{DecodeErrorCode::Interrupted, QStringLiteral("interrupted")});
+        }
+        if (decoderDrained) {
+            if (auto flushed = flushResampler(); !flushed) {
+                return fail(flushed.error());
+            }
+            if (!pending.empty()) {
+                break;
+            }
+            if (framesConverted == 0 && failures > 0) {
+                return fail(DecodeError{DecodeErrorCode::DecodeFailed, lastFailure});
+            }
+            return false;
+        }
+
+        int rc = avcodec_receive_frame(codec.get(), frame.get());
+        if (rc == 0) {
+            consecutiveFailures = 0;
+            auto converted = convert(*frame);
+            av_frame_unref(frame.get());
+            if (!converted) {
+                return fail(converted.error());
+            }
+            continue;
+        }
+        if (rc == AVERROR_EOF) {
+            decoderDrained = true;
+            continue;
+        }
+        if (rc != AVERROR(EAGAIN)) {
+            if (auto noted = noteFailure(rc, QStringLiteral("decode")); !noted) {
+                return fail(noted.error());
+            }
+            continue;
+        }
+        if (inputEnded) {
+            decoderDrained = true;
+            continue;
+        }
+
+        rc = av_read_frame(container.get(), packet.get());
+        if (rc == AVERROR_EOF) {
+            inputEnded = true;
+            avcodec_send_packet(codec.get(), nullptr);
+            continue;
+        }
+        if (rc < 0) {
+            return fail(failure(DecodeErrorCode::DecodeFailed, rc, QStringLiteral("read")));
+        }
+        if (packet->stream_index == streamIndex) {
+            rc = avcodec_send_packet(codec.get(), packet.get());
+            if (rc < 0 && rc != AVERROR(EAGAIN)) {
+                if (auto noted = noteFailure(rc, QStringLiteral("decode")); !noted) {
+                    av_packet_unref(packet.get());
+                    return fail(noted.error());
+                }
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+    return true;
+}
+
+AudioDecoder::AudioDecoder(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+AudioDecoder::~AudioDecoder() = default;
+
+Result<std::unique_ptr<AudioSource>, DecodeError> AudioDecoder::open(
+    const QString& path, const InterruptCheck& interrupt)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->interrupt = interrupt;
+    if (auto opened = impl->openStream(path); !opened) {
+        return fail(opened.error());
+    }
+    return std::unique_ptr<AudioSource>(new AudioDecoder(std::move(impl)));
+}
+
+StreamFormat AudioDecoder::format() const { return m_impl->format; }
+
+Result<std::size_t, DecodeError> AudioDecoder::read(float* out, std::size_t maxFrames)
+{
+    Impl& d = *m_impl;
+    if (d.heldError) {
+        DecodeError error = *d.heldError;
+        d.heldError.reset();
+        return fail(error);
+    }
+    const auto channels = static_cast<std::size_t>(d.format.channels);
+    std::size_t filled = 0;
+    while (filled < maxFrames) {
+        if (d.pendingPos < d.pending.size()) {
+            const std::size_t frames =
+                std::min((d.pending.size() - d.pendingPos) / channels, maxFrames - filled);
+            std::memcpy(out + filled * channels, d.pending.data() + d.pendingPos,
+                        frames * channels * sizeof(float));
+            d.pendingPos += frames * channels;
+            filled += frames;
+            continue;
+        }
+        d.pending.clear();
+        d.pendingPos = 0;
+        auto more = d.refill();
+        if (!more) {
+            if (filled == 0) {
+                return fail(more.error());
+            }
+            d.heldError = more.error();
+            break;
+        }
+        if (!*more) {
+            break;
+        }
+    }
+    return filled;
+}
+
+}  // namespace quelto::analysis

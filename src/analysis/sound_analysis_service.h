@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include "analysis/decode_pass.h"
+#include "analysis/frequency_service.h"
+#include "analysis/waveform_service.h"
+
+namespace quelto::analysis {
+
+// What one combined pass over a track measured.
+struct SoundAnalysis {
+    SpectrumOutcome spectrum;
+    WaveformOutcome waveform;
+    std::vector<SlotReport> extras;      // one per extra analyzer, in the order given
+    std::optional<StreamFormat> format;  // none when the file did not open
+};
+
+// The spectrum, the waveform peaks and any further analyzers (tempo and key) from one decode
+// of the file. Each keeps the time limit it has on its own, and each result equals what its
+// own service returns for the file. An actor like FrequencyService.
+class SoundAnalysisService : public QObject {
+    Q_OBJECT
+public:
+    explicit SoundAnalysisService(QObject* parent = nullptr);
+    SoundAnalysisService(DecodePass pass, TimeLimit spectrumLimit, TimeLimit waveformLimit,
+                         QObject* parent = nullptr);
+
+    // extras: analyzers with their own limits (none = no limit); read their results after
+    // their slot reports Finished.
+    SoundAnalysis analyze(const QString& path, std::vector<PassSlot> extras = {},
+                          const CancelToken& cancel = CancelToken()) const;
+
+    // Queues analyze() on the service's thread; the answer comes with analysisFinished.
+    quint64 requestAnalysis(const QString& path, std::vector<PassSlot> extras = {},
+                            const CancelToken& cancel = CancelToken());
+
+Q_SIGNALS:
+    void analysisFinished(quint64 requestId, const QString& path,
+                          const quelto::analysis::SoundAnalysis& analysis);
+
+private:
+    DecodePass m_pass;
+    TimeLimit m_spectrumLimit;
+    TimeLimit m_waveformLimit;
+    std::atomic<quint64> m_nextRequest{1};
+};
+
+}  // namespace quelto::analysis

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "analysis/analyzer.h"
+#include "analysis/tempo_key_detector.h"
+#include "platform/result.h"
+
+namespace quelto::analysis {
+
+// Keeps the window [offset, offset + length) of the first channel of a stream whose length is
+// not known in advance. When the stream ends before the window does, it holds the last
+// `length` frames instead (the whole stream when shorter): a window that would run past the
+// end is moved back to end at the end.
+class StreamWindow {
+public:
+    StreamWindow() = default;
+    StreamWindow(std::uint64_t offset, std::uint64_t length);
+
+    bool complete() const { return m_seen >= m_offset + m_length; }
+    // Takes the first channel of interleaved frames until the window is complete.
+    void push(const float* interleaved, std::size_t frames, int channels);
+    // The kept frames in stream order; the window is empty afterwards.
+    std::vector<float> take();
+
+private:
+    std::uint64_t m_offset = 0;
+    std::uint64_t m_length = 0;
+    std::uint64_t m_seen = 0;
+    std::vector<float> m_ring;  // grows up to m_length; then m_seen % m_length is the oldest
+};
+
+// The tempo and key detector as a consumer of the shared decode pass. It keeps a 90-second
+// tempo window from 15 s in and a 60-second key window placed by the track's duration (from
+// 30 s in when the container does not tell the duration), both from the first channel at the
+// file's own rate, stops asking for audio once both are full, and estimates in finish().
+class TempoKeyAnalyzer final : public Analyzer {
+public:
+    explicit TempoKeyAnalyzer(std::optional<double> bpmHint = std::nullopt);
+
+    bool begin(const StreamFormat& format) override;
+    bool process(const float* interleaved, std::size_t frames) override;
+    void finish() override;
+    void cancel() override;
+
+    // Valid after finish(), or after begin() returned false (NoAudio). Before that it holds
+    // DecodeFailed.
+    const Result<TempoKeyResult, TempoKeyError>& result() const { return m_result; }
+    // Both windows got every frame they asked for; false when the stream ended (or broke off)
+    // before the end of either.
+    bool windowsComplete() const { return m_tempoWindow.complete() && m_keyWindow.complete(); }
+    // Where the key window was asked to start, for the log line.
+    double keyOffsetSeconds() const { return m_keyOffsetSeconds; }
+
+private:
+    std::optional<double> m_hint;
+    double m_rate = 0;
+    int m_channels = 0;
+    std::uint64_t m_framesSeen = 0;
+    double m_keyOffsetSeconds = 0;
+    StreamWindow m_tempoWindow;
+    StreamWindow m_keyWindow;
+    Result<TempoKeyResult, TempoKeyError> m_result;
+};
+
+// Runs the analyzer over interleaved samples in memory, in blocks as the decode pass would.
+Result<TempoKeyResult, TempoKeyError> detectTempoKey(std::span<const float> interleaved,
+                                                     const StreamFormat& format,
+                                                     std::optional<double> bpmHint = std::nullopt);
+
+}  // namespace quelto::analysis
