@@ -8,7 +8,7 @@
 
 #include "platform/mount_table.h"
 #include "support/generated_audio.h"
-#include "support/log_capture.h"
+#include "support/storage_fixture.h"
 #include "support/storage_fixture.h"
 
 namespace quelto::import {
@@ -91,7 +91,7 @@ TEST_F(AudioFileCollectorTest, UnreadableFolderIsLoggedAndSkipped)
     touch(QStringLiteral("a.mp3"));
     touch(QStringLiteral("locked/b.mp3"));
     ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("locked")), QFileDevice::Permissions()));
-    test::LogCapture log;
+    storage::LogCapture log;
     CollectedFiles collected;
     {
         storage::WithoutFileOverride asUser;

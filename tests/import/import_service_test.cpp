@@ -8,12 +8,12 @@
 #include <QFile>
 #include <QSemaphore>
 #include <QSignalSpy>
-#include <QThread>
 
 #include "import/import_minimum_duration.h"
 #include "support/generated_audio.h"
 #include "support/import_fixture.h"
-#include "support/log_capture.h"
+#include "support/service_thread.h"
+#include "support/storage_fixture.h"
 
 namespace quelto::import {
 namespace {
@@ -212,7 +212,7 @@ TEST_F(ImportServiceTest, CancelStopsBetweenFilesAndKeepsWhatWasWritten)
         }
         return probeAudioFile(path, kProbeDeadline, CancelToken());
     });
-    test::LogCapture log;
+    storage::LogCapture log;
     bool cancelled = false;
     const ImportProgress last = run({files.path()}, cancel, &cancelled);
     EXPECT_TRUE(cancelled);
@@ -240,23 +240,20 @@ TEST_F(ImportServiceTest, RequestedRunsGoOneAfterAnotherOnTheWorkerThread)
     preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("off"));
     makeShortFiles(
         {QStringLiteral("a/1.mp3"), QStringLiteral("a/2.mp3"), QStringLiteral("b/3.mp3")});
-    QThread worker;
-    auto* threaded = new ImportService(library.manager(), reader, preferences, &store);
+    test::ServiceThread<ImportService> threaded(
+        std::make_unique<ImportService>(library.manager(), reader, preferences, &store));
     QSemaphore entered, release;
     threaded->setProbe([&](const QString& path, const CancelToken&) {
         if (path.endsWith(QStringLiteral("1.mp3"))) {
             entered.release();
-            release.acquire();
+            release.tryAcquire(1, 10000);
         }
         return probeAudioFile(path, kProbeDeadline, CancelToken());
     });
-    threaded->moveToThread(&worker);
-    QObject::connect(&worker, &QThread::finished, threaded, &QObject::deleteLater);
-    worker.start();
     // Results come back to this thread through a queued connection, as they would to the app.
     QObject receiver;
     std::vector<std::pair<ImportProgress, bool>> finished;
-    QObject::connect(threaded, &ImportService::importFinished, &receiver,
+    QObject::connect(threaded.get(), &ImportService::importFinished, &receiver,
                      [&](const ImportProgress& progress, bool cancelled) {
                          finished.emplace_back(progress, cancelled);
                      });
@@ -264,8 +261,8 @@ TEST_F(ImportServiceTest, RequestedRunsGoOneAfterAnotherOnTheWorkerThread)
     threaded->requestImport({filePath(QStringLiteral("a"))}, artworkFolder());
     threaded->requestImport({filePath(QStringLiteral("b"))}, artworkFolder());
     ASSERT_TRUE(entered.tryAcquire(1, 10000));
-    threaded
-        ->cancelImport();  // both runs: the first stops after its current file, the second at once
+    // Both runs: the first stops after its current file, the second at once.
+    threaded->cancelImport();
     release.release();
     threaded->requestImport({filePath(QStringLiteral("b"))}, artworkFolder());  // not affected
 
@@ -282,8 +279,6 @@ TEST_F(ImportServiceTest, RequestedRunsGoOneAfterAnotherOnTheWorkerThread)
     EXPECT_TRUE(finished[2].first.isDone);
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 2);
 
-    worker.quit();
-    worker.wait();
     QCoreApplication::processEvents();
     EXPECT_TRUE(store.importProgress().has_value());
     EXPECT_TRUE(store.importProgress()->isDone);

@@ -11,7 +11,7 @@
 #include "settings/keys.h"
 #include "support/generated_audio.h"
 #include "support/import_fixture.h"
-#include "support/log_capture.h"
+#include "support/storage_fixture.h"
 #include "support/tag_fixtures.h"
 
 namespace quelto::import {
@@ -165,7 +165,7 @@ TEST_F(TrackImporterTest, RevivesATrackFromRecentlyDeletedWithItsUserData)
     ASSERT_TRUE(
         QFile::rename(filePath(QStringLiteral("a.mp3")), filePath(QStringLiteral("moved/a2.mp3"))));
 
-    test::LogCapture log;
+    storage::LogCapture log;
     expectImported(QStringLiteral("moved/a2.mp3"), FileImportOutcome::Revived);
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 1);
     EXPECT_EQ(idAt(QStringLiteral("moved/a2.mp3")), id);
@@ -228,7 +228,7 @@ TEST_F(TrackImporterTest, ChangedFileAtTheSamePathIsUpdatedInPlace)
                       {{QStringLiteral("artist"), QStringLiteral("Other")},
                        {QStringLiteral("genre"), QStringLiteral("Techno")}}};
     make({changed});
-    test::LogCapture log;
+    storage::LogCapture log;
     expectImported(QStringLiteral("a.mp3"), FileImportOutcome::Updated);
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 1);
     EXPECT_EQ(idAt(QStringLiteral("a.mp3")), id);

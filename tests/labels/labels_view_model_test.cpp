@@ -6,7 +6,7 @@
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 
-#include "support/log_capture.h"
+#include "support/storage_fixture.h"
 #include "support/storage_fixture.h"
 
 namespace quelto::labels {
@@ -69,7 +69,7 @@ TEST_F(LabelsViewModelTest, FailedLoadKeepsTheListAndLogs)
     addLabel("L1", "apex");
     settle(model.load());
     exec("UPDATE labels SET label_type = 'Major'");
-    test::LogCapture log;
+    storage::LogCapture log;
     settle(model.load());
     EXPECT_EQ(names(), QStringList{QStringLiteral("apex")});
     EXPECT_EQ(log.messages(QStringLiteral("database"), QStringLiteral("labels_load: ")).size(), 1);
@@ -106,7 +106,7 @@ TEST_F(LabelsViewModelTest, FailedBackfillCreatesNothing)
     exec(
         "CREATE TRIGGER no_b BEFORE INSERT ON labels WHEN NEW.name = 'B' "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    test::LogCapture log;
+    storage::LogCapture log;
     settle(model.backfillFromTracks());
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels"), 0);
     EXPECT_EQ(log.messages(QStringLiteral("database"), QStringLiteral("label_backfill: ")).size(),
@@ -149,7 +149,7 @@ TEST_F(LabelsViewModelTest, UpdateOfAVanishedRowFailsAndKeepsTheList)
     exec("DELETE FROM labels");
     Label changed = model.labels().front();
     changed.notes = QStringLiteral("x");
-    test::LogCapture log;
+    storage::LogCapture log;
     settle(model.update(changed));
     EXPECT_FALSE(model.labels().front().notes.has_value());
     EXPECT_EQ(log.messages(QStringLiteral("database"), QStringLiteral("label_update: ")).size(), 1);
