@@ -187,8 +187,7 @@ ImportProgress ImportService::importFiles(const QStringList& roots, const QStrin
                     break;
                 }
                 if (!importer) {
-                    progress.failed.append(
-                        {path, QStringLiteral("The library database is not open")});
+                    progress.failed.append({path, texts::kLibraryNotOpen});
                     break;
                 }
                 const Result<FileImportOutcome> outcome =

@@ -12,6 +12,9 @@ inline const QString kScanning = QStringLiteral("Scanning…");
 inline const QString kProbeTimedOut =
     QStringLiteral("Probe timed out after 15s (unresponsive volume or file)");
 
+// The failure of every file when no library database is open.
+inline const QString kLibraryNotOpen = QStringLiteral("The library database is not open.");
+
 inline constexpr QStringView kLogCancelled = u"Import cancelled after %1 of %2 files";
 inline constexpr QStringView kLogEnumerationError = u"Enumeration error at %1: %2";
 inline constexpr QStringView kLogResurrected =

@@ -1,6 +1,6 @@
 #include "labels/label_record.h"
 
-#include "labels/label_texts.h"
+#include "labels/labels_strings.h"
 #include "platform/values.h"
 
 namespace quelto::labels {
@@ -14,7 +14,7 @@ Label Label::autoCreatedNamed(const QString& name, const QString& now)
     label.id = LabelId{newUuid()};
     label.name = name;
     label.rating = 0;
-    label.submissionStatus = texts::kSubmissionStatusPending;
+    label.submissionStatus = strings::kSubmissionStatusPending;
     label.createdAt = now;
     label.updatedAt = now;
     label.autoCreated = true;

@@ -1,6 +1,6 @@
 #include "labels/label_type.h"
 
-#include "labels/label_texts.h"
+#include "labels/labels_strings.h"
 
 namespace quelto::labels {
 namespace {
@@ -54,21 +54,21 @@ QString labelTypeDisplayName(LabelType type)
 {
     switch (type) {
         case LabelType::Major:
-            return texts::kTypeMajor;
+            return strings::kTypeMajor;
         case LabelType::MajorIndie:
-            return texts::kTypeMajorIndie;
+            return strings::kTypeMajorIndie;
         case LabelType::TrueIndie:
-            return texts::kTypeTrueIndie;
+            return strings::kTypeTrueIndie;
         case LabelType::Boutique:
-            return texts::kTypeBoutique;
+            return strings::kTypeBoutique;
         case LabelType::Micro:
-            return texts::kTypeMicro;
+            return strings::kTypeMicro;
         case LabelType::Imprint:
-            return texts::kTypeImprint;
+            return strings::kTypeImprint;
         case LabelType::ArtistRun:
-            return texts::kTypeArtistRun;
+            return strings::kTypeArtistRun;
     }
-    return texts::kTypeMajor;
+    return strings::kTypeMajor;
 }
 
 int labelTypePosition(LabelType type) { return static_cast<int>(type); }

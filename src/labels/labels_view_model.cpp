@@ -7,7 +7,7 @@
 
 #include "app/logger.h"
 #include "labels/label_enrichment.h"
-#include "labels/label_texts.h"
+#include "labels/labels_strings.h"
 #include "library/row_writers.h"
 #include "platform/values.h"
 #include "storage/database_manager.h"
@@ -22,8 +22,7 @@ constexpr const char* kSetRating = "UPDATE labels SET rating = ?, updated_at = ?
 
 Error noLibraryError()
 {
-    return Error{QStringLiteral("database"), 0, QStringLiteral("The library database is not open"),
-                 false};
+    return Error{QStringLiteral("database"), 0, strings::kLibraryNotOpen, false};
 }
 
 // Runs `work` on the pool's writer, or fails at once when no library is open.
@@ -70,7 +69,7 @@ QFuture<void> LabelsViewModel::load()
              : QtFuture::makeReadyFuture(Result<std::vector<Label>>(fail(noLibraryError())));
     return read.then(this, [this](Result<std::vector<Label>> labels) {
         if (!labels) {
-            Logger::database().logError(texts::kStageLoad, labels.error());
+            Logger::database().logError(strings::kStageLoad, labels.error());
             return;
         }
         m_labels = std::move(*labels);
@@ -99,14 +98,14 @@ QFuture<void> LabelsViewModel::backfillFromTracks()
     return reloadAfter(
         writeOn(m_database,
                 [now](SQLite::Database& db) { return createLabelsNamedByTracks(now, db); }),
-        texts::kStageBackfill);
+        strings::kStageBackfill);
 }
 
 QFuture<void> LabelsViewModel::deleteLabel(const LabelId& id)
 {
     const QString now = isoNow();
     return reloadAfter(writeStatement(m_database, kSoftDelete, {now, now, id.value}),
-                       texts::kStageDelete);
+                       strings::kStageDelete);
 }
 
 QFuture<void> LabelsViewModel::update(const Label& label)
@@ -118,7 +117,7 @@ QFuture<void> LabelsViewModel::update(const Label& label)
                [copy](SQLite::Database& db) { return library::persistExistingColumns(db, copy); })
         .then(this, [this, copy](Result<void> written) {
             if (!written) {
-                Logger::database().logError(texts::kStageUpdate, written.error());
+                Logger::database().logError(strings::kStageUpdate, written.error());
                 return;
             }
             if (Label* element = find(copy.id)) {
@@ -135,7 +134,7 @@ QFuture<void> LabelsViewModel::setRating(const LabelId& id, qint64 rating)
     return writeStatement(m_database, kSetRating, {clamped, now, id.value})
         .then(this, [this, id, clamped, now](Result<void> written) {
             if (!written) {
-                Logger::database().logError(texts::kStageRating, written.error());
+                Logger::database().logError(strings::kStageRating, written.error());
                 return;
             }
             if (Label* element = find(id)) {
