@@ -14,7 +14,7 @@
 #include "library/library_queries.h"
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
-#include "library/track_row_writer_interim.h"
+#include "library/row_writers.h"
 #include "platform/values.h"
 
 namespace quelto::library {
@@ -273,7 +273,7 @@ QCoro::Task<AnalysisWriteOutcome> LibraryViewModel::writeAnalysisState(QString s
             return false;
         }
         mutation(**row);
-        const Result<void> saved = saveTrackRow(db, **row);
+        const Result<void> saved = persistExistingColumns(db, **row);
         if (!saved) {
             return fail(saved.error());
         }

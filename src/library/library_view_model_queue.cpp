@@ -7,7 +7,7 @@
 #include "library/library_queries.h"
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
-#include "library/track_row_writer_interim.h"
+#include "library/row_writers.h"
 #include "platform/values.h"
 #include "storage/sql_helpers.h"
 
@@ -125,7 +125,7 @@ Result<void> LibraryViewModel::resetTrackForReanalysis(SQLite::Database& db, con
     track.analysisFailureReason.reset();
     track.analysisFailedAt.reset();
     track.updatedAt = now;
-    return saveTrackRow(db, track);
+    return persistExistingColumns(db, track);
 }
 
 }  // namespace quelto::library
