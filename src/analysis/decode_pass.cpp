@@ -1,6 +1,7 @@
 #include "analysis/decode_pass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>

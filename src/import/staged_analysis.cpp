@@ -30,21 +30,23 @@ Error toError(const StagedReadError& error, const QString& serviceDomain)
 StagedRead<QByteArray> stagedWaveformPeaks(const StagingCopies& copies,
                                            const BookmarkResolver& resolver,
                                            const QByteArray& bookmark,
-                                           const analysis::WaveformService& service, int count)
+                                           const analysis::WaveformService& service, int count,
+                                           const CancelToken& cancel)
 {
     return copies.withBookmarkedCopy<QByteArray, StagedReadError>(
         bookmark, resolver,
-        [&](const QString& staged) { return widened(service.peaks(staged, count)); });
+        [&](const QString& staged) { return widened(service.peaks(staged, count, cancel)); });
 }
 
 StagedRead<analysis::BandResult> stagedBandAnalysis(const StagingCopies& copies,
                                                     const BookmarkResolver& resolver,
                                                     const QByteArray& bookmark,
-                                                    const analysis::FrequencyService& service)
+                                                    const analysis::FrequencyService& service,
+                                                    const CancelToken& cancel)
 {
     return copies.withBookmarkedCopy<analysis::BandResult, StagedReadError>(
         bookmark, resolver,
-        [&](const QString& staged) { return widened(service.analyze(staged)); });
+        [&](const QString& staged) { return widened(service.analyze(staged, cancel)); });
 }
 
 }  // namespace quelto::import

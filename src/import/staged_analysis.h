@@ -7,6 +7,7 @@
 #include "analysis/waveform_service.h"
 #include "import/bookmark_resolver.h"
 #include "import/staging.h"
+#include "platform/cancel_token.h"
 #include "platform/result.h"
 
 namespace quelto::import {
@@ -30,12 +31,12 @@ Error toError(const StagedReadError& error, const QString& serviceDomain);
                                                          const BookmarkResolver& resolver,
                                                          const QByteArray& bookmark,
                                                          const analysis::WaveformService& service,
-                                                         int count);
+                                                         int count, const CancelToken& cancel = {});
 
 // The band spectrum of a track reached through its stored bookmark, read from a staging copy
 // (the bulk spectrum task). Blocks the calling thread for the whole read.
 [[nodiscard]] StagedRead<analysis::BandResult> stagedBandAnalysis(
     const StagingCopies& copies, const BookmarkResolver& resolver, const QByteArray& bookmark,
-    const analysis::FrequencyService& service);
+    const analysis::FrequencyService& service, const CancelToken& cancel = {});
 
 }  // namespace quelto::import
