@@ -47,6 +47,7 @@ enum class SlotOutcome {
 struct SlotReport {
     SlotOutcome outcome = SlotOutcome::Failed;
     bool abandoned = false;  // the pass thread still held the analyzer when the caller gave up
+    std::chrono::microseconds settledAfter{0};  // from the start of the pass
 };
 
 struct PassReport {
@@ -56,6 +57,7 @@ struct PassReport {
     std::optional<DecodeError> error;
     std::vector<SlotReport> slots;  // one per slot, in the order given
     std::uint64_t framesDecoded = 0;
+    std::chrono::microseconds elapsed{0};  // until the file was closed, or the caller gave up
 };
 
 // One decode of one file feeding any number of analyzers.
