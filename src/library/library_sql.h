@@ -31,6 +31,10 @@ inline constexpr const char* kPruneOrphanLabels =
     "      SELECT 1 FROM submissions WHERE submissions.label_id = labels.id\n"
     "  )";
 
+// Tags that no track carries any more.
+inline constexpr const char* kDeleteUnusedTags =
+    "DELETE FROM tags\nWHERE NOT EXISTS (\n    SELECT 1 FROM track_tags WHERE track_tags.tag_id = tags.id\n)";
+
 // Live tracks whose analysis is pending or running.
 inline constexpr const char* kCountInFlight =
     "SELECT COUNT(*) FROM tracks WHERE analysis_status IN ('pending', 'running') AND deleted_at IS "

@@ -27,9 +27,6 @@ const QString kTrashedCondition = QStringLiteral("deleted_at IS NOT NULL");
 
 constexpr const char* kBackfillSql =
     "UPDATE tracks\nSET title=?, artist=?, bpm=?, musical_key=?, year=?, updated_at=?\nWHERE id=?";
-constexpr const char* kDeleteUnusedTagsSql =
-    "DELETE FROM tags\nWHERE NOT EXISTS (\n    SELECT 1 FROM track_tags WHERE track_tags.tag_id = "
-    "tags.id\n)";
 const QString kUsedTagsSql = QStringLiteral(
     "SELECT tags.*\nFROM tags\nWHERE EXISTS (\n    SELECT 1 FROM track_tags WHERE "
     "track_tags.tag_id = tags.id\n)\n"
@@ -250,7 +247,7 @@ QCoro::Task<> LibraryViewModel::backfillMetadata()
 QCoro::Task<> LibraryViewModel::reloadTags()
 {
     OperationScope scope(*this);
-    auto sweep = writeDb([](SQLite::Database& db) { execute(db, kDeleteUnusedTagsSql); });
+    auto sweep = writeDb([](SQLite::Database& db) { execute(db, sql::kDeleteUnusedTags); });
     const Result<void> swept = co_await sweep;
     if (!swept) {
         Logger::database().logError(texts::kStageTagsLoad, swept.error());

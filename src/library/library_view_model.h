@@ -18,6 +18,7 @@
 #include "analysis/analysis_track_source.h"
 #include "app/reporting_hooks.h"
 #include "library/analysis_pipeline.h"
+#include "library/batch_field_decision.h"
 #include "library/track_list.h"
 #include "platform/context_await.h"
 #include "storage/database_pool.h"
@@ -73,6 +74,27 @@ struct RunningRowVerdict {
 };
 RunningRowVerdict judgeRunningRow(std::optional<double> durationSeconds, const QString& updatedAt,
                                   const QDateTime& now);
+
+// ===== library edits: types =====
+// What the edits need from the rest of the app; each may be empty.
+struct EditHooks {
+    // The player: the id of the loaded track, and a way to stop it.
+    std::function<std::optional<QString>()> currentTrackId;
+    std::function<void()> stopPlayback;
+    // Whether an artist text names the user (the artist profile).
+    std::function<bool(const std::optional<QString>& artist)> isOwnWorkArtist;
+    // Drops the cached row thumbnail of a track whose artwork changed.
+    std::function<void(const QString& trackId)> forgetArtworkThumbnail;
+};
+
+// The prompt offering to deal with tracks whose files went missing.
+struct MissingFilesPrompt {
+    QString message;
+    QStringList trackIds;
+
+    friend bool operator==(const MissingFilesPrompt&, const MissingFilesPrompt&) = default;
+};
+// ===== end of library edits: types =====
 
 // What the model needs from the rest of the app.
 struct LibraryEnvironment {
@@ -203,6 +225,75 @@ public:
     QCoro::Task<CancelAnalysisImpact> fetchCancelAnalysisImpact();
     QCoro::Task<> cancelAnalysis();
 
+    // ===== library edits (library_view_model_tags/_playlists/_trash/_edits.cpp) =====
+    // Each writer runs one write transaction, then re-reads only the published state it changed;
+    // a failure is logged with its stage and leaves the published state as it was.
+
+    // Tags (library_view_model_tags.cpp).
+    std::vector<storage::Tag> tagsForTrack(const QString& trackId) const;
+    qint64 trackCountForTag(const QString& tagId) const;
+    QCoro::Task<> addTag(QString name, QString trackId);
+    QCoro::Task<> deleteTag(QString tagId);
+    QCoro::Task<> removeTagFromTrack(QString tagId, QString trackId);
+
+    // Playlists (library_view_model_playlists.cpp).
+    QCoro::Task<std::optional<storage::Playlist>> createPlaylist(QString name);
+    QCoro::Task<> addTracksToPlaylist(QStringList trackIds, QString playlistId);
+    QCoro::Task<> renamePlaylist(QString playlistId, QString newName);
+    QCoro::Task<> deletePlaylist(QString playlistId);
+
+    // Recently Deleted (library_view_model_trash.cpp).
+    QCoro::Task<> moveTracksToRecentlyDeleted(QSet<QString> trackIds);
+    QCoro::Task<> restoreFromRecentlyDeleted(QSet<QString> trackIds);
+    QCoro::Task<> trashUnreachableTracks();
+    QCoro::Task<> emptyRecentlyDeleted();
+    // Inside the caller's write: removes the tracks with their tag links, playlist entries and
+    // submissions, then every unused tag and orphaned auto-created label. Throws on failure.
+    static void purgeTracks(SQLite::Database& db, const QStringList& trackIds);
+
+    // Edits of one track (library_view_model_edits.cpp); each patches the published entry.
+    // Save of the inspector's form: writes only the fields that differ from the track as
+    // listed (else as stored); never the artwork, and the own-work flag only as the artist
+    // profile says when the artist changes.
+    QCoro::Task<> updateTrackMetadata(storage::Track edited);
+    // Rating clamped to 0...5.
+    QCoro::Task<> setStarRating(QString trackId, qint64 rating);
+    // The same rating for many tracks in one transaction (a multi-row selection).
+    QCoro::Task<> setStarRatings(QStringList trackIds, qint64 rating);
+    QCoro::Task<> setOwnWork(QString trackId, bool ownWork);
+    // Notes and the seven store links, trimmed; nothing is written when none of them changed.
+    QCoro::Task<> updateNotesAndLinks(storage::Track edited);
+    // Back to pending with attempts and failure cleared; leaves the published list until its
+    // analysis ends.
+    QCoro::Task<> retryAnalysis(QString trackId);
+
+    // Batch edit (library_view_model_batch.cpp): four fields and tags of many tracks in one
+    // transaction; the number of distinct ids when stored, 0 when there was nothing to do or
+    // the edit failed. Re-reads only the edited rows.
+    QCoro::Task<qint64> applyBatchMetadata(QStringList trackIds, BatchFieldDecision<QString> label,
+                                           BatchFieldDecision<QString> genre, BatchFieldDecision<qint64> year,
+                                           BatchFieldDecision<QString> mixType, QStringList tagsToAdd,
+                                           QStringList tagsToRemove);
+    // Re-reads the listed rows among these ids and replaces them in place.
+    QCoro::Task<> republishTracks(QStringList trackIds);
+
+    // Artwork (library_view_model_artwork.cpp). The folder that holds the database.
+    QString libraryFolder() const;
+    // The absolute path of the track's artwork file, whether or not it exists; none without one.
+    std::optional<QString> artworkFilePath(const storage::Track& track) const;
+    // Replaces the artwork with any decodable image, stored as JPEG. Data that is no image
+    // changes nothing and is logged with the reason.
+    QCoro::Task<> updateArtwork(QString trackId, QByteArray imageData);
+    // The same from a local image file of at most 50 MB, read off the GUI thread.
+    QCoro::Task<> updateArtworkFromFile(QString trackId, QString imagePath);
+    QCoro::Task<> clearArtwork(QString trackId);
+
+    void setEditHooks(EditHooks hooks) { m_editHooks = std::move(hooks); }
+    // The prompt about tracks whose files went missing; a move to Recently Deleted shortens it.
+    const std::optional<MissingFilesPrompt>& missingFilesPrompt() const { return m_missingFilesPrompt; }
+    void setMissingFilesPrompt(const std::optional<MissingFilesPrompt>& prompt);
+    // ===== end of library edits =====
+
     // --- for tests and shutdown ---
 
     // Operations started and not yet finished.
@@ -220,6 +311,9 @@ Q_SIGNALS:
     // The library changed wholesale (Recently Deleted emptied, analysis cancelled): views
     // reload their data.
     void libraryResetPosted();
+    // ===== library edits: signals =====
+    void missingFilesPromptChanged();
+    // ===== end of library edits: signals =====
 
 protected:
     // Counts one running operation for operationsInFlight().
@@ -256,6 +350,16 @@ protected:
 
     const LibraryEnvironment& environment() const { return m_environment; }
 
+    // ===== library edits: helpers =====
+    // Runs `sql` with `leading`, the current time and the track id bound, then applies `patch`
+    // and the time to the published entry; a failure is logged with `stage`.
+    QCoro::Task<> patchTrack(QString stage, QString trackId, const char* sql, std::vector<storage::DbValue> leading,
+                             std::function<void(storage::Track&)> patch);
+    // Applies `patch` and `updatedAt` to the listed track with that id, if any.
+    void patchListedTrack(const QString& trackId, const QString& updatedAt,
+                          const std::function<void(storage::Track&)>& patch);
+    // ===== end of library edits: helpers =====
+
 private:
     QCoro::Task<void> runAnalysisFailure(QString trackId, AnalysisRunError error,
                                          storage::Track track);
@@ -277,6 +381,11 @@ private:
     bool m_isAnalysisInFlight = false;
     bool m_didInitialLoad = false;
     std::optional<ReachabilityAlert> m_reachabilityAlert;
+
+    // ===== library edits: state =====
+    EditHooks m_editHooks;
+    std::optional<MissingFilesPrompt> m_missingFilesPrompt;
+    // ===== end of library edits: state =====
 
     // The analysis refresh.
     QSet<QString> m_pendingAnalysisRefreshIds;
