@@ -18,10 +18,11 @@ namespace {
 // (fftwf_malloc gives every buffer the SIMD alignment).
 fftwf_plan sharedPlan(std::size_t size)
 {
-    static std::map<std::size_t, fftwf_plan> plans;
+    // Never destroyed: an abandoned decode pass may still run a plan while the process exits.
+    static auto* const plans = new std::map<std::size_t, fftwf_plan>();
     std::lock_guard lock(fftwPlannerMutex());
-    auto found = plans.find(size);
-    if (found != plans.end()) {
+    auto found = plans->find(size);
+    if (found != plans->end()) {
         return found->second;
     }
     auto* in = static_cast<float*>(fftwf_malloc(sizeof(float) * size));
@@ -30,7 +31,7 @@ fftwf_plan sharedPlan(std::size_t size)
     fftwf_free(in);
     fftwf_free(out);
     Q_ASSERT(plan != nullptr);
-    plans.emplace(size, plan);
+    plans->emplace(size, plan);
     return plan;
 }
 
@@ -38,8 +39,8 @@ fftwf_plan sharedPlan(std::size_t size)
 
 std::mutex& fftwPlannerMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* const mutex = new std::mutex();  // outlives threads still running at exit
+    return *mutex;
 }
 
 void RealFft::FftwFree::operator()(void* p) const { fftwf_free(p); }

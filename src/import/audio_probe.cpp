@@ -79,7 +79,8 @@ ProbeOutcome probeAudioFile(const QString& path, std::chrono::milliseconds deadl
                             const CancelToken& cancel)
 {
     const auto outcome = Deadline::run<ProbeOutcome>(
-        deadline, [path](const CancelToken& token) -> Result<ProbeOutcome> { return probe(path, token); },
+        deadline,
+        [path](const CancelToken& token) -> Result<ProbeOutcome> { return probe(path, token); },
         cancel);
     if (outcome) {
         return *outcome;

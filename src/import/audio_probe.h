@@ -35,7 +35,8 @@ inline constexpr std::chrono::milliseconds kProbeDeadline{15000};
 // The probe runs on a thread of its own under `deadline`: a volume that does not answer yields
 // TimedOut at the deadline, the stuck read being abandoned. Never fails: a cancelled caller gets
 // NotAudio.
-ProbeOutcome probeAudioFile(const QString& path, std::chrono::milliseconds deadline = kProbeDeadline,
+ProbeOutcome probeAudioFile(const QString& path,
+                            std::chrono::milliseconds deadline = kProbeDeadline,
                             const CancelToken& cancel = {});
 
 }  // namespace quelto::import

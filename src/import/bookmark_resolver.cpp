@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,9 +41,10 @@ QByteArray encode(const Blob& blob)
     json.insert(QStringLiteral("device"), QString::number(blob.identity.device));
     json.insert(QStringLiteral("inode"), QString::number(blob.identity.inode));
     json.insert(QStringLiteral("size"), QString::number(blob.identity.size));
-    json.insert(QStringLiteral("mtime"), QStringLiteral("%1.%2")
-                                             .arg(blob.identity.mtimeSeconds)
-                                             .arg(blob.identity.mtimeNanoseconds, 9, 10, QLatin1Char('0')));
+    json.insert(QStringLiteral("mtime"),
+                QStringLiteral("%1.%2")
+                    .arg(blob.identity.mtimeSeconds)
+                    .arg(blob.identity.mtimeNanoseconds, 9, 10, QLatin1Char('0')));
     json.insert(QStringLiteral("fsUuid"), blob.fsUuid);
     json.insert(QStringLiteral("mountRoot"), blob.mountRoot);
     json.insert(QStringLiteral("fsRoot"), blob.fsRoot);
@@ -77,7 +79,8 @@ QString joinPath(const QString& folder, const QString& relative)
     if (relative.isEmpty()) {
         return folder;
     }
-    return folder.endsWith(QLatin1Char('/')) ? folder + relative : folder + QLatin1Char('/') + relative;
+    return folder.endsWith(QLatin1Char('/')) ? folder + relative
+                                             : folder + QLatin1Char('/') + relative;
 }
 
 // Where the bookmarked file would be on each mount of its file system that shows it.
@@ -92,8 +95,9 @@ QStringList relocations(const Blob& blob, const MountTable& mounts)
         if (!isPathAtOrBelow(inFileSystem, mount.root)) {
             continue;
         }
-        const QString below = mount.root == QLatin1String("/") ? inFileSystem.mid(1)
-                                                                : inFileSystem.mid(mount.root.size() + 1);
+        const QString below = mount.root == QLatin1String("/")
+                                  ? inFileSystem.mid(1)
+                                  : inFileSystem.mid(mount.root.size() + 1);
         const QString candidate = joinPath(mount.mountPoint, below);
         if (candidate != blob.path && !candidates.contains(candidate)) {
             candidates.append(candidate);
@@ -112,10 +116,14 @@ Result<FileIdentity> identifySystemFile(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0) {
-        return fail(posixError(errno, QStringLiteral("Could not look at ") + QFileInfo(path).fileName()));
+        return fail(
+            posixError(errno, QStringLiteral("Could not look at ") + QFileInfo(path).fileName()));
     }
-    if (::access(native.constData(), R_OK) != 0 && (errno == EACCES || errno == EPERM)) {
-        return fail(posixError(errno, QStringLiteral("Could not read ") + QFileInfo(path).fileName()));
+    // Effective rights, as an open() would get them.
+    if (::faccessat(AT_FDCWD, native.constData(), R_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM)) {
+        return fail(
+            posixError(errno, QStringLiteral("Could not read ") + QFileInfo(path).fileName()));
     }
     FileIdentity identity;
     identity.device = static_cast<quint64>(st.st_dev);
@@ -133,13 +141,13 @@ QString BookmarkError::description() const
     const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
     const QString reason = underlying ? underlying->description() : QString();
     switch (kind) {
-    case Kind::CreationFailed:
-        return texts::kBookmarkCreationFailed.toString().arg(name, reason);
-    case Kind::ResolutionFailed:
-        return underlying ? texts::kBookmarkResolutionFailed.toString().arg(reason)
-                          : texts::kBookmarkFileMayHaveMoved.toString();
-    case Kind::AccessDenied:
-        return texts::kBookmarkAccessDenied.toString().arg(name, reason);
+        case Kind::CreationFailed:
+            return texts::kBookmarkCreationFailed.toString().arg(name, reason);
+        case Kind::ResolutionFailed:
+            return underlying ? texts::kBookmarkResolutionFailed.toString().arg(reason)
+                              : texts::kBookmarkFileMayHaveMoved.toString();
+        case Kind::AccessDenied:
+            return texts::kBookmarkAccessDenied.toString().arg(name, reason);
     }
     return {};
 }
@@ -152,7 +160,8 @@ Error BookmarkError::toError() const
 
 FileSystemAccess FileSystemAccess::system()
 {
-    return FileSystemAccess{&identifySystemFile, [] { return MountTable::readCurrent().value_or(MountTable()); }};
+    return FileSystemAccess{&identifySystemFile,
+                            [] { return MountTable::readCurrent().value_or(MountTable()); }};
 }
 
 BookmarkResolver::BookmarkResolver(FileSystemAccess fileSystem)
@@ -190,7 +199,8 @@ Result<BookmarkResolver::Located> BookmarkResolver::locate(const QByteArray& boo
     }
     const auto first = m_fileSystem.identify(blob->path);
     if (first) {
-        const bool same = first->device == blob->identity.device && first->inode == blob->identity.inode;
+        const bool same =
+            first->device == blob->identity.device && first->inode == blob->identity.inode;
         return Located{blob->path, same ? Found::Fresh : Found::Replaced};
     }
     // The drive may be mounted elsewhere now: look for it by its file system's UUID.
@@ -212,8 +222,8 @@ Result<BookmarkResolver::Located> BookmarkResolver::locate(const QByteArray& boo
     return fail(denied.value_or(last));
 }
 
-Result<ResolveResult, BookmarkError> BookmarkResolver::resolve(const std::optional<QByteArray>& bookmark,
-                                                               const QString& storedPath) const
+Result<ResolveResult, BookmarkError> BookmarkResolver::resolve(
+    const std::optional<QByteArray>& bookmark, const QString& storedPath) const
 {
     if (!bookmark) {
         return recoverFromStoredPath(storedPath);
@@ -235,7 +245,8 @@ Result<ResolveResult, BookmarkError> BookmarkResolver::resolve(const std::option
     return recoverFromStoredPath(storedPath);
 }
 
-Result<ResolveResult, BookmarkError> BookmarkResolver::recoverFromStoredPath(const QString& path) const
+Result<ResolveResult, BookmarkError> BookmarkResolver::recoverFromStoredPath(
+    const QString& path) const
 {
     const auto identity = m_fileSystem.identify(path);
     if (!identity) {
@@ -249,8 +260,10 @@ Result<ResolveResult, BookmarkError> BookmarkResolver::recoverFromStoredPath(con
     if (!bookmark) {
         return fail(bookmark.error());
     }
-    Logger::bookmarks().notice(texts::kLogRecoveredBookmark.toString().arg(QFileInfo(path).fileName()));
-    return ResolveResult{QDir::cleanPath(QFileInfo(path).absoluteFilePath()), false, std::move(*bookmark)};
+    Logger::bookmarks().notice(
+        texts::kLogRecoveredBookmark.toString().arg(QFileInfo(path).fileName()));
+    return ResolveResult{QDir::cleanPath(QFileInfo(path).absoluteFilePath()), false,
+                         std::move(*bookmark)};
 }
 
 Result<QString, BookmarkError> BookmarkResolver::resolveOnce(const QByteArray& bookmark) const
@@ -260,7 +273,8 @@ Result<QString, BookmarkError> BookmarkResolver::resolveOnce(const QByteArray& b
         if (isPermissionDenied(located.error())) {
             return fail(accessDenied(kBookmarkPlaceholderPath, located.error()));
         }
-        return fail(BookmarkError{BookmarkError::Kind::ResolutionFailed, QString(), located.error()});
+        return fail(
+            BookmarkError{BookmarkError::Kind::ResolutionFailed, QString(), located.error()});
     }
     if (located->how != Found::Fresh) {
         Logger::bookmarks().notice(texts::kLogStaleOneShot.toString());

@@ -21,7 +21,7 @@ struct BookmarkError {
     };
 
     Kind kind = Kind::ResolutionFailed;
-    QString path;                     // CreationFailed: the file; AccessDenied: "<bookmark>" or the file
+    QString path;  // CreationFailed: the file; AccessDenied: "<bookmark>" or the file
     std::optional<Error> underlying;  // absent for a file that may have moved
 
     QString description() const;
@@ -35,7 +35,7 @@ inline const QString kBookmarkPlaceholderPath = QStringLiteral("<bookmark>");
 // Where a bookmark led, and the bookmark to store in its place when it had to be repaired.
 struct ResolveResult {
     QString path;
-    bool isStale = false;  // stale, or found only on the second attempt
+    bool isStale = false;                         // stale, or found only on the second attempt
     std::optional<QByteArray> refreshedBookmark;  // store it when present
 };
 
@@ -73,11 +73,12 @@ public:
     [[nodiscard]] Result<QByteArray, BookmarkError> makeBookmark(const QString& path) const;
 
     // `bookmark` is absent when the row has none.
-    [[nodiscard]] Result<ResolveResult, BookmarkError> resolve(const std::optional<QByteArray>& bookmark,
-                                                               const QString& storedPath) const;
+    [[nodiscard]] Result<ResolveResult, BookmarkError> resolve(
+        const std::optional<QByteArray>& bookmark, const QString& storedPath) const;
 
     // Rebuilds a bookmark from a path where a file still is.
-    [[nodiscard]] Result<ResolveResult, BookmarkError> recoverFromStoredPath(const QString& path) const;
+    [[nodiscard]] Result<ResolveResult, BookmarkError> recoverFromStoredPath(
+        const QString& path) const;
 
     // For one-shot readers that repair nothing: the two attempts of resolve() without the stored
     // path. A stale or relocated bookmark is logged and its path used as it is.

@@ -3,24 +3,25 @@
 #include <QByteArray>
 #include <QString>
 
-namespace SQLite {
-class Database;
+namespace quelto::storage {
+class DatabasePool;
 }
 
 namespace quelto::import {
 
-// The two writes that follow a bookmark resolution, on the pool's writer connection. Each runs
-// in its own transaction, never fails to its caller, and reports a database error through
-// Logger::bookmarks().logError() with its stage ("bookmark_persist", "unreachable_clear").
+// The two writes that follow a bookmark resolution. Each is one write transaction of the pool
+// and blocks its caller until done (run it off the GUI thread); neither fails to its caller: a
+// database error is reported through Logger::bookmarks().logError() with the stage
+// "bookmark_persist" or "unreachable_clear".
 class BookmarkStore {
 public:
     // Stores a refreshed bookmark. An id without a row changes nothing and still logs success.
-    static void persistRefreshedBookmark(SQLite::Database& writer, const QString& trackId,
+    static void persistRefreshedBookmark(storage::DatabasePool& pool, const QString& trackId,
                                          const QByteArray& bookmark);
 
     // Puts a track that is `unreachable` back to `pending`, clearing its failure; a track in any
-    // other state is left alone, updated_at included.
-    static void clearUnreachableStatus(SQLite::Database& writer, const QString& trackId);
+    // other state is left alone, updated_at included. analysis_attempts is kept.
+    static void clearUnreachableStatus(storage::DatabasePool& pool, const QString& trackId);
 
     static constexpr const char* kPersistSql =
         "UPDATE tracks SET file_bookmark = ?, updated_at = ? WHERE id = ?";

@@ -26,10 +26,7 @@ Error timeoutError(std::chrono::milliseconds limit)
                  false};
 }
 
-bool isTimeout(const Error& error)
-{
-    return error.domain == kTimeoutDomain;
-}
+bool isTimeout(const Error& error) { return error.domain == kTimeoutDomain; }
 
 void BoundedAsyncWork::logBudgetExceeded(std::chrono::milliseconds budget,
                                          std::chrono::milliseconds grace)

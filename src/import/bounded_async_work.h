@@ -66,9 +66,8 @@ public:
             state->changed.notify_all();
         });
         std::unique_lock lock(state->mutex);
-        state->changed.wait_until(lock, until, [&] {
-            return state->settled.has_value() || interrupt.isCancelled();
-        });
+        state->changed.wait_until(
+            lock, until, [&] { return state->settled.has_value() || interrupt.isCancelled(); });
         std::optional<Result<T>> result = state->settled;
         lock.unlock();
         return result;
@@ -93,8 +92,8 @@ BoundedResume<T> startDetached(std::function<Result<T>(const CancelToken&)> work
         std::thread([box, work = std::move(work), token] { box.settle(work(token)); }).detach();
     } catch (const std::system_error& e) {
         box.settle(fail(QStringLiteral("thread"), e.code().value(),
-                        QStringLiteral("Could not start a worker thread: ")
-                            + QString::fromLocal8Bit(e.what())));
+                        QStringLiteral("Could not start a worker thread: ") +
+                            QString::fromLocal8Bit(e.what())));
     }
     return box;
 }
@@ -138,11 +137,13 @@ public:
     {
         const CancelToken workToken;
         const BoundedResume<T> box = startDetached<T>(std::move(work), workToken);
-        return run<T>(box, budget, grace, [workToken] { workToken.cancel(); }, cancel);
+        return run<T>(
+            box, budget, grace, [workToken] { workToken.cancel(); }, cancel);
     }
 
 private:
-    static void logBudgetExceeded(std::chrono::milliseconds budget, std::chrono::milliseconds grace);
+    static void logBudgetExceeded(std::chrono::milliseconds budget,
+                                  std::chrono::milliseconds grace);
     static void logAbandoned(std::chrono::milliseconds grace);
 };
 

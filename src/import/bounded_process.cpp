@@ -18,6 +18,7 @@
 
 #include "app/logger.h"
 #include "platform/posix_error.h"
+#include "platform/unique_fd.h"
 
 extern char** environ;
 
@@ -28,30 +29,28 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kMaxFds = 4;  // stdout, stderr, pidfd, wake pipe
+constexpr int kMaxFds = 4;                 // stdout, stderr, pidfd, wake pipe
 constexpr milliseconds kExitPollTick{10};  // without a pidfd, how often to look for the exit
 
-void closeFd(int& fd)
-{
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
+struct Pipe {
+    UniqueFd read;
+    UniqueFd write;
+};
 
 // A pipe whose two ends are close-on-exec and above the standard descriptors, so that dup2 in the
 // child never lands on itself.
-bool makePipe(std::array<int, 2>& ends)
+bool makePipe(Pipe& pipe)
 {
+    std::array<int, 2> ends{-1, -1};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
         return false;
     }
-    for (int& fd : ends) {
-        if (fd <= STDERR_FILENO) {
-            const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-            ::close(fd);
-            fd = moved;
-            if (fd < 0) {
+    pipe.read.reset(ends[0]);
+    pipe.write.reset(ends[1]);
+    for (UniqueFd* end : {&pipe.read, &pipe.write}) {
+        if (end->get() <= STDERR_FILENO) {
+            end->reset(::fcntl(end->get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+            if (!end->isOpen()) {
                 return false;
             }
         }
@@ -68,33 +67,24 @@ QString secondsText(milliseconds value)
 // One launched child and the parent's ends of its pipes.
 class ChildRun {
 public:
-    ~ChildRun()
-    {
-        closeFd(m_outFd);
-        closeFd(m_errFd);
-        closeFd(m_pidFd);
-        closeFd(m_wake[0]);
-        closeFd(m_wake[1]);
-        reap();
-    }
+    ~ChildRun() { reap(); }
 
     std::optional<Error> launch(const QString& executable, const QStringList& arguments)
     {
-        std::array<int, 2> errPipe{-1, -1};
-        std::array<int, 2> outPipe{-1, -1};
+        Pipe errPipe;
+        Pipe outPipe;
         if (!makePipe(errPipe) || !makePipe(outPipe) || !makePipe(m_wake)) {
-            const int err = errno;
-            closeFd(errPipe[0]), closeFd(errPipe[1]), closeFd(outPipe[0]), closeFd(outPipe[1]);
-            return posixError(err, QStringLiteral("Could not create pipes for ") + name(executable));
+            return posixError(errno,
+                              QStringLiteral("Could not create pipes for ") + name(executable));
         }
-        ::fcntl(m_wake[0], F_SETFL, O_NONBLOCK);
-        ::fcntl(m_wake[1], F_SETFL, O_NONBLOCK);
+        ::fcntl(m_wake.read.get(), F_SETFL, O_NONBLOCK);
+        ::fcntl(m_wake.write.get(), F_SETFL, O_NONBLOCK);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, outPipe.write.get(), STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errPipe.write.get(), STDERR_FILENO);
 
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
@@ -130,19 +120,17 @@ public:
         posix_spawnattr_destroy(&attr);
 
         // The parent keeps only the read ends.
-        closeFd(errPipe[1]);
-        closeFd(outPipe[1]);
+        errPipe.write.reset();
+        outPipe.write.reset();
         if (rc != 0) {
-            closeFd(errPipe[0]);
-            closeFd(outPipe[0]);
             return posixError(rc, QStringLiteral("Could not start ") + name(executable));
         }
         m_pid = pid;
-        m_errFd = errPipe[0];
-        m_outFd = outPipe[0];
-        m_pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-        if (m_pidFd >= 0) {
-            ::fcntl(m_pidFd, F_SETFD, FD_CLOEXEC);
+        m_err = std::move(errPipe.read);
+        m_out = std::move(outPipe.read);
+        m_pidFd.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        if (m_pidFd.isOpen()) {
+            ::fcntl(m_pidFd.get(), F_SETFD, FD_CLOEXEC);
         }
         return std::nullopt;
     }
@@ -150,9 +138,9 @@ public:
     static QString name(const QString& executable) { return QFileInfo(executable).fileName(); }
 
     pid_t pid() const { return m_pid; }
-    int wakeWriteEnd() const { return m_wake[1]; }
+    int wakeWriteEnd() const { return m_wake.write.get(); }
     bool exited() const { return m_exited; }
-    bool pipesOpen() const { return m_outFd >= 0 || m_errFd >= 0; }
+    bool pipesOpen() const { return m_out.isOpen() || m_err.isOpen(); }
 
     // Reads the pipes and watches for the child's exit until `until`, or earlier once `done`
     // holds. A write on the wake pipe (cancellation) runs `onWake` and goes on waiting.
@@ -172,16 +160,16 @@ public:
                     fds[static_cast<std::size_t>(count++)] = pollfd{fd, POLLIN, 0};
                 }
             };
-            add(m_outFd);
-            add(m_errFd);
-            add(m_exited ? -1 : m_pidFd);
-            add(m_wake[0]);
+            add(m_out.get());
+            add(m_err.get());
+            add(m_exited ? -1 : m_pidFd.get());
+            add(m_wake.read.get());
             auto wait = std::chrono::ceil<milliseconds>(until - now);
-            if (!m_exited && m_pidFd < 0) {
+            if (!m_exited && !m_pidFd.isOpen()) {
                 wait = std::min(wait, kExitPollTick);
             }
-            const int ready = ::poll(fds.data(), static_cast<nfds_t>(count),
-                                     static_cast<int>(wait.count()));
+            const int ready =
+                ::poll(fds.data(), static_cast<nfds_t>(count), static_cast<int>(wait.count()));
             if (ready < 0 && errno != EINTR) {
                 return;
             }
@@ -190,13 +178,13 @@ public:
                 if (p.revents == 0) {
                     continue;
                 }
-                if (p.fd == m_outFd) {
-                    readFrom(m_outFd, m_stdout);
-                } else if (p.fd == m_errFd) {
-                    readFrom(m_errFd, m_stderr);
-                } else if (p.fd == m_wake[0]) {
+                if (p.fd == m_out.get()) {
+                    readFrom(m_out, m_stdout);
+                } else if (p.fd == m_err.get()) {
+                    readFrom(m_err, m_stderr);
+                } else if (p.fd == m_wake.read.get()) {
                     std::array<char, 16> sink{};
-                    while (::read(m_wake[0], sink.data(), sink.size()) > 0) {
+                    while (::read(p.fd, sink.data(), sink.size()) > 0) {
                     }
                     onWake();
                 }
@@ -218,12 +206,13 @@ public:
     // descendant that still holds a pipe open then is killed; the pipes are closed either way.
     void finishDrain(Clock::time_point until)
     {
-        pump(until, [this] { return !pipesOpen(); }, [] {});
+        pump(
+            until, [this] { return !pipesOpen(); }, [] {});
         if (pipesOpen()) {
             signalGroup(SIGKILL);
         }
-        closeFd(m_outFd);
-        closeFd(m_errFd);
+        m_out.reset();
+        m_err.reset();
     }
 
     // Exit status as the result reports it: the status, or 128 + signal for a signalled child.
@@ -233,14 +222,14 @@ public:
     QByteArray takeStderr() { return std::exchange(m_stderr, {}); }
 
 private:
-    void readFrom(int& fd, QByteArray& into)
+    void readFrom(UniqueFd& fd, QByteArray& into)
     {
         std::array<char, 65536> buffer{};
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n > 0) {
             into.append(buffer.data(), static_cast<qsizetype>(n));
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-            closeFd(fd);
+            fd.reset();
         }
     }
 
@@ -251,8 +240,8 @@ private:
         }
         // WNOWAIT leaves the child a zombie, which keeps its pid (and group id) ours until reap().
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0
-            && info.si_pid == m_pid) {
+        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == m_pid) {
             m_exited = true;
             m_exitCode = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
         }
@@ -276,10 +265,10 @@ private:
     }
 
     pid_t m_pid = -1;
-    int m_outFd = -1;
-    int m_errFd = -1;
-    int m_pidFd = -1;
-    std::array<int, 2> m_wake{-1, -1};
+    UniqueFd m_out;
+    UniqueFd m_err;
+    UniqueFd m_pidFd;
+    Pipe m_wake;  // written to on cancellation, to wake the poll
     bool m_exited = false;
     int m_exitCode = 0;
     QByteArray m_stdout;
@@ -289,9 +278,8 @@ private:
 }  // namespace
 
 Result<BoundedProcessResult> BoundedProcess::run(const QString& executable,
-                                                 const QStringList& arguments,
-                                                 milliseconds timeout, milliseconds killGrace,
-                                                 const CancelToken& cancel)
+                                                 const QStringList& arguments, milliseconds timeout,
+                                                 milliseconds killGrace, const CancelToken& cancel)
 {
     ChildRun child;
     if (auto launchError = child.launch(executable, arguments)) {
@@ -316,7 +304,8 @@ Result<BoundedProcessResult> BoundedProcess::run(const QString& executable,
 
     // First wait: the child's exit races the time limit.
     terminateOnCancel();
-    child.pump(deadline, [&] { return child.exited(); }, terminateOnCancel);
+    child.pump(
+        deadline, [&] { return child.exited(); }, terminateOnCancel);
     registration.reset();
     const bool cancelled = cancel.isCancelled();
 
@@ -339,20 +328,23 @@ Result<BoundedProcessResult> BoundedProcess::run(const QString& executable,
     // Escalation: the time limit passed, or the caller cancelled.
     const QString name = ChildRun::name(executable);
     if (!child.exited() && !cancelled) {
-        Logger::analysis().error(QStringLiteral("BoundedProcess: %1 exceeded %2s budget — escalating")
-                                     .arg(name, secondsText(timeout)));
+        Logger::analysis().error(
+            QStringLiteral("BoundedProcess: %1 exceeded %2s budget — escalating")
+                .arg(name, secondsText(timeout)));
     }
     if (!child.exited()) {
         child.signalGroup(SIGTERM);
     }
-    child.pump(Clock::now() + killGrace, [&] { return child.exited(); }, nothing);
+    child.pump(
+        Clock::now() + killGrace, [&] { return child.exited(); }, nothing);
     if (!child.exited() && child.pid() > 0) {
         Logger::analysis().error(
             QStringLiteral("BoundedProcess: SIGTERM ignored after %1s — sending SIGKILL to pid %2")
                 .arg(secondsText(killGrace))
                 .arg(child.pid()));
         child.signalGroup(SIGKILL);
-        child.pump(Clock::now() + killGrace, [&] { return child.exited(); }, nothing);
+        child.pump(
+            Clock::now() + killGrace, [&] { return child.exited(); }, nothing);
     }
     child.finishDrain(Clock::now() + kDrainCap);
     if (cancelled) {

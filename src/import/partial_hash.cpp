@@ -11,30 +11,11 @@
 #include <QFileInfo>
 
 #include "platform/posix_error.h"
+#include "platform/unique_fd.h"
 
 namespace quelto::import {
 
 namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileHandle()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);  // an error on closing a file we only read changes nothing
-        }
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Reads up to `length` bytes at `offset` into the hash; returns errno on failure, 0 otherwise.
 int hashWindow(int fd, qint64 offset, QCryptographicHash& hash)
@@ -42,8 +23,9 @@ int hashWindow(int fd, qint64 offset, QCryptographicHash& hash)
     QByteArray buffer(kHashWindow, Qt::Uninitialized);
     qint64 filled = 0;
     while (filled < kHashWindow) {
-        const ssize_t n = ::pread(fd, buffer.data() + filled, static_cast<size_t>(kHashWindow - filled),
-                                  static_cast<off_t>(offset + filled));
+        const ssize_t n =
+            ::pread(fd, buffer.data() + filled, static_cast<size_t>(kHashWindow - filled),
+                    static_cast<off_t>(offset + filled));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -64,20 +46,20 @@ int hashWindow(int fd, qint64 offset, QCryptographicHash& hash)
 Result<FileFingerprint> partialFileHash(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
-    const FileHandle file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-    if (file.fd() < 0) {
+    const UniqueFd file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
         return fail(posixError(errno, QStringLiteral("Could not open ") + name));
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (const int err = hashWindow(file.fd(), 0, hash)) {
+    if (const int err = hashWindow(file.get(), 0, hash)) {
         return fail(posixError(err, QStringLiteral("Could not read ") + name));
     }
     FileFingerprint fingerprint;
     struct stat st {};
-    if (::fstat(file.fd(), &st) == 0) {
+    if (::fstat(file.get(), &st) == 0) {
         fingerprint.size = static_cast<qint64>(st.st_size);
         if (st.st_size > 2 * kHashWindow) {
-            if (const int err = hashWindow(file.fd(), st.st_size - kHashWindow, hash)) {
+            if (const int err = hashWindow(file.get(), st.st_size - kHashWindow, hash)) {
                 return fail(posixError(err, QStringLiteral("Could not read ") + name));
             }
         }

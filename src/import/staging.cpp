@@ -10,39 +10,12 @@
 #include <QFileInfo>
 
 #include "platform/posix_error.h"
+#include "platform/unique_fd.h"
 #include "platform/values.h"
 
 namespace quelto::import {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    // Closes now and reports the error, which for a written file can be the first sign of a
-    // full disk.
-    int close()
-    {
-        const int rc = ::close(m_fd);
-        m_fd = -1;
-        return rc == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
 
 // Copies the whole of `in` to `out`; 0 or errno.
 int copyContent(int in, int out)
@@ -53,14 +26,16 @@ int copyContent(int in, int out)
         ssize_t n = -1;
         if (kernelCopy) {
             n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            if (n < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
                 kernelCopy = false;
                 continue;
             }
         } else {
             n = ::read(in, buffer.data(), buffer.size());
             for (ssize_t written = 0; n > 0 && written < n;) {
-                const ssize_t w = ::write(out, buffer.data() + written, static_cast<size_t>(n - written));
+                const ssize_t w =
+                    ::write(out, buffer.data() + written, static_cast<size_t>(n - written));
                 if (w < 0 && errno != EINTR) {
                     return errno;
                 }
@@ -78,11 +53,11 @@ int copyContent(int in, int out)
 
 int copyFile(const QByteArray& source, const QByteArray& target)
 {
-    Fd in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
         return errno;
     }
-    Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UniqueFd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0) {
         return errno;
     }
@@ -100,10 +75,7 @@ int copyFile(const QByteArray& source, const QByteArray& target)
 
 }  // namespace
 
-StagingCopies::StagingCopies(QString folder)
-    : m_folder(std::move(folder))
-{
-}
+StagingCopies::StagingCopies(QString folder) : m_folder(std::move(folder)) {}
 
 QString StagingCopies::stagingName(const QString& sourcePath)
 {
@@ -129,8 +101,8 @@ Result<QString> StagingCopies::makeCopy(const QString& source) const
         return target;
     }
     if (const int err = copyFile(nativeSource, nativeTarget)) {
-        return fail(posixError(err, QStringLiteral("Could not make a staging copy of ")
-                                        + QFileInfo(source).fileName()));
+        return fail(posixError(err, QStringLiteral("Could not make a staging copy of ") +
+                                        QFileInfo(source).fileName()));
     }
     return target;
 }
@@ -138,9 +110,9 @@ Result<QString> StagingCopies::makeCopy(const QString& source) const
 void StagingCopies::removeLeftovers(const QString& folder)
 {
     const QDir dir(folder);
-    const QStringList names = dir.entryList(
-        {QLatin1String(kPrefix) + QLatin1Char('*')},
-        QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList names =
+        dir.entryList({QLatin1String(kPrefix) + QLatin1Char('*')},
+                      QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         if (name.startsWith(QLatin1String(kPrefix))) {
             ::unlink(QFile::encodeName(dir.filePath(name)).constData());

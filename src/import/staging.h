@@ -38,8 +38,9 @@ public:
     // ignored: the launch clean-up gets it). Returns the operation's value or error unchanged, or
     // the copy's error without running the operation.
     template <class T>
-    Result<T> withStagingCopy(const QString& source,
-                              const std::function<Result<T>(const QString& stagingPath)>& operation) const
+    Result<T> withStagingCopy(
+        const QString& source,
+        const std::function<Result<T>(const QString& stagingPath)>& operation) const
     {
         const Result<QString> copy = makeCopy(source);
         if (!copy) {
@@ -55,8 +56,9 @@ public:
     // file. A bookmark that cannot be followed fails with BookmarkError::toError() (domain
     // "bookmark", the kind as the code) and no copy is made.
     template <class T>
-    Result<T> withBookmarkedCopy(const QByteArray& bookmark, const BookmarkResolver& resolver,
-                                 const std::function<Result<T>(const QString& stagingPath)>& operation) const
+    Result<T> withBookmarkedCopy(
+        const QByteArray& bookmark, const BookmarkResolver& resolver,
+        const std::function<Result<T>(const QString& stagingPath)>& operation) const
     {
         const auto path = resolver.resolveOnce(bookmark);
         if (!path) {

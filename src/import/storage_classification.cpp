@@ -35,8 +35,8 @@ CloudStorageKind classifyFileSystem(const QString& fsType)
     if (fsType == QLatin1String("fuse.onedriver")) {
         return CloudStorageKind::OneDrive;
     }
-    if (fsType == QLatin1String("fuse.rclone") || fsType == QLatin1String("davfs")
-        || fsType == QLatin1String("fuse.davfs")) {
+    if (fsType == QLatin1String("fuse.rclone") || fsType == QLatin1String("davfs") ||
+        fsType == QLatin1String("fuse.davfs")) {
         return CloudStorageKind::OtherCloud;
     }
     return CloudStorageKind::Local;

@@ -22,4 +22,23 @@ inline const QString kCurveDuplicateName =
 inline const QString kCurveNotANumber = QStringLiteral("Curve values must be finite numbers.");
 inline const QString kLibraryNotOpen = QStringLiteral("The library database is not open.");
 
+// Display names of the label types.
+inline const QString kTypeMajor = QStringLiteral("Major");
+inline const QString kTypeMajorIndie = QStringLiteral("Major Indie");
+inline const QString kTypeTrueIndie = QStringLiteral("True Indie");
+inline const QString kTypeBoutique = QStringLiteral("Boutique");
+inline const QString kTypeMicro = QStringLiteral("Micro");
+inline const QString kTypeImprint = QStringLiteral("Imprint");
+inline const QString kTypeArtistRun = QStringLiteral("Artist-Run");
+
+// The contact status every label the app creates starts with.
+inline const QString kSubmissionStatusPending = QStringLiteral("pending");
+
+// Stages of the label store's failures, as logged and reported.
+inline const QString kStageLoad = QStringLiteral("labels_load");
+inline const QString kStageBackfill = QStringLiteral("label_backfill");
+inline const QString kStageDelete = QStringLiteral("label_delete");
+inline const QString kStageUpdate = QStringLiteral("label_update");
+inline const QString kStageRating = QStringLiteral("label_rating");
+
 }  // namespace quelto::labels::strings

@@ -18,10 +18,7 @@ struct CancelToken::State {
     std::thread::id runningThread;
 };
 
-CancelToken::CancelToken()
-    : m_state(std::make_shared<State>())
-{
-}
+CancelToken::CancelToken() : m_state(std::make_shared<State>()) {}
 
 void CancelToken::cancel() const
 {
@@ -45,10 +42,7 @@ void CancelToken::cancel() const
     }
 }
 
-bool CancelToken::isCancelled() const
-{
-    return m_state->cancelled.load();
-}
+bool CancelToken::isCancelled() const { return m_state->cancelled.load(); }
 
 CancelRegistration CancelToken::onCancel(std::function<void()> handler) const
 {
@@ -65,14 +59,12 @@ CancelRegistration CancelToken::onCancel(std::function<void()> handler) const
 }
 
 CancelRegistration::CancelRegistration(std::shared_ptr<CancelToken::State> state, std::uint64_t id)
-    : m_state(std::move(state)),
-      m_id(id)
+    : m_state(std::move(state)), m_id(id)
 {
 }
 
 CancelRegistration::CancelRegistration(CancelRegistration&& other) noexcept
-    : m_state(std::move(other.m_state)),
-      m_id(other.m_id)
+    : m_state(std::move(other.m_state)), m_id(other.m_id)
 {
     other.m_id = 0;
 }
@@ -88,10 +80,7 @@ CancelRegistration& CancelRegistration::operator=(CancelRegistration&& other) no
     return *this;
 }
 
-CancelRegistration::~CancelRegistration()
-{
-    reset();
-}
+CancelRegistration::~CancelRegistration() { reset(); }
 
 void CancelRegistration::reset()
 {
@@ -103,8 +92,8 @@ void CancelRegistration::reset()
         // Already taken by cancel(): wait until it has returned, unless this very thread is the
         // one running it (a handler that drops its own registration).
         m_state->handlerDone.wait(lock, [&] {
-            return m_state->runningId != m_id
-                   || m_state->runningThread == std::this_thread::get_id();
+            return m_state->runningId != m_id ||
+                   m_state->runningThread == std::this_thread::get_id();
         });
     }
     lock.unlock();

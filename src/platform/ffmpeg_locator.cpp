@@ -49,9 +49,6 @@ Result<QString> FfmpegLocator::locate(const FfmpegSearch& search)
                     .arg(QLatin1String(kOverrideVariable)));
 }
 
-QString FfmpegLocator::inputArgument(const QString& path)
-{
-    return QStringLiteral("file:") + path;
-}
+QString FfmpegLocator::inputArgument(const QString& path) { return QStringLiteral("file:") + path; }
 
 }  // namespace quelto

@@ -26,7 +26,8 @@ public:
 
     // The first candidate that is an executable file; an error naming the places searched when
     // there is none.
-    [[nodiscard]] static Result<QString> locate(const FfmpegSearch& search = FfmpegSearch::current());
+    [[nodiscard]] static Result<QString> locate(
+        const FfmpegSearch& search = FfmpegSearch::current());
 
     // An input argument for ffmpeg: "file:" keeps a path with a colon or a leading dash from
     // being read as a protocol or an option.

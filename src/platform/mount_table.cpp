@@ -11,10 +11,7 @@ namespace quelto {
 
 namespace {
 
-bool isOctal(char c)
-{
-    return c >= '0' && c <= '7';
-}
+bool isOctal(char c) { return c >= '0' && c <= '7'; }
 
 std::optional<quint32> parseNumber(QByteArrayView text)
 {
@@ -70,8 +67,8 @@ bool isPathAtOrBelow(const QString& path, const QString& folder)
     if (folder == QLatin1String("/")) {
         return path.startsWith(QLatin1Char('/'));
     }
-    return path == folder
-           || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
+    return path == folder ||
+           (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
 }
 
 QString MountTable::unescape(QByteArrayView field)
@@ -79,10 +76,10 @@ QString MountTable::unescape(QByteArrayView field)
     QByteArray bytes;
     bytes.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1])
-            && isOctal(field[i + 2]) && isOctal(field[i + 3])) {
-            bytes.append(static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3)
-                                           | (field[i + 3] - '0')));
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) &&
+            isOctal(field[i + 2]) && isOctal(field[i + 3])) {
+            bytes.append(static_cast<char>(((field[i + 1] - '0') << 6) |
+                                           ((field[i + 2] - '0') << 3) | (field[i + 3] - '0')));
             i += 3;
         } else {
             bytes.append(field[i]);
@@ -118,13 +115,14 @@ QList<DiskUuid> MountTable::readDiskUuids(const QString& dir)
 {
     QList<DiskUuid> disks;
     const QDir folder(dir);
-    for (const QFileInfo& link : folder.entryInfoList(QDir::AllEntries | QDir::System
-                                                      | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& link :
+         folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         DiskUuid disk;
         disk.uuid = link.fileName();
         disk.devicePath = link.canonicalFilePath();
         struct stat st {};
-        if (::stat(QFile::encodeName(link.filePath()).constData(), &st) == 0 && S_ISBLK(st.st_mode)) {
+        if (::stat(QFile::encodeName(link.filePath()).constData(), &st) == 0 &&
+            S_ISBLK(st.st_mode)) {
             disk.major = ::major(st.st_rdev);
             disk.minor = ::minor(st.st_rdev);
         }
@@ -137,8 +135,8 @@ void MountTable::attachUuids(const QList<DiskUuid>& disks)
 {
     for (MountEntry& entry : m_entries) {
         for (const DiskUuid& disk : disks) {
-            const bool sameNumber = (disk.major != 0 || disk.minor != 0) && disk.major == entry.major
-                                    && disk.minor == entry.minor;
+            const bool sameNumber = (disk.major != 0 || disk.minor != 0) &&
+                                    disk.major == entry.major && disk.minor == entry.minor;
             const bool sameNode = !disk.devicePath.isEmpty() && disk.devicePath == entry.source;
             if (sameNumber || sameNode) {
                 entry.fsUuid = disk.uuid;
@@ -163,8 +161,8 @@ std::optional<MountEntry> MountTable::containing(const QString& path) const
 {
     const MountEntry* best = nullptr;
     for (const MountEntry& entry : m_entries) {
-        if (isPathAtOrBelow(path, entry.mountPoint)
-            && (best == nullptr || entry.mountPoint.size() >= best->mountPoint.size())) {
+        if (isPathAtOrBelow(path, entry.mountPoint) &&
+            (best == nullptr || entry.mountPoint.size() >= best->mountPoint.size())) {
             best = &entry;
         }
     }

@@ -6,8 +6,8 @@ namespace quelto {
 
 Error posixError(int errnum, const QString& context)
 {
-    return Error{kPosixErrorDomain, errnum, context + QStringLiteral(": ") + qt_error_string(errnum),
-                 false};
+    return Error{kPosixErrorDomain, errnum,
+                 context + QStringLiteral(": ") + qt_error_string(errnum), false};
 }
 
 bool isPosixError(const Error& error, int errnum)

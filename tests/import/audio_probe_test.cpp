@@ -1,7 +1,5 @@
 #include "import/audio_probe.h"
 
-#include <memory>
-
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,21 +17,15 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = ProbeOutcome::Kind;
 
-// Two seconds of sine in a few containers, made once for the suite.
+// Two seconds of sine in a few containers, made once and shared by the test processes.
 class AudioProbeTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static QString path(const char* name)
     {
-        s_dir = std::make_unique<QTemporaryDir>();
-        for (const char* name : {"sine.wav", "sine.flac", "sine.mp3"}) {
-            test::generateSine(s_dir->path(), QString::fromLatin1(name), 2.0);
-        }
+        return test::sharedSine(QString::fromLatin1(name), 2.0);
     }
-    static void TearDownTestSuite() { s_dir.reset(); }
 
-    static QString path(const char* name) { return s_dir->filePath(QString::fromLatin1(name)); }
-
-    static inline std::unique_ptr<QTemporaryDir> s_dir;
+    QTemporaryDir m_dir;
 };
 
 TEST_F(AudioProbeTest, AudioFilesWithTheirDuration)
@@ -49,17 +41,21 @@ TEST_F(AudioProbeTest, AudioFilesWithTheirDuration)
 
 TEST_F(AudioProbeTest, FilesWithoutAudio)
 {
-    const QString text = test::writeFile(s_dir->path(), QStringLiteral("notes.mp3"),
-                                         QByteArray("Mix notes: bring the bass down.\n").repeated(50));
-    const QString empty = test::writeFile(s_dir->path(), QStringLiteral("empty.wav"), {});
-    const QString picture = test::generateWithFfmpeg(
-        s_dir->path(), QStringLiteral("cover.png"),
-        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("color=c=red:size=16x16"), QStringLiteral("-frames:v"), QStringLiteral("1")});
+    const QString text =
+        test::writeFile(m_dir.path(), QStringLiteral("notes.mp3"),
+                        QByteArray("Mix notes: bring the bass down.\n").repeated(50));
+    const QString empty = test::writeFile(m_dir.path(), QStringLiteral("empty.wav"), {});
+    const QString picture =
+        test::generateWithFfmpeg(m_dir.path(), QStringLiteral("cover.png"),
+                                 {QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                  QStringLiteral("-i"), QStringLiteral("color=c=red:size=16x16"),
+                                  QStringLiteral("-frames:v"), QStringLiteral("1")});
     QFile wav(path("sine.wav"));
     ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
-    const QString headerCut = test::writeFile(s_dir->path(), QStringLiteral("cut.wav"), wav.read(20));
-    for (const QString& file : {text, empty, picture, headerCut, s_dir->filePath(QStringLiteral("gone.wav"))}) {
+    const QString headerCut =
+        test::writeFile(m_dir.path(), QStringLiteral("cut.wav"), wav.read(20));
+    for (const QString& file :
+         {text, empty, picture, headerCut, m_dir.filePath(QStringLiteral("gone.wav"))}) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_EQ(probeAudioFile(file), ProbeOutcome::notAudio());
     }
@@ -70,14 +66,14 @@ TEST_F(AudioProbeTest, TruncatedAudioIsStillAudio)
     QFile flac(path("sine.flac"));
     ASSERT_TRUE(flac.open(QIODevice::ReadOnly));
     const QString truncated =
-        test::writeFile(s_dir->path(), QStringLiteral("truncated.flac"), flac.read(flac.size() / 3));
+        test::writeFile(m_dir.path(), QStringLiteral("truncated.flac"), flac.read(flac.size() / 3));
     EXPECT_EQ(probeAudioFile(truncated).kind, Kind::Audio);
 }
 
 TEST_F(AudioProbeTest, ZeroLengthAudioHasNoDuration)
 {
     const QString silent = test::generateWithFfmpeg(
-        s_dir->path(), QStringLiteral("nothing.wav"),
+        m_dir.path(), QStringLiteral("nothing.wav"),
         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
          QStringLiteral("anullsrc=sample_rate=44100"), QStringLiteral("-t"), QStringLiteral("0")});
     EXPECT_EQ(probeAudioFile(silent), ProbeOutcome::audio(std::nullopt));
@@ -86,7 +82,7 @@ TEST_F(AudioProbeTest, ZeroLengthAudioHasNoDuration)
 TEST_F(AudioProbeTest, VolumeThatDoesNotAnswerTimesOut)
 {
     // Opening a FIFO blocks in the kernel until a writer comes: a stand-in for a dead volume.
-    const QByteArray fifo = QFile::encodeName(s_dir->filePath(QStringLiteral("stuck.wav")));
+    const QByteArray fifo = QFile::encodeName(m_dir.filePath(QStringLiteral("stuck.wav")));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
     EXPECT_EQ(probeAudioFile(QFile::decodeName(fifo), 200ms), ProbeOutcome::timedOut());
 

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,7 +10,7 @@
 
 #include "platform/posix_error.h"
 #include "support/generated_audio.h"
-#include "support/log_capture.h"
+#include "support/storage_fixture.h"
 
 namespace quelto::import {
 namespace {
@@ -46,8 +44,8 @@ protected:
     {
         QByteArray point = QFile::encodeName(mountPoint);
         point.replace(" ", "\\040");
-        return "27 1 254:0 / / rw - ext4 /dev/vda rw\n88 27 8:17 " + QFile::encodeName(root) + " "
-               + point + " rw - vfat /dev/sdb1 rw\n";
+        return "27 1 254:0 / / rw - ext4 /dev/vda rw\n88 27 8:17 " + QFile::encodeName(root) + " " +
+               point + " rw - vfat /dev/sdb1 rw\n";
     }
 
     QTemporaryDir m_dir;
@@ -56,7 +54,7 @@ protected:
 
 TEST_F(BookmarkResolverTest, FreshBookmarkNeedsNoRepair)
 {
-    test::LogCapture log;
+    storage::LogCapture log;
     const QString path = makeFile(QStringLiteral("Music/a.wav"));
     const auto bookmark = m_resolver.makeBookmark(path);
     ASSERT_TRUE(bookmark.has_value());
@@ -74,7 +72,8 @@ TEST_F(BookmarkResolverTest, FileReplacedAtThePathIsStale)
     const QByteArray bookmark = m_resolver.makeBookmark(path).value();
     // Saved the way editors do: a new file renamed over the old one.
     const QString replacement = makeFile(QStringLiteral("a.wav.new"), "new content");
-    ASSERT_TRUE(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(path).constData()) == 0);
+    ASSERT_TRUE(::rename(QFile::encodeName(replacement).constData(),
+                         QFile::encodeName(path).constData()) == 0);
 
     const auto resolved = m_resolver.resolve(bookmark, path);
     ASSERT_TRUE(resolved.has_value());
@@ -106,7 +105,8 @@ TEST_F(BookmarkResolverTest, DriveMountedElsewhereIsFoundByUuid)
     // Mounted again, this time only its Sets folder (a bind mount).
     const QString bindRoot = m_dir.filePath(QStringLiteral("bind"));
     ASSERT_TRUE(QDir().rename(newRoot + QStringLiteral("/Sets"), bindRoot));
-    const auto viaBind = withMounts(stickAt(bindRoot, QStringLiteral("/Sets"))).resolve(bookmark, path);
+    const auto viaBind =
+        withMounts(stickAt(bindRoot, QStringLiteral("/Sets"))).resolve(bookmark, path);
     ASSERT_TRUE(viaBind.has_value());
     EXPECT_EQ(viaBind->path, bindRoot + QStringLiteral("/a.wav"));
 }
@@ -132,7 +132,7 @@ TEST_F(BookmarkResolverTest, NoOrUnreadableBookmarkIsRebuiltFromTheStoredPath)
          {std::optional<QByteArray>(), std::optional<QByteArray>("not json"),
           std::optional<QByteArray>(R"({"version":99,"path":"/x"})")}) {
         SCOPED_TRACE(bookmark.value_or("absent").toStdString());
-        test::LogCapture log;
+        storage::LogCapture log;
         const auto resolved = m_resolver.resolve(bookmark, path);
         ASSERT_TRUE(resolved.has_value());
         EXPECT_FALSE(resolved->isStale);
@@ -146,22 +146,29 @@ TEST_F(BookmarkResolverTest, NoOrUnreadableBookmarkIsRebuiltFromTheStoredPath)
 
 TEST_F(BookmarkResolverTest, PermissionDeniedOnTheRealFileSystem)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads files whatever their mode";
-    }
     const QString path = makeFile(QStringLiteral("locked/a.wav"));
+    const QString file = makeFile(QStringLiteral("b.wav"));
     const QByteArray bookmark = m_resolver.makeBookmark(path).value();
+    const QByteArray fileBookmark = m_resolver.makeBookmark(file).value();
     const QString folder = m_dir.filePath(QStringLiteral("locked"));
-    QFile::setPermissions(folder, {});
-    const auto resolved = m_resolver.resolve(bookmark, path);
+    QFile::setPermissions(folder, {});  // nothing inside can be looked at
+    QFile::setPermissions(file, {});    // seen, but not readable
+    {
+        const storage::WithoutFileOverride asAnyUser;
+        for (const auto& [bytes, stored] :
+             {std::pair{bookmark, path}, std::pair{fileBookmark, file}}) {
+            SCOPED_TRACE(stored.toStdString());
+            const auto resolved = m_resolver.resolve(bytes, stored);
+            ASSERT_FALSE(resolved.has_value());
+            EXPECT_EQ(resolved.error().kind, Kind::AccessDenied);
+        }
+    }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_FALSE(resolved.has_value());
-    EXPECT_EQ(resolved.error().kind, Kind::AccessDenied);
 }
 
 TEST_F(BookmarkResolverTest, PermissionDeniedIsNotTakenForAMove)
 {
-    // Root ignores file modes, so the refusal comes from a file system that says EACCES.
+    // A file system that refuses everything with EACCES.
     const QString path = makeFile(QStringLiteral("a.wav"));
     const QByteArray bookmark = m_resolver.makeBookmark(path).value();
     FileSystemAccess fs = FileSystemAccess::system();
@@ -173,7 +180,8 @@ TEST_F(BookmarkResolverTest, PermissionDeniedIsNotTakenForAMove)
     const auto resolved = denied.resolve(bookmark, path);
     ASSERT_FALSE(resolved.has_value());
     EXPECT_EQ(resolved.error().kind, Kind::AccessDenied);
-    EXPECT_TRUE(resolved.error().description().startsWith(QStringLiteral("Access denied to <bookmark>: ")));
+    EXPECT_TRUE(
+        resolved.error().description().startsWith(QStringLiteral("Access denied to <bookmark>: ")));
 
     const auto recovered = denied.resolve(std::nullopt, path);
     ASSERT_FALSE(recovered.has_value());
@@ -198,17 +206,19 @@ TEST_F(BookmarkResolverTest, OneShotResolutionRepairsNothing)
     const QString path = makeFile(QStringLiteral("a.wav"));
     const QByteArray bookmark = m_resolver.makeBookmark(path).value();
     {
-        test::LogCapture log;
+        storage::LogCapture log;
         EXPECT_EQ(m_resolver.resolveOnce(bookmark).value(), path);
         EXPECT_TRUE(log.messages(kCategory).isEmpty());
     }
     const QString replacement = makeFile(QStringLiteral("b.wav"), "other");
-    ASSERT_TRUE(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(path).constData()) == 0);
+    ASSERT_TRUE(::rename(QFile::encodeName(replacement).constData(),
+                         QFile::encodeName(path).constData()) == 0);
     {
-        test::LogCapture log;
+        storage::LogCapture log;
         EXPECT_EQ(m_resolver.resolveOnce(bookmark).value(), path);
         EXPECT_EQ(log.messages(kCategory),
-                  QStringList{QStringLiteral("Stale bookmark during one-shot staging; URL still usable")});
+                  QStringList{
+                      QStringLiteral("Stale bookmark during one-shot staging; URL still usable")});
     }
     QFile::remove(path);
     const auto gone = m_resolver.resolveOnce(bookmark);
@@ -216,7 +226,8 @@ TEST_F(BookmarkResolverTest, OneShotResolutionRepairsNothing)
     EXPECT_EQ(gone.error().kind, Kind::ResolutionFailed);
     ASSERT_TRUE(gone.error().underlying.has_value());
     EXPECT_EQ(gone.error().underlying->code, ENOENT);
-    EXPECT_TRUE(gone.error().description().startsWith(QStringLiteral("Could not resolve bookmark \u2013 ")));
+    EXPECT_TRUE(gone.error().description().startsWith(
+        QStringLiteral("Could not resolve bookmark \u2013 ")));
 }
 
 }  // namespace

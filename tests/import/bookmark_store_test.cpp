@@ -1,67 +1,57 @@
 #include "import/bookmark_store.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include <gtest/gtest.h>
 
-#include "support/log_capture.h"
+#include "support/storage_fixture.h"
 
 namespace quelto::import {
 namespace {
 
 const QString kCategory = QStringLiteral("bookmarks");
-constexpr char kOldTime[] = "2020-01-01T00:00:00Z";
+const std::string kOldTime = "2020-01-01T00:00:00Z";
+const char* const kStatuses[] = {"pending", "running", "completed", "failed", "unreachable"};
 
-// Only the columns these writes touch.
-class BookmarkStoreTest : public testing::Test {
+// One track per analysis status, each named after its status, with a failure on record.
+class BookmarkStoreTest : public storage::StorageTest {
 protected:
     void SetUp() override
     {
-        m_db.exec("CREATE TABLE tracks (id TEXT PRIMARY KEY, file_bookmark BLOB, updated_at TEXT,"
-                  " analysis_status TEXT, analysis_failure_reason TEXT, analysis_failed_at TEXT,"
-                  " analysis_attempts INTEGER)");
-        for (const char* status : {"pending", "running", "completed", "failed", "unreachable"}) {
-            SQLite::Statement insert(m_db, "INSERT INTO tracks VALUES (?, NULL, ?, ?, 'gone', ?, 2)");
-            insert.bind(1, status);
-            insert.bind(2, kOldTime);
-            insert.bind(3, status);
-            insert.bind(4, kOldTime);
-            insert.exec();
+        for (const char* status : kStatuses) {
+            exec(std::string("INSERT INTO tracks (id, file_path, created_at, updated_at,"
+                             " analysis_status, analysis_failure_reason, analysis_failed_at,"
+                             " analysis_attempts) VALUES ('") +
+                 status + "', '/music/" + status + ".wav', '" + kOldTime + "', '" + kOldTime +
+                 "', '" + status + "', 'gone', '" + kOldTime + "', 2)");
         }
     }
 
     std::string column(const char* id, const char* name)
     {
-        SQLite::Statement query(m_db, std::string("SELECT IFNULL(") + name
-                                          + ", 'NULL') FROM tracks WHERE id = ?");
-        query.bind(1, id);
-        return query.executeStep() ? query.getColumn(0).getString() : std::string("no row");
+        return queryText(std::string("SELECT IFNULL(") + name +
+                         ", 'NULL') FROM tracks WHERE id = '" + id + "'");
     }
-
-    SQLite::Database m_db{":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
 };
 
 TEST_F(BookmarkStoreTest, PersistsTheBookmarkBytes)
 {
-    test::LogCapture log;
+    storage::LogCapture log;
     const QByteArray bookmark("{\"version\":1}\0tail", 18);
-    BookmarkStore::persistRefreshedBookmark(m_db, QStringLiteral("pending"), bookmark);
-    SQLite::Statement query(m_db, "SELECT file_bookmark, updated_at FROM tracks WHERE id = 'pending'");
-    ASSERT_TRUE(query.executeStep());
-    const SQLite::Column blob = query.getColumn(0);
-    EXPECT_EQ(QByteArray(static_cast<const char*>(blob.getBlob()), blob.getBytes()), bookmark);
-    EXPECT_NE(query.getColumn(1).getString(), kOldTime);
+    BookmarkStore::persistRefreshedBookmark(pool(), QStringLiteral("pending"), bookmark);
+    EXPECT_EQ(queryText("SELECT hex(file_bookmark) FROM tracks WHERE id = 'pending'"),
+              bookmark.toHex().toUpper().toStdString());
+    EXPECT_NE(column("pending", "updated_at"), kOldTime);
 
     // An unknown id changes nothing and still says it refreshed.
-    BookmarkStore::persistRefreshedBookmark(m_db, QStringLiteral("nobody"), bookmark);
-    EXPECT_EQ(log.messages(kCategory, QStringLiteral("Refreshed bookmark for track ")).size(), 2);
+    BookmarkStore::persistRefreshedBookmark(pool(), QStringLiteral("nobody"), bookmark);
+    EXPECT_EQ(log.messages(kCategory),
+              (QStringList{QStringLiteral("Refreshed bookmark for track pending"),
+                           QStringLiteral("Refreshed bookmark for track nobody")}));
 }
 
 TEST_F(BookmarkStoreTest, ClearsOnlyUnreachableTracks)
 {
-    for (const char* id : {"pending", "running", "completed", "failed", "unreachable"}) {
-        BookmarkStore::clearUnreachableStatus(m_db, QString::fromLatin1(id));
+    for (const char* id : kStatuses) {
+        BookmarkStore::clearUnreachableStatus(pool(), QString::fromLatin1(id));
     }
     EXPECT_EQ(column("unreachable", "analysis_status"), "pending");
     EXPECT_EQ(column("unreachable", "analysis_failure_reason"), "NULL");
@@ -78,13 +68,14 @@ TEST_F(BookmarkStoreTest, ClearsOnlyUnreachableTracks)
 
 TEST_F(BookmarkStoreTest, DatabaseErrorsAreLoggedNotThrown)
 {
-    test::LogCapture log;
-    m_db.exec("DROP TABLE tracks");
-    BookmarkStore::persistRefreshedBookmark(m_db, QStringLiteral("x"), "b");
-    BookmarkStore::clearUnreachableStatus(m_db, QStringLiteral("x"));
-    EXPECT_EQ(log.messages(kCategory, QStringLiteral("bookmark_persist: ")).size(), 1);
-    EXPECT_EQ(log.messages(kCategory, QStringLiteral("unreachable_clear: ")).size(), 1);
-    EXPECT_TRUE(log.messages(kCategory, QStringLiteral("Refreshed")).isEmpty());
+    storage::LogCapture log;
+    exec("DROP TABLE tracks");
+    BookmarkStore::persistRefreshedBookmark(pool(), QStringLiteral("x"), "b");
+    BookmarkStore::clearUnreachableStatus(pool(), QStringLiteral("x"));
+    const QStringList lines = log.messages(kCategory);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("bookmark_persist: ")));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("unreachable_clear: ")));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "import/deadline.h"
-#include "support/log_capture.h"
+#include "support/storage_fixture.h"
 
 namespace quelto::import {
 namespace {
@@ -40,7 +40,7 @@ TEST(BoundedResume, FirstSettlementWinsAndLateWaitersGetItAtOnce)
 
 TEST(BoundedAsyncWork, ValueOrErrorWithinTheBudgetPassesThroughSilently)
 {
-    test::LogCapture log;
+    storage::LogCapture log;
     const BoundedResume<int> valueBox;
     std::thread([valueBox] { valueBox.settle(42); }).detach();
     EXPECT_EQ(BoundedAsyncWork::run(valueBox, 5s, 1s, [] {}).value(), 42);
@@ -50,12 +50,12 @@ TEST(BoundedAsyncWork, ValueOrErrorWithinTheBudgetPassesThroughSilently)
     const auto failed = BoundedAsyncWork::run(errorBox, 5s, 1s, [] {});
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().code, 7);
-    EXPECT_TRUE(log.messages(kCategory, QStringLiteral("BoundedAsyncWork")).isEmpty());
+    EXPECT_TRUE(log.messages(kCategory).filter(QStringLiteral("BoundedAsyncWork")).isEmpty());
 }
 
 TEST(BoundedAsyncWork, WorkThatStopsOnCancelEndsWithItsOwnResult)
 {
-    test::LogCapture log;
+    storage::LogCapture log;
     const auto work = [](const CancelToken& token) -> Result<int> {
         while (!token.isCancelled()) {
             std::this_thread::sleep_for(5ms);
@@ -65,7 +65,7 @@ TEST(BoundedAsyncWork, WorkThatStopsOnCancelEndsWithItsOwnResult)
     const auto result = BoundedAsyncWork::runDetached<int>(work, 100ms, 5s);
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().cancellation);
-    const QStringList lines = log.messages(kCategory, QStringLiteral("BoundedAsyncWork"));
+    const QStringList lines = log.messages(kCategory).filter(QStringLiteral("BoundedAsyncWork"));
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines.first(), QStringLiteral("BoundedAsyncWork: exceeded 0.1s budget — "
                                             "signalling cancel, grace 5.000000s"));
@@ -73,7 +73,7 @@ TEST(BoundedAsyncWork, WorkThatStopsOnCancelEndsWithItsOwnResult)
 
 TEST(BoundedAsyncWork, WorkThatIgnoresCancelIsAbandoned)
 {
-    test::LogCapture log;
+    storage::LogCapture log;
     auto gate = std::make_shared<Gate>();
     const BoundedResume<int> box;
     std::thread([box, gate] {
@@ -89,7 +89,7 @@ TEST(BoundedAsyncWork, WorkThatIgnoresCancelIsAbandoned)
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(isTimeout(result.error()));
     EXPECT_EQ(cancelCalls, 1);
-    EXPECT_EQ(log.messages(kCategory, QStringLiteral("BoundedAsyncWork")).size(), 2);
+    EXPECT_EQ(log.messages(kCategory).filter(QStringLiteral("BoundedAsyncWork")).size(), 2);
 
     // Its late result changes nothing.
     gate->opened.set_value();
@@ -101,7 +101,7 @@ TEST(BoundedAsyncWork, WorkThatIgnoresCancelIsAbandoned)
 
 TEST(BoundedAsyncWork, CancellingTheCallerRunsTheCancelActionAtOnce)
 {
-    test::LogCapture log;
+    storage::LogCapture log;
     const CancelToken caller;
     const auto work = [](const CancelToken& token) -> Result<int> {
         while (!token.isCancelled()) {
@@ -118,12 +118,13 @@ TEST(BoundedAsyncWork, CancellingTheCallerRunsTheCancelActionAtOnce)
     canceller.join();
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().cancellation);
-    EXPECT_TRUE(log.messages(kCategory, QStringLiteral("exceeded")).isEmpty());
+    EXPECT_TRUE(log.messages(kCategory).filter(QStringLiteral("exceeded")).isEmpty());
 }
 
 TEST(Deadline, OperationThatEndsFirstDecides)
 {
-    EXPECT_EQ(Deadline::run<int>(5s, [](const CancelToken&) -> Result<int> { return 3; }).value(), 3);
+    EXPECT_EQ(Deadline::run<int>(5s, [](const CancelToken&) -> Result<int> { return 3; }).value(),
+              3);
     const auto failed =
         Deadline::run<int>(5s, [](const CancelToken&) -> Result<int> { return fail(workError()); });
     ASSERT_FALSE(failed.has_value());
@@ -133,13 +134,14 @@ TEST(Deadline, OperationThatEndsFirstDecides)
 TEST(Deadline, OperationThatHonoursCancellationTimesOut)
 {
     auto sawCancel = std::make_shared<std::atomic<bool>>(false);
-    const auto result = Deadline::run<int>(100ms, [sawCancel](const CancelToken& token) -> Result<int> {
-        while (!token.isCancelled()) {
-            std::this_thread::sleep_for(5ms);
-        }
-        *sawCancel = true;
-        return fail(cancellationError());
-    });
+    const auto result =
+        Deadline::run<int>(100ms, [sawCancel](const CancelToken& token) -> Result<int> {
+            while (!token.isCancelled()) {
+                std::this_thread::sleep_for(5ms);
+            }
+            *sawCancel = true;
+            return fail(cancellationError());
+        });
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(isTimeout(result.error()));
     EXPECT_EQ(result.error().message, QStringLiteral("Timed out after 0.1 s"));
@@ -149,11 +151,14 @@ TEST(Deadline, OperationThatHonoursCancellationTimesOut)
 TEST(Deadline, OperationStuckInABlockingCallIsAbandoned)
 {
     auto gate = std::make_shared<Gate>();
-    const auto result = Deadline::run<int>(100ms, [gate](const CancelToken&) -> Result<int> {
-        gate->future.wait();  // deaf to cancellation, like a read from a dead volume
-        gate->ended = true;
-        return 1;
-    }, {}, 50ms);
+    const auto result = Deadline::run<int>(
+        100ms,
+        [gate](const CancelToken&) -> Result<int> {
+            gate->future.wait();  // deaf to cancellation, like a read from a dead volume
+            gate->ended = true;
+            return 1;
+        },
+        {}, 50ms);
     EXPECT_FALSE(gate->ended);
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(isTimeout(result.error()));
@@ -167,12 +172,15 @@ TEST(Deadline, CancellingTheCallerEndsTheRaceWithCancellation)
 {
     const CancelToken caller;
     caller.cancel();
-    const auto result = Deadline::run<int>(60s, [](const CancelToken& token) -> Result<int> {
-        while (!token.isCancelled()) {
-            std::this_thread::sleep_for(5ms);
-        }
-        return 0;
-    }, caller);
+    const auto result = Deadline::run<int>(
+        60s,
+        [](const CancelToken& token) -> Result<int> {
+            while (!token.isCancelled()) {
+                std::this_thread::sleep_for(5ms);
+            }
+            return 0;
+        },
+        caller);
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().cancellation);
 }

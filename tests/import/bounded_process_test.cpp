@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "support/fake_executable.h"
-#include "support/log_capture.h"
+#include "support/storage_fixture.h"
 
 namespace quelto::import {
 namespace {
@@ -22,7 +22,8 @@ class BoundedProcessTest : public testing::Test {
 protected:
     QString script(const QString& body)
     {
-        return test::writeScript(m_dir.path(), QStringLiteral("fake-ffmpeg-%1").arg(m_count++), body);
+        return test::writeScript(m_dir.path(), QStringLiteral("fake-ffmpeg-%1").arg(m_count++),
+                                 body);
     }
 
     QTemporaryDir m_dir;
@@ -61,10 +62,7 @@ TEST_P(BoundedProcessEnding, ReportsHowTheChildEnded)
     EXPECT_EQ(result->standardError.size(), c.standardErrorSize);
 }
 
-std::string endingName(const testing::TestParamInfo<EndingCase>& c)
-{
-    return c.param.name;
-}
+std::string endingName(const testing::TestParamInfo<EndingCase>& c) { return c.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Children, BoundedProcessEnding, testing::ValuesIn(kEndingCases),
                          endingName);
@@ -73,10 +71,10 @@ TEST_F(BoundedProcessTest, DrainsBothPipesBeyondTheirBuffers)
 {
     // Each write is far larger than a pipe buffer; without concurrent draining the child would
     // block on the first one for ever.
-    const QString path = script(QStringLiteral(
-        "head -c 300000 /dev/zero\n"
-        "head -c 400000 /dev/zero >&2\n"
-        "head -c 300000 /dev/zero\n"));
+    const QString path =
+        script(QStringLiteral("head -c 300000 /dev/zero\n"
+                              "head -c 400000 /dev/zero >&2\n"
+                              "head -c 300000 /dev/zero\n"));
     const auto result = BoundedProcess::run(path, {}, 10s, 1s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->ending, Ending::Success);
@@ -90,8 +88,8 @@ TEST_F(BoundedProcessTest, PassesArgumentsWithoutAShell)
                                 QStringLiteral("$HOME"), QStringLiteral("'quoted' \"twice\""),
                                 QString()};
     const auto result = BoundedProcess::run(
-        script(QStringLiteral("for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done")), arguments,
-        10s, 1s);
+        script(QStringLiteral("for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done")), arguments, 10s,
+        1s);
     ASSERT_TRUE(result.has_value());
     QByteArray expected;
     for (const QString& a : arguments) {
@@ -102,14 +100,14 @@ TEST_F(BoundedProcessTest, PassesArgumentsWithoutAShell)
 
 TEST_F(BoundedProcessTest, MissingExecutableFailsToLaunchWithoutLogging)
 {
-    test::LogCapture log;
-    const auto result = BoundedProcess::run(m_dir.filePath(QStringLiteral("no-such-ffmpeg")), {},
-                                            10s, 1s);
+    storage::LogCapture log;
+    const auto result =
+        BoundedProcess::run(m_dir.filePath(QStringLiteral("no-such-ffmpeg")), {}, 10s, 1s);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().code, ENOENT);
     EXPECT_FALSE(result.error().cancellation);
     EXPECT_TRUE(result.error().message.contains(QStringLiteral("no-such-ffmpeg")));
-    EXPECT_TRUE(log.messages(kCategory, QStringLiteral("BoundedProcess")).isEmpty());
+    EXPECT_TRUE(log.messages(kCategory).filter(QStringLiteral("BoundedProcess")).isEmpty());
 }
 
 // Children that overstay: whatever happens during the escalation, the run reports TimedOut with
@@ -125,14 +123,25 @@ struct EscalationCase {
 
 const EscalationCase kEscalationCases[] = {
     // The shell's `sleep` gets SIGTERM too: it is in the child's process group.
-    {"EndsOnTerm", "echo started; sleep 30", 300ms, 5s, "started\n",
+    {"EndsOnTerm",
+     "echo started; sleep 30",
+     300ms,
+     5s,
+     "started\n",
      {QStringLiteral("BoundedProcess: fake-ffmpeg-0 exceeded 0.300000s budget — escalating")}},
-    {"IgnoresTerm", "trap '' TERM; echo stubborn; while :; do sleep 1; done", 200ms, 200ms,
+    {"IgnoresTerm",
+     "trap '' TERM; echo stubborn; while :; do sleep 1; done",
+     200ms,
+     200ms,
      "stubborn\n",
      {QStringLiteral("BoundedProcess: fake-ffmpeg-0 exceeded 0.200000s budget — escalating"),
       QStringLiteral("BoundedProcess: SIGTERM ignored after 0.200000s — sending SIGKILL to pid ")}},
     // Exit status 0 during the grace does not turn the run into a success.
-    {"ExitsZeroDuringTheGrace", "trap 'exit 0' TERM; sleep 30 & wait", 200ms, 5s, "",
+    {"ExitsZeroDuringTheGrace",
+     "trap 'exit 0' TERM; sleep 30 & wait",
+     200ms,
+     5s,
+     "",
      {QStringLiteral("BoundedProcess: fake-ffmpeg-0 exceeded 0.200000s budget — escalating")}},
 };
 
@@ -142,30 +151,27 @@ class BoundedProcessEscalation : public BoundedProcessTest,
 TEST_P(BoundedProcessEscalation, TimesOutWithPartialOutput)
 {
     const EscalationCase& c = GetParam();
-    test::LogCapture log;
+    storage::LogCapture log;
     const auto result =
         BoundedProcess::run(script(QString::fromUtf8(c.body)), {}, c.timeout, c.killGrace);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->ending, Ending::TimedOut);
     EXPECT_EQ(result->standardOutput, QByteArray(c.standardOutput));
-    const QStringList lines = log.messages(kCategory, QStringLiteral("BoundedProcess"));
+    const QStringList lines = log.messages(kCategory).filter(QStringLiteral("BoundedProcess"));
     ASSERT_EQ(lines.size(), c.logLines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         EXPECT_TRUE(lines.at(i).startsWith(c.logLines.at(i))) << lines.at(i).toStdString();
     }
 }
 
-std::string escalationName(const testing::TestParamInfo<EscalationCase>& c)
-{
-    return c.param.name;
-}
+std::string escalationName(const testing::TestParamInfo<EscalationCase>& c) { return c.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Children, BoundedProcessEscalation, testing::ValuesIn(kEscalationCases),
                          escalationName);
 
 TEST_F(BoundedProcessTest, CancellingTerminatesAndFailsWithCancellation)
 {
-    test::LogCapture log;
+    storage::LogCapture log;
     // The child exits 0 on SIGTERM; the run still ends with the cancellation error.
     const QString path = script(QStringLiteral("trap 'exit 0' TERM; echo ready; sleep 30 & wait"));
     CancelToken cancel;
@@ -177,14 +183,15 @@ TEST_F(BoundedProcessTest, CancellingTerminatesAndFailsWithCancellation)
     canceller.join();
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().cancellation);
-    EXPECT_TRUE(log.messages(kCategory, QStringLiteral("BoundedProcess")).isEmpty());
+    EXPECT_TRUE(log.messages(kCategory).filter(QStringLiteral("BoundedProcess")).isEmpty());
 }
 
 TEST_F(BoundedProcessTest, AlreadyCancelledTokenEndsTheRunAtOnce)
 {
     CancelToken cancel;
     cancel.cancel();
-    const auto result = BoundedProcess::run(script(QStringLiteral("sleep 30")), {}, 20s, 5s, cancel);
+    const auto result =
+        BoundedProcess::run(script(QStringLiteral("sleep 30")), {}, 20s, 5s, cancel);
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().cancellation);
 }

@@ -7,7 +7,7 @@
 #include "import/ffmpeg_tag_reader.h"
 #include "import/metadata_error.h"
 #include "support/fake_executable.h"
-#include "support/log_capture.h"
+#include "support/storage_fixture.h"
 
 namespace quelto::import {
 namespace {
@@ -189,7 +189,7 @@ TEST_F(FlacReadTest, PassesArgumentsAsOneArrayWithFilePrefix)
 
 TEST_F(FlacReadTest, MissingFfmpegIsAnError)
 {
-    test::LogCapture log;
+    storage::LogCapture log;
     const auto m = readFlac(m_flac, [] { return std::optional<QString>(); });
     ASSERT_FALSE(m);
     EXPECT_TRUE(isMetadataError(m.error(), MetadataErrorCode::FfmpegNotFound));
@@ -206,7 +206,7 @@ TEST_F(FlacReadTest, LaunchFailurePropagates)
 
 TEST_F(FlacReadTest, TimeOutGivesTheFallbackAndALogLine)
 {
-    test::LogCapture log;
+    storage::LogCapture log;
     const auto locate = fake(QStringLiteral("exec sleep 10"), QStringLiteral("exit 0"));
     const auto m = readFlac(m_flac, locate, {}, m_shortLimits);
     ASSERT_TRUE(m);

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -12,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "support/generated_audio.h"
+#include "support/storage_fixture.h"
 
 namespace quelto::import {
 namespace {
@@ -55,7 +54,8 @@ TEST_P(PartialHashWindows, HashesTheHeadAndTheTail)
     const WindowCase& c = GetParam();
     QTemporaryDir dir;
     const QByteArray content = randomBytes(c.size, 7);
-    const auto fingerprint = partialFileHash(test::writeFile(dir.path(), QStringLiteral("a.wav"), content));
+    const auto fingerprint =
+        partialFileHash(test::writeFile(dir.path(), QStringLiteral("a.wav"), content));
     ASSERT_TRUE(fingerprint.has_value());
     QByteArray hashed = content.left(kHashWindow);
     if (c.hashesTail) {
@@ -65,10 +65,7 @@ TEST_P(PartialHashWindows, HashesTheHeadAndTheTail)
     EXPECT_EQ(fingerprint->size, c.size);
 }
 
-std::string windowName(const testing::TestParamInfo<WindowCase>& c)
-{
-    return c.param.name;
-}
+std::string windowName(const testing::TestParamInfo<WindowCase>& c) { return c.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PartialHashWindows, testing::ValuesIn(kWindowCases), windowName);
 
@@ -92,7 +89,8 @@ TEST(PartialHash, BytesBetweenTheWindowsPlayNoPartButTheSizeTells)
     EXPECT_EQ(*fa, *fb);
 
     // The same first window and a different length: only the size keeps them apart.
-    const auto fc = partialFileHash(test::writeFile(dir.path(), QStringLiteral("c.wav"), a.left(300 * 1024)));
+    const auto fc =
+        partialFileHash(test::writeFile(dir.path(), QStringLiteral("c.wav"), a.left(300 * 1024)));
     EXPECT_EQ(fc->hash, fa->hash);
     EXPECT_NE(fc->size, fa->size);
 }
@@ -103,17 +101,16 @@ TEST(PartialHash, MissingFileIsTheSystemError)
     const auto fingerprint = partialFileHash(dir.filePath(QStringLiteral("gone.wav")));
     ASSERT_FALSE(fingerprint.has_value());
     EXPECT_EQ(fingerprint.error().code, ENOENT);
-    EXPECT_TRUE(fingerprint.error().message.startsWith(QStringLiteral("Could not open gone.wav: ")));
+    EXPECT_TRUE(
+        fingerprint.error().message.startsWith(QStringLiteral("Could not open gone.wav: ")));
 }
 
 TEST(PartialHash, UnreadableFileIsAPermissionError)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads files whatever their mode";
-    }
     QTemporaryDir dir;
     const QString path = test::writeFile(dir.path(), QStringLiteral("locked.wav"), "data");
     QFile::setPermissions(path, {});
+    const storage::WithoutFileOverride asAnyUser;
     const auto fingerprint = partialFileHash(path);
     ASSERT_FALSE(fingerprint.has_value());
     EXPECT_EQ(fingerprint.error().code, EACCES);

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include "support/generated_audio.h"
-#include "support/log_capture.h"
+#include "support/storage_fixture.h"
 
 namespace quelto::import {
 namespace {
@@ -44,10 +44,8 @@ TEST_F(StagingTest, NamesKeepTheSourceExtension)
         const char* source;
         const char* suffix;
     } cases[] = {
-        {"/music/Track.WAV", ".WAV"},
-        {"/music/set.2024.flac", ".flac"},
-        {"/music/no extension", ""},
-        {"/music/.hidden", ""},
+        {"/music/Track.WAV", ".WAV"}, {"/music/set.2024.flac", ".flac"},
+        {"/music/no extension", ""},  {"/music/.hidden", ""},
         {"/music.d/plain", ""},
     };
     for (const auto& c : cases) {
@@ -63,14 +61,16 @@ TEST_F(StagingTest, NamesKeepTheSourceExtension)
 
 TEST_F(StagingTest, OperationReadsACopyThatIsRemovedAfterwards)
 {
-    const QString source = test::writeFile(m_sources.path(), QStringLiteral("a.flac"), "fLaC audio");
+    const QString source =
+        test::writeFile(m_sources.path(), QStringLiteral("a.flac"), "fLaC audio");
     QString seen;
-    const auto result = m_copies.withStagingCopy<QByteArray>(source, [&](const QString& staged) -> Result<QByteArray> {
-        seen = staged;
-        QFile file(staged);
-        file.open(QIODevice::ReadOnly);
-        return file.readAll();
-    });
+    const auto result = m_copies.withStagingCopy<QByteArray>(
+        source, [&](const QString& staged) -> Result<QByteArray> {
+            seen = staged;
+            QFile file(staged);
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, QByteArray("fLaC audio"));
     EXPECT_EQ(QFileInfo(seen).absolutePath(), QFileInfo(m_staging.path()).absoluteFilePath());
@@ -94,11 +94,11 @@ TEST_F(StagingTest, FailingOperationStillRemovesItsCopy)
 TEST_F(StagingTest, MissingSourceFailsWithoutRunningTheOperation)
 {
     bool ran = false;
-    const auto result = m_copies.withStagingCopy<int>(m_sources.filePath(QStringLiteral("gone.wav")),
-                                                      [&](const QString&) -> Result<int> {
-                                                          ran = true;
-                                                          return 0;
-                                                      });
+    const auto result = m_copies.withStagingCopy<int>(
+        m_sources.filePath(QStringLiteral("gone.wav")), [&](const QString&) -> Result<int> {
+            ran = true;
+            return 0;
+        });
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().code, ENOENT);
     EXPECT_FALSE(ran);
@@ -133,7 +133,9 @@ TEST_F(StagingTest, BookmarkedCopyResolvesWithoutRepair)
     const BookmarkResolver resolver;
     const QString source = test::writeFile(m_sources.path(), QStringLiteral("a.wav"), "RIFF");
     const QByteArray bookmark = resolver.makeBookmark(source).value();
-    const auto size = [](const QString& staged) -> Result<qint64> { return QFileInfo(staged).size(); };
+    const auto size = [](const QString& staged) -> Result<qint64> {
+        return QFileInfo(staged).size();
+    };
 
     EXPECT_EQ(m_copies.withBookmarkedCopy<qint64>(bookmark, resolver, size).value(), 4);
 
@@ -143,17 +145,18 @@ TEST_F(StagingTest, BookmarkedCopyResolvesWithoutRepair)
                        QFile::encodeName(source).constData()),
               0);
     {
-        test::LogCapture log;
+        storage::LogCapture log;
         EXPECT_EQ(m_copies.withBookmarkedCopy<qint64>(bookmark, resolver, size).value(), 13);
         EXPECT_EQ(log.messages(QStringLiteral("bookmarks")).size(), 1);
     }
 
     QFile::remove(source);
     bool ran = false;
-    const auto gone = m_copies.withBookmarkedCopy<qint64>(bookmark, resolver, [&](const QString&) -> Result<qint64> {
-        ran = true;
-        return 0;
-    });
+    const auto gone = m_copies.withBookmarkedCopy<qint64>(bookmark, resolver,
+                                                          [&](const QString&) -> Result<qint64> {
+                                                              ran = true;
+                                                              return 0;
+                                                          });
     ASSERT_FALSE(gone.has_value());
     EXPECT_EQ(gone.error().domain, kBookmarkErrorDomain);
     EXPECT_EQ(gone.error().code, static_cast<int>(BookmarkError::Kind::ResolutionFailed));
@@ -176,11 +179,13 @@ TEST_F(StagingTest, LaunchCleanUpRemovesOnlyStagingFiles)
 
     StagingCopies::removeLeftovers(dir);
 
-    QStringList remaining = QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    QStringList remaining =
+        QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     remaining.sort();
-    EXPECT_EQ(remaining, (QStringList{QStringLiteral("Quelto_staging_4.wav"), QStringLiteral("other.wav"),
-                                      QStringLiteral("quelto_staging_folder"), QStringLiteral("sub"),
-                                      QStringLiteral("xquelto_staging_3.wav")}));
+    EXPECT_EQ(remaining,
+              (QStringList{QStringLiteral("Quelto_staging_4.wav"), QStringLiteral("other.wav"),
+                           QStringLiteral("quelto_staging_folder"), QStringLiteral("sub"),
+                           QStringLiteral("xquelto_staging_3.wav")}));
     EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/sub/quelto_staging_5.wav")));
     EXPECT_TRUE(QFile::exists(outside));  // the link went, not what it pointed at
 

@@ -70,7 +70,8 @@ TEST(MountTable, AttachesUuidsByDeviceNumberOrNode)
     ASSERT_EQ(stick.size(), 2);
     EXPECT_EQ(stick.at(0).mountId, 88);
     EXPECT_EQ(stick.at(1).mountId, 89);
-    EXPECT_EQ(table.containing(QStringLiteral("/mnt/usb2/x"))->fsUuid, QStringLiteral("c0ffee00-1111"));
+    EXPECT_EQ(table.containing(QStringLiteral("/mnt/usb2/x"))->fsUuid,
+              QStringLiteral("c0ffee00-1111"));
     EXPECT_TRUE(table.containing(QStringLiteral("/mnt/usb/x"))->fsUuid.isEmpty());
     EXPECT_TRUE(table.withUuid(QString()).isEmpty());
 }

@@ -10,7 +10,6 @@
 #include "platform/preferences.h"
 #include "settings/artist_profile.h"
 #include "settings/keys.h"
-#include "support/log_capture.h"
 #include "support/storage_fixture.h"
 
 namespace quelto::settings {
@@ -187,7 +186,7 @@ protected:
 
 TEST_F(ArtistProfileScanTest, MarksLiveUnmarkedMatchesOnce)
 {
-    test::LogCapture log;
+    storage::LogCapture log;
     EXPECT_EQ(ArtistProfileStore::applyToLibrary(m_profile, pool()), 2);
     EXPECT_EQ(queryText("SELECT group_concat(id) FROM (SELECT id FROM tracks WHERE is_own_work = 1 ORDER BY id)"),
               "t1,t2,t5");
@@ -204,7 +203,7 @@ TEST_F(ArtistProfileScanTest, MarksLiveUnmarkedMatchesOnce)
 
 TEST_F(ArtistProfileScanTest, NoNamesTouchesNothing)
 {
-    test::LogCapture log;
+    storage::LogCapture log;
     EXPECT_EQ(ArtistProfileStore::applyToLibrary(ArtistProfile::empty(), pool()), 0);
     EXPECT_EQ(queryInt("SELECT count(*) FROM tracks WHERE updated_at <> 'old'"), 0);
     EXPECT_TRUE(log.messages(QStringLiteral("imports"), QStringLiteral("ArtistProfile")).isEmpty());
@@ -214,7 +213,7 @@ TEST_F(ArtistProfileScanTest, FailureRollsEverythingBack)
 {
     exec("CREATE TRIGGER refuse BEFORE UPDATE ON tracks WHEN NEW.id = 't2'"
          " BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    test::LogCapture log;
+    storage::LogCapture log;
     EXPECT_EQ(ArtistProfileStore::applyToLibrary(m_profile, pool()), 0);
     EXPECT_EQ(queryInt("SELECT count(*) FROM tracks WHERE is_own_work = 1"), 1);  // t5 only
     EXPECT_EQ(log.messages(QStringLiteral("imports"), QStringLiteral("ArtistProfile: apply to library failed: ")).size(),

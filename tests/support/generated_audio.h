@@ -13,6 +13,10 @@ QString generateWithFfmpeg(const QString& dir, const QString& fileName, const QS
 // A 440 Hz sine of `seconds` in the format the file name's extension asks for.
 QString generateSine(const QString& dir, const QString& fileName, double seconds);
 
+// The same sine, made once and kept for later test processes in a folder of the temporary
+// folder. Tests must not change the file; copy it first.
+QString sharedSine(const QString& fileName, double seconds);
+
 // Writes `bytes` to a new file and returns its path.
 QString writeFile(const QString& dir, const QString& fileName, const QByteArray& bytes);
 

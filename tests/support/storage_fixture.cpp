@@ -235,11 +235,11 @@ QList<LogCapture::Line> LogCapture::lines() const
     return out;
 }
 
-QStringList LogCapture::messages(const QString& category) const
+QStringList LogCapture::messages(const QString& category, const QString& fragment) const
 {
     QStringList out;
     for (const Line& line : lines()) {
-        if (line.category == category) {
+        if (line.category == category && line.message.contains(fragment)) {
             out.append(line.message);
         }
     }

@@ -75,8 +75,9 @@ std::string describeSchema(SQLite::Database& db);
 class LogCapture {
 public:
     LogCapture();
-    // Messages written since construction, in order, of the given category ("database"...).
-    QStringList messages(const QString& category) const;
+    // Messages written since construction, in order, of the given category ("database"...),
+    // keeping only those that contain `fragment` when one is given.
+    QStringList messages(const QString& category, const QString& fragment = {}) const;
     // The "level" of the first message equal to text; empty when there is none.
     QString levelOf(const QString& category, const QString& text) const;
 
