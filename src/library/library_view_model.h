@@ -19,6 +19,7 @@
 #include "app/reporting_hooks.h"
 #include "library/analysis_pipeline.h"
 #include "library/batch_field_decision.h"
+#include "library/library_import_state.h"  // imports, rescans, reachability
 #include "library/track_list.h"
 #include "platform/context_await.h"
 #include "storage/database_pool.h"
@@ -293,6 +294,65 @@ public:
     const std::optional<MissingFilesPrompt>& missingFilesPrompt() const { return m_missingFilesPrompt; }
     void setMissingFilesPrompt(const std::optional<MissingFilesPrompt>& prompt);
     // ===== end of library edits =====
+    // ===== imports, watched-folder rescans and file reachability =====
+    // (library_view_model_import.cpp, library_view_model_reachability.cpp)
+
+    // Links the import service, the session store and the watched folders; once, before use.
+    void setImportLinks(ImportLinks links);
+
+    const std::vector<watch::WatchedFolderItem>& watchedFolders() const { return m_importState.watchedFolders; }
+    bool isFindingNewFiles() const { return m_importState.isFindingNewFiles; }
+    const std::optional<QString>& watchAlert() const { return m_importState.watchAlert; }
+    void setWatchAlert(const std::optional<QString>& text);
+
+    // Replaces the running import with one over `paths` (files and folders); empty: nothing.
+    void startImport(const QStringList& paths);
+    // Imports `paths`, then reloads the tracks and posts importFinishedPosted(); the last
+    // progress, or none for an empty list.
+    QCoro::Task<std::optional<import::ImportProgress>> importURLs(QStringList paths);
+    void cancelImport();
+    bool isImportRunning() const { return m_importState.importTask != 0; }
+    // A folder the user chose: watched when "quelto.watchedFolders.watchOnImport" allows,
+    // else imported once.
+    QCoro::Task<> importOrWatchFolder(QString folder);
+    QCoro::Task<> importFolder(QString folder, bool watch);
+    // None on success, else the text for the user.
+    QCoro::Task<std::optional<QString>> addWatchedFolder(QString folder);
+    QCoro::Task<> removeWatchedFolder(QString id);
+    QCoro::Task<> loadWatchedFolders();
+    // Scans the watched folders off the GUI thread and turns the plan into the prompts of the
+    // session store, a track reload, a re-queue and, when asked, the unavailable-folders alert.
+    QCoro::Task<> rescanWatchedFolders(bool reportUnavailable);
+    QCoro::Task<> clearForLibraryReset();
+
+    // Connects the mount watcher (volumes coming back); once. Not owned.
+    void startFileAccessObservers(MountWatcher* mounts);
+    // Payloads of the unreachable-track and recorded-play notices: {"trackID", "title",
+    // "alert"} and {"trackID", "lastPlayedAt"}. Wrong or missing keys are ignored.
+    void handleTrackUnreachable(const QVariantMap& info);
+    void handlePlayRecorded(const QVariantMap& info);
+    void handleVolumeDidMount(const QString& volumePath);
+    QCoro::Task<> markTrackUnreachable(QString trackId, QString title, bool alert);
+    void applyRecordedPlay(const QString& trackId, const std::optional<QString>& lastPlayedAt);
+    // Puts the unreachable tracks below `volumePath` back into service.
+    QCoro::Task<> recoverTracksOnVolume(QString volumePath);
+    // Points the track at `path`; none on success, else the text for the user.
+    QCoro::Task<std::optional<QString>> relinkTrack(QString trackId, QString path);
+
+Q_SIGNALS:
+    void watchedFoldersChanged();
+    void findingNewFilesChanged();
+    void watchAlertChanged();
+    // An import ended and the tracks were reloaded.
+    void importFinishedPosted();
+
+private:
+    void setFindingNewFiles(bool finding);
+    QCoro::Task<> awaitImportRun(quint64 run);
+    ImportRescanState m_importState;
+
+public:
+    // ===== end of imports, rescans and reachability =====
 
     // --- for tests and shutdown ---
 

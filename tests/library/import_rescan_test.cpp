@@ -1,0 +1,351 @@
+#include <QSignalSpy>
+#include <QTimer>
+
+#include "analysis/analysis_worker.h"
+#include "import/ffmpeg_tag_reader.h"
+#include "import/import_service.h"
+#include "import/import_session_store.h"
+#include "import/metadata_reader.h"
+#include "library/library_import_texts.h"
+#include "library/library_view_model.h"
+#include "library/pending_count_probe.h"
+#include "platform/mount_watcher.h"
+#include "support/library_fixture.h"
+#include "support/service_thread.h"
+#include "watch/watch_test_support.h"
+
+namespace quelto::library::test {
+namespace {
+
+using analysis::AnalysisStatus;
+using import::ImportProgress;
+using storage::Track;
+using watch::test::Gate;
+using watch::test::mountTable;
+using watch::test::wavBytes;
+using watch::test::writeFileAt;
+
+using watch::test::q;
+
+// A library model with a real import service (on its own thread), a session store and a
+// watched-folder service over a temporary disk with a fixed mount table.
+class ImportRescan : public LibraryModelTest {
+protected:
+    ImportRescan()
+    {
+        auto service = std::make_unique<import::ImportService>(library.manager(), reader,
+                                                               *preferences, &sessions);
+        service->setProbe([this](const QString&, const CancelToken&) {
+            const Gate gate = probeGate;
+            gate.wait();
+            return import::ProbeOutcome::audio(120.0);
+        });
+        importService = std::make_unique<quelto::test::ServiceThread<import::ImportService>>(
+            std::move(service));
+        environment.listAudioFiles = [list = environment.listAudioFiles, this](
+                                         const QString& folder, const CancelToken& cancel) {
+            ++listings;
+            const Gate gate = scanGate;  // a thread left behind by a deadline outlives the test
+            if (folder.endsWith(q("/Hung"))) {
+                gate.wait();
+            }
+            return list(folder, cancel);
+        };
+        probeGate.open();
+        scanGate.open();
+        link();
+    }
+    ~ImportRescan() override
+    {
+        scanGate.open();
+        probeGate.open();
+        drain();
+    }
+
+    void link()
+    {
+        ImportLinks links;
+        links.importService = importService->get();
+        links.sessions = &sessions;
+        links.watchedFolders.emplace(library.sharedPool(), preferences.get(), environment);
+        links.preferences = preferences.get();
+        links.artworkFolder = library.manager().artworkFolder();
+        model->setImportLinks(std::move(links));
+    }
+
+    QString path(const char* relative) const { return disk.filePath(q(relative)); }
+    QString audio(const char* relative, int variant)
+    {
+        return writeFileAt(path(relative), wavBytes(variant));
+    }
+    QString folder(const char* relative)
+    {
+        QDir().mkpath(path(relative));
+        return path(relative);
+    }
+    void watch(const QString& folderPath)
+    {
+        EXPECT_EQ(await(model->addWatchedFolder(folderPath)), std::nullopt);
+    }
+    bool idle()
+    {
+        return waitUntil(
+            [this] { return model->operationsInFlight() == 0 && !model->isFindingNewFiles(); });
+    }
+
+    QTemporaryDir disk;
+    import::ImportSessionStore sessions;
+    import::MetadataReader reader{import::systemFfmpegLookup(), nullptr};
+    Gate probeGate;
+    Gate scanGate;
+    std::atomic<int> listings{0};
+    watch::WatchEnvironment environment = watch::test::testEnvironment();
+    std::unique_ptr<quelto::test::ServiceThread<import::ImportService>> importService;
+};
+
+TEST_F(ImportRescan, ImportShowsTheSheetImportsReloadsAndPostsTheEnd)
+{
+    audio("In/a.wav", 1);
+    audio("In/b.wav", 2);
+    std::vector<ImportProgress> seen;
+    QObject::connect(&sessions, &import::ImportSessionStore::importProgressChanged, [&] {
+        if (sessions.importProgress()) {
+            seen.push_back(*sessions.importProgress());
+        }
+    });
+    QSignalSpy finished(model.get(), &LibraryViewModel::importFinishedPosted);
+
+    EXPECT_EQ(await(model->importURLs({})), std::nullopt);
+    EXPECT_FALSE(sessions.isShowingImportSheet());
+
+    const std::optional<ImportProgress> last = await(model->importURLs({path("In")}));
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->imported, 2);
+    EXPECT_TRUE(last->isDone);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), ImportProgress::starting());
+    EXPECT_TRUE(sessions.isShowingImportSheet());  // the sheet closes itself
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE analysis_status = 'pending'"), 2);
+}
+
+TEST_F(ImportRescan, NewImportCancelsTheRunningOneAndResetWaitsForIt)
+{
+    for (int i = 0; i < 4; ++i) {
+        audio(("Slow/" + std::to_string(i) + ".wav").c_str(), i);
+    }
+    audio("Next/n.wav", 9);
+    probeGate = Gate();  // the first file's probe waits until opened
+    link();
+    QSignalSpy finished(model.get(), &LibraryViewModel::importFinishedPosted);
+
+    model->startImport({path("Slow")});
+    model->startImport({});  // an empty request leaves it running
+    EXPECT_TRUE(model->isImportRunning());
+    model->startImport({path("Next")});
+    auto reset = model->clearForLibraryReset();
+    probeGate.open();
+    await(std::move(reset));
+
+    EXPECT_FALSE(model->isImportRunning());
+    EXPECT_FALSE(sessions.isShowingImportSheet());
+    EXPECT_FALSE(sessions.watchImportPrompt().has_value());
+    EXPECT_TRUE(waitUntil([&] { return finished.count() == 2; }));
+    // The cancelled runs stopped after the file they were on.
+    EXPECT_LT(queryInt("SELECT COUNT(*) FROM tracks"), 5);
+}
+
+TEST_F(ImportRescan, RescanOffersNewFilesAndReportsMissingAndMovedTracks)
+{
+    const QString music = folder("Music");
+    const QString moved = audio("Music/Sub/moved.wav", 1);
+    audio("Music/new.wav", 2);
+    const QString movedHash = import::partialFileHash(moved)->hash;
+    insertTrack(q("moved"), AnalysisStatus::Unreachable, [&](Track& t) {
+        t.filePath = music + q("/moved.wav");
+        t.fileHash = movedHash;
+        t.fileSize = QFileInfo(moved).size();
+    });
+    insertTrack(q("gone"), AnalysisStatus::Completed,
+                [&](Track& t) { t.filePath = music + q("/gone.wav"); });
+    sessions.setWatchMissingPrompt(import::WatchMissingPrompt{q("old"), {}});
+    const PendingCountProbe pending(worker());
+
+    watch(music);  // adding scans at once, without the alert
+    ASSERT_TRUE(idle());
+
+    ASSERT_TRUE(sessions.watchImportPrompt().has_value());
+    EXPECT_EQ(sessions.watchImportPrompt()->filePaths, QStringList{path("Music/new.wav")});
+    EXPECT_EQ(sessions.watchImportPrompt()->detail, q("1 new file in Music."));
+    ASSERT_TRUE(sessions.watchMissingPrompt().has_value());
+    EXPECT_EQ(sessions.watchMissingPrompt()->trackIds,
+              std::vector<storage::TrackId>{storage::TrackId{q("gone")}});
+    EXPECT_EQ(queryText("SELECT file_path FROM tracks WHERE id = 'moved'"), moved.toStdString());
+    EXPECT_EQ(pending.firstChange(), 1);
+    ASSERT_EQ(model->watchedFolders().size(), 1u);
+    EXPECT_TRUE(model->watchedFolders()[0].lastScannedAt.has_value());
+    stopWorker();
+
+    // A second scan with nothing new clears both prompts.
+    QFile::remove(path("Music/new.wav"));
+    exec("UPDATE tracks SET deleted_at = '2026-02-01T00:00:00Z' WHERE id = 'gone'");
+    await(model->rescanWatchedFolders(true));
+    EXPECT_FALSE(sessions.watchImportPrompt().has_value());
+    EXPECT_FALSE(sessions.watchMissingPrompt().has_value());
+    EXPECT_FALSE(model->watchAlert().has_value());
+}
+
+TEST_F(ImportRescan, UnpluggedDriveIsUnavailableAndItsTracksComeBackWhenMounted)
+{
+    // The drive's folder is watched through a bookmark made while it was mounted.
+    const QString drive = folder("Drive");
+    const QString set = folder("Drive/Set");
+    environment.mounts = [drive] { return mountTable({drive}); };
+    link();
+    watch(set);
+    ASSERT_TRUE(idle());
+    insertTrack(q("played"), AnalysisStatus::Completed, [&](Track& t) {
+        t.filePath = set + q("/a.wav");
+        t.waveformPeaks = QByteArray(1000, '\x02');
+    });
+    insertTrack(q("later"), AnalysisStatus::Completed,
+                [&](Track& t) { t.filePath = set + q("/b.wav"); });
+    await(model->reloadTracks());
+
+    // Unplugged: the folder is gone and the drive is not in the mount table.
+    QDir(drive).removeRecursively();
+    environment.mounts = [] { return mountTable(); };
+    link();
+    // Playback finds the file gone.
+    await(model->markTrackUnreachable(q("played"), q("A"), false));
+    await(model->rescanWatchedFolders(false));
+    EXPECT_FALSE(model->watchAlert().has_value());  // not asked for by the user
+    await(model->rescanWatchedFolders(true));
+    EXPECT_EQ(model->watchAlert(), texts::kCannotScanFolders + q("\nSet"));
+    EXPECT_FALSE(sessions.watchMissingPrompt().has_value());
+    EXPECT_EQ(statusOf(q("played")), "unreachable");
+    EXPECT_EQ(statusOf(q("later")), "completed");
+    ASSERT_EQ(model->watchedFolders().size(), 1u);
+    EXPECT_FALSE(model->watchedFolders()[0].available);
+
+    // Plugged in again: the watcher sees the mount and the track is back.
+    MountWatcher mounts([] { return Result<MountTable>(mountTable()); });
+    mounts.handleMountTable(mountTable());
+    model->startFileAccessObservers(&mounts);
+    mounts.handleMountTable(mountTable({drive}));
+    drain();
+    EXPECT_EQ(statusOf(q("played")), "completed");
+    EXPECT_TRUE(waitUntil([&] {
+        return model->tracks().find(q("played"))->analysisStatus == AnalysisStatus::Completed;
+    }));
+}
+
+TEST_F(ImportRescan, HungFolderIsReportedWithoutBlockingTheGuiThread)
+{
+    const QString hung = folder("Hung");
+    watch(hung);
+    ASSERT_TRUE(idle());
+    environment.folderDeadline = std::chrono::milliseconds(300);
+    scanGate = Gate();
+    link();
+
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(5);
+    await(model->rescanWatchedFolders(true));
+    scanGate.open();
+
+    EXPECT_GT(ticks, 0);  // the event loop ran while the scan waited
+    EXPECT_EQ(model->watchAlert(), texts::kCannotScanFolders + q("\nHung"));
+    EXPECT_FALSE(model->isFindingNewFiles());
+}
+
+TEST_F(ImportRescan, RequestsDuringAScanCollapseIntoOneFollowUp)
+{
+    const QString hung = folder("Hung");
+    watch(hung);
+    ASSERT_TRUE(idle());
+    scanGate = Gate();
+    link();
+    listings = 0;
+
+    auto first = model->rescanWatchedFolders(true);
+    EXPECT_TRUE(model->isFindingNewFiles());
+    for (int i = 0; i < 3; ++i) {
+        await(model->rescanWatchedFolders(true));
+    }
+    scanGate.open();
+    await(std::move(first));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(listings.load(), 2);
+    EXPECT_FALSE(model->watchAlert().has_value());
+}
+
+TEST_F(ImportRescan, ResetDuringAScanDiscardsItsPlan)
+{
+    const QString hung = folder("Hung");
+    watch(hung);
+    ASSERT_TRUE(idle());
+    audio("Hung/new.wav", 4);
+    scanGate = Gate();
+    link();
+    listings = 0;
+
+    auto scan = model->rescanWatchedFolders(true);
+    auto again = model->rescanWatchedFolders(true);
+    await(model->clearForLibraryReset());
+    EXPECT_TRUE(model->watchedFolders().empty());
+    scanGate.open();
+    await(std::move(scan));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(listings.load(), 1);
+    EXPECT_FALSE(sessions.watchImportPrompt().has_value());
+    EXPECT_FALSE(model->isFindingNewFiles());
+}
+
+TEST_F(ImportRescan, ScanWhileTheImportSheetShowsIsDropped)
+{
+    const QString music = folder("Music");
+    watch(music);
+    ASSERT_TRUE(idle());
+    listings = 0;
+    sessions.setShowingImportSheet(true);
+    await(model->rescanWatchedFolders(true));
+    sessions.setShowingImportSheet(false);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(listings.load(), 0);
+}
+
+TEST_F(ImportRescan, ChosenFolderIsWatchedOrImportedByTheSetting)
+{
+    const QString first = folder("First");
+    audio("First/a.wav", 1);
+    const QString inside = folder("First/Inside");
+    const QString second = folder("Second");
+    audio("Second/b.wav", 2);
+    storage::LogCapture log;
+
+    await(model->importOrWatchFolder(first));  // setting absent: watched
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(model->watchedFolders().size(), 1u);
+    ASSERT_TRUE(sessions.watchImportPrompt().has_value());
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 0);
+
+    await(model->importOrWatchFolder(inside));
+    ASSERT_TRUE(model->watchAlert().has_value());
+    EXPECT_TRUE(log.messages(q("imports"), texts::kStageWatchedFolderAdd).empty());
+
+    preferences->setValue(q("quelto.watchedFolders.watchOnImport"), false);
+    QSignalSpy finished(model.get(), &LibraryViewModel::importFinishedPosted);
+    await(model->importOrWatchFolder(second));
+    EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(model->watchedFolders().size(), 1u);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 1);
+
+    await(model->removeWatchedFolder(model->watchedFolders()[0].id.value));
+    EXPECT_TRUE(model->watchedFolders().empty());
+}
+
+}  // namespace
+}  // namespace quelto::library::test
