@@ -42,10 +42,7 @@ QueueFigures QueueFigures::of(const AnalysisWorker& worker)
     return f;
 }
 
-bool isCompact(const QueueFigures& f)
-{
-    return !f.isPaused && f.finished() + f.pendingCount < 2;
-}
+bool isCompact(const QueueFigures& f) { return !f.isPaused && f.finished() + f.pendingCount < 2; }
 
 bool showsFailureWarning(const QueueFigures& f)
 {

@@ -1,10 +1,9 @@
 #include "app/onboarding.h"
 
-#include <cmath>
-#include <numbers>
-
 #include <QEasingCurve>
 #include <QPainterPathStroker>
+#include <cmath>
+#include <numbers>
 
 #include "app/onboarding_texts.h"
 #include "platform/preferences.h"
@@ -34,16 +33,16 @@ constexpr double kMarchDistance = -10;  // one period of the dash pattern [6, 4]
 QString loudnessTitle(Loudness loudness)
 {
     switch (loudness) {
-    case Loudness::Off:
-        return texts::kOff;
-    case Loudness::Lufs12:
-        return texts::kLufs12;
-    case Loudness::Lufs14:
-        return texts::kLufs14;
-    case Loudness::Lufs16:
-        return texts::kLufs16;
-    case Loudness::Lufs18:
-        return texts::kLufs18;
+        case Loudness::Off:
+            return texts::kOff;
+        case Loudness::Lufs12:
+            return texts::kLufs12;
+        case Loudness::Lufs14:
+            return texts::kLufs14;
+        case Loudness::Lufs16:
+            return texts::kLufs16;
+        case Loudness::Lufs18:
+            return texts::kLufs18;
     }
     return texts::kOff;
 }
@@ -83,20 +82,17 @@ void applyLoudness(Preferences& preferences, Loudness loudness)
 QString minimumDurationTitle(import::ImportMinimumDuration minimum)
 {
     switch (minimum) {
-    case import::ImportMinimumDuration::Sixty:
-        return texts::kSixtySeconds;
-    case import::ImportMinimumDuration::Thirty:
-        return texts::kThirtySeconds;
-    case import::ImportMinimumDuration::Off:
-        return texts::kOff;
+        case import::ImportMinimumDuration::Sixty:
+            return texts::kSixtySeconds;
+        case import::ImportMinimumDuration::Thirty:
+            return texts::kThirtySeconds;
+        case import::ImportMinimumDuration::Off:
+            return texts::kOff;
     }
     return texts::kSixtySeconds;
 }
 
-int columnWidth(int hostWidth)
-{
-    return std::min(std::max(hostWidth - 48, 280), 520);
-}
+int columnWidth(int hostWidth) { return std::min(std::max(hostWidth - 48, 280), 520); }
 
 std::vector<QRectF> watermarkBars(const QSizeF& canvas)
 {

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <array>
-#include <vector>
-
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
+#include <array>
+#include <vector>
 
 #include "import/import_minimum_duration.h"
 

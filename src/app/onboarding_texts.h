@@ -12,8 +12,8 @@ inline const QString kOnboardingIntro = QStringLiteral(
     "drag any track into your DAW.");
 
 inline const QString kFeatureFolderTitle = QStringLiteral("Add your music folder");
-inline const QString kFeatureFolderText = QStringLiteral(
-    "QUELTO indexes your files where they are and never moves or changes them.");
+inline const QString kFeatureFolderText =
+    QStringLiteral("QUELTO indexes your files where they are and never moves or changes them.");
 inline const QString kFeatureNumbersTitle = QStringLiteral("Every track gets its numbers");
 inline const QString kFeatureNumbersText = QStringLiteral(
     "On import, QUELTO measures each track’s key, BPM, loudness, true peak, crest and frequency "

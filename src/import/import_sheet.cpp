@@ -60,9 +60,15 @@ QString sampleExplanation(ImportMinimumDuration minimum)
 QList<SummaryRow> summaryRows(const ImportProgress& progress, ImportMinimumDuration minimum)
 {
     QList<SummaryRow> rows;
-    rows.append({RowKind::Imported, texts::kRowImported, progress.imported, Tone::Green, {}, {}, 0});
     rows.append(
-        {RowKind::Duplicates, texts::kRowDuplicates, progress.duplicates, Tone::Secondary, {}, {}, 0});
+        {RowKind::Imported, texts::kRowImported, progress.imported, Tone::Green, {}, {}, 0});
+    rows.append({RowKind::Duplicates,
+                 texts::kRowDuplicates,
+                 progress.duplicates,
+                 Tone::Secondary,
+                 {},
+                 {},
+                 0});
     if (!progress.skippedCloudHosted.isEmpty()) {
         rows.append({RowKind::RemoteFiles, texts::kRowRemote, progress.skippedCloudHosted.size(),
                      Tone::Orange, texts::kViewRemote, texts::kRemoteExplanation, kFileListHeight});

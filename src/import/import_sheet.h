@@ -1,9 +1,8 @@
 #pragma once
 
-#include <optional>
-
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "import/import_minimum_duration.h"
 #include "import/import_session_store.h"

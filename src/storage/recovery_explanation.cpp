@@ -22,24 +22,24 @@ constexpr int kSqliteNotADb = 26;
 RecoveryExplanation explainDatabaseError(int primaryCode)
 {
     switch (primaryCode) {
-    case kSqliteCorrupt:
-    case kSqliteNotADb:
-        return {texts::kCorruptedTitle, texts::kCorruptedDetail, texts::kCorruptedAdvice};
-    case kSqlitePerm:
-    case kSqliteReadOnly:
-        return {texts::kPermissionTitle, texts::kPermissionDatabaseDetail,
-                texts::kPermissionDatabaseAdvice};
-    case kSqliteBusy:
-    case kSqliteLocked:
-        return {texts::kLockedTitle, texts::kLockedDetail, texts::kLockedAdvice};
-    case kSqliteFull:
-        return {texts::kDiskFullTitle, texts::kDiskFullDatabaseDetail,
-                texts::kDiskFullDatabaseAdvice};
-    case kSqliteIoErr:
-    case kSqliteCantOpen:
-        return {texts::kDiskErrorTitle, texts::kDiskErrorDetail, texts::kDiskErrorAdvice};
-    default:
-        return {texts::kUnableTitle, texts::kUnableDatabaseDetail, std::nullopt};
+        case kSqliteCorrupt:
+        case kSqliteNotADb:
+            return {texts::kCorruptedTitle, texts::kCorruptedDetail, texts::kCorruptedAdvice};
+        case kSqlitePerm:
+        case kSqliteReadOnly:
+            return {texts::kPermissionTitle, texts::kPermissionDatabaseDetail,
+                    texts::kPermissionDatabaseAdvice};
+        case kSqliteBusy:
+        case kSqliteLocked:
+            return {texts::kLockedTitle, texts::kLockedDetail, texts::kLockedAdvice};
+        case kSqliteFull:
+            return {texts::kDiskFullTitle, texts::kDiskFullDatabaseDetail,
+                    texts::kDiskFullDatabaseAdvice};
+        case kSqliteIoErr:
+        case kSqliteCantOpen:
+            return {texts::kDiskErrorTitle, texts::kDiskErrorDetail, texts::kDiskErrorAdvice};
+        default:
+            return {texts::kUnableTitle, texts::kUnableDatabaseDetail, std::nullopt};
     }
 }
 
@@ -52,14 +52,15 @@ RecoveryExplanation explainRecovery(const Error& error)
         return {texts::kUnableTitle, texts::kUnableOtherDetail, std::nullopt};
     }
     switch (static_cast<FileErrorCode>(error.code)) {
-    case FileErrorCode::PermissionDenied:
-        return {texts::kPermissionTitle, texts::kPermissionFolderDetail,
-                texts::kPermissionFolderAdvice};
-    case FileErrorCode::OutOfSpace:
-        return {texts::kDiskFullTitle, texts::kDiskFullFolderDetail, texts::kDiskFullFolderAdvice};
-    case FileErrorCode::NotFound:
-    case FileErrorCode::Other:
-        break;
+        case FileErrorCode::PermissionDenied:
+            return {texts::kPermissionTitle, texts::kPermissionFolderDetail,
+                    texts::kPermissionFolderAdvice};
+        case FileErrorCode::OutOfSpace:
+            return {texts::kDiskFullTitle, texts::kDiskFullFolderDetail,
+                    texts::kDiskFullFolderAdvice};
+        case FileErrorCode::NotFound:
+        case FileErrorCode::Other:
+            break;
     }
     return {texts::kUnableTitle, texts::kUnableFolderDetail, std::nullopt};
 }
@@ -69,8 +70,8 @@ QString technicalDetails(const Error& error)
     if (!error.message.trimmed().isEmpty()) {
         return error.message;
     }
-    return QStringLiteral("%1 error %2").arg(error.domain.isEmpty() ? QStringLiteral("unknown")
-                                                                    : error.domain)
+    return QStringLiteral("%1 error %2")
+        .arg(error.domain.isEmpty() ? QStringLiteral("unknown") : error.domain)
         .arg(error.code);
 }
 

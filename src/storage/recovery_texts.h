@@ -32,8 +32,8 @@ inline const QString kLockedDetail = QStringLiteral(
 inline const QString kLockedAdvice = QStringLiteral("Close other QUELTO windows and click Retry.");
 
 inline const QString kDiskFullTitle = QStringLiteral("Disk Is Full");
-inline const QString kDiskFullDatabaseDetail = QStringLiteral(
-    "There isn't enough free space on your startup disk to open the library.");
+inline const QString kDiskFullDatabaseDetail =
+    QStringLiteral("There isn't enough free space on your startup disk to open the library.");
 inline const QString kDiskFullDatabaseAdvice =
     QStringLiteral("Free up some space, then click Retry.");
 inline const QString kDiskFullFolderDetail =

@@ -1,8 +1,9 @@
+#include "analysis/analysis_panel_model.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "analysis/analysis_panel_model.h"
 #include "support/queue_figures.h"
 
 namespace quelto::analysis::panel {
@@ -67,17 +68,18 @@ TEST(AnalysisPanelModel, CountsWhilePausedUseTheSnapshot)
 TEST(AnalysisPanelModel, EtaText)
 {
     const std::pair<double, const char16_t*> cases[] = {
-        {59.9, u"< 1 min"}, {60, u"1 min"},   {61, u"2 min"},   {3599, u"60 min"},
-        {3600, u"1h"},      {3659, u"1h"},    {3660, u"1h 1m"}, {7199, u"1h 59m"},
+        {59.9, u"< 1 min"}, {60, u"1 min"}, {61, u"2 min"},   {3599, u"60 min"},
+        {3600, u"1h"},      {3659, u"1h"},  {3660, u"1h 1m"}, {7199, u"1h 59m"},
     };
     for (const auto& [seconds, text] : cases) {
         SCOPED_TRACE(seconds);
         EXPECT_EQ(formatEta(seconds), QString::fromUtf16(text));
     }
     QueueFigures f = run(1, 0, 3);
-    for (std::optional<double> none : {std::optional<double>(), std::optional<double>(0.0),
-                                       std::optional<double>(std::numeric_limits<double>::infinity()),
-                                       std::optional<double>(std::nan(""))}) {
+    for (std::optional<double> none :
+         {std::optional<double>(), std::optional<double>(0.0),
+          std::optional<double>(std::numeric_limits<double>::infinity()),
+          std::optional<double>(std::nan(""))}) {
         f.etaSeconds = none;
         EXPECT_EQ(etaText(f), std::nullopt);
     }

@@ -1,8 +1,9 @@
+#include "app/onboarding.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
-#include "app/onboarding.h"
 #include "platform/preferences.h"
 #include "settings/keys.h"
 

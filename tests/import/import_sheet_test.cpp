@@ -1,6 +1,7 @@
+#include "import/import_sheet.h"
+
 #include <gtest/gtest.h>
 
-#include "import/import_sheet.h"
 #include "import/import_sheet_texts.h"
 
 namespace quelto::import::sheet {
@@ -90,11 +91,11 @@ TEST(ImportSheet, SummaryListsOnlyWhatHappened)
     all.failed = {ImportFailure{u"/a/broken.flac"_s, u"Unreadable"_s}};
     rows = summaryRows(all, ImportMinimumDuration::Thirty);
     ASSERT_EQ(rows.size(), 6);
-    const RowKind order[] = {RowKind::Imported, RowKind::Duplicates, RowKind::RemoteFiles,
-                             RowKind::LikelySamples, RowKind::NotAudio, RowKind::Failed};
+    const RowKind order[] = {RowKind::Imported,      RowKind::Duplicates, RowKind::RemoteFiles,
+                             RowKind::LikelySamples, RowKind::NotAudio,   RowKind::Failed};
     const qsizetype counts[] = {4, 2, 1, 2, 1, 1};
-    const Tone tones[] = {Tone::Green, Tone::Secondary, Tone::Orange, Tone::Orange, Tone::Orange,
-                          Tone::Red};
+    const Tone tones[] = {Tone::Green,  Tone::Secondary, Tone::Orange,
+                          Tone::Orange, Tone::Orange,    Tone::Red};
     const int heights[] = {0, 0, 140, 140, 160, 160};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);

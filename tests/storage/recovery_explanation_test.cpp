@@ -1,6 +1,7 @@
+#include "storage/recovery_explanation.h"
+
 #include <gtest/gtest.h>
 
-#include "storage/recovery_explanation.h"
 #include "storage/recovery_texts.h"
 #include "storage/storage_error.h"
 
@@ -9,7 +10,8 @@ namespace {
 
 Error fileDomainError(FileErrorCode code)
 {
-    return Error{kFileDomain, static_cast<int>(code), QStringLiteral("Cannot create folder"), false};
+    return Error{kFileDomain, static_cast<int>(code), QStringLiteral("Cannot create folder"),
+                 false};
 }
 
 struct Case {
@@ -44,8 +46,7 @@ TEST(RecoveryExplanation, ClassifiesByDomainAndCode)
         {"other engine error", sqliteError(kSqliteError, {}), texts::kUnableTitle,
          texts::kUnableDatabaseDetail, std::nullopt},
         {"folder permission denied", fileDomainError(FileErrorCode::PermissionDenied),
-         texts::kPermissionTitle, texts::kPermissionFolderDetail,
-         texts::kPermissionFolderAdvice},
+         texts::kPermissionTitle, texts::kPermissionFolderDetail, texts::kPermissionFolderAdvice},
         {"folder disk full", fileDomainError(FileErrorCode::OutOfSpace), texts::kDiskFullTitle,
          texts::kDiskFullFolderDetail, texts::kDiskFullFolderAdvice},
         {"folder missing", fileDomainError(FileErrorCode::NotFound), texts::kUnableTitle,

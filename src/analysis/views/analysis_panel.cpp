@@ -105,7 +105,8 @@ protected:
         if (m_style.fillOpacity > 0) {
             QPainterPath fill;
             fill.addRoundedRect(box, kButtonRadius, kButtonRadius);
-            painter.fillPath(fill, theme::withOpacity(base, m_style.fillOpacity * (isDown() ? 1.5 : 1)));
+            painter.fillPath(fill,
+                             theme::withOpacity(base, m_style.fillOpacity * (isDown() ? 1.5 : 1)));
         }
         if (m_style.strokeOpacity > 0 || showsFocusRing()) {
             painter.setPen(
@@ -138,10 +139,7 @@ private:
     QString m_symbol;
 };
 
-CardButton* cardButton(QAbstractButton* button)
-{
-    return static_cast<CardButton*>(button);
-}
+CardButton* cardButton(QAbstractButton* button) { return static_cast<CardButton*>(button); }
 
 }  // namespace
 
@@ -216,11 +214,11 @@ AnalysisPanel::AnalysisPanel(AnalysisWorker& worker, Actions actions, QWidget* p
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
-    m_pause = new CardButton(texts::kPanelPause,
-                             {theme::systemFont(12, QFont::DemiBold),
-                              theme::systemFont(10, QFont::DemiBold), 5, QMargins(12, 4, 12, 4), 1,
-                              0.2, 0},
-                             this);
+    m_pause = new CardButton(
+        texts::kPanelPause,
+        {theme::systemFont(12, QFont::DemiBold), theme::systemFont(10, QFont::DemiBold), 5,
+         QMargins(12, 4, 12, 4), 1, 0.2, 0},
+        this);
     connect(m_pause, &QAbstractButton::clicked, this, &AnalysisPanel::togglePause);
     m_cancel = new CardButton(texts::kPanelCancel,
                               {theme::systemFont(12, QFont::Medium), theme::font12(), 0,
@@ -269,7 +267,8 @@ void AnalysisPanel::showFigures(const panel::QueueFigures& figures)
 
     m_pause->setVisible(!compact);
     cardButton(m_pause)->setTitle(figures.isPaused ? texts::kPanelResume : texts::kPanelPause);
-    cardButton(m_pause)->setSymbol(figures.isPaused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
+    cardButton(m_pause)->setSymbol(figures.isPaused ? QStringLiteral("play.fill")
+                                                    : QStringLiteral("pause.fill"));
     m_pause->setToolTip(figures.isPaused ? texts::kPanelResumeTip : texts::kPanelPauseTip);
 
     fitSize();
@@ -285,9 +284,9 @@ void AnalysisPanel::applyScheme(const theme::Scheme& scheme)
 {
     const QColor on = scheme.textOnAccent;
     const std::pair<QWidget*, qreal> colours[] = {
-        {m_pauseIcon, 1},   {m_spinner, 1}, {m_headline, 1},     {m_counts, 1},
-        {m_dot, 0.55},      {m_eta, 0.85},  {m_queued, 0.7},     {m_currentTrack, 0.75},
-        {m_clock, 0.9},     {m_slowText, 0.9},
+        {m_pauseIcon, 1}, {m_spinner, 1},    {m_headline, 1}, {m_counts, 1},
+        {m_dot, 0.55},    {m_eta, 0.85},     {m_queued, 0.7}, {m_currentTrack, 0.75},
+        {m_clock, 0.9},   {m_slowText, 0.9},
     };
     for (const auto& [widget, opacity] : colours) {
         ui::setForeground(widget, theme::withOpacity(on, opacity));
@@ -331,15 +330,15 @@ QCoro::Task<> AnalysisPanel::askThenCancel(Actions actions, QPointer<AnalysisPan
     const library::CancelAnalysisImpact figures = co_await fetch;
     const QString message = panel::cancelConfirmationMessage(
         figures.toRevertCompleted + figures.toRevertFailed, figures.toDelete);
-    QMessageBox* box = ui::openConfirmation(
-        window.data(),
-        ui::Confirmation{texts::kCancelTitle, message, texts::kCancelConfirm,
-                         texts::kCancelKeepGoing},
-        [cancel = std::move(actions.cancel)] {
-            if (cancel) {
-                cancel();
-            }
-        });
+    QMessageBox* box =
+        ui::openConfirmation(window.data(),
+                             ui::Confirmation{texts::kCancelTitle, message, texts::kCancelConfirm,
+                                              texts::kCancelKeepGoing},
+                             [cancel = std::move(actions.cancel)] {
+                                 if (cancel) {
+                                     cancel();
+                                 }
+                             });
     if (self) {
         self->m_confirmPending = false;
         self->m_confirmation = box;
@@ -348,7 +347,8 @@ QCoro::Task<> AnalysisPanel::askThenCancel(Actions actions, QPointer<AnalysisPan
 
 void AnalysisPanel::fitSize()
 {
-    const int width = (panel::isCompact(m_figures) ? kCompactWidth : kWideWidth) + 2 * kShadowMargin;
+    const int width =
+        (panel::isCompact(m_figures) ? kCompactWidth : kWideWidth) + 2 * kShadowMargin;
     setFixedWidth(width);
     layout()->activate();
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <functional>
+#include <qcoro/qcorotask.h>
 
 #include <QMessageBox>
 #include <QPointer>
-
-#include <qcoro/qcorotask.h>
+#include <functional>
 
 #include "analysis/analysis_panel_model.h"
 #include "library/library_view_model.h"
@@ -17,7 +16,7 @@ class QLabel;
 namespace quelto::ui {
 class BusySpinner;
 class ElidedLabel;
-}
+}  // namespace quelto::ui
 
 namespace quelto::analysis {
 

@@ -45,10 +45,7 @@ constexpr int kWatermarkMaxWidth = 760;
 constexpr int kGlowMargin = 12;  // the largest glow radius
 constexpr std::chrono::milliseconds kFrameInterval{40};
 
-const theme::Scheme& schemeOf(const QWidget* widget)
-{
-    return *ui::schemeFor(widget);
-}
+const theme::Scheme& schemeOf(const QWidget* widget) { return *ui::schemeFor(widget); }
 
 QLabel* label(const QString& text, const QFont& font, QWidget* parent)
 {
@@ -85,8 +82,9 @@ protected:
         QPainterPath surface;
         surface.addRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
         painter.fillPath(surface, theme::withOpacity(s.bgSurface, 0.55));
-        painter.fillPath(onboarding::marchingAntsPath(QRectF(rect()), kCardRadius, {6, 4}, 1, m_phase),
-                         s.borderStrong);
+        painter.fillPath(
+            onboarding::marchingAntsPath(QRectF(rect()), kCardRadius, {6, 4}, 1, m_phase),
+            s.borderStrong);
     }
 
 private:
@@ -172,7 +170,8 @@ private:
 class FolderButton final : public SymbolTitleButton {
 public:
     explicit FolderButton(QWidget* parent)
-        : SymbolTitleButton(u"folder.badge.plus"_s, ui::symbols::pixelSizeFor(theme::font13Semibold()),
+        : SymbolTitleButton(u"folder.badge.plus"_s,
+                            ui::symbols::pixelSizeFor(theme::font13Semibold()),
                             texts::kChooseMusicFolder, theme::font13Semibold(), 8,
                             QMargins(20, 12, 20, 12), parent)
     {
@@ -246,8 +245,8 @@ protected:
         }
         // A shadow without offset, in the accent colour.
         QPainter painter(this);
-        ui::paintSoftShadow(painter, buttonRect(), 8, schemeOf(this).accent,
-                            0.2 + 0.2 * m_breath, 6 + 6 * m_breath);
+        ui::paintSoftShadow(painter, buttonRect(), 8, schemeOf(this).accent, 0.2 + 0.2 * m_breath,
+                            6 + 6 * m_breath);
     }
 
 private:
@@ -487,8 +486,8 @@ void OnboardingPage::syncWatchFolder()
 void OnboardingPage::syncLoudness()
 {
     const onboarding::Loudness current = onboarding::loudnessFromSettings(m_preferences);
-    const auto position = std::find(onboarding::kAllLoudness.begin(),
-                                    onboarding::kAllLoudness.end(), current);
+    const auto position =
+        std::find(onboarding::kAllLoudness.begin(), onboarding::kAllLoudness.end(), current);
     m_loudness->setCurrentIndex(int(position - onboarding::kAllLoudness.begin()));
 }
 

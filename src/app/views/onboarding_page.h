@@ -1,9 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include <QElapsedTimer>
 #include <QTimer>
+#include <functional>
 
 #include "app/onboarding.h"
 #include "ui/views/themed_widget.h"

@@ -3,8 +3,8 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -50,14 +50,14 @@ QColor secondaryOf(const QWidget* widget)
 QColor toneColor(sheet::Tone tone, const QWidget* widget)
 {
     switch (tone) {
-    case sheet::Tone::Green:
-        return ui::theme::colorGreen();
-    case sheet::Tone::Orange:
-        return ui::theme::colorOrange();
-    case sheet::Tone::Red:
-        return kSystemRed;
-    case sheet::Tone::Secondary:
-        break;
+        case sheet::Tone::Green:
+            return ui::theme::colorGreen();
+        case sheet::Tone::Orange:
+            return ui::theme::colorOrange();
+        case sheet::Tone::Red:
+            return kSystemRed;
+        case sheet::Tone::Secondary:
+            break;
     }
     return secondaryOf(widget);
 }
@@ -84,7 +84,8 @@ public:
     QSize sizeHint() const override
     {
         const int rows = int(m_names.size());
-        const int height = kEntrySpacing + rows * lineHeight() + std::max(rows - 1, 0) * kEntrySpacing;
+        const int height =
+            kEntrySpacing + rows * lineHeight() + std::max(rows - 1, 0) * kEntrySpacing;
         return {kContentWidth, height};
     }
 
@@ -222,7 +223,8 @@ ImportProgressSheet::ImportProgressSheet(ImportSessionStore& store, const Prefer
     doneRow->addWidget(m_done);
     column->addWidget(m_doneRow);
 
-    connect(&m_store, &ImportSessionStore::importProgressChanged, this, &ImportProgressSheet::refresh);
+    connect(&m_store, &ImportSessionStore::importProgressChanged, this,
+            &ImportProgressSheet::refresh);
     connect(&m_store, &ImportSessionStore::showingImportSheetChanged, this, [this] {
         if (!m_store.isShowingImportSheet() && isVisible()) {
             m_closingForStore = true;
@@ -243,25 +245,13 @@ ImportProgressSheet::ImportProgressSheet(ImportSessionStore& store, const Prefer
 
 ImportProgressSheet::~ImportProgressSheet() = default;
 
-QAbstractButton* ImportProgressSheet::cancelButton() const
-{
-    return m_cancel;
-}
+QAbstractButton* ImportProgressSheet::cancelButton() const { return m_cancel; }
 
-QAbstractButton* ImportProgressSheet::doneButton() const
-{
-    return m_done;
-}
+QAbstractButton* ImportProgressSheet::doneButton() const { return m_done; }
 
-bool ImportProgressSheet::showsRunning() const
-{
-    return !m_running->isHidden();
-}
+bool ImportProgressSheet::showsRunning() const { return !m_running->isHidden(); }
 
-bool ImportProgressSheet::showsSummary() const
-{
-    return !m_summary->isHidden();
-}
+bool ImportProgressSheet::showsSummary() const { return !m_summary->isHidden(); }
 
 bool ImportProgressSheet::isDone() const
 {
@@ -316,7 +306,8 @@ void ImportProgressSheet::rebuildSummary(const ImportProgress& progress)
         auto* lineLayout = new QHBoxLayout(line);
         lineLayout->setContentsMargins(0, 0, 0, 0);
         row->label = label(data.label, text_styles::callout(), line);
-        row->count = label(QString::number(data.count), text_styles::callout(QFont::DemiBold), line);
+        row->count =
+            label(QString::number(data.count), text_styles::callout(QFont::DemiBold), line);
         lineLayout->addWidget(row->label);
         lineLayout->addStretch(1);
         lineLayout->addWidget(row->count);
@@ -364,38 +355,38 @@ QWidget* ImportProgressSheet::buildDisclosureContent(const Row& row, const Impor
         return out;
     };
     switch (row.data.kind) {
-    case sheet::RowKind::RemoteFiles:
-        list = new FileNameList(names(progress.skippedCloudHosted), nullptr);
-        break;
-    case sheet::RowKind::LikelySamples:
-        list = new FileNameList(names(progress.skippedLikelySamples), nullptr);
-        break;
-    case sheet::RowKind::NotAudio:
-        list = new FileNameList(names(progress.skippedNonAudio), nullptr);
-        break;
-    case sheet::RowKind::Failed: {
-        list = new QWidget;
-        auto* entries = new QVBoxLayout(list);
-        entries->setContentsMargins(0, kEntrySpacing, 0, 0);
-        entries->setSpacing(kEntrySpacing);
-        for (const ImportFailure& failure : progress.failed) {
-            auto* entry = new QVBoxLayout;
-            entry->setSpacing(kEntryLineSpacing);
-            QLabel* name =
-                label(sheet::fileName(failure.path), text_styles::caption(QFont::Medium), list);
-            name->setObjectName(QStringLiteral("failureName"));
-            QLabel* error = label(failure.error, text_styles::caption2(), list);
-            error->setWordWrap(true);
-            ui::setForeground(error, secondaryOf(this));
-            entry->addWidget(name);
-            entry->addWidget(error);
-            entries->addLayout(entry);
+        case sheet::RowKind::RemoteFiles:
+            list = new FileNameList(names(progress.skippedCloudHosted), nullptr);
+            break;
+        case sheet::RowKind::LikelySamples:
+            list = new FileNameList(names(progress.skippedLikelySamples), nullptr);
+            break;
+        case sheet::RowKind::NotAudio:
+            list = new FileNameList(names(progress.skippedNonAudio), nullptr);
+            break;
+        case sheet::RowKind::Failed: {
+            list = new QWidget;
+            auto* entries = new QVBoxLayout(list);
+            entries->setContentsMargins(0, kEntrySpacing, 0, 0);
+            entries->setSpacing(kEntrySpacing);
+            for (const ImportFailure& failure : progress.failed) {
+                auto* entry = new QVBoxLayout;
+                entry->setSpacing(kEntryLineSpacing);
+                QLabel* name =
+                    label(sheet::fileName(failure.path), text_styles::caption(QFont::Medium), list);
+                name->setObjectName(QStringLiteral("failureName"));
+                QLabel* error = label(failure.error, text_styles::caption2(), list);
+                error->setWordWrap(true);
+                ui::setForeground(error, secondaryOf(this));
+                entry->addWidget(name);
+                entry->addWidget(error);
+                entries->addLayout(entry);
+            }
+            break;
         }
-        break;
-    }
-    case sheet::RowKind::Imported:
-    case sheet::RowKind::Duplicates:
-        break;
+        case sheet::RowKind::Imported:
+        case sheet::RowKind::Duplicates:
+            break;
     }
     if (list != nullptr) {
         layout->addWidget(new BoundedScrollArea(list, row.data.listMaxHeight, content));

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QDialog>
 #include <functional>
 #include <memory>
 #include <set>
 #include <vector>
-
-#include <QDialog>
 
 #include "import/import_sheet.h"
 

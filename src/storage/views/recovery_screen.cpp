@@ -61,7 +61,6 @@ RecoveryScreen::RecoveryScreen(Error error, DatabaseBootstrap& bootstrap, QWidge
       m_bootstrap(bootstrap),
       m_quitApplication(quit ? std::move(quit) : std::function<void()>(quitApplication))
 {
-
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
@@ -125,15 +124,17 @@ RecoveryScreen::RecoveryScreen(Error error, DatabaseBootstrap& bootstrap, QWidge
     connect(m_reset, &QPushButton::clicked, this, &RecoveryScreen::confirmReset);
     m_quit = plainButton(texts::kQuit, buttons);
     connect(m_quit, &QPushButton::clicked, this, [this] { m_quitApplication(); });
-    for (QWidget* button : {static_cast<QWidget*>(m_retry), static_cast<QWidget*>(m_showInFileManager),
-                            static_cast<QWidget*>(m_reset), static_cast<QWidget*>(m_quit)}) {
+    for (QWidget* button :
+         {static_cast<QWidget*>(m_retry), static_cast<QWidget*>(m_showInFileManager),
+          static_cast<QWidget*>(m_reset), static_cast<QWidget*>(m_quit)}) {
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
     column->addWidget(buttons, 0, Qt::AlignHCenter);
     column->addStretch(1);
     // At least 500 × 360, and never narrower than the button row.
     const QSize needed = column->minimumSize();
-    setMinimumSize(std::max(kMinimumWidth, needed.width()), std::max(kMinimumHeight, needed.height()));
+    setMinimumSize(std::max(kMinimumWidth, needed.width()),
+                   std::max(kMinimumHeight, needed.height()));
 
     // Return is the window's default action while the screen is shown.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
@@ -147,15 +148,9 @@ RecoveryScreen::RecoveryScreen(Error error, DatabaseBootstrap& bootstrap, QWidge
 
 RecoveryScreen::~RecoveryScreen() = default;
 
-QAbstractButton* RecoveryScreen::retryButton() const
-{
-    return m_retry;
-}
+QAbstractButton* RecoveryScreen::retryButton() const { return m_retry; }
 
-QMessageBox* RecoveryScreen::resetConfirmation() const
-{
-    return m_confirmation.data();
-}
+QMessageBox* RecoveryScreen::resetConfirmation() const { return m_confirmation.data(); }
 
 void RecoveryScreen::applyScheme(const ui::theme::Scheme& scheme)
 {
@@ -180,8 +175,8 @@ void RecoveryScreen::retry()
 {
     // From the event loop: the state change may replace this screen.
     DatabaseBootstrap* bootstrap = &m_bootstrap;
-    QMetaObject::invokeMethod(bootstrap, [bootstrap] { bootstrap->setup(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        bootstrap, [bootstrap] { bootstrap->setup(); }, Qt::QueuedConnection);
 }
 
 void RecoveryScreen::confirmReset()
@@ -195,8 +190,8 @@ void RecoveryScreen::confirmReset()
         ui::Confirmation{texts::kResetConfirmTitle, texts::kResetConfirmMessage, texts::kReset,
                          texts::kCancel},
         [bootstrap] {
-            QMetaObject::invokeMethod(bootstrap, [bootstrap] { bootstrap->resetLocalLibrary(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                bootstrap, [bootstrap] { bootstrap->resetLocalLibrary(); }, Qt::QueuedConnection);
         });
 }
 

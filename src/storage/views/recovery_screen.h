@@ -1,9 +1,8 @@
 #pragma once
 
-#include <functional>
-
-#include <QPointer>
 #include <QMessageBox>
+#include <QPointer>
+#include <functional>
 
 #include "platform/result.h"
 #include "storage/recovery_explanation.h"

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -11,10 +10,10 @@ namespace quelto::ui {
 
 // The texts of a confirmation that asks before something that cannot be undone.
 struct Confirmation {
-    QString title;          // also the alert's text: window managers often hide the title
-    QString message;        // the informative text below it
-    QString confirmTitle;   // the destructive button
-    QString cancelTitle;    // the cancel button; also Escape and Return
+    QString title;         // also the alert's text: window managers often hide the title
+    QString message;       // the informative text below it
+    QString confirmTitle;  // the destructive button
+    QString cancelTitle;   // the cancel button; also Escape and Return
     QMessageBox::Icon icon = QMessageBox::Warning;
 };
 

@@ -90,10 +90,7 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
     updateToolTip();
 }
 
-void ElidedLabel::updateToolTip()
-{
-    setToolTip(displayedText() == m_text ? QString() : m_text);
-}
+void ElidedLabel::updateToolTip() { setToolTip(displayedText() == m_text ? QString() : m_text); }
 
 SpacedText::SpacedText(const QString& text, qreal lineSpacing, QWidget* parent)
     : QWidget(parent), m_text(text), m_lineSpacing(lineSpacing)
@@ -163,8 +160,7 @@ void SpacedText::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     const QRect area = contentsRect();
-    layOut(area.width(),
-           [&](const QTextLayout& layout) { layout.draw(&painter, area.topLeft()); });
+    layOut(area.width(), [&](const QTextLayout& layout) { layout.draw(&painter, area.topLeft()); });
 }
 
 void SpacedText::changeEvent(QEvent* event)

@@ -1,8 +1,7 @@
 #include "ui/views/soft_shadow.h"
 
-#include <cmath>
-
 #include <QPainter>
+#include <cmath>
 
 namespace quelto::ui {
 

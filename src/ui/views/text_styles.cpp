@@ -11,39 +11,18 @@ constexpr double kCallout = 12;
 constexpr double kSmall = 10;  // footnote, caption and caption 2 share it on the desktop
 }  // namespace
 
-QFont title2(QFont::Weight weight)
-{
-    return theme::systemFont(kTitle2, weight);
-}
+QFont title2(QFont::Weight weight) { return theme::systemFont(kTitle2, weight); }
 
-QFont headline()
-{
-    return theme::systemFont(kBody, QFont::DemiBold);
-}
+QFont headline() { return theme::systemFont(kBody, QFont::DemiBold); }
 
-QFont callout(QFont::Weight weight)
-{
-    return theme::systemFont(kCallout, weight);
-}
+QFont callout(QFont::Weight weight) { return theme::systemFont(kCallout, weight); }
 
-QFont footnote()
-{
-    return theme::systemFont(kSmall);
-}
+QFont footnote() { return theme::systemFont(kSmall); }
 
-QFont caption(QFont::Weight weight)
-{
-    return theme::systemFont(kSmall, weight);
-}
+QFont caption(QFont::Weight weight) { return theme::systemFont(kSmall, weight); }
 
-QFont caption2()
-{
-    return theme::systemFont(kSmall);
-}
+QFont caption2() { return theme::systemFont(kSmall); }
 
-QFont caption2Monospaced()
-{
-    return theme::monospacedFont(kSmall);
-}
+QFont caption2Monospaced() { return theme::monospacedFont(kSmall); }
 
 }  // namespace quelto::ui::text_styles

@@ -7,12 +7,12 @@
 // styles, in device-independent pixels.
 namespace quelto::ui::text_styles {
 
-QFont title2(QFont::Weight weight = QFont::Normal);  // 17
-QFont headline();                                    // 13, semibold
-QFont callout(QFont::Weight weight = QFont::Normal); // 12
-QFont footnote();                                    // 10
-QFont caption(QFont::Weight weight = QFont::Normal); // 10
-QFont caption2();                                    // 10
-QFont caption2Monospaced();                          // 10, the theme's monospaced font
+QFont title2(QFont::Weight weight = QFont::Normal);   // 17
+QFont headline();                                     // 13, semibold
+QFont callout(QFont::Weight weight = QFont::Normal);  // 12
+QFont footnote();                                     // 10
+QFont caption(QFont::Weight weight = QFont::Normal);  // 10
+QFont caption2();                                     // 10
+QFont caption2Monospaced();                           // 10, the theme's monospaced font
 
 }  // namespace quelto::ui::text_styles

@@ -1,14 +1,15 @@
-#include <QAbstractButton>
-#include <QLabel>
+#include "analysis/views/analysis_panel.h"
 
 #include <qcoro/qcorotimer.h>
+
+#include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 
 #include "analysis/analysis_worker.h"
-#include "analysis/views/analysis_panel.h"
-#include "support/queue_figures.h"
 #include "platform/preferences.h"
+#include "support/queue_figures.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/ui_test_support.h"
 #include "ui/views/busy_spinner.h"

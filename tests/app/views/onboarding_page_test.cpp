@@ -1,10 +1,11 @@
+#include "app/views/onboarding_page.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "app/onboarding_texts.h"
-#include "app/views/onboarding_page.h"
 #include "import/import_minimum_duration.h"
 #include "platform/preferences.h"
 #include "settings/keys.h"

@@ -1,3 +1,5 @@
+#include "import/views/import_progress_sheet.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -5,7 +7,6 @@
 
 #include "import/import_minimum_duration.h"
 #include "import/import_session_store.h"
-#include "import/views/import_progress_sheet.h"
 #include "platform/preferences.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/theme.h"

@@ -1,3 +1,5 @@
+#include "storage/views/recovery_screen.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -11,7 +13,6 @@
 #include "storage/database_manager.h"
 #include "storage/recovery_texts.h"
 #include "storage/storage_error.h"
-#include "storage/views/recovery_screen.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/ui_test_support.h"
 
