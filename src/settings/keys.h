@@ -9,5 +9,9 @@ namespace quelto::settings {
 inline constexpr QStringView kAutoExtractMixType = u"autoExtractMixType";
 // Bytes: the UTF-8 JSON of the artist profile.
 inline constexpr QStringView kArtistProfile = u"quelto.artistProfile";
+// Boolean, off when absent: playback evens out loudness towards the target.
+inline constexpr QStringView kMatchLoudness = u"quelto.playback.matchLoudness";
+// Text: the loudness target in LUFS, "-12", "-14", "-16", "-18" or a custom value.
+inline constexpr QStringView kLoudnessTarget = u"quelto.playback.loudnessTarget";
 
 }  // namespace quelto::settings

@@ -1,0 +1,174 @@
+#include "ui/views/paragraph_label.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace quelto::ui {
+
+ParagraphLabel::ParagraphLabel(const QString& text, int maximumWidth, QWidget* parent)
+    : QLabel(text, parent), m_maximumWidth(maximumWidth)
+{
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    setMaximumWidth(maximumWidth);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+int ParagraphLabel::naturalWidth() const
+{
+    const QMargins m = contentsMargins();
+    int natural = 0;
+    for (const QString& line : text().split(QLatin1Char('\n'))) {
+        natural = std::max(natural, fontMetrics().horizontalAdvance(line));
+    }
+    // One pixel more than the advance keeps the last glyph from wrapping by rounding.
+    return std::min(natural + 1 + m.left() + m.right(), m_maximumWidth);
+}
+
+QSize ParagraphLabel::sizeHint() const
+{
+    const int width = naturalWidth();
+    return {width, heightForWidth(width)};
+}
+
+int ParagraphLabel::heightForWidth(int width) const
+{
+    return QLabel::heightForWidth(std::min(width, naturalWidth()));
+}
+
+QSize ParagraphLabel::minimumSizeHint() const
+{
+    const int width = std::min(m_maximumWidth, 120);
+    return {width, heightForWidth(width)};
+}
+
+ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QWidget(parent), m_mode(mode)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setText(const QString& text)
+{
+    if (text == m_text) {
+        return;
+    }
+    m_text = text;
+    updateToolTip();
+    updateGeometry();
+    update();
+}
+
+QString ElidedLabel::displayedText() const
+{
+    return fontMetrics().elidedText(m_text, m_mode, contentsRect().width());
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(m_text) + m.left() + m.right(),
+            fontMetrics().height() + m.top() + m.bottom()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return {0, fontMetrics().height() + m.top() + m.bottom()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, displayedText());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidedLabel::updateToolTip() { setToolTip(displayedText() == m_text ? QString() : m_text); }
+
+SpacedText::SpacedText(const QString& text, qreal lineSpacing, QWidget* parent)
+    : QWidget(parent), m_text(text), m_lineSpacing(lineSpacing)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void SpacedText::setText(const QString& text)
+{
+    if (text != m_text) {
+        m_text = text;
+        updateGeometry();
+        update();
+    }
+}
+
+template <class LineFn>
+qreal SpacedText::layOut(qreal width, LineFn&& line) const
+{
+    QTextLayout layout(m_text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    bool first = true;
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(width);
+        if (!first) {
+            y += m_lineSpacing;
+        }
+        first = false;
+        l.setPosition(QPointF(0, y));
+        y += l.height();
+    }
+    layout.endLayout();
+    line(layout);
+    return y;
+}
+
+int SpacedText::heightForWidth(int width) const
+{
+    const QMargins m = contentsMargins();
+    const qreal height =
+        layOut(std::max(1, width - m.left() - m.right()), [](const QTextLayout&) {});
+    return int(std::ceil(height)) + m.top() + m.bottom();
+}
+
+QSize SpacedText::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    const int width = fontMetrics().horizontalAdvance(m_text) + 1 + m.left() + m.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize SpacedText::minimumSizeHint() const
+{
+    // Layouts ask heightForWidth() for the height at the width they give.
+    const QMargins m = contentsMargins();
+    return {m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
+}
+
+void SpacedText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRect area = contentsRect();
+    layOut(area.width(), [&](const QTextLayout& layout) { layout.draw(&painter, area.topLeft()); });
+}
+
+void SpacedText::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        updateGeometry();
+    }
+}
+
+}  // namespace quelto::ui
