@@ -14,7 +14,7 @@
 #include "library/library_queries.h"
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
-#include "library/track_row_writer_interim.h"
+#include "library/row_writers.h"
 #include "platform/mount_watcher.h"
 #include "platform/values.h"
 
@@ -251,7 +251,7 @@ QCoro::Task<std::optional<QString>> LibraryViewModel::relinkTrack(QString trackI
                 track.analysisFailureReason.reset();
                 track.analysisFailedAt.reset();
             }
-            if (auto saved = saveTrackRow(db, track); !saved) {
+            if (auto saved = persistExistingColumns(db, track); !saved) {
                 return fail(saved.error());
             }
             return std::optional<QString>();
