@@ -1,0 +1,72 @@
+#include "ui/theme_manager.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "platform/preferences.h"
+#include "ui/system_colors.h"
+#include "ui/theme_environment.h"
+
+namespace quelto::ui {
+
+using namespace Qt::StringLiterals;
+
+ThemeManager::ThemeManager(Preferences& preferences, SystemColorSource& systemColors,
+                           QObject* parent)
+    : QObject(parent), m_preferences(preferences), m_systemColors(systemColors)
+{
+    const QString id =
+        m_preferences.stringValue(QLatin1StringView(kThemeIdKey)).value_or(u"nocturne"_s);
+    m_current = resolveScheme(id);
+    // The application takes the scheme's look at once; windows opened later inherit it.
+    QApplication::setPalette(paletteFor(m_current));
+    setApplicationScheme(m_current);
+    // Queued, so a refresh runs later on the GUI thread and is dropped with the manager.
+    connect(&m_systemColors, &SystemColorSource::changed, this,
+            &ThemeManager::refreshSystemScheme, Qt::QueuedConnection);
+}
+
+ThemeManager::~ThemeManager() = default;
+
+theme::Scheme ThemeManager::resolveScheme(const QString& id) const
+{
+    if (id == u"system" || id == u"system-dark") {
+        const QColor accent = m_systemColors.accent();
+        const QColor selection = m_systemColors.selection();
+        return id == u"system" ? theme::makeSystemLight(accent, selection)
+                               : theme::makeSystemDark(accent, selection);
+    }
+    return theme::scheme(id);
+}
+
+void ThemeManager::applyAppearance(const theme::Scheme& scheme)
+{
+    QApplication::setPalette(paletteFor(scheme));
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        window->update();
+    }
+}
+
+void ThemeManager::apply(const theme::Scheme& scheme)
+{
+    applyAppearance(scheme);
+    m_current = scheme;
+    setApplicationScheme(m_current);
+    Q_EMIT currentChanged(m_current);
+}
+
+void ThemeManager::setTheme(const QString& id)
+{
+    apply(resolveScheme(id));
+    m_preferences.setValue(QLatin1StringView(kThemeIdKey), id);
+}
+
+void ThemeManager::refreshSystemScheme()
+{
+    if (m_current.id == u"system" || m_current.id == u"system-dark") {
+        apply(resolveScheme(m_current.id));
+    }
+}
+
+}  // namespace quelto::ui
