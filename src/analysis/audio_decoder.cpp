@@ -164,13 +164,15 @@ Result<void, DecodeError> AudioDecoder::Impl::openStream(const QString& path)
     AVStream* stream = ctx->streams[streamIndex];
     const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
     if (decoder == nullptr) {
-        return fail(DecodeError{DecodeErrorCode::DecoderUnavailable,
-                                QStringLiteral("no decoder for ") +
-                                    QString::fromUtf8(avcodec_get_name(stream->codecpar->codec_id))});
+        return fail(
+            DecodeError{DecodeErrorCode::DecoderUnavailable,
+                        QStringLiteral("no decoder for ") +
+                            QString::fromUtf8(avcodec_get_name(stream->codecpar->codec_id))});
     }
     codec.reset(avcodec_alloc_context3(decoder));
     if (!codec) {
-        return fail(DecodeError{DecodeErrorCode::DecoderUnavailable, QStringLiteral("out of memory")});
+        return fail(
+            DecodeError{DecodeErrorCode::DecoderUnavailable, QStringLiteral("out of memory")});
     }
     rc = avcodec_parameters_to_context(codec.get(), stream->codecpar);
     if (rc >= 0) {
@@ -209,10 +211,10 @@ Result<void, DecodeError> AudioDecoder::Impl::convert(const AVFrame& input)
         inLayout.assign(input.ch_layout);
         SwrContext* ctx = nullptr;
         // FFmpeg 5.1 takes the layouts as non-const pointers; it only reads them.
-        int rc = swr_alloc_set_opts2(&ctx, const_cast<AVChannelLayout*>(outLayout.get()),
-                                     AV_SAMPLE_FMT_FLT, format.sampleRate,
-                                     const_cast<AVChannelLayout*>(inLayout.get()),
-                                     static_cast<AVSampleFormat>(inSampleFormat), inRate, 0, nullptr);
+        int rc = swr_alloc_set_opts2(
+            &ctx, const_cast<AVChannelLayout*>(outLayout.get()), AV_SAMPLE_FMT_FLT,
+            format.sampleRate, const_cast<AVChannelLayout*>(inLayout.get()),
+            static_cast<AVSampleFormat>(inSampleFormat), inRate, 0, nullptr);
         resampler.reset(ctx);
         if (rc >= 0) {
             rc = swr_init(ctx);
@@ -356,8 +358,8 @@ AudioDecoder::AudioDecoder(std::unique_ptr<Impl> impl) : m_impl(std::move(impl))
 
 AudioDecoder::~AudioDecoder() = default;
 
-Result<std::unique_ptr<AudioSource>, DecodeError> AudioDecoder::open(const QString& path,
-                                                                     const InterruptCheck& interrupt)
+Result<std::unique_ptr<AudioSource>, DecodeError> AudioDecoder::open(
+    const QString& path, const InterruptCheck& interrupt)
 {
     auto impl = std::make_unique<Impl>();
     impl->interrupt = interrupt;
@@ -367,10 +369,7 @@ Result<std::unique_ptr<AudioSource>, DecodeError> AudioDecoder::open(const QStri
     return std::unique_ptr<AudioSource>(new AudioDecoder(std::move(impl)));
 }
 
-StreamFormat AudioDecoder::format() const
-{
-    return m_impl->format;
-}
+StreamFormat AudioDecoder::format() const { return m_impl->format; }
 
 Result<std::size_t, DecodeError> AudioDecoder::read(float* out, std::size_t maxFrames)
 {

@@ -270,9 +270,7 @@ PassReport DecodePass::run(const QString& path, std::vector<PassSlot> slots,
         state->hardStop.reset();
     }
 
-    std::thread thread([state, opener = m_opener, path] {
-        PassWorker(state, opener, path).run();
-    });
+    std::thread thread([state, opener = m_opener, path] { PassWorker(state, opener, path).run(); });
 
     std::unique_lock lock(state->mutex);
     std::optional<Clock::time_point> cancelSeen;
@@ -293,13 +291,19 @@ PassReport DecodePass::run(const QString& path, std::vector<PassSlot> slots,
                 state->settle(i, SlotOutcome::TimedOut, true);
             }
         }
+        const bool anyAbandoned =
+            std::any_of(state->slots.begin(), state->slots.end(),
+                        [](const SlotState& s) { return s.report.abandoned; });
+        if (anyAbandoned) {
+            // The thread is stuck (in a read, or in one analyzer): no other analyzer can get
+            // further either, those without a limit included. Give up on all of them.
+            for (std::size_t i = 0; i < state->slots.size(); ++i) {
+                state->settle(i, cancelSeen ? SlotOutcome::Cancelled : SlotOutcome::TimedOut, true);
+            }
+            break;  // waiting for it to close the file would not help
+        }
         const bool allSettled = std::all_of(state->slots.begin(), state->slots.end(),
                                             [](const SlotState& s) { return s.settled; });
-        const bool anyAbandoned = std::any_of(state->slots.begin(), state->slots.end(),
-                                              [](const SlotState& s) { return s.report.abandoned; });
-        if (allSettled && anyAbandoned) {
-            break;  // the thread is stuck; waiting for it to close the file would not help
-        }
         if (allSettled && !settledAt) {
             settledAt = now;
         }

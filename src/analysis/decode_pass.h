@@ -28,7 +28,8 @@ private:
 // How long one analyzer may take, counted from the start of the pass. When the budget passes
 // the analyzer is cancelled and counts as timed out, even if the pass stops soon after. When
 // the pass thread is stuck (a read blocked on a dead volume) and still holds the analyzer
-// after the grace too, the caller gives up on it and leaves the thread behind.
+// after the grace too, the caller gives up on the thread and leaves it behind: every analyzer
+// still running then ends abandoned, those without a limit included.
 struct TimeLimit {
     std::chrono::milliseconds budget{0};
     std::chrono::milliseconds grace{0};
@@ -47,11 +48,11 @@ struct PassSlot {
 // How one analyzer's part of a pass ended. The analyzer's own result may be read only after
 // Finished (finish() ran) or Declined (begin() said there is nothing to do).
 enum class SlotOutcome {
-    Finished,  // fed to the end of the stream, or until it had all it needed
-    Declined,  // begin() returned false
-    TimedOut,  // its budget passed before it finished; cancel() ran unless abandoned
-    Cancelled, // the caller's CancelToken; cancel() ran unless abandoned
-    Failed,    // the file did not open, or decoding failed before the first block
+    Finished,   // fed to the end of the stream, or until it had all it needed
+    Declined,   // begin() returned false
+    TimedOut,   // its budget passed before it finished; cancel() ran unless abandoned
+    Cancelled,  // the caller's CancelToken; cancel() ran unless abandoned
+    Failed,     // the file did not open, or decoding failed before the first block
 };
 
 struct SlotReport {

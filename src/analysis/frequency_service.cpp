@@ -12,10 +12,7 @@ namespace {
 
 const QString kServiceName = QStringLiteral("FrequencyService");
 
-QString share(double value)
-{
-    return QString::number(value, 'f', 3);
-}
+QString share(double value) { return QString::number(value, 'f', 3); }
 
 }  // namespace
 
@@ -32,7 +29,7 @@ SpectrumOutcome SpectrumJob::outcome(const PassReport& report, std::size_t slotI
     const std::optional<BandResult>& result = analyzer().result();
     if (!result) {
         const QString why = analyzer().frameCount() == 0 ? QStringLiteral("no complete frame")
-                                                          : QStringLiteral("no weighted power");
+                                                         : QStringLiteral("no weighted power");
         Logger::analysis().error(kServiceName + QStringLiteral(": computation failed — ") + why);
         return fail(FrequencyError{FrequencyError::Code::NoData, 0, why});
     }

@@ -38,8 +38,9 @@ public:
         const std::uint64_t from = std::max(blockStart, m_start);
         const std::uint64_t to = std::min(m_position, end);
         for (std::uint64_t f = from; f < to; ++f) {
-            m_samples.push_back(interleaved[(f - blockStart) * static_cast<std::uint64_t>(channels) +
-                                            static_cast<std::uint64_t>(m_channel)]);
+            m_samples.push_back(
+                interleaved[(f - blockStart) * static_cast<std::uint64_t>(channels) +
+                            static_cast<std::uint64_t>(m_channel)]);
         }
         return complete();
     }

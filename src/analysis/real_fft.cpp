@@ -18,11 +18,11 @@ namespace {
 // (fftwf_malloc gives every buffer the SIMD alignment).
 fftwf_plan sharedPlan(std::size_t size)
 {
-    static std::mutex mutex;
-    static std::map<std::size_t, fftwf_plan> plans;
-    std::lock_guard lock(mutex);
-    auto found = plans.find(size);
-    if (found != plans.end()) {
+    // Never destroyed: an abandoned decode pass may still run a plan while the process exits.
+    static auto* const plans = new std::map<std::size_t, fftwf_plan>();
+    std::lock_guard lock(fftwPlannerMutex());
+    auto found = plans->find(size);
+    if (found != plans->end()) {
         return found->second;
     }
     auto* in = static_cast<float*>(fftwf_malloc(sizeof(float) * size));
@@ -31,22 +31,25 @@ fftwf_plan sharedPlan(std::size_t size)
     fftwf_free(in);
     fftwf_free(out);
     Q_ASSERT(plan != nullptr);
-    plans.emplace(size, plan);
+    plans->emplace(size, plan);
     return plan;
 }
 
 }  // namespace
 
-void RealFft::FftwFree::operator()(void* p) const
+std::mutex& fftwPlannerMutex()
 {
-    fftwf_free(p);
+    static auto* const mutex = new std::mutex();  // outlives threads still running at exit
+    return *mutex;
 }
+
+void RealFft::FftwFree::operator()(void* p) const { fftwf_free(p); }
 
 RealFft::RealFft(std::size_t size)
     : m_size(size),
       m_input(static_cast<float*>(fftwf_malloc(sizeof(float) * size))),
-      m_output(static_cast<std::complex<float>*>(
-          fftwf_malloc(sizeof(fftwf_complex) * (size / 2 + 1)))),
+      m_output(
+          static_cast<std::complex<float>*>(fftwf_malloc(sizeof(fftwf_complex) * (size / 2 + 1)))),
       m_plan(sharedPlan(size))
 {
     Q_ASSERT(size >= 2 && size % 2 == 0);
@@ -65,7 +68,8 @@ std::vector<float> hannWindow(std::size_t size, double scale)
 {
     std::vector<float> window(size);
     for (std::size_t n = 0; n < size; ++n) {
-        const double phase = 2.0 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(size);
+        const double phase =
+            2.0 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(size);
         window[n] = static_cast<float>(scale * (1.0 - std::cos(phase)));
     }
     return window;

@@ -3,6 +3,7 @@
 #include <complex>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quelto::analysis {
@@ -24,7 +25,7 @@ public:
     RealFft& operator=(const RealFft&) = delete;
 
     std::size_t size() const { return m_size; }
-    float* input() { return m_input.get(); }                       // size() samples
+    float* input() { return m_input.get(); }                            // size() samples
     const std::complex<float>* bins() const { return m_output.get(); }  // size()/2 + 1 bins
 
     // Transforms input() into bins(). input() may be overwritten.
@@ -40,6 +41,10 @@ private:
     std::unique_ptr<std::complex<float>[], FftwFree> m_output;
     void* m_plan;  // shared, owned by the plan cache
 };
+
+// FFTW's planner (making and destroying plans) is not thread-safe: every use of it in the
+// process takes this lock. RealFft does; code that plans with FFTW itself must too.
+std::mutex& fftwPlannerMutex();
 
 // The periodic Hann window scale * (1 - cos(2*pi*n/size)), n = 0..size-1. scale 0.5 peaks at 1.
 std::vector<float> hannWindow(std::size_t size, double scale = 0.5);

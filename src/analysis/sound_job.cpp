@@ -8,27 +8,27 @@ QString SoundReadError::describe() const
 {
     QString text;
     switch (code) {
-    case Code::Timeout:
-        text = QStringLiteral("timed out after %1 s").arg(seconds);
-        break;
-    case Code::NoAudioTrack:
-        text = QStringLiteral("no audio track");
-        break;
-    case Code::ReaderFailed:
-        text = QStringLiteral("decoder failed");
-        break;
-    case Code::NoData:
-        text = QStringLiteral("no data");
-        break;
-    case Code::Unreadable:
-        text = QStringLiteral("file cannot be read");
-        break;
-    case Code::Cancelled:
-        text = QStringLiteral("cancelled");
-        break;
-    case Code::InvalidRequest:
-        text = QStringLiteral("invalid request");
-        break;
+        case Code::Timeout:
+            text = QStringLiteral("timed out after %1 s").arg(seconds);
+            break;
+        case Code::NoAudioTrack:
+            text = QStringLiteral("no audio track");
+            break;
+        case Code::ReaderFailed:
+            text = QStringLiteral("decoder failed");
+            break;
+        case Code::NoData:
+            text = QStringLiteral("no data");
+            break;
+        case Code::Unreadable:
+            text = QStringLiteral("file cannot be read");
+            break;
+        case Code::Cancelled:
+            text = QStringLiteral("cancelled");
+            break;
+        case Code::InvalidRequest:
+            text = QStringLiteral("invalid request");
+            break;
     }
     return detail.isEmpty() ? text : text + QStringLiteral(" (") + detail + QLatin1Char(')');
 }
@@ -46,37 +46,37 @@ std::optional<SoundReadError> SoundReadError::fromPass(const PassReport& report,
     const SlotReport& outcome = report.slots.at(slot);
     const QString detail = report.error ? report.error->detail : QString();
     switch (outcome.outcome) {
-    case SlotOutcome::Finished:
-    case SlotOutcome::Declined:
-        return std::nullopt;
-    case SlotOutcome::Cancelled:
-        return SoundReadError{Code::Cancelled, 0, {}};
-    case SlotOutcome::TimedOut:
-        // Counted as a timeout whether or not the read stopped within its grace: a read that
-        // only stopped because its budget ran out has not measured the file.
-        log.error(outcome.abandoned
-                      ? QStringLiteral("%1: read wedged past %2s budget — abandoning")
-                            .arg(serviceName)
-                            .arg(limit.budgetSeconds())
-                      : QStringLiteral("%1: read exceeded %2s budget — stopped")
-                            .arg(serviceName)
-                            .arg(limit.budgetSeconds()));
-        return SoundReadError{Code::Timeout, limit.budgetSeconds(), {}};
-    case SlotOutcome::Failed:
-        break;
+        case SlotOutcome::Finished:
+        case SlotOutcome::Declined:
+            return std::nullopt;
+        case SlotOutcome::Cancelled:
+            return SoundReadError{Code::Cancelled, 0, {}};
+        case SlotOutcome::TimedOut:
+            // Counted as a timeout whether or not the read stopped within its grace: a read that
+            // only stopped because its budget ran out has not measured the file.
+            log.error(outcome.abandoned
+                          ? QStringLiteral("%1: read wedged past %2s budget — abandoning")
+                                .arg(serviceName)
+                                .arg(limit.budgetSeconds())
+                          : QStringLiteral("%1: read exceeded %2s budget — stopped")
+                                .arg(serviceName)
+                                .arg(limit.budgetSeconds()));
+            return SoundReadError{Code::Timeout, limit.budgetSeconds(), {}};
+        case SlotOutcome::Failed:
+            break;
     }
 
     switch (report.error ? report.error->code : DecodeErrorCode::DecodeFailed) {
-    case DecodeErrorCode::NoAudioStream:
-        log.error(serviceName + QStringLiteral(": no audio track in asset"));
-        return SoundReadError{Code::NoAudioTrack, 0, detail};
-    case DecodeErrorCode::OpenFailed:
-        return SoundReadError{Code::Unreadable, 0, detail};
-    case DecodeErrorCode::Interrupted:
-        return SoundReadError{Code::Cancelled, 0, detail};
-    case DecodeErrorCode::DecoderUnavailable:
-    case DecodeErrorCode::DecodeFailed:
-        break;
+        case DecodeErrorCode::NoAudioStream:
+            log.error(serviceName + QStringLiteral(": no audio track in asset"));
+            return SoundReadError{Code::NoAudioTrack, 0, detail};
+        case DecodeErrorCode::OpenFailed:
+            return SoundReadError{Code::Unreadable, 0, detail};
+        case DecodeErrorCode::Interrupted:
+            return SoundReadError{Code::Cancelled, 0, detail};
+        case DecodeErrorCode::DecoderUnavailable:
+        case DecodeErrorCode::DecodeFailed:
+            break;
     }
     log.error(serviceName + QStringLiteral(": decoder failed to start — ") + detail);
     return SoundReadError{Code::ReaderFailed, 0, detail};

@@ -14,7 +14,7 @@ namespace quelto::analysis {
 // Why the spectrum or waveform service could not measure a file. The services' error types
 // (FrequencyError, WaveformError) are this one; callers log the case and move on.
 struct SoundReadError {
-    enum class Code {  // stable numbers: logged and used in tests
+    enum class Code {        // stable numbers: logged and used in tests
         Timeout = 1,         // the read did not finish within its budget; seconds = the budget
         NoAudioTrack = 2,    // the file has no audio stream
         ReaderFailed = 3,    // the decoder did not start, or nothing could be decoded
@@ -37,7 +37,8 @@ struct SoundReadError {
     // The failure of one slot of a pass, or none when the analyzer finished or declined (its
     // own result then tells). Logs what the service logs, prefixed with serviceName.
     static std::optional<SoundReadError> fromPass(const PassReport& report, std::size_t slot,
-                                                  const TimeLimit& limit, const QString& serviceName);
+                                                  const TimeLimit& limit,
+                                                  const QString& serviceName);
 };
 
 // One analyzer's part in a decode pass as a service runs it: the analyzer, its time limit,

@@ -57,9 +57,10 @@ std::optional<SpectrumAnalyzer::BinPlan> SpectrumAnalyzer::binPlan(double sample
     plan.weights.resize(kBins);
     for (std::size_t i = 0; i < kBins; ++i) {
         const double hz = static_cast<double>(i) * sampleRate / static_cast<double>(kFrameLength);
-        plan.weights[i] = hz < kLowestWeightedHz
-                              ? 0.0
-                              : std::pow(10.0, kTiltDbPerOctave * std::log2(hz / kTiltPivotHz) / 10.0);
+        plan.weights[i] =
+            hz < kLowestWeightedHz
+                ? 0.0
+                : std::pow(10.0, kTiltDbPerOctave * std::log2(hz / kTiltPivotHz) / 10.0);
     }
     return plan;
 }
@@ -99,7 +100,8 @@ bool SpectrumAnalyzer::process(const float* interleaved, std::size_t frames)
         m_queue[m_fill++] = (static_cast<float>(sum) / divisor) / kSampleScale;
         if (m_fill == kFrameLength) {
             transformFrame();
-            std::memmove(m_queue.data(), m_queue.data() + kHop, (kFrameLength - kHop) * sizeof(float));
+            std::memmove(m_queue.data(), m_queue.data() + kHop,
+                         (kFrameLength - kHop) * sizeof(float));
             m_fill = kFrameLength - kHop;
         }
     }

@@ -16,9 +16,9 @@ class RealFft;
 
 // Where the energy of a file lies, as shares of tilt-weighted power.
 struct BandResult {
-    double low = 0;   // 20-250 Hz
-    double mid = 0;   // 250-4000 Hz
-    double high = 0;  // 4000-20000 Hz; the three sum to 1
+    double low = 0;                   // 20-250 Hz
+    double mid = 0;                   // 250-4000 Hz
+    double high = 0;                  // 4000-20000 Hz; the three sum to 1
     labels::BandSpectrum spectrum{};  // shares of the ten analysis bands, or ten times 0.1
 
     bool operator==(const BandResult&) const = default;

@@ -14,7 +14,10 @@ constexpr double kFullScale = 32767.0;
 
 }  // namespace
 
-WaveformAnalyzer::WaveformAnalyzer(int count) : m_count(static_cast<std::size_t>(std::max(count, 1))) {}
+WaveformAnalyzer::WaveformAnalyzer(int count)
+    : m_count(static_cast<std::size_t>(std::max(count, 1)))
+{
+}
 
 std::uint8_t WaveformAnalyzer::peakByte(std::int32_t level)
 {
@@ -37,13 +40,14 @@ bool WaveformAnalyzer::begin(const StreamFormat& format)
     m_peaks.clear();
     m_level = 0;
     m_inWindow = 0;
-    if (format.sampleRate <= 0 || !format.durationSeconds || !std::isfinite(*format.durationSeconds) ||
-        *format.durationSeconds < 0) {
+    if (format.sampleRate <= 0 || !format.durationSeconds ||
+        !std::isfinite(*format.durationSeconds) || *format.durationSeconds < 0) {
         return false;
     }
     m_channels = std::max(format.channels, 1);
     // Capped far beyond any real file so that the conversion below stays defined.
-    const double totalFrames = std::min(std::trunc(*format.durationSeconds * format.sampleRate), 0x1p62);
+    const double totalFrames =
+        std::min(std::trunc(*format.durationSeconds * format.sampleRate), 0x1p62);
     m_framesPerPeak = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(totalFrames) / m_count);
     m_peaks.reserve(m_count + 1);
     m_frame.assign(static_cast<std::size_t>(m_channels), 0);

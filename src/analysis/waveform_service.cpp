@@ -28,10 +28,12 @@ WaveformOutcome WaveformJob::outcome(const PassReport& report, std::size_t slotI
     if (!peaks) {
         // begin() declined: without a known length the slices cannot be sized.
         const QString why = QStringLiteral("unknown duration");
-        Logger::analysis().error(kServiceName + QStringLiteral(": decoder failed to start — ") + why);
+        Logger::analysis().error(kServiceName + QStringLiteral(": decoder failed to start — ") +
+                                 why);
         return fail(WaveformError{WaveformError::Code::ReaderFailed, 0, why});
     }
-    return QByteArray(reinterpret_cast<const char*>(peaks->data()), static_cast<qsizetype>(peaks->size()));
+    return QByteArray(reinterpret_cast<const char*>(peaks->data()),
+                      static_cast<qsizetype>(peaks->size()));
 }
 
 WaveformService::WaveformService(QObject* parent)
@@ -45,7 +47,8 @@ WaveformService::WaveformService(DecodePass pass, TimeLimit limit, QObject* pare
     registerAnalysisMetaTypes();
 }
 
-WaveformOutcome WaveformService::peaks(const QString& path, int count, const CancelToken& cancel) const
+WaveformOutcome WaveformService::peaks(const QString& path, int count,
+                                       const CancelToken& cancel) const
 {
     if (count < 1) {
         return fail(WaveformError{WaveformError::Code::InvalidRequest, 0,

@@ -71,16 +71,17 @@ private:
 
 DecodePass passOver(const SourcePlan& plan)
 {
-    return DecodePass([plan](const QString&, const InterruptCheck&)
-                          -> Result<std::unique_ptr<AudioSource>, DecodeError> {
-        return std::unique_ptr<AudioSource>(std::make_unique<FakeSource>(plan));
-    });
+    return DecodePass(
+        [plan](const QString&,
+               const InterruptCheck&) -> Result<std::unique_ptr<AudioSource>, DecodeError> {
+            return std::unique_ptr<AudioSource>(std::make_unique<FakeSource>(plan));
+        });
 }
 
 // Records what the pass did to it.
 class Recorder : public Analyzer {
 public:
-    std::size_t wantFrames = SIZE_MAX;     // asks to stop once it has this many
+    std::size_t wantFrames = SIZE_MAX;  // asks to stop once it has this many
     std::chrono::milliseconds firstBlockDelay{0};
     CancelToken* cancelOnSecondBlock = nullptr;
     bool declines = false;
@@ -199,10 +200,11 @@ TEST(DecodePass, FailureAfterSomeBlocksFinishesOnWhatWasRead)
 
 TEST(DecodePass, OpenFailureReachesNoAnalyzer)
 {
-    const DecodePass pass([](const QString&, const InterruptCheck&)
-                              -> Result<std::unique_ptr<AudioSource>, DecodeError> {
-        return fail(DecodeError{DecodeErrorCode::NoAudioStream, QStringLiteral("video only")});
-    });
+    const DecodePass pass(
+        [](const QString&,
+           const InterruptCheck&) -> Result<std::unique_ptr<AudioSource>, DecodeError> {
+            return fail(DecodeError{DecodeErrorCode::NoAudioStream, QStringLiteral("video only")});
+        });
     auto a = std::make_shared<Recorder>();
     const PassReport report = pass.run(QStringLiteral("x"), {{a, TimeLimit{1s, 1s}}});
 
@@ -232,18 +234,22 @@ TEST(DecodePass, OverrunInsideGraceIsATimeout)
     EXPECT_EQ(other->firstChannel.size(), 20000u);
 }
 
-// A read stuck in the kernel: the caller gives up after budget and grace and returns; the
-// thread is left behind and ends when the read comes back.
+// A read stuck in the kernel: the caller gives up after budget and grace and returns, for the
+// analyzer without a limit too; the thread is left behind and ends when the read comes back.
 TEST(DecodePass, StuckReadIsAbandonedAfterTheGrace)
 {
     SourcePlan plan;
     plan.blockReads = std::make_shared<Gate>();
     auto a = std::make_shared<Recorder>();
+    auto unlimited = std::make_shared<Recorder>();
     std::weak_ptr<Recorder> watch = a;
-    const PassReport report = passOver(plan).run(QStringLiteral("x"), {{a, TimeLimit{20ms, 20ms}}});
+    const PassReport report = passOver(plan).run(
+        QStringLiteral("x"), {{a, TimeLimit{20ms, 20ms}}, {unlimited, std::nullopt}});
 
     EXPECT_EQ(report.slots[0].outcome, SlotOutcome::TimedOut);
     EXPECT_TRUE(report.slots[0].abandoned);
+    EXPECT_TRUE(report.slots[1].abandoned);  // it shares the stuck thread
+    unlimited.reset();
     a.reset();
     EXPECT_FALSE(watch.expired());  // the stuck thread still holds it
     plan.blockReads->release();

@@ -17,7 +17,8 @@ using Code = FrequencyError::Code;
 
 class FrequencyServiceTest : public testing::Test {
 protected:
-    QString wav(const QString& name, const test::Samples& samples, int rate = 44100, int channels = 1)
+    QString wav(const QString& name, const test::Samples& samples, int rate = 44100,
+                int channels = 1)
     {
         const QString path = m_dir.filePath(name);
         EXPECT_TRUE(test::writeWav(path, rate, channels, samples));
@@ -30,7 +31,8 @@ protected:
 
 TEST_F(FrequencyServiceTest, OneKilohertzSineInAStereoFile)
 {
-    const QString path = wav(QStringLiteral("sine.wav"), test::toChannels(test::sine(1000, 48000, 96000), 2), 48000, 2);
+    const QString path = wav(QStringLiteral("sine.wav"),
+                             test::toChannels(test::sine(1000, 48000, 96000), 2), 48000, 2);
     const SpectrumOutcome outcome = m_service.analyze(path);
     ASSERT_TRUE(outcome) << outcome.error().describe().toStdString();
     EXPECT_GT(outcome->spectrum[5], 0.95);
@@ -53,7 +55,8 @@ TEST_F(FrequencyServiceTest, NothingToMeasureIsNoData)
 TEST_F(FrequencyServiceTest, OverrunIsATimeout)
 {
     const FrequencyService hurried(DecodePass(), TimeLimit{0ms, 2s});
-    const SpectrumOutcome outcome = hurried.analyze(wav(QStringLiteral("noise.wav"), test::whiteNoise(44100)));
+    const SpectrumOutcome outcome =
+        hurried.analyze(wav(QStringLiteral("noise.wav"), test::whiteNoise(44100)));
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().code, Code::Timeout);
     EXPECT_FALSE(outcome.error().toError(QStringLiteral("spectrum")).cancellation);
@@ -63,7 +66,8 @@ TEST_F(FrequencyServiceTest, CancelledReadIsACancellation)
 {
     CancelToken token;
     token.cancel();
-    const SpectrumOutcome outcome = m_service.analyze(wav(QStringLiteral("noise.wav"), test::whiteNoise(44100)), token);
+    const SpectrumOutcome outcome =
+        m_service.analyze(wav(QStringLiteral("noise.wav"), test::whiteNoise(44100)), token);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().code, Code::Cancelled);
     EXPECT_TRUE(outcome.error().toError(QStringLiteral("spectrum")).cancellation);

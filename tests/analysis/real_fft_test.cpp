@@ -71,7 +71,7 @@ TEST(Pcm, ToInt16RoundsAndClips)
 
 TEST(Pcm, ChannelWindowTakesItsFramesAcrossBlocks)
 {
-    pcm::ChannelWindow window(3, 4, 1);  // frames 3..6 of channel 1
+    pcm::ChannelWindow window(3, 4, 1);                   // frames 3..6 of channel 1
     const float block1[] = {0, 10, 1, 11, 2, 12, 3, 13};  // frames 0..3, two channels
     const float block2[] = {4, 14, 5, 15, 6, 16, 7, 17};  // frames 4..7
     EXPECT_FALSE(window.add(block1, 4, 2));

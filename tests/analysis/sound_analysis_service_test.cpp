@@ -44,7 +44,8 @@ protected:
     {
         test::Samples noise = test::pinkNoise(220500, 12000);
         for (std::size_t i = 0; i < noise.size(); ++i) {
-            noise[i] = static_cast<std::int16_t>(noise[i] * static_cast<double>(i) / static_cast<double>(noise.size()));
+            noise[i] = static_cast<std::int16_t>(noise[i] * static_cast<double>(i) /
+                                                 static_cast<double>(noise.size()));
         }
         const QString path = m_dir.filePath(QStringLiteral("noise.wav"));
         EXPECT_TRUE(test::writeWav(path, 44100, 2, test::toChannels(noise, 2)));
@@ -75,7 +76,8 @@ TEST_F(SoundAnalysisServiceTest, OnePassEqualsSeparateReads)
         EXPECT_EQ(together.waveform, waveform);
 
         WindowAnalyzer alone(44100, 88200);
-        ASSERT_EQ(DecodePass().run(path, {{std::shared_ptr<Analyzer>(&alone, [](Analyzer*) {}), {}}})
+        ASSERT_EQ(DecodePass()
+                      .run(path, {{std::shared_ptr<Analyzer>(&alone, [](Analyzer*) {}), {}}})
                       .slots[0]
                       .outcome,
                   SlotOutcome::Finished);

@@ -11,8 +11,8 @@ namespace {
 
 using Range = SpectrumAnalyzer::BinRange;
 
-std::optional<BandResult> spectrumOf(const test::Samples& samples, int rate = 44100, int channels = 1,
-                                     std::size_t blockFrames = 4096)
+std::optional<BandResult> spectrumOf(const test::Samples& samples, int rate = 44100,
+                                     int channels = 1, std::size_t blockFrames = 4096)
 {
     SpectrumAnalyzer analyzer;
     test::feedAnalyzer(analyzer, samples, rate, channels, std::nullopt, blockFrames);
@@ -40,7 +40,8 @@ TEST(SpectrumBins, At44100)
 // Low rates push the top bands and ranges past bin 2047; they must stay inside 1..2047.
 TEST(SpectrumBins, StayInsideTheUsableBinsAtAnyRate)
 {
-    for (double rate : {1.0, 4000.0, 7996.0, 8000.0, 9995.0, 11025.0, 19990.0, 22050.0, 96000.0, 384000.0}) {
+    for (double rate :
+         {1.0, 4000.0, 7996.0, 8000.0, 9995.0, 11025.0, 19990.0, 22050.0, 96000.0, 384000.0}) {
         SCOPED_TRACE(rate);
         const auto plan = SpectrumAnalyzer::binPlan(rate);
         ASSERT_TRUE(plan);
@@ -75,7 +76,8 @@ TEST(SpectrumAnalyzer, FramesNeedFullWindowsWithHalfOverlap)
         std::size_t frames;
         std::uint64_t windows;
     };
-    for (const Case c : {Case{4095, 0}, Case{4096, 1}, Case{6143, 1}, Case{6144, 2}, Case{10240, 4}}) {
+    for (const Case c :
+         {Case{4095, 0}, Case{4096, 1}, Case{6143, 1}, Case{6144, 2}, Case{10240, 4}}) {
         SCOPED_TRACE(c.frames);
         SpectrumAnalyzer analyzer;
         test::feedAnalyzer(analyzer, test::whiteNoise(c.frames), 44100, 1);
@@ -108,7 +110,8 @@ TEST(SpectrumAnalyzer, NoiseSharesFollowTheTilt)
         const auto result = spectrumOf(c.samples);
         ASSERT_TRUE(result);
         for (std::size_t b = 3; b < 8; ++b) {  // full octaves well inside the noise's range
-            EXPECT_NEAR(result->spectrum[b + 1] / result->spectrum[b], c.octaveRatio, 0.1 * c.octaveRatio)
+            EXPECT_NEAR(result->spectrum[b + 1] / result->spectrum[b], c.octaveRatio,
+                        0.1 * c.octaveRatio)
                 << "band " << b;
         }
         EXPECT_GT(result->high, result->mid);

@@ -56,7 +56,8 @@ TEST(WaveformAnalyzer, FadeInRises)
     const int rate = 8000;
     test::Samples tone = test::sine(200, rate, rate * 5, 32000);
     for (std::size_t i = 0; i < tone.size(); ++i) {
-        tone[i] = static_cast<std::int16_t>(tone[i] * static_cast<double>(i) / static_cast<double>(tone.size()));
+        tone[i] = static_cast<std::int16_t>(tone[i] * static_cast<double>(i) /
+                                            static_cast<double>(tone.size()));
     }
     const auto peaks = peaksOf(tone, rate, 1, 5.0);
     ASSERT_EQ(peaks.size(), 1000u);
@@ -76,8 +77,10 @@ TEST(WaveformAnalyzer, SlicesBeyondTheDecodedAudioAreZero)
     }
     const auto peaks = peaksOf(square, 8000, 1, 2.0);
     ASSERT_EQ(peaks.size(), 1000u);
-    EXPECT_EQ(std::vector<std::uint8_t>(peaks.begin(), peaks.begin() + 500), std::vector<std::uint8_t>(500, 255));
-    EXPECT_EQ(std::vector<std::uint8_t>(peaks.begin() + 500, peaks.end()), std::vector<std::uint8_t>(500, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(peaks.begin(), peaks.begin() + 500),
+              std::vector<std::uint8_t>(500, 255));
+    EXPECT_EQ(std::vector<std::uint8_t>(peaks.begin() + 500, peaks.end()),
+              std::vector<std::uint8_t>(500, 0));
 }
 
 TEST(WaveformAnalyzer, FewerFramesThanSlicesGiveOneBytePerFrame)

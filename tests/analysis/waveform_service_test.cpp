@@ -26,7 +26,8 @@ TEST_F(WaveformServiceTest, ThousandBytesTracingAFadeIn)
 {
     test::Samples tone = test::sine(440, 44100, 44100 * 4, 32000);
     for (std::size_t i = 0; i < tone.size(); ++i) {
-        tone[i] = static_cast<std::int16_t>(tone[i] * static_cast<double>(i) / static_cast<double>(tone.size()));
+        tone[i] = static_cast<std::int16_t>(tone[i] * static_cast<double>(i) /
+                                            static_cast<double>(tone.size()));
     }
     const QString path = m_dir.filePath(QStringLiteral("fade.wav"));
     ASSERT_TRUE(test::writeWav(path, 44100, 2, test::toChannels(tone, 2)));
@@ -49,7 +50,8 @@ TEST_F(WaveformServiceTest, StreamShorterThanDeclaredEndsInZeros)
     const QString wav = m_dir.filePath(QStringLiteral("square.wav"));
     const QString mkv = m_dir.filePath(QStringLiteral("square.mkv"));
     ASSERT_TRUE(test::writeWav(wav, 8000, 1, square));
-    if (!test::runFfmpeg({QStringLiteral("-i"), wav, QStringLiteral("-c:a"), QStringLiteral("copy"), mkv})) {
+    if (!test::runFfmpeg(
+            {QStringLiteral("-i"), wav, QStringLiteral("-c:a"), QStringLiteral("copy"), mkv})) {
         GTEST_SKIP() << "ffmpeg not available";
     }
     QFile file(mkv);

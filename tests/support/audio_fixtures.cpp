@@ -61,7 +61,8 @@ Samples sine(double hz, int sampleRate, std::size_t frames, double amplitude)
 {
     Samples out(frames);
     for (std::size_t i = 0; i < frames; ++i) {
-        out[i] = clip(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / sampleRate));
+        out[i] = clip(amplitude *
+                      std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / sampleRate));
     }
     return out;
 }
@@ -162,10 +163,7 @@ QString writeUndecodableAacFile(const QString& dir)
     return file.write(data) == data.size() ? path : QString();
 }
 
-QString ffmpegPath()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-}
+QString ffmpegPath() { return QStandardPaths::findExecutable(QStringLiteral("ffmpeg")); }
 
 bool runFfmpeg(const QStringList& arguments)
 {

@@ -26,9 +26,9 @@ Samples toChannels(const Samples& mono, int channels, bool invertSecond = false)
 
 // Files that cannot be analysed, written into dir; each returns the path, or an empty text
 // when it needs the ffmpeg executable and that is missing.
-QString writeCorruptFile(const QString& dir);        // bytes that are no media file
-QString writeVideoOnlyFile(const QString& dir);      // a container without an audio stream
-QString writeUndecodableAacFile(const QString& dir); // the container opens, no packet decodes
+QString writeCorruptFile(const QString& dir);         // bytes that are no media file
+QString writeVideoOnlyFile(const QString& dir);       // a container without an audio stream
+QString writeUndecodableAacFile(const QString& dir);  // the container opens, no packet decodes
 
 // The ffmpeg executable, or empty when none is installed.
 QString ffmpegPath();

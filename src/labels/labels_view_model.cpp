@@ -1,0 +1,148 @@
+#include "labels/labels_view_model.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+
+#include "app/logger.h"
+#include "labels/label_enrichment.h"
+#include "labels/labels_strings.h"
+#include "library/row_writers.h"
+#include "platform/values.h"
+#include "storage/database_manager.h"
+#include "storage/database_pool.h"
+#include "storage/record_io.h"
+
+namespace quelto::labels {
+namespace {
+
+constexpr const char* kSoftDelete = "UPDATE labels SET deleted_at = ?, updated_at = ? WHERE id = ?";
+constexpr const char* kSetRating = "UPDATE labels SET rating = ?, updated_at = ? WHERE id = ?";
+
+Error noLibraryError()
+{
+    return Error{QStringLiteral("database"), 0, strings::kLibraryNotOpen, false};
+}
+
+// Runs `work` on the pool's writer, or fails at once when no library is open.
+template <class F>
+QFuture<storage::PoolResult<F>> writeOn(storage::DatabaseManager& database, F work)
+{
+    const std::shared_ptr<storage::DatabasePool> pool = database.pool();
+    if (!pool) {
+        return QtFuture::makeReadyFuture(storage::PoolResult<F>(fail(noLibraryError())));
+    }
+    return pool->writeAsync(std::move(work));
+}
+
+// A write of one statement with bound values.
+QFuture<Result<void>> writeStatement(storage::DatabaseManager& database, const char* sql,
+                                     std::vector<storage::DbValue> values)
+{
+    return writeOn(database, [sql, values = std::move(values)](SQLite::Database& db) {
+        SQLite::Statement statement(db, sql);
+        storage::bindValues(statement, values);
+        statement.exec();
+    });
+}
+
+}  // namespace
+
+LabelsViewModel::LabelsViewModel(storage::DatabaseManager& database, QObject* parent)
+    : QObject(parent), m_database(database)
+{
+}
+
+Label* LabelsViewModel::find(const LabelId& id)
+{
+    const auto it =
+        std::find_if(m_labels.begin(), m_labels.end(), [&](const Label& l) { return l.id == id; });
+    return it == m_labels.end() ? nullptr : &*it;
+}
+
+QFuture<void> LabelsViewModel::load()
+{
+    const std::shared_ptr<storage::DatabasePool> pool = m_database.pool();
+    QFuture<Result<std::vector<Label>>> read =
+        pool ? pool->readAsync([](SQLite::Database& db) { return Label::fetchLive(db); })
+             : QtFuture::makeReadyFuture(Result<std::vector<Label>>(fail(noLibraryError())));
+    return read.then(this, [this](Result<std::vector<Label>> labels) {
+        if (!labels) {
+            Logger::database().logError(strings::kStageLoad, labels.error());
+            return;
+        }
+        m_labels = std::move(*labels);
+        Q_EMIT labelsChanged();
+    });
+}
+
+template <class T>
+QFuture<void> LabelsViewModel::reloadAfter(QFuture<Result<T>> written, const QString& stage)
+{
+    return written
+        .then(this,
+              [this, stage](Result<T> result) {
+                  if (!result) {
+                      Logger::database().logError(stage, result.error());
+                      return QtFuture::makeReadyFuture();
+                  }
+                  return load();
+              })
+        .unwrap();
+}
+
+QFuture<void> LabelsViewModel::backfillFromTracks()
+{
+    const QString now = isoNow();
+    return reloadAfter(
+        writeOn(m_database,
+                [now](SQLite::Database& db) { return createLabelsNamedByTracks(now, db); }),
+        strings::kStageBackfill);
+}
+
+QFuture<void> LabelsViewModel::deleteLabel(const LabelId& id)
+{
+    const QString now = isoNow();
+    return reloadAfter(writeStatement(m_database, kSoftDelete, {now, now, id.value}),
+                       strings::kStageDelete);
+}
+
+QFuture<void> LabelsViewModel::update(const Label& label)
+{
+    Label copy = label;
+    copy.updatedAt = isoNow();
+    return writeOn(
+               m_database,
+               [copy](SQLite::Database& db) { return library::persistExistingColumns(db, copy); })
+        .then(this, [this, copy](Result<void> written) {
+            if (!written) {
+                Logger::database().logError(strings::kStageUpdate, written.error());
+                return;
+            }
+            if (Label* element = find(copy.id)) {
+                *element = copy;
+                Q_EMIT labelsChanged();
+            }
+        });
+}
+
+QFuture<void> LabelsViewModel::setRating(const LabelId& id, qint64 rating)
+{
+    const qint64 clamped = std::clamp<qint64>(rating, 0, 5);
+    const QString now = isoNow();
+    return writeStatement(m_database, kSetRating, {clamped, now, id.value})
+        .then(this, [this, id, clamped, now](Result<void> written) {
+            if (!written) {
+                Logger::database().logError(strings::kStageRating, written.error());
+                return;
+            }
+            if (Label* element = find(id)) {
+                element->rating = clamped;
+                element->updatedAt = now;
+                Q_EMIT labelsChanged();
+            }
+        });
+}
+
+}  // namespace quelto::labels

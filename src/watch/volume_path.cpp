@@ -1,0 +1,165 @@
+#include "watch/volume_path.h"
+
+#include <algorithm>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QHash>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include "storage/track_record.h"
+
+namespace quelto::watch {
+
+namespace {
+
+QStringList piecesOf(const QString& path)
+{
+    if (!path.startsWith(QLatin1Char('/'))) {
+        return {};
+    }
+    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+QString rootOf(const QStringList& pieces, qsizetype count)
+{
+    return QLatin1Char('/') + pieces.mid(0, count).join(QLatin1Char('/'));
+}
+
+bool isRunMedia(const QStringList& pieces)
+{
+    return pieces.size() >= 4 && pieces[0] == QLatin1String("run") &&
+           pieces[1] == QLatin1String("media");
+}
+
+bool isUnder(const QStringList& pieces, QLatin1String top)
+{
+    return pieces.size() >= 2 && pieces[0] == top;
+}
+
+}  // namespace
+
+std::optional<VolumeRoot> VolumePath::volumeRoot(const QString& path, const MountTable& mounts,
+                                                 const QString& userName)
+{
+    const QStringList pieces = piecesOf(path);
+    qsizetype depth = 0;
+    if (isRunMedia(pieces)) {
+        depth = 4;
+    } else if (isUnder(pieces, QLatin1String("mnt"))) {
+        depth = 2;
+    } else if (isUnder(pieces, QLatin1String("media"))) {
+        const bool hasThird = pieces.size() >= 3;
+        if (hasThird && mounts.isMounted(rootOf(pieces, 3))) {
+            depth = 3;
+        } else if (mounts.isMounted(rootOf(pieces, 2))) {
+            depth = 2;
+        } else if (pieces[1] == userName) {
+            depth = hasThird ? 3 : 0;
+        } else {
+            depth = 2;
+        }
+    }
+    if (depth == 0) {
+        return std::nullopt;
+    }
+    return VolumeRoot{rootOf(pieces, depth), pieces[depth - 1]};
+}
+
+std::optional<QString> VolumePath::volumeName(const QString& path, const MountTable& mounts,
+                                              const QString& userName)
+{
+    const auto root = volumeRoot(path, mounts, userName);
+    return root ? std::optional<QString>(root->name) : std::nullopt;
+}
+
+std::vector<UnreachableGroup> VolumePath::unreachableGroups(
+    const std::vector<storage::Track>& tracks, const MountTable& mounts, const QString& userName)
+{
+    std::vector<UnreachableGroup> groups;
+    QHash<QString, size_t> byRoot;
+    for (const storage::Track& track : tracks) {
+        if (track.analysisStatus != analysis::AnalysisStatus::Unreachable) {
+            continue;
+        }
+        const auto root = volumeRoot(track.filePath, mounts, userName);
+        if (!root) {
+            continue;
+        }
+        const auto found = byRoot.constFind(root->path);
+        if (found != byRoot.constEnd()) {
+            ++groups[*found].trackCount;
+        } else {
+            byRoot.insert(root->path, groups.size());
+            groups.push_back(UnreachableGroup{root->name, root->path, 1});
+        }
+    }
+    std::sort(groups.begin(), groups.end(),
+              [](const UnreachableGroup& a, const UnreachableGroup& b) {
+                  const int byName = QString::localeAwareCompare(a.volumeName.toCaseFolded(),
+                                                                 b.volumeName.toCaseFolded());
+                  return byName != 0 ? byName < 0 : a.rootPath < b.rootPath;
+              });
+    return groups;
+}
+
+bool VolumePath::isMounted(const QString& rootPath, const MountTable& mounts)
+{
+    return mounts.isMounted(rootPath);
+}
+
+bool VolumePath::isVolumeReachable(const QString& path, const MountTable& mounts)
+{
+    const QStringList pieces = piecesOf(path);
+    if (isRunMedia(pieces)) {
+        return mounts.isMounted(rootOf(pieces, 4));
+    }
+    if (isUnder(pieces, QLatin1String("mnt"))) {
+        return mounts.isMounted(rootOf(pieces, 2));
+    }
+    if (isUnder(pieces, QLatin1String("media"))) {
+        return mounts.isMounted(rootOf(pieces, 2)) ||
+               (pieces.size() >= 3 && mounts.isMounted(rootOf(pieces, 3)));
+    }
+    return true;
+}
+
+bool VolumePath::isInTrash(const QString& path, const QString& homeTrash)
+{
+    static const QRegularExpression volumeTrash(QStringLiteral("/\\.Trash-[0-9]+/"));
+    if (path.contains(QLatin1String("/.Trash/")) || path.contains(QLatin1String("/.Trashes/")) ||
+        path.contains(volumeTrash)) {
+        return true;
+    }
+    if (homeTrash.isEmpty()) {
+        return false;
+    }
+    const QString trash = QDir::cleanPath(homeTrash);
+    return path.startsWith(trash) && path.size() > trash.size() &&
+           path.at(trash.size()) == QLatin1Char('/');
+}
+
+QString VolumePath::currentUserName()
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr) {
+        return QString::fromLocal8Bit(found->pw_name);
+    }
+    return qEnvironmentVariable("USER");
+}
+
+QString VolumePath::defaultHomeTrash()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Trash");
+}
+
+}  // namespace quelto::watch

@@ -1,0 +1,125 @@
+#include "analysis/waveform_peaks_cache.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <gtest/gtest.h>
+
+#include "support/storage_fixture.h"
+
+namespace quelto::analysis {
+namespace {
+
+// A loader that serves made-up peaks and counts its calls.
+struct CountingLoader {
+    std::shared_ptr<int> calls = std::make_shared<int>(0);
+    qsizetype size = 1000;
+    bool failing = false;
+    bool empty = false;
+
+    WaveformPeaksCache::Loader loader() const
+    {
+        return [*this](const QString& id) -> Result<std::optional<QByteArray>> {
+            ++*calls;
+            if (failing) {
+                return fail(QStringLiteral("sqlite"), 10, QStringLiteral("disk I/O error"));
+            }
+            if (empty) {
+                return std::optional<QByteArray>();
+            }
+            return std::optional<QByteArray>(QByteArray(size, static_cast<char>(id.size())));
+        };
+    }
+};
+
+TEST(WaveformPeaksCache, HitsDoNotReadAgainUntilRemoved)
+{
+    CountingLoader source;
+    WaveformPeaksCache cache(source.loader());
+    EXPECT_EQ(cache.load(QStringLiteral("A")), QByteArray(1000, 1));
+    EXPECT_EQ(cache.load(QStringLiteral("A")), QByteArray(1000, 1));
+    EXPECT_EQ(*source.calls, 1);
+    cache.remove(QStringLiteral("A"));
+    cache.remove(QStringLiteral("never cached"));
+    cache.load(QStringLiteral("A"));
+    EXPECT_EQ(*source.calls, 2);
+    cache.removeAll();
+    EXPECT_EQ(cache.count(), 0);
+    EXPECT_EQ(cache.totalCost(), 0);
+}
+
+TEST(WaveformPeaksCache, MissesAndFailuresAreNotCached)
+{
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "failing read" : "no peaks stored");
+        CountingLoader source;
+        source.failing = failing;
+        source.empty = !failing;
+        WaveformPeaksCache cache(source.loader());
+        EXPECT_FALSE(cache.load(QStringLiteral("A")));
+        EXPECT_FALSE(cache.load(QStringLiteral("A")));
+        EXPECT_EQ(*source.calls, 2);
+        EXPECT_EQ(cache.count(), 0);
+    }
+}
+
+TEST(WaveformPeaksCache, EvictsTheLeastRecentlyUsedBeyondItsLimits)
+{
+    CountingLoader source;
+    WaveformPeaksCache cache(source.loader());
+    for (int i = 0; i < WaveformPeaksCache::kCountLimit; ++i) {
+        cache.load(QString::number(i));
+    }
+    cache.load(QStringLiteral("0"));  // now the most recent
+    cache.load(QStringLiteral("new"));
+    EXPECT_EQ(cache.count(), WaveformPeaksCache::kCountLimit);
+    const int calls = *source.calls;
+    cache.load(QStringLiteral("0"));
+    EXPECT_EQ(*source.calls, calls);  // kept
+    cache.load(QStringLiteral("1"));
+    EXPECT_EQ(*source.calls, calls + 1);  // evicted first
+
+    CountingLoader big;
+    big.size = 3 * 1024 * 1024;
+    WaveformPeaksCache costly(big.loader());
+    for (int i = 0; i < 6; ++i) {
+        costly.load(QString::number(i));
+    }
+    EXPECT_EQ(costly.count(), 5);
+    EXPECT_LE(costly.totalCost(), WaveformPeaksCache::kCostLimit);
+
+    CountingLoader huge;
+    huge.size = WaveformPeaksCache::kCostLimit + 1;
+    WaveformPeaksCache never(huge.loader());
+    EXPECT_TRUE(never.load(QStringLiteral("A")));
+    EXPECT_EQ(never.count(), 0);
+}
+
+class WaveformPeaksCacheDatabase : public storage::StorageTest {};
+
+TEST_F(WaveformPeaksCacheDatabase, ReadsStoredPeaksOnAMiss)
+{
+    exec(
+        "INSERT INTO tracks (id, file_path, created_at, updated_at, waveform_peaks) VALUES "
+        "('T1', '/a.wav', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', x'00FF7F'), "
+        "('T2', '/b.wav', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', NULL)");
+    WaveformPeaksCache cache(WaveformPeaksCache::databaseLoader(library.manager()));
+    EXPECT_EQ(cache.load(QStringLiteral("T1")), QByteArray::fromHex("00ff7f"));
+    EXPECT_FALSE(cache.load(QStringLiteral("T2")));
+    EXPECT_FALSE(cache.load(QStringLiteral("missing")));
+
+    // Stored anew, then the model drops the entry: the next load sees the new bytes.
+    exec("UPDATE tracks SET waveform_peaks = x'0102' WHERE id = 'T1'");
+    EXPECT_EQ(cache.load(QStringLiteral("T1")), QByteArray::fromHex("00ff7f"));
+    cache.remove(QStringLiteral("T1"));
+    EXPECT_EQ(cache.loadAsync(QStringLiteral("T1")).result(), QByteArray::fromHex("0102"));
+}
+
+TEST(WaveformPeaksCacheWithoutDatabase, FindsNothing)
+{
+    storage::DatabaseManager closed(QStringLiteral("/nonexistent"));
+    WaveformPeaksCache cache(WaveformPeaksCache::databaseLoader(closed));
+    EXPECT_FALSE(cache.load(QStringLiteral("T1")));
+}
+
+}  // namespace
+}  // namespace quelto::analysis

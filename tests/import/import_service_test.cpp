@@ -1,0 +1,288 @@
+#include "import/import_service.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
+#include <QSignalSpy>
+
+#include "import/import_minimum_duration.h"
+#include "support/generated_audio.h"
+#include "support/import_fixture.h"
+#include "support/service_thread.h"
+#include "support/storage_fixture.h"
+
+namespace quelto::import {
+namespace {
+
+using test::AudioSpec;
+
+class ImportServiceTest : public ImportTest {
+protected:
+    ImportServiceTest()
+    {
+        QObject::connect(&store, &ImportSessionStore::importProgressChanged, &store,
+                         [this] { published.push_back(*store.importProgress()); });
+    }
+
+    ImportProgress run(const QStringList& roots, const CancelToken& cancel = {},
+                       bool* cancelled = nullptr)
+    {
+        const ImportProgress last = service.importFiles(roots, artworkFolder(), cancel, cancelled);
+        QCoreApplication::processEvents();  // deliver the queued publications
+        return last;
+    }
+
+    // Files of 2 s each, one tone per file so that contents differ.
+    void makeShortFiles(const QStringList& names)
+    {
+        std::vector<AudioSpec> specs;
+        int frequency = 300;
+        for (const QString& name : names) {
+            specs.push_back({name, frequency += 40, 2.0, {}, false});
+        }
+        make(specs);
+    }
+
+    ImportSessionStore store;
+    ImportService service{library.manager(), reader, preferences, &store};
+    std::vector<ImportProgress> published;
+};
+
+TEST_F(ImportServiceTest, FolderRunSortsEveryFileAndPublishesAfterEachOne)
+{
+    preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("30"));
+    AudioSpec tagged{QStringLiteral("album/a.mp3"),
+                     440,
+                     31.0,
+                     {{QStringLiteral("publisher"), QStringLiteral("Deep Records")},
+                      {QStringLiteral("genre"), QStringLiteral("House")}},
+                     true};
+    make({tagged,
+          {QStringLiteral("album/b.flac"), 500, 31.0, {}, false},
+          {QStringLiteral("short.mp3"), 600, 2.0, {}, false},
+          {QStringLiteral(".hidden.mp3"), 700, 31.0, {}, false},
+          {QStringLiteral(".cache/x.mp3"), 800, 31.0, {}, false}});
+    ASSERT_FALSE(
+        test::writeFile(files.path(), QStringLiteral("fake.mp3"), "not audio at all").isEmpty());
+    ASSERT_FALSE(test::writeFile(files.path(), QStringLiteral("notes.txt"), "x").isEmpty());
+    QDir(files.path()).mkpath(QStringLiteral("cloud"));
+    ASSERT_FALSE(
+        test::writeFile(filePath(QStringLiteral("cloud")), QStringLiteral("c.mp3"), "x").isEmpty());
+    const QByteArray mountinfo = "36 35 0:40 / " +
+                                 QFile::encodeName(filePath(QStringLiteral("cloud"))) +
+                                 " rw - fuse.rclone remote: rw\n";
+    service.setMountTableSource([mountinfo] { return MountTable::parse(mountinfo); });
+
+    const ImportProgress last = run({files.path()});
+    EXPECT_TRUE(last.isDone);
+    EXPECT_EQ(last.total, 4);
+    EXPECT_EQ(last.processed, 4);
+    EXPECT_EQ(last.imported, 2);
+    EXPECT_EQ(last.duplicates, 0);
+    EXPECT_TRUE(last.failed.isEmpty());
+    EXPECT_EQ(last.skippedLikelySamples, QStringList{filePath(QStringLiteral("short.mp3"))});
+    EXPECT_EQ(last.skippedNonAudio, QStringList{filePath(QStringLiteral("fake.mp3"))});
+    EXPECT_EQ(last.skippedCloudHosted, QStringList{filePath(QStringLiteral("cloud/c.mp3"))});
+    EXPECT_TRUE(last.currentFileName.isEmpty());
+
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE analysis_status = 'pending'"), 2);
+    EXPECT_EQ(queryText("SELECT name || '|' || genres FROM labels"), "Deep Records|House");
+    EXPECT_EQ(artworkRows().size(), 1);
+    EXPECT_EQ(artworkRows(), artworkFiles());
+
+    // Before and after each file, then once done.
+    ASSERT_EQ(published.size(), 9u);
+    for (int file = 0; file < 4; ++file) {
+        const ImportProgress& before = published[static_cast<size_t>(2 * file)];
+        const ImportProgress& after = published[static_cast<size_t>(2 * file + 1)];
+        EXPECT_EQ(before.processed, file);
+        EXPECT_EQ(after.processed, file + 1);
+        EXPECT_FALSE(before.currentFileName.isEmpty());
+        EXPECT_EQ(after.currentFileName, before.currentFileName);
+        EXPECT_EQ(after.skippedCloudHosted.size(), 1);
+    }
+    EXPECT_EQ(published.back(), last);
+    EXPECT_EQ(*store.importProgress(), last);
+}
+
+TEST_F(ImportServiceTest, SecondRunOverTheSameFolderWritesNothing)
+{
+    preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("off"));
+    makeShortFiles({QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("sub/c.mp3")});
+    ASSERT_EQ(run({files.path()}).imported, 3);
+    exec("UPDATE tracks SET updated_at = 'before'");
+    const ImportProgress second = run({files.path()});
+    EXPECT_EQ(second.imported, 0);
+    EXPECT_EQ(second.duplicates, 3);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE updated_at = 'before'"), 3);
+}
+
+TEST_F(ImportServiceTest, MinimumDurationSetting)
+{
+    struct Case {
+        const char* name;
+        QVariant stored;
+        ImportMinimumDuration expected;
+    };
+    const Case cases[] = {
+        {"absent", QVariant(), ImportMinimumDuration::Sixty},
+        {"30", QStringLiteral("30"), ImportMinimumDuration::Thirty},
+        {"off", QStringLiteral("off"), ImportMinimumDuration::Off},
+        {"60", QStringLiteral("60"), ImportMinimumDuration::Sixty},
+        {"unknown text", QStringLiteral("45"), ImportMinimumDuration::Sixty},
+        {"a number", QVariant(30), ImportMinimumDuration::Sixty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored.isValid()) {
+            preferences.setValue(kMinimumDurationKey.toString(), c.stored);
+        } else {
+            preferences.remove(kMinimumDurationKey.toString());
+        }
+        EXPECT_EQ(currentMinimumDuration(preferences), c.expected);
+    }
+}
+
+TEST_F(ImportServiceTest, DurationsAtTheMinimumOrUnknownAreImported)
+{
+    makeShortFiles(
+        {QStringLiteral("equal.mp3"), QStringLiteral("unknown.mp3"), QStringLiteral("under.mp3")});
+    service.setProbe([](const QString& path, const CancelToken&) {
+        if (path.endsWith(QStringLiteral("equal.mp3"))) {
+            return ProbeOutcome::audio(60.0);
+        }
+        if (path.endsWith(QStringLiteral("unknown.mp3"))) {
+            return ProbeOutcome::audio(std::nullopt);
+        }
+        return ProbeOutcome::audio(59.9);
+    });
+    const ImportProgress last = run({files.path()});
+    EXPECT_EQ(last.imported, 2);
+    EXPECT_EQ(last.skippedLikelySamples, QStringList{filePath(QStringLiteral("under.mp3"))});
+}
+
+TEST_F(ImportServiceTest, FailedFilesAreListedAndTheRunGoesOn)
+{
+    preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("off"));
+    makeShortFiles({QStringLiteral("1.mp3"), QStringLiteral("2-locked.mp3"),
+                    QStringLiteral("3-slow.mp3"), QStringLiteral("4.mp3")});
+    const QString locked = filePath(QStringLiteral("2-locked.mp3"));
+    ASSERT_EQ(run({locked}).imported, 1);
+    exec("UPDATE tracks SET updated_at = 'before', star_rating = 3");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    service.setProbe([](const QString& path, const CancelToken& cancel) {
+        return path.endsWith(QStringLiteral("slow.mp3"))
+                   ? ProbeOutcome::timedOut()
+                   : probeAudioFile(path, kProbeDeadline, cancel);
+    });
+
+    ImportProgress last;
+    {
+        storage::WithoutFileOverride asUser;
+        last = run({files.path()});
+    }
+    EXPECT_TRUE(last.isDone);
+    EXPECT_EQ(last.imported, 2);
+    ASSERT_EQ(last.failed.size(), 2);
+    EXPECT_EQ(last.failed[0].path, locked);
+    EXPECT_EQ(last.failed[0].error,
+              QStringLiteral("Could not open 2-locked.mp3: Permission denied"));
+    EXPECT_EQ(
+        last.failed[1],
+        (ImportFailure{filePath(QStringLiteral("3-slow.mp3")),
+                       QStringLiteral("Probe timed out after 15s (unresponsive volume or file)")}));
+    EXPECT_EQ(
+        queryInt("SELECT COUNT(*) FROM tracks WHERE updated_at = 'before' AND star_rating = 3"), 1);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 3);
+}
+
+TEST_F(ImportServiceTest, CancelStopsBetweenFilesAndKeepsWhatWasWritten)
+{
+    preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("off"));
+    makeShortFiles({QStringLiteral("1.mp3"), QStringLiteral("2.mp3"), QStringLiteral("3.mp3"),
+                    QStringLiteral("4.mp3"), QStringLiteral("5.mp3")});
+    const CancelToken cancel;
+    service.setProbe([cancel](const QString& path, const CancelToken&) {
+        if (path.endsWith(QStringLiteral("3.mp3"))) {
+            cancel.cancel();  // while the third file is under way
+        }
+        return probeAudioFile(path, kProbeDeadline, CancelToken());
+    });
+    storage::LogCapture log;
+    bool cancelled = false;
+    const ImportProgress last = run({files.path()}, cancel, &cancelled);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(last.isDone);
+    EXPECT_EQ(last.processed, 3);
+    EXPECT_EQ(last.imported, 3);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 3);
+    EXPECT_EQ(log.messages(QStringLiteral("imports"), QStringLiteral("Import cancelled")),
+              QStringList{QStringLiteral("Import cancelled after 3 of 5 files")});
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(published.back(), last);
+}
+
+TEST_F(ImportServiceTest, NothingToImportIsDoneAtOnce)
+{
+    const ImportProgress last =
+        run({filePath(QStringLiteral("missing")), filePath(QStringLiteral("song.ogg"))});
+    EXPECT_TRUE(last.isDone);
+    EXPECT_EQ(last.total, 0);
+    ASSERT_EQ(published.size(), 1u);
+}
+
+TEST_F(ImportServiceTest, RequestedRunsGoOneAfterAnotherOnTheWorkerThread)
+{
+    preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("off"));
+    makeShortFiles(
+        {QStringLiteral("a/1.mp3"), QStringLiteral("a/2.mp3"), QStringLiteral("b/3.mp3")});
+    test::ServiceThread<ImportService> threaded(
+        std::make_unique<ImportService>(library.manager(), reader, preferences, &store));
+    QSemaphore entered, release;
+    threaded->setProbe([&](const QString& path, const CancelToken&) {
+        if (path.endsWith(QStringLiteral("1.mp3"))) {
+            entered.release();
+            release.tryAcquire(1, 10000);
+        }
+        return probeAudioFile(path, kProbeDeadline, CancelToken());
+    });
+    // Results come back to this thread through a queued connection, as they would to the app.
+    QObject receiver;
+    std::vector<std::pair<ImportProgress, bool>> finished;
+    QObject::connect(threaded.get(), &ImportService::importFinished, &receiver,
+                     [&](const ImportProgress& progress, bool cancelled) {
+                         finished.emplace_back(progress, cancelled);
+                     });
+
+    threaded->requestImport({filePath(QStringLiteral("a"))}, artworkFolder());
+    threaded->requestImport({filePath(QStringLiteral("b"))}, artworkFolder());
+    ASSERT_TRUE(entered.tryAcquire(1, 10000));
+    // Both runs: the first stops after its current file, the second at once.
+    threaded->cancelImport();
+    release.release();
+    threaded->requestImport({filePath(QStringLiteral("b"))}, artworkFolder());  // not affected
+
+    QDeadlineTimer deadline(30000);
+    while (finished.size() < 3 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_EQ(finished.size(), 3u);
+    EXPECT_TRUE(finished[0].second);
+    EXPECT_EQ(finished[0].first.processed, 1);
+    EXPECT_TRUE(finished[1].second);
+    EXPECT_EQ(finished[1].first.processed, 0);
+    EXPECT_FALSE(finished[2].second);
+    EXPECT_TRUE(finished[2].first.isDone);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 2);
+
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(store.importProgress().has_value());
+    EXPECT_TRUE(store.importProgress()->isDone);
+}
+
+}  // namespace
+}  // namespace quelto::import

@@ -1,0 +1,210 @@
+#include "labels/label_enrichment.h"
+
+#include <gtest/gtest.h>
+
+#include "support/record_fixture.h"
+
+namespace quelto::labels {
+namespace {
+
+using storage::Track;
+
+class LabelEnrichmentTest : public storage::RecordTest {
+protected:
+    void addLabel(const QString& id, const QString& name, std::optional<QString> genres = {},
+                  std::optional<qint64> low = {}, std::optional<qint64> high = {})
+    {
+        Label label = Label::autoCreatedNamed(name, QStringLiteral("2026-01-01T00:00:00Z"));
+        label.id = LabelId{id};
+        label.genres = std::move(genres);
+        label.tempoLow = low;
+        label.tempoHigh = high;
+        ASSERT_TRUE(insertLabel(label, db()));
+    }
+
+    static Track track(std::optional<QString> label, std::optional<QString> genre = {},
+                       std::optional<double> bpm = {})
+    {
+        Track t = bareTrack(QStringLiteral("T1"), QStringLiteral("/a.mp3"));
+        t.label = std::move(label);
+        t.genre = std::move(genre);
+        t.bpm = bpm;
+        return t;
+    }
+
+    std::string genresOf(const char* id)
+    {
+        return queryText(std::string("SELECT genres FROM labels WHERE id = '") + id + "'");
+    }
+    std::string rangeOf(const char* id)
+    {
+        return queryText(
+            std::string("SELECT IFNULL(tempo_low, '-') || '..' || IFNULL(tempo_high, '-') "
+                        "FROM labels WHERE id = '") +
+            id + "'");
+    }
+    std::string updatedOf(const char* id)
+    {
+        return queryText(std::string("SELECT updated_at FROM labels WHERE id = '") + id + "'");
+    }
+};
+
+TEST_F(LabelEnrichmentTest, GenreMerge)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> stored;
+        std::optional<QString> trackGenre;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"first genre", std::nullopt, QStringLiteral("House"), "House"},
+        {"present in other case", QStringLiteral("House, Techno"), QStringLiteral(" techno "),
+         "House, Techno"},
+        {"normalises the list", QStringLiteral(" House,, Deep ,"), QStringLiteral("Techno"),
+         "House, Deep, Techno"},
+        {"genre with commas is one item", QStringLiteral("House"), QStringLiteral("Dub, Techno"),
+         "House, Dub, Techno"},
+        {"blank genre", QStringLiteral("House"), QStringLiteral("  "), "House"},
+        {"no genre", QStringLiteral("House"), std::nullopt, "House"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("L%1").arg(++n);
+        const QString name = QStringLiteral("Label %1").arg(n);
+        addLabel(id, name, c.stored);
+        ASSERT_TRUE(mergeTrackGenreIntoLabel(
+            track(QStringLiteral("  %1\n").arg(name.toUpper()), c.trackGenre), db()));
+        EXPECT_EQ(genresOf(id.toLatin1().constData()), c.expected.empty() ? "NULL" : c.expected);
+    }
+}
+
+TEST_F(LabelEnrichmentTest, GenreMergeTouchesNothingWithoutAMatch)
+{
+    addLabel(QStringLiteral("L1"), QStringLiteral("Deep"), QStringLiteral("House"));
+    exec("UPDATE labels SET deleted_at = '2026-01-02T00:00:00Z'");
+    ASSERT_TRUE(
+        mergeTrackGenreIntoLabel(track(QStringLiteral("Deep"), QStringLiteral("Techno")), db()));
+    ASSERT_TRUE(
+        mergeTrackGenreIntoLabel(track(QStringLiteral("Other"), QStringLiteral("Techno")), db()));
+    ASSERT_TRUE(mergeTrackGenreIntoLabel(track(std::nullopt, QStringLiteral("Techno")), db()));
+    EXPECT_EQ(genresOf("L1"), "House");
+    EXPECT_EQ(queryText("SELECT COUNT(*) FROM labels"), "1");
+}
+
+TEST_F(LabelEnrichmentTest, TempoWidening)
+{
+    struct Case {
+        const char* name;
+        std::optional<qint64> low, high;
+        std::optional<double> bpm;
+        std::string expected;
+        bool written;
+    };
+    const Case cases[] = {
+        {"no range yet", std::nullopt, std::nullopt, 127.6, "127..128", true},
+        {"above the range", 120, 125, 128.0, "120..128", true},
+        {"inside the range", 120, 125, 122.4, "120..125", false},
+        {"only a low end", 120, std::nullopt, 122.4, "120..123", true},
+        {"only a high end", std::nullopt, 130, 125.5, "125..130", true},
+        {"zero", 120, 125, 0.0, "120..125", false},
+        {"negative", 120, 125, -5.0, "120..125", false},
+        {"NaN", 120, 125, std::nan(""), "120..125", false},
+        {"infinite", 120, 125, HUGE_VAL, "120..125", false},
+        {"absent", 120, 125, std::nullopt, "120..125", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("L%1").arg(++n);
+        const QString name = QStringLiteral("Label %1").arg(n);
+        addLabel(id, name, std::nullopt, c.low, c.high);
+        ASSERT_TRUE(widenLabelTempoRange(track(name, std::nullopt, c.bpm), db()));
+        const QByteArray key = id.toLatin1();
+        EXPECT_EQ(rangeOf(key.constData()), c.expected);
+        EXPECT_EQ(updatedOf(key.constData()) != "2026-01-01T00:00:00Z", c.written);
+    }
+}
+
+TEST_F(LabelEnrichmentTest, NonAsciiNamesAreFoundAgain)
+{
+    addLabel(QStringLiteral("L1"), QStringLiteral("ÉLAN"));
+    addLabel(QStringLiteral("L2"), QStringLiteral("Ölfabrik"));
+    for (const QString& text :
+         {QStringLiteral("ÉLAN"), QStringLiteral("Élan"), QStringLiteral(" ölfabrik")}) {
+        SCOPED_TRACE(text.toStdString());
+        const auto found = findLiveLabelNamed(text, db());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->has_value(), text != QStringLiteral(" ölfabrik"))
+            << "SQLite folds ASCII letters only, so Ö and ö stay apart";
+    }
+    const auto created =
+        createLabelForTrackIfMissing(track(QStringLiteral("ÉLAN ")), QStringLiteral("now"), db());
+    ASSERT_TRUE(created);
+    EXPECT_FALSE(*created);
+}
+
+TEST_F(LabelEnrichmentTest, CreatesAMissingLabelOnce)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> text;
+        bool created;
+    };
+    addLabel(QStringLiteral("L0"), QStringLiteral("deep records"));
+    addLabel(QStringLiteral("LD"), QStringLiteral("Gone"));
+    exec("UPDATE labels SET deleted_at = '2026-01-02T00:00:00Z' WHERE id = 'LD'");
+    const Case cases[] = {
+        {"absent", std::nullopt, false},
+        {"blank", QStringLiteral(" \n "), false},
+        {"live match in other case", QStringLiteral("  Deep Records "), false},
+        {"new name, trimmed", QStringLiteral("  Night Shift\t"), true},
+        {"same name again", QStringLiteral("NIGHT SHIFT"), false},
+        {"name held by a deleted label", QStringLiteral("Gone"), false},
+        {"deleted label in other case", QStringLiteral("gone"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto created = createLabelForTrackIfMissing(
+            track(c.text), QStringLiteral("2026-02-02T00:00:00Z"), db());
+        ASSERT_TRUE(created);
+        EXPECT_EQ(*created, c.created);
+    }
+    EXPECT_EQ(queryText("SELECT name || '|' || auto_created || '|' || submission_status || '|' || "
+                        "rating || '|' "
+                        "|| created_at FROM labels WHERE name = 'Night Shift'"),
+              "Night Shift|1|pending|0|2026-02-02T00:00:00Z");
+    EXPECT_EQ(queryText("SELECT COUNT(*) FROM labels"), "4");
+}
+
+TEST_F(LabelEnrichmentTest, CreatesLabelsNamedByLiveTracks)
+{
+    int n = 0;
+    for (const char* label :
+         {"Deep Records", "deep records", "Deep Records ", "Known", "  ", "Gone", "Only Deleted"}) {
+        ++n;
+        Track t = bareTrack(QStringLiteral("T%1").arg(n), QStringLiteral("/t%1.mp3").arg(n));
+        t.label = QString::fromUtf8(label);
+        if (QByteArray(label) == "Only Deleted") {
+            t.deletedAt = QStringLiteral("2026-01-01T00:00:00Z");
+        }
+        ASSERT_TRUE(t.insert(db()));
+    }
+    addLabel(QStringLiteral("LK"), QStringLiteral("KNOWN"));
+    addLabel(QStringLiteral("LG"), QStringLiteral("Gone"));
+    exec("UPDATE labels SET deleted_at = '2026-01-02T00:00:00Z' WHERE id = 'LG'");
+
+    const auto created = createLabelsNamedByTracks(QStringLiteral("2026-03-03T00:00:00Z"), db());
+    ASSERT_TRUE(created) << created.error().message.toStdString();
+    EXPECT_EQ(*created, 1);
+    EXPECT_EQ(
+        queryText(
+            "SELECT COUNT(*) FROM labels WHERE LOWER(name) = 'deep records' AND auto_created = 1 "
+            "AND created_at = '2026-03-03T00:00:00Z'"),
+        "1");
+    EXPECT_EQ(queryText("SELECT COUNT(*) FROM labels"), "3");
+}
+
+}  // namespace
+}  // namespace quelto::labels

@@ -1,0 +1,181 @@
+#include "labels/labels_view_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+
+#include "support/storage_fixture.h"
+#include "support/storage_fixture.h"
+
+namespace quelto::labels {
+namespace {
+
+// Runs the event loop until `future` is finished (its continuation has published).
+void settle(QFuture<void> future)
+{
+    QDeadlineTimer deadline(10000);
+    while (!future.isFinished() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(future.isFinished());
+}
+
+class LabelsViewModelTest : public storage::StorageTest {
+protected:
+    void addLabel(const char* id, const char* name, const char* extra = "")
+    {
+        exec(
+            std::string(
+                "INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at") +
+            (*extra ? ", deleted_at" : "") + ") VALUES ('" + id + "', '" + name +
+            "', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z'" +
+            (*extra ? std::string(", '") + extra + "'" : std::string()) + ")");
+    }
+    void addTrack(int n, const char* label)
+    {
+        exec(
+            "INSERT INTO tracks (id, file_path, label, analysis_status, created_at, updated_at) "
+            "VALUES ('T" +
+            std::to_string(n) + "', '/t" + std::to_string(n) + ".mp3', '" + label +
+            "', 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+    }
+    QStringList names() const
+    {
+        QStringList list;
+        for (const Label& l : model.labels()) {
+            list << l.name;
+        }
+        return list;
+    }
+
+    LabelsViewModel model{library.manager()};
+};
+
+TEST_F(LabelsViewModelTest, LoadPublishesLiveLabelsByName)
+{
+    addLabel("L1", "apex");
+    addLabel("L2", "Zebra");
+    addLabel("L3", "Alpha", "2026-01-02T00:00:00Z");
+    QSignalSpy changed(&model, &LabelsViewModel::labelsChanged);
+    settle(model.load());
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Zebra"), QStringLiteral("apex")}));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(LabelsViewModelTest, FailedLoadKeepsTheListAndLogs)
+{
+    addLabel("L1", "apex");
+    settle(model.load());
+    exec("UPDATE labels SET label_type = 'Major'");
+    storage::LogCapture log;
+    settle(model.load());
+    EXPECT_EQ(names(), QStringList{QStringLiteral("apex")});
+    EXPECT_EQ(log.messages(QStringLiteral("database"), QStringLiteral("labels_load: ")).size(), 1);
+}
+
+TEST_F(LabelsViewModelTest, BackfillWithoutTracksStillReloads)
+{
+    addLabel("L1", "Existing");
+    settle(model.backfillFromTracks());
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Existing")});
+}
+
+TEST_F(LabelsViewModelTest, BackfillCreatesOneLabelPerName)
+{
+    addTrack(1, "Night Shift");
+    addTrack(2, "night shift");
+    addTrack(3, "Night Shift ");
+    addTrack(4, "Known");
+    addLabel("L1", "known");
+    settle(model.backfillFromTracks());
+    ASSERT_EQ(model.labels().size(), 2u);
+    const Label& created = model.labels().front();
+    EXPECT_EQ(created.name.toLower(), QStringLiteral("night shift"));
+    EXPECT_EQ(created.name, created.name.trimmed());
+    EXPECT_TRUE(created.autoCreated);
+    EXPECT_EQ(created.submissionStatus, QStringLiteral("pending"));
+}
+
+TEST_F(LabelsViewModelTest, FailedBackfillCreatesNothing)
+{
+    addTrack(1, "A");
+    addTrack(2, "B");
+    // A trigger makes the second insert fail, so the run's first insert must roll back.
+    exec(
+        "CREATE TRIGGER no_b BEFORE INSERT ON labels WHEN NEW.name = 'B' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    storage::LogCapture log;
+    settle(model.backfillFromTracks());
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels"), 0);
+    EXPECT_EQ(log.messages(QStringLiteral("database"), QStringLiteral("label_backfill: ")).size(),
+              1);
+}
+
+TEST_F(LabelsViewModelTest, DeleteSoftDeletesAndReloads)
+{
+    addLabel("L1", "A");
+    addLabel("L2", "B");
+    settle(model.load());
+    settle(model.deleteLabel(LabelId{QStringLiteral("L1")}));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("B")});
+    EXPECT_EQ(
+        queryInt(
+            "SELECT COUNT(*) FROM labels WHERE deleted_at IS NOT NULL AND deleted_at = updated_at"),
+        1);
+    settle(model.deleteLabel(LabelId{QStringLiteral("nobody")}));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("B")});
+}
+
+TEST_F(LabelsViewModelTest, UpdatePatchesInPlaceWithoutResorting)
+{
+    addLabel("L1", "A");
+    addLabel("L2", "B");
+    settle(model.load());
+    Label renamed = model.labels().front();
+    renamed.name = QStringLiteral("Z");
+    renamed.notes = QStringLiteral("note");
+    settle(model.update(renamed));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Z"), QStringLiteral("B")}));
+    EXPECT_NE(model.labels().front().updatedAt, QStringLiteral("2026-01-01T00:00:00Z"));
+    EXPECT_EQ(library.queryText("SELECT name || notes FROM labels WHERE id = 'L1'"), "Znote");
+}
+
+TEST_F(LabelsViewModelTest, UpdateOfAVanishedRowFailsAndKeepsTheList)
+{
+    addLabel("L1", "A");
+    settle(model.load());
+    exec("DELETE FROM labels");
+    Label changed = model.labels().front();
+    changed.notes = QStringLiteral("x");
+    storage::LogCapture log;
+    settle(model.update(changed));
+    EXPECT_FALSE(model.labels().front().notes.has_value());
+    EXPECT_EQ(log.messages(QStringLiteral("database"), QStringLiteral("label_update: ")).size(), 1);
+}
+
+TEST_F(LabelsViewModelTest, UpdateRevivesASoftDeletedRow)
+{
+    addLabel("L1", "A");
+    settle(model.load());
+    exec("UPDATE labels SET deleted_at = '2026-01-05T00:00:00Z'");
+    settle(model.update(model.labels().front()));
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels WHERE deleted_at IS NULL"), 1);
+}
+
+TEST_F(LabelsViewModelTest, RatingIsClamped)
+{
+    addLabel("L1", "A");
+    settle(model.load());
+    const LabelId id{QStringLiteral("L1")};
+    for (const auto& [given, stored] : {std::pair<qint64, qint64>{7, 5}, {-1, 0}, {3, 3}}) {
+        SCOPED_TRACE(given);
+        settle(model.setRating(id, given));
+        EXPECT_EQ(model.labels().front().rating, stored);
+        EXPECT_EQ(queryInt("SELECT rating FROM labels"), stored);
+    }
+}
+
+}  // namespace
+}  // namespace quelto::labels
