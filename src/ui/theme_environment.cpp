@@ -120,9 +120,12 @@ theme::Appearance effectiveAppearance(const QWidget* widget)
 
 QColor hierarchicalColor(const QPalette& palette, Hierarchy level)
 {
-    static constexpr double kOpacity[] = {0.85, 0.50, 0.26, 0.10};
-    return theme::withOpacity(palette.color(QPalette::Active, QPalette::WindowText),
-                              kOpacity[int(level)]);
+    // Label colours of a desktop: black on light, white on dark, at falling opacity.
+    static constexpr double kLight[] = {0.85, 0.50, 0.26, 0.10};
+    static constexpr double kDark[] = {0.85, 0.55, 0.25, 0.10};
+    const bool dark = appearanceOfPalette(palette) == theme::Appearance::Dark;
+    return theme::withOpacity(dark ? QColor(Qt::white) : QColor(Qt::black),
+                              (dark ? kDark : kLight)[int(level)]);
 }
 
 }  // namespace quelto::ui

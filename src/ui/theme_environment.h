@@ -36,7 +36,8 @@ theme::Appearance appearanceOfPalette(const QPalette& palette);
 // The appearance a widget is shown in: its scheme's own, else that of its palette.
 theme::Appearance effectiveAppearance(const QWidget* widget);
 
-// The platform's hierarchical foreground styles, derived from a palette's window text colour.
+// The desktop's hierarchical foreground colours for a palette's appearance: black (light) or
+// white (dark) at falling opacity. They take nothing else from the scheme.
 enum class Hierarchy { Primary, Secondary, Tertiary, Quaternary };
 QColor hierarchicalColor(const QPalette& palette, Hierarchy level);
 

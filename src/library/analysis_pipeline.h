@@ -1,0 +1,88 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+
+#include "analysis/frequency_service.h"
+#include "analysis/loudness_parser.h"
+#include "analysis/loudness_service.h"
+#include "analysis/tempo_key_service.h"
+#include "analysis/waveform_service.h"
+#include "import/bookmark_resolver.h"
+#include "library/analysis_failure.h"
+#include "platform/cancel_token.h"
+#include "platform/result.h"
+#include "storage/track_record.h"
+
+namespace quelto::library {
+
+// What one decode pass over the staging copy measured.
+struct SoundReadings {
+    analysis::WaveformOutcome waveform = fail(analysis::SoundReadError{});
+    analysis::SpectrumOutcome spectrum = fail(analysis::SoundReadError{});
+    std::optional<analysis::TempoKeyOutcome> tempo;  // present when the tempo was asked for
+};
+
+// The services one track's analysis uses, each a blocking call made on the analysis thread.
+// Tests hand in fakes; system() wires the real ones.
+struct AnalysisServices {
+    // Follows a stored bookmark (absent: none stored) to the file, rebuilding it from the stored
+    // path when needed.
+    std::function<Result<import::ResolveResult, import::BookmarkError>(const std::optional<QByteArray>& bookmark,
+                                                                       const QString& storedPath)>
+        resolveBookmark;
+    // Makes a private copy of `source`, calls `use` with the copy's path and removes the copy;
+    // returns the copy's error (use is then not called).
+    std::function<std::optional<Error>(const QString& source, const std::function<void(const QString& copy)>& use)>
+        withStagingCopy;
+    // ffmpeg's loudness figures of the file, under the time budget of the duration.
+    std::function<Result<analysis::AnalysisOutcome, analysis::LoudnessError>(
+        const QString& path, std::optional<double> durationHint, const CancelToken& cancel)>
+        measureLoudness;
+    // Waveform peaks, spectrum and, when detectTempo, tempo and key, each with its own limit.
+    std::function<SoundReadings(const QString& path, bool detectTempo, const CancelToken& cancel)> readSound;
+
+    // The real services: bookmarks on this system, staging copies in `stagingFolder`, ffmpeg at
+    // `ffmpegPath` (empty when none was found: every loudness run then fails with
+    // ffmpegBinaryMissing), and one decode pass for peaks, spectrum and tempo.
+    static AnalysisServices system(const QString& ffmpegPath, const QString& stagingFolder = QDir::tempPath());
+};
+
+// The results of one analysis of one track.
+struct AnalysisPipelineResult {
+    analysis::AnalysisOutcome outcome;  // the loudness figures
+    std::optional<QByteArray> peaks;    // absent when the waveform could not be read
+    std::optional<analysis::BandResult> bands;  // absent when the spectrum could not be read
+    std::optional<double> detectedBpm;  // absent when not run, failed, or no tempo was found
+};
+
+using AnalysisRunResult = Result<AnalysisPipelineResult, AnalysisRunError>;
+
+// Loudness, then peaks, spectrum and (only for a track without a BPM) tempo, on the file at
+// `path`. A loudness error ends the run with it; a failed peak, spectrum or tempo read is
+// logged as skipped and its result left absent, time-outs included, so a file whose reads keep
+// overrunning still completes. A cancellation of `cancel` ends the run with
+// AnalysisError::cancelled. Blocks the calling thread.
+AnalysisRunResult runAnalysisPipeline(const AnalysisServices& services, const QString& path,
+                                      const storage::Track& track, const CancelToken& cancel);
+
+// Resolves the track's bookmark afresh (a refreshed bookmark goes to `persistRefreshedBookmark`),
+// copies the file to a staging copy, runs the pipeline on the copy and removes the copy.
+// Blocks the calling thread.
+AnalysisRunResult runStagedAnalysis(const AnalysisServices& services, const storage::Track& track,
+                                    const std::optional<QByteArray>& bookmark,
+                                    const std::function<void(const QByteArray&)>& persistRefreshedBookmark,
+                                    const CancelToken& cancel);
+
+// The stored form of a spectrum: a compact JSON array of the ten shares, each written so it
+// reads back to the same double; absent when a share is not finite.
+std::optional<QString> bandSpectrumText(const analysis::BandResult& bands);
+
+// A detected tempo as stored: rounded half away from zero; absent unless above 0.
+std::optional<double> storedBpm(std::optional<double> detected);
+
+}  // namespace quelto::library

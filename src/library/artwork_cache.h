@@ -1,0 +1,106 @@
+#pragma once
+
+#include <functional>
+#include <list>
+#include <optional>
+
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+
+namespace quelto::library {
+
+// Decoded track artwork by track id, bounded to 500 images and 32 MiB of pixels (4 bytes a
+// pixel), least recently used first out. Safe to use from any thread. The library model
+// removes a track's entry when it replaces or clears that track's artwork.
+class ArtworkCache {
+public:
+    static constexpr int kCountLimit = 500;
+    static constexpr qint64 kCostLimit = 32 * 1024 * 1024;
+
+    explicit ArtworkCache(int countLimit = kCountLimit, qint64 costLimit = kCostLimit);
+
+    std::optional<QImage> find(const QString& trackId);
+    // Stores with the image's cost (at least 1). An image costing more than the limit is not kept.
+    void insert(const QString& trackId, const QImage& image);
+    // Forgets the entry; a decode started before this never stores its result.
+    void remove(const QString& trackId);
+    void clear();
+
+    int count() const;
+    qint64 totalCost() const;
+    // Bumped by every remove of the id; loads compare it before storing.
+    quint64 generation(const QString& trackId) const;
+
+    // 4 bytes per pixel of the decoded image, at least 1.
+    static qint64 costOf(const QImage& image);
+
+private:
+    struct Entry {
+        QImage image;
+        qint64 cost;
+        std::list<QString>::iterator lru;
+    };
+    void evictLocked();
+
+    mutable QMutex m_mutex;
+    const int m_countLimit;
+    const qint64 m_costLimit;
+    QHash<QString, Entry> m_entries;
+    std::list<QString> m_lru;  // most recently used at the front
+    QHash<QString, quint64> m_generations;
+    qint64 m_totalCost = 0;
+};
+
+// Reads an artwork file into an image no larger than needed to fill `target` pixels (aspect
+// kept, never enlarged). A null image when the file is missing, larger than 50 MB, or not an
+// image. Runs on any thread; the loader never calls it on the GUI thread.
+QImage decodeArtworkFile(const QString& absolutePath, const QSize& target);
+
+// Loads thumbnails for the views: a cache hit is answered at once, a miss starts one decode on
+// the loader's own worker threads and imageReady follows on the loader's thread. Paths are
+// relative to the library folder (the folder that holds the database).
+class ArtworkLoader final : public QObject {
+    Q_OBJECT
+public:
+    using Decoder = std::function<QImage(const QString& absolutePath, const QSize& target)>;
+
+    ArtworkLoader(ArtworkCache& cache, QString libraryFolder, Decoder decoder = decodeArtworkFile,
+                  QObject* parent = nullptr);
+    ~ArtworkLoader() override;
+
+    ArtworkCache& cache() { return m_cache; }
+    QString libraryFolder() const { return m_libraryFolder; }
+    void setLibraryFolder(const QString& folder);
+
+    // The cached image for the track, if any; otherwise a decode starts (once per track and
+    // path while it runs) and none is returned. An absent or empty path never touches the
+    // cache or the disk. A load that found nothing is not tried again for the same track and
+    // path until retry is asked for, so a view repainting a row does not read the disk again.
+    std::optional<QImage> request(const QString& trackId, const QString& artworkPath,
+                                  const QSize& targetPixels, bool retry = false);
+
+    // Waits for running decodes (for shutdown and tests).
+    void waitForIdle();
+
+Q_SIGNALS:
+    // A decode finished with an image, now in the cache.
+    void imageReady(const QString& trackId, const QString& artworkPath);
+
+private:
+    static QString keyOf(const QString& trackId, const QString& artworkPath);
+
+    ArtworkCache& m_cache;
+    QString m_libraryFolder;
+    Decoder m_decoder;
+    QThreadPool m_pool;
+    QSet<QString> m_inFlight;
+    QSet<QString> m_failed;
+};
+
+}  // namespace quelto::library

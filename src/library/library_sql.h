@@ -1,0 +1,38 @@
+#pragma once
+
+// Statements that more than one operation of the library model runs.
+namespace quelto::library::sql {
+
+// Auto-created labels that carry no user data and that no live track names and no submission
+// refers to; run at launch and after the changes that can leave such labels behind.
+inline constexpr const char* kPruneOrphanLabels =
+    "DELETE FROM labels\n"
+    "WHERE deleted_at IS NULL\n"
+    "  AND auto_created = 1\n"
+    "  AND (submission_email IS NULL OR TRIM(submission_email) = '')\n"
+    "  AND (submission_url   IS NULL OR TRIM(submission_url)   = '')\n"
+    "  AND (label_owner      IS NULL OR TRIM(label_owner)      = '')\n"
+    "  AND (ar_name          IS NULL OR TRIM(ar_name)          = '')\n"
+    "  AND (location         IS NULL OR TRIM(location)         = '')\n"
+    "  AND (website_url      IS NULL OR TRIM(website_url)      = '')\n"
+    "  AND (notes            IS NULL OR TRIM(notes)            = '')\n"
+    "  AND rating = 0\n"
+    "  AND contacted_at IS NULL\n"
+    "  AND replied_at   IS NULL\n"
+    "  AND signed_at    IS NULL\n"
+    "  AND label_type   IS NULL\n"
+    "  AND NOT EXISTS (\n"
+    "      SELECT 1 FROM tracks\n"
+    "      WHERE tracks.deleted_at IS NULL\n"
+    "        AND tracks.label IS NOT NULL\n"
+    "        AND LOWER(TRIM(tracks.label)) = LOWER(TRIM(labels.name))\n"
+    "  )\n"
+    "  AND NOT EXISTS (\n"
+    "      SELECT 1 FROM submissions WHERE submissions.label_id = labels.id\n"
+    "  )";
+
+// Live tracks whose analysis is pending or running.
+inline constexpr const char* kCountInFlight =
+    "SELECT COUNT(*) FROM tracks WHERE analysis_status IN ('pending', 'running') AND deleted_at IS NULL";
+
+}  // namespace quelto::library::sql

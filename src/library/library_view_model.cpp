@@ -1,0 +1,319 @@
+#include "library/library_view_model.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <SQLiteCpp/Database.h>
+
+#include "analysis/analysis_worker.h"
+#include "app/logger.h"
+#include "import/file_name_tags.h"
+#include "library/library_queries.h"
+#include "library/library_sql.h"
+#include "library/library_texts.h"
+#include "platform/values.h"
+#include "storage/record_io.h"
+
+namespace quelto::library {
+
+using storage::DbValue;
+using storage::Track;
+
+namespace {
+
+const QString kFinishedCondition =
+    QStringLiteral("analysis_status IN ('completed', 'failed', 'unreachable') AND deleted_at IS NULL");
+const QString kTrashedCondition = QStringLiteral("deleted_at IS NOT NULL");
+
+constexpr const char* kBackfillSql =
+    "UPDATE tracks\nSET title=?, artist=?, bpm=?, musical_key=?, year=?, updated_at=?\nWHERE id=?";
+constexpr const char* kDeleteUnusedTagsSql =
+    "DELETE FROM tags\nWHERE NOT EXISTS (\n    SELECT 1 FROM track_tags WHERE track_tags.tag_id = tags.id\n)";
+const QString kUsedTagsSql = QStringLiteral(
+    "SELECT tags.*\nFROM tags\nWHERE EXISTS (\n    SELECT 1 FROM track_tags WHERE track_tags.tag_id = tags.id\n)\n"
+    "ORDER BY tags.name ASC");
+const QString kManualPlaylistsSql =
+    QStringLiteral("SELECT * FROM playlists WHERE kind = 'manual' AND deleted_at IS NULL ORDER BY name ASC");
+const QString kPlaylistEntriesSql = QStringLiteral("SELECT * FROM playlist_tracks ORDER BY position ASC");
+
+constexpr qint64 kEarliestFolderYear = 1950;
+constexpr qint64 kLatestFolderYear = 2100;
+
+Result<std::vector<Track>> loadLightTracks(SQLite::Database& db, const QString& condition, const QString& order)
+{
+    const qint64 expected =
+        queryCount(db, QStringLiteral("SELECT COUNT(*) FROM tracks WHERE %1").arg(condition).toUtf8().constData());
+    return storage::queryRecords<Track>(
+        db, QStringLiteral("SELECT %1 FROM tracks WHERE %2 ORDER BY %3").arg(Track::listColumnsSql(), condition, order),
+        {}, expected);
+}
+
+// The file name without its last extension ("a.b.mp3" -> "a.b"; ".hidden" stays whole).
+QString fileStem(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+// The year a folder is named after: a whole decimal number (optional sign) from 1950 to 2100.
+std::optional<qint64> folderYear(const QString& filePath)
+{
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString folder = QFileInfo(QFileInfo(filePath).path()).fileName();
+    if (!wholeNumber.match(folder).hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 year = folder.toLongLong(&ok);
+    if (!ok || year < kEarliestFolderYear || year > kLatestFolderYear) {
+        return std::nullopt;
+    }
+    return year;
+}
+
+template <class T>
+DbValue optionalValue(const std::optional<T>& value)
+{
+    return storage::toDbValue(value);
+}
+
+// The values of the backfill write of one track, or none when its names tell nothing.
+std::optional<std::vector<DbValue>> backfillValues(const Track& track, const QString& now)
+{
+    const import::FileNameTags parsed = import::parseFileName(fileStem(track.filePath));
+    const std::optional<qint64> year = folderYear(track.filePath);
+    if (!parsed.title && !parsed.artist && !parsed.bpm && !year) {
+        return std::nullopt;
+    }
+    return std::vector<DbValue>{
+        optionalValue(parsed.title),
+        optionalValue(parsed.artist),
+        optionalValue(track.bpm ? track.bpm : parsed.bpm),
+        optionalValue(track.musicalKey ? track.musicalKey : parsed.key),
+        optionalValue(track.year ? track.year : year),
+        now,
+        track.id.value,
+    };
+}
+
+}  // namespace
+
+LibraryViewModel::LibraryViewModel(LibraryEnvironment environment, QObject* parent)
+    : QObject(parent),
+      m_environment(std::move(environment)),
+      m_tracks(new TrackList(this)),
+      m_trashedTracks(new TrackList(this))
+{
+    Q_ASSERT(m_environment.pool);
+    // One track is analysed at a time; its blocking steps (bookmark, copy, ffmpeg, decoding)
+    // run here, never on the GUI thread.
+    m_analysisThread.setMaxThreadCount(1);
+    m_analysisRefreshSleep.setSingleShot(true);
+    m_analysisRefreshSleep.setTimerType(Qt::PreciseTimer);
+    m_analysisRefreshSleep.setInterval(kAnalysisRefreshDebounce);
+    connect(&m_analysisRefreshSleep, &QTimer::timeout, this, [this] {
+        if (m_analysisRefreshGeneration == m_analysisRefreshSleepGeneration) {
+            QCoro::Task<> flush = flushAnalysisRefresh();
+            Q_UNUSED(flush);
+        }
+    });
+}
+
+LibraryViewModel::~LibraryViewModel()
+{
+    m_analysisThread.waitForDone();
+}
+
+void LibraryViewModel::setAnalysisWorker(analysis::AnalysisWorker* worker)
+{
+    m_worker = worker;
+}
+
+void LibraryViewModel::setStatusOverride(const std::optional<QString>& text)
+{
+    if (m_statusOverride != text) {
+        m_statusOverride = text;
+        Q_EMIT statusOverrideChanged();
+    }
+}
+
+void LibraryViewModel::setReachabilityAlert(const std::optional<ReachabilityAlert>& alert)
+{
+    if (m_reachabilityAlert != alert) {
+        m_reachabilityAlert = alert;
+        Q_EMIT reachabilityAlertChanged();
+    }
+}
+
+void LibraryViewModel::setAnalysisInFlight(bool inFlight)
+{
+    if (m_isAnalysisInFlight != inFlight) {
+        m_isAnalysisInFlight = inFlight;
+        Q_EMIT analysisInFlightChanged(inFlight);
+    }
+}
+
+QString LibraryViewModel::displayName(const QString& trackId) const
+{
+    const Track* track = m_tracks->find(trackId);
+    return track && track->title ? *track->title : trackId;
+}
+
+void LibraryViewModel::publishTracks(std::vector<Track> live, std::vector<Track> trashed)
+{
+    m_tracks->replaceAll(std::move(live));
+    m_trashedTracks->replaceAll(std::move(trashed));
+}
+
+// --- launch loads ---
+
+QCoro::Task<> LibraryViewModel::runLaunchLoads()
+{
+    OperationScope scope(*this);
+    co_await recoverInterruptedAnalyses();
+    co_await reloadTracks();
+    co_await backfillMetadata();
+    co_await reloadTags();
+    co_await reloadPlaylists();
+    co_await pruneOrphanLabels();
+}
+
+QCoro::Task<> LibraryViewModel::reloadTracks()
+{
+    OperationScope scope(*this);
+    cancelAnalysisRefresh();
+    struct Lists {
+        std::vector<Track> live;
+        std::vector<Track> trashed;
+    };
+    auto read = readDb([](SQLite::Database& db) -> Result<Lists> {
+        Lists found;
+        auto live = loadLightTracks(db, kFinishedCondition, QStringLiteral("created_at ASC"));
+        if (!live) {
+            return fail(live.error());
+        }
+        auto trashed = loadLightTracks(db, kTrashedCondition, QStringLiteral("deleted_at DESC"));
+        if (!trashed) {
+            return fail(trashed.error());
+        }
+        found.live = std::move(*live);
+        found.trashed = std::move(*trashed);
+        return found;
+    });
+    Result<Lists> lists = co_await read;
+    if (lists) {
+        publishTracks(std::move(lists->live), std::move(lists->trashed));
+        co_await refreshAnalysisInFlight();
+    } else {
+        Logger::database().logError(texts::kStageTracksLoad, lists.error());
+    }
+    if (!m_didInitialLoad) {
+        m_didInitialLoad = true;
+        Q_EMIT didInitialLoadChanged();
+    }
+}
+
+QCoro::Task<> LibraryViewModel::backfillMetadata()
+{
+    OperationScope scope(*this);
+    std::vector<Track> candidates;
+    for (const Track& track : m_tracks->tracks()) {
+        if (!track.title && !track.artist) {
+            candidates.push_back(track);
+        }
+    }
+    if (candidates.empty()) {
+        co_return;
+    }
+    const QString now = isoNow();
+    bool wroteAny = false;
+    for (const Track& track : candidates) {
+        const std::optional<std::vector<DbValue>> values = backfillValues(track, now);
+        if (!values) {
+            continue;
+        }
+        auto write = writeDb([values](SQLite::Database& db) { execute(db, kBackfillSql, *values); });
+        const Result<void> written = co_await write;
+        if (written) {
+            wroteAny = true;
+        } else {
+            Logger::database().logError(texts::kStageMetadataBackfill, written.error());
+        }
+    }
+    if (wroteAny) {
+        co_await reloadTracks();
+    }
+}
+
+QCoro::Task<> LibraryViewModel::reloadTags()
+{
+    OperationScope scope(*this);
+    auto sweep = writeDb([](SQLite::Database& db) { execute(db, kDeleteUnusedTagsSql); });
+    const Result<void> swept = co_await sweep;
+    if (!swept) {
+        Logger::database().logError(texts::kStageTagsLoad, swept.error());
+        co_return;
+    }
+    auto readTags = readDb([](SQLite::Database& db) { return storage::queryRecords<storage::Tag>(db, kUsedTagsSql); });
+    auto tags = co_await readTags;
+    if (!tags) {
+        Logger::database().logError(texts::kStageTagsLoad, tags.error());
+        co_return;
+    }
+    auto readLinks = readDb([](SQLite::Database& db) { return storage::TrackTag::fetchAll(db); });
+    auto links = co_await readLinks;
+    if (!links) {
+        Logger::database().logError(texts::kStageTagsLoad, links.error());
+        co_return;
+    }
+    QHash<QString, QSet<QString>> map;
+    for (const storage::TrackTag& link : *links) {
+        map[link.trackId.value].insert(link.tagId.value);
+    }
+    m_allTags = std::move(*tags);
+    m_trackTagMap = std::move(map);
+    Q_EMIT tagsChanged();
+}
+
+QCoro::Task<> LibraryViewModel::reloadPlaylists()
+{
+    OperationScope scope(*this);
+    auto readPlaylists =
+        readDb([](SQLite::Database& db) { return storage::queryRecords<storage::Playlist>(db, kManualPlaylistsSql); });
+    auto playlists = co_await readPlaylists;
+    if (!playlists) {
+        Logger::database().logError(texts::kStagePlaylistsLoad, playlists.error());
+        co_return;
+    }
+    m_allPlaylists = std::move(*playlists);
+    Q_EMIT playlistsChanged();
+
+    auto readEntries = readDb(
+        [](SQLite::Database& db) { return storage::queryRecords<storage::PlaylistTrack>(db, kPlaylistEntriesSql); });
+    auto entries = co_await readEntries;
+    if (!entries) {
+        Logger::database().logError(texts::kStagePlaylistsLoad, entries.error());
+        co_return;
+    }
+    QHash<QString, QStringList> map;
+    for (const storage::PlaylistTrack& entry : *entries) {
+        map[entry.playlistId.value].append(entry.trackId.value);
+    }
+    m_playlistTrackMap = std::move(map);
+    Q_EMIT playlistsChanged();
+}
+
+QCoro::Task<qint64> LibraryViewModel::pruneOrphanLabels()
+{
+    OperationScope scope(*this);
+    auto prune = writeDb([](SQLite::Database& db) { return execute(db, sql::kPruneOrphanLabels); });
+    const Result<int> deleted = co_await prune;
+    if (!deleted) {
+        Logger::database().logError(texts::kStageOrphanLabelPrune, deleted.error());
+        co_return 0;
+    }
+    co_return *deleted;
+}
+
+}  // namespace quelto::library

@@ -1,0 +1,311 @@
+// The analysis of one track: the guard, the running mark, the staged run of the analysers and
+// the stored outcome.
+#include <cmath>
+
+#include <QFileInfo>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <SQLiteCpp/Database.h>
+
+#include "app/logger.h"
+#include "import/bookmark_store.h"
+#include "import/file_access_texts.h"
+#include "library/library_queries.h"
+#include "library/library_texts.h"
+#include "library/library_view_model.h"
+#include "library/track_row_writer_interim.h"
+#include "platform/values.h"
+
+namespace quelto::library {
+
+using analysis::AnalysisStatus;
+using import::BookmarkError;
+using storage::Track;
+
+namespace {
+
+constexpr const char* kPersistFailedSql =
+    "UPDATE tracks\nSET analysis_status = 'failed',\n    analysis_failure_reason = ?,\n    analysis_failed_at = ?,\n"
+    "    updated_at = ?\nWHERE id = ? AND analysis_status IN ('pending', 'running')";
+
+// Stores a bookmark the resolver had to repair; a failure is logged and otherwise ignored.
+void storeRefreshedBookmark(storage::DatabasePool& pool, const QString& trackId, const QByteArray& bookmark)
+{
+    const Result<void> stored = pool.write([&](SQLite::Database& db) {
+        execute(db, import::BookmarkStore::kPersistSql, {bookmark, isoNow(), trackId});
+    });
+    if (stored) {
+        Logger::bookmarks().info(import::texts::kLogRefreshedBookmark.toString().arg(trackId));
+    } else {
+        Logger::bookmarks().logError(QStringLiteral("bookmark_persist"), stored.error());
+    }
+}
+
+void clearUnreachableStatus(storage::DatabasePool& pool, const QString& trackId)
+{
+    const Result<void> cleared = pool.write([&](SQLite::Database& db) {
+        execute(db, import::BookmarkStore::kClearUnreachableSql, {isoNow(), trackId});
+    });
+    if (!cleared) {
+        Logger::bookmarks().logError(QStringLiteral("unreachable_clear"), cleared.error());
+    }
+}
+
+BookmarkError unresolvedBookmark()
+{
+    BookmarkError error;
+    error.kind = BookmarkError::Kind::ResolutionFailed;
+    return error;
+}
+
+// The extras every analysis report carries about the file.
+app::Extras fileExtras(const Track& track)
+{
+    app::Extras extras;
+    extras.insert(QStringLiteral("file_ext"), QFileInfo(track.filePath).suffix().toLower());
+    if (track.durationSeconds && std::isfinite(*track.durationSeconds)) {
+        extras.insert(QStringLiteral("duration_seconds"),
+                      QString::number(static_cast<qint64>(std::round(*track.durationSeconds))));
+    }
+    return extras;
+}
+
+}  // namespace
+
+QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken cancel)
+{
+    OperationScope scope(*this);
+    const QString trackId = id.value;
+
+    // The guard: the row must exist and its file must be reachable.
+    auto read = readDb([trackId](SQLite::Database& db) { return fetchTrack(db, trackId); });
+    auto stored = co_await read;
+    if (!stored || !stored->has_value()) {
+        co_return;
+    }
+    const Track track = std::move(**stored);
+    std::optional<QByteArray> bookmark = track.fileBookmark;
+    std::shared_ptr<storage::DatabasePool> pool = m_environment.pool;
+    const AnalysisServices services = m_environment.analysisServices;
+
+    // Following a bookmark touches the file system, which may hang on a dead volume: never on
+    // the GUI thread.
+    auto resolve = awaitOn(this, QtConcurrent::run(&m_analysisThread, [services, bookmark, track] {
+        return services.resolveBookmark(bookmark, track.filePath);
+    }));
+    auto resolved = co_await resolve;
+    if (!resolved) {
+        co_await finishGuardFailure(trackId, resolved.error());
+        co_return;
+    }
+    if (resolved->refreshedBookmark) {
+        const QByteArray refreshed = *resolved->refreshedBookmark;
+        auto store = awaitOn(this, QtConcurrent::run(&m_analysisThread, [pool, trackId, refreshed] {
+            storeRefreshedBookmark(*pool, trackId, refreshed);
+            clearUnreachableStatus(*pool, trackId);
+        }));
+        co_await store;
+        bookmark = refreshed;
+    }
+    if (!bookmark) {
+        const BookmarkError unresolved = unresolvedBookmark();
+        co_await finishGuardFailure(trackId, unresolved);
+        co_return;
+    }
+
+    // Running.
+    const std::function<void(Track&)> markRunning = [](Track& row) {
+        row.analysisStatus = AnalysisStatus::Running;
+        row.updatedAt = isoNow();
+    };
+    const AnalysisWriteOutcome running = co_await writeAnalysisState(texts::kStageStatusRunning, trackId, markRunning);
+    co_await requestAnalysisRefresh(trackId);
+    if (running != AnalysisWriteOutcome::Written) {
+        co_return;
+    }
+
+    // The staged run, off the GUI thread.
+    auto persist = [pool, trackId](const QByteArray& refreshed) { storeRefreshedBookmark(*pool, trackId, refreshed); };
+    auto run = awaitOn(this, QtConcurrent::run(&m_analysisThread, [services, track, bookmark, persist, cancel] {
+        return runStagedAnalysis(services, track, bookmark, persist, cancel);
+    }));
+    AnalysisRunResult result = co_await run;
+    if (result) {
+        co_await completeAnalysis(track, std::move(*result));
+    } else {
+        co_await runAnalysisFailure(trackId, std::move(result.error()), track);
+    }
+}
+
+QCoro::Task<> LibraryViewModel::finishGuardFailure(QString trackId, BookmarkError error)
+{
+    QString stage = texts::kStageBookmarkUnavailable;
+    AnalysisStatus status = AnalysisStatus::Unreachable;
+    QString reason = texts::kReasonBookmarkUnavailable;
+    if (error.kind == BookmarkError::Kind::ResolutionFailed) {
+        stage = texts::kStageStatusUnreachable;
+        reason = texts::kReasonNotLocated;
+    } else if (error.kind == BookmarkError::Kind::AccessDenied) {
+        stage = texts::kStageStatusDenied;
+        status = AnalysisStatus::Failed;
+        reason = texts::kReasonPermissionDenied;
+    }
+    const std::function<void(Track&)> markFailure = [status, reason](Track& row) {
+        const QString now = isoNow();
+        row.analysisStatus = status;
+        row.analysisFailureReason = reason;
+        row.analysisFailedAt = now;
+        row.updatedAt = now;
+    };
+    co_await writeAnalysisState(stage, trackId, markFailure);
+    co_await requestAnalysisRefresh(trackId);
+
+    const QString name = displayName(trackId);
+    switch (error.kind) {
+        case BookmarkError::Kind::ResolutionFailed:
+            Logger::analysis().error(texts::kLogUnreachable.arg(name));
+            break;
+        case BookmarkError::Kind::AccessDenied:
+            Logger::analysis().error(texts::kLogDenied.arg(name));
+            break;
+        case BookmarkError::Kind::CreationFailed:
+            Logger::analysis().error(texts::kLogBookmarkUnavailable.arg(name, error.description()));
+            break;
+    }
+}
+
+QCoro::Task<> LibraryViewModel::completeAnalysis(Track track, AnalysisPipelineResult result)
+{
+    const QString trackId = track.id.value;
+    const std::optional<analysis::BandResult> bands = result.bands;
+    const std::optional<QString> spectrum = bands ? bandSpectrumText(*bands) : std::nullopt;
+    const std::optional<double> bpm = storedBpm(result.detectedBpm);
+    const analysis::AnalysisResult figures = result.outcome.result;
+    const std::optional<QByteArray> peaks = result.peaks;
+
+    const std::function<void(Track&)> storeResults = [figures, peaks, bands, spectrum, bpm](Track& row) {
+            const QString now = isoNow();
+            row.lufsIntegrated = figures.lufsIntegrated;
+            row.lufsRange = figures.lufsRange;
+            row.truePeak = figures.truePeak;
+            row.rmsLevel = figures.rmsLevel;
+            row.crestFactor = figures.crestFactor;
+            row.waveformPeaks = peaks;
+            row.bandLow = bands ? std::optional(bands->low) : std::nullopt;
+            row.bandMid = bands ? std::optional(bands->mid) : std::nullopt;
+            row.bandHigh = bands ? std::optional(bands->high) : std::nullopt;
+            row.bandSpectrum = spectrum;
+            if (!row.bpm && bpm) {
+                row.bpm = bpm;  // a BPM the user entered meanwhile stays
+            }
+            row.analysisStatus = AnalysisStatus::Completed;
+            row.analysisAttempts = 0;
+            row.analysisFailureReason.reset();
+            row.analysisFailedAt.reset();
+            row.updatedAt = now;
+    };
+    const AnalysisWriteOutcome written =
+        co_await writeAnalysisState(texts::kStageResultCompleted, trackId, storeResults);
+    co_await requestAnalysisRefresh(trackId);
+
+    switch (written) {
+        case AnalysisWriteOutcome::RowMissing:
+            Logger::analysis().error(texts::kLogRemovedDuringAnalysis.arg(trackId));
+            co_return;
+        case AnalysisWriteOutcome::WriteFailed:
+            co_return;
+        case AnalysisWriteOutcome::Written:
+            break;
+    }
+    const QString name = displayName(trackId);
+    Logger::analysis().info(texts::kLogComplete.arg(name));
+
+    const QStringList& missing = result.outcome.missingFields;
+    if (missing.isEmpty()) {
+        co_return;
+    }
+    app::Extras extras = fileExtras(track);
+    extras.insert(QStringLiteral("stage"), texts::kStageTrackAnalysisPartial);
+    extras.insert(QStringLiteral("missing_fields"), missing.join(QLatin1Char(',')));
+    extras.insert(QStringLiteral("missing_count"), QString::number(missing.size()));
+    if (result.outcome.redactedStderrTail) {
+        extras.insert(QStringLiteral("ffmpeg_stderr_tail"), *result.outcome.redactedStderrTail);
+    }
+    m_environment.reporting.sendMessage(texts::partialParseMessage(missing.size()), app::Severity::Warning, extras);
+    Logger::analysis().error(texts::kLogPartialParse.arg(name, missing.join(QLatin1Char(','))));
+}
+
+QCoro::Task<> LibraryViewModel::runAnalysisFailure(QString trackId, AnalysisRunError error, Track track)
+{
+    const FailureDecision decision = classifyAnalysisFailure(error);
+    const std::function<void(Track&)> markFailure = [decision](Track& row) {
+        applyFailureDecision(decision, row, isoNow());
+    };
+    co_await writeAnalysisState(decision.stage, trackId, markFailure);
+    co_await requestAnalysisRefresh(trackId);
+
+    Logger::analysis().log(decision.logLevel, decision.logLine(displayName(trackId)));
+    if (decision.kind != FailureDecision::Kind::CountedFailure || !decision.reported) {
+        co_return;
+    }
+    app::Extras extras = fileExtras(track);
+    extras.insert(QStringLiteral("stage"), texts::kStageTrackAnalysis);
+    extras.insert(QStringLiteral("error_subtype"), failureReasonCode(error));
+    extras.insert(QStringLiteral("attempt"), QString::number(track.analysisAttempts + 1));
+    if (const auto* analysisError = std::get_if<analysis::AnalysisError>(&error);
+        analysisError && analysisError->kind == analysis::AnalysisError::Kind::ParseFailure) {
+        extras.insert(QStringLiteral("missing_field"), analysisError->missing);
+    }
+    m_environment.reporting.sendCapture(toError(error), extras);
+}
+
+QCoro::Task<AnalysisWriteOutcome> LibraryViewModel::writeAnalysisState(QString stage, QString trackId,
+                                                                        std::function<void(Track&)> mutation)
+{
+    OperationScope scope(*this);
+    auto write = writeDb([trackId, mutation](SQLite::Database& db) -> Result<bool> {
+        auto row = fetchTrack(db, trackId);
+        if (!row) {
+            return fail(row.error());
+        }
+        if (!*row) {
+            return false;
+        }
+        mutation(**row);
+        const Result<void> saved = saveTrackRow(db, **row);
+        if (!saved) {
+            return fail(saved.error());
+        }
+        return true;
+    });
+    const Result<bool> found = co_await write;
+    if (!found) {
+        Logger::database().logError(stage, found.error());
+        co_await markAnalysisPersistFailed(trackId, stage);
+        co_return AnalysisWriteOutcome::WriteFailed;
+    }
+    co_return *found ? AnalysisWriteOutcome::Written : AnalysisWriteOutcome::RowMissing;
+}
+
+QCoro::Task<> LibraryViewModel::markAnalysisPersistFailed(QString trackId, QString stage)
+{
+    OperationScope scope(*this);
+    const QString now = isoNow();
+    auto mark = writeDb([trackId, now](SQLite::Database& db) {
+        execute(db, kPersistFailedSql, {texts::kReasonSaveFailed, now, now, trackId});
+    });
+    const Result<void> marked = co_await mark;
+    if (!marked) {
+        Logger::database().logError(texts::kStagePersistFallback, marked.error());
+    }
+    setStatusOverride(texts::kStatusSaveFailed);
+    QTimer::singleShot(kStatusOverrideLifetime, this, [this] {
+        if (m_statusOverride == texts::kStatusSaveFailed) {
+            setStatusOverride(std::nullopt);
+        }
+    });
+    Logger::analysis().error(texts::kLogPersistFailed.arg(stage, trackId));
+}
+
+}  // namespace quelto::library

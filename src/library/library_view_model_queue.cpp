@@ -1,0 +1,131 @@
+// What the analysis queue asks of the library, and the operations that put tracks into it.
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include "analysis/analysis_worker.h"
+#include "app/logger.h"
+#include "library/library_queries.h"
+#include "library/library_texts.h"
+#include "library/library_view_model.h"
+#include "library/track_row_writer_interim.h"
+#include "platform/values.h"
+#include "storage/sql_helpers.h"
+
+namespace quelto::library {
+
+using analysis::AnalysisStatus;
+using storage::Track;
+
+namespace {
+
+const QString kNextPendingSql = QStringLiteral(
+    "SELECT * FROM tracks WHERE analysis_status = 'pending' AND deleted_at IS NULL ORDER BY created_at ASC LIMIT 1");
+constexpr const char* kCountPendingSql =
+    "SELECT COUNT(*) FROM tracks WHERE analysis_status = 'pending' AND deleted_at IS NULL";
+constexpr const char* kStatusSql = "SELECT analysis_status FROM tracks WHERE id = ?";
+constexpr const char* kCountUnanalysedSql =
+    "SELECT COUNT(*) FROM tracks WHERE analysis_status NOT IN ('completed', 'failed', 'unreachable') AND "
+    "deleted_at IS NULL";
+constexpr const char* kEnqueueUnanalysedSql =
+    "UPDATE tracks\nSET analysis_status = 'pending', updated_at = ?\n"
+    "WHERE analysis_status NOT IN ('completed', 'failed', 'unreachable')\n    AND deleted_at IS NULL";
+
+}  // namespace
+
+Result<std::optional<Track>> LibraryViewModel::fetchTrack(SQLite::Database& db, const QString& trackId)
+{
+    return Track::fetchComplete(db, storage::TrackId{trackId});
+}
+
+QCoro::Task<Result<std::optional<Track>>> LibraryViewModel::fetchNextPendingTrack()
+{
+    OperationScope scope(*this);
+    auto read = readDb([](SQLite::Database& db) { return storage::queryRecords<Track>(db, kNextPendingSql); });
+    auto rows = co_await read;
+    if (!rows) {
+        co_return fail(rows.error());
+    }
+    if (rows->empty()) {
+        co_return std::optional<Track>();
+    }
+    co_return std::optional<Track>(std::move(rows->front()));
+}
+
+QCoro::Task<Result<qint64>> LibraryViewModel::countPendingTracks()
+{
+    OperationScope scope(*this);
+    auto read = readDb([](SQLite::Database& db) { return queryCount(db, kCountPendingSql); });
+    Result<qint64> count = co_await read;
+    co_return count;
+}
+
+QCoro::Task<Result<std::optional<QString>>> LibraryViewModel::fetchAnalysisStatus(storage::TrackId id)
+{
+    OperationScope scope(*this);
+    auto read = readDb([id](SQLite::Database& db) -> std::optional<QString> {
+        SQLite::Statement statement(db, kStatusSql);
+        storage::bindText(statement, 1, id.value);
+        if (!statement.executeStep()) {
+            return std::nullopt;
+        }
+        return storage::optionalText(statement.getColumn(0));
+    });
+    Result<std::optional<QString>> status = co_await read;
+    co_return status;
+}
+
+QCoro::Task<qint64> LibraryViewModel::enqueueUnanalysedTracks()
+{
+    OperationScope scope(*this);
+    const QString now = isoNow();
+    auto counted = std::make_shared<qint64>(0);
+    auto enqueue = writeDb([now, counted](SQLite::Database& db) {
+        *counted = queryCount(db, kCountUnanalysedSql);
+        execute(db, kEnqueueUnanalysedSql, {now});
+    });
+    const Result<void> written = co_await enqueue;
+    if (!written) {
+        Logger::database().logError(texts::kStageEnqueueUnanalysed, written.error());
+        co_return *counted;
+    }
+    co_await reloadTracks();
+    co_return *counted;
+}
+
+QCoro::Task<> LibraryViewModel::requeueTrackForAnalysis(QString trackId)
+{
+    if (!m_tracks->contains(trackId)) {
+        co_return;
+    }
+    OperationScope scope(*this);
+    const QString now = isoNow();
+    auto reset = writeDb([trackId, now](SQLite::Database& db) { return resetTrackForReanalysis(db, trackId, now); });
+    const Result<void> written = co_await reset;
+    Q_UNUSED(written);  // a failed reset is silent; the queue is nudged all the same
+    co_await requestAnalysisRefresh(trackId);
+    if (m_worker) {
+        m_worker->addPending(1);
+        m_worker->start();
+    }
+}
+
+Result<void> LibraryViewModel::resetTrackForReanalysis(SQLite::Database& db, const QString& trackId,
+                                                       const QString& now)
+{
+    auto row = fetchTrack(db, trackId);
+    if (!row) {
+        return fail(row.error());
+    }
+    if (!*row) {
+        return {};
+    }
+    Track& track = **row;
+    track.analysisStatus = AnalysisStatus::Pending;
+    track.analysisAttempts = 0;
+    track.analysisFailureReason.reset();
+    track.analysisFailedAt.reset();
+    track.updatedAt = now;
+    return saveTrackRow(db, track);
+}
+
+}  // namespace quelto::library

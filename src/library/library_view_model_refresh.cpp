@@ -1,0 +1,138 @@
+// The analysis refresh: re-reading single rows whose analysis state changed and republishing
+// them without reloading the library.
+#include <SQLiteCpp/Database.h>
+
+#include "analysis/analysis_worker.h"
+#include "app/logger.h"
+#include "library/library_queries.h"
+#include "library/library_sql.h"
+#include "library/library_texts.h"
+#include "library/library_view_model.h"
+
+namespace quelto::library {
+
+using analysis::AnalysisStatus;
+using storage::Track;
+
+namespace {
+
+constexpr const char* kCountOthersInFlightSql =
+    "SELECT COUNT(*) FROM tracks\nWHERE analysis_status IN ('pending', 'running')\n  AND deleted_at IS NULL\n"
+    "  AND id != ?";
+
+bool isFinished(AnalysisStatus status)
+{
+    return status == AnalysisStatus::Completed || status == AnalysisStatus::Failed
+        || status == AnalysisStatus::Unreachable;
+}
+
+}  // namespace
+
+QCoro::Task<> LibraryViewModel::requestAnalysisRefresh(QString trackId)
+{
+    OperationScope scope(*this);
+    auto countOthers =
+        readDb([trackId](SQLite::Database& db) { return queryCount(db, kCountOthersInFlightSql, {trackId}); });
+    const Result<qint64> others = co_await countOthers;
+    m_pendingAnalysisRefreshIds.insert(trackId);
+    if (others.value_or(0) > 0) {
+        scheduleAnalysisRefresh();
+        co_return;
+    }
+    co_await flushAnalysisRefresh();
+}
+
+void LibraryViewModel::scheduleAnalysisRefresh()
+{
+    if (m_analysisRefreshSleep.isActive()) {
+        return;
+    }
+    m_analysisRefreshSleepGeneration = m_analysisRefreshGeneration;
+    m_analysisRefreshSleep.start();
+}
+
+QCoro::Task<> LibraryViewModel::flushAnalysisRefresh()
+{
+    if (m_analysisRefreshFlushInFlight) {
+        co_return;  // the running flush takes the new ids in its next pass
+    }
+    OperationScope scope(*this);
+    m_analysisRefreshSleep.stop();
+    m_analysisRefreshFlushInFlight = true;
+    while (true) {
+        const qint64 generation = m_analysisRefreshGeneration;
+        const QSet<QString> taken = std::exchange(m_pendingAnalysisRefreshIds, {});
+        if (taken.isEmpty()) {
+            break;
+        }
+        std::vector<storage::TrackId> ids;
+        ids.reserve(static_cast<size_t>(taken.size()));
+        for (const QString& id : taken) {
+            ids.push_back(storage::TrackId{id});
+        }
+        auto read = readDb([ids](SQLite::Database& db) { return Track::fetchLightByIds(db, ids); });
+        auto rows = co_await read;
+        if (m_analysisRefreshGeneration != generation) {
+            break;
+        }
+        if (rows) {
+            applyRefreshedTracks(*rows);
+        }
+        co_await refreshAnalysisInFlight();
+    }
+    m_analysisRefreshFlushInFlight = false;
+}
+
+void LibraryViewModel::cancelAnalysisRefresh()
+{
+    ++m_analysisRefreshGeneration;
+    m_analysisRefreshSleep.stop();
+    m_pendingAnalysisRefreshIds.clear();
+}
+
+QCoro::Task<> LibraryViewModel::refreshAnalysisInFlight()
+{
+    OperationScope scope(*this);
+    auto countInFlight = readDb([](SQLite::Database& db) { return queryCount(db, sql::kCountInFlight); });
+    const Result<qint64> count = co_await countInFlight;
+    if (!count) {
+        Logger::database().logError(texts::kStageInFlightRefresh, count.error());
+        co_return;
+    }
+    const bool wasInFlight = m_isAnalysisInFlight;
+    const bool inFlight = *count > 0;
+    setAnalysisInFlight(inFlight);
+    if (m_worker) {
+        if (inFlight && !wasInFlight) {
+            m_worker->resetSessionStats();  // a new analysis session begins
+        }
+        if (inFlight) {
+            m_worker->wake();
+        }
+    }
+}
+
+void LibraryViewModel::applyRefreshedTracks(const std::vector<Track>& rows)
+{
+    for (const Track& row : rows) {
+        const QString& id = row.id.value;
+        if (m_environment.forgetCachedSound) {
+            m_environment.forgetCachedSound(id);
+        }
+        if (row.deletedAt) {
+            m_tracks->remove(id);
+            if (!m_trashedTracks->replace(row)) {
+                m_trashedTracks->prepend(row);
+            }
+        } else if (isFinished(row.analysisStatus)) {
+            m_trashedTracks->remove(id);
+            if (!m_tracks->replace(row)) {
+                m_tracks->append(row);
+            }
+        } else {
+            m_tracks->replace(row);  // a pending or running track that is not listed stays out
+        }
+    }
+}
+
+}  // namespace quelto::library

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <chrono>
+#include <coroutine>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+// Awaitables for coroutines (QCoro::Task) that live on a QObject's thread, normally the GUI
+// thread. Each resumes its coroutine through the event loop of the context object's thread and
+// never after the context object is gone: a coroutine whose context died stays suspended (its
+// frame is leaked) instead of running on into a destroyed object. Objects that live for the
+// whole process lose nothing by this; tests let their operations finish before teardown.
+//
+// GCC 12 destroys a temporary that has a destructor twice when the temporary sits in a
+// co_await expression beside the awaited operand (a lambda with captures handed to a function
+// that returns an awaitable, a QFuture, a std::function built on the spot). So name such an
+// awaitable first and co_await the name:
+//     auto read = readDb([id](SQLite::Database& db) { ... });
+//     auto rows = co_await read;
+// Coroutine calls whose arguments are named values are fine: co_await reloadTracks(),
+// co_await writeState(stage, id, namedFunction).
+namespace quelto {
+
+// Awaits `future` (work on another thread) and continues on `context`'s thread with its result.
+template <class T>
+class ContextFutureAwait {
+public:
+    ContextFutureAwait(QObject* context, QFuture<T> future)
+        : m_context(context), m_future(std::move(future))
+    {
+    }
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_future.then(m_context, [handle](const QFuture<T>&) { handle.resume(); });
+    }
+
+    T await_resume()
+    {
+        if constexpr (!std::is_void_v<T>) {
+            return m_future.takeResult();
+        }
+    }
+
+private:
+    QObject* m_context;
+    QFuture<T> m_future;
+};
+
+template <class T>
+ContextFutureAwait<T> awaitOn(QObject* context, QFuture<T> future)
+{
+    return ContextFutureAwait<T>(context, std::move(future));
+}
+
+// Continues on `context`'s thread after `delay`, measured on a monotonic clock.
+class ContextSleep {
+public:
+    ContextSleep(QObject* context, std::chrono::milliseconds delay) : m_context(context), m_delay(delay) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        QTimer::singleShot(m_delay, Qt::PreciseTimer, m_context, [handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QObject* m_context;
+    std::chrono::milliseconds m_delay;
+};
+
+inline ContextSleep sleepOn(QObject* context, std::chrono::milliseconds delay)
+{
+    return ContextSleep(context, delay);
+}
+
+// A wait that one coroutine at a time sits in until wake() or its timeout. A wake() that comes
+// while nobody waits is kept, and ends the next wait at once, so a wake-up that arrives while
+// the waiter is busy elsewhere is not lost. Costs nothing while waiting: one idle timer.
+class WakeableWait : public QObject {
+public:
+    static constexpr std::chrono::milliseconds kForever{-1};
+
+    explicit WakeableWait(QObject* parent = nullptr) : QObject(parent)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { resumeWaiter(); });
+    }
+
+    class Awaiter {
+    public:
+        Awaiter(WakeableWait& wait, std::chrono::milliseconds timeout) : m_wait(wait), m_timeout(timeout) {}
+        bool await_ready() const noexcept { return m_wait.m_woken; }
+        void await_suspend(std::coroutine_handle<> handle)
+        {
+            Q_ASSERT(!m_wait.m_waiter);
+            m_wait.m_waiter = handle;
+            if (m_timeout >= std::chrono::milliseconds::zero()) {
+                m_wait.m_timer.start(m_timeout);
+            }
+        }
+        void await_resume() const noexcept { m_wait.m_woken = false; }
+
+    private:
+        WakeableWait& m_wait;
+        std::chrono::milliseconds m_timeout;
+    };
+
+    // Waits for wake() or for `timeout` (kForever: no timeout).
+    Awaiter wait(std::chrono::milliseconds timeout) { return Awaiter(*this, timeout); }
+
+    // Ends the current wait, through the event loop (never inside the caller), or the next one.
+    void wake()
+    {
+        m_woken = true;
+        if (m_waiter && !m_resumeQueued) {
+            m_resumeQueued = true;
+            m_timer.stop();
+            QMetaObject::invokeMethod(this, [this] { resumeWaiter(); }, Qt::QueuedConnection);
+        }
+    }
+
+    bool isWaiting() const { return static_cast<bool>(m_waiter); }
+
+private:
+    void resumeWaiter()
+    {
+        m_resumeQueued = false;
+        m_timer.stop();
+        if (auto handle = std::exchange(m_waiter, nullptr)) {
+            handle.resume();
+        }
+    }
+
+    QTimer m_timer;
+    std::coroutine_handle<> m_waiter;
+    bool m_woken = false;
+    bool m_resumeQueued = false;
+};
+
+// A one-way event: coroutines wait until set() (at once when it already is).
+class AsyncEvent : public QObject {
+public:
+    explicit AsyncEvent(QObject* parent = nullptr) : QObject(parent) {}
+
+    class Awaiter {
+    public:
+        explicit Awaiter(AsyncEvent& event) : m_event(event) {}
+        bool await_ready() const noexcept { return m_event.m_set; }
+        void await_suspend(std::coroutine_handle<> handle) { m_event.m_waiters.push_back(handle); }
+        void await_resume() const noexcept {}
+
+    private:
+        AsyncEvent& m_event;
+    };
+
+    Awaiter wait() { return Awaiter(*this); }
+    bool isSet() const { return m_set; }
+
+    // Resumes every waiter through the event loop.
+    void set()
+    {
+        if (m_set) {
+            return;
+        }
+        m_set = true;
+        std::vector<std::coroutine_handle<>> waiters = std::exchange(m_waiters, {});
+        for (auto handle : waiters) {
+            QMetaObject::invokeMethod(this, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    bool m_set = false;
+    std::vector<std::coroutine_handle<>> m_waiters;
+};
+
+}  // namespace quelto

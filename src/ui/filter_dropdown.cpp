@@ -1,0 +1,163 @@
+#include "ui/filter_dropdown.h"
+
+#include <QMenu>
+#include <QPainter>
+
+#include "ui/filter_face.h"
+#include "ui/pointing_hand_cursor.h"
+#include "ui/theme_environment.h"
+
+namespace quelto::ui {
+
+namespace {
+
+// Menu and button texts treat "&" as a mnemonic marker; ours are shown as given.
+QString verbatim(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+}  // namespace
+
+FilterDropdownBase::FilterDropdownBase(const QString& title, const QString& icon, QWidget* parent)
+    : QToolButton(parent), m_menu(new QMenu(this)), m_title(title), m_icon(icon)
+{
+    setMenu(m_menu);
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    addPointingHandCursor(this);
+    connect(m_menu, &QMenu::aboutToShow, this, &FilterDropdownBase::rebuildMenu);
+}
+
+void FilterDropdownBase::setOptionValues(const QVariantList& options, DisplayName displayName)
+{
+    m_options = options;
+    m_displayName = std::move(displayName);
+    selectionChangedInternally();
+}
+
+QString FilterDropdownBase::nameOf(const QVariant& value) const
+{
+    return m_displayName ? m_displayName(value) : value.toString();
+}
+
+void FilterDropdownBase::rebuildMenu()
+{
+    m_menu->clear();
+    fillMenu();
+}
+
+QAction* FilterDropdownBase::addEntry(const QString& text, bool checked)
+{
+    QAction* action = m_menu->addAction(verbatim(text));
+    action->setCheckable(true);
+    action->setChecked(checked);
+    return action;
+}
+
+void FilterDropdownBase::selectionChangedInternally()
+{
+    setText(verbatim(labelText()));  // also what assistive technology announces
+    updateGeometry();
+    update();
+}
+
+QSize FilterDropdownBase::sizeHint() const
+{
+    return filter_face::sizeFor(m_icon, labelText());
+}
+
+void FilterDropdownBase::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    filter_face::paint(painter, rect(), *schemeFor(this), m_icon, labelText(), isActive());
+}
+
+FilterDropdown::FilterDropdown(const QString& title, const QString& allLabel, const QString& icon,
+                               QWidget* parent)
+    : FilterDropdownBase(title, icon, parent), m_allLabel(allLabel)
+{
+    selectionChangedInternally();
+}
+
+void FilterDropdown::setSelected(const std::optional<QVariant>& value)
+{
+    m_selected = value;
+    selectionChangedInternally();
+}
+
+QString FilterDropdown::labelText() const
+{
+    return m_selected ? nameOf(*m_selected) : title();
+}
+
+void FilterDropdown::fillMenu()
+{
+    connect(addEntry(m_allLabel, !m_selected.has_value()), &QAction::triggered, this, [this] {
+        setSelected(std::nullopt);
+        Q_EMIT selectionEdited();
+    });
+    if (options().isEmpty()) {
+        return;
+    }
+    m_menu->addSeparator();
+    for (const QVariant& option : options()) {
+        const bool marked = m_selected.has_value() && *m_selected == option;
+        connect(addEntry(nameOf(option), marked), &QAction::triggered, this, [this, option] {
+            setSelected(option);  // picking the picked value again keeps it
+            Q_EMIT selectionEdited();
+        });
+    }
+}
+
+MultiSelectFilterDropdown::MultiSelectFilterDropdown(const QString& title, const QString& icon,
+                                                     QWidget* parent)
+    : FilterDropdownBase(title, icon, parent)
+{
+    selectionChangedInternally();
+}
+
+void MultiSelectFilterDropdown::setSelected(const QVariantList& values)
+{
+    m_selected.clear();
+    for (const QVariant& v : values) {
+        if (!m_selected.contains(v)) m_selected.append(v);
+    }
+    selectionChangedInternally();
+}
+
+QString MultiSelectFilterDropdown::labelText() const
+{
+    if (m_selected.isEmpty()) {
+        return title();
+    }
+    if (m_selected.size() == 1) {
+        return nameOf(m_selected.first());
+    }
+    return tr("%1 (%2)").arg(title()).arg(qint64(m_selected.size()));
+}
+
+void MultiSelectFilterDropdown::fillMenu()
+{
+    connect(addEntry(tr("All"), m_selected.isEmpty()), &QAction::triggered, this, [this] {
+        setSelected({});
+        Q_EMIT selectionEdited();
+    });
+    if (options().isEmpty()) {
+        return;
+    }
+    m_menu->addSeparator();
+    for (const QVariant& option : options()) {
+        connect(addEntry(nameOf(option), m_selected.contains(option)), &QAction::triggered, this,
+                [this, option] {
+                    QVariantList next = m_selected;
+                    if (!next.removeOne(option)) next.append(option);
+                    setSelected(next);
+                    Q_EMIT selectionEdited();
+                });
+    }
+}
+
+}  // namespace quelto::ui

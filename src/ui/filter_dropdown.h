@@ -1,0 +1,122 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QList>
+#include <QToolButton>
+#include <QVariant>
+
+class QMenu;
+
+namespace quelto::ui {
+
+// A compact pull-down that narrows a table by one facet. The face shows the facet's symbol,
+// a label and a chevron; pressing it opens a menu whose first entry turns the filter off and
+// whose other entries are the options, the picked ones checked. The menu is rebuilt each time
+// it opens. Values are QVariants (setOptions also takes typed lists); the controls
+// neither sort, deduplicate nor check the options. Option names are shown verbatim.
+class FilterDropdownBase : public QToolButton {
+    Q_OBJECT
+public:
+    using DisplayName = std::function<QString(const QVariant&)>;
+
+    QString title() const { return m_title; }
+    QString icon() const { return m_icon; }
+    QVariantList options() const { return m_options; }
+    void setOptionValues(const QVariantList& options, DisplayName displayName);
+    // Typed form: options of any type QVariant can hold, named by `displayName(const T&)`.
+    template <class T, class F>
+    void setOptions(const QList<T>& options, F displayName)
+    {
+        QVariantList values;
+        values.reserve(options.size());
+        for (const T& option : options) values.append(QVariant::fromValue(option));
+        setOptionValues(values, DisplayName([displayName](const QVariant& v) {
+                            return displayName(v.value<T>());
+                        }));
+    }
+
+    // The text of the closed control.
+    virtual QString labelText() const = 0;
+    // Whether the filter is on.
+    virtual bool isActive() const = 0;
+    // Fills the menu afresh from the current options and selection.
+    void rebuildMenu();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    // The user picked an entry; the new selection is already in place.
+    void selectionEdited();
+
+protected:
+    FilterDropdownBase(const QString& title, const QString& icon, QWidget* parent);
+
+    QString nameOf(const QVariant& value) const;
+    // Adds one checkable entry whose text is shown verbatim.
+    QAction* addEntry(const QString& text, bool checked);
+    virtual void fillMenu() = 0;
+    // To be called after every change of the selection or the options.
+    void selectionChangedInternally();
+
+    void paintEvent(QPaintEvent* event) override;
+
+    QMenu* m_menu;
+
+private:
+    QString m_title;
+    QString m_icon;
+    QVariantList m_options;
+    DisplayName m_displayName;
+};
+
+// Picks at most one value; the all entry (allLabel) turns the filter off.
+class FilterDropdown final : public FilterDropdownBase {
+    Q_OBJECT
+public:
+    FilterDropdown(const QString& title, const QString& allLabel, const QString& icon,
+                   QWidget* parent = nullptr);
+
+    std::optional<QVariant> selected() const { return m_selected; }
+    void setSelected(const std::optional<QVariant>& value);
+    template <class T>
+    std::optional<T> selectedAs() const
+    {
+        return m_selected ? std::optional<T>(m_selected->value<T>()) : std::nullopt;
+    }
+
+    QString labelText() const override;
+    bool isActive() const override { return m_selected.has_value(); }
+
+protected:
+    void fillMenu() override;
+
+private:
+    QString m_allLabel;
+    std::optional<QVariant> m_selected;
+};
+
+// Picks any number of values; an option toggles, the all entry ("All") clears the set.
+class MultiSelectFilterDropdown final : public FilterDropdownBase {
+    Q_OBJECT
+public:
+    MultiSelectFilterDropdown(const QString& title, const QString& icon,
+                              QWidget* parent = nullptr);
+
+    // Kept as a list without repeats; its order carries no meaning.
+    QVariantList selected() const { return m_selected; }
+    void setSelected(const QVariantList& values);
+
+    QString labelText() const override;
+    bool isActive() const override { return !m_selected.isEmpty(); }
+
+protected:
+    void fillMenu() override;
+
+private:
+    QVariantList m_selected;
+};
+
+}  // namespace quelto::ui

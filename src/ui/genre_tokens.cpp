@@ -1,0 +1,135 @@
+#include "ui/genre_tokens.h"
+
+namespace quelto::ui::genre_tokens {
+
+namespace {
+
+bool sameIgnoringCase(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+QStringList tokens(const QString& raw)
+{
+    QStringList out;
+    for (const QString& piece : raw.split(u',', Qt::SkipEmptyParts)) {
+        const QString trimmed = piece.trimmed();
+        if (!trimmed.isEmpty()) out.append(trimmed);
+    }
+    return out;
+}
+
+QString join(const QStringList& list)
+{
+    return list.join(QStringLiteral(", "));
+}
+
+QString titleCased(const QString& text)
+{
+    QStringList words = text.split(u' ');
+    for (QString& word : words) {
+        QString out;
+        bool seenLetter = false;
+        const QList<uint> codePoints = word.toUcs4();
+        for (uint cp : codePoints) {
+            const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1);
+            if (!seenLetter && QChar::isLetter(char32_t(cp))) {
+                out += ch.toUpper();
+                seenLetter = true;
+            } else {
+                out += ch.toLower();
+            }
+        }
+        word = out;
+    }
+    return words.join(u' ');
+}
+
+QString canonicalToken(const QString& text, const QStringList& suggestions)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return {};
+    }
+    for (const QString& suggestion : suggestions) {
+        if (sameIgnoringCase(suggestion, trimmed)) return suggestion;
+    }
+    return titleCased(trimmed);
+}
+
+std::optional<QString> addToken(const QString& raw, const QString& text,
+                                const QStringList& suggestions)
+{
+    const QString token = canonicalToken(text, suggestions);
+    if (token.isEmpty()) {
+        return std::nullopt;
+    }
+    QStringList current = tokens(raw);
+    for (const QString& existing : current) {
+        if (sameIgnoringCase(existing, token)) return std::nullopt;
+    }
+    current.append(token);
+    return join(current);
+}
+
+bool isLocked(const QString& token, const QSet<QString>& locked)
+{
+    return locked.contains(token.toLower());
+}
+
+std::optional<QString> removeToken(const QString& raw, const QString& token,
+                                   const QSet<QString>& locked)
+{
+    if (isLocked(token, locked)) {
+        return std::nullopt;
+    }
+    QStringList kept;
+    for (const QString& existing : tokens(raw)) {
+        if (!sameIgnoringCase(existing, token)) kept.append(existing);
+    }
+    return join(kept);
+}
+
+QStringList filteredSuggestions(const QString& input, bool focused,
+                                const QStringList& suggestions, const QString& raw)
+{
+    if (!focused) {
+        return {};
+    }
+    const QString query = input.trimmed().toLower();
+    if (query.isEmpty()) {
+        return {};
+    }
+    QSet<QString> present;
+    for (const QString& token : tokens(raw)) present.insert(token.toLower());
+    QStringList shown;
+    for (const QString& suggestion : suggestions) {
+        const QString lower = suggestion.toLower();
+        if (lower.contains(query) && !present.contains(lower)) {
+            shown.append(suggestion);
+            if (shown.size() == 8) break;
+        }
+    }
+    return shown;
+}
+
+std::optional<CommaResult> commitCommaPieces(const QString& raw, const QString& input,
+                                             const QStringList& suggestions)
+{
+    if (!input.contains(u',')) {
+        return std::nullopt;
+    }
+    const QStringList pieces = input.split(u',');  // empty pieces kept
+    QString current = raw;
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+        if (pieces[i].trimmed().isEmpty()) continue;
+        if (std::optional<QString> next = addToken(current, pieces[i], suggestions)) {
+            current = *next;
+        }
+    }
+    return CommaResult{current, pieces.last()};
+}
+
+}  // namespace quelto::ui::genre_tokens

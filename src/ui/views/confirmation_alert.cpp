@@ -1,0 +1,33 @@
+#include "ui/views/confirmation_alert.h"
+
+#include <QPushButton>
+
+namespace quelto::ui {
+
+QMessageBox* openConfirmation(QWidget* parent, const Confirmation& confirmation,
+                              std::function<void()> onConfirm)
+{
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(confirmation.icon);
+    box->setWindowTitle(confirmation.title);
+    box->setText(confirmation.title);
+    box->setInformativeText(confirmation.message);
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* confirm = box->addButton(confirmation.confirmTitle, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(confirmation.cancelTitle, QMessageBox::RejectRole);
+    // Nothing is lost by a reflexive Return or Escape.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [confirm, onConfirm = std::move(onConfirm)](QAbstractButton* clicked) {
+                         if (clicked == confirm && onConfirm) {
+                             onConfirm();
+                         }
+                     });
+    box->open();
+    return box;
+}
+
+}  // namespace quelto::ui

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+namespace quelto::ui {
+
+// The texts of a confirmation that asks before something that cannot be undone.
+struct Confirmation {
+    QString title;          // also the alert's text: window managers often hide the title
+    QString message;        // the informative text below it
+    QString confirmTitle;   // the destructive button
+    QString cancelTitle;    // the cancel button; also Escape and Return
+    QMessageBox::Icon icon = QMessageBox::Warning;
+};
+
+// Opens the alert without blocking: window-modal over `parent`'s window, or application-modal
+// without a parent. `onConfirm` runs when the destructive button is chosen; any other answer
+// runs nothing. The alert deletes itself when it closes.
+QMessageBox* openConfirmation(QWidget* parent, const Confirmation& confirmation,
+                              std::function<void()> onConfirm);
+
+}  // namespace quelto::ui

@@ -1,0 +1,96 @@
+#include "ui/views/paragraph_label.h"
+
+#include <QPainter>
+
+namespace quelto::ui {
+
+ParagraphLabel::ParagraphLabel(const QString& text, int maximumWidth, QWidget* parent)
+    : QLabel(text, parent), m_maximumWidth(maximumWidth)
+{
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    setMaximumWidth(maximumWidth);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+int ParagraphLabel::naturalWidth() const
+{
+    const QMargins m = contentsMargins();
+    int natural = 0;
+    for (const QString& line : text().split(QLatin1Char('\n'))) {
+        natural = std::max(natural, fontMetrics().horizontalAdvance(line));
+    }
+    // One pixel more than the advance keeps the last glyph from wrapping by rounding.
+    return std::min(natural + 1 + m.left() + m.right(), m_maximumWidth);
+}
+
+QSize ParagraphLabel::sizeHint() const
+{
+    const int width = naturalWidth();
+    return {width, heightForWidth(width)};
+}
+
+int ParagraphLabel::heightForWidth(int width) const
+{
+    return QLabel::heightForWidth(std::min(width, naturalWidth()));
+}
+
+QSize ParagraphLabel::minimumSizeHint() const
+{
+    const int width = std::min(m_maximumWidth, 120);
+    return {width, heightForWidth(width)};
+}
+
+ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QWidget(parent), m_mode(mode)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setText(const QString& text)
+{
+    if (text == m_text) {
+        return;
+    }
+    m_text = text;
+    updateToolTip();
+    updateGeometry();
+    update();
+}
+
+QString ElidedLabel::displayedText() const
+{
+    return fontMetrics().elidedText(m_text, m_mode, contentsRect().width());
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(m_text) + m.left() + m.right(),
+            fontMetrics().height() + m.top() + m.bottom()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return {0, fontMetrics().height() + m.top() + m.bottom()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, displayedText());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidedLabel::updateToolTip()
+{
+    setToolTip(displayedText() == m_text ? QString() : m_text);
+}
+
+}  // namespace quelto::ui

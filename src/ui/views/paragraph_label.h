@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QLabel>
+
+namespace quelto::ui {
+
+// A wrapping label that asks for the width of its text on one line, up to a maximum, so that
+// centred paragraphs are only as wide as they need to be and wrap beyond the maximum.
+class ParagraphLabel : public QLabel {
+    Q_OBJECT
+public:
+    ParagraphLabel(const QString& text, int maximumWidth, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Never wider than the maximum: layouts ask with their own width.
+    int heightForWidth(int width) const override;
+
+private:
+    int naturalWidth() const;
+
+    int m_maximumWidth;
+};
+
+// A one-line label that shortens its text with an ellipsis where it does not fit (in the
+// middle by default), and shows the whole text as its tooltip when shortened.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideMiddle);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    // The text as drawn at the current width.
+    QString displayedText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateToolTip();
+
+    QString m_text;
+    Qt::TextElideMode m_mode;
+};
+
+}  // namespace quelto::ui

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include "analysis/analysis_worker.h"
+#include "library/analysis_pipeline.h"
+#include "library/library_view_model.h"
+#include "platform/preferences.h"
+#include "support/storage_fixture.h"
+
+namespace quelto::library::test {
+
+// Analysis services whose answers a test sets: every call succeeds with fixed figures unless a
+// test replaces one of the behaviours. Counts the calls it gets.
+struct FakeAnalysis {
+    std::function<Result<import::ResolveResult, import::BookmarkError>(const std::optional<QByteArray>&, const QString&)>
+        resolve;
+    std::function<std::optional<Error>(const QString& source)> copyError;  // an error fails the copy
+    std::function<Result<analysis::AnalysisOutcome, analysis::LoudnessError>(const QString&, const CancelToken&)>
+        loudness;
+    std::function<SoundReadings(const QString&, bool detectTempo, const CancelToken&)> sound;
+
+    std::atomic<int> loudnessCalls{0};
+    std::atomic<int> soundCalls{0};
+    std::atomic<bool> lastTempoAsked{false};
+
+    static analysis::AnalysisOutcome fullOutcome();
+    static analysis::BandResult bands();
+    static QByteArray peaks();
+
+    AnalysisServices services(std::shared_ptr<FakeAnalysis> self);
+};
+
+// Reports that the model would send to crash reporting.
+struct CapturedReports {
+    struct Report {
+        QString message;  // the error's message, or the message of a captured text
+        app::Extras extras;
+    };
+    std::vector<Report> captures;
+    std::vector<Report> messages;
+    std::vector<Report> breadcrumbs;
+
+    app::ReportingHooks hooks();
+};
+
+// A library model on a fresh temporary library with fake analysis services, and helpers to put
+// rows in and read them back.
+class LibraryModelTest : public ::testing::Test {
+protected:
+    LibraryModelTest();
+    ~LibraryModelTest() override;
+
+    // Replaces the model (the old one is drained first) with one on these services.
+    void makeModel(AnalysisServices services);
+    // Makes a worker for the model (once) and returns it.
+    analysis::AnalysisWorker& worker();
+
+    // Inserts a track row: created in insertion order, file "/music/<id>.wav" unless the
+    // adjustment sets another.
+    storage::Track insertTrack(const QString& id, analysis::AnalysisStatus status,
+                               const std::function<void(storage::Track&)>& adjust = {});
+    std::optional<storage::Track> readTrack(const QString& id);
+    std::string statusOf(const QString& id) { return queryText("SELECT analysis_status FROM tracks WHERE id = '" + id.toStdString() + "'"); }
+
+    void exec(const std::string& sql) { library.exec(sql); }
+    std::string queryText(const std::string& sql) { return library.queryText(sql); }
+    qint64 queryInt(const std::string& sql) { return library.queryInt(sql); }
+
+    // Runs the event loop until `task` ends and returns its value.
+    template <class T>
+    T await(QCoro::Task<T> task)
+    {
+        return QCoro::waitFor(std::move(task));
+    }
+    void await(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+    // Runs the event loop until `done` holds or `seconds` pass; false on time-out.
+    static bool waitUntil(const std::function<bool()>& done, int seconds = 20);
+    // Lets every started operation of the model end.
+    void drain();
+    // Stops the worker, if any, and waits for its loop to end.
+    void stopWorker();
+
+    // The titles of a published list, in order.
+    static QStringList ids(const TrackList& list);
+
+    storage::TempLibrary library;
+    QTemporaryDir scratch;
+    std::unique_ptr<Preferences> preferences;
+    std::shared_ptr<FakeAnalysis> fake = std::make_shared<FakeAnalysis>();
+    CapturedReports reports;
+    QStringList forgottenSound;  // ids whose cached peaks and spectrum the model dropped
+    std::unique_ptr<LibraryViewModel> model;
+    std::unique_ptr<analysis::AnalysisWorker> analysisWorker;
+
+private:
+    int m_inserted = 0;
+};
+
+}  // namespace quelto::library::test

@@ -1,0 +1,167 @@
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include "ui/genre_token_field.h"
+#include "ui/genre_tokens.h"
+#include "ui/input_box.h"
+#include "ui/tag_chip.h"
+#include "ui_test_support.h"
+
+namespace quelto::ui {
+namespace {
+
+using namespace Qt::StringLiterals;
+namespace gt = genre_tokens;
+
+TEST(GenreTokens, ReadingAndWritingNormalise)
+{
+    EXPECT_EQ(gt::tokens(u"Techno,house,, Deep House "_s),
+              (QStringList{u"Techno"_s, u"house"_s, u"Deep House"_s}));
+    EXPECT_EQ(gt::addToken(u"Techno,house,, Deep House "_s, u"minimal"_s, {}),
+              u"Techno, house, Deep House, Minimal"_s);
+    EXPECT_TRUE(gt::tokens(u" , ,"_s).isEmpty());
+    EXPECT_EQ(gt::join({}), QString());
+}
+
+TEST(GenreTokens, TitleCaseAndSuggestionSpelling)
+{
+    struct Case { QString in, out; };
+    const Case cases[] = {{u"deep house"_s, u"Deep House"_s}, {u"HIP-HOP"_s, u"Hip-hop"_s},
+                          {u"r&b"_s, u"R&b"_s},              {u"uk garage"_s, u"Uk Garage"_s},
+                          {u"90s house"_s, u"90S House"_s},  {u"a  b"_s, u"A  B"_s},
+                          {u"DRUM & BASS"_s, u"Drum & Bass"_s}};
+    for (const Case& c : cases) EXPECT_EQ(gt::titleCased(c.in), c.out) << c.in.toStdString();
+    EXPECT_EQ(gt::canonicalToken(u" drum & bass "_s, {u"Drum & Bass"_s}), u"Drum & Bass"_s);
+    EXPECT_EQ(gt::canonicalToken(u"drum & bass"_s, {}), u"Drum & Bass"_s);
+    EXPECT_EQ(gt::canonicalToken(u"dnb"_s, {u"DnB"_s}), u"DnB"_s);
+    EXPECT_EQ(gt::canonicalToken(u"   "_s, {}), QString());
+}
+
+TEST(GenreTokens, AddRemoveAndLocks)
+{
+    EXPECT_EQ(gt::addToken(u"House"_s, u"house"_s, {}), std::nullopt) << "duplicate";
+    EXPECT_EQ(gt::addToken(u"House"_s, u"  "_s, {}), std::nullopt);
+    EXPECT_EQ(gt::removeToken(u"House, house, Techno"_s, u"house"_s, {}), u"Techno"_s);
+    EXPECT_EQ(gt::removeToken(u"Techno, House"_s, u"House"_s, {u"house"_s}), std::nullopt);
+}
+
+TEST(GenreTokens, SuggestionsAndCommas)
+{
+    const QStringList s{u"Deep House"_s, u"House"_s, u"Techno"_s};
+    EXPECT_EQ(gt::filteredSuggestions(u"hou"_s, true, s, {}), (QStringList{u"Deep House"_s, u"House"_s}));
+    EXPECT_EQ(gt::filteredSuggestions(u" HOU "_s, true, s, {}), (QStringList{u"Deep House"_s, u"House"_s}));
+    EXPECT_EQ(gt::filteredSuggestions(u"hou"_s, true, s, u"house"_s), QStringList{u"Deep House"_s});
+    EXPECT_TRUE(gt::filteredSuggestions(u"hou"_s, false, s, {}).isEmpty());
+    EXPECT_TRUE(gt::filteredSuggestions(u"   "_s, true, s, {}).isEmpty());
+    QStringList many;
+    for (int i = 0; i < 12; ++i) many << u"Genre %1"_s.arg(i);
+    EXPECT_EQ(gt::filteredSuggestions(u"genre"_s, true, many, {}), many.mid(0, 8));
+
+    auto r = gt::commitCommaPieces({}, u"techno, house, minimal"_s, {});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->raw, u"Techno, House"_s);
+    EXPECT_EQ(r->remainder, u" minimal"_s);
+    r = gt::commitCommaPieces({}, u","_s, {});
+    EXPECT_EQ(r->raw, QString());
+    EXPECT_EQ(r->remainder, QString());
+    r = gt::commitCommaPieces({}, u"rock,rock,"_s, {});
+    EXPECT_EQ(r->raw, u"Rock"_s) << "a repeat within one paste is skipped";
+    EXPECT_FALSE(gt::commitCommaPieces({}, u"rock"_s, {}));
+}
+
+class GenreTokenFieldTest : public test::UiTest {
+protected:
+    QWidget window;
+    GenreTokenField* field =
+        new GenreTokenField({u"Deep House"_s, u"House"_s, u"Techno"_s}, {u"house"_s},
+                            u"Add genre…"_s, &window);
+    QLineEdit* edit = field->inputEdit();
+
+    void SetUp() override
+    {
+        test::UiTest::SetUp();
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addStretch();
+        window.resize(360, 240);
+        ASSERT_TRUE(test::showActive(&window));
+        edit->setFocus();
+        QApplication::processEvents();
+    }
+    QStringList chipLabels() const
+    {
+        QStringList out;
+        for (TagChip* chip : field->chips()) out << chip->label();
+        return out;
+    }
+};
+
+TEST_F(GenreTokenFieldTest, EnterCommaAndBackspace)
+{
+    QSignalSpy edited(field, &GenreTokenField::rawStringEdited);
+    QTest::keyClicks(edit, u"rock,"_s);
+    EXPECT_EQ(field->rawString(), u"Rock"_s);
+    EXPECT_EQ(field->input(), QString());
+    QTest::keyClicks(edit, u"drum & bass"_s);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(field->rawString(), u"Rock, Drum & Bass"_s);
+    EXPECT_EQ(field->input(), QString());
+    QTest::keyClicks(edit, u"ROCK"_s);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(field->rawString(), u"Rock, Drum & Bass"_s) << "a duplicate is dropped";
+    EXPECT_EQ(field->input(), QString());
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(field->rawString(), u"Rock"_s);
+    EXPECT_EQ(edited.count(), 3);
+    EXPECT_EQ(edited.last().at(0).toString(), u"Rock"_s);
+}
+
+TEST_F(GenreTokenFieldTest, LockedGenresStay)
+{
+    field->setRawString(u"Techno, House"_s);
+    EXPECT_EQ(chipLabels(), (QStringList{u"Techno"_s, u"House"_s}));
+    EXPECT_FALSE(field->chips()[1]->isRemovable());
+    EXPECT_EQ(field->chips()[1]->toolTip(), u"Auto-synced from a track on this label"_s);
+    EXPECT_TRUE(field->chips()[0]->isRemovable());
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(field->rawString(), u"House"_s);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(field->rawString(), u"House"_s) << "only locked genres are left";
+}
+
+TEST_F(GenreTokenFieldTest, SuggestionsFollowFocusAndAClickTakesOne)
+{
+    QTest::keyClicks(edit, u"hou"_s);
+    EXPECT_EQ(field->suggestionList()->items(), (QStringList{u"Deep House"_s, u"House"_s}));
+    EXPECT_TRUE(field->suggestionList()->isVisible());
+    QApplication::processEvents();  // the list is laid out before anyone can click it
+    QWidget* row = field->suggestionList()->childAt(field->suggestionList()->rowRect(0).center());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->focusPolicy(), Qt::NoFocus);
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(field->rawString(), u"Deep House"_s);
+    EXPECT_EQ(field->input(), QString());
+    EXPECT_TRUE(edit->hasFocus());
+    QTest::keyClicks(edit, u"hou"_s);
+    EXPECT_EQ(field->suggestionList()->items(), QStringList{u"House"_s});
+    QWidget elsewhere(&window);
+    elsewhere.setFocusPolicy(Qt::StrongFocus);
+    elsewhere.show();
+    elsewhere.setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(field->suggestionList()->isHidden());
+}
+
+TEST_F(GenreTokenFieldTest, RemovingAChipByItsButton)
+{
+    field->setRawString(u"Techno, Minimal"_s);
+    QApplication::processEvents();
+    QTest::mouseClick(field->chips()[0]->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(field->rawString(), u"Minimal"_s);
+    QApplication::processEvents();  // the old chips go later
+    EXPECT_EQ(chipLabels(), QStringList{u"Minimal"_s});
+}
+
+}  // namespace
+}  // namespace quelto::ui

@@ -1,0 +1,226 @@
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include "ui/info_row.h"
+#include "ui/input_box.h"
+#include "ui/suggesting_info_row.h"
+#include "ui/suggestion_session.h"
+#include "ui_test_support.h"
+
+namespace quelto::ui {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Key = SuggestionSession::KeyResult;
+
+const QStringList kGenres{u"House"_s, u"Deep House"_s, u"Techno"_s, u"Tech House"_s};
+
+TEST(SuggestionSession, ShowsContainingSuggestionsButNotAnExactMatch)
+{
+    SuggestionSession s(kGenres, false);
+    s.setText(u"hou"_s);
+    EXPECT_TRUE(s.filteredSuggestions().isEmpty()) << "unfocused";
+    s.setFocused(true);
+    s.setText(u" HOU "_s);
+    EXPECT_EQ(s.filteredSuggestions(), (QStringList{u"House"_s, u"Deep House"_s, u"Tech House"_s}));
+    s.setText(u"house"_s);
+    EXPECT_EQ(s.filteredSuggestions(), (QStringList{u"Deep House"_s, u"Tech House"_s}));
+    QStringList twelve;
+    for (int i = 0; i < 12; ++i) twelve << u"Mix %1"_s.arg(i);
+    SuggestionSession many(twelve, false);
+    many.setFocused(true);
+    many.setText(u"mix"_s);
+    EXPECT_EQ(many.filteredSuggestions(), twelve.mid(0, 8));
+}
+
+TEST(SuggestionSession, ArrowsBrowseFromAnEmptyField)
+{
+    SuggestionSession s(kGenres, false);
+    s.setFocused(true);
+    EXPECT_TRUE(s.filteredSuggestions().isEmpty());
+    EXPECT_EQ(s.downArrow(), Key::Handled);
+    EXPECT_EQ(s.filteredSuggestions(), kGenres);
+    EXPECT_EQ(s.highlightedIndex(), 0);
+    for (int i = 0; i < 6; ++i) s.downArrow();
+    EXPECT_EQ(s.highlightedIndex(), 3) << "stops at the last row";
+    for (int i = 0; i < 6; ++i) s.upArrow();
+    EXPECT_EQ(s.highlightedIndex(), 0) << "stops at the first row";
+
+    SuggestionSession none({}, false);
+    none.setFocused(true);
+    EXPECT_EQ(none.downArrow(), Key::Ignored);
+    SuggestionSession noMatch(kGenres, false);
+    noMatch.setFocused(true);
+    noMatch.setText(u"zzz"_s);
+    EXPECT_EQ(noMatch.downArrow(), Key::Ignored);
+    EXPECT_EQ(noMatch.upArrow(), Key::Ignored);
+}
+
+TEST(SuggestionSession, ValueModeTakesWithReturnAndKeepsItOnLeaving)
+{
+    SuggestionSession s(kGenres, false);
+    s.setFocused(true);
+    s.setText(u"hou"_s);
+    EXPECT_EQ(s.highlightedIndex(), 0);
+    EXPECT_EQ(s.returnKey(), Key::Handled);
+    EXPECT_EQ(s.text(), u"House"_s);
+    EXPECT_EQ(s.filteredSuggestions(), (QStringList{u"Deep House"_s, u"Tech House"_s}));
+    EXPECT_EQ(s.highlightedIndex(), 0);
+    s.setFocused(false);
+    EXPECT_EQ(s.text(), u"House"_s);
+}
+
+TEST(SuggestionSession, LeavingAfterTheListShowedPutsTheStartTextBack)
+{
+    SuggestionSession s(kGenres, false);
+    s.setText(u"Techno"_s);
+    s.setFocused(true);
+    s.setText(u"dee"_s);
+    s.setFocused(false);
+    EXPECT_EQ(s.text(), u"Techno"_s);
+
+    s.setFocused(true);
+    s.setText(u"dee"_s);
+    s.setText(u"deep tech"_s);  // matches nothing: the list closes
+    s.setFocused(false);
+    EXPECT_EQ(s.text(), u"Techno"_s);
+
+    s.setFocused(true);
+    s.setText(u"zzz"_s);
+    s.setFocused(false);
+    EXPECT_EQ(s.text(), u"zzz"_s) << "the list never showed";
+}
+
+TEST(SuggestionSession, ReturnWithoutHighlightIsLeftToTheField)
+{
+    SuggestionSession s(kGenres, false);
+    s.setFocused(true);
+    s.setText(u"zzz"_s);
+    EXPECT_EQ(s.returnKey(), Key::Ignored);
+    EXPECT_EQ(s.text(), u"zzz"_s);
+}
+
+TEST(SuggestionSession, EntryModeCommitsAndReopens)
+{
+    QStringList committed;
+    SuggestionSession s(kGenres, true, [&](const QString& t) { committed << t; });
+    s.setFocused(true);
+    EXPECT_EQ(s.filteredSuggestions(), kGenres);
+    EXPECT_EQ(s.highlightedIndex(), 0);
+    EXPECT_EQ(s.returnKey(), Key::Handled);
+    EXPECT_EQ(committed, QStringList{u"House"_s});
+    EXPECT_TRUE(s.filteredSuggestions().isEmpty()) << "text unchanged, so the list stays shut";
+    EXPECT_TRUE(s.isFocused());
+
+    s.setText(u"   "_s);  // blanks into the closed list open the first suggestions
+    EXPECT_EQ(s.highlightedIndex(), 0);
+    s.returnKey();
+    EXPECT_EQ(committed.last(), u"House"_s) << "blanks only: the first suggestion";
+
+    s.setText(u"te"_s);
+    EXPECT_EQ(s.returnKey(), Key::Handled);
+    EXPECT_EQ(committed.last(), u"Techno"_s);
+    EXPECT_EQ(s.text(), QString());
+    EXPECT_EQ(s.filteredSuggestions(), kGenres) << "emptied text reopens the first suggestions";
+    EXPECT_EQ(s.highlightedIndex(), 0);
+
+    s.setText(u"  my tag "_s);
+    EXPECT_EQ(s.returnKey(), Key::Handled);
+    EXPECT_EQ(committed.last(), u"my tag"_s) << "typed text is trimmed";
+    s.setText(u" Deep"_s);
+    s.click(0);
+    EXPECT_EQ(committed.last(), u"Deep House"_s) << "a taken suggestion is unchanged";
+}
+
+TEST(SuggestionSession, EntryModeWithoutBrowsingIgnoresBlankReturn)
+{
+    int commits = 0;
+    SuggestionSession s(kGenres, false, [&](const QString&) { ++commits; });
+    s.setFocused(true);
+    s.setText(u"   "_s);
+    EXPECT_EQ(s.returnKey(), Key::Ignored);
+    EXPECT_EQ(commits, 0);
+}
+
+TEST(SuggestionSession, EscapeRevertsAndKeepsTheFocus)
+{
+    SuggestionSession s(kGenres, false);
+    s.setText(u"Techno"_s);
+    s.setFocused(true);
+    EXPECT_EQ(s.escapeKey(), Key::Ignored) << "nothing to undo";
+    s.setText(u"hou"_s);
+    EXPECT_EQ(s.escapeKey(), Key::Handled);
+    EXPECT_EQ(s.text(), u"Techno"_s);
+    EXPECT_TRUE(s.isFocused());
+    EXPECT_TRUE(s.filteredSuggestions().isEmpty());
+}
+
+class SuggestingRowTest : public test::UiTest {
+protected:
+    QWidget window;
+    QVBoxLayout* layout = new QVBoxLayout(&window);
+};
+
+TEST_F(SuggestingRowTest, KeysDriveTheListInTheWidget)
+{
+    auto* row = new SuggestingInfoRow(u"Genre"_s, kGenres, 56, {}, false);
+    layout->addWidget(row);
+    window.resize(400, 300);
+    ASSERT_TRUE(test::showActive(&window));
+    QLineEdit* edit = row->lineEdit();
+    edit->setFocus();
+    QApplication::processEvents();
+    QSignalSpy edited(row, &SuggestingInfoRow::textEdited);
+    QTest::keyClicks(edit, u"hou"_s);
+    EXPECT_TRUE(row->suggestionList()->isVisible());
+    EXPECT_EQ(row->suggestionList()->highlighted(), 0);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(row->suggestionList()->highlighted(), 1);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(row->text(), u"Deep House"_s);
+    EXPECT_EQ(edit->text(), u"Deep House"_s);
+    EXPECT_EQ(edited.last().at(0).toString(), u"Deep House"_s);
+    QTest::keyClicks(edit, u"x"_s);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(edit->text(), u"Deep House"_s);
+    QApplication::processEvents();
+    EXPECT_EQ(row->suggestionList()->mapTo(&window, QPoint(0, 0)).x() - row->mapTo(&window, QPoint(0, 0)).x(), 64);
+}
+
+TEST_F(SuggestingRowTest, AccessibleNameFallsBackToPlaceholderThenTag)
+{
+    SuggestingInfoRow labelled(u"Genre"_s, {}, 56, u"Add tag…"_s, true);
+    SuggestingInfoRow tagBox({}, {}, 0, u"Add tag…"_s, true, [](const QString&) {});
+    SuggestingInfoRow bare({}, {}, 0, {}, true, [](const QString&) {});
+    EXPECT_EQ(labelled.lineEdit()->accessibleName(), u"Genre"_s);
+    EXPECT_EQ(tagBox.lineEdit()->accessibleName(), u"Add tag…"_s);
+    EXPECT_EQ(bare.lineEdit()->accessibleName(), u"Tag"_s);
+}
+
+TEST_F(SuggestingRowTest, InfoRowLaysOutItsColumnsAndReportsEdits)
+{
+    auto* plain = new InfoRow(u"Title"_s, 56);
+    auto* button = new QWidget;
+    button->setFixedSize(22, 22);
+    auto* linked = new InfoRow(u"A very long label indeed"_s, 56, button);
+    layout->addWidget(plain);
+    layout->addWidget(linked);
+    window.resize(400, 200);
+    ASSERT_TRUE(test::showActive(&window));
+    EXPECT_EQ(plain->inputBox()->x(), 64);
+    EXPECT_EQ(linked->inputBox()->x(), 64) << "a long label does not move the field";
+    EXPECT_EQ(plain->inputBox()->geometry().right(), plain->width() - 1);
+    EXPECT_EQ(button->x() - linked->inputBox()->geometry().right() - 1, 8);
+    EXPECT_EQ(plain->lineEdit()->accessibleName(), u"Title"_s);
+
+    QSignalSpy edited(plain, &InfoRow::textEdited);
+    QTest::keyClicks(plain->lineEdit(), u"ab"_s);
+    EXPECT_EQ(edited.count(), 2);
+    plain->setText(u"from outside"_s);
+    EXPECT_EQ(plain->lineEdit()->text(), u"from outside"_s);
+    EXPECT_EQ(edited.count(), 2);
+}
+
+}  // namespace
+}  // namespace quelto::ui
