@@ -6,6 +6,7 @@
 #include "app/logger.h"
 #include "app/version.h"
 #include "app/views/app_shell.h"
+#include "ui/symbols.h"
 #include "ui/theme.h"
 
 int main(int argc, char** argv)
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
         QIcon::fromTheme(QStringLiteral("quelto"),
                          QIcon(QStringLiteral(QUELTO_SOURCE_DIR "/data/icons/quelto.svg"))));
     QApplication::setFont(quelto::ui::theme::fontBody());
+    quelto::ui::symbols::loadFont();
 
     quelto::Logger::configure(quelto::Logger::defaultLogDir());
     quelto::Logger::app().info(

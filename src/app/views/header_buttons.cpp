@@ -6,7 +6,8 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-#include "app/views/symbol_glyphs.h"
+#include "ui/pointing_hand_cursor.h"
+#include "ui/symbols.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 
@@ -39,7 +40,7 @@ TabButton::TabButton(const QString& title, QWidget* parent) : QAbstractButton(pa
     setToolTip(title);
     setAccessibleName(title);
     setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
+    ui::addPointingHandCursor(this);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -86,11 +87,11 @@ void TabButton::paintEvent(QPaintEvent*)
 }
 
 SymbolButton::SymbolButton(const QString& symbol, const QString& tooltip, QWidget* parent)
-    : QAbstractButton(parent), m_glyph(symbolGlyph(symbol))
+    : QAbstractButton(parent), m_glyph(ui::symbols::glyph(symbol))
 {
     setToolTip(tooltip);
     setAccessibleName(tooltip);
-    setCursor(Qt::PointingHandCursor);
+    ui::addPointingHandCursor(this);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -157,7 +158,7 @@ void SymbolButton::paintEvent(QPaintEvent*)
                                 kCornerRadius);
     }
     painter.setOpacity(m_opacity);
-    painter.setFont(symbolFont(14));
+    painter.setFont(ui::symbols::font(14));
     painter.setPen(m_color.isValid() ? m_color : scheme->textSecondary);
     painter.drawText(rect(), Qt::AlignCenter, m_glyph);
 }

@@ -8,24 +8,19 @@
 #include "app/shell_models.h"
 #include "app/views/about_dialog.h"
 #include "app/views/app_menus.h"
-#include "app/views/placeholder_view.h"
 #include "app/views/root_view.h"
 #include "app/views/shell_texts.h"
 #include "app/views/update_presenter.h"
 #include "storage/database_bootstrap.h"
+#include "storage/views/recovery_screen.h"
 
 namespace quelto::app {
 
 namespace {
 
-using namespace Qt::StringLiterals;
-
-// Stands in for the recovery screen: says that the library could not be opened, and why.
-QWidget* recoveryStandIn(storage::DatabaseBootstrap& bootstrap, QWidget* parent)
+QWidget* recoveryScreen(storage::DatabaseBootstrap& bootstrap, QWidget* parent)
 {
-    const QString why = bootstrap.error() ? bootstrap.error()->description() : QString();
-    return new PlaceholderView(u"music.note.list"_s, u"The library could not be opened."_s, why,
-                               parent);
+    return new storage::RecoveryScreen(bootstrap.error().value_or(Error{}), bootstrap, parent);
 }
 
 }  // namespace
@@ -40,7 +35,7 @@ MainWindow::MainWindow(Services services, Actions actions, ShellScreens screens,
     resize(1280, 800);
 
     RootView::RecoveryFactory recovery =
-        m_screens.recovery ? m_screens.recovery : RootView::RecoveryFactory(recoveryStandIn);
+        m_screens.recovery ? m_screens.recovery : RootView::RecoveryFactory(recoveryScreen);
     m_root = new RootView(
         m_services.bootstrap, [this](QWidget* host) { return makeContent(host); },
         std::move(recovery), this);

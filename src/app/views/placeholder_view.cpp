@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/views/symbol_glyphs.h"
+#include "ui/symbols.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 
@@ -10,7 +10,7 @@ namespace quelto::app {
 
 PlaceholderView::PlaceholderView(const QString& symbol, const QString& title,
                                  const QString& message, QWidget* parent)
-    : QWidget(parent), m_glyph(symbolGlyph(symbol)), m_title(title), m_message(message)
+    : QWidget(parent), m_glyph(ui::symbols::glyph(symbol)), m_title(title), m_message(message)
 {
     setAccessibleName(title);
     setMinimumSize(320, 200);
@@ -23,7 +23,7 @@ void PlaceholderView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), scheme->bgCanvas);
 
-    const QFont glyphFont = symbolFont(44);
+    const QFont glyphFont = ui::symbols::font(44);
     const QFont titleFont = ui::theme::font14Semibold();
     const QFont messageFont = ui::theme::font13();
     const int glyphHeight = m_glyph.isEmpty() ? 0 : QFontMetrics(glyphFont).height() + 8;
