@@ -115,7 +115,12 @@ TEST_F(ArtworkThumbnailTest, ScrollingFiftyThousandRowsNeverDecodesOnTheGuiThrea
 
 TEST_F(ArtworkThumbnailTest, ShowsThePlaceholderUntilItsOwnImageArrives)
 {
-    library::ArtworkLoader loader(cache, library.path(), countingDecoder());
+    std::atomic<bool> release{false};
+    const library::ArtworkLoader::Decoder counting = countingDecoder();
+    library::ArtworkLoader loader(cache, library.path(), [&](const QString& p, const QSize& t) {
+        while (!release) QThread::msleep(1);  // held until the placeholder was looked at
+        return counting(p, t);
+    });
     QWidget window;
     auto* thumb = new TrackArtworkThumbnail(loader, 28, &window);
     thumb->setTrack(u"T1"_s, u"artwork/A1.jpg"_s);
@@ -123,6 +128,7 @@ TEST_F(ArtworkThumbnailTest, ShowsThePlaceholderUntilItsOwnImageArrives)
     EXPECT_FALSE(thumb->hasImage());
     const QColor placeholder = test::render(thumb).pixelColor(3, 3);
     EXPECT_TRUE(test::near(placeholder, theme::nocturne().bgSurface2));
+    release = true;
     QTRY_VERIFY(thumb->hasImage());
     EXPECT_FALSE(test::near(test::render(thumb).pixelColor(14, 14), theme::nocturne().bgSurface2));
 

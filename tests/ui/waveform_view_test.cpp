@@ -1,0 +1,110 @@
+#include <QAccessible>
+#include <QHash>
+#include <QPromise>
+
+#include "ui/waveform_view.h"
+#include "ui_test_support.h"
+
+namespace quelto::ui {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QList<QPointF> pointsOf(const QPainterPath& path)
+{
+    QList<QPointF> points;
+    for (int i = 0; i < path.elementCount(); ++i) points.append(path.elementAt(i));
+    return points;
+}
+
+TEST(WaveformPath, OneFullPeakIsATrianglePointingRight)
+{
+    const QPainterPath path = mirroredWaveformPath(QByteArray(1, char(255)), QRectF(0, 0, 100, 20));
+    const QList<QPointF> points = pointsOf(path);
+    ASSERT_GE(points.size(), 4);
+    EXPECT_EQ(points.mid(0, 4),
+              (QList<QPointF>{{0, 10}, {0, 0}, {100, 10}, {0, 20}}));
+    ASSERT_EQ(points.size(), 5);
+    EXPECT_EQ(points[4], QPointF(0, 10)) << "closed back to the start";
+}
+
+TEST(WaveformPath, LevelsSpanFromTheMiddleToTheEdges)
+{
+    EXPECT_TRUE(mirroredWaveformPath({}, QRectF(0, 0, 100, 20)).isEmpty());
+    const QRectF rect(10, 5, 200, 40);
+    EXPECT_EQ(mirroredWaveformPath(QByteArray(4, char(255)), rect).boundingRect(), rect);
+    const QRectF flat = mirroredWaveformPath(QByteArray(4, char(0)), rect).boundingRect();
+    EXPECT_EQ(flat.height(), 0);
+    EXPECT_EQ(flat.top(), 25);
+}
+
+TEST(WaveformPath, AThousandPeaksStepAcrossTheWidth)
+{
+    QByteArray peaks(1000, char(128));
+    const QList<QPointF> points = pointsOf(mirroredWaveformPath(peaks, QRectF(0, 0, 500, 48)));
+    EXPECT_EQ(points[2].x() - points[1].x(), 0.5);
+    EXPECT_EQ(points.size(), 2 * 1000 + 2 + 1);
+}
+
+class WaveformViewTest : public test::UiTest {};
+
+TEST_F(WaveformViewTest, DrawsOnlyWithPeaksAndSaysSo)
+{
+    QWidget window;
+    auto* view = new WaveformView(&window);
+    view->setColor(Qt::red);
+    view->setInactiveOpacity(1.0);
+    view->resize(100, 20);
+    ASSERT_TRUE(test::showActive(&window));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(view);
+    EXPECT_EQ(a->text(QAccessible::Name), u"Waveform"_s);
+    EXPECT_EQ(a->text(QAccessible::Value), u"No waveform available"_s);
+    view->setPeaks(QByteArray());
+    EXPECT_EQ(a->text(QAccessible::Value), u"No waveform available"_s) << "empty is none";
+    EXPECT_EQ(test::render(view).pixelColor(50, 10).alpha(), 0);
+
+    view->setPeaks(QByteArray(10, char(255)));
+    EXPECT_TRUE(test::near(test::render(view).pixelColor(50, 10), Qt::red));
+    view->setInactiveOpacity(0);
+    EXPECT_EQ(test::render(view).pixelColor(50, 10).alpha(), 0);
+    EXPECT_EQ(a->text(QAccessible::Value), u"Audio peaks rendered"_s);
+}
+
+TEST_F(WaveformViewTest, ThumbnailKeepsTheOldWaveformUntilTheNewLoadReturns)
+{
+    QHash<QString, std::shared_ptr<QPromise<std::optional<QByteArray>>>> pending;
+    auto load = [&](const QString& id) {
+        auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+        promise->start();
+        pending.insert(id, promise);
+        return promise->future();
+    };
+    auto finish = [&](const QString& id, std::optional<QByteArray> peaks) {
+        pending[id]->addResult(peaks);
+        pending[id]->finish();
+        QApplication::processEvents();
+    };
+
+    QWidget window;
+    auto* thumb = new WaveformThumbnail(load, Qt::blue, &window);
+    thumb->resize(120, 24);
+    thumb->setTrackId(u"A"_s);
+    ASSERT_TRUE(test::showActive(&window));
+    EXPECT_TRUE(thumb->showsPlaceholder());
+    finish(u"A"_s, QByteArray(1000, char(200)));
+    EXPECT_FALSE(thumb->showsPlaceholder());
+    EXPECT_EQ(thumb->waveform()->inactiveOpacity(), 0.6);
+
+    thumb->setTrackId(u"B"_s);
+    EXPECT_FALSE(thumb->showsPlaceholder()) << "A's waveform stays meanwhile";
+    thumb->setTrackId(u"C"_s);
+    finish(u"B"_s, QByteArray(1000, char(10)));  // superseded: dropped
+    EXPECT_EQ(thumb->waveform()->peaks()->at(0), char(200));
+    finish(u"C"_s, std::nullopt);
+    EXPECT_TRUE(thumb->showsPlaceholder());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(thumb)->text(QAccessible::Value),
+              u"No waveform available"_s);
+}
+
+}  // namespace
+}  // namespace quelto::ui
