@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -40,7 +41,16 @@ public:
 
     void await_suspend(std::coroutine_handle<> handle)
     {
-        m_future.then(m_context, [handle](const QFuture<T>&) { handle.resume(); });
+        // A watcher owned by the context: it dies with the context, and then nothing resumes.
+        // (QFuture::then with a context object crashed here under load with Qt 6.4: its
+        // continuation ran with an empty promise.)
+        auto* watcher = new QFutureWatcher<T>(m_context);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, handle] {
+            watcher->disconnect();
+            watcher->deleteLater();
+            handle.resume();
+        });
+        watcher->setFuture(m_future);
     }
 
     T await_resume()

@@ -50,10 +50,10 @@ TEST_F(AnalysisRefresh, WhileOthersAreInFlightRequestsWaitForOneDebouncedPass)
     }
     EXPECT_EQ(inserts.count(), 0);  // still waiting
 
-    ASSERT_TRUE(waitUntil([&] { return model->tracks().size() == 11; }, 5));
+    ASSERT_TRUE(waitUntil([&] { return model->tracks().size() == 11; }));
     EXPECT_EQ(inserts.count(), 10);
     EXPECT_EQ(forgottenSound.size(), 10);  // each id read once
-    EXPECT_TRUE(waitUntil([&] { return model->isAnalysisInFlight(); }, 5));  // recomputed after the pass
+    EXPECT_TRUE(waitUntil([&] { return model->isAnalysisInFlight(); }));  // recomputed after the pass
 }
 
 TEST_F(AnalysisRefresh, ACancelDropsWhatWaitsForTheDebounce)
@@ -64,7 +64,7 @@ TEST_F(AnalysisRefresh, ACancelDropsWhatWaitsForTheDebounce)
     model->cancelAnalysisRefresh();
 
     // Longer than the debounce: nothing may arrive.
-    waitUntil([] { return false; }, 2);
+    settle(LibraryViewModel::kAnalysisRefreshDebounce * 2);
     EXPECT_FALSE(model->tracks().contains(QStringLiteral("late")));
     EXPECT_TRUE(forgottenSound.isEmpty());
 }

@@ -152,9 +152,9 @@ void LibraryModelTest::stopWorker()
     }
 }
 
-bool LibraryModelTest::waitUntil(const std::function<bool()>& done, int seconds)
+bool LibraryModelTest::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
-    QDeadlineTimer deadline(std::chrono::seconds{seconds});
+    QDeadlineTimer deadline(timeout);
     while (!done()) {
         if (deadline.hasExpired()) {
             return false;
@@ -162,6 +162,11 @@ bool LibraryModelTest::waitUntil(const std::function<bool()>& done, int seconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+void LibraryModelTest::settle(std::chrono::milliseconds time)
+{
+    waitUntil([] { return false; }, time);
 }
 
 void LibraryModelTest::drain()

@@ -57,6 +57,13 @@ struct CapturedReports {
 // A library model on a fresh temporary library with fake analysis services, and helpers to put
 // rows in and read them back.
 class LibraryModelTest : public ::testing::Test {
+public:
+    // Runs the event loop until `done` holds or `timeout` passes; false on time-out.
+    static bool waitUntil(const std::function<bool()>& done,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Runs the event loop for `time`.
+    static void settle(std::chrono::milliseconds time);
+
 protected:
     LibraryModelTest();
     ~LibraryModelTest() override;
@@ -84,8 +91,6 @@ protected:
         return QCoro::waitFor(std::move(task));
     }
     void await(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
-    // Runs the event loop until `done` holds or `seconds` pass; false on time-out.
-    static bool waitUntil(const std::function<bool()>& done, int seconds = 20);
     // Lets every started operation of the model end.
     void drain();
     // Stops the worker, if any, and waits for its loop to end.

@@ -1,0 +1,142 @@
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "analysis/analysis_worker.h"
+#include "import/bookmark_resolver.h"
+#include "library/library_texts.h"
+#include "library/library_view_model.h"
+#include "support/audio_fixtures.h"
+#include "support/library_fixture.h"
+
+namespace quelto::library::test {
+namespace {
+
+using analysis::AnalysisStatus;
+using storage::Track;
+
+// The real services (bookmarks, staging copies, ffmpeg, the decode pass) on files written by
+// the test, through the queue.
+class AnalysisEndToEnd : public LibraryModelTest {
+protected:
+    void SetUp() override
+    {
+        if (quelto::test::ffmpegPath().isEmpty()) {
+            GTEST_SKIP() << "no ffmpeg executable";
+        }
+        audio = scratch.filePath(QStringLiteral("audio"));
+        staging = scratch.filePath(QStringLiteral("staging"));
+        QDir().mkpath(audio);
+        QDir().mkpath(staging);
+    }
+
+    // A five-second tone and its track, pending with a bookmark.
+    QString addTrack(const QString& id, const QString& path)
+    {
+        if (!QFile::exists(path)) {
+            EXPECT_TRUE(quelto::test::writeWav(path, 44100, 2,
+                                               quelto::test::toChannels(quelto::test::sine(440, 44100, 5 * 44100), 2)));
+        }
+        const auto bookmark = import::BookmarkResolver().makeBookmark(path);
+        EXPECT_TRUE(bookmark);
+        insertTrack(id, AnalysisStatus::Pending, [&](Track& t) {
+            t.filePath = path;
+            t.title = id;
+            t.durationSeconds = 5;
+            t.fileBookmark = bookmark ? std::optional<QByteArray>(*bookmark) : std::nullopt;
+        });
+        return path;
+    }
+
+    void runQueueToTheEnd(const QString& ffmpeg)
+    {
+        makeModel(AnalysisServices::system(ffmpeg, staging));
+        await(model->reloadTracks());
+        worker().start();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return queryInt("SELECT COUNT(*) FROM tracks WHERE analysis_status IN ('pending', 'running')") == 0
+                    && !worker().isActive() && model->operationsInFlight() == 0;
+            },
+            std::chrono::seconds(120)));
+        EXPECT_EQ(QDir(staging).entryList(QDir::Files).size(), 0);  // every staging copy removed
+    }
+
+    QString audio;
+    QString staging;
+};
+
+TEST_F(AnalysisEndToEnd, EveryTrackEndsInItsStatusAndTheQueueNeverStalls)
+{
+    addTrack(QStringLiteral("vanished"), audio + QStringLiteral("/vanished.wav"));
+    QFile::remove(audio + QStringLiteral("/vanished.wav"));
+    const QString corrupt = quelto::test::writeCorruptFile(audio);
+    addTrack(QStringLiteral("corrupt"), corrupt);
+    addTrack(QStringLiteral("good"), audio + QStringLiteral("/good.wav"));
+
+    runQueueToTheEnd(quelto::test::ffmpegPath());
+
+    const auto good = readTrack(QStringLiteral("good"));
+    EXPECT_EQ(good->analysisStatus, AnalysisStatus::Completed);
+    ASSERT_TRUE(good->lufsIntegrated.has_value());
+    EXPECT_LT(*good->lufsIntegrated, 0);
+    EXPECT_TRUE(good->truePeak.has_value());
+    EXPECT_TRUE(good->crestFactor.has_value());
+    ASSERT_TRUE(good->waveformPeaks.has_value());
+    EXPECT_EQ(good->waveformPeaks->size(), 1000);
+    EXPECT_TRUE(good->bandSpectrumValues().has_value());
+    ASSERT_TRUE(good->bandLow.has_value());
+    EXPECT_GT(*good->bandMid, *good->bandHigh);  // 440 Hz lies in the mid range
+
+    const auto vanished = readTrack(QStringLiteral("vanished"));
+    EXPECT_EQ(vanished->analysisStatus, AnalysisStatus::Unreachable);
+    EXPECT_EQ(vanished->analysisFailureReason, texts::kReasonNotLocated);
+    EXPECT_EQ(vanished->analysisAttempts, 0);
+
+    const auto broken = readTrack(QStringLiteral("corrupt"));
+    EXPECT_EQ(broken->analysisStatus, AnalysisStatus::Failed);
+    EXPECT_EQ(broken->analysisAttempts, 3);
+    ASSERT_TRUE(broken->analysisFailureReason.has_value());
+    EXPECT_TRUE(broken->analysisFailureReason->startsWith(QStringLiteral("ffmpeg exit 1: ")))
+        << broken->analysisFailureReason->toStdString();
+    EXPECT_TRUE(broken->analysisFailureReason->contains(QStringLiteral("Invalid data found when processing input")))
+        << broken->analysisFailureReason->toStdString();
+
+    EXPECT_EQ(ids(model->tracks()).size(), 3);  // all three finished and listed
+    EXPECT_EQ(queryText("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(AnalysisEndToEnd, WithoutFfmpegTracksFailAfterTheirRetries)
+{
+    addTrack(QStringLiteral("a"), audio + QStringLiteral("/a.wav"));
+    addTrack(QStringLiteral("b"), audio + QStringLiteral("/b.wav"));
+    runQueueToTheEnd(QString());
+    for (const char* id : {"a", "b"}) {
+        SCOPED_TRACE(id);
+        const auto row = readTrack(QString::fromLatin1(id));
+        EXPECT_EQ(row->analysisStatus, AnalysisStatus::Failed);
+        EXPECT_EQ(row->analysisAttempts, 3);
+        EXPECT_EQ(row->analysisFailureReason, QStringLiteral("ffmpeg binary missing"));
+    }
+    // Reported as a fault, though at most once a minute by the reporter itself.
+    EXPECT_FALSE(reports.captures.empty());
+}
+
+TEST_F(AnalysisEndToEnd, AnUnreadableFileIsRefusedAtOnce)
+{
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads files whatever their mode";
+    }
+    const QString path = addTrack(QStringLiteral("locked"), audio + QStringLiteral("/locked.wav"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    runQueueToTheEnd(quelto::test::ffmpegPath());
+    const auto row = readTrack(QStringLiteral("locked"));
+    EXPECT_EQ(row->analysisStatus, AnalysisStatus::Failed);
+    EXPECT_EQ(row->analysisFailureReason, QStringLiteral("tcc_denied"));
+    EXPECT_EQ(row->analysisAttempts, 0);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+}  // namespace
+}  // namespace quelto::library::test
