@@ -4,10 +4,12 @@
 
 #include "app/app_notifications.h"
 #include "app/launch_sequence.h"
+#include "app/library_shell_models.h"
 #include "app/logger.h"
 #include "app/playback_controls.h"
 #include "app/shell_models.h"
 #include "import/staging.h"
+#include "platform/ffmpeg_locator.h"
 #include "platform/preferences.h"
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
@@ -35,7 +37,22 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
         reporter->capture(error, extras);
     };
     m_bootstrap = std::make_unique<storage::DatabaseBootstrap>(*m_database, std::move(hooks));
-    m_models = std::make_unique<UnboundShellModels>();
+    const Result<QString> ffmpeg = FfmpegLocator::locate();
+    if (!ffmpeg) {
+        Logger::analysis().error(ffmpeg.error().message);
+    }
+    auto models = std::make_unique<LibraryShellModels>(
+        *m_preferences, ReportingHooks::to(*m_crashReporter),
+        library::AnalysisServices::system(ffmpeg.value_or(QString()), m_options.temporaryFolder));
+    LibraryShellModels* library = models.get();
+    m_models = std::move(models);
+    // The library model works on the open database: it is made when the library first opens.
+    QObject::connect(m_bootstrap.get(), &storage::DatabaseBootstrap::stateChanged, library,
+                     [this, library](storage::DatabaseBootstrap::State state) {
+                         if (state == storage::DatabaseBootstrap::State::Ready) {
+                             library->attach(m_database->pool());
+                         }
+                     });
     m_updater = std::make_unique<UpdaterController>(m_options.updates);
     m_playback = std::make_unique<IdlePlayback>();
     m_launch = std::make_unique<LaunchSequence>(*m_models);
@@ -47,7 +64,7 @@ AppContext::~AppContext()
     m_launch.reset();
     m_updater.reset();
     m_playback.reset();
-    m_models.reset();
+    m_models.reset();  // stops the analysis queue and waits for the model's work
     m_bootstrap.reset();
     m_database.reset();
     m_bus.reset();

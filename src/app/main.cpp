@@ -6,14 +6,12 @@
 #include "app/logger.h"
 #include "app/version.h"
 #include "app/views/app_shell.h"
-#include "ui/symbols.h"
-#include "ui/theme.h"
+#include "ui/application_look.h"
 
 int main(int argc, char** argv)
 {
     // A write to a pipe whose reader has gone fails with an error instead of ending the process.
     std::signal(SIGPIPE, SIG_IGN);
-    QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quelto"));
     QApplication::setApplicationDisplayName(QStringLiteral("QUELTO"));
@@ -22,8 +20,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("quelto"),
                          QIcon(QStringLiteral(QUELTO_SOURCE_DIR "/data/icons/quelto.svg"))));
-    QApplication::setFont(quelto::ui::theme::fontBody());
-    quelto::ui::symbols::loadFont();
+    quelto::ui::setUpApplicationLook();
 
     quelto::Logger::configure(quelto::Logger::defaultLogDir());
     quelto::Logger::app().info(

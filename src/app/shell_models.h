@@ -92,7 +92,7 @@ Q_SIGNALS:
 // Stands in until the library model, the stores and the analysis worker are wired to the shell:
 // every step finishes at once without doing anything, and the state is that of an empty,
 // idle library. isBound() is false.
-class UnboundShellModels final : public ShellModels {
+class UnboundShellModels : public ShellModels {
     Q_OBJECT
 public:
     using ShellModels::ShellModels;
