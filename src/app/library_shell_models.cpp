@@ -5,6 +5,7 @@
 #include <QPromise>
 
 #include "analysis/analysis_worker.h"
+#include "app/app_notifications.h"
 #include "library/library_view_model.h"
 #include "storage/track_record.h"
 
@@ -41,9 +42,11 @@ QFuture<void> done() { return QtFuture::makeReadyFuture(); }
 
 }  // namespace
 
-LibraryShellModels::LibraryShellModels(Preferences& preferences, ReportingHooks reporting,
+LibraryShellModels::LibraryShellModels(NotificationBus& bus, Preferences& preferences,
+                                       ReportingHooks reporting,
                                        library::AnalysisServices analysisServices, QObject* parent)
     : UnboundShellModels(parent),
+      m_bus(bus),
       m_services(std::move(analysisServices)),
       m_reporting(std::move(reporting)),
       m_worker(std::make_unique<analysis::AnalysisWorker>(preferences, m_reporting))
@@ -67,6 +70,8 @@ void LibraryShellModels::attach(std::shared_ptr<storage::DatabasePool> pool)
             &ShellModels::analysisInFlightChanged);
     connect(m_library.get(), &library::LibraryViewModel::reachabilityAlertChanged, this,
             &ShellModels::reachabilityAlertChanged);
+    connect(m_library.get(), &library::LibraryViewModel::libraryResetPosted, this,
+            [this] { m_bus.post(note::kResetLibrary); });
 }
 
 void LibraryShellModels::shutDown()

@@ -24,6 +24,8 @@ class DatabasePool;
 
 namespace quelto::app {
 
+class NotificationBus;
+
 // The shell's view of the library model and the analysis queue. The model works on the open
 // database, so it is made when the library first opens (attach()); before that the shell sees
 // an idle, unbound library. Steps whose owners are not wired in yet (the label and submission
@@ -32,7 +34,9 @@ namespace quelto::app {
 class LibraryShellModels final : public UnboundShellModels {
     Q_OBJECT
 public:
-    LibraryShellModels(Preferences& preferences, ReportingHooks reporting,
+    // The model's wholesale changes (analysis cancelled, Recently Deleted emptied) are posted on
+    // `bus` as the library reset that every window reloads on.
+    LibraryShellModels(NotificationBus& bus, Preferences& preferences, ReportingHooks reporting,
                        library::AnalysisServices analysisServices, QObject* parent = nullptr);
     ~LibraryShellModels() override;
 
@@ -68,6 +72,7 @@ private:
     // Runs the model's operation when the model exists; otherwise finishes at once.
     QFuture<void> run(QCoro::Task<> (library::LibraryViewModel::*operation)());
 
+    NotificationBus& m_bus;
     library::AnalysisServices m_services;
     ReportingHooks m_reporting;
     std::unique_ptr<analysis::AnalysisWorker> m_worker;

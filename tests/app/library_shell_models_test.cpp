@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "analysis/analysis_worker.h"
+#include "app/app_notifications.h"
 #include "app/launch_sequence.h"
 #include "support/library_fixture.h"
 
@@ -42,8 +43,9 @@ protected:
         });
     }
 
-    std::unique_ptr<LibraryShellModels> shell =
-        std::make_unique<LibraryShellModels>(*preferences, reports.hooks(), fake->services(fake));
+    NotificationBus bus;
+    std::unique_ptr<LibraryShellModels> shell = std::make_unique<LibraryShellModels>(
+        bus, *preferences, reports.hooks(), fake->services(fake));
 };
 
 TEST_F(LibraryShellModelsTest, UntilTheLibraryOpensEveryStepIsIdle)
@@ -92,10 +94,17 @@ TEST_F(LibraryShellModelsTest, ForwardsTheModelsAlertsAndFlags)
     shell->clearReachabilityAlert();
     EXPECT_FALSE(shell->reachabilityAlert());
 
-    insertTrack(QStringLiteral("p"), AnalysisStatus::Failed);
+    insertTrack(QStringLiteral("fresh"), AnalysisStatus::Pending);
     const QFuture<CancelAnalysisImpact> impact = shell->fetchCancelImpact();
     ASSERT_TRUE(waitUntil([&] { return impact.isFinished(); }));
-    EXPECT_EQ(impact.result().toDelete, 0);
+    EXPECT_EQ(impact.result().toDelete, 1) << "a fresh import without user data";
+
+    int resets = 0;
+    QObject context;
+    bus.observe(note::kResetLibrary, &context, [&resets](const UserInfo&) { ++resets; });
+    const QFuture<void> cancelled = shell->cancelAnalysis();
+    ASSERT_TRUE(waitUntil([&] { return cancelled.isFinished(); }));
+    EXPECT_EQ(resets, 1) << "a cancelled analysis is a library reset for the windows";
 }
 
 }  // namespace
