@@ -116,6 +116,7 @@ constexpr Entry kTable[] = {
     {"heart", 0xe87e},
     {"heart.fill", 0xe87d},
     {"hand.thumbsup", 0xe8dc},
+    {"scope", 0xe55c},
 };
 
 const QHash<QString, QString>& glyphs()

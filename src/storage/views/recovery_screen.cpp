@@ -16,6 +16,7 @@
 #include "ui/symbols.h"
 #include "ui/theme.h"
 #include "ui/views/confirmation_alert.h"
+#include "ui/views/disclosure.h"
 #include "ui/views/paragraph_label.h"
 #include "ui/views/text_styles.h"
 
@@ -94,14 +95,8 @@ RecoveryScreen::RecoveryScreen(Error error, DatabaseBootstrap& bootstrap, QWidge
     auto* detailsColumn = new QVBoxLayout(details);
     detailsColumn->setContentsMargins(0, 0, 0, 0);
     detailsColumn->setSpacing(kDetailsTopPadding);
-    m_detailsToggle = new QToolButton(details);
-    m_detailsToggle->setText(texts::kTechnicalDetails);
-    m_detailsToggle->setFont(ui::text_styles::caption());
-    m_detailsToggle->setAutoRaise(true);
-    m_detailsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_detailsToggle->setArrowType(Qt::RightArrow);
-    m_detailsToggle->setIconSize(QSize(8, 8));
-    ui::addPointingHandCursor(m_detailsToggle);
+    m_detailsToggle =
+        ui::makeDisclosureButton(texts::kTechnicalDetails, ui::text_styles::caption(), details);
     detailsColumn->addWidget(m_detailsToggle, 0, Qt::AlignLeft);
     m_detailsText = new QLabel(technicalDetails(m_error), details);
     m_detailsText->setFont(ui::text_styles::caption2Monospaced());
@@ -207,7 +202,7 @@ void RecoveryScreen::confirmReset()
 
 void RecoveryScreen::setDetailsShown(bool shown)
 {
-    m_detailsToggle->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    ui::setDisclosed(m_detailsToggle, shown);
     m_detailsText->setVisible(shown);
 }
 

@@ -1,6 +1,8 @@
 #include "ui/views/paragraph_label.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace quelto::ui {
 
@@ -91,6 +93,86 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
 void ElidedLabel::updateToolTip()
 {
     setToolTip(displayedText() == m_text ? QString() : m_text);
+}
+
+SpacedText::SpacedText(const QString& text, qreal lineSpacing, QWidget* parent)
+    : QWidget(parent), m_text(text), m_lineSpacing(lineSpacing)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void SpacedText::setText(const QString& text)
+{
+    if (text != m_text) {
+        m_text = text;
+        updateGeometry();
+        update();
+    }
+}
+
+template <class LineFn>
+qreal SpacedText::layOut(qreal width, LineFn&& line) const
+{
+    QTextLayout layout(m_text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    bool first = true;
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(width);
+        if (!first) {
+            y += m_lineSpacing;
+        }
+        first = false;
+        l.setPosition(QPointF(0, y));
+        y += l.height();
+    }
+    layout.endLayout();
+    line(layout);
+    return y;
+}
+
+int SpacedText::heightForWidth(int width) const
+{
+    const QMargins m = contentsMargins();
+    const qreal height =
+        layOut(std::max(1, width - m.left() - m.right()), [](const QTextLayout&) {});
+    return int(std::ceil(height)) + m.top() + m.bottom();
+}
+
+QSize SpacedText::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    const int width = fontMetrics().horizontalAdvance(m_text) + 1 + m.left() + m.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize SpacedText::minimumSizeHint() const
+{
+    // Layouts ask heightForWidth() for the height at the width they give.
+    const QMargins m = contentsMargins();
+    return {m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
+}
+
+void SpacedText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRect area = contentsRect();
+    layOut(area.width(),
+           [&](const QTextLayout& layout) { layout.draw(&painter, area.topLeft()); });
+}
+
+void SpacedText::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        updateGeometry();
+    }
 }
 
 }  // namespace quelto::ui

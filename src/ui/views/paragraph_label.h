@@ -48,4 +48,32 @@ private:
     Qt::TextElideMode m_mode;
 };
 
+// Wrapping text with extra space between its lines, as wide as its layout makes it and as
+// high as its lines need at that width. Drawn in the palette's window text colour.
+class SpacedText : public QWidget {
+    Q_OBJECT
+public:
+    SpacedText(const QString& text, qreal lineSpacing, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Lays the text out at `width`; calls `line` with each line's text range and top.
+    template <class LineFn>
+    qreal layOut(qreal width, LineFn&& line) const;
+
+    QString m_text;
+    qreal m_lineSpacing;
+};
+
 }  // namespace quelto::ui
