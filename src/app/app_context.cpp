@@ -8,6 +8,7 @@
 #include "app/logger.h"
 #include "app/playback_controls.h"
 #include "app/shell_models.h"
+#include "import/import_session_store.h"
 #include "import/staging.h"
 #include "platform/ffmpeg_locator.h"
 #include "platform/preferences.h"
@@ -37,12 +38,13 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
         reporter->capture(error, extras);
     };
     m_bootstrap = std::make_unique<storage::DatabaseBootstrap>(*m_database, std::move(hooks));
+    m_importSession = std::make_unique<import::ImportSessionStore>();
     const Result<QString> ffmpeg = FfmpegLocator::locate();
     if (!ffmpeg) {
         Logger::analysis().error(ffmpeg.error().message);
     }
     auto models = std::make_unique<LibraryShellModels>(
-        *m_bus, *m_preferences, ReportingHooks::to(*m_crashReporter),
+        *m_bus, *m_importSession, *m_preferences, ReportingHooks::to(*m_crashReporter),
         library::AnalysisServices::system(ffmpeg.value_or(QString()), m_options.temporaryFolder));
     LibraryShellModels* library = models.get();
     m_models = std::move(models);
@@ -65,6 +67,7 @@ AppContext::~AppContext()
     m_updater.reset();
     m_playback.reset();
     m_models.reset();  // stops the analysis queue and waits for the model's work
+    m_importSession.reset();
     m_bootstrap.reset();
     m_database.reset();
     m_bus.reset();

@@ -6,6 +6,7 @@
 
 #include "analysis/analysis_worker.h"
 #include "app/app_notifications.h"
+#include "import/import_session_store.h"
 #include "library/library_view_model.h"
 #include "storage/track_record.h"
 
@@ -42,15 +43,24 @@ QFuture<void> done() { return QtFuture::makeReadyFuture(); }
 
 }  // namespace
 
-LibraryShellModels::LibraryShellModels(NotificationBus& bus, Preferences& preferences,
-                                       ReportingHooks reporting,
+LibraryShellModels::LibraryShellModels(NotificationBus& bus,
+                                       import::ImportSessionStore& importSession,
+                                       Preferences& preferences, ReportingHooks reporting,
                                        library::AnalysisServices analysisServices, QObject* parent)
     : UnboundShellModels(parent),
       m_bus(bus),
+      m_importSession(importSession),
       m_services(std::move(analysisServices)),
       m_reporting(std::move(reporting)),
       m_worker(std::make_unique<analysis::AnalysisWorker>(preferences, m_reporting))
 {
+    connect(&m_importSession, &import::ImportSessionStore::showingImportSheetChanged, this, [this] {
+        Q_EMIT importSheetVisibilityChanged(m_importSession.isShowingImportSheet());
+    });
+    connect(&m_importSession, &import::ImportSessionStore::watchImportPromptChanged, this,
+            &ShellModels::watchPromptsChanged);
+    connect(&m_importSession, &import::ImportSessionStore::watchMissingPromptChanged, this,
+            &ShellModels::watchPromptsChanged);
 }
 
 LibraryShellModels::~LibraryShellModels() { shutDown(); }
@@ -72,6 +82,12 @@ void LibraryShellModels::attach(std::shared_ptr<storage::DatabasePool> pool)
             &ShellModels::reachabilityAlertChanged);
     connect(m_library.get(), &library::LibraryViewModel::libraryResetPosted, this,
             [this] { m_bus.post(note::kResetLibrary); });
+    const library::TrackList* tracks = &m_library->tracks();
+    connect(tracks, &library::TrackList::modelReset, this, &ShellModels::tracksChanged);
+    connect(tracks, &library::TrackList::rowsInserted, this, &ShellModels::tracksChanged);
+    connect(tracks, &library::TrackList::rowsRemoved, this, &ShellModels::tracksChanged);
+    connect(m_library.get(), &library::LibraryViewModel::didInitialLoadChanged, this,
+            &ShellModels::tracksChanged);
 }
 
 void LibraryShellModels::shutDown()
@@ -167,6 +183,11 @@ QFuture<CancelAnalysisImpact> LibraryShellModels::fetchCancelImpact()
     return future;
 }
 
+bool LibraryShellModels::isLibraryEmpty() const
+{
+    return m_library && m_library->didInitialLoad() && m_library->tracks().isEmpty();
+}
+
 bool LibraryShellModels::hasLiveTrack(const QString& trackId) const
 {
     return m_library && m_library->tracks().contains(trackId);
@@ -210,6 +231,28 @@ void LibraryShellModels::clearReachabilityAlert()
     if (m_library) {
         m_library->setReachabilityAlert(std::nullopt);
     }
+}
+
+std::optional<QString> LibraryShellModels::watchImportPromptDetail() const
+{
+    const auto& prompt = m_importSession.watchImportPrompt();
+    return prompt ? std::optional<QString>(prompt->detail) : std::nullopt;
+}
+
+std::optional<QString> LibraryShellModels::watchMissingPromptMessage() const
+{
+    const auto& prompt = m_importSession.watchMissingPrompt();
+    return prompt ? std::optional<QString>(prompt->message) : std::nullopt;
+}
+
+bool LibraryShellModels::isShowingImportSheet() const
+{
+    return m_importSession.isShowingImportSheet();
+}
+
+void LibraryShellModels::setShowingImportSheet(bool showing)
+{
+    m_importSession.setShowingImportSheet(showing);
 }
 
 }  // namespace quelto::app

@@ -22,21 +22,27 @@ namespace quelto::storage {
 class DatabasePool;
 }
 
+namespace quelto::import {
+class ImportSessionStore;
+}
+
 namespace quelto::app {
 
 class NotificationBus;
 
 // The shell's view of the library model and the analysis queue. The model works on the open
 // database, so it is made when the library first opens (attach()); before that the shell sees
-// an idle, unbound library. Steps whose owners are not wired in yet (the label and submission
-// stores, the file-access observers, the watched folders, the import entry) keep the idle
-// behaviour of UnboundShellModels.
+// an idle, unbound library. The import sheet and the scan prompts come from the import session
+// store. Steps whose owners are not wired in yet (the label and submission stores, the
+// file-access observers, the watched folders, the import entry) keep the idle behaviour of
+// UnboundShellModels.
 class LibraryShellModels final : public UnboundShellModels {
     Q_OBJECT
 public:
     // The model's wholesale changes (analysis cancelled, Recently Deleted emptied) are posted on
     // `bus` as the library reset that every window reloads on.
-    LibraryShellModels(NotificationBus& bus, Preferences& preferences, ReportingHooks reporting,
+    LibraryShellModels(NotificationBus& bus, import::ImportSessionStore& importSession,
+                       Preferences& preferences, ReportingHooks reporting,
                        library::AnalysisServices analysisServices, QObject* parent = nullptr);
     ~LibraryShellModels() override;
 
@@ -61,18 +67,24 @@ public:
     QFuture<int> enqueueUnanalysedTracks() override;
     QFuture<void> cancelAnalysis() override;
     QFuture<CancelAnalysisImpact> fetchCancelImpact() override;
+    bool isLibraryEmpty() const override;
     bool hasLiveTrack(const QString& trackId) const override;
     bool isOwnWorkTrack(const QString& trackId) const override;
     int notCompletedTrackCount() const override;
     bool isAnalysisInFlight() const override;
     std::optional<QString> reachabilityAlert() const override;
     void clearReachabilityAlert() override;
+    std::optional<QString> watchImportPromptDetail() const override;
+    std::optional<QString> watchMissingPromptMessage() const override;
+    bool isShowingImportSheet() const override;
+    void setShowingImportSheet(bool showing) override;
 
 private:
     // Runs the model's operation when the model exists; otherwise finishes at once.
     QFuture<void> run(QCoro::Task<> (library::LibraryViewModel::*operation)());
 
     NotificationBus& m_bus;
+    import::ImportSessionStore& m_importSession;
     library::AnalysisServices m_services;
     ReportingHooks m_reporting;
     std::unique_ptr<analysis::AnalysisWorker> m_worker;

@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace quelto::app {
@@ -58,10 +59,19 @@ public:
     virtual QFuture<int> enqueueUnanalysedTracks() = 0;
     virtual QFuture<void> cancelAnalysis() = 0;
     virtual QFuture<CancelAnalysisImpact> fetchCancelImpact() = 0;
-    // The open panel for files and folders; imports what the user chose.
-    virtual void chooseAndImport() = 0;
+    // Whether imports can be started (the import entry of the library is wired in).
+    virtual bool canImport() const = 0;
+    // Imports the files and folders the user chose, with the import sheet.
+    virtual void importPaths(const QStringList& paths) = 0;
+    // A music folder the user chose: watched when the watch-on-import setting allows, else
+    // imported once.
+    virtual void importFolder(const QString& folder) = 0;
+    // Stops the running import (the import sheet's Cancel).
+    virtual void cancelImport() = 0;
 
     // --- Published state.
+    // No live track (false until the first load has ended).
+    virtual bool isLibraryEmpty() const = 0;
     virtual bool hasLiveTrack(const QString& trackId) const = 0;
     virtual bool isOwnWorkTrack(const QString& trackId) const = 0;
     // Live tracks whose analysis status is anything but completed.
@@ -82,6 +92,7 @@ public:
     virtual void setShowingImportSheet(bool showing) = 0;
 
 Q_SIGNALS:
+    void tracksChanged();
     void analysisInFlightChanged(bool inFlight);
     void reachabilityAlertChanged();
     void watchAlertChanged();
@@ -115,7 +126,11 @@ public:
     QFuture<int> enqueueUnanalysedTracks() override;
     QFuture<void> cancelAnalysis() override;
     QFuture<CancelAnalysisImpact> fetchCancelImpact() override;
-    void chooseAndImport() override {}
+    bool canImport() const override { return false; }
+    void importPaths(const QStringList&) override {}
+    void importFolder(const QString&) override {}
+    void cancelImport() override {}
+    bool isLibraryEmpty() const override { return false; }
     bool hasLiveTrack(const QString&) const override { return false; }
     bool isOwnWorkTrack(const QString&) const override { return false; }
     int notCompletedTrackCount() const override { return 0; }

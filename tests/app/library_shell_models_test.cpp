@@ -7,6 +7,7 @@
 #include "analysis/analysis_worker.h"
 #include "app/app_notifications.h"
 #include "app/launch_sequence.h"
+#include "import/import_session_store.h"
 #include "support/library_fixture.h"
 
 namespace quelto::app {
@@ -44,8 +45,9 @@ protected:
     }
 
     NotificationBus bus;
+    import::ImportSessionStore importSession;
     std::unique_ptr<LibraryShellModels> shell = std::make_unique<LibraryShellModels>(
-        bus, *preferences, reports.hooks(), fake->services(fake));
+        bus, importSession, *preferences, reports.hooks(), fake->services(fake));
 };
 
 TEST_F(LibraryShellModelsTest, UntilTheLibraryOpensEveryStepIsIdle)
@@ -105,6 +107,36 @@ TEST_F(LibraryShellModelsTest, ForwardsTheModelsAlertsAndFlags)
     const QFuture<void> cancelled = shell->cancelAnalysis();
     ASSERT_TRUE(waitUntil([&] { return cancelled.isFinished(); }));
     EXPECT_EQ(resets, 1) << "a cancelled analysis is a library reset for the windows";
+}
+
+TEST_F(LibraryShellModelsTest, ImportSheetAndScanPromptsComeFromTheImportSession)
+{
+    QSignalSpy sheet(shell.get(), &ShellModels::importSheetVisibilityChanged);
+    QSignalSpy prompts(shell.get(), &ShellModels::watchPromptsChanged);
+    importSession.setShowingImportSheet(true);
+    EXPECT_TRUE(shell->isShowingImportSheet());
+    ASSERT_EQ(sheet.count(), 1);
+    shell->setShowingImportSheet(false);
+    EXPECT_FALSE(importSession.isShowingImportSheet());
+
+    importSession.setWatchImportPrompt(
+        import::WatchImportPrompt{{}, QStringLiteral("2 new files")});
+    importSession.setWatchMissingPrompt(
+        import::WatchMissingPrompt{QStringLiteral("1 missing"), {}});
+    EXPECT_EQ(prompts.count(), 2);
+    EXPECT_EQ(shell->watchImportPromptDetail(), QStringLiteral("2 new files"));
+    EXPECT_EQ(shell->watchMissingPromptMessage(), QStringLiteral("1 missing"));
+}
+
+TEST_F(LibraryShellModelsTest, AnEmptyLibraryIsKnownOnlyOnceLoaded)
+{
+    EXPECT_FALSE(shell->isLibraryEmpty()) << "unbound: nothing is known yet";
+    bound();
+    EXPECT_FALSE(shell->isLibraryEmpty()) << "not loaded yet";
+    QSignalSpy changes(shell.get(), &ShellModels::tracksChanged);
+    ASSERT_TRUE(runLaunch());
+    EXPECT_TRUE(shell->isLibraryEmpty());
+    EXPECT_GE(changes.count(), 1);
 }
 
 }  // namespace

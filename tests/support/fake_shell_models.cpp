@@ -101,6 +101,12 @@ void FakeShellModels::setImportSheet(bool showing)
     Q_EMIT importSheetVisibilityChanged(showing);
 }
 
+void FakeShellModels::setLiveTracks(const QSet<QString>& ids)
+{
+    liveTracks = ids;
+    Q_EMIT tracksChanged();
+}
+
 void FakeShellModels::setShowingImportSheet(bool showing)
 {
     calls.append(showing ? QStringLiteral("setShowingImportSheet(true)")

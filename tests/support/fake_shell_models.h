@@ -20,6 +20,7 @@ class FakeShellModels final : public app::ShellModels {
 public:
     QStringList calls;
     bool bound = true;
+    bool importWired = true;
     int prunedLabels = 0;
     int notCompleted = 0;
     QSet<QString> liveTracks;
@@ -45,6 +46,7 @@ public:
     void raiseWatchAlert(const QString& message);
     void setWatchPrompts(std::optional<QString> detail, std::optional<QString> message);
     void setImportSheet(bool showing);
+    void setLiveTracks(const QSet<QString>& ids);
 
     bool isBound() const override { return bound; }
     QFuture<void> recoverInterruptedAnalyses() override
@@ -73,7 +75,17 @@ public:
     QFuture<int> enqueueUnanalysedTracks() override;
     QFuture<void> cancelAnalysis() override { return step(u"cancelAnalysis"); }
     QFuture<app::CancelAnalysisImpact> fetchCancelImpact() override;
-    void chooseAndImport() override { calls.append(QStringLiteral("chooseAndImport")); }
+    bool canImport() const override { return importWired; }
+    void importPaths(const QStringList& paths) override
+    {
+        calls.append(QStringLiteral("importPaths(%1)").arg(paths.join(u',')));
+    }
+    void importFolder(const QString& folder) override
+    {
+        calls.append(QStringLiteral("importFolder(%1)").arg(folder));
+    }
+    void cancelImport() override { calls.append(QStringLiteral("cancelImport")); }
+    bool isLibraryEmpty() const override { return liveTracks.isEmpty(); }
     bool hasLiveTrack(const QString& id) const override { return liveTracks.contains(id); }
     bool isOwnWorkTrack(const QString& id) const override { return ownWorkTracks.contains(id); }
     int notCompletedTrackCount() const override { return notCompleted; }

@@ -111,8 +111,13 @@ void AppMenus::buildFile()
     m_importFolder = addItem(
         m_file, texts::kImportFolder,
         [this] {
-            if (m_context.hasFocusedLibrary() && m_context.models.isBound()) {
-                m_context.models.chooseAndImport();
+            if (!m_context.hasFocusedLibrary() || !m_context.models.canImport() ||
+                !m_context.chooseImportPaths) {
+                return;
+            }
+            const QStringList paths = m_context.chooseImportPaths();
+            if (!paths.isEmpty()) {
+                m_context.models.importPaths(paths);
             }
         },
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
@@ -143,7 +148,7 @@ void AppMenus::refreshFile()
 {
     const bool focused = m_context.hasFocusedLibrary && m_context.hasFocusedLibrary();
     ShellModels& models = m_context.models;
-    m_importFolder->setEnabled(focused && models.isBound());
+    m_importFolder->setEnabled(focused && models.canImport());
     const bool finding = focused && models.isFindingNewFiles();
     m_findNewFiles->setText((finding ? texts::kFindingNewFiles : texts::kFindNewFiles).toString());
     m_findNewFiles->setEnabled(focused && models.hasWatchedFolders() && !finding);

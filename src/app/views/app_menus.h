@@ -41,6 +41,8 @@ public:
         std::function<void()> quit;
         std::function<void(const QString& document)> openHelpDocument;
         std::function<void(const QUrl& link)> openWebLink;
+        // The import panel: the files and folders chosen, none when cancelled.
+        std::function<QStringList()> chooseImportPaths;
         // The CSV exports; an export left empty is not offered (its item is disabled).
         std::function<void()> exportTracks;
         std::function<void()> exportLabels;

@@ -7,10 +7,14 @@
 #include "app/app_context.h"
 #include "app/app_links.h"
 #include "app/help_documents.h"
+#include "app/playback_controls.h"
+#include "app/shell_models.h"
 #include "app/views/auxiliary_window.h"
+#include "app/views/library_tab_stand_in.h"
 #include "app/views/main_window.h"
 #include "app/views/placeholder_view.h"
 #include "app/views/shell_texts.h"
+#include "import/views/import_progress_sheet.h"
 #include "ui/system_colors.h"
 #include "ui/theme_manager.h"
 
@@ -41,6 +45,29 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
         m_systemColors = std::make_unique<ui::PlatformColorSource>();
     }
     m_themeManager = std::make_unique<ui::ThemeManager>(context.preferences(), *m_systemColors);
+    if (!m_screens.importSheet) {
+        m_screens.importSheet = [&context](QWidget* parent) -> QDialog* {
+            ShellModels& models = context.models();
+            return new import::ImportProgressSheet(
+                context.importSession(), context.preferences(),
+                [&models] { models.cancelImport(); }, parent);
+        };
+    }
+    if (!m_screens.tabView) {
+        m_screens.tabView = [&context](AppTab tab, MainWindowState&, QWidget* parent) -> QWidget* {
+            if (tab != AppTab::Library) {
+                return nullptr;
+            }
+            PlaybackControls& playback = context.playback();
+            OnboardingPage::Actions actions{
+                {},
+                [&playback] { playback.applyLoudnessMatching(); },
+                [] { openBundledPDF(QString::fromLatin1(kUserGuide)); },
+            };
+            return new LibraryTabStandIn(context.models(), context.preferences(),
+                                         std::move(actions), parent);
+        };
+    }
 
     MainWindow::Services services{
         context.bootstrap(), context.bus(),         context.models(), context.playback(),

@@ -280,14 +280,19 @@ void ContentView::updateImportSheet()
     if (m_importSheet || !m_importSheetFactory) {
         return;
     }
-    auto* sheet = new QDialog(window());
+    // A new sheet for each presentation.
+    QDialog* sheet = m_importSheetFactory(window());
+    if (!sheet) {
+        return;
+    }
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_importSheetFactory(sheet));
     // Closing the sheet in any way tells the import session it is gone.
-    connect(sheet, &QDialog::finished, this, [this] { m_models.setShowingImportSheet(false); });
+    connect(sheet, &QDialog::finished, this, [this] {
+        if (m_models.isShowingImportSheet()) {
+            m_models.setShowingImportSheet(false);
+        }
+    });
     m_importSheet = sheet;
     sheet->open();
 }

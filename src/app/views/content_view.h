@@ -69,7 +69,7 @@ private:
     ShellModels& m_models;
     UpdaterController& m_updater;
     MainWindowState* m_state = nullptr;
-    std::function<QWidget*(QWidget*)> m_importSheetFactory;
+    std::function<QDialog*(QWidget*)> m_importSheetFactory;
     std::function<QWidget*(const AnalysisPanelActions&, QWidget*)> m_analysisPanelFactory;
     QStackedWidget* m_tabs = nullptr;
     std::map<AppTab, TabButton*> m_tabButtons;

@@ -8,6 +8,7 @@
 #include "app/shell_models.h"
 #include "app/views/about_dialog.h"
 #include "app/views/app_menus.h"
+#include "app/views/import_panels.h"
 #include "app/views/root_view.h"
 #include "app/views/shell_texts.h"
 #include "app/views/update_presenter.h"
@@ -54,6 +55,7 @@ MainWindow::MainWindow(Services services, Actions actions, ShellScreens screens,
         m_actions.quit,
         m_actions.openHelpDocument,
         m_actions.openWebLink,
+        [this] { return chooseFilesAndFolders(this); },
         {},
         {},
         {},

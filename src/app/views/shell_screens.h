@@ -6,6 +6,7 @@
 #include "app/app_tab.h"
 #include "app/shell_models.h"
 
+class QDialog;
 class QWidget;
 
 namespace quelto::storage {
@@ -32,8 +33,9 @@ struct ShellScreens {
     std::function<QWidget*(storage::DatabaseBootstrap& bootstrap, QWidget* parent)> recovery;
     // The floating progress panel of the analysis, shown while analysis is in flight.
     std::function<QWidget*(const AnalysisPanelActions& actions, QWidget* parent)> analysisPanel;
-    // The content of the import progress sheet, shown while the import session asks for it.
-    std::function<QWidget*(QWidget* parent)> importSheet;
+    // The import progress sheet, a dialog opened window-modal while the import session shows
+    // it; a new one for each presentation.
+    std::function<QDialog*(QWidget* parent)> importSheet;
     // One of the four tab views; the window's state lends it its selection.
     std::function<QWidget*(AppTab tab, MainWindowState& state, QWidget* parent)> tabView;
     // The Statistics and Settings windows' content.

@@ -60,6 +60,12 @@ inline constexpr QStringView kGiveFeedback = u"Give Feedback";
 inline constexpr QStringView kContactUs = u"Contact Us";
 inline constexpr QStringView kAboutItem = u"About QUELTO";
 
+// Import panels.
+inline constexpr QStringView kChooseImportItems = u"Choose folders or audio files to import";
+inline constexpr QStringView kImportButton = u"Import";
+inline constexpr QStringView kMusicFolderPanelTitle = u"Choose a music folder";
+inline constexpr QStringView kChooseButton = u"Choose";
+
 // "Solo 320–1.3k Hz": the band's edges with an en dash.
 QString soloBandTitle(const QString& lowEdge, const QString& highEdge);
 

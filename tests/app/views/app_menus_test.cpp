@@ -110,6 +110,10 @@ protected:
                 [this] { requests.append(QStringLiteral("quit")); },
                 [this](const QString& doc) { requests.append(QStringLiteral("doc:") + doc); },
                 [this](const QUrl& url) { requests.append(QStringLiteral("web:") + url.path()); },
+                [this] {
+                    requests.append(QStringLiteral("panel"));
+                    return chosen;
+                },
                 [this] { requests.append(QStringLiteral("exportTracks")); },
                 {},
                 {},
@@ -133,6 +137,7 @@ protected:
     QMenuBar bar;
     QObject context;
     bool focused = true;
+    QStringList chosen{QStringLiteral("/music/a"), QStringLiteral("/music/b.flac")};
     QStringList posted;
     QStringList requests;
     std::unique_ptr<AppMenus> menus;
@@ -253,7 +258,10 @@ TEST_F(AppMenusTest, LibraryItemsNeedTheOpenLibrary)
     find->trigger();
     import->trigger();
     EXPECT_EQ(models.calls, (QStringList{QStringLiteral("rescanWatchedFolders(true)"),
-                                         QStringLiteral("chooseAndImport")}));
+                                         QStringLiteral("importPaths(/music/a,/music/b.flac)")}));
+    chosen.clear();  // the panel was cancelled
+    import->trigger();
+    EXPECT_EQ(models.calls.size(), 2);
 
     models.findingNewFiles = true;
     menus->refresh();
@@ -271,9 +279,11 @@ TEST_F(AppMenusTest, LibraryItemsNeedTheOpenLibrary)
     EXPECT_TRUE(models.calls.isEmpty());
 
     focused = true;
-    models.bound = false;
+    models.importWired = false;
     menus->refresh();
-    EXPECT_FALSE(import->isEnabled()) << "no library model wired in yet";
+    EXPECT_FALSE(import->isEnabled()) << "no import entry wired in yet";
+    import->trigger();
+    EXPECT_TRUE(models.calls.isEmpty());
 }
 
 TEST_F(AppMenusTest, ExportsWithoutAnExporterAreNotOffered)

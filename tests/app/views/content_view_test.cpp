@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -30,9 +32,7 @@ protected:
             panel->setFixedSize(300, 120);
             return panel;
         };
-        screens.importSheet = [](QWidget* parent) {
-            return new QLabel(QStringLiteral("import"), parent);
-        };
+        screens.importSheet = [](QWidget* parent) { return new QDialog(parent); };
     }
 
     ContentView& view()
@@ -218,6 +218,12 @@ TEST_F(ContentViewTest, ImportSheetFollowsTheImportSession)
     view().importSheet()->reject();
     EXPECT_TRUE(models.calls.contains(QStringLiteral("setShowingImportSheet(false)")));
     EXPECT_FALSE(models.importSheet);
+
+    models.setImportSheet(true);
+    QPointer<QDialog> second = view().importSheet();
+    ASSERT_TRUE(second) << "a new sheet for each presentation";
+    models.setImportSheet(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second; })) << "gone when the session hides it";
 }
 
 TEST_F(ContentViewTest, UpdateButtonAppearsForAFoundUpdateAndGoesWhenPressed)
