@@ -1,14 +1,11 @@
+#include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
-
-#include <map>
-#include <memory>
+#include <qcoro/qcorotask.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
-#include <SQLiteCpp/Database.h>
-
-#include <qcoro/qcorotask.h>
+#include <map>
+#include <memory>
 
 #include "library/library_view_model.h"
 #include "storage/database_pool.h"
@@ -70,7 +67,8 @@ LoadedLibrary& loaded(int tracks)
     LibraryEnvironment environment;
     environment.pool = l.pool;
     l.model = std::make_unique<LibraryViewModel>(environment);
-    QObject::connect(&l.model->tracks(), &QAbstractItemModel::dataChanged, [&l] { ++l.changedRows; });
+    QObject::connect(&l.model->tracks(), &QAbstractItemModel::dataChanged,
+                     [&l] { ++l.changedRows; });
     QCoro::waitFor(l.model->reloadTracks());
     return l;
 }

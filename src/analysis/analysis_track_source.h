@@ -1,10 +1,9 @@
 #pragma once
 
-#include <optional>
+#include <qcoro/qcorotask.h>
 
 #include <QString>
-
-#include <qcoro/qcorotask.h>
+#include <optional>
 
 #include "platform/cancel_token.h"
 #include "platform/result.h"
@@ -24,7 +23,8 @@ public:
     // The number of live pending tracks.
     virtual QCoro::Task<Result<qint64>> countPendingTracks() = 0;
     // The stored analysis status text of a track; none for no row or NULL.
-    virtual QCoro::Task<Result<std::optional<QString>>> fetchAnalysisStatus(storage::TrackId id) = 0;
+    virtual QCoro::Task<Result<std::optional<QString>>> fetchAnalysisStatus(
+        storage::TrackId id) = 0;
     // Analyses one track to its end and leaves the outcome in its row; never fails. `cancel`
     // is cancelled when the queue stops: the track then goes back to pending.
     virtual QCoro::Task<> analyzeTrack(storage::TrackId id, CancelToken cancel) = 0;

@@ -1,8 +1,7 @@
 #include "analysis/analysis_worker.h"
 
-#include <numeric>
-
 #include <QFileInfo>
+#include <numeric>
 
 #include "analysis/loudness_service.h"
 #include "app/logger.h"
@@ -15,7 +14,8 @@ namespace {
 
 const QString kCategory = QStringLiteral("analysis");
 
-double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+double secondsBetween(std::chrono::steady_clock::time_point from,
+                      std::chrono::steady_clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
 }
@@ -33,7 +33,8 @@ void AnalysisRunStats::recordDuration(double seconds)
     if (m_durations.size() > kDurationWindow) {
         m_durations.pop_front();
     }
-    m_average = std::accumulate(m_durations.begin(), m_durations.end(), 0.0) / double(m_durations.size());
+    m_average =
+        std::accumulate(m_durations.begin(), m_durations.end(), 0.0) / double(m_durations.size());
 }
 
 void AnalysisRunStats::recordOutcome(bool completed)
@@ -61,7 +62,8 @@ void AnalysisRunStats::resetSession()
     m_failureRate = 0;
 }
 
-std::optional<double> AnalysisRunStats::eta(double averageSeconds, qint64 pendingCount, double elapsedSeconds)
+std::optional<double> AnalysisRunStats::eta(double averageSeconds, qint64 pendingCount,
+                                            double elapsedSeconds)
 {
     if (!(averageSeconds > 0) || pendingCount <= 0) {
         return std::nullopt;
@@ -84,7 +86,8 @@ public:
     AsyncEvent ended;
 };
 
-AnalysisWorker::AnalysisWorker(Preferences& preferences, app::ReportingHooks reporting, QObject* parent, Clock clock)
+AnalysisWorker::AnalysisWorker(Preferences& preferences, app::ReportingHooks reporting,
+                               QObject* parent, Clock clock)
     : QObject(parent),
       m_preferences(preferences),
       m_reporting(std::move(reporting)),
@@ -155,7 +158,8 @@ void AnalysisWorker::pause()
         return;
     }
     m_isPaused = true;
-    m_pausedTotalSnapshot = m_stats.sessionCompletedCount() + m_stats.sessionFailedCount() + m_pendingCount;
+    m_pausedTotalSnapshot =
+        m_stats.sessionCompletedCount() + m_stats.sessionFailedCount() + m_pendingCount;
     Logger::analysis().info(QStringLiteral("Analysis paused by user"));
     Q_EMIT stateChanged();
 }
@@ -250,9 +254,10 @@ void AnalysisWorker::enterIdle()
     if (m_isActive) {
         m_isActive = false;
         Logger::analysis().info(QStringLiteral("Analysis idle"));
-        m_reporting.leaveBreadcrumb(kCategory, QStringLiteral("Analysis batch ended"), app::Severity::Info,
-                                    {{QStringLiteral("completed"), QString::number(m_stats.sessionCompletedCount())},
-                                     {QStringLiteral("failed"), QString::number(m_stats.sessionFailedCount())}});
+        m_reporting.leaveBreadcrumb(
+            kCategory, QStringLiteral("Analysis batch ended"), app::Severity::Info,
+            {{QStringLiteral("completed"), QString::number(m_stats.sessionCompletedCount())},
+             {QStringLiteral("failed"), QString::number(m_stats.sessionFailedCount())}});
     }
     m_batchTotal = 0;
     m_currentTrackTitle.reset();
@@ -268,8 +273,10 @@ void AnalysisWorker::beginTrack(const storage::Track& track, qint64 pending)
     if (!m_isActive) {
         m_isActive = true;
         m_batchTotal = pending;
-        Logger::analysis().info(QStringLiteral("Analysis batch started, %1 tracks pending").arg(pending));
-        m_reporting.leaveBreadcrumb(kCategory, QStringLiteral("Analysis batch started"), app::Severity::Info,
+        Logger::analysis().info(
+            QStringLiteral("Analysis batch started, %1 tracks pending").arg(pending));
+        m_reporting.leaveBreadcrumb(kCategory, QStringLiteral("Analysis batch started"),
+                                    app::Severity::Info,
                                     {{QStringLiteral("queued"), QString::number(pending)}});
     }
     const QString title = track.title.value_or(track.id.value);
@@ -281,18 +288,20 @@ void AnalysisWorker::beginTrack(const storage::Track& track, qint64 pending)
     Logger::analysis().debug(QStringLiteral("Analysing %1").arg(title));
 }
 
-QCoro::Task<> AnalysisWorker::analyseOne(Loop* loop, AnalysisTrackSource* source, storage::Track track,
-                                         qint64 pending)
+QCoro::Task<> AnalysisWorker::analyseOne(Loop* loop, AnalysisTrackSource* source,
+                                         storage::Track track, qint64 pending)
 {
     beginTrack(track, pending);
     co_await source->analyzeTrack(track.id, loop->analysisCancel);
 
-    const double seconds = m_currentTrackStart ? secondsBetween(*m_currentTrackStart, m_clock()) : 0.0;
+    const double seconds =
+        m_currentTrackStart ? secondsBetween(*m_currentTrackStart, m_clock()) : 0.0;
     stopElapsedTimer();
     co_await recordOutcome(source, track.id, seconds);
 }
 
-QCoro::Task<> AnalysisWorker::recordOutcome(AnalysisTrackSource* source, storage::TrackId id, double seconds)
+QCoro::Task<> AnalysisWorker::recordOutcome(AnalysisTrackSource* source, storage::TrackId id,
+                                            double seconds)
 {
     m_stats.recordDuration(seconds);
     const Result<std::optional<QString>> status = co_await source->fetchAnalysisStatus(id);
@@ -305,7 +314,8 @@ QCoro::Task<> AnalysisWorker::recordOutcome(AnalysisTrackSource* source, storage
 
 void AnalysisWorker::updateEta()
 {
-    m_etaSeconds = AnalysisRunStats::eta(m_stats.rollingAverageSecondsPerTrack(), m_pendingCount, m_elapsedSeconds);
+    m_etaSeconds = AnalysisRunStats::eta(m_stats.rollingAverageSecondsPerTrack(), m_pendingCount,
+                                         m_elapsedSeconds);
 }
 
 void AnalysisWorker::startElapsedTimer()

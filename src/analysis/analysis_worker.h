@@ -1,16 +1,15 @@
 #pragma once
 
-#include <chrono>
-#include <deque>
-#include <functional>
-#include <optional>
+#include <qcoro/qcorotask.h>
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-
-#include <qcoro/qcorotask.h>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
 
 #include "analysis/analysis_track_source.h"
 #include "app/reporting_hooks.h"
@@ -43,7 +42,8 @@ public:
 
     // pending × average plus what the average leaves of the current track; none without an
     // average or without pending tracks.
-    static std::optional<double> eta(double averageSeconds, qint64 pendingCount, double elapsedSeconds);
+    static std::optional<double> eta(double averageSeconds, qint64 pendingCount,
+                                     double elapsedSeconds);
 
 private:
     std::deque<double> m_durations;
@@ -76,8 +76,8 @@ public:
 
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    AnalysisWorker(Preferences& preferences, app::ReportingHooks reporting, QObject* parent = nullptr,
-                   Clock clock = {});
+    AnalysisWorker(Preferences& preferences, app::ReportingHooks reporting,
+                   QObject* parent = nullptr, Clock clock = {});
     ~AnalysisWorker() override;
 
     // The library the queue works for; held weakly (it must be a QObject). Wakes the loop.
@@ -124,7 +124,8 @@ private:
     class Loop;
 
     QCoro::Task<> runLoop(Loop* loop);
-    QCoro::Task<> analyseOne(Loop* loop, AnalysisTrackSource* library, storage::Track track, qint64 pending);
+    QCoro::Task<> analyseOne(Loop* loop, AnalysisTrackSource* library, storage::Track track,
+                             qint64 pending);
     QCoro::Task<> recordOutcome(AnalysisTrackSource* library, storage::TrackId id, double seconds);
     void beginTrack(const storage::Track& track, qint64 pending);
     void enterIdle();

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <functional>
-
 #include <QString>
+#include <functional>
 
 #include "app/crash_reporter.h"
 #include "platform/result.h"
@@ -14,8 +13,10 @@ namespace quelto::app {
 // may be empty (nothing is sent); the calls never fail.
 struct ReportingHooks {
     std::function<void(const Error& error, const Extras& extras)> capture;
-    std::function<void(const QString& message, Severity level, const Extras& extras)> captureMessage;
-    std::function<void(const QString& category, const QString& message, Severity level, const Extras& data)>
+    std::function<void(const QString& message, Severity level, const Extras& extras)>
+        captureMessage;
+    std::function<void(const QString& category, const QString& message, Severity level,
+                       const Extras& data)>
         breadcrumb;
 
     // Hooks that hand everything to `reporter`, which must outlive every user of the hooks.
@@ -25,11 +26,14 @@ struct ReportingHooks {
         hooks.capture = [&reporter](const Error& error, const Extras& extras) {
             reporter.capture(error, extras);
         };
-        hooks.captureMessage = [&reporter](const QString& message, Severity level, const Extras& extras) {
+        hooks.captureMessage = [&reporter](const QString& message, Severity level,
+                                           const Extras& extras) {
             reporter.captureMessage(message, level, extras);
         };
-        hooks.breadcrumb = [&reporter](const QString& category, const QString& message, Severity level,
-                                       const Extras& data) { reporter.breadcrumb(category, message, level, data); };
+        hooks.breadcrumb = [&reporter](const QString& category, const QString& message,
+                                       Severity level, const Extras& data) {
+            reporter.breadcrumb(category, message, level, data);
+        };
         return hooks;
     }
 

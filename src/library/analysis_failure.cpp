@@ -51,24 +51,25 @@ FailureDecision counted(QString detail, QString storedReason, int cap, bool time
 FailureDecision countedFailure(const AnalysisRunError& error)
 {
     if (isPermissionDenial(error)) {
-        return counted(texts::kReasonPermissionDenied, texts::kReasonPermissionDenied, kAttemptCap, false,
-                       false);
+        return counted(texts::kReasonPermissionDenied, texts::kReasonPermissionDenied, kAttemptCap,
+                       false, false);
     }
     if (const auto* analysisError = std::get_if<AnalysisError>(&error)) {
         switch (analysisError->kind) {
             case AnalysisError::Kind::ParseFailure:
-                return counted(texts::kReasonMeasurementsUnreadable, texts::kReasonMeasurementsUnreadable,
-                               kAttemptCap, false, true);
+                return counted(texts::kReasonMeasurementsUnreadable,
+                               texts::kReasonMeasurementsUnreadable, kAttemptCap, false, true);
             case AnalysisError::Kind::Timeout:
                 return counted(texts::timeoutDetail(analysisError->seconds), texts::kReasonTimedOut,
                                kTimeoutAttemptCap, true, false);
             case AnalysisError::Kind::FfmpegBinaryMissing:
-                return counted(texts::kReasonFfmpegMissing, texts::kReasonFfmpegMissing, kAttemptCap, false,
-                               true);
+                return counted(texts::kReasonFfmpegMissing, texts::kReasonFfmpegMissing,
+                               kAttemptCap, false, true);
             case AnalysisError::Kind::FfmpegFailed: {
-                const QString detail = QStringLiteral("ffmpeg exit %1: %2")
-                                           .arg(analysisError->exitCode)
-                                           .arg(lastCharacters(analysisError->stderrText, kFfmpegOutputTail));
+                const QString detail =
+                    QStringLiteral("ffmpeg exit %1: %2")
+                        .arg(analysisError->exitCode)
+                        .arg(lastCharacters(analysisError->stderrText, kFfmpegOutputTail));
                 return counted(detail, detail, kAttemptCap, false, false);
             }
             case AnalysisError::Kind::Cancelled:
@@ -87,21 +88,24 @@ QString describe(const AnalysisRunError& error)
 
 Error toError(const AnalysisRunError& error)
 {
-    return std::visit([](const auto& e) -> Error {
-        using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, Error>) {
-            return e;
-        } else {
-            return e.toError();
-        }
-    }, error);
+    return std::visit(
+        [](const auto& e) -> Error {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, Error>) {
+                return e;
+            } else {
+                return e.toError();
+            }
+        },
+        error);
 }
 
 QString FailureDecision::logLine(const QString& name) const
 {
     switch (kind) {
         case Kind::Reset:
-            return (stage == texts::kStageStatusCancelled ? texts::kLogCancelledReset : texts::kLogTaskCancelledReset)
+            return (stage == texts::kStageStatusCancelled ? texts::kLogCancelledReset
+                                                          : texts::kLogTaskCancelledReset)
                 .arg(name);
         case Kind::Unreachable:
             return texts::kLogUnreachable.arg(name);
@@ -144,7 +148,8 @@ FailureDecision classifyAnalysisFailure(const AnalysisRunError& error)
     return countedFailure(error);
 }
 
-void applyFailureDecision(const FailureDecision& decision, storage::Track& track, const QString& now)
+void applyFailureDecision(const FailureDecision& decision, storage::Track& track,
+                          const QString& now)
 {
     switch (decision.kind) {
         case FailureDecision::Kind::Reset:
@@ -166,7 +171,8 @@ void applyFailureDecision(const FailureDecision& decision, storage::Track& track
                 track.analysisStatus = AnalysisStatus::Pending;
             } else {
                 track.analysisStatus = AnalysisStatus::Failed;
-                track.analysisFailureReason = decision.timeout ? texts::kReasonTimedOut : decision.storedReason;
+                track.analysisFailureReason =
+                    decision.timeout ? texts::kReasonTimedOut : decision.storedReason;
                 track.analysisFailedAt = now;
             }
             break;

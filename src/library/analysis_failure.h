@@ -1,8 +1,7 @@
 #pragma once
 
-#include <variant>
-
 #include <QString>
+#include <variant>
 
 #include "analysis/analysis_error.h"
 #include "app/logger.h"
@@ -53,7 +52,8 @@ FailureDecision classifyAnalysisFailure(const AnalysisRunError& error);
 
 // Applies the decision's row change to `track` as read inside the write, `now` being the
 // write's timestamp.
-void applyFailureDecision(const FailureDecision& decision, storage::Track& track, const QString& now);
+void applyFailureDecision(const FailureDecision& decision, storage::Track& track,
+                          const QString& now);
 
 // The short code sent with crash reports: "ffmpegFailed", "ffmpegBinaryMissing",
 // "parseFailure", "timeout", "cancelled", or "unknown" for anything else.

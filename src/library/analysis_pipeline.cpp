@@ -49,15 +49,18 @@ AnalysisServices AnalysisServices::system(const QString& ffmpegPath, const QStri
     auto sound = std::make_shared<analysis::SoundAnalysisService>();
 
     AnalysisServices services;
-    services.resolveBookmark = [resolver](const std::optional<QByteArray>& bookmark, const QString& storedPath) {
+    services.resolveBookmark = [resolver](const std::optional<QByteArray>& bookmark,
+                                          const QString& storedPath) {
         return resolver->resolve(bookmark, storedPath);
     };
-    services.withStagingCopy = [staging](const QString& source,
-                                         const std::function<void(const QString&)>& use) -> std::optional<Error> {
-        const Result<void> run = staging->withStagingCopy<void>(source, [&](const QString& copy) -> Result<void> {
-            use(copy);
-            return {};
-        });
+    services.withStagingCopy =
+        [staging](const QString& source,
+                  const std::function<void(const QString&)>& use) -> std::optional<Error> {
+        const Result<void> run =
+            staging->withStagingCopy<void>(source, [&](const QString& copy) -> Result<void> {
+                use(copy);
+                return {};
+            });
         if (!run) {
             return run.error();
         }
@@ -75,7 +78,8 @@ AnalysisServices AnalysisServices::system(const QString& ffmpegPath, const QStri
             tempo = std::make_shared<analysis::TempoKeyAnalyzer>();
             extras.push_back(analysis::PassSlot{tempo, std::nullopt});
         }
-        const analysis::SoundAnalysis pass = sound->analyze(path, std::move(extras), passCancel.token());
+        const analysis::SoundAnalysis pass =
+            sound->analyze(path, std::move(extras), passCancel.token());
         SoundReadings readings;
         readings.waveform = pass.waveform;
         readings.spectrum = pass.spectrum;
@@ -154,10 +158,11 @@ AnalysisRunResult runAnalysisPipeline(const AnalysisServices& services, const QS
     return result;
 }
 
-AnalysisRunResult runStagedAnalysis(const AnalysisServices& services, const storage::Track& track,
-                                    const std::optional<QByteArray>& bookmark,
-                                    const std::function<void(const QByteArray&)>& persistRefreshedBookmark,
-                                    const CancelToken& cancel)
+AnalysisRunResult runStagedAnalysis(
+    const AnalysisServices& services, const storage::Track& track,
+    const std::optional<QByteArray>& bookmark,
+    const std::function<void(const QByteArray&)>& persistRefreshedBookmark,
+    const CancelToken& cancel)
 {
     const auto resolved = services.resolveBookmark(bookmark, track.filePath);
     if (!resolved) {
@@ -172,7 +177,8 @@ AnalysisRunResult runStagedAnalysis(const AnalysisServices& services, const stor
 
     std::optional<AnalysisRunResult> result;
     const std::optional<Error> copyError = services.withStagingCopy(
-        resolved->path, [&](const QString& copy) { result = runAnalysisPipeline(services, copy, track, cancel); });
+        resolved->path,
+        [&](const QString& copy) { result = runAnalysisPipeline(services, copy, track, cancel); });
     if (copyError) {
         return fail(AnalysisRunError(*copyError));
     }

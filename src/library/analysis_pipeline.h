@@ -1,11 +1,10 @@
 #pragma once
 
-#include <functional>
-#include <optional>
-
 #include <QByteArray>
 #include <QDir>
 #include <QString>
+#include <functional>
+#include <optional>
 
 #include "analysis/frequency_service.h"
 #include "analysis/loudness_parser.h"
@@ -32,30 +31,33 @@ struct SoundReadings {
 struct AnalysisServices {
     // Follows a stored bookmark (absent: none stored) to the file, rebuilding it from the stored
     // path when needed.
-    std::function<Result<import::ResolveResult, import::BookmarkError>(const std::optional<QByteArray>& bookmark,
-                                                                       const QString& storedPath)>
+    std::function<Result<import::ResolveResult, import::BookmarkError>(
+        const std::optional<QByteArray>& bookmark, const QString& storedPath)>
         resolveBookmark;
     // Makes a private copy of `source`, calls `use` with the copy's path and removes the copy;
     // returns the copy's error (use is then not called).
-    std::function<std::optional<Error>(const QString& source, const std::function<void(const QString& copy)>& use)>
+    std::function<std::optional<Error>(const QString& source,
+                                       const std::function<void(const QString& copy)>& use)>
         withStagingCopy;
     // ffmpeg's loudness figures of the file, under the time budget of the duration.
     std::function<Result<analysis::AnalysisOutcome, analysis::LoudnessError>(
         const QString& path, std::optional<double> durationHint, const CancelToken& cancel)>
         measureLoudness;
     // Waveform peaks, spectrum and, when detectTempo, tempo and key, each with its own limit.
-    std::function<SoundReadings(const QString& path, bool detectTempo, const CancelToken& cancel)> readSound;
+    std::function<SoundReadings(const QString& path, bool detectTempo, const CancelToken& cancel)>
+        readSound;
 
     // The real services: bookmarks on this system, staging copies in `stagingFolder`, ffmpeg at
     // `ffmpegPath` (empty when none was found: every loudness run then fails with
     // ffmpegBinaryMissing), and one decode pass for peaks, spectrum and tempo.
-    static AnalysisServices system(const QString& ffmpegPath, const QString& stagingFolder = QDir::tempPath());
+    static AnalysisServices system(const QString& ffmpegPath,
+                                   const QString& stagingFolder = QDir::tempPath());
 };
 
 // The results of one analysis of one track.
 struct AnalysisPipelineResult {
-    analysis::AnalysisOutcome outcome;  // the loudness figures
-    std::optional<QByteArray> peaks;    // absent when the waveform could not be read
+    analysis::AnalysisOutcome outcome;          // the loudness figures
+    std::optional<QByteArray> peaks;            // absent when the waveform could not be read
     std::optional<analysis::BandResult> bands;  // absent when the spectrum could not be read
     std::optional<double> detectedBpm;  // absent when not run, failed, or no tempo was found
 };
@@ -73,10 +75,11 @@ AnalysisRunResult runAnalysisPipeline(const AnalysisServices& services, const QS
 // Resolves the track's bookmark afresh (a refreshed bookmark goes to `persistRefreshedBookmark`),
 // copies the file to a staging copy, runs the pipeline on the copy and removes the copy.
 // Blocks the calling thread.
-AnalysisRunResult runStagedAnalysis(const AnalysisServices& services, const storage::Track& track,
-                                    const std::optional<QByteArray>& bookmark,
-                                    const std::function<void(const QByteArray&)>& persistRefreshedBookmark,
-                                    const CancelToken& cancel);
+AnalysisRunResult runStagedAnalysis(
+    const AnalysisServices& services, const storage::Track& track,
+    const std::optional<QByteArray>& bookmark,
+    const std::function<void(const QByteArray&)>& persistRefreshedBookmark,
+    const CancelToken& cancel);
 
 // The stored form of a spectrum: a compact JSON array of the ten shares, each written so it
 // reads back to the same double; absent when a share is not finite.

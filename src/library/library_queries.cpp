@@ -7,7 +7,8 @@
 
 namespace quelto::library {
 
-qint64 queryCount(SQLite::Database& db, const char* sql, const std::vector<storage::DbValue>& parameters)
+qint64 queryCount(SQLite::Database& db, const char* sql,
+                  const std::vector<storage::DbValue>& parameters)
 {
     SQLite::Statement statement(db, sql);
     storage::bindValues(statement, parameters);
@@ -24,14 +25,15 @@ int execute(SQLite::Database& db, const char* sql, const std::vector<storage::Db
     return statement.exec();
 }
 
-int executeForIdChunks(SQLite::Database& db, const char* sqlPrefix, const std::vector<storage::DbValue>& leading,
-                       const QStringList& ids)
+int executeForIdChunks(SQLite::Database& db, const char* sqlPrefix,
+                       const std::vector<storage::DbValue>& leading, const QStringList& ids)
 {
     int changed = 0;
     storage::forEachIdChunk(ids, [&](const QStringList& chunk) {
         QStringList markers;
         markers.fill(QStringLiteral("?"), chunk.size());
-        const QByteArray sql = QByteArray(sqlPrefix) + markers.join(QLatin1Char(',')).toLatin1() + ')';
+        const QByteArray sql =
+            QByteArray(sqlPrefix) + markers.join(QLatin1Char(',')).toLatin1() + ')';
         std::vector<storage::DbValue> values = leading;
         for (const QString& id : chunk) {
             values.emplace_back(id);

@@ -33,6 +33,7 @@ inline constexpr const char* kPruneOrphanLabels =
 
 // Live tracks whose analysis is pending or running.
 inline constexpr const char* kCountInFlight =
-    "SELECT COUNT(*) FROM tracks WHERE analysis_status IN ('pending', 'running') AND deleted_at IS NULL";
+    "SELECT COUNT(*) FROM tracks WHERE analysis_status IN ('pending', 'running') AND deleted_at IS "
+    "NULL";
 
 }  // namespace quelto::library::sql

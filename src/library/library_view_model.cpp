@@ -1,9 +1,9 @@
 #include "library/library_view_model.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <SQLiteCpp/Database.h>
 
 #include "analysis/analysis_worker.h"
 #include "app/logger.h"
@@ -21,31 +21,37 @@ using storage::Track;
 
 namespace {
 
-const QString kFinishedCondition =
-    QStringLiteral("analysis_status IN ('completed', 'failed', 'unreachable') AND deleted_at IS NULL");
+const QString kFinishedCondition = QStringLiteral(
+    "analysis_status IN ('completed', 'failed', 'unreachable') AND deleted_at IS NULL");
 const QString kTrashedCondition = QStringLiteral("deleted_at IS NOT NULL");
 
 constexpr const char* kBackfillSql =
     "UPDATE tracks\nSET title=?, artist=?, bpm=?, musical_key=?, year=?, updated_at=?\nWHERE id=?";
 constexpr const char* kDeleteUnusedTagsSql =
-    "DELETE FROM tags\nWHERE NOT EXISTS (\n    SELECT 1 FROM track_tags WHERE track_tags.tag_id = tags.id\n)";
+    "DELETE FROM tags\nWHERE NOT EXISTS (\n    SELECT 1 FROM track_tags WHERE track_tags.tag_id = "
+    "tags.id\n)";
 const QString kUsedTagsSql = QStringLiteral(
-    "SELECT tags.*\nFROM tags\nWHERE EXISTS (\n    SELECT 1 FROM track_tags WHERE track_tags.tag_id = tags.id\n)\n"
+    "SELECT tags.*\nFROM tags\nWHERE EXISTS (\n    SELECT 1 FROM track_tags WHERE "
+    "track_tags.tag_id = tags.id\n)\n"
     "ORDER BY tags.name ASC");
-const QString kManualPlaylistsSql =
-    QStringLiteral("SELECT * FROM playlists WHERE kind = 'manual' AND deleted_at IS NULL ORDER BY name ASC");
-const QString kPlaylistEntriesSql = QStringLiteral("SELECT * FROM playlist_tracks ORDER BY position ASC");
+const QString kManualPlaylistsSql = QStringLiteral(
+    "SELECT * FROM playlists WHERE kind = 'manual' AND deleted_at IS NULL ORDER BY name ASC");
+const QString kPlaylistEntriesSql =
+    QStringLiteral("SELECT * FROM playlist_tracks ORDER BY position ASC");
 
 constexpr qint64 kEarliestFolderYear = 1950;
 constexpr qint64 kLatestFolderYear = 2100;
 
-Result<std::vector<Track>> loadLightTracks(SQLite::Database& db, const QString& condition, const QString& order)
+Result<std::vector<Track>> loadLightTracks(SQLite::Database& db, const QString& condition,
+                                           const QString& order)
 {
-    const qint64 expected =
-        queryCount(db, QStringLiteral("SELECT COUNT(*) FROM tracks WHERE %1").arg(condition).toUtf8().constData());
-    return storage::queryRecords<Track>(
-        db, QStringLiteral("SELECT %1 FROM tracks WHERE %2 ORDER BY %3").arg(Track::listColumnsSql(), condition, order),
-        {}, expected);
+    const qint64 expected = queryCount(
+        db,
+        QStringLiteral("SELECT COUNT(*) FROM tracks WHERE %1").arg(condition).toUtf8().constData());
+    return storage::queryRecords<Track>(db,
+                                        QStringLiteral("SELECT %1 FROM tracks WHERE %2 ORDER BY %3")
+                                            .arg(Track::listColumnsSql(), condition, order),
+                                        {}, expected);
 }
 
 // The file name without its last extension ("a.b.mp3" -> "a.b"; ".hidden" stays whole).
@@ -120,15 +126,9 @@ LibraryViewModel::LibraryViewModel(LibraryEnvironment environment, QObject* pare
     });
 }
 
-LibraryViewModel::~LibraryViewModel()
-{
-    m_analysisThread.waitForDone();
-}
+LibraryViewModel::~LibraryViewModel() { m_analysisThread.waitForDone(); }
 
-void LibraryViewModel::setAnalysisWorker(analysis::AnalysisWorker* worker)
-{
-    m_worker = worker;
-}
+void LibraryViewModel::setAnalysisWorker(analysis::AnalysisWorker* worker) { m_worker = worker; }
 
 void LibraryViewModel::setStatusOverride(const std::optional<QString>& text)
 {
@@ -233,7 +233,8 @@ QCoro::Task<> LibraryViewModel::backfillMetadata()
         if (!values) {
             continue;
         }
-        auto write = writeDb([values](SQLite::Database& db) { execute(db, kBackfillSql, *values); });
+        auto write =
+            writeDb([values](SQLite::Database& db) { execute(db, kBackfillSql, *values); });
         const Result<void> written = co_await write;
         if (written) {
             wroteAny = true;
@@ -255,7 +256,8 @@ QCoro::Task<> LibraryViewModel::reloadTags()
         Logger::database().logError(texts::kStageTagsLoad, swept.error());
         co_return;
     }
-    auto readTags = readDb([](SQLite::Database& db) { return storage::queryRecords<storage::Tag>(db, kUsedTagsSql); });
+    auto readTags = readDb(
+        [](SQLite::Database& db) { return storage::queryRecords<storage::Tag>(db, kUsedTagsSql); });
     auto tags = co_await readTags;
     if (!tags) {
         Logger::database().logError(texts::kStageTagsLoad, tags.error());
@@ -279,8 +281,9 @@ QCoro::Task<> LibraryViewModel::reloadTags()
 QCoro::Task<> LibraryViewModel::reloadPlaylists()
 {
     OperationScope scope(*this);
-    auto readPlaylists =
-        readDb([](SQLite::Database& db) { return storage::queryRecords<storage::Playlist>(db, kManualPlaylistsSql); });
+    auto readPlaylists = readDb([](SQLite::Database& db) {
+        return storage::queryRecords<storage::Playlist>(db, kManualPlaylistsSql);
+    });
     auto playlists = co_await readPlaylists;
     if (!playlists) {
         Logger::database().logError(texts::kStagePlaylistsLoad, playlists.error());
@@ -289,8 +292,9 @@ QCoro::Task<> LibraryViewModel::reloadPlaylists()
     m_allPlaylists = std::move(*playlists);
     Q_EMIT playlistsChanged();
 
-    auto readEntries = readDb(
-        [](SQLite::Database& db) { return storage::queryRecords<storage::PlaylistTrack>(db, kPlaylistEntriesSql); });
+    auto readEntries = readDb([](SQLite::Database& db) {
+        return storage::queryRecords<storage::PlaylistTrack>(db, kPlaylistEntriesSql);
+    });
     auto entries = co_await readEntries;
     if (!entries) {
         Logger::database().logError(texts::kStagePlaylistsLoad, entries.error());

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <optional>
-#include <vector>
+#include <qcoro/qcorotask.h>
 
 #include <QDateTime>
 #include <QHash>
@@ -13,8 +10,10 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
-
-#include <qcoro/qcorotask.h>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "analysis/analysis_track_source.h"
 #include "app/reporting_hooks.h"
@@ -59,9 +58,9 @@ struct CancelAnalysisImpact {
 
 // How a state write of an analysis ended.
 enum class AnalysisWriteOutcome {
-    Written,     // the row was found, changed and saved
-    RowMissing,  // no row has that id any more; nothing written
-    WriteFailed, // the write failed; the fallback has run
+    Written,      // the row was found, changed and saved
+    RowMissing,   // no row has that id any more; nothing written
+    WriteFailed,  // the write failed; the fallback has run
 };
 
 // How a row left running by an ended process stands at launch: stuck when it has been running
@@ -131,7 +130,10 @@ public:
     bool isAnalysisInFlight() const { return m_isAnalysisInFlight; }
     // True once the first track load has ended, whether it succeeded or not.
     bool didInitialLoad() const { return m_didInitialLoad; }
-    const std::optional<ReachabilityAlert>& reachabilityAlert() const { return m_reachabilityAlert; }
+    const std::optional<ReachabilityAlert>& reachabilityAlert() const
+    {
+        return m_reachabilityAlert;
+    }
     void setReachabilityAlert(const std::optional<ReachabilityAlert>& alert);
 
     // --- launch loads (library_view_model.cpp) ---
@@ -174,12 +176,13 @@ public:
     QCoro::Task<> analyzeTrack(storage::TrackId id, CancelToken cancel) override;
     // Reads the row, applies `mutation` and saves the whole row, in one write; falls back to
     // marking the row failed when the write fails.
-    QCoro::Task<AnalysisWriteOutcome> writeAnalysisState(QString stage, QString trackId,
-                                                         std::function<void(storage::Track&)> mutation);
+    QCoro::Task<AnalysisWriteOutcome> writeAnalysisState(
+        QString stage, QString trackId, std::function<void(storage::Track&)> mutation);
     QCoro::Task<> markAnalysisPersistFailed(QString trackId, QString stage);
 
     // The complete row (all columns) with that id, deleted or not; none when there is none.
-    static Result<std::optional<storage::Track>> fetchTrack(SQLite::Database& db, const QString& trackId);
+    static Result<std::optional<storage::Track>> fetchTrack(SQLite::Database& db,
+                                                            const QString& trackId);
 
     // --- the queue's questions and queueing tracks (library_view_model_queue.cpp) ---
 
@@ -192,7 +195,8 @@ public:
     // Puts one listed track back in the queue with its attempts and failure cleared.
     QCoro::Task<> requeueTrackForAnalysis(QString trackId);
     // Inside a write: the row back to pending, attempts 0, failure cleared; results stay.
-    static Result<void> resetTrackForReanalysis(SQLite::Database& db, const QString& trackId, const QString& now);
+    static Result<void> resetTrackForReanalysis(SQLite::Database& db, const QString& trackId,
+                                                const QString& now);
 
     // --- cancelling analysis (library_view_model_cancel.cpp) ---
 
@@ -221,7 +225,10 @@ protected:
     // Counts one running operation for operationsInFlight().
     class OperationScope {
     public:
-        explicit OperationScope(LibraryViewModel& model) : m_model(model) { ++m_model.m_operationsInFlight; }
+        explicit OperationScope(LibraryViewModel& model) : m_model(model)
+        {
+            ++m_model.m_operationsInFlight;
+        }
         ~OperationScope() { --m_model.m_operationsInFlight; }
         OperationScope(const OperationScope&) = delete;
         OperationScope& operator=(const OperationScope&) = delete;
@@ -250,7 +257,8 @@ protected:
     const LibraryEnvironment& environment() const { return m_environment; }
 
 private:
-    QCoro::Task<void> runAnalysisFailure(QString trackId, AnalysisRunError error, storage::Track track);
+    QCoro::Task<void> runAnalysisFailure(QString trackId, AnalysisRunError error,
+                                         storage::Track track);
     QCoro::Task<void> completeAnalysis(storage::Track track, AnalysisPipelineResult result);
     QCoro::Task<void> finishGuardFailure(QString trackId, import::BookmarkError error);
 

@@ -1,12 +1,11 @@
 // The analysis of one track: the guard, the running mark, the staged run of the analysers and
 // the stored outcome.
-#include <cmath>
+#include <SQLiteCpp/Database.h>
 
 #include <QFileInfo>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <SQLiteCpp/Database.h>
+#include <cmath>
 
 #include "app/logger.h"
 #include "import/bookmark_store.h"
@@ -14,7 +13,7 @@
 #include "library/library_queries.h"
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
-#include "library/track_row_writer_interim.h"
+#include "library/row_writers.h"
 #include "platform/values.h"
 
 namespace quelto::library {
@@ -26,11 +25,13 @@ using storage::Track;
 namespace {
 
 constexpr const char* kPersistFailedSql =
-    "UPDATE tracks\nSET analysis_status = 'failed',\n    analysis_failure_reason = ?,\n    analysis_failed_at = ?,\n"
+    "UPDATE tracks\nSET analysis_status = 'failed',\n    analysis_failure_reason = ?,\n    "
+    "analysis_failed_at = ?,\n"
     "    updated_at = ?\nWHERE id = ? AND analysis_status IN ('pending', 'running')";
 
 // Stores a bookmark the resolver had to repair; a failure is logged and otherwise ignored.
-void storeRefreshedBookmark(storage::DatabasePool& pool, const QString& trackId, const QByteArray& bookmark)
+void storeRefreshedBookmark(storage::DatabasePool& pool, const QString& trackId,
+                            const QByteArray& bookmark)
 {
     const Result<void> stored = pool.write([&](SQLite::Database& db) {
         execute(db, import::BookmarkStore::kPersistSql, {bookmark, isoNow(), trackId});
@@ -92,8 +93,8 @@ QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken ca
     // Following a bookmark touches the file system, which may hang on a dead volume: never on
     // the GUI thread.
     auto resolve = awaitOn(this, QtConcurrent::run(&m_analysisThread, [services, bookmark, track] {
-        return services.resolveBookmark(bookmark, track.filePath);
-    }));
+                               return services.resolveBookmark(bookmark, track.filePath);
+                           }));
     auto resolved = co_await resolve;
     if (!resolved) {
         co_await finishGuardFailure(trackId, resolved.error());
@@ -102,9 +103,9 @@ QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken ca
     if (resolved->refreshedBookmark) {
         const QByteArray refreshed = *resolved->refreshedBookmark;
         auto store = awaitOn(this, QtConcurrent::run(&m_analysisThread, [pool, trackId, refreshed] {
-            storeRefreshedBookmark(*pool, trackId, refreshed);
-            clearUnreachableStatus(*pool, trackId);
-        }));
+                                 storeRefreshedBookmark(*pool, trackId, refreshed);
+                                 clearUnreachableStatus(*pool, trackId);
+                             }));
         co_await store;
         bookmark = refreshed;
     }
@@ -119,17 +120,21 @@ QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken ca
         row.analysisStatus = AnalysisStatus::Running;
         row.updatedAt = isoNow();
     };
-    const AnalysisWriteOutcome running = co_await writeAnalysisState(texts::kStageStatusRunning, trackId, markRunning);
+    const AnalysisWriteOutcome running =
+        co_await writeAnalysisState(texts::kStageStatusRunning, trackId, markRunning);
     co_await requestAnalysisRefresh(trackId);
     if (running != AnalysisWriteOutcome::Written) {
         co_return;
     }
 
     // The staged run, off the GUI thread.
-    auto persist = [pool, trackId](const QByteArray& refreshed) { storeRefreshedBookmark(*pool, trackId, refreshed); };
-    auto run = awaitOn(this, QtConcurrent::run(&m_analysisThread, [services, track, bookmark, persist, cancel] {
-        return runStagedAnalysis(services, track, bookmark, persist, cancel);
-    }));
+    auto persist = [pool, trackId](const QByteArray& refreshed) {
+        storeRefreshedBookmark(*pool, trackId, refreshed);
+    };
+    auto run = awaitOn(
+        this, QtConcurrent::run(&m_analysisThread, [services, track, bookmark, persist, cancel] {
+            return runStagedAnalysis(services, track, bookmark, persist, cancel);
+        }));
     AnalysisRunResult result = co_await run;
     if (result) {
         co_await completeAnalysis(track, std::move(*result));
@@ -184,26 +189,27 @@ QCoro::Task<> LibraryViewModel::completeAnalysis(Track track, AnalysisPipelineRe
     const analysis::AnalysisResult figures = result.outcome.result;
     const std::optional<QByteArray> peaks = result.peaks;
 
-    const std::function<void(Track&)> storeResults = [figures, peaks, bands, spectrum, bpm](Track& row) {
-            const QString now = isoNow();
-            row.lufsIntegrated = figures.lufsIntegrated;
-            row.lufsRange = figures.lufsRange;
-            row.truePeak = figures.truePeak;
-            row.rmsLevel = figures.rmsLevel;
-            row.crestFactor = figures.crestFactor;
-            row.waveformPeaks = peaks;
-            row.bandLow = bands ? std::optional(bands->low) : std::nullopt;
-            row.bandMid = bands ? std::optional(bands->mid) : std::nullopt;
-            row.bandHigh = bands ? std::optional(bands->high) : std::nullopt;
-            row.bandSpectrum = spectrum;
-            if (!row.bpm && bpm) {
-                row.bpm = bpm;  // a BPM the user entered meanwhile stays
-            }
-            row.analysisStatus = AnalysisStatus::Completed;
-            row.analysisAttempts = 0;
-            row.analysisFailureReason.reset();
-            row.analysisFailedAt.reset();
-            row.updatedAt = now;
+    const std::function<void(Track&)> storeResults = [figures, peaks, bands, spectrum,
+                                                      bpm](Track& row) {
+        const QString now = isoNow();
+        row.lufsIntegrated = figures.lufsIntegrated;
+        row.lufsRange = figures.lufsRange;
+        row.truePeak = figures.truePeak;
+        row.rmsLevel = figures.rmsLevel;
+        row.crestFactor = figures.crestFactor;
+        row.waveformPeaks = peaks;
+        row.bandLow = bands ? std::optional(bands->low) : std::nullopt;
+        row.bandMid = bands ? std::optional(bands->mid) : std::nullopt;
+        row.bandHigh = bands ? std::optional(bands->high) : std::nullopt;
+        row.bandSpectrum = spectrum;
+        if (!row.bpm && bpm) {
+            row.bpm = bpm;  // a BPM the user entered meanwhile stays
+        }
+        row.analysisStatus = AnalysisStatus::Completed;
+        row.analysisAttempts = 0;
+        row.analysisFailureReason.reset();
+        row.analysisFailedAt.reset();
+        row.updatedAt = now;
     };
     const AnalysisWriteOutcome written =
         co_await writeAnalysisState(texts::kStageResultCompleted, trackId, storeResults);
@@ -232,11 +238,13 @@ QCoro::Task<> LibraryViewModel::completeAnalysis(Track track, AnalysisPipelineRe
     if (result.outcome.redactedStderrTail) {
         extras.insert(QStringLiteral("ffmpeg_stderr_tail"), *result.outcome.redactedStderrTail);
     }
-    m_environment.reporting.sendMessage(texts::partialParseMessage(missing.size()), app::Severity::Warning, extras);
+    m_environment.reporting.sendMessage(texts::partialParseMessage(missing.size()),
+                                        app::Severity::Warning, extras);
     Logger::analysis().error(texts::kLogPartialParse.arg(name, missing.join(QLatin1Char(','))));
 }
 
-QCoro::Task<> LibraryViewModel::runAnalysisFailure(QString trackId, AnalysisRunError error, Track track)
+QCoro::Task<> LibraryViewModel::runAnalysisFailure(QString trackId, AnalysisRunError error,
+                                                   Track track)
 {
     const FailureDecision decision = classifyAnalysisFailure(error);
     const std::function<void(Track&)> markFailure = [decision](Track& row) {
@@ -260,8 +268,8 @@ QCoro::Task<> LibraryViewModel::runAnalysisFailure(QString trackId, AnalysisRunE
     m_environment.reporting.sendCapture(toError(error), extras);
 }
 
-QCoro::Task<AnalysisWriteOutcome> LibraryViewModel::writeAnalysisState(QString stage, QString trackId,
-                                                                        std::function<void(Track&)> mutation)
+QCoro::Task<AnalysisWriteOutcome> LibraryViewModel::writeAnalysisState(
+    QString stage, QString trackId, std::function<void(Track&)> mutation)
 {
     OperationScope scope(*this);
     auto write = writeDb([trackId, mutation](SQLite::Database& db) -> Result<bool> {
@@ -273,7 +281,7 @@ QCoro::Task<AnalysisWriteOutcome> LibraryViewModel::writeAnalysisState(QString s
             return false;
         }
         mutation(**row);
-        const Result<void> saved = saveTrackRow(db, **row);
+        const Result<void> saved = persistExistingColumns(db, **row);
         if (!saved) {
             return fail(saved.error());
         }

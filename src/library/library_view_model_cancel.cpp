@@ -25,22 +25,26 @@ const QByteArray kUserData =
     " OR EXISTS (SELECT 1 FROM playlist_tracks WHERE playlist_tracks.track_id = tracks.id)"
     " OR EXISTS (SELECT 1 FROM track_tags WHERE track_tags.track_id = tracks.id))";
 const QByteArray kHasResult = " AND lufs_integrated IS NOT NULL";
-const QByteArray kTriedOrKept = " AND lufs_integrated IS NULL AND (analysis_attempts > 0 OR " + kUserData + ")";
-const QByteArray kFresh = " AND lufs_integrated IS NULL AND analysis_attempts = 0 AND NOT " + kUserData;
+const QByteArray kTriedOrKept =
+    " AND lufs_integrated IS NULL AND (analysis_attempts > 0 OR " + kUserData + ")";
+const QByteArray kFresh =
+    " AND lufs_integrated IS NULL AND analysis_attempts = 0 AND NOT " + kUserData;
 
-const QByteArray kCountRevertCompletedSql = "SELECT COUNT(*) FROM tracks WHERE " + kInFlight + kHasResult;
-const QByteArray kCountRevertFailedSql = "SELECT COUNT(*) FROM tracks WHERE " + kInFlight + kTriedOrKept;
+const QByteArray kCountRevertCompletedSql =
+    "SELECT COUNT(*) FROM tracks WHERE " + kInFlight + kHasResult;
+const QByteArray kCountRevertFailedSql =
+    "SELECT COUNT(*) FROM tracks WHERE " + kInFlight + kTriedOrKept;
 const QByteArray kCountDeleteSql = "SELECT COUNT(*) FROM tracks WHERE " + kInFlight + kFresh;
 
 const QByteArray kRevertCompletedSql =
     "UPDATE tracks\nSET analysis_status = 'completed',\n    analysis_failure_reason = NULL,\n"
-    "    analysis_failed_at = NULL,\n    updated_at = ?\nWHERE "
-    + kInFlight + kHasResult;
+    "    analysis_failed_at = NULL,\n    updated_at = ?\nWHERE " +
+    kInFlight + kHasResult;
 const QByteArray kRevertFailedSql =
     "UPDATE tracks\nSET analysis_status = 'failed',\n"
     "    analysis_failure_reason = 'Analysis canceled by user before a result was produced.',\n"
-    "    analysis_failed_at = ?,\n    updated_at = ?\nWHERE "
-    + kInFlight + kTriedOrKept;
+    "    analysis_failed_at = ?,\n    updated_at = ?\nWHERE " +
+    kInFlight + kTriedOrKept;
 const QByteArray kDeleteFreshSql = "DELETE FROM tracks WHERE " + kInFlight + kFresh;
 
 CancelAnalysisImpact readImpact(SQLite::Database& db)

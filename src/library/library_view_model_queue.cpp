@@ -7,7 +7,7 @@
 #include "library/library_queries.h"
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
-#include "library/track_row_writer_interim.h"
+#include "library/row_writers.h"
 #include "platform/values.h"
 #include "storage/sql_helpers.h"
 
@@ -19,20 +19,24 @@ using storage::Track;
 namespace {
 
 const QString kNextPendingSql = QStringLiteral(
-    "SELECT * FROM tracks WHERE analysis_status = 'pending' AND deleted_at IS NULL ORDER BY created_at ASC LIMIT 1");
+    "SELECT * FROM tracks WHERE analysis_status = 'pending' AND deleted_at IS NULL ORDER BY "
+    "created_at ASC LIMIT 1");
 constexpr const char* kCountPendingSql =
     "SELECT COUNT(*) FROM tracks WHERE analysis_status = 'pending' AND deleted_at IS NULL";
 constexpr const char* kStatusSql = "SELECT analysis_status FROM tracks WHERE id = ?";
 constexpr const char* kCountUnanalysedSql =
-    "SELECT COUNT(*) FROM tracks WHERE analysis_status NOT IN ('completed', 'failed', 'unreachable') AND "
+    "SELECT COUNT(*) FROM tracks WHERE analysis_status NOT IN ('completed', 'failed', "
+    "'unreachable') AND "
     "deleted_at IS NULL";
 constexpr const char* kEnqueueUnanalysedSql =
     "UPDATE tracks\nSET analysis_status = 'pending', updated_at = ?\n"
-    "WHERE analysis_status NOT IN ('completed', 'failed', 'unreachable')\n    AND deleted_at IS NULL";
+    "WHERE analysis_status NOT IN ('completed', 'failed', 'unreachable')\n    AND deleted_at IS "
+    "NULL";
 
 }  // namespace
 
-Result<std::optional<Track>> LibraryViewModel::fetchTrack(SQLite::Database& db, const QString& trackId)
+Result<std::optional<Track>> LibraryViewModel::fetchTrack(SQLite::Database& db,
+                                                          const QString& trackId)
 {
     return Track::fetchComplete(db, storage::TrackId{trackId});
 }
@@ -40,7 +44,8 @@ Result<std::optional<Track>> LibraryViewModel::fetchTrack(SQLite::Database& db, 
 QCoro::Task<Result<std::optional<Track>>> LibraryViewModel::fetchNextPendingTrack()
 {
     OperationScope scope(*this);
-    auto read = readDb([](SQLite::Database& db) { return storage::queryRecords<Track>(db, kNextPendingSql); });
+    auto read = readDb(
+        [](SQLite::Database& db) { return storage::queryRecords<Track>(db, kNextPendingSql); });
     auto rows = co_await read;
     if (!rows) {
         co_return fail(rows.error());
@@ -59,7 +64,8 @@ QCoro::Task<Result<qint64>> LibraryViewModel::countPendingTracks()
     co_return count;
 }
 
-QCoro::Task<Result<std::optional<QString>>> LibraryViewModel::fetchAnalysisStatus(storage::TrackId id)
+QCoro::Task<Result<std::optional<QString>>> LibraryViewModel::fetchAnalysisStatus(
+    storage::TrackId id)
 {
     OperationScope scope(*this);
     auto read = readDb([id](SQLite::Database& db) -> std::optional<QString> {
@@ -99,7 +105,8 @@ QCoro::Task<> LibraryViewModel::requeueTrackForAnalysis(QString trackId)
     }
     OperationScope scope(*this);
     const QString now = isoNow();
-    auto reset = writeDb([trackId, now](SQLite::Database& db) { return resetTrackForReanalysis(db, trackId, now); });
+    auto reset = writeDb(
+        [trackId, now](SQLite::Database& db) { return resetTrackForReanalysis(db, trackId, now); });
     const Result<void> written = co_await reset;
     Q_UNUSED(written);  // a failed reset is silent; the queue is nudged all the same
     co_await requestAnalysisRefresh(trackId);
@@ -125,7 +132,7 @@ Result<void> LibraryViewModel::resetTrackForReanalysis(SQLite::Database& db, con
     track.analysisFailureReason.reset();
     track.analysisFailedAt.reset();
     track.updatedAt = now;
-    return saveTrackRow(db, track);
+    return persistExistingColumns(db, track);
 }
 
 }  // namespace quelto::library

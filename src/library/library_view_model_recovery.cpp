@@ -1,8 +1,8 @@
 // Crash recovery at launch: analyses that an ended process left running.
-#include <QDateTime>
-
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+
+#include <QDateTime>
 
 #include "analysis/loudness_service.h"
 #include "app/logger.h"
@@ -22,11 +22,14 @@ constexpr const char* kRunningRowsSql =
     "SELECT id, title, duration_seconds, updated_at, analysis_attempts FROM tracks\n"
     "WHERE analysis_status = 'running' AND deleted_at IS NULL";
 constexpr const char* kStuckPendingSql =
-    "UPDATE tracks\nSET analysis_status = 'pending',\n    analysis_attempts = ?,\n    updated_at = ?\nWHERE id = ?";
+    "UPDATE tracks\nSET analysis_status = 'pending',\n    analysis_attempts = ?,\n    updated_at = "
+    "?\nWHERE id = ?";
 constexpr const char* kStuckFailedSql =
-    "UPDATE tracks\nSET analysis_status = 'failed',\n    analysis_attempts = ?,\n    analysis_failure_reason = ?,\n"
+    "UPDATE tracks\nSET analysis_status = 'failed',\n    analysis_attempts = ?,\n    "
+    "analysis_failure_reason = ?,\n"
     "    analysis_failed_at = ?,\n    updated_at = ?\nWHERE id = ?";
-constexpr const char* kResetPrefix = "UPDATE tracks SET analysis_status = 'pending', updated_at = ? WHERE id IN (";
+constexpr const char* kResetPrefix =
+    "UPDATE tracks SET analysis_status = 'pending', updated_at = ? WHERE id IN (";
 
 // A run counts as stuck beyond this many times the time budget of its file.
 constexpr qint64 kStuckFactor = 4;
@@ -69,7 +72,8 @@ QCoro::Task<> LibraryViewModel::recoverInterruptedAnalyses()
     const Logger& log = Logger::analysis();
     auto reportFailure = [this, &log](const Error& error) {
         log.error(texts::kLogRecoveryFailed.arg(error.description()));
-        m_environment.reporting.sendCapture(error, {{QStringLiteral("stage"), texts::kStageCrashRecovery}});
+        m_environment.reporting.sendCapture(
+            error, {{QStringLiteral("stage"), texts::kStageCrashRecovery}});
     };
 
     auto read = readDb([](SQLite::Database& db) {
@@ -121,7 +125,8 @@ QCoro::Task<> LibraryViewModel::recoverInterruptedAnalyses()
             if (attempts < kTimeoutCap) {
                 execute(db, kStuckPendingSql, {attempts, time, s.row.id});
             } else {
-                execute(db, kStuckFailedSql, {attempts, texts::kReasonTimedOut, time, time, s.row.id});
+                execute(db, kStuckFailedSql,
+                        {attempts, texts::kReasonTimedOut, time, time, s.row.id});
             }
         }
         executeForIdChunks(db, kResetPrefix, {time}, resetIds);

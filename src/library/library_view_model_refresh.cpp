@@ -17,13 +17,14 @@ using storage::Track;
 namespace {
 
 constexpr const char* kCountOthersInFlightSql =
-    "SELECT COUNT(*) FROM tracks\nWHERE analysis_status IN ('pending', 'running')\n  AND deleted_at IS NULL\n"
+    "SELECT COUNT(*) FROM tracks\nWHERE analysis_status IN ('pending', 'running')\n  AND "
+    "deleted_at IS NULL\n"
     "  AND id != ?";
 
 bool isFinished(AnalysisStatus status)
 {
-    return status == AnalysisStatus::Completed || status == AnalysisStatus::Failed
-        || status == AnalysisStatus::Unreachable;
+    return status == AnalysisStatus::Completed || status == AnalysisStatus::Failed ||
+           status == AnalysisStatus::Unreachable;
 }
 
 }  // namespace
@@ -31,8 +32,9 @@ bool isFinished(AnalysisStatus status)
 QCoro::Task<> LibraryViewModel::requestAnalysisRefresh(QString trackId)
 {
     OperationScope scope(*this);
-    auto countOthers =
-        readDb([trackId](SQLite::Database& db) { return queryCount(db, kCountOthersInFlightSql, {trackId}); });
+    auto countOthers = readDb([trackId](SQLite::Database& db) {
+        return queryCount(db, kCountOthersInFlightSql, {trackId});
+    });
     const Result<qint64> others = co_await countOthers;
     m_pendingAnalysisRefreshIds.insert(trackId);
     if (others.value_or(0) > 0) {
@@ -93,7 +95,8 @@ void LibraryViewModel::cancelAnalysisRefresh()
 QCoro::Task<> LibraryViewModel::refreshAnalysisInFlight()
 {
     OperationScope scope(*this);
-    auto countInFlight = readDb([](SQLite::Database& db) { return queryCount(db, sql::kCountInFlight); });
+    auto countInFlight =
+        readDb([](SQLite::Database& db) { return queryCount(db, sql::kCountInFlight); });
     const Result<qint64> count = co_await countInFlight;
     if (!count) {
         Logger::database().logError(texts::kStageInFlightRefresh, count.error());

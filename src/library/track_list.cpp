@@ -87,10 +87,7 @@ void TrackList::reindexFrom(int row)
     }
 }
 
-int TrackList::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : size();
-}
+int TrackList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : size(); }
 
 QVariant TrackList::data(const QModelIndex& index, int role) const
 {

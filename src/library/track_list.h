@@ -1,11 +1,10 @@
 #pragma once
 
-#include <optional>
-#include <vector>
-
 #include <QAbstractListModel>
 #include <QHash>
 #include <QString>
+#include <optional>
+#include <vector>
 
 #include "storage/track_record.h"
 

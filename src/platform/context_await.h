@@ -1,16 +1,15 @@
 #pragma once
 
-#include <chrono>
-#include <coroutine>
-#include <type_traits>
-#include <utility>
-#include <vector>
-
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
+#include <coroutine>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 // Awaitables for coroutines (QCoro::Task) that live on a QObject's thread, normally the GUI
 // thread. Each resumes its coroutine through the event loop of the context object's thread and
@@ -74,7 +73,10 @@ ContextFutureAwait<T> awaitOn(QObject* context, QFuture<T> future)
 // Continues on `context`'s thread after `delay`, measured on a monotonic clock.
 class ContextSleep {
 public:
-    ContextSleep(QObject* context, std::chrono::milliseconds delay) : m_context(context), m_delay(delay) {}
+    ContextSleep(QObject* context, std::chrono::milliseconds delay)
+        : m_context(context), m_delay(delay)
+    {
+    }
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle)
@@ -109,7 +111,10 @@ public:
 
     class Awaiter {
     public:
-        Awaiter(WakeableWait& wait, std::chrono::milliseconds timeout) : m_wait(wait), m_timeout(timeout) {}
+        Awaiter(WakeableWait& wait, std::chrono::milliseconds timeout)
+            : m_wait(wait), m_timeout(timeout)
+        {
+        }
         bool await_ready() const noexcept { return m_wait.m_woken; }
         void await_suspend(std::coroutine_handle<> handle)
         {
@@ -136,7 +141,8 @@ public:
         if (m_waiter && !m_resumeQueued) {
             m_resumeQueued = true;
             m_timer.stop();
-            QMetaObject::invokeMethod(this, [this] { resumeWaiter(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { resumeWaiter(); }, Qt::QueuedConnection);
         }
     }
 
@@ -186,7 +192,8 @@ public:
         m_set = true;
         std::vector<std::coroutine_handle<>> waiters = std::exchange(m_waiters, {});
         for (auto handle : waiters) {
-            QMetaObject::invokeMethod(this, [handle] { handle.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [handle] { handle.resume(); }, Qt::QueuedConnection);
         }
     }
 

@@ -1,13 +1,13 @@
-#include <deque>
-#include <map>
+#include "analysis/analysis_worker.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <deque>
+#include <map>
 
-#include <gtest/gtest.h>
-
-#include "analysis/analysis_worker.h"
 #include "platform/context_await.h"
 #include "platform/preferences.h"
 #include "support/storage_fixture.h"
@@ -27,7 +27,8 @@ public:
     WakeableWait gate{this};
     bool running = false;
 
-    void add(const QString& id, std::optional<QString> title = std::nullopt, std::optional<double> duration = {})
+    void add(const QString& id, std::optional<QString> title = std::nullopt,
+             std::optional<double> duration = {})
     {
         storage::Track t;
         t.id = storage::TrackId{id};
@@ -65,7 +66,8 @@ public:
             co_return;
         }
         const auto ending = endings.find(id.value);
-        const QString status = ending == endings.end() ? QStringLiteral("completed") : ending->second;
+        const QString status =
+            ending == endings.end() ? QStringLiteral("completed") : ending->second;
         statuses[id.value] = status;
         if (status != QStringLiteral("pending") && !pending.empty()) {
             pending.pop_front();
@@ -89,7 +91,8 @@ class AnalysisWorkerTest : public ::testing::Test {
 protected:
     AnalysisWorkerTest()
     {
-        hooks.breadcrumb = [this](const QString&, const QString& message, app::Severity, const app::Extras& data) {
+        hooks.breadcrumb = [this](const QString&, const QString& message, app::Severity,
+                                  const app::Extras& data) {
             breadcrumbs.push_back({message, data});
         };
         worker = std::make_unique<AnalysisWorker>(preferences, hooks);
@@ -128,7 +131,8 @@ TEST_F(AnalysisWorkerTest, WorksThroughEveryPendingTrackAndCountsTheOutcomes)
     worker->start();  // one loop only
     ASSERT_TRUE(waitUntil([&] { return library.pending.empty() && !worker->isActive(); }));
 
-    EXPECT_EQ(library.analysed, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(library.analysed,
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_EQ(worker->sessionCompletedCount(), 2);
     EXPECT_EQ(worker->sessionFailedCount(), 1);
     EXPECT_EQ(worker->pendingCount(), 0);
@@ -199,7 +203,9 @@ TEST_F(AnalysisWorkerTest, PauseHoldsTheQueueAfterTheCurrentTrack)
     worker->resume();  // no-op
     EXPECT_FALSE(worker->pausedTotalSnapshot().has_value());
     ASSERT_TRUE(waitUntil([&] { return library.pending.empty(); }));
-    EXPECT_EQ(log.messages(QStringLiteral("analysis")).count(QStringLiteral("Analysis resumed by user")), 1);
+    EXPECT_EQ(
+        log.messages(QStringLiteral("analysis")).count(QStringLiteral("Analysis resumed by user")),
+        1);
     EXPECT_EQ(preferences.boolValue(QString::fromLatin1(AnalysisWorker::kPausedSettingKey)), false);
 }
 

@@ -1,9 +1,8 @@
-#include <csignal>
-#include <cstdio>
-
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <csignal>
+#include <cstdio>
 
 #include "analysis/analysis_worker.h"
 #include "library/library_view_model.h"
@@ -32,7 +31,9 @@ TEST(LibraryCrashChild, AnalysesUntilKilled)
     ASSERT_TRUE(manager.setup());
 
     auto fake = std::make_shared<FakeAnalysis>();
-    fake->loudness = [](const QString&, const CancelToken&) -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
+    fake->loudness =
+        [](const QString&,
+           const CancelToken&) -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
         std::fputs(kRunningMarker, stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
@@ -66,7 +67,8 @@ TEST_F(AnalysisCrash, AProcessKilledMidAnalysisIsRecoveredAtTheNextLaunch)
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildLibraryVariable), library.manager().libraryFolder());
+    environment.insert(QString::fromLatin1(kChildLibraryVariable),
+                       library.manager().libraryFolder());
     environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(environment);
@@ -82,8 +84,8 @@ TEST_F(AnalysisCrash, AProcessKilledMidAnalysisIsRecoveredAtTheNextLaunch)
             return output.contains(kRunningMarker) || child.state() == QProcess::NotRunning;
         },
         std::chrono::seconds(60));
-    ASSERT_TRUE(running && output.contains(kRunningMarker)) << output.toStdString()
-                                                            << child.readAllStandardError().toStdString();
+    ASSERT_TRUE(running && output.contains(kRunningMarker))
+        << output.toStdString() << child.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);

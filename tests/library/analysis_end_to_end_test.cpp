@@ -35,8 +35,9 @@ protected:
     QString addTrack(const QString& id, const QString& path)
     {
         if (!QFile::exists(path)) {
-            EXPECT_TRUE(quelto::test::writeWav(path, 44100, 2,
-                                               quelto::test::toChannels(quelto::test::sine(440, 44100, 5 * 44100), 2)));
+            EXPECT_TRUE(quelto::test::writeWav(
+                path, 44100, 2,
+                quelto::test::toChannels(quelto::test::sine(440, 44100, 5 * 44100), 2)));
         }
         const auto bookmark = import::BookmarkResolver().makeBookmark(path);
         EXPECT_TRUE(bookmark);
@@ -56,8 +57,10 @@ protected:
         worker().start();
         ASSERT_TRUE(waitUntil(
             [&] {
-                return queryInt("SELECT COUNT(*) FROM tracks WHERE analysis_status IN ('pending', 'running')") == 0
-                    && !worker().isActive() && model->operationsInFlight() == 0;
+                return queryInt(
+                           "SELECT COUNT(*) FROM tracks WHERE analysis_status IN ('pending', "
+                           "'running')") == 0 &&
+                       !worker().isActive() && model->operationsInFlight() == 0;
             },
             std::chrono::seconds(120)));
         EXPECT_EQ(QDir(staging).entryList(QDir::Files).size(), 0);  // every staging copy removed
@@ -100,7 +103,8 @@ TEST_F(AnalysisEndToEnd, EveryTrackEndsInItsStatusAndTheQueueNeverStalls)
     ASSERT_TRUE(broken->analysisFailureReason.has_value());
     EXPECT_TRUE(broken->analysisFailureReason->startsWith(QStringLiteral("ffmpeg exit 1: ")))
         << broken->analysisFailureReason->toStdString();
-    EXPECT_TRUE(broken->analysisFailureReason->contains(QStringLiteral("Invalid data found when processing input")))
+    EXPECT_TRUE(broken->analysisFailureReason->contains(
+        QStringLiteral("Invalid data found when processing input")))
         << broken->analysisFailureReason->toStdString();
 
     EXPECT_EQ(ids(model->tracks()).size(), 3);  // all three finished and listed

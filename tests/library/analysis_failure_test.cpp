@@ -1,8 +1,9 @@
-#include <cerrno>
+#include "library/analysis_failure.h"
 
 #include <gtest/gtest.h>
 
-#include "library/analysis_failure.h"
+#include <cerrno>
+
 #include "library/library_texts.h"
 #include "platform/cancel_token.h"
 #include "platform/posix_error.h"
@@ -41,34 +42,72 @@ std::vector<ClassificationCase> classificationCases()
 {
     const QString longOutput = QString(700, QLatin1Char('a')) + QString(300, QLatin1Char('z'));
     return {
-        {"Cancelled", AnalysisError::cancelled(), Kind::Reset, texts::kStageStatusCancelled, 3, false, {}, {}, false,
+        {"Cancelled",
+         AnalysisError::cancelled(),
+         Kind::Reset,
+         texts::kStageStatusCancelled,
+         3,
+         false,
+         {},
+         {},
+         false,
          QStringLiteral("cancelled")},
-        {"TaskCancelled", cancellationError(), Kind::Reset, texts::kStageStatusTaskCancelled, 3, false, {}, {}, false,
+        {"TaskCancelled",
+         cancellationError(),
+         Kind::Reset,
+         texts::kStageStatusTaskCancelled,
+         3,
+         false,
+         {},
+         {},
+         false,
          QStringLiteral("unknown")},
-        {"FileGone", bookmarkError(BookmarkError::Kind::ResolutionFailed), Kind::Unreachable,
-         texts::kStageStatusUnreachable, 3, false, {}, {}, false, QStringLiteral("unknown")},
-        {"AccessRefused", bookmarkError(BookmarkError::Kind::AccessDenied), Kind::Denied, texts::kStageStatusDenied, 3,
-         false, {}, {}, false, QStringLiteral("unknown")},
-        {"CopyDenied", posixError(EACCES, QStringLiteral("copy")), Kind::CountedFailure, texts::kStageStatusFailed, 3,
-         false, QStringLiteral("tcc_denied"), QStringLiteral("tcc_denied"), false, QStringLiteral("unknown")},
+        {"FileGone",
+         bookmarkError(BookmarkError::Kind::ResolutionFailed),
+         Kind::Unreachable,
+         texts::kStageStatusUnreachable,
+         3,
+         false,
+         {},
+         {},
+         false,
+         QStringLiteral("unknown")},
+        {"AccessRefused",
+         bookmarkError(BookmarkError::Kind::AccessDenied),
+         Kind::Denied,
+         texts::kStageStatusDenied,
+         3,
+         false,
+         {},
+         {},
+         false,
+         QStringLiteral("unknown")},
+        {"CopyDenied", posixError(EACCES, QStringLiteral("copy")), Kind::CountedFailure,
+         texts::kStageStatusFailed, 3, false, QStringLiteral("tcc_denied"),
+         QStringLiteral("tcc_denied"), false, QStringLiteral("unknown")},
         {"ParseFailure", AnalysisError::parseFailure(QStringLiteral("all")), Kind::CountedFailure,
-         texts::kStageStatusFailed, 3, false, texts::kReasonMeasurementsUnreadable, texts::kReasonMeasurementsUnreadable,
-         true, QStringLiteral("parseFailure")},
-        {"Timeout", AnalysisError::timeout(45), Kind::CountedFailure, texts::kStageStatusFailed, 2, true,
-         QStringLiteral("ffmpeg timed out after 45s \u2013 file may be on a slow/unreachable volume"),
+         texts::kStageStatusFailed, 3, false, texts::kReasonMeasurementsUnreadable,
+         texts::kReasonMeasurementsUnreadable, true, QStringLiteral("parseFailure")},
+        {"Timeout", AnalysisError::timeout(45), Kind::CountedFailure, texts::kStageStatusFailed, 2,
+         true,
+         QStringLiteral(
+             "ffmpeg timed out after 45s \u2013 file may be on a slow/unreachable volume"),
          texts::kReasonTimedOut, false, QStringLiteral("timeout")},
-        {"FfmpegMissing", AnalysisError::ffmpegBinaryMissing(), Kind::CountedFailure, texts::kStageStatusFailed, 3,
-         false, QStringLiteral("ffmpeg binary missing"), QStringLiteral("ffmpeg binary missing"), true,
-         QStringLiteral("ffmpegBinaryMissing")},
-        {"FfmpegFailed", AnalysisError::ffmpegFailed(1, longOutput), Kind::CountedFailure, texts::kStageStatusFailed, 3,
-         false, QStringLiteral("ffmpeg exit 1: ") + QString(300, QLatin1Char('z')),
-         QStringLiteral("ffmpeg exit 1: ") + QString(300, QLatin1Char('z')), false, QStringLiteral("ffmpegFailed")},
-        {"BookmarkNotCreated", bookmarkError(BookmarkError::Kind::CreationFailed), Kind::CountedFailure,
-         texts::kStageStatusFailed, 3, false, bookmarkError(BookmarkError::Kind::CreationFailed).description(),
+        {"FfmpegMissing", AnalysisError::ffmpegBinaryMissing(), Kind::CountedFailure,
+         texts::kStageStatusFailed, 3, false, QStringLiteral("ffmpeg binary missing"),
+         QStringLiteral("ffmpeg binary missing"), true, QStringLiteral("ffmpegBinaryMissing")},
+        {"FfmpegFailed", AnalysisError::ffmpegFailed(1, longOutput), Kind::CountedFailure,
+         texts::kStageStatusFailed, 3, false,
+         QStringLiteral("ffmpeg exit 1: ") + QString(300, QLatin1Char('z')),
+         QStringLiteral("ffmpeg exit 1: ") + QString(300, QLatin1Char('z')), false,
+         QStringLiteral("ffmpegFailed")},
+        {"BookmarkNotCreated", bookmarkError(BookmarkError::Kind::CreationFailed),
+         Kind::CountedFailure, texts::kStageStatusFailed, 3, false,
+         bookmarkError(BookmarkError::Kind::CreationFailed).description(), texts::kReasonUnexpected,
+         true, QStringLiteral("unknown")},
+        {"SomethingElse", Error{QStringLiteral("other"), 9, QStringLiteral("odd"), false},
+         Kind::CountedFailure, texts::kStageStatusFailed, 3, false, QStringLiteral("odd"),
          texts::kReasonUnexpected, true, QStringLiteral("unknown")},
-        {"SomethingElse", Error{QStringLiteral("other"), 9, QStringLiteral("odd"), false}, Kind::CountedFailure,
-         texts::kStageStatusFailed, 3, false, QStringLiteral("odd"), texts::kReasonUnexpected, true,
-         QStringLiteral("unknown")},
     };
 }
 
@@ -88,7 +127,8 @@ TEST(AnalysisFailureClassification, EachErrorHasItsRowChangeTextsAndReport)
         EXPECT_EQ(decision.detail, c.detail);
         EXPECT_EQ(decision.storedReason, c.reason);
         EXPECT_EQ(decision.reported, c.reported);
-        EXPECT_EQ(decision.logLine(QStringLiteral("Song")), QStringLiteral("Analysis failed: Song \u2014 ") + c.detail);
+        EXPECT_EQ(decision.logLine(QStringLiteral("Song")),
+                  QStringLiteral("Analysis failed: Song \u2014 ") + c.detail);
     }
 }
 
@@ -96,9 +136,12 @@ TEST(AnalysisFailureClassification, LogLinesNameTheTrack)
 {
     EXPECT_EQ(classifyAnalysisFailure(AnalysisError::cancelled()).logLine(QStringLiteral("Song")),
               QStringLiteral("analyzeTrack: cancelled, reset to pending \u2014 Song"));
-    EXPECT_EQ(classifyAnalysisFailure(cancellationError()).logLine(QStringLiteral("Song")),
-              QStringLiteral("analyzeTrack: task cancelled (bare CancellationError), reset to pending \u2014 Song"));
-    EXPECT_EQ(classifyAnalysisFailure(bookmarkError(BookmarkError::Kind::ResolutionFailed)).logLine(QStringLiteral("S")),
+    EXPECT_EQ(
+        classifyAnalysisFailure(cancellationError()).logLine(QStringLiteral("Song")),
+        QStringLiteral(
+            "analyzeTrack: task cancelled (bare CancellationError), reset to pending \u2014 Song"));
+    EXPECT_EQ(classifyAnalysisFailure(bookmarkError(BookmarkError::Kind::ResolutionFailed))
+                  .logLine(QStringLiteral("S")),
               QStringLiteral("analyzeTrack: file unreachable \u2014 S"));
     EXPECT_EQ(classifyAnalysisFailure(cancellationError()).logLevel, LogLevel::Info);
 }
@@ -164,12 +207,14 @@ TEST(AnalysisFailureMutation, ResetUnreachableAndDeniedCountNothing)
     EXPECT_EQ(reset.analysisStatus, AnalysisStatus::Pending);
     EXPECT_EQ(reset.analysisAttempts, 2);
 
-    const storage::Track gone = failRepeatedly(bookmarkError(BookmarkError::Kind::ResolutionFailed), 1, 1);
+    const storage::Track gone =
+        failRepeatedly(bookmarkError(BookmarkError::Kind::ResolutionFailed), 1, 1);
     EXPECT_EQ(gone.analysisStatus, AnalysisStatus::Unreachable);
     EXPECT_EQ(gone.analysisFailureReason, texts::kReasonNotLocated);
     EXPECT_EQ(gone.analysisAttempts, 1);
 
-    const storage::Track denied = failRepeatedly(bookmarkError(BookmarkError::Kind::AccessDenied), 1, 1);
+    const storage::Track denied =
+        failRepeatedly(bookmarkError(BookmarkError::Kind::AccessDenied), 1, 1);
     EXPECT_EQ(denied.analysisStatus, AnalysisStatus::Failed);
     EXPECT_EQ(denied.analysisFailureReason, QStringLiteral("tcc_denied"));
     EXPECT_EQ(denied.analysisAttempts, 1);

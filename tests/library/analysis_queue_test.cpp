@@ -18,25 +18,31 @@ protected:
     void SetUp() override
     {
         exec("CREATE TABLE status_log (track_id TEXT, status TEXT)");
-        exec("CREATE TRIGGER log_status AFTER UPDATE OF analysis_status ON tracks "
-             "WHEN NEW.analysis_status IS NOT OLD.analysis_status "
-             "BEGIN INSERT INTO status_log VALUES (NEW.id, NEW.analysis_status); END");
+        exec(
+            "CREATE TRIGGER log_status AFTER UPDATE OF analysis_status ON tracks "
+            "WHEN NEW.analysis_status IS NOT OLD.analysis_status "
+            "BEGIN INSERT INTO status_log VALUES (NEW.id, NEW.analysis_status); END");
     }
     std::string transitions(const char* id)
     {
-        return queryText(std::string("SELECT group_concat(status, ' ') FROM (SELECT status FROM status_log WHERE "
-                                     "track_id = '")
-                         + id + "' ORDER BY rowid)");
+        return queryText(
+            std::string(
+                "SELECT group_concat(status, ' ') FROM (SELECT status FROM status_log WHERE "
+                "track_id = '") +
+            id + "' ORDER BY rowid)");
     }
     Track pending(const QString& id)
     {
-        return insertTrack(id, AnalysisStatus::Pending, [](Track& t) { t.fileBookmark = QByteArray("b"); });
+        return insertTrack(id, AnalysisStatus::Pending,
+                           [](Track& t) { t.fileBookmark = QByteArray("b"); });
     }
     bool queueIdle()
     {
         return waitUntil([&] {
-            return queryInt("SELECT COUNT(*) FROM tracks WHERE analysis_status IN ('pending','running')") == 0
-                && model->operationsInFlight() == 0;
+            return queryInt(
+                       "SELECT COUNT(*) FROM tracks WHERE analysis_status IN "
+                       "('pending','running')") == 0 &&
+                   model->operationsInFlight() == 0;
         });
     }
 };
@@ -56,7 +62,8 @@ TEST_F(AnalysisQueue, EveryPendingTrackIsRunThenCompletedAndListed)
         SCOPED_TRACE(id);
         EXPECT_EQ(transitions(id), "running completed");
     }
-    EXPECT_TRUE(waitUntil([&] { return model->tracks().size() == 3 && !model->isAnalysisInFlight(); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return model->tracks().size() == 3 && !model->isAnalysisInFlight(); }));
     EXPECT_EQ(worker().sessionCompletedCount(), 3);
 }
 
@@ -64,13 +71,18 @@ TEST_F(AnalysisQueue, ABadRowIsRetriedToItsCapWithoutHoldingTheQueue)
 {
     pending(QStringLiteral("bad"));
     pending(QStringLiteral("good"));
-    fake->loudness = [](const QString& path, const CancelToken&) -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
+    fake->loudness =
+        [](const QString& path,
+           const CancelToken&) -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
         if (path.contains(QStringLiteral("bad"))) {
-            return fail(analysis::LoudnessError(AnalysisError::ffmpegFailed(1, QStringLiteral("Invalid data found"))));
+            return fail(analysis::LoudnessError(
+                AnalysisError::ffmpegFailed(1, QStringLiteral("Invalid data found"))));
         }
         return FakeAnalysis::fullOutcome();
     };
-    await(model->reloadTracks());  // as at launch: the in-flight flag is known before the queue starts
+    await(
+        model
+            ->reloadTracks());  // as at launch: the in-flight flag is known before the queue starts
     worker().start();
     ASSERT_TRUE(queueIdle());
 
@@ -87,9 +99,13 @@ TEST_F(AnalysisQueue, PauseHoldsAfterTheCurrentTrackAndResumeGoesOn)
 {
     pending(QStringLiteral("a"));
     pending(QStringLiteral("b"));
-    fake->loudness = [this](const QString&, const CancelToken&) -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
+    fake->loudness =
+        [this](const QString&,
+               const CancelToken&) -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
         // Pause from inside the first run, as a user would while it is analysed.
-        QMetaObject::invokeMethod(analysisWorker.get(), [this] { analysisWorker->pause(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            analysisWorker.get(), [this] { analysisWorker->pause(); },
+            Qt::BlockingQueuedConnection);
         return FakeAnalysis::fullOutcome();
     };
     worker().start();

@@ -23,13 +23,15 @@ protected:
 
 TEST_F(AnalysisRefresh, WithNothingElseInFlightTheRowIsRepublishedAtOnce)
 {
-    exec("UPDATE tracks SET lufs_integrated = -8.5, analysis_status = 'failed' WHERE id = 'listed'");
+    exec(
+        "UPDATE tracks SET lufs_integrated = -8.5, analysis_status = 'failed' WHERE id = 'listed'");
     QSignalSpy changes(&model->tracks(), &TrackList::dataChanged);
 
     await(model->requestAnalysisRefresh(QStringLiteral("listed")));
 
     EXPECT_EQ(model->tracks().find(QStringLiteral("listed"))->lufsIntegrated, -8.5);
-    EXPECT_EQ(model->tracks().find(QStringLiteral("listed"))->analysisStatus, AnalysisStatus::Failed);
+    EXPECT_EQ(model->tracks().find(QStringLiteral("listed"))->analysisStatus,
+              AnalysisStatus::Failed);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(forgottenSound, QStringList{QStringLiteral("listed")});
     EXPECT_FALSE(model->isAnalysisInFlight());
@@ -53,7 +55,8 @@ TEST_F(AnalysisRefresh, WhileOthersAreInFlightRequestsWaitForOneDebouncedPass)
     ASSERT_TRUE(waitUntil([&] { return model->tracks().size() == 11; }));
     EXPECT_EQ(inserts.count(), 10);
     EXPECT_EQ(forgottenSound.size(), 10);  // each id read once
-    EXPECT_TRUE(waitUntil([&] { return model->isAnalysisInFlight(); }));  // recomputed after the pass
+    EXPECT_TRUE(
+        waitUntil([&] { return model->isAnalysisInFlight(); }));  // recomputed after the pass
 }
 
 TEST_F(AnalysisRefresh, ACancelDropsWhatWaitsForTheDebounce)
@@ -74,8 +77,9 @@ TEST_F(AnalysisRefresh, RowsMoveBetweenTheListsByDeletionAndStatus)
     insertTrack(QStringLiteral("fresh"), AnalysisStatus::Pending);
     exec("UPDATE tracks SET deleted_at = '2026-03-01T00:00:00Z' WHERE id = 'listed'");
     exec("UPDATE tracks SET deleted_at = NULL WHERE id = 'binned'");
-    exec("INSERT INTO tracks (id, file_path, analysis_status, created_at, updated_at) "
-         "VALUES ('done-late', '/m/d.wav', 'completed', 'x', 'x')");
+    exec(
+        "INSERT INTO tracks (id, file_path, analysis_status, created_at, updated_at) "
+        "VALUES ('done-late', '/m/d.wav', 'completed', 'x', 'x')");
 
     std::vector<Track> rows;
     for (const char* id : {"listed", "binned", "fresh", "done-late"}) {
@@ -84,7 +88,8 @@ TEST_F(AnalysisRefresh, RowsMoveBetweenTheListsByDeletionAndStatus)
     QSignalSpy trashResets(&model->trashedTracks(), &TrackList::modelReset);
     model->applyRefreshedTracks(rows);
 
-    EXPECT_EQ(ids(model->tracks()), (QStringList{QStringLiteral("binned"), QStringLiteral("done-late")}));
+    EXPECT_EQ(ids(model->tracks()),
+              (QStringList{QStringLiteral("binned"), QStringLiteral("done-late")}));
     EXPECT_EQ(ids(model->trashedTracks()), QStringList{QStringLiteral("listed")});
     EXPECT_EQ(trashResets.count(), 0);  // moved row by row
     EXPECT_EQ(forgottenSound.size(), 4);
@@ -92,7 +97,8 @@ TEST_F(AnalysisRefresh, RowsMoveBetweenTheListsByDeletionAndStatus)
     // A listed track that goes back to pending stays listed with its new status.
     exec("UPDATE tracks SET analysis_status = 'pending' WHERE id = 'binned'");
     model->applyRefreshedTracks({*readTrack(QStringLiteral("binned"))});
-    EXPECT_EQ(model->tracks().find(QStringLiteral("binned"))->analysisStatus, AnalysisStatus::Pending);
+    EXPECT_EQ(model->tracks().find(QStringLiteral("binned"))->analysisStatus,
+              AnalysisStatus::Pending);
 }
 
 TEST_F(AnalysisRefresh, TheInFlightFlagStartsANewSessionOnlyWhenItTurnsOn)
@@ -125,7 +131,9 @@ TEST_F(AnalysisRefresh, AFailedCountKeepsTheFlagAndIsLogged)
     exec("ALTER TABLE tracks RENAME TO tracks_elsewhere");
     await(model->refreshAnalysisInFlight());
     EXPECT_TRUE(model->isAnalysisInFlight());
-    EXPECT_FALSE(log.messages(QStringLiteral("database")).filter(QStringLiteral("analysis_in_flight_refresh: ")).isEmpty());
+    EXPECT_FALSE(log.messages(QStringLiteral("database"))
+                     .filter(QStringLiteral("analysis_in_flight_refresh: "))
+                     .isEmpty());
 }
 
 }  // namespace

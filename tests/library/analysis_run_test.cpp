@@ -1,10 +1,9 @@
+#include <SQLiteCpp/Database.h>
+
+#include <QSignalSpy>
 #include <cerrno>
 #include <cmath>
 #include <limits>
-
-#include <QSignalSpy>
-
-#include <SQLiteCpp/Database.h>
 
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
@@ -80,7 +79,8 @@ TEST_F(AnalysisRun, ACompletedRunStoresEveryResultAndListsTheTrack)
     EXPECT_TRUE(fake->lastTempoAsked);
 
     EXPECT_TRUE(model->tracks().contains(QStringLiteral("a")));
-    EXPECT_TRUE(log.messages(QStringLiteral("analysis")).contains(QStringLiteral("Analysis complete: Title a")));
+    EXPECT_TRUE(log.messages(QStringLiteral("analysis"))
+                    .contains(QStringLiteral("Analysis complete: Title a")));
 }
 
 TEST_F(AnalysisRun, ATrackWithATempoKeepsItAndSkipsTheDetector)
@@ -119,7 +119,8 @@ TEST_F(AnalysisRun, ARefreshedBookmarkIsStoredAndBringsAnUnreachableTrackBack)
         t.analysisStatus = AnalysisStatus::Unreachable;
         t.analysisFailureReason = texts::kReasonNotLocated;
     });
-    fake->resolve = [](const std::optional<QByteArray>&, const QString& path) -> Result<import::ResolveResult, BookmarkError> {
+    fake->resolve = [](const std::optional<QByteArray>&,
+                       const QString& path) -> Result<import::ResolveResult, BookmarkError> {
         import::ResolveResult result;
         result.path = path;
         result.isStale = true;
@@ -148,7 +149,8 @@ TEST_F(AnalysisRun, BookmarkFailuresBeforeTheRunCountNoAttempt)
          QStringLiteral("analyzeTrack: file unreachable \u2014 Title t0")},
         {"Denied", BookmarkError::Kind::AccessDenied, "failed", QStringLiteral("tcc_denied"),
          QStringLiteral("analyzeTrack: permission denied \u2014 Title t1")},
-        {"NoBookmark", BookmarkError::Kind::CreationFailed, "unreachable", texts::kReasonBookmarkUnavailable,
+        {"NoBookmark", BookmarkError::Kind::CreationFailed, "unreachable",
+         texts::kReasonBookmarkUnavailable,
          QStringLiteral("analyzeTrack: bookmark unavailable \u2013 Title t2 (")},
     };
     int n = 0;
@@ -156,7 +158,8 @@ TEST_F(AnalysisRun, BookmarkFailuresBeforeTheRunCountNoAttempt)
         SCOPED_TRACE(c.name);
         const QString id = QStringLiteral("t%1").arg(n++);
         pending(id, [](Track& t) { t.analysisAttempts = 1; });
-        fake->resolve = [&c](const std::optional<QByteArray>&, const QString& path) -> Result<import::ResolveResult, BookmarkError> {
+        fake->resolve = [&c](const std::optional<QByteArray>&,
+                             const QString& path) -> Result<import::ResolveResult, BookmarkError> {
             BookmarkError error;
             error.kind = c.kind;
             error.path = path;
@@ -185,7 +188,8 @@ TEST_F(AnalysisRun, FailedPartsAreSkippedAndStoredEmpty)
         analysis::BandResult bands = FakeAnalysis::bands();
         bands.spectrum[4] = std::numeric_limits<double>::infinity();
         r.spectrum = bands;
-        r.tempo = analysis::TempoKeyOutcome(fail(analysis::TempoKeyFailure(analysis::TempoKeyError::InsufficientAudio)));
+        r.tempo = analysis::TempoKeyOutcome(
+            fail(analysis::TempoKeyFailure(analysis::TempoKeyError::InsufficientAudio)));
         return r;
     };
     storage::LogCapture log;
@@ -220,7 +224,9 @@ TEST_F(AnalysisRun, ATempoWithoutConfidenceIsNoTempo)
 TEST_F(AnalysisRun, APartialLoudnessResultCompletesAndIsReported)
 {
     pending(QStringLiteral("a"));
-    fake->loudness = [](const QString&, const CancelToken&) -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
+    fake->loudness =
+        [](const QString&,
+           const CancelToken&) -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
         analysis::AnalysisOutcome outcome = FakeAnalysis::fullOutcome();
         outcome.result.truePeak.reset();
         outcome.result.lufsRange.reset();
@@ -236,16 +242,19 @@ TEST_F(AnalysisRun, APartialLoudnessResultCompletesAndIsReported)
     EXPECT_FALSE(row->truePeak.has_value());
     EXPECT_EQ(row->lufsIntegrated, -9.5);
     ASSERT_EQ(reports.messages.size(), 1u);
-    EXPECT_EQ(reports.messages[0].message, QStringLiteral("Partial loudness parse (2 fields missing)"));
+    EXPECT_EQ(reports.messages[0].message,
+              QStringLiteral("Partial loudness parse (2 fields missing)"));
     const app::Extras& extras = reports.messages[0].extras;
     EXPECT_EQ(extras.value(QStringLiteral("stage")), QStringLiteral("track_analysis_partial"));
-    EXPECT_EQ(extras.value(QStringLiteral("missing_fields")), QStringLiteral("Loudness range,True peak"));
+    EXPECT_EQ(extras.value(QStringLiteral("missing_fields")),
+              QStringLiteral("Loudness range,True peak"));
     EXPECT_EQ(extras.value(QStringLiteral("missing_count")), QStringLiteral("2"));
     EXPECT_EQ(extras.value(QStringLiteral("duration_seconds")), QStringLiteral("302"));
     EXPECT_EQ(extras.value(QStringLiteral("file_ext")), QStringLiteral("wav"));
     EXPECT_EQ(extras.value(QStringLiteral("ffmpeg_stderr_tail")), QStringLiteral("tail"));
     EXPECT_TRUE(log.messages(QStringLiteral("analysis"))
-                    .contains(QStringLiteral("Partial loudness parse for Title a: missing Loudness range,True peak")));
+                    .contains(QStringLiteral(
+                        "Partial loudness parse for Title a: missing Loudness range,True peak")));
 }
 
 TEST_F(AnalysisRun, ACancelledRunGoesBackToPendingWithoutItsResults)
@@ -267,14 +276,18 @@ TEST_F(AnalysisRun, ACancelledRunGoesBackToPendingWithoutItsResults)
     EXPECT_FALSE(row->lufsIntegrated.has_value());
     EXPECT_FALSE(row->waveformPeaks.has_value());
     EXPECT_TRUE(reports.captures.empty());
-    EXPECT_TRUE(log.messages(QStringLiteral("analysis"))
-                    .contains(QStringLiteral("analyzeTrack: cancelled, reset to pending \u2014 a")));  // not listed: its id
+    EXPECT_TRUE(
+        log.messages(QStringLiteral("analysis"))
+            .contains(QStringLiteral(
+                "analyzeTrack: cancelled, reset to pending \u2014 a")));  // not listed: its id
 }
 
 TEST_F(AnalysisRun, ACountedFailureIsRetriedAndReportedWithItsFigures)
 {
     pending(QStringLiteral("a"));
-    fake->loudness = [](const QString&, const CancelToken&) -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
+    fake->loudness =
+        [](const QString&,
+           const CancelToken&) -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
         return fail(analysis::LoudnessError(AnalysisError::parseFailure(QStringLiteral("all"))));
     };
     analyse(QStringLiteral("a"));
@@ -295,7 +308,9 @@ TEST_F(AnalysisRun, ACountedFailureIsRetriedAndReportedWithItsFigures)
 TEST_F(AnalysisRun, ACopyRefusedByPermissionsCountsAsDenied)
 {
     pending(QStringLiteral("a"));
-    fake->copyError = [](const QString&) { return std::optional<Error>(posixError(EACCES, QStringLiteral("copy"))); };
+    fake->copyError = [](const QString&) {
+        return std::optional<Error>(posixError(EACCES, QStringLiteral("copy")));
+    };
     analyse(QStringLiteral("a"));
     const auto row = readTrack(QStringLiteral("a"));
     EXPECT_EQ(row->analysisStatus, AnalysisStatus::Pending);
@@ -310,9 +325,10 @@ TEST_F(AnalysisRun, ARowRemovedDuringTheRunIsNotWrittenASoftDeletedOneIs)
     pending(QStringLiteral("binned"));
     QString target;
     fake->sound = [&](const QString&, bool detectTempo, const CancelToken&) {
-        const std::string sql = target == QStringLiteral("removed")
-                                    ? "DELETE FROM tracks WHERE id = 'removed'"
-                                    : "UPDATE tracks SET deleted_at = '2026-04-01T00:00:00Z' WHERE id = 'binned'";
+        const std::string sql =
+            target == QStringLiteral("removed")
+                ? "DELETE FROM tracks WHERE id = 'removed'"
+                : "UPDATE tracks SET deleted_at = '2026-04-01T00:00:00Z' WHERE id = 'binned'";
         EXPECT_TRUE(library.pool().write([&](SQLite::Database& db) { db.exec(sql); }));
         return readings(detectTempo);
     };
@@ -321,7 +337,8 @@ TEST_F(AnalysisRun, ARowRemovedDuringTheRunIsNotWrittenASoftDeletedOneIs)
     analyse(target);
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE id = 'removed'"), 0);
     EXPECT_TRUE(log.messages(QStringLiteral("analysis"))
-                    .contains(QStringLiteral("analyzeTrack: track removed removed during analysis, discarding result")));
+                    .contains(QStringLiteral(
+                        "analyzeTrack: track removed removed during analysis, discarding result")));
 
     target = QStringLiteral("binned");
     analyse(target);
@@ -332,8 +349,9 @@ TEST_F(AnalysisRun, ARowRemovedDuringTheRunIsNotWrittenASoftDeletedOneIs)
 TEST_F(AnalysisRun, AFailedResultWriteMarksTheRowAndTellsTheUser)
 {
     pending(QStringLiteral("a"));
-    exec("CREATE TRIGGER refuse BEFORE UPDATE ON tracks WHEN NEW.analysis_status = 'completed' "
-         "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON tracks WHEN NEW.analysis_status = 'completed' "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     storage::LogCapture log;
     QSignalSpy status(model.get(), &LibraryViewModel::statusOverrideChanged);
     analyse(QStringLiteral("a"));
@@ -342,9 +360,12 @@ TEST_F(AnalysisRun, AFailedResultWriteMarksTheRowAndTellsTheUser)
     EXPECT_EQ(row->analysisStatus, AnalysisStatus::Failed);
     EXPECT_EQ(row->analysisFailureReason, texts::kReasonSaveFailed);
     EXPECT_EQ(model->statusOverride(), texts::kStatusSaveFailed);
-    EXPECT_FALSE(log.messages(QStringLiteral("database")).filter(QStringLiteral("analysis_result_completed: ")).isEmpty());
+    EXPECT_FALSE(log.messages(QStringLiteral("database"))
+                     .filter(QStringLiteral("analysis_result_completed: "))
+                     .isEmpty());
     EXPECT_TRUE(log.messages(QStringLiteral("analysis"))
-                    .contains(QStringLiteral("Analysis DB persist failed after analysis_result_completed for a")));
+                    .contains(QStringLiteral(
+                        "Analysis DB persist failed after analysis_result_completed for a")));
     EXPECT_EQ(status.count(), 1);
 }
 

@@ -1,7 +1,6 @@
+#include <QSignalSpy>
 #include <condition_variable>
 #include <mutex>
-
-#include <QSignalSpy>
 
 #include "analysis/analysis_worker.h"
 #include "library/library_texts.h"
@@ -17,11 +16,11 @@ using storage::Track;
 // How one in-flight track is settled by a cancel.
 struct SettleCase {
     const char* id;
-    const char* status;        // before
+    const char* status;  // before
     qint64 attempts;
     bool hasLoudness;
-    const char* userData;      // SQL that gives the track user data, or ""
-    const char* expected;      // status after, or "deleted"
+    const char* userData;  // SQL that gives the track user data, or ""
+    const char* expected;  // status after, or "deleted"
 };
 
 const SettleCase kSettleCases[] = {
@@ -30,20 +29,22 @@ const SettleCase kSettleCases[] = {
     {"retry", "pending", 1, false, "", "failed"},
     {"fresh", "pending", 0, false, "", "deleted"},
     {"fresh-running", "running", 0, false, "", "deleted"},
-    {"fresh-blank-notes", "pending", 0, false, "UPDATE tracks SET notes = '  ' WHERE id = 'fresh-blank-notes'",
-     "deleted"},
-    {"fresh-tagged", "pending", 0, false, "INSERT INTO track_tags (track_id, tag_id) VALUES ('fresh-tagged', 'T1')",
-     "failed"},
+    {"fresh-blank-notes", "pending", 0, false,
+     "UPDATE tracks SET notes = '  ' WHERE id = 'fresh-blank-notes'", "deleted"},
+    {"fresh-tagged", "pending", 0, false,
+     "INSERT INTO track_tags (track_id, tag_id) VALUES ('fresh-tagged', 'T1')", "failed"},
     {"fresh-in-playlist", "pending", 0, false,
-     "INSERT INTO playlist_tracks (playlist_id, track_id, position, added_at) VALUES ('P1', 'fresh-in-playlist', 0, 'x')",
+     "INSERT INTO playlist_tracks (playlist_id, track_id, position, added_at) VALUES ('P1', "
+     "'fresh-in-playlist', 0, 'x')",
      "failed"},
     {"fresh-submitted", "pending", 0, false,
      "INSERT INTO submissions (id, track_id, label_id, status, created_at, updated_at) "
      "VALUES ('S1', 'fresh-submitted', 'L-kept', 'draft', 'x', 'x')",
      "failed"},
-    {"fresh-rated", "pending", 0, false, "UPDATE tracks SET star_rating = 4 WHERE id = 'fresh-rated'", "failed"},
-    {"fresh-noted", "pending", 0, false, "UPDATE tracks SET notes = 'hook at 1:20' WHERE id = 'fresh-noted'",
-     "failed"},
+    {"fresh-rated", "pending", 0, false,
+     "UPDATE tracks SET star_rating = 4 WHERE id = 'fresh-rated'", "failed"},
+    {"fresh-noted", "pending", 0, false,
+     "UPDATE tracks SET notes = 'hook at 1:20' WHERE id = 'fresh-noted'", "failed"},
     {"finished", "completed", 0, false, "", "completed"},
     {"gave-up", "failed", 3, false, "", "failed"},
 };
@@ -53,19 +54,22 @@ protected:
     void SetUp() override
     {
         exec("INSERT INTO tags (id, name, created_at) VALUES ('T1', 'keep', 'x')");
-        exec("INSERT INTO playlists (id, name, kind, sort_order, created_at, updated_at) "
-             "VALUES ('P1', 'p', 'manual', 0, 'x', 'x')");
-        exec("INSERT INTO labels (id, name, auto_created, created_at, updated_at) VALUES "
-             "('L-kept', 'Kept', 0, 'x', 'x'), ('L-auto', 'Fresh Label', 1, 'x', 'x')");
+        exec(
+            "INSERT INTO playlists (id, name, kind, sort_order, created_at, updated_at) "
+            "VALUES ('P1', 'p', 'manual', 0, 'x', 'x')");
+        exec(
+            "INSERT INTO labels (id, name, auto_created, created_at, updated_at) VALUES "
+            "('L-kept', 'Kept', 0, 'x', 'x'), ('L-auto', 'Fresh Label', 1, 'x', 'x')");
         for (const SettleCase& c : kSettleCases) {
             const QString id = QString::fromLatin1(c.id);
-            insertTrack(id, *analysis::analysisStatusFromText(QString::fromLatin1(c.status)), [&](Track& t) {
-                t.analysisAttempts = c.attempts;
-                if (c.hasLoudness) {
-                    t.lufsIntegrated = -11;
-                    t.waveformPeaks = QByteArray(1000, 'w');
-                }
-            });
+            insertTrack(id, *analysis::analysisStatusFromText(QString::fromLatin1(c.status)),
+                        [&](Track& t) {
+                            t.analysisAttempts = c.attempts;
+                            if (c.hasLoudness) {
+                                t.lufsIntegrated = -11;
+                                t.waveformPeaks = QByteArray(1000, 'w');
+                            }
+                        });
             if (*c.userData) {
                 exec(c.userData);
             }
@@ -118,12 +122,14 @@ TEST_F(CancelAnalysis, SettlesEveryTrackInFlightAndKeepsTracksWithUserData)
     }
     EXPECT_EQ(statusOf(QStringLiteral("binned")), "pending");
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tags"), 1);
-    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels WHERE id = 'L-auto'"), 0);  // named only by a removed track
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels WHERE id = 'L-auto'"),
+              0);  // named only by a removed track
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels WHERE id = 'L-kept'"), 1);
 
     EXPECT_EQ(reset.count(), 1);
     EXPECT_TRUE(log.messages(QStringLiteral("analysis"))
-                    .contains(QStringLiteral("Analysis cancelled: reverted 2 to completed, 6 to failed, deleted 3 fresh imports")));
+                    .contains(QStringLiteral("Analysis cancelled: reverted 2 to completed, 6 to "
+                                             "failed, deleted 3 fresh imports")));
     EXPECT_FALSE(model->isAnalysisInFlight());
     EXPECT_TRUE(model->tracks().contains(QStringLiteral("fresh-tagged")));
     EXPECT_TRUE(queue.isRunning());  // started again
@@ -133,12 +139,14 @@ TEST_F(CancelAnalysis, SettlesEveryTrackInFlightAndKeepsTracksWithUserData)
 TEST_F(CancelAnalysis, ATrackBeingAnalysedIsInterruptedAndSettled)
 {
     exec("DELETE FROM tracks");
-    insertTrack(QStringLiteral("busy"), AnalysisStatus::Pending, [](Track& t) { t.fileBookmark = QByteArray("b"); });
+    insertTrack(QStringLiteral("busy"), AnalysisStatus::Pending,
+                [](Track& t) { t.fileBookmark = QByteArray("b"); });
 
     std::mutex mutex;
     std::condition_variable changed;
     bool entered = false;
-    fake->loudness = [&](const QString&, const CancelToken& cancel) -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
+    fake->loudness = [&](const QString&, const CancelToken& cancel)
+        -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
         std::unique_lock lock(mutex);
         entered = true;
         changed.notify_all();
@@ -164,7 +172,9 @@ TEST_F(CancelAnalysis, ATrackBeingAnalysedIsInterruptedAndSettled)
 
 TEST_F(CancelAnalysis, NothingInFlightLeavesTheQueueAlone)
 {
-    exec("DELETE FROM tracks WHERE analysis_status IN ('pending', 'running') AND deleted_at IS NULL");
+    exec(
+        "DELETE FROM tracks WHERE analysis_status IN ('pending', 'running') AND deleted_at IS "
+        "NULL");
     analysis::AnalysisWorker& queue = worker();
     queue.start();
     QSignalSpy stateChanges(&queue, &analysis::AnalysisWorker::stateChanged);
@@ -176,7 +186,9 @@ TEST_F(CancelAnalysis, NothingInFlightLeavesTheQueueAlone)
     await(model->cancelAnalysis());
     EXPECT_TRUE(queue.isRunning());
     EXPECT_EQ(stateChanges.count(), before);  // not stopped
-    EXPECT_TRUE(log.messages(QStringLiteral("analysis")).filter(QStringLiteral("Analysis cancelled")).isEmpty());
+    EXPECT_TRUE(log.messages(QStringLiteral("analysis"))
+                    .filter(QStringLiteral("Analysis cancelled"))
+                    .isEmpty());
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ TEST(RunningRowVerdicts, StuckBeyondFourTimesTheBudget)
 class CrashRecovery : public LibraryModelTest {
 protected:
     // A running row last touched `secondsAgo` before now.
-    void insertRunning(const QString& id, qint64 secondsAgo, std::optional<double> duration, qint64 attempts,
-                       std::optional<QString> title = QStringLiteral("Title"))
+    void insertRunning(const QString& id, qint64 secondsAgo, std::optional<double> duration,
+                       qint64 attempts, std::optional<QString> title = QStringLiteral("Title"))
     {
         insertTrack(id, AnalysisStatus::Running, [&](Track& t) {
             t.updatedAt = isoTimestamp(QDateTime::currentDateTimeUtc().addSecs(-secondsAgo));
@@ -75,7 +75,9 @@ TEST_F(CrashRecovery, RowsGoBackToPendingAndStuckOnesCountATimedOutAttempt)
     insertRunning(QStringLiteral("no-duration"), 2000, std::nullopt, 0, std::nullopt);
     insertTrack(QStringLiteral("binned"), AnalysisStatus::Running,
                 [](Track& t) { t.deletedAt = QStringLiteral("2026-02-01T00:00:00Z"); });
-    exec("UPDATE tracks SET analysis_failure_reason = 'old', analysis_failed_at = 'then' WHERE id = 'stuck-first'");
+    exec(
+        "UPDATE tracks SET analysis_failure_reason = 'old', analysis_failed_at = 'then' WHERE id = "
+        "'stuck-first'");
 
     storage::LogCapture log;
     await(model->recoverInterruptedAnalyses());
@@ -97,13 +99,18 @@ TEST_F(CrashRecovery, RowsGoBackToPendingAndStuckOnesCountATimedOutAttempt)
     EXPECT_EQ(statusOf(QStringLiteral("no-duration")), "pending");  // 2000 s is within 4 × 600
     EXPECT_EQ(readTrack(QStringLiteral("no-duration"))->analysisAttempts, 0);
     EXPECT_EQ(statusOf(QStringLiteral("binned")), "running");
-    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE analysis_status = 'running' AND deleted_at IS NULL"), 0);
+    EXPECT_EQ(
+        queryInt(
+            "SELECT COUNT(*) FROM tracks WHERE analysis_status = 'running' AND deleted_at IS NULL"),
+        0);
 
     const QStringList lines = log.messages(QStringLiteral("analysis"));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Stuck running >4\u00d7 budget: Long Night (3600s elapsed, budget 51s)")))
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("Stuck running >4\u00d7 budget: Long Night (3600s elapsed, budget 51s)")))
         << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral(
-        "Crash recovery: reset 2 running tracks to pending, escalated 2 stuck tracks (attempts + 1, cap 2)")));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("Crash recovery: reset 2 running tracks to pending, "
+                                      "escalated 2 stuck tracks (attempts + 1, cap 2)")));
     EXPECT_EQ(log.levelOf(QStringLiteral("analysis"), lines.last()), QStringLiteral("error"));
 }
 
@@ -113,7 +120,8 @@ TEST_F(CrashRecovery, StuckRowWithoutTitleIsNamedByItsId)
     storage::LogCapture log;
     await(model->recoverInterruptedAnalyses());
     EXPECT_TRUE(log.messages(QStringLiteral("analysis"))
-                    .contains(QStringLiteral("Stuck running >4\u00d7 budget: no-title (7200s elapsed, budget 45s)")));
+                    .contains(QStringLiteral(
+                        "Stuck running >4\u00d7 budget: no-title (7200s elapsed, budget 45s)")));
 }
 
 TEST_F(CrashRecovery, AFailedWriteChangesNoRowAndIsReported)
@@ -121,8 +129,9 @@ TEST_F(CrashRecovery, AFailedWriteChangesNoRowAndIsReported)
     insertRunning(QStringLiteral("stuck"), 3600, 360, 0);
     insertRunning(QStringLiteral("recent"), 5, 300, 0);
     // The stuck row is written first; the reset of the other row then fails.
-    exec("CREATE TRIGGER refuse BEFORE UPDATE ON tracks WHEN OLD.id = 'recent' "
-         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON tracks WHEN OLD.id = 'recent' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
     storage::LogCapture log;
     await(model->recoverInterruptedAnalyses());
@@ -130,9 +139,12 @@ TEST_F(CrashRecovery, AFailedWriteChangesNoRowAndIsReported)
     EXPECT_EQ(statusOf(QStringLiteral("stuck")), "running");
     EXPECT_EQ(readTrack(QStringLiteral("stuck"))->analysisAttempts, 0);
     EXPECT_EQ(statusOf(QStringLiteral("recent")), "running");
-    EXPECT_FALSE(log.messages(QStringLiteral("analysis")).filter(QStringLiteral("Crash recovery failed: ")).isEmpty());
+    EXPECT_FALSE(log.messages(QStringLiteral("analysis"))
+                     .filter(QStringLiteral("Crash recovery failed: "))
+                     .isEmpty());
     ASSERT_EQ(reports.captures.size(), 1u);
-    EXPECT_EQ(reports.captures[0].extras.value(QStringLiteral("stage")), QStringLiteral("crash_recovery"));
+    EXPECT_EQ(reports.captures[0].extras.value(QStringLiteral("stage")),
+              QStringLiteral("crash_recovery"));
 }
 
 }  // namespace

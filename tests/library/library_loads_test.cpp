@@ -31,9 +31,10 @@ TEST_F(LibraryLoads, ListsFinishedLiveTracksAndRecentlyDeleted)
     await(model->reloadTracks());
 
     EXPECT_EQ(ids(model->tracks()),
-              (QStringList{QStringLiteral("oldest"), QStringLiteral("done"), QStringLiteral("broken"),
-                           QStringLiteral("gone")}));
-    EXPECT_EQ(ids(model->trashedTracks()), (QStringList{QStringLiteral("binned-late"), QStringLiteral("binned-early")}));
+              (QStringList{QStringLiteral("oldest"), QStringLiteral("done"),
+                           QStringLiteral("broken"), QStringLiteral("gone")}));
+    EXPECT_EQ(ids(model->trashedTracks()),
+              (QStringList{QStringLiteral("binned-late"), QStringLiteral("binned-early")}));
     EXPECT_TRUE(model->didInitialLoad());
     EXPECT_EQ(loaded.count(), 1);
     EXPECT_TRUE(model->isAnalysisInFlight());  // "fresh" and "busy"
@@ -53,7 +54,8 @@ TEST_F(LibraryLoads, FailedLoadKeepsTheListsAndStillEndsTheInitialLoad)
 
     EXPECT_EQ(model->tracks().size(), 1);
     EXPECT_TRUE(model->didInitialLoad());
-    EXPECT_FALSE(log.messages(QStringLiteral("database")).filter(QStringLiteral("tracks_load: ")).isEmpty());
+    EXPECT_FALSE(
+        log.messages(QStringLiteral("database")).filter(QStringLiteral("tracks_load: ")).isEmpty());
 }
 
 struct BackfillCase {
@@ -69,19 +71,20 @@ struct BackfillCase {
 const BackfillCase kBackfillCases[] = {
     {"ArtistAndTitle", "/m/x/Some Artist - Night Drive.wav", QStringLiteral("Night Drive"),
      QStringLiteral("Some Artist"), std::nullopt, std::nullopt, std::nullopt},
-    {"WholeNameAsTitle", "/m/x/late_night_jam.mp3", QStringLiteral("late night jam"), std::nullopt, std::nullopt,
-     std::nullopt, std::nullopt},
+    {"WholeNameAsTitle", "/m/x/late_night_jam.mp3", QStringLiteral("late night jam"), std::nullopt,
+     std::nullopt, std::nullopt, std::nullopt},
     {"TempoAndKeyFromName", "/m/x/Artist - Deep Tune 124 Am.wav", QStringLiteral("Deep Tune"),
      QStringLiteral("Artist"), 124.0, QStringLiteral("Am"), std::nullopt},
-    {"FolderYear", "/m/2019/Artist - Tune.wav", QStringLiteral("Tune"), QStringLiteral("Artist"), std::nullopt,
-     std::nullopt, 2019},
-    {"FolderYearWithSign", "/m/+2005/Tune.wav", QStringLiteral("Tune"), std::nullopt, std::nullopt, std::nullopt, 2005},
-    {"FolderTooEarly", "/m/1949/Tune.wav", QStringLiteral("Tune"), std::nullopt, std::nullopt, std::nullopt,
-     std::nullopt},
-    {"FolderTooLate", "/m/2101/Tune.wav", QStringLiteral("Tune"), std::nullopt, std::nullopt, std::nullopt,
-     std::nullopt},
-    {"OnlyTheLastExtensionGoes", "/m/x/a.b.wav", QStringLiteral("a.b"), std::nullopt, std::nullopt, std::nullopt,
-     std::nullopt},
+    {"FolderYear", "/m/2019/Artist - Tune.wav", QStringLiteral("Tune"), QStringLiteral("Artist"),
+     std::nullopt, std::nullopt, 2019},
+    {"FolderYearWithSign", "/m/+2005/Tune.wav", QStringLiteral("Tune"), std::nullopt, std::nullopt,
+     std::nullopt, 2005},
+    {"FolderTooEarly", "/m/1949/Tune.wav", QStringLiteral("Tune"), std::nullopt, std::nullopt,
+     std::nullopt, std::nullopt},
+    {"FolderTooLate", "/m/2101/Tune.wav", QStringLiteral("Tune"), std::nullopt, std::nullopt,
+     std::nullopt, std::nullopt},
+    {"OnlyTheLastExtensionGoes", "/m/x/a.b.wav", QStringLiteral("a.b"), std::nullopt, std::nullopt,
+     std::nullopt, std::nullopt},
 };
 
 TEST_F(LibraryLoads, BackfillReadsTitlesArtistsTempoKeyAndYearFromNames)
@@ -135,7 +138,8 @@ TEST_F(LibraryLoads, BackfillKeepsWhatTracksHaveAndSkipsTaggedOnes)
 
 TEST_F(LibraryLoads, BackfillWithNothingToWriteDoesNotReload)
 {
-    insertTrack(QStringLiteral("tagged"), AnalysisStatus::Completed, [](Track& t) { t.title = QStringLiteral("T"); });
+    insertTrack(QStringLiteral("tagged"), AnalysisStatus::Completed,
+                [](Track& t) { t.title = QStringLiteral("T"); });
     await(model->reloadTracks());
     QSignalSpy resets(&model->tracks(), &TrackList::modelReset);
     await(model->backfillMetadata());
@@ -147,18 +151,21 @@ TEST_F(LibraryLoads, TagsListOnlyTagsInUseAndMapTracksToThem)
     insertTrack(QStringLiteral("a"), AnalysisStatus::Completed);
     insertTrack(QStringLiteral("b"), AnalysisStatus::Completed,
                 [](Track& t) { t.deletedAt = QStringLiteral("2026-02-01T00:00:00Z"); });
-    exec("INSERT INTO tags (id, name, created_at) VALUES"
-         " ('T1', 'dub', '2026-01-01T00:00:00Z'), ('T2', 'Acid', '2026-01-01T00:00:00Z'),"
-         " ('T3', 'unused', '2026-01-01T00:00:00Z')");
+    exec(
+        "INSERT INTO tags (id, name, created_at) VALUES"
+        " ('T1', 'dub', '2026-01-01T00:00:00Z'), ('T2', 'Acid', '2026-01-01T00:00:00Z'),"
+        " ('T3', 'unused', '2026-01-01T00:00:00Z')");
     exec("INSERT INTO track_tags (track_id, tag_id) VALUES ('a', 'T1'), ('a', 'T2'), ('b', 'T1')");
 
     QSignalSpy changed(model.get(), &LibraryViewModel::tagsChanged);
     await(model->reloadTags());
 
     ASSERT_EQ(model->allTags().size(), 2u);
-    EXPECT_EQ(model->allTags()[0].name, QStringLiteral("Acid"));  // the name's collation ignores case
+    EXPECT_EQ(model->allTags()[0].name,
+              QStringLiteral("Acid"));  // the name's collation ignores case
     EXPECT_EQ(model->allTags()[1].name, QStringLiteral("dub"));
-    EXPECT_EQ(model->trackTagMap().value(QStringLiteral("a")), (QSet<QString>{QStringLiteral("T1"), QStringLiteral("T2")}));
+    EXPECT_EQ(model->trackTagMap().value(QStringLiteral("a")),
+              (QSet<QString>{QStringLiteral("T1"), QStringLiteral("T2")}));
     EXPECT_EQ(model->trackTagMap().value(QStringLiteral("b")), QSet<QString>{QStringLiteral("T1")});
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tags WHERE id = 'T3'"), 0);  // swept
     EXPECT_EQ(changed.count(), 1);
@@ -168,19 +175,25 @@ TEST_F(LibraryLoads, PlaylistsListLiveManualOnesAndEveryEntryInPositionOrder)
 {
     insertTrack(QStringLiteral("a"), AnalysisStatus::Completed);
     insertTrack(QStringLiteral("b"), AnalysisStatus::Completed);
-    exec("INSERT INTO playlists (id, name, kind, sort_order, created_at, updated_at, deleted_at) VALUES"
-         " ('P1', 'beta', 'manual', 0, 'x', 'x', NULL), ('P2', 'Zed', 'manual', 0, 'x', 'x', NULL),"
-         " ('P3', 'alpha', 'smart', 0, 'x', 'x', NULL), ('P4', 'aaa', 'manual', 0, 'x', 'x', 'y')");
-    exec("INSERT INTO playlist_tracks (playlist_id, track_id, position, added_at) VALUES"
-         " ('P1', 'a', 2, 'x'), ('P1', 'b', 1, 'x'), ('P4', 'a', 0, 'x')");
+    exec(
+        "INSERT INTO playlists (id, name, kind, sort_order, created_at, updated_at, deleted_at) "
+        "VALUES"
+        " ('P1', 'beta', 'manual', 0, 'x', 'x', NULL), ('P2', 'Zed', 'manual', 0, 'x', 'x', NULL),"
+        " ('P3', 'alpha', 'smart', 0, 'x', 'x', NULL), ('P4', 'aaa', 'manual', 0, 'x', 'x', 'y')");
+    exec(
+        "INSERT INTO playlist_tracks (playlist_id, track_id, position, added_at) VALUES"
+        " ('P1', 'a', 2, 'x'), ('P1', 'b', 1, 'x'), ('P4', 'a', 0, 'x')");
 
     await(model->reloadPlaylists());
 
     ASSERT_EQ(model->allPlaylists().size(), 2u);
-    EXPECT_EQ(model->allPlaylists()[0].name, QStringLiteral("Zed"));  // binary order: capitals first
+    EXPECT_EQ(model->allPlaylists()[0].name,
+              QStringLiteral("Zed"));  // binary order: capitals first
     EXPECT_EQ(model->allPlaylists()[1].name, QStringLiteral("beta"));
-    EXPECT_EQ(model->playlistTrackMap().value(QStringLiteral("P1")), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
-    EXPECT_EQ(model->playlistTrackMap().value(QStringLiteral("P4")), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(model->playlistTrackMap().value(QStringLiteral("P1")),
+              (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(model->playlistTrackMap().value(QStringLiteral("P4")),
+              QStringList{QStringLiteral("a")});
     EXPECT_FALSE(model->playlistTrackMap().contains(QStringLiteral("P2")));
 }
 
@@ -205,7 +218,8 @@ const PruneCase kPruneCases[] = {
 
 TEST_F(LibraryLoads, PruningRemovesOnlyUnusedAutoCreatedLabels)
 {
-    insertTrack(QStringLiteral("live"), AnalysisStatus::Completed, [](Track& t) { t.label = QStringLiteral("  Live Label "); });
+    insertTrack(QStringLiteral("live"), AnalysisStatus::Completed,
+                [](Track& t) { t.label = QStringLiteral("  Live Label "); });
     insertTrack(QStringLiteral("binned"), AnalysisStatus::Completed, [](Track& t) {
         t.label = QStringLiteral("Deleted Label");
         t.deletedAt = QStringLiteral("2026-02-01T00:00:00Z");
@@ -213,14 +227,16 @@ TEST_F(LibraryLoads, PruningRemovesOnlyUnusedAutoCreatedLabels)
     int n = 0;
     for (const PruneCase& c : kPruneCases) {
         const std::string id = "L" + std::to_string(n++);
-        exec("INSERT INTO labels (id, name, auto_created, created_at, updated_at) VALUES ('" + id + "', '" + id
-             + "', 1, 'x', 'x')");
+        exec("INSERT INTO labels (id, name, auto_created, created_at, updated_at) VALUES ('" + id +
+             "', '" + id + "', 1, 'x', 'x')");
         if (*c.columns) {
             exec("UPDATE labels SET " + std::string(c.columns) + " WHERE id = '" + id + "'");
         }
     }
-    exec("INSERT INTO submissions (id, track_id, label_id, status, created_at, updated_at, deleted_at)"
-         " SELECT 'S1', 'binned', id, 'draft', 'x', 'x', 'y' FROM labels WHERE name = 'Submitted'");
+    exec(
+        "INSERT INTO submissions (id, track_id, label_id, status, created_at, updated_at, "
+        "deleted_at)"
+        " SELECT 'S1', 'binned', id, 'draft', 'x', 'x', 'y' FROM labels WHERE name = 'Submitted'");
 
     const qint64 deleted = await(model->pruneOrphanLabels());
 
@@ -229,7 +245,8 @@ TEST_F(LibraryLoads, PruningRemovesOnlyUnusedAutoCreatedLabels)
     for (const PruneCase& c : kPruneCases) {
         SCOPED_TRACE(c.name);
         const std::string id = "L" + std::to_string(n++);
-        EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels WHERE id = '" + id + "'"), c.pruned ? 0 : 1);
+        EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels WHERE id = '" + id + "'"),
+                  c.pruned ? 0 : 1);
         expected += c.pruned ? 1 : 0;
     }
     EXPECT_EQ(deleted, expected);
@@ -242,10 +259,15 @@ TEST_F(LibraryLoads, LaunchLoadsRecoverFirstAndListNoTrackStillInFlight)
     insertTrack(QStringLiteral("interrupted"), AnalysisStatus::Running,
                 [](Track& t) { t.updatedAt = isoNow(); });
     insertTrack(QStringLiteral("queued"), AnalysisStatus::Pending);
-    exec("INSERT INTO tags (id, name, created_at) VALUES ('T1', 'dub', 'x'), ('T2', 'unused', 'x')");
+    exec(
+        "INSERT INTO tags (id, name, created_at) VALUES ('T1', 'dub', 'x'), ('T2', 'unused', 'x')");
     exec("INSERT INTO track_tags (track_id, tag_id) VALUES ('done', 'T1')");
-    exec("INSERT INTO playlists (id, name, kind, sort_order, created_at, updated_at) VALUES ('P1', 'p', 'manual', 0, 'x', 'x')");
-    exec("INSERT INTO labels (id, name, auto_created, created_at, updated_at) VALUES ('L1', 'nobody', 1, 'x', 'x')");
+    exec(
+        "INSERT INTO playlists (id, name, kind, sort_order, created_at, updated_at) VALUES ('P1', "
+        "'p', 'manual', 0, 'x', 'x')");
+    exec(
+        "INSERT INTO labels (id, name, auto_created, created_at, updated_at) VALUES ('L1', "
+        "'nobody', 1, 'x', 'x')");
 
     await(model->runLaunchLoads());
 

@@ -1,9 +1,9 @@
-#include <QAbstractItemModelTester>
-#include <QSignalSpy>
+#include "library/track_list.h"
 
 #include <gtest/gtest.h>
 
-#include "library/track_list.h"
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 namespace quelto::library {
 namespace {
@@ -48,7 +48,8 @@ TEST_F(TrackListTest, AWholeListResetsTheModelAndKeepsTheFirstOfEachId)
 {
     list.replaceAll({track("a"), track("b"), track("a", "second a"), track("c")});
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(order(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(order(),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_FALSE(list.find(QStringLiteral("a"))->title.has_value());
     EXPECT_EQ(list.find(QStringLiteral("zz")), nullptr);
     expectIndexConsistent();
@@ -74,7 +75,8 @@ TEST_F(TrackListTest, InsertsAndRemovalsAnnounceTheirRowsAndKeepTheIndex)
     list.replaceAll({track("a"), track("b")});
     list.append(track("c"));
     list.prepend(track("z"));
-    EXPECT_EQ(order(), (QStringList{QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(order(), (QStringList{QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("b"),
+                                    QStringLiteral("c")}));
     ASSERT_EQ(inserts.count(), 2);
     EXPECT_EQ(inserts.at(0).at(1).toInt(), 2);
     EXPECT_EQ(inserts.at(1).at(1).toInt(), 0);
@@ -84,7 +86,8 @@ TEST_F(TrackListTest, InsertsAndRemovalsAnnounceTheirRowsAndKeepTheIndex)
     EXPECT_FALSE(list.remove(QStringLiteral("a")));
     ASSERT_EQ(removals.count(), 1);
     EXPECT_EQ(removals.at(0).at(1).toInt(), 1);
-    EXPECT_EQ(order(), (QStringList{QStringLiteral("z"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(order(),
+              (QStringList{QStringLiteral("z"), QStringLiteral("b"), QStringLiteral("c")}));
     expectIndexConsistent();
     EXPECT_EQ(list.index(0).data().toString(), QStringLiteral("z.wav"));  // no title: the file name
 }

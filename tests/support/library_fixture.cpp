@@ -1,9 +1,9 @@
 #include "support/library_fixture.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-
-#include <SQLiteCpp/Database.h>
 
 #include "platform/values.h"
 
@@ -33,16 +33,14 @@ analysis::BandResult FakeAnalysis::bands()
     return result;
 }
 
-QByteArray FakeAnalysis::peaks()
-{
-    return QByteArray(1000, char(7));
-}
+QByteArray FakeAnalysis::peaks() { return QByteArray(1000, char(7)); }
 
 AnalysisServices FakeAnalysis::services(std::shared_ptr<FakeAnalysis> self)
 {
     AnalysisServices services;
-    services.resolveBookmark = [self](const std::optional<QByteArray>& bookmark,
-                                      const QString& path) -> Result<import::ResolveResult, import::BookmarkError> {
+    services.resolveBookmark =
+        [self](const std::optional<QByteArray>& bookmark,
+               const QString& path) -> Result<import::ResolveResult, import::BookmarkError> {
         if (self->resolve) {
             return self->resolve(bookmark, path);
         }
@@ -53,8 +51,9 @@ AnalysisServices FakeAnalysis::services(std::shared_ptr<FakeAnalysis> self)
         }
         return result;
     };
-    services.withStagingCopy = [self](const QString& source,
-                                      const std::function<void(const QString&)>& use) -> std::optional<Error> {
+    services.withStagingCopy =
+        [self](const QString& source,
+               const std::function<void(const QString&)>& use) -> std::optional<Error> {
         if (self->copyError) {
             if (auto error = self->copyError(source)) {
                 return error;
@@ -63,7 +62,8 @@ AnalysisServices FakeAnalysis::services(std::shared_ptr<FakeAnalysis> self)
         use(source);
         return std::nullopt;
     };
-    services.measureLoudness = [self](const QString& path, std::optional<double>, const CancelToken& cancel)
+    services.measureLoudness = [self](const QString& path, std::optional<double>,
+                                      const CancelToken& cancel)
         -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
         ++self->loudnessCalls;
         if (self->loudness) {
@@ -97,10 +97,12 @@ app::ReportingHooks CapturedReports::hooks()
     hooks.capture = [this](const Error& error, const app::Extras& extras) {
         captures.push_back({error.message, extras});
     };
-    hooks.captureMessage = [this](const QString& message, app::Severity, const app::Extras& extras) {
+    hooks.captureMessage = [this](const QString& message, app::Severity,
+                                  const app::Extras& extras) {
         messages.push_back({message, extras});
     };
-    hooks.breadcrumb = [this](const QString&, const QString& message, app::Severity, const app::Extras& data) {
+    hooks.breadcrumb = [this](const QString&, const QString& message, app::Severity,
+                              const app::Extras& data) {
         breadcrumbs.push_back({message, data});
     };
     return hooks;
@@ -152,7 +154,8 @@ void LibraryModelTest::stopWorker()
     }
 }
 
-bool LibraryModelTest::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+bool LibraryModelTest::waitUntil(const std::function<bool()>& done,
+                                 std::chrono::milliseconds timeout)
 {
     QDeadlineTimer deadline(timeout);
     while (!done()) {
@@ -186,20 +189,23 @@ Track LibraryModelTest::insertTrack(const QString& id, AnalysisStatus status,
     track.id = storage::TrackId{id};
     track.filePath = QStringLiteral("/music/%1.wav").arg(id);
     track.analysisStatus = status;
-    const QDateTime created = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(++m_inserted);
+    const QDateTime created =
+        QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(++m_inserted);
     track.createdAt = isoTimestamp(created);
     track.updatedAt = track.createdAt;
     if (adjust) {
         adjust(track);
     }
-    const Result<void> inserted = library.pool().write([&](SQLite::Database& db) { return track.insert(db); });
+    const Result<void> inserted =
+        library.pool().write([&](SQLite::Database& db) { return track.insert(db); });
     EXPECT_TRUE(inserted) << (inserted ? std::string() : inserted.error().message.toStdString());
     return track;
 }
 
 std::optional<Track> LibraryModelTest::readTrack(const QString& id)
 {
-    auto row = library.pool().read([&](SQLite::Database& db) { return LibraryViewModel::fetchTrack(db, id); });
+    auto row = library.pool().read(
+        [&](SQLite::Database& db) { return LibraryViewModel::fetchTrack(db, id); });
     EXPECT_TRUE(row);
     return row ? *row : std::nullopt;
 }

@@ -1,16 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
-
-#include <QString>
-#include <QTemporaryDir>
-
-#include <qcoro/qcorotask.h>
 
 #include "analysis/analysis_worker.h"
 #include "library/analysis_pipeline.h"
@@ -23,10 +21,13 @@ namespace quelto::library::test {
 // Analysis services whose answers a test sets: every call succeeds with fixed figures unless a
 // test replaces one of the behaviours. Counts the calls it gets.
 struct FakeAnalysis {
-    std::function<Result<import::ResolveResult, import::BookmarkError>(const std::optional<QByteArray>&, const QString&)>
+    std::function<Result<import::ResolveResult, import::BookmarkError>(
+        const std::optional<QByteArray>&, const QString&)>
         resolve;
-    std::function<std::optional<Error>(const QString& source)> copyError;  // an error fails the copy
-    std::function<Result<analysis::AnalysisOutcome, analysis::LoudnessError>(const QString&, const CancelToken&)>
+    std::function<std::optional<Error>(const QString& source)>
+        copyError;  // an error fails the copy
+    std::function<Result<analysis::AnalysisOutcome, analysis::LoudnessError>(const QString&,
+                                                                             const CancelToken&)>
         loudness;
     std::function<SoundReadings(const QString&, bool detectTempo, const CancelToken&)> sound;
 
@@ -78,7 +79,11 @@ protected:
     storage::Track insertTrack(const QString& id, analysis::AnalysisStatus status,
                                const std::function<void(storage::Track&)>& adjust = {});
     std::optional<storage::Track> readTrack(const QString& id);
-    std::string statusOf(const QString& id) { return queryText("SELECT analysis_status FROM tracks WHERE id = '" + id.toStdString() + "'"); }
+    std::string statusOf(const QString& id)
+    {
+        return queryText("SELECT analysis_status FROM tracks WHERE id = '" + id.toStdString() +
+                         "'");
+    }
 
     void exec(const std::string& sql) { library.exec(sql); }
     std::string queryText(const std::string& sql) { return library.queryText(sql); }
