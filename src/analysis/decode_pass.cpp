@@ -1,6 +1,7 @@
 #include "analysis/decode_pass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -39,6 +40,7 @@ struct PassState {
     std::uint64_t frames = 0;
     bool done = false;
     CancelToken cancel;
+    Clock::time_point start = Clock::now();
     std::atomic<bool> stop{false};              // nobody waits for more data
     std::optional<Clock::time_point> hardStop;  // every slot is limited: the last deadline
 
@@ -55,7 +57,9 @@ struct PassState {
             return;
         }
         s.settled = true;
-        s.report = SlotReport{outcome, abandoned};
+        s.report =
+            SlotReport{outcome, abandoned,
+                       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start)};
         if (std::all_of(slots.begin(), slots.end(), [](const SlotState& x) { return x.settled; })) {
             stop.store(true, std::memory_order_relaxed);
         }
@@ -251,7 +255,7 @@ PassReport DecodePass::run(const QString& path, std::vector<PassSlot> slots,
 {
     auto state = std::make_shared<PassState>();
     state->cancel = cancel;
-    const auto start = Clock::now();
+    const auto start = state->start;
     bool everyLimited = !slots.empty();
     for (PassSlot& slot : slots) {
         Q_ASSERT(slot.analyzer);
@@ -329,6 +333,7 @@ PassReport DecodePass::run(const QString& path, std::vector<PassSlot> slots,
     report.format = state->format;
     report.error = state->error;
     report.framesDecoded = state->frames;
+    report.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     for (const SlotState& s : state->slots) {
         report.slots.push_back(s.report);
     }

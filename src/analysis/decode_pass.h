@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <QString>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -8,22 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include <QString>
-
 #include "analysis/analyzer.h"
 #include "analysis/audio_source.h"
+#include "platform/cancel_token.h"
 
 namespace quelto::analysis {
-
-// Shared stop request: the caller keeps one copy and cancels; the pass polls another.
-class CancelToken {
-public:
-    void cancel() const { m_flag->store(true, std::memory_order_relaxed); }
-    bool isCancelled() const { return m_flag->load(std::memory_order_relaxed); }
-
-private:
-    std::shared_ptr<std::atomic<bool>> m_flag = std::make_shared<std::atomic<bool>>(false);
-};
 
 // How long one analyzer may take, counted from the start of the pass. When the budget passes
 // the analyzer is cancelled and counts as timed out, even if the pass stops soon after. When
@@ -58,6 +47,7 @@ enum class SlotOutcome {
 struct SlotReport {
     SlotOutcome outcome = SlotOutcome::Failed;
     bool abandoned = false;  // the pass thread still held the analyzer when the caller gave up
+    std::chrono::microseconds settledAfter{0};  // from the start of the pass
 };
 
 struct PassReport {
@@ -67,6 +57,7 @@ struct PassReport {
     std::optional<DecodeError> error;
     std::vector<SlotReport> slots;  // one per slot, in the order given
     std::uint64_t framesDecoded = 0;
+    std::chrono::microseconds elapsed{0};  // until the file was closed, or the caller gave up
 };
 
 // One decode of one file feeding any number of analyzers.

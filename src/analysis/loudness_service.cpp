@@ -65,15 +65,15 @@ LoudnessService::LoudnessService(QString ffmpegPath)
 
 LoudnessService::~LoudnessService() { m_pool->waitForDone(); }
 
-Result<AnalysisOutcome, LoudnessError> LoudnessService::analyze(
-    const QString& filePath, std::optional<double> durationHint,
-    const quelto::CancelToken& cancel) const
+Result<AnalysisOutcome, LoudnessError> LoudnessService::analyze(const QString& filePath,
+                                                                std::optional<double> durationHint,
+                                                                const CancelToken& cancel) const
 {
     return analyzeWithin(filePath, loudnessBudgetSeconds(durationHint), cancel);
 }
 
 Result<AnalysisOutcome, LoudnessError> LoudnessService::analyzeWithin(
-    const QString& filePath, int budgetSeconds, const quelto::CancelToken& cancel) const
+    const QString& filePath, int budgetSeconds, const CancelToken& cancel) const
 {
     const QFileInfo executable(m_ffmpegPath);
     if (m_ffmpegPath.isEmpty() || !executable.isFile() || !executable.isExecutable()) {
@@ -112,8 +112,7 @@ Result<AnalysisOutcome, LoudnessError> LoudnessService::analyzeWithin(
 }
 
 QFuture<Result<AnalysisOutcome, LoudnessError>> LoudnessService::analyzeAsync(
-    const QString& filePath, std::optional<double> durationHint,
-    const quelto::CancelToken& cancel) const
+    const QString& filePath, std::optional<double> durationHint, const CancelToken& cancel) const
 {
     return QtConcurrent::run(m_pool.get(), [this, filePath, durationHint, cancel] {
         return analyze(filePath, durationHint, cancel);

@@ -51,16 +51,16 @@ public:
     // Blocks the calling thread until ffmpeg has ended or its budget has run out.
     [[nodiscard]] Result<AnalysisOutcome, LoudnessError> analyze(
         const QString& filePath, std::optional<double> durationHint,
-        const quelto::CancelToken& cancel = {}) const;
+        const CancelToken& cancel = {}) const;
 
     // The same with the budget given directly.
     [[nodiscard]] Result<AnalysisOutcome, LoudnessError> analyzeWithin(
-        const QString& filePath, int budgetSeconds, const quelto::CancelToken& cancel = {}) const;
+        const QString& filePath, int budgetSeconds, const CancelToken& cancel = {}) const;
 
     // analyze() on the service's own threads; the future never reports an exception.
     QFuture<Result<AnalysisOutcome, LoudnessError>> analyzeAsync(
         const QString& filePath, std::optional<double> durationHint,
-        const quelto::CancelToken& cancel = {}) const;
+        const CancelToken& cancel = {}) const;
 
     const QString& ffmpegPath() const { return m_ffmpegPath; }
 

@@ -40,6 +40,10 @@ SoundAnalysis SoundAnalysisService::analyze(const QString& path, std::vector<Pas
     analysis.extras.assign(report.slots.begin() + static_cast<std::ptrdiff_t>(extrasStart),
                            report.slots.end());
     analysis.format = report.format;
+    analysis.error = report.error;
+    analysis.waveformSlot = report.slots[0];
+    analysis.spectrumSlot = report.slots[1];
+    analysis.elapsed = report.elapsed;
     return analysis;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <atomic>
-#include <optional>
-#include <vector>
-
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <vector>
 
 #include "analysis/decode_pass.h"
 #include "analysis/frequency_service.h"
@@ -19,6 +19,10 @@ struct SoundAnalysis {
     WaveformOutcome waveform;
     std::vector<SlotReport> extras;      // one per extra analyzer, in the order given
     std::optional<StreamFormat> format;  // none when the file did not open
+    std::optional<DecodeError> error;    // why decoding stopped early, when it did
+    SlotReport spectrumSlot;             // how the spectrum's part ended, and when
+    SlotReport waveformSlot;
+    std::chrono::microseconds elapsed{0};  // the whole pass
 };
 
 // The spectrum, the waveform peaks and any further analyzers (tempo and key) from one decode

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
-
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <functional>
+#include <type_traits>
 
 #include "import/bookmark_resolver.h"
 #include "platform/result.h"
@@ -36,17 +36,19 @@ public:
 
     // Runs `operation` on a staging copy of `source`, then removes the copy (a removal error is
     // ignored: the launch clean-up gets it). Returns the operation's value or error unchanged, or
-    // the copy's error without running the operation.
-    template <class T>
-    Result<T> withStagingCopy(
+    // the copy's error without running the operation. An operation with an error type of its own
+    // (E) needs one that an Error converts to, for the copy's failure.
+    template <class T, class E = Error>
+    Result<T, E> withStagingCopy(
         const QString& source,
-        const std::function<Result<T>(const QString& stagingPath)>& operation) const
+        const std::type_identity_t<std::function<Result<T, E>(const QString& stagingPath)>>&
+            operation) const
     {
         const Result<QString> copy = makeCopy(source);
         if (!copy) {
-            return fail(copy.error());
+            return fail(E(copy.error()));
         }
-        Result<T> result = operation(*copy);
+        Result<T, E> result = operation(*copy);
         QFile::remove(*copy);
         return result;
     }
@@ -54,17 +56,23 @@ public:
     // The one-shot entries (waveform peaks, band spectrum of a track from its stored bookmark):
     // resolves the bookmark without repairing it, then runs `operation` on a staging copy of the
     // file. A bookmark that cannot be followed fails with BookmarkError::toError() (domain
-    // "bookmark", the kind as the code) and no copy is made.
-    template <class T>
-    Result<T> withBookmarkedCopy(
+    // "bookmark", the kind as the code) when E is Error, else with the BookmarkError itself; no
+    // copy is made then.
+    template <class T, class E = Error>
+    Result<T, E> withBookmarkedCopy(
         const QByteArray& bookmark, const BookmarkResolver& resolver,
-        const std::function<Result<T>(const QString& stagingPath)>& operation) const
+        const std::type_identity_t<std::function<Result<T, E>(const QString& stagingPath)>>&
+            operation) const
     {
         const auto path = resolver.resolveOnce(bookmark);
         if (!path) {
-            return fail(path.error().toError());
+            if constexpr (std::is_same_v<E, Error>) {
+                return fail(path.error().toError());
+            } else {
+                return fail(E(path.error()));
+            }
         }
-        return withStagingCopy<T>(*path, operation);
+        return withStagingCopy<T, E>(*path, operation);
     }
 
     // Removes the files of `folder` whose names begin with "quelto_staging_" (subfolders are not

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <memory>
 
-#include "analysis/sound_analysis_service.h"
 #include "app/logger.h"
 #include "import/staging.h"
 #include "library/library_texts.h"
@@ -12,7 +11,6 @@
 namespace quelto::library {
 
 using analysis::AnalysisError;
-using analysis::SoundReadError;
 
 namespace {
 
@@ -24,19 +22,14 @@ AnalysisRunError fromLoudnessError(const analysis::LoudnessError& error)
     return std::get<Error>(error);
 }
 
-// The decode pass has its own stop flag; a cancel of the run sets it.
-class PassCancel {
-public:
-    explicit PassCancel(const CancelToken& run)
-    {
-        analysis::CancelToken pass = m_pass;
-        m_registration = run.onCancel([pass] { pass.cancel(); });
-    }
-    const analysis::CancelToken& token() const { return m_pass; }
+// The real services of one analysis, owned together: the track analysis holds the other two
+// by reference.
+struct SystemAnalysis {
+    explicit SystemAnalysis(const QString& ffmpegPath) : loudness(ffmpegPath) {}
 
-private:
-    analysis::CancelToken m_pass;
-    CancelRegistration m_registration;
+    analysis::LoudnessService loudness;
+    analysis::SoundAnalysisService sound;
+    analysis::TrackAnalysis track{loudness, sound};
 };
 
 }  // namespace
@@ -45,8 +38,7 @@ AnalysisServices AnalysisServices::system(const QString& ffmpegPath, const QStri
 {
     auto resolver = std::make_shared<import::BookmarkResolver>();
     auto staging = std::make_shared<import::StagingCopies>(stagingFolder);
-    auto loudness = std::make_shared<analysis::LoudnessService>(ffmpegPath);
-    auto sound = std::make_shared<analysis::SoundAnalysisService>();
+    auto engine = std::make_shared<SystemAnalysis>(ffmpegPath);
 
     AnalysisServices services;
     services.resolveBookmark = [resolver](const std::optional<QByteArray>& bookmark,
@@ -66,29 +58,9 @@ AnalysisServices AnalysisServices::system(const QString& ffmpegPath, const QStri
         }
         return std::nullopt;
     };
-    services.measureLoudness = [loudness](const QString& path, std::optional<double> durationHint,
-                                          const CancelToken& cancel) {
-        return loudness->analyze(path, durationHint, cancel);
-    };
-    services.readSound = [sound](const QString& path, bool detectTempo, const CancelToken& cancel) {
-        const PassCancel passCancel(cancel);
-        std::vector<analysis::PassSlot> extras;
-        std::shared_ptr<analysis::TempoKeyAnalyzer> tempo;
-        if (detectTempo) {
-            tempo = std::make_shared<analysis::TempoKeyAnalyzer>();
-            extras.push_back(analysis::PassSlot{tempo, std::nullopt});
-        }
-        const analysis::SoundAnalysis pass =
-            sound->analyze(path, std::move(extras), passCancel.token());
-        SoundReadings readings;
-        readings.waveform = pass.waveform;
-        readings.spectrum = pass.spectrum;
-        if (tempo && !pass.extras.empty()) {
-            // The combined pass does not hand out its decode error; a slot that finished is
-            // read as it stands.
-            readings.tempo = analysis::tempoKeyOutcome(pass.extras.front(), std::nullopt, *tempo);
-        }
-        return readings;
+    services.analyseFile = [engine](const analysis::TrackAnalysisRequest& request,
+                                    const CancelToken& cancel) {
+        return engine->track.run(request, cancel);
     };
     return services;
 }
@@ -117,21 +89,22 @@ std::optional<double> storedBpm(std::optional<double> detected)
 AnalysisRunResult runAnalysisPipeline(const AnalysisServices& services, const QString& path,
                                       const storage::Track& track, const CancelToken& cancel)
 {
-    auto loudness = services.measureLoudness(path, track.durationSeconds, cancel);
-    if (!loudness) {
-        return fail(fromLoudnessError(loudness.error()));
+    analysis::TrackAnalysisRequest request;
+    request.path = path;
+    request.durationHint = track.durationSeconds;
+    request.detectTempoKey = !track.bpm.has_value();
+    const analysis::TrackAnalysisResult sound = services.analyseFile(request, cancel);
+    if (!sound.loudness) {
+        return fail(fromLoudnessError(sound.loudness.error()));
     }
-
-    AnalysisPipelineResult result;
-    result.outcome = std::move(*loudness);
-    const bool detectTempo = !track.bpm.has_value();
-    const SoundReadings sound = services.readSound(path, detectTempo, cancel);
     // A stop of the queue cancels the one decode pass of all three reads; none of this run's
     // results is kept then. A read that overran its own budget is no cancellation of the run.
     if (cancel.isCancelled()) {
         return fail(AnalysisRunError(AnalysisError::cancelled()));
     }
 
+    AnalysisPipelineResult result;
+    result.outcome = *sound.loudness;
     const Logger& log = Logger::analysis();
     if (sound.waveform) {
         result.peaks = *sound.waveform;
@@ -143,16 +116,16 @@ AnalysisRunResult runAnalysisPipeline(const AnalysisServices& services, const QS
     } else {
         log.error(texts::kLogSpectrumSkipped.arg(sound.spectrum.error().describe()));
     }
-    if (sound.tempo) {
-        if (*sound.tempo) {
-            const analysis::TempoKeyResult& tempo = **sound.tempo;
+    if (sound.tempoKey) {
+        if (*sound.tempoKey) {
+            const analysis::TempoKeyResult& tempo = **sound.tempoKey;
             // A tempo without any confidence comes from a window without rhythm (silence):
             // it is no tempo.
             if (tempo.bpmConfidence > 0) {
                 result.detectedBpm = tempo.bpm;
             }
         } else {
-            log.error(texts::kLogTempoSkipped.arg(analysis::describe(sound.tempo->error())));
+            log.error(texts::kLogTempoSkipped.arg(analysis::describe(sound.tempoKey->error())));
         }
     }
     return result;

@@ -6,11 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "analysis/frequency_service.h"
-#include "analysis/loudness_parser.h"
-#include "analysis/loudness_service.h"
-#include "analysis/tempo_key_service.h"
-#include "analysis/waveform_service.h"
+#include "analysis/track_analysis.h"
 #include "import/bookmark_resolver.h"
 #include "library/analysis_failure.h"
 #include "platform/cancel_token.h"
@@ -18,13 +14,6 @@
 #include "storage/track_record.h"
 
 namespace quelto::library {
-
-// What one decode pass over the staging copy measured.
-struct SoundReadings {
-    analysis::WaveformOutcome waveform = fail(analysis::SoundReadError{});
-    analysis::SpectrumOutcome spectrum = fail(analysis::SoundReadError{});
-    std::optional<analysis::TempoKeyOutcome> tempo;  // present when the tempo was asked for
-};
 
 // The services one track's analysis uses, each a blocking call made on the analysis thread.
 // Tests hand in fakes; system() wires the real ones.
@@ -39,17 +28,15 @@ struct AnalysisServices {
     std::function<std::optional<Error>(const QString& source,
                                        const std::function<void(const QString& copy)>& use)>
         withStagingCopy;
-    // ffmpeg's loudness figures of the file, under the time budget of the duration.
-    std::function<Result<analysis::AnalysisOutcome, analysis::LoudnessError>(
-        const QString& path, std::optional<double> durationHint, const CancelToken& cancel)>
-        measureLoudness;
-    // Waveform peaks, spectrum and, when detectTempo, tempo and key, each with its own limit.
-    std::function<SoundReadings(const QString& path, bool detectTempo, const CancelToken& cancel)>
-        readSound;
+    // The loudness figures (ffmpeg), the waveform peaks, the spectrum and, when asked, tempo and
+    // key of one file, each within its own time limit.
+    std::function<analysis::TrackAnalysisResult(const analysis::TrackAnalysisRequest& request,
+                                                const CancelToken& cancel)>
+        analyseFile;
 
     // The real services: bookmarks on this system, staging copies in `stagingFolder`, ffmpeg at
     // `ffmpegPath` (empty when none was found: every loudness run then fails with
-    // ffmpegBinaryMissing), and one decode pass for peaks, spectrum and tempo.
+    // ffmpegBinaryMissing) beside one decode pass for peaks, spectrum and tempo.
     static AnalysisServices system(const QString& ffmpegPath,
                                    const QString& stagingFolder = QDir::tempPath());
 };
@@ -64,7 +51,7 @@ struct AnalysisPipelineResult {
 
 using AnalysisRunResult = Result<AnalysisPipelineResult, AnalysisRunError>;
 
-// Loudness, then peaks, spectrum and (only for a track without a BPM) tempo, on the file at
+// Loudness, peaks, spectrum and (only for a track without a BPM) tempo, on the file at
 // `path`. A loudness error ends the run with it; a failed peak, spectrum or tempo read is
 // logged as skipped and its result left absent, time-outs included, so a file whose reads keep
 // overrunning still completes. A cancellation of `cancel` ends the run with

@@ -169,6 +169,9 @@ TEST(DecodePass, KeepsFeedingOthersAfterOneStops)
     EXPECT_EQ(early->blockSizes.size(), 1u);
     EXPECT_EQ(full->firstChannel.size(), 20000u);
     EXPECT_EQ(report.slots[1].outcome, SlotOutcome::Finished);
+    // Each slot's time is when it settled: the one that stopped early settled first.
+    EXPECT_LE(report.slots[0].settledAfter, report.slots[1].settledAfter);
+    EXPECT_LE(report.slots[1].settledAfter, report.elapsed);
 }
 
 TEST(DecodePass, FailureBeforeTheFirstBlockFailsEveryAnalyzer)

@@ -62,31 +62,33 @@ AnalysisServices FakeAnalysis::services(std::shared_ptr<FakeAnalysis> self)
         use(source);
         return std::nullopt;
     };
-    services.measureLoudness = [self](const QString& path, std::optional<double>,
-                                      const CancelToken& cancel)
-        -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
+    services.analyseFile = [self](const analysis::TrackAnalysisRequest& request,
+                                  const CancelToken& cancel) {
+        analysis::TrackAnalysisResult result;
         ++self->loudnessCalls;
-        if (self->loudness) {
-            return self->loudness(path, cancel);
+        result.loudness = self->loudness ? self->loudness(request.path, cancel) : fullOutcome();
+        if (!result.loudness) {
+            return result;  // a failed loudness run stops the decode pass
         }
-        return fullOutcome();
-    };
-    services.readSound = [self](const QString& path, bool detectTempo, const CancelToken& cancel) {
         ++self->soundCalls;
-        self->lastTempoAsked = detectTempo;
-        if (self->sound) {
-            return self->sound(path, detectTempo, cancel);
-        }
+        self->lastTempoAsked = request.detectTempoKey;
         SoundReadings readings;
-        readings.waveform = peaks();
-        readings.spectrum = bands();
-        if (detectTempo) {
-            analysis::TempoKeyResult tempo;
-            tempo.bpm = 127.5;
-            tempo.bpmConfidence = 0.8;
-            readings.tempo = analysis::TempoKeyOutcome(tempo);
+        if (self->sound) {
+            readings = self->sound(request.path, request.detectTempoKey, cancel);
+        } else {
+            readings.waveform = peaks();
+            readings.spectrum = bands();
+            if (request.detectTempoKey) {
+                analysis::TempoKeyResult tempo;
+                tempo.bpm = 127.5;
+                tempo.bpmConfidence = 0.8;
+                readings.tempo = analysis::TempoKeyOutcome(tempo);
+            }
         }
-        return readings;
+        result.waveform = readings.waveform;
+        result.spectrum = readings.spectrum;
+        result.tempoKey = readings.tempo;
+        return result;
     };
     return services;
 }

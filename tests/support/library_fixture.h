@@ -18,6 +18,13 @@
 
 namespace quelto::library::test {
 
+// What the decode pass of a fake analysis measured.
+struct SoundReadings {
+    analysis::WaveformOutcome waveform = fail(analysis::SoundReadError{});
+    analysis::SpectrumOutcome spectrum = fail(analysis::SoundReadError{});
+    std::optional<analysis::TempoKeyOutcome> tempo;  // present when the tempo was asked for
+};
+
 // Analysis services whose answers a test sets: every call succeeds with fixed figures unless a
 // test replaces one of the behaviours. Counts the calls it gets.
 struct FakeAnalysis {
