@@ -16,7 +16,9 @@
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
+#include "ui/views/painted_button.h"
 #include "ui/views/paragraph_label.h"
+#include "ui/views/soft_shadow.h"
 #include "watch/watch_folder_logic.h"
 #include "watch/watch_texts.h"
 
@@ -118,11 +120,11 @@ private:
 
 // A symbol followed by a title, drawn by the caller's colours: the primary folder button and
 // the help link share the measuring.
-class SymbolTitleButton : public QAbstractButton {
+class SymbolTitleButton : public ui::PaintedButton {
 public:
     SymbolTitleButton(const QString& symbol, double symbolSize, const QString& title,
                       const QFont& font, int spacing, QMargins padding, QWidget* parent)
-        : QAbstractButton(parent),
+        : PaintedButton(parent),
           m_symbol(symbol),
           m_symbolSize(symbolSize),
           m_spacing(spacing),
@@ -130,8 +132,6 @@ public:
     {
         setText(title);
         setFont(font);
-        setFocusPolicy(Qt::TabFocus);
-        ui::addPointingHandCursor(this);
     }
 
     QSize sizeHint() const override
@@ -154,7 +154,7 @@ protected:
         painter.setFont(font());
         painter.drawText(content.adjusted(int(symbolRect.width()) + m_spacing, 0, 0, 0),
                          Qt::AlignLeft | Qt::AlignVCenter, text());
-        if (hasFocus()) {
+        if (showsFocusRing()) {
             painter.setPen(QPen(color, 1, Qt::DotLine));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
@@ -244,21 +244,10 @@ protected:
         if (m_button == nullptr || !m_button->isVisible()) {
             return;
         }
-        // A shadow without offset: layers of the accent that thin out towards the blur radius.
-        constexpr int kLayers = 6;
-        const double radius = 6 + 6 * m_breath;
-        const double opacity = 0.2 + 0.2 * m_breath;
-        QColor color = schemeOf(this).accent;
-        color.setAlphaF(std::clamp(opacity * 1.2 / kLayers, 0.0, 1.0));
+        // A shadow without offset, in the accent colour.
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        const QRectF face = buttonRect();
-        for (int i = kLayers; i >= 1; --i) {
-            const double grow = radius * i / kLayers;
-            painter.drawRoundedRect(face.adjusted(-grow, -grow, grow, grow), 8 + grow, 8 + grow);
-        }
+        ui::paintSoftShadow(painter, buttonRect(), 8, schemeOf(this).accent,
+                            0.2 + 0.2 * m_breath, 6 + 6 * m_breath);
     }
 
 private:
