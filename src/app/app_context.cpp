@@ -47,6 +47,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
         *m_bus, *m_importSession, *m_preferences, ReportingHooks::to(*m_crashReporter),
         library::AnalysisServices::system(ffmpeg.value_or(QString()), m_options.temporaryFolder));
     LibraryShellModels* library = models.get();
+    m_library = library;
     m_models = std::move(models);
     // The library model works on the open database: it is made when the library first opens.
     QObject::connect(m_bootstrap.get(), &storage::DatabaseBootstrap::stateChanged, library,

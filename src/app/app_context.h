@@ -22,6 +22,7 @@ class DatabaseManager;
 namespace quelto::app {
 
 class LaunchSequence;
+class LibraryShellModels;
 class NotificationBus;
 class PlaybackControls;
 class ShellModels;
@@ -57,26 +58,29 @@ public:
     NotificationBus& bus() { return *m_bus; }
     storage::DatabaseManager& database() { return *m_database; }
     storage::DatabaseBootstrap& bootstrap() { return *m_bootstrap; }
-    import::ImportSessionStore& importSession(){return *m_importSession;
-} ShellModels& models() { return *m_models; }
-UpdaterController& updater() { return *m_updater; }
-PlaybackControls& playback() { return *m_playback; }
-LaunchSequence& launch() { return *m_launch; }
+    quelto::import::ImportSessionStore& importSession() { return *m_importSession; }
+    ShellModels& models() { return *m_models; }
+    // The same object, with the library model and the analysis queue behind it.
+    LibraryShellModels& library() { return *m_library; }
+    UpdaterController& updater() { return *m_updater; }
+    PlaybackControls& playback() { return *m_playback; }
+    LaunchSequence& launch() { return *m_launch; }
 
 private:
-Options m_options;
-// Declared in the order they are built; members are destroyed in reverse.
-std::unique_ptr<Preferences> m_preferences;
-std::unique_ptr<CrashReporter> m_crashReporter;
-std::unique_ptr<NotificationBus> m_bus;
-std::unique_ptr<storage::DatabaseManager> m_database;
-std::unique_ptr<storage::DatabaseBootstrap> m_bootstrap;
-std::unique_ptr<import::ImportSessionStore> m_importSession;
-std::unique_ptr<ShellModels> m_models;
-std::unique_ptr<UpdaterController> m_updater;
-std::unique_ptr<PlaybackControls> m_playback;
-std::unique_ptr<LaunchSequence> m_launch;
-bool m_started = false;
-};  // namespace quelto::app
+    Options m_options;
+    // Declared in the order they are built; members are destroyed in reverse.
+    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<CrashReporter> m_crashReporter;
+    std::unique_ptr<NotificationBus> m_bus;
+    std::unique_ptr<storage::DatabaseManager> m_database;
+    std::unique_ptr<storage::DatabaseBootstrap> m_bootstrap;
+    std::unique_ptr<quelto::import::ImportSessionStore> m_importSession;
+    std::unique_ptr<ShellModels> m_models;
+    LibraryShellModels* m_library = nullptr;  // the object m_models holds
+    std::unique_ptr<UpdaterController> m_updater;
+    std::unique_ptr<PlaybackControls> m_playback;
+    std::unique_ptr<LaunchSequence> m_launch;
+    bool m_started = false;
+};
 
 }  // namespace quelto::app

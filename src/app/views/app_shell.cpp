@@ -1,12 +1,16 @@
 #include "app/views/app_shell.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
 
+#include "analysis/views/analysis_panel.h"
 #include "app/app_context.h"
 #include "app/app_links.h"
 #include "app/help_documents.h"
+#include "app/library_shell_models.h"
 #include "app/playback_controls.h"
 #include "app/shell_models.h"
 #include "app/views/auxiliary_window.h"
@@ -26,6 +30,16 @@ using namespace Qt::StringLiterals;
 
 // How long after the application becomes active the auxiliary windows are brought forward.
 constexpr int kRefrontDelayMs = 50;
+
+// The window's cancel-impact query as the analysis panel awaits it.
+QCoro::Task<library::CancelAnalysisImpact> cancelImpact(
+    std::function<QFuture<CancelAnalysisImpact>()> fetch)
+{
+    QFuture<CancelAnalysisImpact> future = fetch();
+    const CancelAnalysisImpact impact = co_await future;
+    co_return library::CancelAnalysisImpact{impact.toRevertCompleted, impact.toRevertFailed,
+                                            impact.toDelete};
+}
 
 QWidget* contentOrStandIn(const std::function<QWidget*(QWidget*)>& factory, const QString& symbol,
                           const QString& title)
@@ -51,6 +65,18 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             return new import::ImportProgressSheet(
                 context.importSession(), context.preferences(),
                 [&models] { models.cancelImport(); }, parent);
+        };
+    }
+    if (!m_screens.analysisPanel) {
+        m_screens.analysisPanel = [&context](const AnalysisPanelActions& actions,
+                                             QWidget* parent) -> QWidget* {
+            analysis::AnalysisPanel::Actions panelActions{
+                actions.showFailures,
+                [fetch = actions.fetchCancelImpact]() { return cancelImpact(fetch); },
+                actions.cancel,
+            };
+            return new analysis::AnalysisPanel(context.library().analysisWorker(),
+                                               std::move(panelActions), parent);
         };
     }
     if (!m_screens.tabView) {

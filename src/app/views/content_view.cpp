@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "analysis/views/analysis_panel.h"
 #include "app/app_notifications.h"
 #include "app/main_window_state.h"
 #include "app/shell_models.h"
@@ -233,7 +234,7 @@ void ContentView::showEvent(QShowEvent* event)
 
 bool ContentView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_tabArea && event->type() == QEvent::Resize) {
+    if ((watched == m_tabArea || watched == m_analysisPanel) && event->type() == QEvent::Resize) {
         placeAnalysisPanel();
     }
     return QWidget::eventFilter(watched, event);
@@ -249,6 +250,9 @@ void ContentView::updateAnalysisPanel()
             [this] { (void)m_models.cancelAnalysis(); },
         };
         m_analysisPanel = m_analysisPanelFactory(panelActions, m_tabArea);
+        if (m_analysisPanel) {
+            m_analysisPanel->installEventFilter(this);  // it sizes itself to its content
+        }
     }
     if (m_analysisPanel) {
         m_analysisPanel->setVisible(inFlight);
@@ -261,10 +265,13 @@ void ContentView::placeAnalysisPanel()
     if (!m_analysisPanel) {
         return;
     }
-    const QSize size = m_analysisPanel->sizeHint().boundedTo(m_tabArea->size());
-    m_analysisPanel->setGeometry(m_tabArea->width() - size.width() - kPanelInset,
-                                 m_tabArea->height() - size.height() - kPanelInset, size.width(),
-                                 size.height());
+    // The card, not its shadow, keeps its distance from the corner; the shadow may run past it.
+    const auto* card = qobject_cast<const analysis::AnalysisPanel*>(m_analysisPanel.data());
+    const int shadow = card ? analysis::AnalysisPanel::kShadowMargin : 0;
+    const QSize size = m_analysisPanel->sizeHint().expandedTo(m_analysisPanel->minimumSize());
+    m_analysisPanel->setGeometry(m_tabArea->width() - size.width() + shadow - kPanelInset,
+                                 m_tabArea->height() - size.height() + shadow - kPanelInset,
+                                 size.width(), size.height());
     m_analysisPanel->raise();
 }
 

@@ -8,13 +8,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "analysis/analysis_worker.h"
+#include "analysis/views/analysis_panel.h"
 #include "app/app_notifications.h"
 #include "app/loopback_http_server.h"
 #include "app/main_window_state.h"
 #include "app/updater_controller.h"
 #include "app/views/header_buttons.h"
+#include "platform/preferences.h"
 #include "support/fake_shell_models.h"
 
 namespace quelto::app {
@@ -247,6 +251,25 @@ TEST_F(ContentViewTest, UpdateButtonAppearsForAFoundUpdateAndGoesWhenPressed)
     EXPECT_FALSE(update->isVisible()) << "gone at once, before the check answers";
     ASSERT_TRUE(QTest::qWaitFor([&] { return update->isVisible(); }, 10000))
         << "back once the check finds the update again";
+}
+
+TEST_F(ContentViewTest, TheAnalysisCardKeepsItsDistanceFromTheCorner)
+{
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("settings.json")));
+    analysis::AnalysisWorker worker(prefs, {});
+    screens.analysisPanel = [&worker](const AnalysisPanelActions& actions, QWidget* parent) {
+        return new analysis::AnalysisPanel(worker, {actions.showFailures, {}, actions.cancel},
+                                           parent);
+    };
+    view();
+    models.setAnalysisInFlight(true);
+    auto* panel = qobject_cast<analysis::AnalysisPanel*>(view().analysisPanel());
+    ASSERT_TRUE(panel);
+    const QRect card = panel->cardGeometry().translated(panel->pos());
+    const QWidget* area = panel->parentWidget();
+    EXPECT_EQ(card.right(), area->width() - 12 - 1);
+    EXPECT_EQ(card.bottom(), area->height() - 12 - 1);
 }
 
 }  // namespace

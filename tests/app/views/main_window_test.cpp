@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "analysis/views/analysis_panel.h"
 #include "app/app_context.h"
 #include "app/app_notifications.h"
 #include "app/launch_sequence.h"
@@ -26,6 +27,8 @@
 #include "platform/preferences.h"
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
+#include "storage/database_pool.h"
+#include "storage/track_record.h"
 #include "support/fake_shell_models.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
@@ -221,6 +224,35 @@ TEST_F(AppShellTest, AuxiliaryWindowsOpenOnceAndStayAheadOfTheMainWindow)
     shell.refrontAuxiliaryWindows();  // only the visible one is raised; nothing fails
     EXPECT_TRUE(statistics->isVisible());
     EXPECT_FALSE(shell.settingsWindow()->isVisible());
+}
+
+TEST_F(AppShellTest, AnalysisInFlightAtLaunchShowsTheAnalysisPanel)
+{
+    {
+        storage::DatabaseManager manager(dir.filePath(QStringLiteral("quelto")));
+        ASSERT_TRUE(manager.setup());
+        storage::Track track;
+        track.id = storage::TrackId{QStringLiteral("T1")};
+        track.filePath = dir.filePath(QStringLiteral("gone.wav"));
+        track.fileBookmark = QByteArray("not a bookmark");
+        track.createdAt = track.updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
+        ASSERT_TRUE(
+            manager.pool()->write([&track](SQLite::Database& db) { return track.insert(db); }));
+    }
+    AppContext context(options());
+    AppShell shell(context, {}, std::make_unique<FixedColors>());
+    context.start();
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const ContentView* content = shell.mainWindow().rootView()->content();
+            return content && content->analysisPanel();
+        },
+        20000));
+    const ContentView* content = shell.mainWindow().rootView()->content();
+    EXPECT_TRUE(qobject_cast<analysis::AnalysisPanel*>(content->analysisPanel()));
+    // The unreachable file ends the analysis; the panel goes with it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !content->analysisPanel()->isVisible(); }, 20000));
 }
 
 }  // namespace
