@@ -9,9 +9,9 @@ namespace quelto::settings {
 inline constexpr QStringView kAutoExtractMixType = u"autoExtractMixType";
 // Bytes: the UTF-8 JSON of the artist profile.
 inline constexpr QStringView kArtistProfile = u"quelto.artistProfile";
-// Boolean, off when absent: playback evens out loudness towards the target.
+// Boolean, off when absent: playback matches each track's loudness to the target below.
 inline constexpr QStringView kMatchLoudness = u"quelto.playback.matchLoudness";
-// Text: the loudness target in LUFS, "-12", "-14", "-16", "-18" or a custom value.
+// Text, "-14" when absent: the loudness-matching target ("-12", "-14", "-16", "-18", "custom").
 inline constexpr QStringView kLoudnessTarget = u"quelto.playback.loudnessTarget";
 
 }  // namespace quelto::settings

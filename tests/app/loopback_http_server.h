@@ -46,6 +46,8 @@ public:
         return u;
     }
     void setStatus(int status) { m_status = status; }
+    // What every answer carries as its body (none by default).
+    void setBody(const QByteArray& body) { m_body = body; }
     const QList<Request>& requests() const { return m_requests; }
     bool waitForRequests(qsizetype count, int timeoutMs = 10000)
     {
@@ -80,8 +82,8 @@ private:
         request.body = buffer.mid(headerEnd + 4, length);
         m_buffers.remove(socket);
         m_requests.append(request);
-        socket->write("HTTP/1.1 " + QByteArray::number(m_status) +
-                      " Status\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Status\r\nContent-Length: " +
+                      QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
         socket->disconnectFromHost();
     }
 
@@ -89,6 +91,7 @@ private:
     QMap<QTcpSocket*, QByteArray> m_buffers;
     QList<Request> m_requests;
     int m_status = 200;
+    QByteArray m_body;
 };
 
 }  // namespace quelto::testing_support

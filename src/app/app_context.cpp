@@ -1,0 +1,93 @@
+#include "app/app_context.h"
+
+#include <QDir>
+
+#include "app/app_notifications.h"
+#include "app/launch_sequence.h"
+#include "app/library_shell_models.h"
+#include "app/logger.h"
+#include "app/playback_controls.h"
+#include "app/shell_models.h"
+#include "import/import_session_store.h"
+#include "import/staging.h"
+#include "platform/ffmpeg_locator.h"
+#include "platform/preferences.h"
+#include "storage/database_bootstrap.h"
+#include "storage/database_manager.h"
+
+namespace quelto::app {
+
+AppContext::Options AppContext::defaultOptions()
+{
+    return {Preferences::defaultFilePath(), storage::DatabaseManager::defaultLibraryFolder(),
+            QDir::tempPath(), defaultCrashReporterOptions(), UpdaterController::defaultOptions()};
+}
+
+AppContext::AppContext(Options options) : m_options(std::move(options))
+{
+    m_preferences = std::make_unique<Preferences>(m_options.settingsFile);
+    m_crashReporter = std::make_unique<CrashReporter>(*m_preferences, m_options.crashReporting);
+    m_bus = std::make_unique<NotificationBus>();
+    // The state objects, in the order the start declares them: the database bootstrap, the
+    // library model with the label and submission stores and the import session, the update
+    // controller, then the player.
+    m_database = std::make_unique<storage::DatabaseManager>(m_options.libraryFolder);
+    storage::DatabaseBootstrap::Hooks hooks;
+    hooks.capture = [reporter = m_crashReporter.get()](const Error& error,
+                                                       const QMap<QString, QString>& extras) {
+        reporter->capture(error, extras);
+    };
+    m_bootstrap = std::make_unique<storage::DatabaseBootstrap>(*m_database, std::move(hooks));
+    m_importSession = std::make_unique<import::ImportSessionStore>();
+    const Result<QString> ffmpeg = FfmpegLocator::locate();
+    if (!ffmpeg) {
+        Logger::analysis().error(ffmpeg.error().message);
+    }
+    auto models = std::make_unique<LibraryShellModels>(
+        *m_bus, *m_importSession, *m_preferences, ReportingHooks::to(*m_crashReporter),
+        library::AnalysisServices::system(ffmpeg.value_or(QString()), m_options.temporaryFolder));
+    LibraryShellModels* library = models.get();
+    m_library = library;
+    m_models = std::move(models);
+    // The library model works on the open database: it is made when the library first opens.
+    QObject::connect(m_bootstrap.get(), &storage::DatabaseBootstrap::stateChanged, library,
+                     [this, library](storage::DatabaseBootstrap::State state) {
+                         if (state == storage::DatabaseBootstrap::State::Ready) {
+                             library->attach(m_database->pool());
+                         }
+                     });
+    m_updater = std::make_unique<UpdaterController>(m_options.updates);
+    m_playback = std::make_unique<IdlePlayback>();
+    m_launch = std::make_unique<LaunchSequence>(*m_models);
+}
+
+AppContext::~AppContext()
+{
+    Logger::app().info(QStringLiteral("QUELTO shutting down"));
+    m_launch.reset();
+    m_updater.reset();
+    m_playback.reset();
+    m_models.reset();  // stops the analysis queue and waits for the model's work
+    m_importSession.reset();
+    m_bootstrap.reset();
+    m_database.reset();
+    m_bus.reset();
+    m_crashReporter.reset();
+    if (m_preferences) {
+        m_preferences->sync();
+    }
+}
+
+void AppContext::start()
+{
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    m_crashReporter->attachToLogger();
+    m_crashReporter->start();
+    import::StagingCopies::removeLeftovers(m_options.temporaryFolder);
+    m_updater->start();
+}
+
+}  // namespace quelto::app

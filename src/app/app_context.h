@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "app/crash_reporter.h"
+#include "app/updater_controller.h"
+
+namespace quelto {
+class Preferences;
+}
+
+namespace quelto::import {
+class ImportSessionStore;
+}
+
+namespace quelto::storage {
+class DatabaseBootstrap;
+class DatabaseManager;
+}  // namespace quelto::storage
+
+namespace quelto::app {
+
+class LaunchSequence;
+class LibraryShellModels;
+class NotificationBus;
+class PlaybackControls;
+class ShellModels;
+
+// The composition root's services: it builds the long-lived objects once per process, in the
+// order the start needs them, and takes them down in the reverse order (launch, update check,
+// models and their threads, the library database, crash reporting last, so that everything
+// stopping before it can still report). Lives on the GUI thread for the whole process.
+class AppContext {
+public:
+    struct Options {
+        QString settingsFile;
+        QString libraryFolder;
+        QString temporaryFolder;  // where staging copies are made and cleaned up
+        CrashReporterOptions crashReporting;
+        UpdaterController::Options updates;
+    };
+    // The user's settings file and library folder, the system's temporary folder, and the
+    // build's crash-reporting and update settings.
+    static Options defaultOptions();
+
+    explicit AppContext(Options options);
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    // Once, before the main window shows: starts crash reporting (it decides itself whether it
+    // runs), removes staging copies an earlier run left behind, and starts the update check.
+    void start();
+
+    Preferences& preferences() { return *m_preferences; }
+    CrashReporter& crashReporter() { return *m_crashReporter; }
+    NotificationBus& bus() { return *m_bus; }
+    storage::DatabaseManager& database() { return *m_database; }
+    storage::DatabaseBootstrap& bootstrap() { return *m_bootstrap; }
+    quelto::import::ImportSessionStore& importSession() { return *m_importSession; }
+    ShellModels& models() { return *m_models; }
+    // The same object, with the library model and the analysis queue behind it.
+    LibraryShellModels& library() { return *m_library; }
+    UpdaterController& updater() { return *m_updater; }
+    PlaybackControls& playback() { return *m_playback; }
+    LaunchSequence& launch() { return *m_launch; }
+
+private:
+    Options m_options;
+    // Declared in the order they are built; members are destroyed in reverse.
+    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<CrashReporter> m_crashReporter;
+    std::unique_ptr<NotificationBus> m_bus;
+    std::unique_ptr<storage::DatabaseManager> m_database;
+    std::unique_ptr<storage::DatabaseBootstrap> m_bootstrap;
+    std::unique_ptr<quelto::import::ImportSessionStore> m_importSession;
+    std::unique_ptr<ShellModels> m_models;
+    LibraryShellModels* m_library = nullptr;  // the object m_models holds
+    std::unique_ptr<UpdaterController> m_updater;
+    std::unique_ptr<PlaybackControls> m_playback;
+    std::unique_ptr<LaunchSequence> m_launch;
+    bool m_started = false;
+};
+
+}  // namespace quelto::app

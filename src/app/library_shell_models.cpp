@@ -1,0 +1,258 @@
+#include "app/library_shell_models.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QPromise>
+
+#include "analysis/analysis_worker.h"
+#include "app/app_notifications.h"
+#include "import/import_session_store.h"
+#include "library/library_view_model.h"
+#include "storage/track_record.h"
+
+namespace quelto::app {
+
+namespace {
+
+// The end of `task` as a future. When `context` dies first the future ends cancelled, without
+// a result.
+QFuture<void> futureOf(QCoro::Task<> task, QObject* context)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    QCoro::connect(std::move(task), context, [promise] { promise->finish(); });
+    return future;
+}
+
+// The same for a task with a value, converted to T.
+template <class T, class Value>
+QFuture<T> futureOf(QCoro::Task<Value> task, QObject* context)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    QCoro::connect(std::move(task), context, [promise](Value value) {
+        promise->addResult(static_cast<T>(value));
+        promise->finish();
+    });
+    return future;
+}
+
+QFuture<void> done() { return QtFuture::makeReadyFuture(); }
+
+}  // namespace
+
+LibraryShellModels::LibraryShellModels(NotificationBus& bus,
+                                       import::ImportSessionStore& importSession,
+                                       Preferences& preferences, ReportingHooks reporting,
+                                       library::AnalysisServices analysisServices, QObject* parent)
+    : UnboundShellModels(parent),
+      m_bus(bus),
+      m_importSession(importSession),
+      m_services(std::move(analysisServices)),
+      m_reporting(std::move(reporting)),
+      m_worker(std::make_unique<analysis::AnalysisWorker>(preferences, m_reporting))
+{
+    connect(&m_importSession, &import::ImportSessionStore::showingImportSheetChanged, this, [this] {
+        Q_EMIT importSheetVisibilityChanged(m_importSession.isShowingImportSheet());
+    });
+    connect(&m_importSession, &import::ImportSessionStore::watchImportPromptChanged, this,
+            &ShellModels::watchPromptsChanged);
+    connect(&m_importSession, &import::ImportSessionStore::watchMissingPromptChanged, this,
+            &ShellModels::watchPromptsChanged);
+}
+
+LibraryShellModels::~LibraryShellModels() { shutDown(); }
+
+void LibraryShellModels::attach(std::shared_ptr<storage::DatabasePool> pool)
+{
+    if (m_library || !pool) {
+        return;
+    }
+    library::LibraryEnvironment environment;
+    environment.pool = std::move(pool);
+    environment.analysisServices = m_services;
+    environment.reporting = m_reporting;
+    m_library = std::make_unique<library::LibraryViewModel>(std::move(environment));
+    m_library->setAnalysisWorker(m_worker.get());
+    connect(m_library.get(), &library::LibraryViewModel::analysisInFlightChanged, this,
+            &ShellModels::analysisInFlightChanged);
+    connect(m_library.get(), &library::LibraryViewModel::reachabilityAlertChanged, this,
+            &ShellModels::reachabilityAlertChanged);
+    connect(m_library.get(), &library::LibraryViewModel::libraryResetPosted, this,
+            [this] { m_bus.post(note::kResetLibrary); });
+    const library::TrackList* tracks = &m_library->tracks();
+    connect(tracks, &library::TrackList::modelReset, this, &ShellModels::tracksChanged);
+    connect(tracks, &library::TrackList::rowsInserted, this, &ShellModels::tracksChanged);
+    connect(tracks, &library::TrackList::rowsRemoved, this, &ShellModels::tracksChanged);
+    connect(m_library.get(), &library::LibraryViewModel::didInitialLoadChanged, this,
+            &ShellModels::tracksChanged);
+}
+
+void LibraryShellModels::shutDown()
+{
+    if (m_worker && m_worker->isRunning()) {
+        QCoro::waitFor(m_worker->stop());
+    }
+    if (m_library) {
+        m_library->cancelAnalysisRefresh();
+        m_library->analysisThread().waitForDone();
+    }
+}
+
+QFuture<void> LibraryShellModels::run(QCoro::Task<> (library::LibraryViewModel::*operation)())
+{
+    if (!m_library) {
+        return done();
+    }
+    return futureOf((m_library.get()->*operation)(), this);
+}
+
+QFuture<void> LibraryShellModels::recoverInterruptedAnalyses()
+{
+    return run(&library::LibraryViewModel::recoverInterruptedAnalyses);
+}
+
+QFuture<void> LibraryShellModels::reloadTracks()
+{
+    return run(&library::LibraryViewModel::reloadTracks);
+}
+
+QFuture<void> LibraryShellModels::backfillMetadata()
+{
+    return run(&library::LibraryViewModel::backfillMetadata);
+}
+
+QFuture<void> LibraryShellModels::reloadTags()
+{
+    return run(&library::LibraryViewModel::reloadTags);
+}
+
+QFuture<void> LibraryShellModels::reloadPlaylists()
+{
+    return run(&library::LibraryViewModel::reloadPlaylists);
+}
+
+QFuture<int> LibraryShellModels::pruneOrphanLabels()
+{
+    if (!m_library) {
+        return QtFuture::makeReadyFuture(0);
+    }
+    return futureOf<int>(m_library->pruneOrphanLabels(), this);
+}
+
+void LibraryShellModels::startAnalysisWorker()
+{
+    if (!m_library) {
+        return;
+    }
+    m_worker->setLibrary(m_library.get());
+    m_worker->start();
+}
+
+QFuture<int> LibraryShellModels::enqueueUnanalysedTracks()
+{
+    if (!m_library) {
+        return QtFuture::makeReadyFuture(0);
+    }
+    return futureOf<int>(m_library->enqueueUnanalysedTracks(), this);
+}
+
+QFuture<void> LibraryShellModels::cancelAnalysis()
+{
+    return run(&library::LibraryViewModel::cancelAnalysis);
+}
+
+QFuture<CancelAnalysisImpact> LibraryShellModels::fetchCancelImpact()
+{
+    if (!m_library) {
+        return QtFuture::makeReadyFuture(CancelAnalysisImpact{});
+    }
+    auto promise = std::make_shared<QPromise<CancelAnalysisImpact>>();
+    promise->start();
+    QFuture<CancelAnalysisImpact> future = promise->future();
+    QCoro::connect(
+        m_library->fetchCancelAnalysisImpact(), this,
+        [promise](const library::CancelAnalysisImpact& impact) {
+            promise->addResult(CancelAnalysisImpact{static_cast<int>(impact.toRevertCompleted),
+                                                    static_cast<int>(impact.toRevertFailed),
+                                                    static_cast<int>(impact.toDelete)});
+            promise->finish();
+        });
+    return future;
+}
+
+bool LibraryShellModels::isLibraryEmpty() const
+{
+    return m_library && m_library->didInitialLoad() && m_library->tracks().isEmpty();
+}
+
+bool LibraryShellModels::hasLiveTrack(const QString& trackId) const
+{
+    return m_library && m_library->tracks().contains(trackId);
+}
+
+bool LibraryShellModels::isOwnWorkTrack(const QString& trackId) const
+{
+    const storage::Track* track = m_library ? m_library->tracks().find(trackId) : nullptr;
+    return track && track->isOwnWork;
+}
+
+int LibraryShellModels::notCompletedTrackCount() const
+{
+    if (!m_library) {
+        return 0;
+    }
+    int count = 0;
+    for (const storage::Track& track : m_library->tracks().tracks()) {
+        if (track.analysisStatus != analysis::AnalysisStatus::Completed) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool LibraryShellModels::isAnalysisInFlight() const
+{
+    return m_library && m_library->isAnalysisInFlight();
+}
+
+std::optional<QString> LibraryShellModels::reachabilityAlert() const
+{
+    if (!m_library || !m_library->reachabilityAlert()) {
+        return std::nullopt;
+    }
+    return m_library->reachabilityAlert()->trackTitle;
+}
+
+void LibraryShellModels::clearReachabilityAlert()
+{
+    if (m_library) {
+        m_library->setReachabilityAlert(std::nullopt);
+    }
+}
+
+std::optional<QString> LibraryShellModels::watchImportPromptDetail() const
+{
+    const auto& prompt = m_importSession.watchImportPrompt();
+    return prompt ? std::optional<QString>(prompt->detail) : std::nullopt;
+}
+
+std::optional<QString> LibraryShellModels::watchMissingPromptMessage() const
+{
+    const auto& prompt = m_importSession.watchMissingPrompt();
+    return prompt ? std::optional<QString>(prompt->message) : std::nullopt;
+}
+
+bool LibraryShellModels::isShowingImportSheet() const
+{
+    return m_importSession.isShowingImportSheet();
+}
+
+void LibraryShellModels::setShowingImportSheet(bool showing)
+{
+    m_importSession.setShowingImportSheet(showing);
+}
+
+}  // namespace quelto::app

@@ -1,0 +1,160 @@
+#include "app/views/app_shell.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include "analysis/views/analysis_panel.h"
+#include "app/app_context.h"
+#include "app/app_links.h"
+#include "app/help_documents.h"
+#include "app/library_shell_models.h"
+#include "app/playback_controls.h"
+#include "app/shell_models.h"
+#include "app/views/auxiliary_window.h"
+#include "app/views/library_tab_stand_in.h"
+#include "app/views/main_window.h"
+#include "app/views/placeholder_view.h"
+#include "app/views/shell_texts.h"
+#include "import/views/import_progress_sheet.h"
+#include "ui/system_colors.h"
+#include "ui/theme_manager.h"
+
+namespace quelto::app {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// How long after the application becomes active the auxiliary windows are brought forward.
+constexpr int kRefrontDelayMs = 50;
+
+// The window's cancel-impact query as the analysis panel awaits it.
+QCoro::Task<library::CancelAnalysisImpact> cancelImpact(
+    std::function<QFuture<CancelAnalysisImpact>()> fetch)
+{
+    QFuture<CancelAnalysisImpact> future = fetch();
+    const CancelAnalysisImpact impact = co_await future;
+    co_return library::CancelAnalysisImpact{impact.toRevertCompleted, impact.toRevertFailed,
+                                            impact.toDelete};
+}
+
+QWidget* contentOrStandIn(const std::function<QWidget*(QWidget*)>& factory, const QString& symbol,
+                          const QString& title)
+{
+    QWidget* content = factory ? factory(nullptr) : nullptr;
+    return content ? content
+                   : new PlaceholderView(symbol, title, texts::kNothingHereYet.toString());
+}
+
+}  // namespace
+
+AppShell::AppShell(AppContext& context, ShellScreens screens,
+                   std::unique_ptr<ui::SystemColorSource> systemColors)
+    : m_context(context), m_screens(std::move(screens)), m_systemColors(std::move(systemColors))
+{
+    if (!m_systemColors) {
+        m_systemColors = std::make_unique<ui::PlatformColorSource>();
+    }
+    m_themeManager = std::make_unique<ui::ThemeManager>(context.preferences(), *m_systemColors);
+    if (!m_screens.importSheet) {
+        m_screens.importSheet = [&context](QWidget* parent) -> QDialog* {
+            ShellModels& models = context.models();
+            return new import::ImportProgressSheet(
+                context.importSession(), context.preferences(),
+                [&models] { models.cancelImport(); }, parent);
+        };
+    }
+    if (!m_screens.analysisPanel) {
+        m_screens.analysisPanel = [&context](const AnalysisPanelActions& actions,
+                                             QWidget* parent) -> QWidget* {
+            analysis::AnalysisPanel::Actions panelActions{
+                actions.showFailures,
+                [fetch = actions.fetchCancelImpact]() { return cancelImpact(fetch); },
+                actions.cancel,
+            };
+            return new analysis::AnalysisPanel(context.library().analysisWorker(),
+                                               std::move(panelActions), parent);
+        };
+    }
+    if (!m_screens.tabView) {
+        m_screens.tabView = [&context](AppTab tab, MainWindowState&, QWidget* parent) -> QWidget* {
+            if (tab != AppTab::Library) {
+                return nullptr;
+            }
+            PlaybackControls& playback = context.playback();
+            OnboardingPage::Actions actions{
+                {},
+                [&playback] { playback.applyLoudnessMatching(); },
+                [] { openBundledPDF(QString::fromLatin1(kUserGuide)); },
+            };
+            return new LibraryTabStandIn(context.models(), context.preferences(),
+                                         std::move(actions), parent);
+        };
+    }
+
+    MainWindow::Services services{
+        context.bootstrap(), context.bus(),         context.models(), context.playback(),
+        context.updater(),   context.preferences(), context.launch(),
+    };
+    MainWindow::Actions actions{
+        [this] { openSettings(); },
+        [this] { openStatistics(); },
+        [](const QString& document) { openBundledPDF(document); },
+        [](const QUrl& link) { openLink(link); },
+        [] { QApplication::closeAllWindows(); },
+    };
+    m_mainWindow = std::make_unique<MainWindow>(services, std::move(actions), m_screens);
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive) {
+                    QTimer::singleShot(kRefrontDelayMs, this, &AppShell::refrontAuxiliaryWindows);
+                }
+            });
+}
+
+AppShell::~AppShell()
+{
+    // The auxiliary windows are children of the main window and go with it.
+    m_mainWindow.reset();
+}
+
+void AppShell::show() { m_mainWindow->show(); }
+
+void AppShell::openStatistics()
+{
+    if (!m_statistics) {
+        m_statistics =
+            new AuxiliaryWindow(texts::kStatisticsWindow.toString(),
+                                contentOrStandIn(m_screens.statistics, u"chart.bar.xaxis"_s,
+                                                 texts::kStatisticsWindow.toString()),
+                                QSize(900, 600), QSize(1100, 800), m_mainWindow.get());
+    }
+    m_statistics->present();
+}
+
+void AppShell::openSettings()
+{
+    if (!m_settings) {
+        m_settings = new AuxiliaryWindow(
+            texts::kSettingsWindow.toString(),
+            contentOrStandIn(m_screens.settings, u"gear"_s, texts::kSettingsWindow.toString()),
+            QSize(640, 440), QSize(760, 560), m_mainWindow.get());
+    }
+    m_settings->present();
+}
+
+void AppShell::refrontAuxiliaryWindows()
+{
+    // Raised, not activated: the window the user just clicked keeps the keyboard.
+    for (AuxiliaryWindow* window : {m_statistics.data(), m_settings.data()}) {
+        if (window && window->isVisible()) {
+            window->raise();
+        }
+    }
+}
+
+}  // namespace quelto::app

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+#include "app/views/auxiliary_window.h"
+#include "app/views/shell_screens.h"
+#include "ui/system_colors.h"
+
+namespace quelto::ui {
+class ThemeManager;
+}  // namespace quelto::ui
+
+namespace quelto::app {
+
+class AppContext;
+class MainWindow;
+
+// The widget half of the composition root: the theme manager, the main window, and the
+// Statistics and Settings windows, wired to the services of the AppContext. Built after the
+// context and destroyed before it.
+class AppShell : public QObject {
+    Q_OBJECT
+public:
+    // `screens` carries the views other parts of the program build; see ShellScreens.
+    explicit AppShell(AppContext& context, ShellScreens screens = {},
+                      std::unique_ptr<ui::SystemColorSource> systemColors = {});
+    ~AppShell() override;
+
+    void show();
+
+    MainWindow& mainWindow() const { return *m_mainWindow; }
+    ui::ThemeManager& themeManager() const { return *m_themeManager; }
+    AuxiliaryWindow* statisticsWindow() const { return m_statistics; }
+    AuxiliaryWindow* settingsWindow() const { return m_settings; }
+
+    void openStatistics();
+    void openSettings();
+    // Brings the visible Statistics and Settings windows in front, in that order; the main
+    // window stays where it is. Runs shortly after the application becomes active.
+    void refrontAuxiliaryWindows();
+
+private:
+    AppContext& m_context;
+    ShellScreens m_screens;
+    std::unique_ptr<ui::SystemColorSource> m_systemColors;
+    std::unique_ptr<ui::ThemeManager> m_themeManager;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    QPointer<AuxiliaryWindow> m_statistics;
+    QPointer<AuxiliaryWindow> m_settings;
+};
+
+}  // namespace quelto::app

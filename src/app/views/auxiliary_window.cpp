@@ -1,0 +1,27 @@
+#include "app/views/auxiliary_window.h"
+
+#include <QVBoxLayout>
+
+namespace quelto::app {
+
+AuxiliaryWindow::AuxiliaryWindow(const QString& title, QWidget* content, QSize minimum,
+                                 QSize initial, QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Window), m_content(content)
+{
+    setWindowTitle(title);
+    setMinimumSize(minimum);
+    resize(initial);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content->setParent(this);
+    layout->addWidget(content);
+}
+
+void AuxiliaryWindow::present()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+}  // namespace quelto::app

@@ -1,0 +1,363 @@
+#include "app/views/content_view.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "analysis/views/analysis_panel.h"
+#include "app/app_notifications.h"
+#include "app/main_window_state.h"
+#include "app/shell_models.h"
+#include "app/updater_controller.h"
+#include "app/views/header_buttons.h"
+#include "app/views/placeholder_view.h"
+#include "app/views/shell_texts.h"
+#include "ui/theme.h"
+#include "ui/theme_environment.h"
+
+namespace quelto::app {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int kPanelInset = 12;
+
+// A widget filled with one colour token of the scheme in force.
+class TokenFill : public QWidget {
+public:
+    TokenFill(QColor ui::theme::Scheme::*token, QWidget* parent) : QWidget(parent), m_token(token)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), ui::schemeFor(this).get()->*m_token);
+    }
+
+private:
+    QColor ui::theme::Scheme::*m_token;
+};
+
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new TokenFill(&ui::theme::Scheme::borderDefault, parent);
+    line->setFixedHeight(1);
+    return line;
+}
+
+// The player's place at the foot of the window while no player is wired in.
+class PlayerBarStandIn : public QWidget {
+public:
+    explicit PlayerBarStandIn(QWidget* parent) : QWidget(parent)
+    {
+        setFixedHeight(56);
+        setAccessibleName(texts::kNoTrackPlaying.toString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const ui::SchemePtr scheme = ui::schemeFor(this);
+        QPainter painter(this);
+        painter.fillRect(rect(), scheme->bgSurface);
+        painter.setFont(ui::theme::font12());
+        painter.setPen(scheme->textTertiary);
+        painter.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         texts::kNoTrackPlaying.toString());
+    }
+};
+
+QString tabTitle(AppTab tab)
+{
+    switch (tab) {
+        case AppTab::Library:
+            return texts::kTabLibrary.toString();
+        case AppTab::MyTracks:
+            return texts::kTabMyTracks.toString();
+        case AppTab::Labels:
+            return texts::kTabLabels.toString();
+        case AppTab::Submissions:
+            return texts::kTabSubmissions.toString();
+    }
+    return {};
+}
+
+QString tabSymbol(AppTab tab)
+{
+    return tab == AppTab::Labels || tab == AppTab::Submissions ? u"chart.bar.xaxis"_s
+                                                               : u"music.note.list"_s;
+}
+
+QHBoxLayout* headerGroup()
+{
+    auto* group = new QHBoxLayout;
+    group->setSpacing(8);
+    group->setContentsMargins(12, 8, 12, 8);
+    group->setAlignment(Qt::AlignVCenter);
+    return group;
+}
+
+}  // namespace
+
+ContentView::ContentView(NotificationBus& bus, ShellModels& models, UpdaterController& updater,
+                         Actions actions, const ShellScreens& screens, QWidget* parent)
+    : QWidget(parent),
+      m_models(models),
+      m_updater(updater),
+      m_state(new MainWindowState(bus, models, this)),
+      m_importSheetFactory(screens.importSheet),
+      m_analysisPanelFactory(screens.analysisPanel)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader(actions));
+    column->addWidget(divider(this));
+
+    m_tabArea = new QWidget(this);
+    auto* areaLayout = new QVBoxLayout(m_tabArea);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    m_tabs = new QStackedWidget(m_tabArea);
+    areaLayout->addWidget(m_tabs);
+    buildTabs(screens, m_tabs);
+    m_tabArea->installEventFilter(this);
+    column->addWidget(m_tabArea, 1);
+
+    column->addWidget(divider(this));
+    column->addWidget(new PlayerBarStandIn(this));
+
+    connect(m_state, &MainWindowState::selectedTabChanged, this, &ContentView::showTab);
+    connect(m_state, &MainWindowState::enqueueAllPromptRequested, this,
+            &ContentView::showEnqueueAllAlert);
+    connect(&m_models, &ShellModels::analysisInFlightChanged, this,
+            &ContentView::updateAnalysisPanel);
+    connect(&m_models, &ShellModels::importSheetVisibilityChanged, this,
+            &ContentView::updateImportSheet);
+    connect(&m_models, &ShellModels::reachabilityAlertChanged, this,
+            &ContentView::showReachabilityAlert);
+    connect(&m_models, &ShellModels::watchAlertChanged, this, &ContentView::showWatchAlert);
+    showTab(m_state->selectedTab());
+    updateAnalysisPanel();
+}
+
+ContentView::~ContentView() = default;
+
+QWidget* ContentView::buildHeader(const Actions& actions)
+{
+    auto* header = new TokenFill(&ui::theme::Scheme::bgCanvas, this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    QHBoxLayout* tabsGroup = headerGroup();
+    for (const AppTab tab : kAllAppTabs) {
+        auto* button = new TabButton(tabTitle(tab), header);
+        connect(button, &TabButton::clicked, this, [this, tab] { m_state->setSelectedTab(tab); });
+        m_tabButtons[tab] = button;
+        tabsGroup->addWidget(button);
+    }
+    row->addLayout(tabsGroup);
+    row->addStretch(1);
+
+    QHBoxLayout* tools = headerGroup();
+    auto* guide = new SymbolButton(u"questionmark.circle"_s, texts::kUserGuide.toString(), header);
+    connect(guide, &SymbolButton::clicked, this, [open = actions.openUserGuide] {
+        if (open) {
+            open();
+        }
+    });
+    auto* settings = new SymbolButton(u"gear"_s, texts::kSettingsItem.toString(), header);
+    connect(settings, &SymbolButton::clicked, this, [open = actions.openSettings] {
+        if (open) {
+            open();
+        }
+    });
+    m_updateButton =
+        new SymbolButton(u"arrow.down.circle.fill"_s, texts::kUpdateAvailable.toString(), header);
+    m_updateButton->setSymbolColor(ui::theme::colorGreen());
+    connect(m_updateButton, &SymbolButton::clicked, &m_updater,
+            &UpdaterController::checkForUpdates);
+    const auto followUpdater = [this](bool available) {
+        m_updateButton->setVisible(available);
+        // The pulse starts when the button appears and never stops while it shows.
+        m_updateButton->setPulsing(available);
+    };
+    connect(&m_updater, &UpdaterController::updateAvailableChanged, this, followUpdater);
+    followUpdater(m_updater.updateAvailable());
+    tools->addWidget(guide);
+    tools->addWidget(settings);
+    tools->addWidget(m_updateButton);
+    row->addLayout(tools);
+    return header;
+}
+
+void ContentView::buildTabs(const ShellScreens& screens, QStackedWidget* stack)
+{
+    for (const AppTab tab : kAllAppTabs) {
+        QWidget* view = screens.tabView ? screens.tabView(tab, *m_state, stack) : nullptr;
+        if (!view) {
+            view = new PlaceholderView(tabSymbol(tab), tabTitle(tab),
+                                       texts::kNothingHereYet.toString(), stack);
+        }
+        m_tabViews[tab] = view;
+        stack->addWidget(view);
+    }
+}
+
+QWidget* ContentView::tabView(AppTab tab) const { return m_tabViews.at(tab); }
+
+TabButton* ContentView::tabButton(AppTab tab) const { return m_tabButtons.at(tab); }
+
+void ContentView::showTab(AppTab tab)
+{
+    m_tabs->setCurrentWidget(m_tabViews.at(tab));
+    for (const auto& [which, button] : m_tabButtons) {
+        button->setSelected(which == tab);
+    }
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_appeared) {
+        m_appeared = true;
+        Q_EMIT appeared();
+    }
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_tabArea || watched == m_analysisPanel) && event->type() == QEvent::Resize) {
+        placeAnalysisPanel();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContentView::updateAnalysisPanel()
+{
+    const bool inFlight = m_models.isAnalysisInFlight();
+    if (inFlight && !m_analysisPanel && m_analysisPanelFactory) {
+        AnalysisPanelActions panelActions{
+            [this] { m_state->showAnalysisFailures(); },
+            [this] { return m_models.fetchCancelImpact(); },
+            [this] { (void)m_models.cancelAnalysis(); },
+        };
+        m_analysisPanel = m_analysisPanelFactory(panelActions, m_tabArea);
+        if (m_analysisPanel) {
+            m_analysisPanel->installEventFilter(this);  // it sizes itself to its content
+        }
+    }
+    if (m_analysisPanel) {
+        m_analysisPanel->setVisible(inFlight);
+        placeAnalysisPanel();
+    }
+}
+
+void ContentView::placeAnalysisPanel()
+{
+    if (!m_analysisPanel) {
+        return;
+    }
+    // The card, not its shadow, keeps its distance from the corner; the shadow may run past it.
+    const auto* card = qobject_cast<const analysis::AnalysisPanel*>(m_analysisPanel.data());
+    const int shadow = card ? analysis::AnalysisPanel::kShadowMargin : 0;
+    const QSize size = m_analysisPanel->sizeHint().expandedTo(m_analysisPanel->minimumSize());
+    m_analysisPanel->setGeometry(m_tabArea->width() - size.width() + shadow - kPanelInset,
+                                 m_tabArea->height() - size.height() + shadow - kPanelInset,
+                                 size.width(), size.height());
+    m_analysisPanel->raise();
+}
+
+void ContentView::updateImportSheet()
+{
+    const bool showing = m_models.isShowingImportSheet();
+    if (!showing) {
+        if (m_importSheet) {
+            m_importSheet->close();
+        }
+        return;
+    }
+    if (m_importSheet || !m_importSheetFactory) {
+        return;
+    }
+    // A new sheet for each presentation.
+    QDialog* sheet = m_importSheetFactory(window());
+    if (!sheet) {
+        return;
+    }
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    // Closing the sheet in any way tells the import session it is gone.
+    connect(sheet, &QDialog::finished, this, [this] {
+        if (m_models.isShowingImportSheet()) {
+            m_models.setShowingImportSheet(false);
+        }
+    });
+    m_importSheet = sheet;
+    sheet->open();
+}
+
+QMessageBox* ContentView::openAlert(const QString& title, const QString& message)
+{
+    // The title stands in the text as well: many window managers do not show it.
+    auto* alert = new QMessageBox(QMessageBox::NoIcon, title, title, QMessageBox::NoButton, this);
+    alert->setInformativeText(message);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    m_alert = alert;
+    return alert;
+}
+
+void ContentView::showReachabilityAlert()
+{
+    const std::optional<QString> title = m_models.reachabilityAlert();
+    if (!title) {
+        return;
+    }
+    QMessageBox* alert =
+        openAlert(texts::kCantReachTrack.toString(),
+                  u"\""_s + *title + u"\""_s + texts::kCantReachTrackMessage.toString());
+    alert->setIcon(QMessageBox::Warning);
+    alert->addButton(texts::kOk.toString(), QMessageBox::RejectRole);
+    connect(alert, &QMessageBox::finished, this, [this] { m_models.clearReachabilityAlert(); });
+    alert->open();
+}
+
+void ContentView::showWatchAlert()
+{
+    const std::optional<QString> message = m_models.watchAlert();
+    if (!message) {
+        return;
+    }
+    QMessageBox* alert = openAlert(texts::kWatchedFolders.toString(), *message);
+    alert->setIcon(QMessageBox::Warning);
+    alert->addButton(texts::kOk.toString(), QMessageBox::RejectRole);
+    connect(alert, &QMessageBox::finished, this, [this] { m_models.clearWatchAlert(); });
+    alert->open();
+}
+
+void ContentView::showEnqueueAllAlert(int count)
+{
+    QMessageBox* alert =
+        openAlert(texts::enqueueAllTitle(count), texts::kEnqueueAllMessage.toString());
+    alert->addButton(texts::kCancel.toString(), QMessageBox::RejectRole);
+    QPushButton* analyze = alert->addButton(texts::kAnalyze.toString(), QMessageBox::AcceptRole);
+    alert->setDefaultButton(analyze);
+    connect(alert, &QMessageBox::finished, this, [this, alert, analyze] {
+        if (alert->clickedButton() == analyze) {
+            m_state->confirmEnqueueAll();
+        } else {
+            m_state->dismissEnqueueAll();
+        }
+    });
+    alert->open();
+}
+
+}  // namespace quelto::app

@@ -1,0 +1,166 @@
+#include "app/views/header_buttons.h"
+
+#include <QEasingCurve>
+#include <QEnterEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+#include "ui/pointing_hand_cursor.h"
+#include "ui/symbols.h"
+#include "ui/theme.h"
+#include "ui/theme_environment.h"
+
+namespace quelto::app {
+
+namespace {
+
+constexpr int kVerticalPadding = 8;
+constexpr int kSelectedHorizontalPadding = 16;
+constexpr int kHorizontalPadding = 14;
+constexpr double kCornerRadius = 6;
+
+QFont tabFont(bool selected)
+{
+    return selected ? ui::theme::font13Semibold() : ui::theme::font13();
+}
+
+void fillRoundedRect(QPainter& painter, const QRectF& rect, const QColor& color)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, kCornerRadius, kCornerRadius);
+    painter.fillPath(path, color);
+}
+
+}  // namespace
+
+TabButton::TabButton(const QString& title, QWidget* parent) : QAbstractButton(parent)
+{
+    setText(title);
+    setToolTip(title);
+    setAccessibleName(title);
+    setAttribute(Qt::WA_Hover);
+    ui::addPointingHandCursor(this);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void TabButton::setSelected(bool selected)
+{
+    if (m_selected == selected) {
+        return;
+    }
+    m_selected = selected;
+    updateGeometry();
+    update();
+}
+
+QSize TabButton::sizeHint() const
+{
+    // Sized for the wider of the two paddings and the semibold face, so that selecting a tab
+    // never moves the tabs beside it.
+    const QFontMetrics metrics(tabFont(true));
+    return {metrics.horizontalAdvance(text()) + 2 * kSelectedHorizontalPadding,
+            metrics.height() + 2 * kVerticalPadding};
+}
+
+void TabButton::paintEvent(QPaintEvent*)
+{
+    const ui::SchemePtr scheme = ui::schemeFor(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF pill = QRectF(rect());
+    if (m_selected) {
+        fillRoundedRect(painter, pill, scheme->accent);
+    } else if (underMouse()) {
+        fillRoundedRect(painter, pill, scheme->rowHover);
+    }
+    if (hasFocus()) {
+        QPen focus(scheme->accent300, 1.5);
+        painter.setPen(focus);
+        painter.drawRoundedRect(pill.adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius,
+                                kCornerRadius);
+    }
+    painter.setFont(tabFont(m_selected));
+    painter.setPen(m_selected ? scheme->textOnAccent : scheme->textSecondary);
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+SymbolButton::SymbolButton(const QString& symbol, const QString& tooltip, QWidget* parent)
+    : QAbstractButton(parent), m_glyph(ui::symbols::glyph(symbol))
+{
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    ui::addPointingHandCursor(this);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SymbolButton::setSymbolColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+void SymbolButton::setPulsing(bool pulsing)
+{
+    if (pulsing == isPulsing()) {
+        return;
+    }
+    if (!pulsing) {
+        delete m_pulse;
+        m_pulse = nullptr;
+        m_opacity = 1.0;
+        update();
+        return;
+    }
+    m_pulse = new QVariantAnimation(this);
+    m_pulse->setDuration(3000);
+    m_pulse->setKeyValueAt(0.0, 0.55);
+    m_pulse->setKeyValueAt(0.5, 1.0);
+    m_pulse->setKeyValueAt(1.0, 0.55);
+    m_pulse->setEasingCurve(QEasingCurve::InOutSine);
+    m_pulse->setLoopCount(-1);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_opacity = value.toDouble();
+        update();
+    });
+    m_pulse->start();
+}
+
+bool SymbolButton::isPulsing() const { return m_pulse != nullptr; }
+
+void SymbolButton::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SymbolButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void SymbolButton::paintEvent(QPaintEvent*)
+{
+    const ui::SchemePtr scheme = ui::schemeFor(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_hovered || isDown()) {
+        fillRoundedRect(painter, QRectF(rect()), isDown() ? scheme->bgSurface2 : scheme->rowHover);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(scheme->accent300, 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius,
+                                kCornerRadius);
+    }
+    painter.setOpacity(m_opacity);
+    painter.setFont(ui::symbols::font(14));
+    painter.setPen(m_color.isValid() ? m_color : scheme->textSecondary);
+    painter.drawText(rect(), Qt::AlignCenter, m_glyph);
+}
+
+}  // namespace quelto::app

@@ -1,0 +1,66 @@
+#include "app/views/import_panels.h"
+
+#include <QAbstractItemView>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
+
+#include "app/views/shell_texts.h"
+
+namespace quelto::app {
+
+FilesAndFoldersDialog::FilesAndFoldersDialog(QWidget* parent) : QFileDialog(parent)
+{
+    setWindowTitle(texts::kChooseImportItems.toString());
+    setOption(QFileDialog::DontUseNativeDialog);
+    setFileMode(QFileDialog::ExistingFiles);
+    setLabelText(QFileDialog::Accept, texts::kImportButton.toString());
+}
+
+void FilesAndFoldersDialog::accept()
+{
+    // The visible file view (list or detail) holds what the user selected, folders included.
+    QStringList paths;
+    const QList<QAbstractItemView*> views = findChildren<QAbstractItemView*>();
+    for (const QAbstractItemView* view : views) {
+        const QString name = view->objectName();
+        if ((name != u"listView" && name != u"treeView") || !view->isVisible() ||
+            !view->selectionModel()) {
+            continue;
+        }
+        for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
+            const QString path = index.data(QFileSystemModel::FilePathRole).toString();
+            if (!path.isEmpty() && !paths.contains(path)) {
+                paths.append(path);
+            }
+        }
+    }
+    if (paths.isEmpty()) {
+        // A typed name, or nothing selected: the dialog's own handling.
+        QFileDialog::accept();
+        m_chosen = result() == QDialog::Accepted ? selectedFiles() : QStringList();
+        return;
+    }
+    m_chosen = paths;
+    QDialog::accept();
+}
+
+QStringList chooseFilesAndFolders(QWidget* parent)
+{
+    FilesAndFoldersDialog dialog(parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.chosenPaths() : QStringList();
+}
+
+QString chooseMusicFolder(QWidget* parent)
+{
+    QFileDialog dialog(parent, texts::kMusicFolderPanelTitle.toString());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, texts::kChooseButton.toString());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().first();
+}
+
+}  // namespace quelto::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+
+namespace quelto::app {
+
+// The open panel of an import: one non-native file dialog in which files and folders can be
+// chosen together, several at a time ("Choose folders or audio files to import", "Import").
+// Pressing Import with folders selected takes them rather than opening them; a double click
+// still opens a folder.
+class FilesAndFoldersDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    explicit FilesAndFoldersDialog(QWidget* parent = nullptr);
+
+    // What the user chose, once the dialog was accepted.
+    const QStringList& chosenPaths() const { return m_chosen; }
+
+    void accept() override;
+
+private:
+    QStringList m_chosen;
+};
+
+// Runs the import panel; the chosen files and folders, or none when cancelled.
+QStringList chooseFilesAndFolders(QWidget* parent);
+// Runs the folder chooser of the first import ("Choose a music folder", "Choose"); the folder,
+// or an empty text when cancelled.
+QString chooseMusicFolder(QWidget* parent);
+
+}  // namespace quelto::app

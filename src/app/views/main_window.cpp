@@ -1,0 +1,99 @@
+#include "app/views/main_window.h"
+
+#include <QMenuBar>
+
+#include "app/help_documents.h"
+#include "app/launch_sequence.h"
+#include "app/main_window_state.h"
+#include "app/shell_models.h"
+#include "app/views/about_dialog.h"
+#include "app/views/app_menus.h"
+#include "app/views/import_panels.h"
+#include "app/views/root_view.h"
+#include "app/views/shell_texts.h"
+#include "app/views/update_presenter.h"
+#include "storage/database_bootstrap.h"
+#include "storage/views/recovery_screen.h"
+
+namespace quelto::app {
+
+namespace {
+
+QWidget* recoveryScreen(storage::DatabaseBootstrap& bootstrap, QWidget* parent)
+{
+    return new storage::RecoveryScreen(bootstrap.error().value_or(Error{}), bootstrap, parent);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Services services, Actions actions, ShellScreens screens, QWidget* parent)
+    : QMainWindow(parent),
+      m_services(services),
+      m_actions(std::move(actions)),
+      m_screens(std::move(screens))
+{
+    setWindowTitle(texts::kAppName.toString());
+    resize(1280, 800);
+
+    RootView::RecoveryFactory recovery =
+        m_screens.recovery ? m_screens.recovery : RootView::RecoveryFactory(recoveryScreen);
+    m_root = new RootView(
+        m_services.bootstrap, [this](QWidget* host) { return makeContent(host); },
+        std::move(recovery), this);
+    setCentralWidget(m_root);
+
+    AppMenus::Context context{
+        m_services.bus,
+        m_services.models,
+        m_services.playback,
+        m_services.updater,
+        m_services.preferences,
+        [this] { return m_root->isShowingContent(); },
+        [this] { showAbout(); },
+        m_actions.openSettings,
+        [this] { setWindowState(windowState() ^ Qt::WindowFullScreen); },
+        m_actions.quit,
+        m_actions.openHelpDocument,
+        m_actions.openWebLink,
+        [this] { return chooseFilesAndFolders(this); },
+        {},
+        {},
+        {},
+        {},
+    };
+    m_menus = new AppMenus(std::move(context), menuBar(), this);
+    m_updates = new UpdatePresenter(m_services.updater, this, m_actions.openWebLink, this);
+}
+
+MainWindow::~MainWindow() = default;
+
+ContentView* MainWindow::makeContent(QWidget* parent)
+{
+    ContentView::Actions actions{
+        m_actions.openSettings,
+        [open = m_actions.openHelpDocument] {
+            if (open) {
+                open(QString::fromLatin1(kUserGuide));
+            }
+        },
+    };
+    auto* content = new ContentView(m_services.bus, m_services.models, m_services.updater,
+                                    std::move(actions), m_screens, parent);
+    connect(&content->state(), &MainWindowState::openStatisticsRequested, this, [this] {
+        if (m_actions.openStatistics) {
+            m_actions.openStatistics();
+        }
+    });
+    // The launch runs when the content first appears, once per process.
+    connect(content, &ContentView::appeared, &m_services.launch, &LaunchSequence::start);
+    return content;
+}
+
+void MainWindow::showAbout()
+{
+    auto* about = new AboutDialog(m_actions.openWebLink, this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->open();
+}
+
+}  // namespace quelto::app

@@ -1,0 +1,106 @@
+#include "app/app_links.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/help_documents.h"
+#include "app/log_capture.h"
+
+namespace quelto::app {
+namespace {
+
+using testing_support::LogCapture;
+
+TEST(AppLinksTest, FixedAddressesHaveTheirPaths)
+{
+    EXPECT_EQ(links::releaseNotes().path(), QStringLiteral("/release-notes"));
+    EXPECT_EQ(links::feedback().path(), QStringLiteral("/feedback"));
+    EXPECT_EQ(links::terms().path(), QStringLiteral("/terms"));
+    EXPECT_EQ(links::privacy().path(), QStringLiteral("/privacy"));
+    EXPECT_EQ(links::website().host(), links::terms().host());
+    EXPECT_EQ(links::contactEmail().scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(links::contactEmail().path(), links::contactAddress());
+    for (const QUrl& url : {links::website(), links::releaseNotes(), links::feedback(),
+                            links::terms(), links::privacy(), links::contactEmail()}) {
+        EXPECT_TRUE(isOpenableLink(url)) << url.toString().toStdString();
+    }
+}
+
+TEST(AppLinksTest, OnlyWebAndPlainMailLinksOpen)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"https://example.com/a?b=c", true},
+        {"http://example.com", true},
+        {"mailto:someone@example.com", true},
+        {"mailto:someone@example.com?subject=hi", false},
+        {"mailto:a@b.com&cc=c@d.com", false},
+        {"mailto:a%40b@example.com", false},
+        {"mailto:a b@example.com", false},
+        {"mailto:nobody", false},
+        {"mailto:@example.com", false},
+        {"mailto:a@", false},
+        {"https://", false},
+        {"http:///path-only", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com/x", false},
+        {"smb://server/share", false},
+        {"", false},
+    };
+    for (const auto& [text, openable] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(isOpenableLink(QUrl(QString::fromLatin1(text))), openable);
+    }
+}
+
+TEST(AppLinksTest, OpenLinkHandsOnlySafeLinksToTheDesktop)
+{
+    QList<QUrl> opened;
+    const UrlOpener opener = [&opened](const QUrl& url) {
+        opened.append(url);
+        return true;
+    };
+    EXPECT_TRUE(openLink(links::privacy(), opener));
+    EXPECT_FALSE(openLink(QUrl(QStringLiteral("file:///home")), opener));
+    EXPECT_EQ(opened, QList<QUrl>{links::privacy()});
+}
+
+TEST(HelpDocumentsTest, OpensTheFirstFolderThatHasTheDocument)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QFile pdf(second.filePath(QStringLiteral("quelto-faq.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n");
+    pdf.close();
+
+    QList<QUrl> opened;
+    openBundledPDF(QStringLiteral("quelto-faq"), {first.path(), second.path()},
+                   [&opened](const QUrl& url) {
+                       opened.append(url);
+                       return true;
+                   });
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(pdf.fileName())});
+}
+
+TEST(HelpDocumentsTest, AMissingDocumentIsLoggedAndNothingOpens)
+{
+    LogCapture log;
+    QTemporaryDir empty;
+    bool opened = false;
+    openBundledPDF(QStringLiteral("quelto-user-guide"), {empty.path()}, [&opened](const QUrl&) {
+        opened = true;
+        return true;
+    });
+    EXPECT_FALSE(opened);
+    const auto lines = log.entries(QStringLiteral("app"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last().first, QStringLiteral("error"));
+    EXPECT_EQ(lines.last().second,
+              QStringLiteral("help_pdf_missing: Bundled PDF missing: quelto-user-guide.pdf"));
+}
+
+}  // namespace
+}  // namespace quelto::app

@@ -1,0 +1,259 @@
+#include "app/views/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "analysis/views/analysis_panel.h"
+#include "app/app_context.h"
+#include "app/app_notifications.h"
+#include "app/launch_sequence.h"
+#include "app/playback_controls.h"
+#include "app/shell_models.h"
+#include "app/updater_controller.h"
+#include "app/views/app_menus.h"
+#include "app/views/app_shell.h"
+#include "app/views/auxiliary_window.h"
+#include "app/views/content_view.h"
+#include "app/views/loading_view.h"
+#include "app/views/root_view.h"
+#include "platform/preferences.h"
+#include "storage/database_bootstrap.h"
+#include "storage/database_manager.h"
+#include "storage/database_pool.h"
+#include "storage/track_record.h"
+#include "support/fake_shell_models.h"
+#include "ui/system_colors.h"
+#include "ui/theme_environment.h"
+#include "ui/theme_manager.h"
+
+namespace quelto::app {
+namespace {
+
+using State = storage::DatabaseBootstrap::State;
+using testing_support::FakeShellModels;
+
+QAction* menuItem(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    QString libraryFolder() const { return dir.filePath(QStringLiteral("quelto")); }
+
+    void breakLibrary()
+    {
+        ASSERT_TRUE(QDir().mkpath(libraryFolder()));
+        QFile file(QDir(libraryFolder()).filePath(QStringLiteral("library.sqlite")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    }
+
+    MainWindow& window()
+    {
+        if (!m_window) {
+            MainWindow::Services services{*bootstrap, bus, models, player, updater, prefs, launch};
+            MainWindow::Actions actions{
+                [this] { requests.append(QStringLiteral("settings")); },
+                [this] { requests.append(QStringLiteral("statistics")); },
+                {},
+                {},
+                {},
+            };
+            screens.recovery = [this](storage::DatabaseBootstrap& failed, QWidget* parent) {
+                recoveryBuiltWith = &failed;
+                return new QWidget(parent);
+            };
+            m_window = std::make_unique<MainWindow>(services, actions, screens);
+            m_window->show();
+        }
+        return *m_window;
+    }
+
+    QTemporaryDir dir;
+    Preferences prefs{dir.filePath(QStringLiteral("settings.json"))};
+    storage::DatabaseManager database{libraryFolder()};
+    std::unique_ptr<storage::DatabaseBootstrap> bootstrap =
+        std::make_unique<storage::DatabaseBootstrap>(database);
+    NotificationBus bus;
+    FakeShellModels models;
+    IdlePlayback player;
+    UpdaterController updater{UpdaterController::Options{}};
+    LaunchSequence launch{models};
+    ShellScreens screens;
+    QStringList requests;
+    storage::DatabaseBootstrap* recoveryBuiltWith = nullptr;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+TEST_F(MainWindowTest, OpensTheLibraryThenShowsTheContentAndLaunchesOnce)
+{
+    MainWindow& w = window();
+    EXPECT_EQ(w.size(), QSize(1280, 800));
+    RootView* root = w.rootView();
+    EXPECT_EQ(root->currentWidget(), root->loadingView());
+    EXPECT_GE(root->loadingView()->minimumWidth(), 500);
+    EXPECT_GE(root->loadingView()->minimumHeight(), 360);
+
+    QSignalSpy launched(&launch, &LaunchSequence::finished);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->isShowingContent(); }, 10000));
+    EXPECT_EQ(bootstrap->state(), State::Ready);
+    ASSERT_TRUE(launched.count() > 0 || launched.wait(5000));
+    EXPECT_EQ(models.calls.first(), QStringLiteral("recoverInterruptedAnalyses"));
+    EXPECT_EQ(models.calls.last(), QStringLiteral("rescanWatchedFolders(false)"));
+
+    // The content going away and coming back (a hidden window) runs nothing again.
+    const qsizetype calls = models.calls.size();
+    w.hide();
+    w.show();
+    QTest::qWait(20);
+    EXPECT_EQ(models.calls.size(), calls);
+}
+
+TEST_F(MainWindowTest, StatisticsOpensFromTheMenuOnlyWithTheContentShown)
+{
+    MainWindow& w = window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.rootView()->isShowingContent(); }, 10000));
+    w.menus()->viewMenu()->actions().first()->trigger();
+    EXPECT_EQ(requests, QStringList{QStringLiteral("statistics")});
+}
+
+TEST_F(MainWindowTest, AFailedOpeningShowsTheRecoveryScreenAndKeepsTheMenus)
+{
+    breakLibrary();
+    MainWindow& w = window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bootstrap->state() == State::Failed; }, 10000));
+    EXPECT_EQ(recoveryBuiltWith, bootstrap.get());
+    EXPECT_EQ(w.rootView()->currentWidget(), w.rootView()->recoveryScreen());
+    EXPECT_FALSE(w.rootView()->content());
+    EXPECT_FALSE(launch.hasStarted());
+
+    bus.post(note::kOpenStatistics);
+    EXPECT_TRUE(requests.isEmpty()) << "nothing observes it without the content";
+    w.menus()->refresh();
+    EXPECT_FALSE(menuItem(w.menus()->fileMenu(), QStringLiteral("Import Folder…"))->isEnabled());
+    menuItem(w.menus()->editMenu(), QStringLiteral("Settings…"))->trigger();
+    EXPECT_EQ(requests, QStringList{QStringLiteral("settings")});
+}
+
+TEST_F(MainWindowTest, RecoveryThatSucceedsBringsTheContentAndTheLaunch)
+{
+    breakLibrary();
+    MainWindow& w = window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bootstrap->state() == State::Failed; }, 10000));
+    QSignalSpy launched(&launch, &LaunchSequence::finished);
+    bootstrap->resetLocalLibrary();
+    EXPECT_EQ(bootstrap->state(), State::Ready);
+    EXPECT_TRUE(w.rootView()->isShowingContent());
+    ASSERT_TRUE(launched.wait(5000));
+}
+
+class FixedColors final : public ui::SystemColorSource {
+public:
+    QColor accent() const override { return QColor(0x0A, 0x84, 0xFF); }
+    QColor selection() const override { return accent(); }
+    ui::theme::Appearance appearance() const override { return ui::theme::Appearance::Dark; }
+};
+
+class AppShellTest : public testing::Test {
+protected:
+    AppContext::Options options()
+    {
+        CrashReporterOptions crash;
+        crash.underTestRunner = true;
+        crash.installCrashHandler = false;
+        crash.crashDirectory = dir.filePath(QStringLiteral("crashes"));
+        return {dir.filePath(QStringLiteral("settings.json")),
+                dir.filePath(QStringLiteral("quelto")), dir.filePath(QStringLiteral("tmp")), crash,
+                UpdaterController::Options{}};
+    }
+
+    void TearDown() override
+    {
+        ui::setApplicationScheme(ui::theme::nocturne());
+        QApplication::setPalette(QPalette());
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(AppShellTest, StartsThemedOpensTheLibraryAndRunsTheLaunch)
+{
+    AppContext context(options());
+    AppShell shell(context, {}, std::make_unique<FixedColors>());
+    context.start();
+    shell.show();
+    EXPECT_EQ(shell.themeManager().current().id, QStringLiteral("nocturne"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return context.launch().isFinished(); }, 10000));
+    EXPECT_TRUE(shell.mainWindow().rootView()->isShowingContent());
+}
+
+TEST_F(AppShellTest, AuxiliaryWindowsOpenOnceAndStayAheadOfTheMainWindow)
+{
+    AppContext context(options());
+    AppShell shell(context, {}, std::make_unique<FixedColors>());
+    shell.show();
+    shell.openStatistics();
+    shell.openSettings();
+    AuxiliaryWindow* statistics = shell.statisticsWindow();
+    ASSERT_TRUE(statistics);
+    EXPECT_EQ(statistics->windowTitle(), QStringLiteral("Statistics"));
+    EXPECT_EQ(statistics->minimumSize(), QSize(900, 600));
+    EXPECT_EQ(statistics->size(), QSize(1100, 800));
+    EXPECT_EQ(statistics->parentWidget(), &shell.mainWindow()) << "kept in front by the WM";
+    EXPECT_TRUE(statistics->isVisible());
+    shell.openStatistics();
+    EXPECT_EQ(shell.statisticsWindow(), statistics) << "never more than one";
+    ASSERT_TRUE(shell.settingsWindow());
+    EXPECT_EQ(shell.settingsWindow()->windowTitle(), QStringLiteral("Settings"));
+
+    shell.settingsWindow()->close();
+    shell.refrontAuxiliaryWindows();  // only the visible one is raised; nothing fails
+    EXPECT_TRUE(statistics->isVisible());
+    EXPECT_FALSE(shell.settingsWindow()->isVisible());
+}
+
+TEST_F(AppShellTest, AnalysisInFlightAtLaunchShowsTheAnalysisPanel)
+{
+    {
+        storage::DatabaseManager manager(dir.filePath(QStringLiteral("quelto")));
+        ASSERT_TRUE(manager.setup());
+        storage::Track track;
+        track.id = storage::TrackId{QStringLiteral("T1")};
+        track.filePath = dir.filePath(QStringLiteral("gone.wav"));
+        track.fileBookmark = QByteArray("not a bookmark");
+        track.createdAt = track.updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
+        ASSERT_TRUE(
+            manager.pool()->write([&track](SQLite::Database& db) { return track.insert(db); }));
+    }
+    AppContext context(options());
+    AppShell shell(context, {}, std::make_unique<FixedColors>());
+    context.start();
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const ContentView* content = shell.mainWindow().rootView()->content();
+            return content && content->analysisPanel();
+        },
+        20000));
+    const ContentView* content = shell.mainWindow().rootView()->content();
+    EXPECT_TRUE(qobject_cast<analysis::AnalysisPanel*>(content->analysisPanel()));
+    // The unreachable file ends the analysis; the panel goes with it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !content->analysisPanel()->isVisible(); }, 20000));
+}
+
+}  // namespace
+}  // namespace quelto::app
