@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTimer>
 #include <algorithm>
@@ -109,6 +110,7 @@ public:
         double queueQueries = 0;  // next pending track, pending count, status of the ended one
         double analyzeTrack = 0;  // the model's whole run of one track
         int nextTrackLookups = 0;
+        QString format;  // the file extension of the last track handed out
     };
 
     explicit TimedTrackSource(analysis::AnalysisTrackSource& model) : m_model(model) {}
@@ -117,7 +119,11 @@ public:
     {
         ++m_spent.nextTrackLookups;
         Stopwatch watch(m_spent.queueQueries);
-        co_return co_await m_model.fetchNextPendingTrack();
+        Result<std::optional<storage::Track>> next = co_await m_model.fetchNextPendingTrack();
+        if (next && next->has_value()) {
+            m_spent.format = QFileInfo((*next)->filePath).suffix().toLower();
+        }
+        co_return next;
     }
     QCoro::Task<Result<qint64>> countPendingTracks() override
     {
@@ -188,7 +194,8 @@ QJsonObject counts(const std::map<QString, int>& byKind)
     return object;
 }
 
-QJsonObject report(const std::vector<QueueRun>& runs, qint64 pendingAtStart)
+// The figures of some runs of the queue.
+QJsonObject report(const std::vector<QueueRun>& runs)
 {
     double wall = 0;
     ServiceClock::Spent services;
@@ -212,7 +219,6 @@ QJsonObject report(const std::vector<QueueRun>& runs, qint64 pendingAtStart)
     const auto perMinute = [wall](double n) { return wall > 0 ? n * 60 / wall : 0.0; };
     const auto shareOfWall = [wall](double seconds) { return wall > 0 ? seconds / wall : 0.0; };
     return QJsonObject{
-        {QStringLiteral("pending_at_start"), pendingAtStart},
         {QStringLiteral("runs"), qint64(runs.size())},
         {QStringLiteral("completed"), completed},
         {QStringLiteral("not_completed"), qint64(runs.size()) - completed},
@@ -242,6 +248,24 @@ QJsonObject report(const std::vector<QueueRun>& runs, qint64 pendingAtStart)
              {QStringLiteral("between_calls"), wall - source.analyzeTrack - source.queueQueries},
          }},
     };
+}
+
+// The figures of all runs, and of the runs of each file format.
+QJsonObject reportByFormat(const std::vector<QueueRun>& runs)
+{
+    QJsonObject figures = report(runs);
+    std::map<QString, std::vector<QueueRun>> byFormat;
+    for (const QueueRun& run : runs) {
+        byFormat[run.source.format].push_back(run);
+    }
+    QJsonObject formats;
+    for (const auto& [format, ofFormat] : byFormat) {
+        QJsonObject formatFigures = report(ofFormat);
+        formatFigures.remove(QStringLiteral("breakdown_seconds"));
+        formats.insert(format, formatFigures);
+    }
+    figures.insert(QStringLiteral("by_format"), formats);
+    return figures;
 }
 
 }  // namespace
@@ -309,7 +333,8 @@ QJsonObject runAnalysisQueue(std::shared_ptr<storage::DatabasePool> pool, Prefer
         worker.start();
         loop.exec();
     }
-    QJsonObject figures = report(runs, pendingAtStart);
+    QJsonObject figures = reportByFormat(runs);
+    figures.insert(QStringLiteral("pending_at_start"), pendingAtStart);
     figures.insert(QStringLiteral("timer_events_while_running"), counts(app.takeTimerEvents()));
 
     // The idle queue: what it costs while nothing is pending.
