@@ -339,12 +339,12 @@ QJsonObject runAnalysisQueue(std::shared_ptr<storage::DatabasePool> pool, Prefer
 
     // The idle queue: what it costs while nothing is pending.
     if (options.idleWatch.count() > 0) {
+        source.take();
+        stateChanges = 0;
         if (!worker.isRunning()) {
             worker.setLibrary(&source);
             worker.start();
         }
-        source.take();
-        stateChanges = 0;
         const double cpuBefore = cpuSeconds();
         const Clock::time_point idleStart = Clock::now();
         QTimer::singleShot(options.idleWatch, &loop, &QEventLoop::quit);
