@@ -1,12 +1,19 @@
 // quelto-bench-import: imports folders into a library through the import service the app uses
 // and prints one JSON line with the counts and the speed.
 //
-//   quelto-bench-import --library DIR [--minimum-duration off|30|60] [--cold] FOLDER...
+//   quelto-bench-import --library DIR [--minimum-duration off|30|60] [--cold]
+//                       [--analyse [--idle-seconds N]] FOLDER...
 //
 // The service runs on a worker thread of its own and publishes into a session store on this
 // thread, as in the app. The time of each file is taken from those publications (one before
 // and one after every file), which gives the rate per format. Unless --cold is given, every
 // file is read once beforehand so that the figures are for a warm page cache.
+//
+// With --analyse the app's analysis queue then analyses every pending track of the library (the
+// worker over the library model and the real services, ffmpeg found as the app finds it) and
+// the line gains an "analysis" object: tracks per minute, the wall time per track, the share of
+// it spent outside the analysis services, and what the queue costs once idle (watched for
+// --idle-seconds, 6 by default; 0 skips the watch).
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -23,11 +30,13 @@
 #include <cstdio>
 #include <map>
 
+#include "analysis_queue_run.h"
 #include "import/ffmpeg_tag_reader.h"
 #include "import/import_minimum_duration.h"
 #include "import/import_service.h"
 #include "import/import_session_store.h"
 #include "import/metadata_reader.h"
+#include "platform/ffmpeg_locator.h"
 #include "platform/preferences.h"
 #include "storage/database_manager.h"
 
@@ -40,6 +49,8 @@ struct Options {
     QStringList roots;
     QString minimumDuration = QStringLiteral("off");
     bool warmCache = true;
+    bool analyse = false;
+    int idleSeconds = 6;
 };
 
 int usageError(const QString& message)
@@ -115,7 +126,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    bench::TimerCountingApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quelto-bench-import"));
 
     QCommandLineParser parser;
@@ -131,7 +142,14 @@ int main(int argc, char** argv)
         QStringLiteral("off"));
     const QCommandLineOption coldOption(QStringLiteral("cold"),
                                         QStringLiteral("Do not read the files beforehand."));
-    parser.addOptions({libraryOption, minimumOption, coldOption});
+    const QCommandLineOption analyseOption(
+        QStringLiteral("analyse"),
+        QStringLiteral("Then analyse every pending track with the analysis queue."));
+    const QCommandLineOption idleOption(
+        QStringLiteral("idle-seconds"),
+        QStringLiteral("With --analyse: how long to watch the idle queue (default 6, 0: not)."),
+        QStringLiteral("N"), QStringLiteral("6"));
+    parser.addOptions({libraryOption, minimumOption, coldOption, analyseOption, idleOption});
     parser.addPositionalArgument(QStringLiteral("folders"),
                                  QStringLiteral("Files and folders to import."),
                                  QStringLiteral("FOLDER..."));
@@ -142,6 +160,9 @@ int main(int argc, char** argv)
     options.roots = parser.positionalArguments();
     options.minimumDuration = parser.value(minimumOption);
     options.warmCache = !parser.isSet(coldOption);
+    options.analyse = parser.isSet(analyseOption);
+    bool idleIsNumber = false;
+    options.idleSeconds = parser.value(idleOption).toInt(&idleIsNumber);
     if (options.library.isEmpty()) {
         return usageError(QStringLiteral("--library DIR is required"));
     }
@@ -150,6 +171,9 @@ int main(int argc, char** argv)
     }
     if (!import::minimumDurationFromRawValue(options.minimumDuration)) {
         return usageError(QStringLiteral("--minimum-duration takes off, 30 or 60"));
+    }
+    if (!idleIsNumber || options.idleSeconds < 0) {
+        return usageError(QStringLiteral("--idle-seconds takes a whole number of seconds"));
     }
     for (QString& root : options.roots) {
         root = QFileInfo(root).absoluteFilePath();
@@ -196,7 +220,7 @@ int main(int argc, char** argv)
     worker.quit();
     worker.wait();
 
-    const QJsonObject report{
+    QJsonObject report{
         {QStringLiteral("total"), result.total},
         {QStringLiteral("processed"), result.processed},
         {QStringLiteral("imported"), result.imported},
@@ -214,6 +238,19 @@ int main(int argc, char** argv)
         {QStringLiteral("warm_cache"), options.warmCache},
         {QStringLiteral("by_format"), clock.report()},
     };
+    if (options.analyse) {
+        bench::AnalysisQueueOptions analysis;
+        const Result<QString> ffmpeg = FfmpegLocator::locate();
+        if (!ffmpeg) {
+            std::fprintf(stderr, "quelto-bench-import: %s\n", qPrintable(ffmpeg.error().message));
+        }
+        analysis.ffmpegPath = ffmpeg.value_or(QString());
+        analysis.stagingFolder = QDir(options.library).filePath(QStringLiteral("staging"));
+        QDir().mkpath(analysis.stagingFolder);
+        analysis.idleWatch = std::chrono::seconds(options.idleSeconds);
+        report.insert(QStringLiteral("analysis"),
+                      bench::runAnalysisQueue(database.pool(), preferences, app, analysis));
+    }
     std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
     for (const import::ImportFailure& failure : result.failed) {
         std::fprintf(stderr, "failed: %s: %s\n", qPrintable(failure.path),
