@@ -255,4 +255,9 @@ void LibraryShellModels::setShowingImportSheet(bool showing)
     m_importSession.setShowingImportSheet(showing);
 }
 
+QFuture<void> LibraryShellModels::computeMissingWaveforms()
+{
+    return run(&library::LibraryViewModel::computeMissingWaveforms);
+}
+
 }  // namespace quelto::app

@@ -89,6 +89,9 @@ private:
     ReportingHooks m_reporting;
     std::unique_ptr<analysis::AnalysisWorker> m_worker;
     std::unique_ptr<library::LibraryViewModel> m_library;
+
+public:
+    QFuture<void> computeMissingWaveforms() override;
 };
 
 }  // namespace quelto::app

@@ -19,6 +19,7 @@
 #include "app/reporting_hooks.h"
 #include "library/analysis_pipeline.h"
 #include "library/batch_field_decision.h"
+#include "library/bulk_task_services.h"
 #include "library/library_import_state.h"  // imports, rescans, reachability
 #include "library/track_list.h"
 #include "platform/context_await.h"
@@ -353,6 +354,31 @@ private:
 
 public:
     // ===== end of imports, rescans and reachability =====
+
+    // ===== library-wide jobs (library_view_model_backfill.cpp) =====
+    // Each reports its progress in statusOverride(), one track at a time, and ends with a
+    // summary that stays for the services' end pause.
+
+    // Reads the track's file's tags again and stores them with the label enrichment, in one
+    // write; the track's artwork file is replaced only once the row is stored. True when the
+    // tags were read and stored; false (nothing logged, the row and its published entry as they
+    // were) for a track that is not listed, a file that cannot be reached or read, and a failed
+    // write. "autoExtractMixType" stored as false keeps the stored mix type.
+    QCoro::Task<bool> reExtractTrackMetadata(QString trackId);
+    // Computes and stores the waveform peaks of every live track that has a bookmark and none.
+    QCoro::Task<> computeMissingWaveforms();
+    // reExtractTrackMetadata() over the published tracks as listed at the start.
+    QCoro::Task<> reExtractAllMetadata();
+    // Replaces the services of these jobs (the real ones until then).
+    void setBulkTaskServices(BulkTaskServices services) { m_bulkTasks = std::move(services); }
+
+private:
+    const BulkTaskServices& bulkTaskServices();
+    std::optional<BulkTaskServices> m_bulkTasks;
+    QThreadPool m_bulkTaskThread;  // the jobs' blocking calls, one at a time
+
+public:
+    // ===== end of library-wide jobs =====
 
     // --- for tests and shutdown ---
 
