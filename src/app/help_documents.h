@@ -17,8 +17,8 @@ inline constexpr auto kUserGuide = "quelto-user-guide";
 inline constexpr auto kFaq = "quelto-faq";
 
 // Where shipped documents are looked for, in order: share/quelto/help beside the executable's
-// prefix (<bin>/../share/quelto/help), then the source tree's data/share/help for development
-// builds.
+// prefix (<bin>/../share/quelto/help: the installed copies, or in a build tree the ones the build
+// laid out), then the source tree's data/share/help for documents placed there by hand.
 QStringList helpDocumentFolders();
 
 // The path of "<name>.pdf" in the first folder that has it; empty when none does.
