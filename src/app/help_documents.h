@@ -4,16 +4,21 @@
 #include <QStringList>
 
 #include "app/app_links.h"
+#include "platform/result.h"
+
+class QIODevice;
 
 namespace quelto::app {
 
-// The help documents shipped with the app.
+// The help documents shipped with the app. Their text is kept as Markdown in docs/help/ and laid
+// out as PDFs at build time (tools/help_pdf), into <build>/share/quelto/help beside <build>/bin,
+// and installed under <prefix>/share/quelto/help.
 inline constexpr auto kUserGuide = "quelto-user-guide";
 inline constexpr auto kFaq = "quelto-faq";
 
 // Where shipped documents are looked for, in order: share/quelto/help beside the executable's
-// prefix (<bin>/../share/quelto/help), then the source tree's data/share/help for development
-// builds.
+// prefix (<bin>/../share/quelto/help: the installed copies, or in a build tree the ones the build
+// laid out), then the source tree's data/share/help for documents placed there by hand.
 QStringList helpDocumentFolders();
 
 // The path of "<name>.pdf" in the first folder that has it; empty when none does.
@@ -23,5 +28,14 @@ QString bundledDocumentPath(const QString& name, const QStringList& folders);
 // (stage "help_pdf_missing") and reported; the user is shown nothing.
 void openBundledPDF(const QString& name, const QStringList& folders = helpDocumentFolders(),
                     const UrlOpener& opener = {});
+
+// Lays out a help document written in Markdown as an A4 PDF with numbered pages, titled `title`,
+// into `out`. Needs a QGuiApplication (fonts).
+Result<void> writeHelpPdf(const QString& markdown, const QString& title, QIODevice& out);
+
+// Reads the Markdown file `sourcePath` and writes its PDF to `targetPath` through QSaveFile, so
+// a failed run leaves no half-written document behind. The title is the text of the first
+// level-one heading, else the file's base name.
+Result<void> buildHelpPdf(const QString& sourcePath, const QString& targetPath);
 
 }  // namespace quelto::app

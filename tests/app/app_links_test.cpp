@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "app/help_documents.h"
@@ -100,6 +102,58 @@ TEST(HelpDocumentsTest, AMissingDocumentIsLoggedAndNothingOpens)
     EXPECT_EQ(lines.last().first, QStringLiteral("error"));
     EXPECT_EQ(lines.last().second,
               QStringLiteral("help_pdf_missing: Bundled PDF missing: quelto-user-guide.pdf"));
+}
+
+TEST(HelpDocumentsTest, TheBuildsOwnDocumentsAreFoundBesideItsPrograms)
+{
+    // The build lays the documents out in <build>/share/quelto/help, which is <bin>/../share/...
+    // for the app (<build>/bin) and for this test program alike.
+    for (const char* name : {kUserGuide, kFaq}) {
+        SCOPED_TRACE(name);
+        const QString path = bundledDocumentPath(QString::fromLatin1(name), helpDocumentFolders());
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_TRUE(path.endsWith(QStringLiteral("/share/quelto/help/") + QString::fromLatin1(name)
+                                  + QStringLiteral(".pdf")))
+            << qPrintable(path);
+        QFile pdf(path);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(pdf.read(5) == "%PDF-");
+
+        QList<QUrl> opened;
+        openBundledPDF(QString::fromLatin1(name), helpDocumentFolders(), [&opened](const QUrl& url) {
+            opened.append(url);
+            return true;
+        });
+        EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    }
+}
+
+TEST(HelpDocumentsTest, AnEarlierFolderWinsAndAnUnreadableCopyIsPassedOver)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const auto writePdf = [](const QString& path) {
+        QFile pdf(path);
+        return pdf.open(QIODevice::WriteOnly) && pdf.write("%PDF-1.4\n") > 0;
+    };
+    const QString early = first.filePath(QStringLiteral("quelto-faq.pdf"));
+    const QString late = second.filePath(QStringLiteral("quelto-faq.pdf"));
+    ASSERT_TRUE(writePdf(early));
+    ASSERT_TRUE(writePdf(late));
+    const QStringList folders{first.path(), second.path()};
+    EXPECT_EQ(bundledDocumentPath(QStringLiteral("quelto-faq"), folders), early);
+
+    // A folder by the document's name is not the document.
+    QTemporaryDir third;
+    ASSERT_TRUE(QDir(third.path()).mkdir(QStringLiteral("quelto-faq.pdf")));
+    EXPECT_EQ(bundledDocumentPath(QStringLiteral("quelto-faq"), {third.path(), second.path()}),
+              late);
+
+    ASSERT_TRUE(QFile::setPermissions(early, QFileDevice::WriteOwner));
+    if (QFileInfo(early).isReadable()) {
+        GTEST_SKIP() << "running with rights that read any file";
+    }
+    EXPECT_EQ(bundledDocumentPath(QStringLiteral("quelto-faq"), folders), late);
 }
 
 }  // namespace

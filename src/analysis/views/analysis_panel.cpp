@@ -9,6 +9,7 @@
 
 #include "analysis/analysis_panel_texts.h"
 #include "analysis/analysis_worker.h"
+#include "analysis/views/scale_fade_transition.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
 #include "ui/views/busy_spinner.h"
@@ -234,9 +235,22 @@ AnalysisPanel::AnalysisPanel(AnalysisWorker& worker, Actions actions, QWidget* p
             [this] { showFigures(panel::QueueFigures::of(m_worker)); });
     showFigures(panel::QueueFigures::of(m_worker));
     ensureScheme();
+
+    const QMargins shadow(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
+    m_transition = std::make_unique<ScaleFadeTransition>(
+        *this, shadow, [this](bool visible) { ThemedWidget::setVisible(visible); });
 }
 
 AnalysisPanel::~AnalysisPanel() = default;
+
+void AnalysisPanel::setVisible(bool visible)
+{
+    if (m_transition) {
+        m_transition->setVisible(visible);
+    } else {
+        ThemedWidget::setVisible(visible);
+    }
+}
 
 void AnalysisPanel::showFigures(const panel::QueueFigures& figures)
 {

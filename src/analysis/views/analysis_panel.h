@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 #include "analysis/analysis_panel_model.h"
 #include "library/library_view_model.h"
@@ -21,6 +22,7 @@ class ElidedLabel;
 namespace quelto::analysis {
 
 class AnalysisWorker;
+class ScaleFadeTransition;
 
 // The floating card that shows how the analysis queue is getting on and lets the user pause,
 // resume or cancel it. It reads everything from the worker and changes nothing itself: pause
@@ -32,6 +34,9 @@ class AnalysisWorker;
 // and Pause/Resume. Drawn in the scheme's accent with text in textOnAccent. The widget is the
 // card plus a margin of kShadowMargin on every side for its shadows; cardGeometry() says where
 // the card lies. Its size follows its content.
+//
+// It comes and goes with a fade and a scale from 0.95 about the card's bottom-right corner
+// (ScaleFadeTransition): setVisible(false) hides it at the end of the fade.
 //
 // Cancel first fetches the impact, then asks in a window-modal alert; that sequence belongs to
 // no panel and ends even when the panel is gone meanwhile.
@@ -54,6 +59,10 @@ public:
     // Shows these figures; the worker's changes call it with its own.
     void showFigures(const panel::QueueFigures& figures);
     const panel::QueueFigures& figures() const { return m_figures; }
+
+    // Shows at once, then grows in; hides at the end of a fade out (see ScaleFadeTransition).
+    void setVisible(bool visible) override;
+    ScaleFadeTransition& transition() const { return *m_transition; }
 
     QRect cardGeometry() const;
     QLabel* headlineLabel() const { return m_headline; }
@@ -105,6 +114,7 @@ private:
     QAbstractButton* m_cancel = nullptr;
     QPointer<QMessageBox> m_confirmation;
     bool m_confirmPending = false;
+    std::unique_ptr<ScaleFadeTransition> m_transition;
 };
 
 }  // namespace quelto::analysis
