@@ -239,6 +239,34 @@ TEST_F(AppWiringTest, RemountedDriveBringsItsTracksBack)
         kWaitMs));
 }
 
+TEST_F(AppWiringTest, QuittingDuringAnImportKeepsWhatItWrote)
+{
+    const QString sine = test::sharedSine(QStringLiteral("wiring-a.wav"), 2.0);
+    ASSERT_FALSE(sine.isEmpty());
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(QFile::copy(sine, music() + QStringLiteral("/%1.wav").arg(i)));
+    }
+    launch();
+    context->models().importPaths({music()});
+    ASSERT_TRUE(context->importSession().isShowingImportSheet());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& progress = context->importSession().importProgress();
+            return progress && progress->processed > 0;
+        },
+        kWaitMs));
+    TearDown();  // the window closes and the app ends while the import runs
+
+    storage::DatabaseManager manager(libraryFolder());
+    ASSERT_TRUE(manager.setup()) << "the library opens again";
+    const Result<qint64> count = manager.pool()->read([](SQLite::Database& db) {
+        return static_cast<qint64>(db.execAndGet("SELECT COUNT(*) FROM tracks").getInt64());
+    });
+    ASSERT_TRUE(count);
+    EXPECT_GE(*count, 1);
+    EXPECT_LE(*count, 12);
+}
+
 // Not a check: with QUELTO_SHOTS_DIR set, saves pictures of the main window along the first
 // import of a watched folder, for a person to look at.
 TEST_F(AppWiringTest, SavesPicturesOfTheFirstImportWhenAsked)
