@@ -8,9 +8,14 @@
 #include "app/logger.h"
 #include "app/playback_controls.h"
 #include "app/shell_models.h"
+#include "import/ffmpeg_tag_reader.h"
+#include "import/import_service.h"
 #include "import/import_session_store.h"
+#include "import/metadata_reader.h"
 #include "import/staging.h"
+#include "labels/labels_view_model.h"
 #include "platform/ffmpeg_locator.h"
+#include "platform/mount_watcher.h"
 #include "platform/preferences.h"
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
@@ -39,6 +44,15 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     };
     m_bootstrap = std::make_unique<storage::DatabaseBootstrap>(*m_database, std::move(hooks));
     m_importSession = std::make_unique<import::ImportSessionStore>();
+    m_metadataReader =
+        std::make_unique<import::MetadataReader>(import::systemFfmpegLookup(), m_preferences.get());
+    m_importService = std::make_unique<import::ImportService>(*m_database, *m_metadataReader,
+                                                              *m_preferences, m_importSession.get());
+    m_importThread.setObjectName(QStringLiteral("quelto-import"));
+    m_importService->moveToThread(&m_importThread);
+    m_importThread.start();
+    m_labels = std::make_unique<labels::LabelsViewModel>(*m_database);
+    m_mounts = std::make_unique<MountWatcher>();
     const Result<QString> ffmpeg = FfmpegLocator::locate();
     if (!ffmpeg) {
         Logger::analysis().error(ffmpeg.error().message);
@@ -48,6 +62,12 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
         library::AnalysisServices::system(ffmpeg.value_or(QString()), m_options.temporaryFolder));
     LibraryShellModels* library = models.get();
     m_library = library;
+    LibraryLinks links;
+    links.importService = m_importService.get();
+    links.mounts = m_mounts.get();
+    links.labels = m_labels.get();
+    links.artworkFolder = m_database->artworkFolder();
+    library->setLinks(std::move(links));
     m_models = std::move(models);
     // The library model works on the open database: it is made when the library first opens.
     QObject::connect(m_bootstrap.get(), &storage::DatabaseBootstrap::stateChanged, library,
@@ -56,6 +76,12 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
                              library->attach(m_database->pool());
                          }
                      });
+    // A saved or deleted custom reference curve changes what the labels show.
+    m_bus->observe(note::kCustomCurveChanged, m_labels.get(), [this](const UserInfo&) {
+        if (m_library->isBound()) {
+            (void)m_labels->load();
+        }
+    });
     m_updater = std::make_unique<UpdaterController>(m_options.updates);
     m_playback = std::make_unique<IdlePlayback>();
     m_launch = std::make_unique<LaunchSequence>(*m_models);
@@ -67,7 +93,15 @@ AppContext::~AppContext()
     m_launch.reset();
     m_updater.reset();
     m_playback.reset();
+    // A running import stops before its next file; what it wrote stays.
+    m_importService->cancelImport();
+    m_importThread.quit();
+    m_importThread.wait();
     m_models.reset();  // stops the analysis queue and waits for the model's work
+    m_mounts.reset();
+    m_labels.reset();
+    m_importService.reset();
+    m_metadataReader.reset();
     m_importSession.reset();
     m_bootstrap.reset();
     m_database.reset();

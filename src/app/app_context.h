@@ -1,17 +1,25 @@
 #pragma once
 
 #include <QString>
+#include <QThread>
 #include <memory>
 
 #include "app/crash_reporter.h"
 #include "app/updater_controller.h"
 
 namespace quelto {
+class MountWatcher;
 class Preferences;
-}
+}  // namespace quelto
 
 namespace quelto::import {
+class ImportService;
 class ImportSessionStore;
+class MetadataReader;
+}  // namespace quelto::import
+
+namespace quelto::labels {
+class LabelsViewModel;
 }
 
 namespace quelto::storage {
@@ -59,6 +67,12 @@ public:
     storage::DatabaseManager& database() { return *m_database; }
     storage::DatabaseBootstrap& bootstrap() { return *m_bootstrap; }
     quelto::import::ImportSessionStore& importSession() { return *m_importSession; }
+    // The one import service; it runs on a worker thread of its own.
+    quelto::import::ImportService& importService() { return *m_importService; }
+    // The label store of the open library.
+    labels::LabelsViewModel& labels() { return *m_labels; }
+    // Follows the mount table; the launch's file-access step starts it.
+    MountWatcher& mounts() { return *m_mounts; }
     ShellModels& models() { return *m_models; }
     // The same object, with the library model and the analysis queue behind it.
     LibraryShellModels& library() { return *m_library; }
@@ -75,6 +89,11 @@ private:
     std::unique_ptr<storage::DatabaseManager> m_database;
     std::unique_ptr<storage::DatabaseBootstrap> m_bootstrap;
     std::unique_ptr<quelto::import::ImportSessionStore> m_importSession;
+    std::unique_ptr<quelto::import::MetadataReader> m_metadataReader;
+    QThread m_importThread;
+    std::unique_ptr<quelto::import::ImportService> m_importService;  // lives on m_importThread
+    std::unique_ptr<labels::LabelsViewModel> m_labels;
+    std::unique_ptr<MountWatcher> m_mounts;
     std::unique_ptr<ShellModels> m_models;
     LibraryShellModels* m_library = nullptr;  // the object m_models holds
     std::unique_ptr<UpdaterController> m_updater;

@@ -7,8 +7,11 @@
 #include "analysis/analysis_worker.h"
 #include "app/app_notifications.h"
 #include "import/import_session_store.h"
+#include "labels/labels_view_model.h"
 #include "library/library_view_model.h"
+#include "platform/mount_watcher.h"
 #include "storage/track_record.h"
+#include "watch/watched_folder_service.h"
 
 namespace quelto::app {
 
@@ -50,6 +53,7 @@ LibraryShellModels::LibraryShellModels(NotificationBus& bus,
     : UnboundShellModels(parent),
       m_bus(bus),
       m_importSession(importSession),
+      m_preferences(preferences),
       m_services(std::move(analysisServices)),
       m_reporting(std::move(reporting)),
       m_worker(std::make_unique<analysis::AnalysisWorker>(preferences, m_reporting))
@@ -65,6 +69,11 @@ LibraryShellModels::LibraryShellModels(NotificationBus& bus,
 
 LibraryShellModels::~LibraryShellModels() { shutDown(); }
 
+void LibraryShellModels::setLinks(LibraryLinks links)
+{
+    m_links = std::move(links);
+}
+
 void LibraryShellModels::attach(std::shared_ptr<storage::DatabasePool> pool)
 {
     if (m_library || !pool) {
@@ -74,8 +83,27 @@ void LibraryShellModels::attach(std::shared_ptr<storage::DatabasePool> pool)
     environment.pool = std::move(pool);
     environment.analysisServices = m_services;
     environment.reporting = m_reporting;
-    m_library = std::make_unique<library::LibraryViewModel>(std::move(environment));
+    m_library = std::make_unique<library::LibraryViewModel>(environment);
     m_library->setAnalysisWorker(m_worker.get());
+    if (m_links.importService) {
+        library::ImportLinks links;
+        links.importService = m_links.importService;
+        links.sessions = &m_importSession;
+        links.watchedFolders.emplace(
+            environment.pool, &m_preferences,
+            m_links.watchEnvironment.value_or(watch::WatchEnvironment::system()));
+        links.preferences = &m_preferences;
+        links.artworkFolder = m_links.artworkFolder;
+        m_library->setImportLinks(std::move(links));
+    }
+    connect(m_library.get(), &library::LibraryViewModel::watchAlertChanged, this,
+            &ShellModels::watchAlertChanged);
+    connect(m_library.get(), &library::LibraryViewModel::watchedFoldersChanged, this,
+            &ShellModels::watchStateChanged);
+    connect(m_library.get(), &library::LibraryViewModel::findingNewFilesChanged, this,
+            &ShellModels::watchStateChanged);
+    connect(m_library.get(), &library::LibraryViewModel::importFinishedPosted, this,
+            [this] { m_bus.post(note::kImportFinished); });
     connect(m_library.get(), &library::LibraryViewModel::analysisInFlightChanged, this,
             &ShellModels::analysisInFlightChanged);
     connect(m_library.get(), &library::LibraryViewModel::reachabilityAlertChanged, this,
@@ -142,6 +170,55 @@ QFuture<int> LibraryShellModels::pruneOrphanLabels()
     return futureOf<int>(m_library->pruneOrphanLabels(), this);
 }
 
+QFuture<void> LibraryShellModels::loadLabels()
+{
+    if (!m_library || !m_links.labels) {
+        return done();
+    }
+    return m_links.labels->load();
+}
+
+QFuture<void> LibraryShellModels::backfillLabelsFromTracks()
+{
+    if (!m_library || !m_links.labels) {
+        return done();
+    }
+    return m_links.labels->backfillFromTracks();
+}
+
+void LibraryShellModels::startFileAccessObservers()
+{
+    if (!m_library || m_fileAccessStarted) {
+        return;
+    }
+    m_fileAccessStarted = true;
+    if (m_links.mounts && !m_links.mounts->isListening()) {
+        m_links.mounts->start();
+    }
+    m_library->startFileAccessObservers(m_links.mounts);
+    library::LibraryViewModel* model = m_library.get();
+    m_bus.observe(note::kTrackUnreachable, model,
+                  [model](const UserInfo& info) { model->handleTrackUnreachable(info); });
+    m_bus.observe(note::kPlayRecorded, model,
+                  [model](const UserInfo& info) { model->handlePlayRecorded(info); });
+}
+
+QFuture<void> LibraryShellModels::loadWatchedFolders()
+{
+    if (!isImportLinked()) {
+        return done();
+    }
+    return futureOf(m_library->loadWatchedFolders(), this);
+}
+
+QFuture<void> LibraryShellModels::rescanWatchedFolders(bool userRequested)
+{
+    if (!isImportLinked()) {
+        return done();
+    }
+    return futureOf(m_library->rescanWatchedFolders(userRequested), this);
+}
+
 void LibraryShellModels::startAnalysisWorker()
 {
     if (!m_library) {
@@ -181,6 +258,45 @@ QFuture<CancelAnalysisImpact> LibraryShellModels::fetchCancelImpact()
             promise->finish();
         });
     return future;
+}
+
+bool LibraryShellModels::canImport() const { return isImportLinked(); }
+
+void LibraryShellModels::importPaths(const QStringList& paths)
+{
+    if (isImportLinked()) {
+        m_library->startImport(paths);
+    }
+}
+
+void LibraryShellModels::importFolder(const QString& folder)
+{
+    if (isImportLinked() && !folder.isEmpty()) {
+        (void)futureOf(m_library->importOrWatchFolder(folder), this);
+    }
+}
+
+void LibraryShellModels::addWatchedFolder(const QString& folder)
+{
+    if (!isImportLinked() || folder.isEmpty()) {
+        return;
+    }
+    auto adding = [](library::LibraryViewModel* model, QString path) -> QCoro::Task<> {
+        const std::optional<QString> refusal = co_await model->addWatchedFolder(path);
+        if (refusal) {
+            model->setWatchAlert(refusal);
+        }
+    };
+    (void)futureOf(adding(m_library.get(), folder), this);
+}
+
+void LibraryShellModels::cancelImport()
+{
+    if (isImportLinked()) {
+        m_library->cancelImport();
+    } else {
+        m_importSession.setShowingImportSheet(false);
+    }
 }
 
 bool LibraryShellModels::isLibraryEmpty() const
@@ -230,6 +346,28 @@ void LibraryShellModels::clearReachabilityAlert()
 {
     if (m_library) {
         m_library->setReachabilityAlert(std::nullopt);
+    }
+}
+
+bool LibraryShellModels::hasWatchedFolders() const
+{
+    return m_library && !m_library->watchedFolders().empty();
+}
+
+bool LibraryShellModels::isFindingNewFiles() const
+{
+    return m_library && m_library->isFindingNewFiles();
+}
+
+std::optional<QString> LibraryShellModels::watchAlert() const
+{
+    return m_library ? m_library->watchAlert() : std::nullopt;
+}
+
+void LibraryShellModels::clearWatchAlert()
+{
+    if (m_library && m_library->watchAlert()) {
+        m_library->setWatchAlert(std::nullopt);
     }
 }
 

@@ -9,9 +9,15 @@
 // Before anything that includes analysis/decode_pass.h: that header's analysis::CancelToken
 // would otherwise take the place of quelto::CancelToken in the analysis queue's interface.
 #include "library/library_view_model.h"
+#include "watch/watch_environment.h"
 
 namespace quelto {
+class MountWatcher;
 class Preferences;
+}  // namespace quelto
+
+namespace quelto::labels {
+class LabelsViewModel;
 }
 
 namespace quelto::analysis {
@@ -23,19 +29,33 @@ class DatabasePool;
 }
 
 namespace quelto::import {
+class ImportService;
 class ImportSessionStore;
-}
+}  // namespace quelto::import
 
 namespace quelto::app {
 
 class NotificationBus;
 
-// The shell's view of the library model and the analysis queue. The model works on the open
-// database, so it is made when the library first opens (attach()); before that the shell sees
-// an idle, unbound library. The import sheet and the scan prompts come from the import session
-// store. Steps whose owners are not wired in yet (the label and submission stores, the
-// file-access observers, the watched folders, the import entry) keep the idle behaviour of
-// UnboundShellModels.
+// The composition root's long-lived objects that the library model works with. Each may be
+// left empty; the steps that need it then stay idle.
+struct LibraryLinks {
+    // Performs every import; lives on a worker thread of its own.
+    import::ImportService* importService = nullptr;
+    // Announces volumes coming back; started by the first startFileAccessObservers().
+    MountWatcher* mounts = nullptr;
+    // The label store of the open library.
+    labels::LabelsViewModel* labels = nullptr;
+    // What the watched-folder scans ask of the system.
+    std::optional<watch::WatchEnvironment> watchEnvironment;
+    // The folder "artwork" beside the database.
+    QString artworkFolder;
+};
+
+// The shell's view of the library model, the label store and the analysis queue. The model
+// works on the open database, so it is made when the library first opens (attach()); before
+// that the shell sees an idle, unbound library. The import sheet and the scan prompts come from
+// the import session store. The submission store is not wired in yet: its load stays idle.
 class LibraryShellModels final : public UnboundShellModels {
     Q_OBJECT
 public:
@@ -46,8 +66,11 @@ public:
                        library::AnalysisServices analysisServices, QObject* parent = nullptr);
     ~LibraryShellModels() override;
 
-    // Makes the library model on `pool` and hands it the analysis queue. Once; later calls do
-    // nothing.
+    // The import service, mount watcher and label store; before attach().
+    void setLinks(LibraryLinks links);
+
+    // Makes the library model on `pool` and hands it the analysis queue, the import service
+    // and the watched folders of that library. Once; later calls do nothing.
     void attach(std::shared_ptr<storage::DatabasePool> pool);
     library::LibraryViewModel* library() const { return m_library.get(); }
     analysis::AnalysisWorker& analysisWorker() const { return *m_worker; }
@@ -63,10 +86,24 @@ public:
     QFuture<void> reloadTags() override;
     QFuture<void> reloadPlaylists() override;
     QFuture<int> pruneOrphanLabels() override;
+    QFuture<void> loadLabels() override;
+    QFuture<void> backfillLabelsFromTracks() override;
     void startAnalysisWorker() override;
+    // Starts the mount watcher and connects it, and the unreachable-track and recorded-play
+    // notices, to the model; once.
+    void startFileAccessObservers() override;
+    QFuture<void> loadWatchedFolders() override;
+    QFuture<void> rescanWatchedFolders(bool userRequested) override;
     QFuture<int> enqueueUnanalysedTracks() override;
     QFuture<void> cancelAnalysis() override;
     QFuture<CancelAnalysisImpact> fetchCancelImpact() override;
+    bool canImport() const override;
+    void importPaths(const QStringList& paths) override;
+    void importFolder(const QString& folder) override;
+    // Adds a folder the user chose to the watched folders (rescanning them); a refusal or a
+    // failure becomes the watch alert.
+    void addWatchedFolder(const QString& folder);
+    void cancelImport() override;
     bool isLibraryEmpty() const override;
     bool hasLiveTrack(const QString& trackId) const override;
     bool isOwnWorkTrack(const QString& trackId) const override;
@@ -74,6 +111,10 @@ public:
     bool isAnalysisInFlight() const override;
     std::optional<QString> reachabilityAlert() const override;
     void clearReachabilityAlert() override;
+    bool hasWatchedFolders() const override;
+    bool isFindingNewFiles() const override;
+    std::optional<QString> watchAlert() const override;
+    void clearWatchAlert() override;
     std::optional<QString> watchImportPromptDetail() const override;
     std::optional<QString> watchMissingPromptMessage() const override;
     bool isShowingImportSheet() const override;
@@ -83,8 +124,14 @@ private:
     // Runs the model's operation when the model exists; otherwise finishes at once.
     QFuture<void> run(QCoro::Task<> (library::LibraryViewModel::*operation)());
 
+    // The watched folders and imports can be used: a model with its import links.
+    bool isImportLinked() const { return m_library && m_links.importService; }
+
     NotificationBus& m_bus;
     import::ImportSessionStore& m_importSession;
+    Preferences& m_preferences;
+    LibraryLinks m_links;
+    bool m_fileAccessStarted = false;
     library::AnalysisServices m_services;
     ReportingHooks m_reporting;
     std::unique_ptr<analysis::AnalysisWorker> m_worker;

@@ -96,6 +96,8 @@ Q_SIGNALS:
     void analysisInFlightChanged(bool inFlight);
     void reachabilityAlertChanged();
     void watchAlertChanged();
+    // The watched-folder list or isFindingNewFiles() changed.
+    void watchStateChanged();
     void watchPromptsChanged();
     void importSheetVisibilityChanged(bool showing);
 };

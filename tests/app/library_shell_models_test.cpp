@@ -7,8 +7,15 @@
 #include "analysis/analysis_worker.h"
 #include "app/app_notifications.h"
 #include "app/launch_sequence.h"
+#include "import/ffmpeg_tag_reader.h"
+#include "import/import_service.h"
 #include "import/import_session_store.h"
+#include "import/metadata_reader.h"
+#include "labels/labels_view_model.h"
+#include "platform/mount_watcher.h"
 #include "support/library_fixture.h"
+#include "support/service_thread.h"
+#include "watch/watch_test_support.h"
 
 namespace quelto::app {
 namespace {
@@ -137,6 +144,152 @@ TEST_F(LibraryShellModelsTest, AnEmptyLibraryIsKnownOnlyOnceLoaded)
     ASSERT_TRUE(runLaunch());
     EXPECT_TRUE(shell->isLibraryEmpty());
     EXPECT_GE(changes.count(), 1);
+}
+
+// The same with the composition root's links: a real import service on its own thread, a
+// label store and a mount watcher fed by the test.
+class LinkedShellModelsTest : public LibraryShellModelsTest {
+protected:
+    LinkedShellModelsTest()
+    {
+        auto service = std::make_unique<import::ImportService>(library.manager(), reader,
+                                                               *preferences, &importSession);
+        service->setProbe([](const QString&, const CancelToken&) {
+            return import::ProbeOutcome::audio(120.0);
+        });
+        importService = std::make_unique<quelto::test::ServiceThread<import::ImportService>>(
+            std::move(service));
+        LibraryLinks links;
+        links.importService = importService->get();
+        links.mounts = &mounts;
+        links.labels = &labels;
+        links.watchEnvironment = watch::test::testEnvironment();
+        links.artworkFolder = library.manager().artworkFolder();
+        shell->setLinks(std::move(links));
+    }
+    ~LinkedShellModelsTest() override
+    {
+        if (shell->library()) {
+            drain(*shell->library());
+        }
+        shell.reset();
+    }
+
+    static void drain(library::LibraryViewModel& model)
+    {
+        EXPECT_TRUE(waitUntil([&] { return model.operationsInFlight() == 0; }));
+    }
+
+    QString audioFile(const char* name, int variant)
+    {
+        return watch::test::writeFileAt(scratch.filePath(QString::fromUtf8(name)),
+                                        watch::test::wavBytes(variant));
+    }
+
+    import::MetadataReader reader{import::systemFfmpegLookup(), nullptr};
+    labels::LabelsViewModel labels{library.manager()};
+    MountWatcher mounts{[] { return Result<MountTable>(watch::test::mountTable()); }};
+    std::unique_ptr<quelto::test::ServiceThread<import::ImportService>> importService;
+};
+
+TEST_F(LinkedShellModelsTest, ImportsNeedTheOpenLibraryAndPostTheirEnd)
+{
+    EXPECT_FALSE(shell->canImport()) << "no model before the library opens";
+    shell->importPaths({audioFile("early.wav", 1)});
+    EXPECT_FALSE(importSession.isShowingImportSheet());
+
+    bound();
+    ASSERT_TRUE(shell->canImport());
+    int finished = 0;
+    QObject context;
+    bus.observe(note::kImportFinished, &context, [&finished](const UserInfo&) { ++finished; });
+    shell->importPaths({audioFile("a.wav", 1), audioFile("b.wav", 2)});
+    EXPECT_TRUE(importSession.isShowingImportSheet());
+    ASSERT_TRUE(waitUntil([&] { return finished == 1; }));
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 2);
+
+    shell->cancelImport();
+    EXPECT_FALSE(importSession.isShowingImportSheet()) << "the sheet's Cancel closes it";
+}
+
+TEST_F(LinkedShellModelsTest, WatchedFoldersAreLoadedScannedAndTheirAlertForwarded)
+{
+    bound();
+    const QString folder = scratch.filePath(QStringLiteral("Crate"));
+    QDir().mkpath(folder);
+    audioFile("Crate/new.wav", 3);
+    QSignalSpy watchState(shell.get(), &ShellModels::watchStateChanged);
+    QSignalSpy alerts(shell.get(), &ShellModels::watchAlertChanged);
+
+    preferences->setValue(QStringLiteral("quelto.watchedFolders.watchOnImport"), true);
+    shell->importFolder(folder);
+    ASSERT_TRUE(waitUntil([&] {
+        return importSession.watchImportPrompt().has_value() && !shell->isFindingNewFiles();
+    }));
+    EXPECT_TRUE(shell->hasWatchedFolders());
+    EXPECT_GE(watchState.count(), 3) << "list loaded, scan started and ended";
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 0) << "offered, not imported";
+
+    // The same folder again is refused, and the refusal reaches the user.
+    shell->addWatchedFolder(folder);
+    ASSERT_TRUE(waitUntil([&] { return shell->watchAlert().has_value(); }));
+    EXPECT_EQ(alerts.count(), 1);
+    shell->clearWatchAlert();
+    EXPECT_FALSE(shell->watchAlert());
+
+    // A user's rescan of a folder that went away says so.
+    QDir(folder).removeRecursively();
+    const QFuture<void> scan = shell->rescanWatchedFolders(true);
+    ASSERT_TRUE(waitUntil([&] { return scan.isFinished(); }));
+    ASSERT_TRUE(shell->watchAlert());
+    EXPECT_TRUE(shell->watchAlert()->endsWith(QStringLiteral("\nCrate")))
+        << shell->watchAlert()->toStdString();
+}
+
+TEST_F(LinkedShellModelsTest, FileAccessObserversStartOnceAndFollowTheBusAndTheMounts)
+{
+    shell->startFileAccessObservers();  // unbound: nothing to observe yet
+    EXPECT_FALSE(mounts.isListening());
+    const QString drive = QStringLiteral("/media/tester/Crate");
+    insertTrack(QStringLiteral("away"), AnalysisStatus::Unreachable, [&](storage::Track& t) {
+        t.filePath = drive + QStringLiteral("/away.wav");
+        t.waveformPeaks = QByteArray(10, 'x');
+    });
+    insertTrack(QStringLiteral("here"), AnalysisStatus::Completed);
+    bound();
+    ASSERT_TRUE(runLaunch());
+    EXPECT_TRUE(mounts.isListening());
+    shell->startFileAccessObservers();  // a second window's launch
+
+    bus.post(note::kPlayRecorded, {{QStringLiteral("trackID"), QStringLiteral("here")}});
+    EXPECT_EQ(shell->library()->tracks().find(QStringLiteral("here"))->playCount, 1)
+        << "observed once, however often the observers were started";
+
+    bus.post(note::kTrackUnreachable, {{QStringLiteral("trackID"), QStringLiteral("here")},
+                                       {QStringLiteral("title"), QStringLiteral("Here")},
+                                       {QStringLiteral("alert"), true}});
+    EXPECT_EQ(shell->reachabilityAlert(), QStringLiteral("Here"));
+    ASSERT_TRUE(waitUntil([&] { return statusOf(QStringLiteral("here")) == "unreachable"; }));
+
+    mounts.handleMountTable(watch::test::mountTable({drive}));
+    ASSERT_TRUE(waitUntil([&] { return statusOf(QStringLiteral("away")) == "completed"; }));
+}
+
+TEST_F(LinkedShellModelsTest, LabelStepsRunOnTheLabelStore)
+{
+    EXPECT_TRUE(shell->loadLabels().isFinished()) << "unbound: idle";
+    insertTrack(QStringLiteral("t"), AnalysisStatus::Completed,
+                [](storage::Track& t) { t.label = QStringLiteral("Night Shift"); });
+    bound();
+    const QFuture<void> backfill = shell->backfillLabelsFromTracks();
+    ASSERT_TRUE(waitUntil([&] { return backfill.isFinished(); }));
+    ASSERT_EQ(labels.labels().size(), 1u);
+    EXPECT_EQ(labels.labels().front().name, QStringLiteral("Night Shift"));
+
+    exec("UPDATE labels SET deleted_at = '2026-01-01T00:00:00Z'");
+    const QFuture<void> load = shell->loadLabels();
+    ASSERT_TRUE(waitUntil([&] { return load.isFinished(); }));
+    EXPECT_TRUE(labels.labels().empty());
 }
 
 }  // namespace

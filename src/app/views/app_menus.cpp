@@ -89,6 +89,12 @@ AppMenus::AppMenus(Context context, QMenuBar* bar, QObject* parent)
     connect(m_edit, &QMenu::aboutToShow, this, &AppMenus::refreshEdit);
     connect(m_playback, &QMenu::aboutToShow, this, &AppMenus::refreshPlayback);
     connect(&m_context.playback, &PlaybackControls::stateChanged, this, &AppMenus::refreshPlayback);
+    // The File items' shortcuts work while the menu is closed: their enablement follows the
+    // library as it opens, loads and scans.
+    ShellModels& models = m_context.models;
+    connect(&models, &ShellModels::tracksChanged, this, &AppMenus::refreshFile);
+    connect(&models, &ShellModels::watchStateChanged, this, &AppMenus::refreshFile);
+    connect(&models, &ShellModels::importSheetVisibilityChanged, this, &AppMenus::refreshFile);
     refresh();
 }
 

@@ -91,7 +91,7 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
                 [] { openBundledPDF(QString::fromLatin1(kUserGuide)); },
             };
             return new LibraryTabStandIn(context.models(), context.preferences(),
-                                         std::move(actions), parent);
+                                         std::move(actions), &context.importSession(), parent);
         };
     }
 

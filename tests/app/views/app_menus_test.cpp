@@ -286,6 +286,28 @@ TEST_F(AppMenusTest, LibraryItemsNeedTheOpenLibrary)
     EXPECT_TRUE(models.calls.isEmpty());
 }
 
+TEST_F(AppMenusTest, LibraryItemsFollowTheLibraryWhileTheMenuIsClosed)
+{
+    // The shortcuts only work on enabled items, so the state may not wait for the menu to open.
+    QAction* import = findAction(menus->fileMenu(), QStringLiteral("Import Folder…"));
+    QAction* find = findAction(menus->fileMenu(), QStringLiteral("Find New Files"));
+    models.importWired = false;
+    menus->refresh();
+    ASSERT_FALSE(import->isEnabled());
+
+    models.importWired = true;
+    Q_EMIT models.tracksChanged();  // the library opened and loaded
+    EXPECT_TRUE(import->isEnabled());
+
+    models.watchedFolders = true;
+    Q_EMIT models.watchStateChanged();
+    EXPECT_TRUE(find->isEnabled());
+    models.findingNewFiles = true;
+    Q_EMIT models.watchStateChanged();
+    EXPECT_FALSE(find->isEnabled()) << "a running scan cannot be started twice";
+    EXPECT_EQ(find->text(), QStringLiteral("Finding New Files…"));
+}
+
 TEST_F(AppMenusTest, ExportsWithoutAnExporterAreNotOffered)
 {
     EXPECT_TRUE(findAction(menus->fileMenu(), QStringLiteral("Export Tracks…"))->isEnabled());

@@ -1,0 +1,307 @@
+// The running app end to end, offscreen, on a real temporary library: the composition root, the
+// shell's windows and the launch, with the real import service, watched folders and mount
+// watcher behind them.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "analysis/analysis_worker.h"
+#include "app/app_context.h"
+#include "app/launch_sequence.h"
+#include "app/library_shell_models.h"
+#include "app/main_window_state.h"
+#include "app/views/app_shell.h"
+#include "app/views/content_view.h"
+#include "app/views/library_tab_stand_in.h"
+#include "app/views/main_window.h"
+#include "app/views/root_view.h"
+#include "import/import_minimum_duration.h"
+#include "import/import_session_store.h"
+#include "platform/mount_watcher.h"
+#include "platform/preferences.h"
+#include "storage/database_manager.h"
+#include "storage/database_pool.h"
+#include "storage/track_record.h"
+#include "support/generated_audio.h"
+#include "ui/system_colors.h"
+#include "ui/theme_environment.h"
+#include "watch/watch_texts.h"
+#include "watch/watch_test_support.h"
+#include "watch/watched_folder_service.h"
+
+namespace quelto::app {
+namespace {
+
+using analysis::AnalysisStatus;
+using namespace std::chrono_literals;
+
+constexpr int kWaitMs = 30000;
+
+class FixedColors final : public ui::SystemColorSource {
+public:
+    QColor accent() const override { return QColor(0x0A, 0x84, 0xFF); }
+    QColor selection() const override { return accent(); }
+    ui::theme::Appearance appearance() const override { return ui::theme::Appearance::Dark; }
+};
+
+class AppWiringTest : public testing::Test {
+protected:
+    AppWiringTest()
+    {
+        QDir().mkpath(music());
+        // Short generated tracks count as tracks, not samples.
+        Preferences settings(settingsFile());
+        settings.setValue(import::kMinimumDurationKey.toString(), QStringLiteral("off"));
+        settings.sync();
+    }
+
+    ~AppWiringTest() override
+    {
+        ui::setApplicationScheme(ui::theme::nocturne());
+        QApplication::setPalette(QPalette());
+    }
+
+    QString settingsFile() const { return dir.filePath(QStringLiteral("settings.json")); }
+    QString libraryFolder() const { return dir.filePath(QStringLiteral("quelto")); }
+    QString music() const { return dir.filePath(QStringLiteral("Music")); }
+
+    // Two short sines in the music folder.
+    void makeMusic()
+    {
+        const QString first = test::sharedSine(QStringLiteral("wiring-a.wav"), 2.0);
+        const QString second = test::sharedSine(QStringLiteral("wiring-b.flac"), 2.5);
+        ASSERT_FALSE(first.isEmpty());
+        ASSERT_FALSE(second.isEmpty());
+        ASSERT_TRUE(QFile::copy(first, music() + QStringLiteral("/a.wav")));
+        ASSERT_TRUE(QFile::copy(second, music() + QStringLiteral("/b.flac")));
+    }
+
+    // The library as an earlier run left it, written before the app opens it.
+    template <class Fn>
+    void prepareLibrary(Fn fn)
+    {
+        storage::DatabaseManager manager(libraryFolder());
+        ASSERT_TRUE(manager.setup());
+        fn(manager);
+    }
+
+    // Starts the app as main() does and waits for its launch to end.
+    void launch()
+    {
+        CrashReporterOptions crash;
+        crash.underTestRunner = true;
+        crash.installCrashHandler = false;
+        crash.crashDirectory = dir.filePath(QStringLiteral("crashes"));
+        QDir().mkpath(dir.filePath(QStringLiteral("tmp")));  // the system's is always there
+        context = std::make_unique<AppContext>(AppContext::Options{
+            settingsFile(), libraryFolder(), dir.filePath(QStringLiteral("tmp")), crash,
+            UpdaterController::Options{}});
+        shell = std::make_unique<AppShell>(*context, ShellScreens{},
+                                           std::make_unique<FixedColors>());
+        context->start();
+        shell->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return context->launch().isFinished(); }, kWaitMs));
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        context.reset();
+    }
+
+    ContentView* content() const { return shell->mainWindow().rootView()->content(); }
+    LibraryTabStandIn* libraryTab() const
+    {
+        return qobject_cast<LibraryTabStandIn*>(content()->tabView(AppTab::Library));
+    }
+    library::LibraryViewModel& model() const { return *context->library().library(); }
+
+    static QAbstractButton* button(QWidget* strip, const QString& title)
+    {
+        for (QAbstractButton* candidate : strip->findChildren<QAbstractButton*>()) {
+            if (candidate->text() == title) {
+                return candidate;
+            }
+        }
+        ADD_FAILURE() << "no button " << title.toStdString();
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<AppShell> shell;
+};
+
+// The onboarding's folder button, with the folder chooser answered, in both settings of
+// "Keep watching this folder": the folder's files end up imported with the import sheet on
+// screen, listed once analysed, and the woken analysis queue takes them at once.
+class OnboardingImport : public AppWiringTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(OnboardingImport, FolderIsImportedAnalysedAndListed)
+{
+    const bool watch = GetParam();
+    {
+        Preferences settings(settingsFile());
+        settings.setValue(watch::texts::kWatchOnImportKey.toString(), watch);
+        settings.sync();
+    }
+    makeMusic();
+    launch();
+
+    LibraryTabStandIn* tab = libraryTab();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(tab->isShowingOnboarding()) << "an empty library shows the first-run page";
+    tab->setFolderChooser([this] { return music(); });
+
+    bool sheetShown = false;
+    QObject::connect(&context->models(), &ShellModels::importSheetVisibilityChanged, content(),
+                     [&] { sheetShown = sheetShown || content()->importSheet(); });
+    QSignalSpy analysed(&context->library().analysisWorker(),
+                        &analysis::AnalysisWorker::trackFinished);
+
+    QTest::mouseClick(tab->onboarding()->chooseFolderButton(), Qt::LeftButton);
+    if (watch) {
+        // Watched: the scan that follows the add offers the folder's files.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return tab->newFilesStrip()->isVisible(); }, kWaitMs));
+        EXPECT_TRUE(context->models().hasWatchedFolders());
+        EXPECT_EQ(context->importSession().watchImportPrompt()->filePaths.size(), 2);
+        QTest::mouseClick(button(tab->newFilesStrip(), QStringLiteral("Import")), Qt::LeftButton);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return analysed.count() >= 2; }, kWaitMs))
+        << "the import woke the analysis queue";
+    EXPECT_TRUE(sheetShown) << "the import sheet came up";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().tracks().size() == 2; }, kWaitMs));
+    EXPECT_EQ(context->models().hasWatchedFolders(), watch);
+    EXPECT_FALSE(tab->isShowingOnboarding()) << "the library is no longer empty";
+    for (const storage::Track& track : model().tracks().tracks()) {
+        EXPECT_EQ(track.analysisStatus, AnalysisStatus::Completed)
+            << track.filePath.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WatchOnImport, OnboardingImport, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Watched" : "ImportedOnce";
+                         });
+
+TEST_F(AppWiringTest, LaunchRescansTheWatchedFoldersAndOffersNewFiles)
+{
+    makeMusic();
+    prepareLibrary([this](storage::DatabaseManager& manager) {
+        Preferences settings(settingsFile());
+        const watch::WatchedFolderService folders(manager.pool(), &settings);
+        ASSERT_TRUE(folders.addFolder(music()));
+    });
+    launch();
+
+    LibraryTabStandIn* tab = libraryTab();
+    ASSERT_TRUE(tab);
+    EXPECT_TRUE(context->models().hasWatchedFolders());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->newFilesStrip()->isVisible(); }, kWaitMs));
+    EXPECT_EQ(content()->state().selectedTab(), AppTab::Library);
+    EXPECT_EQ(context->importSession().watchImportPrompt()->filePaths.size(), 2);
+    EXPECT_FALSE(context->models().isFindingNewFiles());
+}
+
+TEST_F(AppWiringTest, RemountedDriveBringsItsTracksBack)
+{
+    const QString drive = QStringLiteral("/media/tester/Crate");
+    prepareLibrary([&drive](storage::DatabaseManager& manager) {
+        storage::Track track;
+        track.id = storage::TrackId{QStringLiteral("T1")};
+        track.title = QStringLiteral("Night Drive");
+        track.filePath = drive + QStringLiteral("/Night Drive.wav");
+        track.fileBookmark = QByteArray("not a bookmark");
+        track.analysisStatus = AnalysisStatus::Unreachable;
+        track.analysisFailureReason = QStringLiteral("not located");
+        track.waveformPeaks = QByteArray(100, '\x40');
+        track.createdAt = track.updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
+        ASSERT_TRUE(
+            manager.pool()->write([&track](SQLite::Database& db) { return track.insert(db); }));
+    });
+    launch();
+    const QString id = QStringLiteral("T1");
+    ASSERT_TRUE(model().tracks().find(id));
+    ASSERT_EQ(model().tracks().find(id)->analysisStatus, AnalysisStatus::Unreachable);
+    EXPECT_TRUE(context->mounts().isListening()) << "the launch started the watcher";
+
+    context->mounts().handleMountTable(watch::test::mountTable());
+    context->mounts().handleMountTable(watch::test::mountTable({drive}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model().tracks().find(id)->analysisStatus == AnalysisStatus::Completed; },
+        kWaitMs));
+}
+
+TEST_F(AppWiringTest, QuittingDuringAnImportKeepsWhatItWrote)
+{
+    const QString sine = test::sharedSine(QStringLiteral("wiring-a.wav"), 2.0);
+    ASSERT_FALSE(sine.isEmpty());
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(QFile::copy(sine, music() + QStringLiteral("/%1.wav").arg(i)));
+    }
+    launch();
+    context->models().importPaths({music()});
+    ASSERT_TRUE(context->importSession().isShowingImportSheet());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& progress = context->importSession().importProgress();
+            return progress && progress->processed > 0;
+        },
+        kWaitMs));
+    TearDown();  // the window closes and the app ends while the import runs
+
+    storage::DatabaseManager manager(libraryFolder());
+    ASSERT_TRUE(manager.setup()) << "the library opens again";
+    const Result<qint64> count = manager.pool()->read([](SQLite::Database& db) {
+        return static_cast<qint64>(db.execAndGet("SELECT COUNT(*) FROM tracks").getInt64());
+    });
+    ASSERT_TRUE(count);
+    EXPECT_GE(*count, 1);
+    EXPECT_LE(*count, 12);
+}
+
+// Not a check: with QUELTO_SHOTS_DIR set, saves pictures of the main window along the first
+// import of a watched folder, for a person to look at.
+TEST_F(AppWiringTest, SavesPicturesOfTheFirstImportWhenAsked)
+{
+    const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (shots.isEmpty()) {
+        GTEST_SKIP() << "QUELTO_SHOTS_DIR is not set";
+    }
+    const auto save = [&](QWidget* widget, const char* name) {
+        QTest::qWait(300);  // let the animations draw a frame
+        EXPECT_TRUE(widget->grab().save(shots + u'/' + QString::fromLatin1(name)));
+    };
+    makeMusic();
+    launch();
+    shell->mainWindow().resize(1280, 800);
+    LibraryTabStandIn* tab = libraryTab();
+    ASSERT_TRUE(tab);
+    save(&shell->mainWindow(), "1-onboarding.png");
+    tab->setFolderChooser([this] { return music(); });
+    QTest::mouseClick(tab->onboarding()->chooseFolderButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->newFilesStrip()->isVisible(); }, kWaitMs));
+    save(&shell->mainWindow(), "2-new-files-strip.png");
+    QTest::mouseClick(button(tab->newFilesStrip(), QStringLiteral("Import")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content()->importSheet() != nullptr; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& progress = context->importSession().importProgress();
+            return progress && progress->isDone;
+        },
+        kWaitMs));
+    save(content()->importSheet(), "3-import-sheet.png");
+    content()->importSheet()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().tracks().size() == 2; }, kWaitMs));
+    save(&shell->mainWindow(), "4-after-import.png");
+}
+
+}  // namespace
+}  // namespace quelto::app
