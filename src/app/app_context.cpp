@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "analysis/waveform_peaks_cache.h"
 #include "app/app_notifications.h"
 #include "app/launch_sequence.h"
 #include "app/library_shell_models.h"
@@ -53,6 +54,8 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_importThread.start();
     m_labels = std::make_unique<labels::LabelsViewModel>(*m_database);
     m_mounts = std::make_unique<MountWatcher>();
+    m_peaksCache = std::make_unique<analysis::WaveformPeaksCache>(
+        analysis::WaveformPeaksCache::databaseLoader(*m_database));
     const Result<QString> ffmpeg = FfmpegLocator::locate();
     if (!ffmpeg) {
         Logger::analysis().error(ffmpeg.error().message);
@@ -67,6 +70,8 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     links.mounts = m_mounts.get();
     links.labels = m_labels.get();
     links.artworkFolder = m_database->artworkFolder();
+    links.stagingFolder = m_options.temporaryFolder;
+    links.peaksCache = m_peaksCache.get();
     library->setLinks(std::move(links));
     m_models = std::move(models);
     // The library model works on the open database: it is made when the library first opens.
@@ -99,6 +104,7 @@ AppContext::~AppContext()
     m_importThread.wait();
     m_models.reset();  // stops the analysis queue and waits for the model's work
     m_mounts.reset();
+    m_peaksCache.reset();  // after the model, which tells it of changed peaks
     m_labels.reset();
     m_importService.reset();
     m_metadataReader.reset();

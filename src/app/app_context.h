@@ -12,6 +12,10 @@ class MountWatcher;
 class Preferences;
 }  // namespace quelto
 
+namespace quelto::analysis {
+class WaveformPeaksCache;
+}
+
 namespace quelto::import {
 class ImportService;
 class ImportSessionStore;
@@ -73,6 +77,8 @@ public:
     labels::LabelsViewModel& labels() { return *m_labels; }
     // Follows the mount table; the launch's file-access step starts it.
     MountWatcher& mounts() { return *m_mounts; }
+    // The stored waveform peaks the views draw, read through the library database.
+    analysis::WaveformPeaksCache& peaksCache() { return *m_peaksCache; }
     ShellModels& models() { return *m_models; }
     // The same object, with the library model and the analysis queue behind it.
     LibraryShellModels& library() { return *m_library; }
@@ -94,6 +100,7 @@ private:
     std::unique_ptr<quelto::import::ImportService> m_importService;  // lives on m_importThread
     std::unique_ptr<labels::LabelsViewModel> m_labels;
     std::unique_ptr<MountWatcher> m_mounts;
+    std::unique_ptr<analysis::WaveformPeaksCache> m_peaksCache;
     std::unique_ptr<ShellModels> m_models;
     LibraryShellModels* m_library = nullptr;  // the object m_models holds
     std::unique_ptr<UpdaterController> m_updater;

@@ -5,6 +5,8 @@
 #include <QPromise>
 
 #include "analysis/analysis_worker.h"
+#include "analysis/waveform_peaks_cache.h"
+#include "library/bulk_task_services.h"
 #include "app/app_notifications.h"
 #include "import/import_session_store.h"
 #include "labels/labels_view_model.h"
@@ -83,7 +85,14 @@ void LibraryShellModels::attach(std::shared_ptr<storage::DatabasePool> pool)
     environment.pool = std::move(pool);
     environment.analysisServices = m_services;
     environment.reporting = m_reporting;
+    if (analysis::WaveformPeaksCache* cache = m_links.peaksCache) {
+        environment.forgetCachedSound = [cache](const QString& trackId) { cache->remove(trackId); };
+    }
     m_library = std::make_unique<library::LibraryViewModel>(environment);
+    if (!m_links.stagingFolder.isEmpty()) {
+        m_library->setBulkTaskServices(library::BulkTaskServices::system(
+            import::systemFfmpegLookup(), m_links.stagingFolder));
+    }
     m_library->setAnalysisWorker(m_worker.get());
     if (m_links.importService) {
         library::ImportLinks links;

@@ -22,6 +22,7 @@ class LabelsViewModel;
 
 namespace quelto::analysis {
 class AnalysisWorker;
+class WaveformPeaksCache;
 }
 
 namespace quelto::storage {
@@ -50,6 +51,10 @@ struct LibraryLinks {
     std::optional<watch::WatchEnvironment> watchEnvironment;
     // The folder "artwork" beside the database.
     QString artworkFolder;
+    // Where the library-wide jobs make their private copies of audio files.
+    QString stagingFolder;
+    // The process-wide cache of stored waveform peaks, told when a track's peaks change.
+    analysis::WaveformPeaksCache* peaksCache = nullptr;
 };
 
 // The shell's view of the library model, the label store and the analysis queue. The model

@@ -187,8 +187,8 @@ TEST_P(OnboardingImport, FolderIsImportedAnalysedAndListed)
 }
 
 INSTANTIATE_TEST_SUITE_P(WatchOnImport, OnboardingImport, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Watched" : "ImportedOnce";
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Watched" : "ImportedOnce";
                          });
 
 TEST_F(AppWiringTest, LaunchRescansTheWatchedFoldersAndOffersNewFiles)
