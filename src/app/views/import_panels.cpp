@@ -4,6 +4,7 @@
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
 
+#include "app/library_shell_models.h"
 #include "app/views/shell_texts.h"
 
 namespace quelto::app {
@@ -61,6 +62,14 @@ QString chooseMusicFolder(QWidget* parent)
         return {};
     }
     return dialog.selectedFiles().first();
+}
+
+void chooseWatchedFolder(QWidget* parent, LibraryShellModels& models)
+{
+    const QString folder = chooseMusicFolder(parent);
+    if (!folder.isEmpty()) {
+        models.addWatchedFolder(folder);
+    }
 }
 
 }  // namespace quelto::app

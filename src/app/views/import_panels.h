@@ -30,4 +30,10 @@ QStringList chooseFilesAndFolders(QWidget* parent);
 // or an empty text when cancelled.
 QString chooseMusicFolder(QWidget* parent);
 
+class LibraryShellModels;
+
+// The watched-folder chooser: the same folder panel, then the folder is added to the watched
+// folders; a refusal (overlap, unreadable folder) becomes the watch alert. Nothing when cancelled.
+void chooseWatchedFolder(QWidget* parent, LibraryShellModels& models);
+
 }  // namespace quelto::app
