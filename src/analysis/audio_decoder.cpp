@@ -5,14 +5,14 @@
 #include <optional>
 #include <vector>
 
-#include <QFile>
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libswresample/swresample.h>
 }
+
+#include "platform/local_media_file.h"
 
 namespace quelto::analysis {
 
@@ -22,9 +22,6 @@ namespace {
 // damaged packets are skipped.
 constexpr int kMaxConsecutiveFailures = 50;
 
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
 struct CodecFreer {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
@@ -80,7 +77,7 @@ int interruptCallback(void* opaque);
 
 struct AudioDecoder::Impl {
     InterruptCheck interrupt;
-    std::unique_ptr<AVFormatContext, FormatCloser> container;
+    FormatContextPtr container;
     std::unique_ptr<AVCodecContext, CodecFreer> codec;
     std::unique_ptr<SwrContext, ResamplerFreer> resampler;
     std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
@@ -134,19 +131,16 @@ int interruptCallback(void* opaque)
 
 Result<void, DecodeError> AudioDecoder::Impl::openStream(const QString& path)
 {
-    AVFormatContext* ctx = avformat_alloc_context();
-    if (ctx == nullptr || !packet || !frame) {
+    if (!packet || !frame) {
         return fail(DecodeError{DecodeErrorCode::OpenFailed, QStringLiteral("out of memory")});
     }
-    ctx->interrupt_callback.callback = &interruptCallback;
-    ctx->interrupt_callback.opaque = this;
-    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
-    int rc = avformat_open_input(&ctx, url.constData(), nullptr, nullptr);  // frees ctx on failure
-    if (rc < 0) {
-        return fail(failure(DecodeErrorCode::OpenFailed, rc, QStringLiteral("open")));
+    auto opened = openLocalMediaFile(path, &interruptCallback, this);
+    if (!opened) {
+        return fail(failure(DecodeErrorCode::OpenFailed, opened.error(), QStringLiteral("open")));
     }
-    container.reset(ctx);
-    rc = avformat_find_stream_info(ctx, nullptr);
+    container = std::move(*opened);
+    AVFormatContext* ctx = container.get();
+    int rc = avformat_find_stream_info(ctx, nullptr);
     if (rc < 0) {
         return fail(failure(DecodeErrorCode::OpenFailed, rc, QStringLiteral("stream info")));
     }

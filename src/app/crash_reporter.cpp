@@ -2,11 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
@@ -16,6 +14,7 @@
 #include "app/crash_file.h"
 #include "app/crash_scrubber.h"
 #include "app/logger.h"
+#include "app/network_address.h"
 #include "app/state_paths.h"
 #include "app/version.h"
 #include "platform/preferences.h"
@@ -36,15 +35,6 @@ QJsonObject toJson(const Extras& extras)
         object.insert(it.key(), it.value());
     }
     return object;
-}
-
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 // A crash file the service answered for (accepted, or refused for good) is done with.
@@ -95,12 +85,10 @@ std::optional<QUrl> CrashReporter::reportUrl(const QString& endpoint)
     if (!url.isValid() || url.host().isEmpty()) {
         return std::nullopt;
     }
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https") ||
-        (scheme == QLatin1String("http") && isLoopbackHost(url.host()))) {
-        return url;
+    if (!isSecureOrLoopback(url)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return url;
 }
 
 CrashReporter::CrashReporter(Preferences& preferences, CrashReporterOptions options,
@@ -144,10 +132,7 @@ void CrashReporter::start()
     m_key = url->userName();
     m_url = *url;
     m_url.setUserInfo({});
-    m_network = new QNetworkAccessManager(this);
-    if (isLoopbackHost(m_url.host())) {
-        m_network->setProxy(QNetworkProxy::NoProxy);
-    }
+    m_network = networkManagerFor(m_url, this);
     if (m_options.installCrashHandler &&
         !installCrashHandler(m_options.crashDirectory, m_options.release)) {
         log.error(

@@ -1,27 +1,17 @@
 #include "app/updater_controller.h"
 
-#include <QHostAddress>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include "app/logger.h"
+#include "app/network_address.h"
 
 namespace quelto::app {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool isLoopback(const QString& host)
-{
-    if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 UpdateCheckResult failed(const QString& message)
 {
@@ -42,10 +32,10 @@ std::optional<QUrl> UpdaterController::feedUrl(const QString& feed)
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) {
         return std::nullopt;
     }
-    if (url.scheme() == u"https" || (url.scheme() == u"http" && isLoopback(url.host()))) {
-        return url;
+    if (!isSecureOrLoopback(url)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return url;
 }
 
 UpdaterController::UpdaterController(Options options, QObject* parent)
@@ -100,10 +90,7 @@ void UpdaterController::fetch()
         return;
     }
     if (!m_network) {
-        m_network = new QNetworkAccessManager(this);
-        if (isLoopback(url->host())) {
-            m_network->setProxy(QNetworkProxy::NoProxy);
-        }
+        m_network = networkManagerFor(*url, this);
     }
     QNetworkRequest request(*url);
     request.setTransferTimeout(static_cast<int>(m_options.timeout.count()));

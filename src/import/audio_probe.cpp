@@ -1,31 +1,17 @@
 #include "import/audio_probe.h"
 
 #include <cmath>
-#include <memory>
 
 extern "C" {
 #include <libavformat/avformat.h>
-#include <libavutil/dict.h>
 }
 
-#include <QFile>
-
 #include "import/deadline.h"
-#include "platform/ffmpeg_locator.h"
+#include "platform/local_media_file.h"
 
 namespace quelto::import {
 
 namespace {
-
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using FormatContext = std::unique_ptr<AVFormatContext, FormatCloser>;
-
-int interrupted(void* opaque)
-{
-    return static_cast<const CancelToken*>(opaque)->isCancelled() ? 1 : 0;
-}
 
 std::optional<double> positiveSeconds(double seconds)
 {
@@ -47,21 +33,11 @@ std::optional<double> durationOf(const AVFormatContext& context, const AVStream&
 
 ProbeOutcome probe(const QString& path, const CancelToken& token)
 {
-    AVFormatContext* raw = avformat_alloc_context();
-    if (raw == nullptr) {
+    auto opened = openLocalMediaFile(path, token);
+    if (!opened) {
         return ProbeOutcome::notAudio();
     }
-    raw->interrupt_callback.callback = &interrupted;
-    raw->interrupt_callback.opaque = const_cast<CancelToken*>(&token);
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const QByteArray url = QFile::encodeName(FfmpegLocator::inputArgument(path));
-    const int opened = avformat_open_input(&raw, url.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) {
-        return ProbeOutcome::notAudio();  // the context was freed by avformat_open_input
-    }
-    const FormatContext context(raw);
+    const FormatContextPtr context = std::move(*opened);
     // Without full stream information some formats still name their streams; carry on.
     avformat_find_stream_info(context.get(), nullptr);
     for (unsigned i = 0; i < context->nb_streams; ++i) {

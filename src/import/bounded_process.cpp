@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,13 @@ using std::chrono::milliseconds;
 
 constexpr int kMaxFds = 4;                 // stdout, stderr, pidfd, wake pipe
 constexpr milliseconds kExitPollTick{10};  // without a pidfd, how often to look for the exit
+// After reading output, how long to let more gather in the pipes before reading again. ffmpeg
+// writes its log a line at a time; reading every line as it comes would wake us per line. The
+// child's exit and cancellation still wake at once.
+constexpr milliseconds kOutputGathering{20};
+// Room in each output pipe, so that the child rarely waits while we gather (best effort).
+constexpr int kPipeCapacity = 256 * 1024;
+constexpr std::size_t kReadBlock = 64 * 1024;
 
 struct Pipe {
     UniqueFd read;
@@ -128,6 +136,11 @@ public:
         m_pid = pid;
         m_err = std::move(errPipe.read);
         m_out = std::move(outPipe.read);
+        for (const UniqueFd* end : {&m_out, &m_err}) {
+            ::fcntl(end->get(), F_SETFL, O_NONBLOCK);
+            ::fcntl(end->get(), F_SETPIPE_SZ, kPipeCapacity);
+        }
+        m_buffer = std::make_unique_for_overwrite<char[]>(kReadBlock);
         m_pidFd.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
         if (m_pidFd.isOpen()) {
             ::fcntl(m_pidFd.get(), F_SETFD, FD_CLOEXEC);
@@ -143,16 +156,20 @@ public:
     bool pipesOpen() const { return m_out.isOpen() || m_err.isOpen(); }
 
     // Reads the pipes and watches for the child's exit until `until`, or earlier once `done`
-    // holds. A write on the wake pipe (cancellation) runs `onWake` and goes on waiting.
+    // holds. A write on the wake pipe (cancellation) runs `onWake` and goes on waiting. The poll
+    // wakes only for output, the exit, the wake pipe or the time limit; after output it leaves
+    // the pipes alone for kOutputGathering while the child runs, so output is read in blocks.
     template <class Done, class OnWake>
     void pump(Clock::time_point until, Done done, OnWake onWake)
     {
         checkExit();
+        Clock::time_point readAgain{};
         while (!done()) {
             const auto now = Clock::now();
             if (now >= until) {
                 return;
             }
+            const bool readOutput = m_exited || now >= readAgain;
             std::array<pollfd, kMaxFds> fds{};
             int count = 0;
             const auto add = [&](int fd) {
@@ -160,11 +177,14 @@ public:
                     fds[static_cast<std::size_t>(count++)] = pollfd{fd, POLLIN, 0};
                 }
             };
-            add(m_out.get());
-            add(m_err.get());
+            add(readOutput ? m_out.get() : -1);
+            add(readOutput ? m_err.get() : -1);
             add(m_exited ? -1 : m_pidFd.get());
             add(m_wake.read.get());
             auto wait = std::chrono::ceil<milliseconds>(until - now);
+            if (!readOutput) {
+                wait = std::min(wait, std::chrono::ceil<milliseconds>(readAgain - now));
+            }
             if (!m_exited && !m_pidFd.isOpen()) {
                 wait = std::min(wait, kExitPollTick);
             }
@@ -173,15 +193,19 @@ public:
             if (ready < 0 && errno != EINTR) {
                 return;
             }
+            bool readSome = false;
+            bool exitSignalled = false;
             for (int i = 0; i < count && ready > 0; ++i) {
                 const pollfd& p = fds[static_cast<std::size_t>(i)];
                 if (p.revents == 0) {
                     continue;
                 }
                 if (p.fd == m_out.get()) {
-                    readFrom(m_out, m_stdout);
+                    readSome |= drain(m_out, m_stdout);
                 } else if (p.fd == m_err.get()) {
-                    readFrom(m_err, m_stderr);
+                    readSome |= drain(m_err, m_stderr);
+                } else if (p.fd == m_pidFd.get()) {
+                    exitSignalled = true;
                 } else if (p.fd == m_wake.read.get()) {
                     std::array<char, 16> sink{};
                     while (::read(p.fd, sink.data(), sink.size()) > 0) {
@@ -189,7 +213,13 @@ public:
                     onWake();
                 }
             }
-            checkExit();
+            // With a pidfd the poll tells of the exit; without one, look on every round.
+            if (exitSignalled || !m_pidFd.isOpen()) {
+                checkExit();
+            }
+            if (readSome && !m_exited) {
+                readAgain = Clock::now() + kOutputGathering;
+            }
         }
     }
 
@@ -222,15 +252,26 @@ public:
     QByteArray takeStderr() { return std::exchange(m_stderr, {}); }
 
 private:
-    void readFrom(UniqueFd& fd, QByteArray& into)
+    // Reads all that the pipe holds now; closes it at end of file or on an error. Whether any
+    // output came.
+    bool drain(UniqueFd& fd, QByteArray& into)
     {
-        std::array<char, 65536> buffer{};
-        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-        if (n > 0) {
-            into.append(buffer.data(), static_cast<qsizetype>(n));
-        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-            fd.reset();
+        bool readSome = false;
+        while (fd.isOpen()) {
+            const ssize_t n = ::read(fd.get(), m_buffer.get(), kReadBlock);
+            if (n > 0) {
+                into.append(m_buffer.get(), static_cast<qsizetype>(n));
+                readSome = true;
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                if (n == 0 || errno != EAGAIN) {
+                    fd.reset();
+                }
+                break;
+            }
         }
+        return readSome;
     }
 
     void checkExit()
@@ -273,6 +314,7 @@ private:
     int m_exitCode = 0;
     QByteArray m_stdout;
     QByteArray m_stderr;
+    std::unique_ptr<char[]> m_buffer;  // one read block, kept for the whole run
 };
 
 }  // namespace

@@ -3,30 +3,18 @@
 #include <cmath>
 #include <memory>
 
-#include <QFile>
 #include <QFileInfo>
 
-#include "platform/ffmpeg_locator.h"
+#include "platform/local_media_file.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
-#include <libavutil/dict.h>
 #include <libavutil/error.h>
 }
 
 namespace quelto::import {
 
 namespace {
-
-struct FormatContextCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
-using FormatContext = std::unique_ptr<AVFormatContext, FormatContextCloser>;
-
-int interruptRequested(void* opaque)
-{
-    return static_cast<const CancelToken*>(opaque)->isCancelled() ? 1 : 0;
-}
 
 Error mediaError(const QString& path, int averror)
 {
@@ -39,26 +27,14 @@ Error mediaError(const QString& path, int averror)
 }
 
 // Opens the file and reads enough of it to know its streams. `cancel` must outlive the context.
-Result<FormatContext> openMedia(const QString& path, const CancelToken& cancel)
+Result<FormatContextPtr> openMedia(const QString& path, const CancelToken& cancel)
 {
-    AVFormatContext* raw = avformat_alloc_context();
-    if (raw == nullptr) {
-        return fail(mediaError(path, AVERROR(ENOMEM)));
+    auto opened = openLocalMediaFile(path, cancel);
+    if (!opened) {
+        return fail(cancel.isCancelled() ? cancellationError() : mediaError(path, opened.error()));
     }
-    raw->interrupt_callback.callback = &interruptRequested;
-    raw->interrupt_callback.opaque = const_cast<CancelToken*>(&cancel);
-    // The "file:" prefix keeps a colon in the path from naming another protocol, and the
-    // whitelist keeps a playlist-like file from making libavformat open anything but local files.
-    const QByteArray url = QFile::encodeName(FfmpegLocator::inputArgument(path));
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int rc = avformat_open_input(&raw, url.constData(), nullptr, &options);  // frees raw on failure
-    av_dict_free(&options);
-    if (rc < 0) {
-        return fail(cancel.isCancelled() ? cancellationError() : mediaError(path, rc));
-    }
-    FormatContext ctx(raw);
-    rc = avformat_find_stream_info(ctx.get(), nullptr);
+    FormatContextPtr ctx = std::move(*opened);
+    const int rc = avformat_find_stream_info(ctx.get(), nullptr);
     if (rc < 0) {
         return fail(cancel.isCancelled() ? cancellationError() : mediaError(path, rc));
     }

@@ -1,15 +1,12 @@
 #include "ui/action_button.h"
 
-#include <mutex>
-
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFocusEvent>
 #include <QPainter>
 #include <QRegularExpression>
 
+#include "ui/accessibility.h"
 #include "ui/painting.h"
-#include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
 #include "ui/theme_environment.h"
 
@@ -63,30 +60,28 @@ private:
     ActionButton* button() const { return static_cast<ActionButton*>(widget()); }
 };
 
-QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
+// The secondary and destructive looks: the colour on a faint fill of itself, faded while off.
+void tint(ActionButton::Look& l, const QColor& color, bool actionEnabled)
 {
-    if (auto* button = qobject_cast<ActionButton*>(object)) {
-        return new ActionButtonAccessible(button);
-    }
-    return nullptr;
+    l.foreground = color;
+    l.fill = theme::withOpacity(color, 0.1);
+    l.outline = theme::withOpacity(color, 0.3);
+    l.opacity = actionEnabled ? 1.0 : 0.5;
 }
 
 }  // namespace
 
 ActionButton::ActionButton(Kind kind, const QString& title,
                            const std::optional<QString>& systemImage, Size size, QWidget* parent)
-    : QAbstractButton(parent), m_kind(kind), m_size(size), m_systemImage(systemImage)
+    : PaintedButton(parent), m_kind(kind), m_size(size), m_systemImage(systemImage)
 {
-    static std::once_flag factoryInstalled;
-    std::call_once(factoryInstalled, [] { QAccessible::installFactory(accessibleFactory); });
+    installAccessibleFactory<ActionButton, ActionButtonAccessible>();
 
     setText(title);
-    setFocusPolicy(Qt::TabFocus);
     QSizePolicy policy(kind == Kind::Destructive ? QSizePolicy::Expanding : QSizePolicy::Maximum,
                        QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    addPointingHandCursor(this);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (enabledState()) {
             Q_EMIT triggered();
@@ -162,10 +157,7 @@ ActionButton::Look ActionButton::look() const
         l.paddingVertical = 8;
         l.paddingHorizontal = 12;
         l.cornerRadius = 6;
-        l.foreground = s.accent;
-        l.fill = theme::withOpacity(s.accent, 0.1);
-        l.outline = theme::withOpacity(s.accent, 0.3);
-        l.opacity = m_actionEnabled ? 1.0 : 0.5;
+        tint(l, s.accent, m_actionEnabled);
         break;
     case Kind::Neutral:
         l.font = theme::font12();
@@ -181,10 +173,7 @@ ActionButton::Look ActionButton::look() const
         l.paddingVertical = 12;
         l.paddingHorizontal = 16;
         l.cornerRadius = 8;
-        l.foreground = s.error;
-        l.fill = theme::withOpacity(s.error, 0.1);
-        l.outline = theme::withOpacity(s.error, 0.3);
-        l.opacity = m_actionEnabled ? 1.0 : 0.5;
+        tint(l, s.error, m_actionEnabled);
         break;
     }
     return l;
@@ -266,7 +255,7 @@ void ActionButton::paintEvent(QPaintEvent*)
     painter.drawText(QRect(x, content.top(), textWidth, content.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
 
-    if (hasFocus() && m_keyboardFocus) {
+    if (showsFocusRing()) {
         painting::roundedBox(painter, box, l.cornerRadius, Qt::transparent,
                              schemeFor(this)->accent, 2);
     }
@@ -278,21 +267,7 @@ void ActionButton::changeEvent(QEvent* event)
         updateGeometry();
         update();
     }
-    QAbstractButton::changeEvent(event);
-}
-
-void ActionButton::focusInEvent(QFocusEvent* event)
-{
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason ||
-                      event->reason() == Qt::BacktabFocusReason ||
-                      event->reason() == Qt::ShortcutFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void ActionButton::focusOutEvent(QFocusEvent* event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
+    PaintedButton::changeEvent(event);
 }
 
 }  // namespace quelto::ui

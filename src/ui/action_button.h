@@ -2,9 +2,10 @@
 
 #include <optional>
 
-#include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+
+#include "ui/views/painted_button.h"
 
 namespace quelto::ui {
 
@@ -17,7 +18,7 @@ namespace quelto::ui {
 // buttons stay enabled for Qt while their flag is off: they take the click and ignore it. The
 // destructive button is disabled for Qt while its flag is off, so clicks never reach it.
 // Connect to triggered(), not to clicked().
-class ActionButton : public QAbstractButton {
+class ActionButton : public PaintedButton {
     Q_OBJECT
 public:
     enum class Kind { Primary, Secondary, Neutral, Destructive };
@@ -66,8 +67,6 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool hasSymbol() const { return m_systemImage.has_value() && !m_systemImage->isEmpty(); }
@@ -80,7 +79,6 @@ private:
     Size m_size;
     std::optional<QString> m_systemImage;
     bool m_actionEnabled = true;
-    bool m_keyboardFocus = false;
 };
 
 class PrimaryActionButton final : public ActionButton {

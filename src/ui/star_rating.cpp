@@ -1,13 +1,12 @@
 #include "ui/star_rating.h"
 
-#include <mutex>
-
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/accessibility.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
 #include "ui/theme_environment.h"
@@ -52,21 +51,12 @@ private:
     StarRatingView* view() const { return static_cast<StarRatingView*>(widget()); }
 };
 
-QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
-{
-    if (auto* view = qobject_cast<StarRatingView*>(object)) {
-        return new StarRatingAccessible(view);
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 StarRatingView::StarRatingView(int rating, bool interactive, const QFont& font, QWidget* parent)
     : QWidget(parent), m_rating(rating), m_interactive(interactive), m_font(font)
 {
-    static std::once_flag factoryInstalled;
-    std::call_once(factoryInstalled, [] { QAccessible::installFactory(accessibleFactory); });
+    installAccessibleFactory<StarRatingView, StarRatingAccessible>();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     addPointingHandCursor(this);
 }

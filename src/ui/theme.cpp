@@ -81,173 +81,135 @@ QColor hex(const char* text)
     return colorFromHex(QString::fromLatin1(text));
 }
 
-// The fifteen colour texts that tell the two dark accent schemes apart.
-struct DarkSchemeColors {
-    const char* borderDefault;  // also vizGridZero
-    const char* accent;         // also scoreHigh and success
-    const char* accent300;      // also scoreMid
-    const char* textSecondary;  // also scoreLow
-    const char* bgCanvas;       // also textOnAccent
-    const char* bgSurface;
-    const char* bgSurface2;
-    const char* bgElevated;  // also rowHover
-    const char* borderStrong;
-    const char* textPrimary;   // also vizTrack
-    const char* textTertiary;  // also vizAxis
-    const char* accent400;
-    const char* accent600;
-    const char* accent700;  // also selectBg
-    const char* vizGrid;
+// Where one token of one scheme takes its colour from: a "#RRGGBB" text, or one of the scheme's
+// base colours (its accent, canvas or selection) at an opacity.
+struct Paint {
+    enum class Base { None, Accent, Canvas, Selection };
+    const char* hexText = nullptr;
+    Base base = Base::None;
+    double opacity = 1.0;
+
+    // Implicit, so that the cells of the table below read as plain texts.
+    constexpr Paint(const char* text) : hexText(text) {}
+    constexpr Paint(Base from, double alpha) : base(from), opacity(alpha) {}
 };
 
-struct Rgb {
-    double r, g, b;
+constexpr Paint accentAt(double opacity) { return {Paint::Base::Accent, opacity}; }
+constexpr Paint canvasAt(double opacity) { return {Paint::Base::Canvas, opacity}; }
+constexpr Paint selectionAt(double opacity) { return {Paint::Base::Selection, opacity}; }
+
+// The built-in schemes, one column each, in picker order.
+enum Column { kNocturne, kPulse, kVelvet, kOpenAir, kSystemLight, kSystemDark, kColumns };
+
+struct SchemeHead {
+    const char16_t* id;
+    const char16_t* displayName;
+    Appearance appearance;
+};
+constexpr std::array<SchemeHead, kColumns> kHeads{{
+    {u"nocturne", u"Nocturne (Dark)", Appearance::Dark},
+    {u"pulse", u"Pulse (Dark)", Appearance::Dark},
+    {u"velvet", u"Velvet (Dark)", Appearance::Dark},
+    {u"openair", u"Open Air (Light)", Appearance::Light},
+    {u"system", u"System (Light)", Appearance::Light},
+    {u"system-dark", u"System (Dark)", Appearance::Dark},
+}};
+
+struct TokenRow {
+    QColor Scheme::*member;
+    std::array<Paint, kColumns> cells;
 };
 
-QColor rgbAt(Rgb c, double opacity)
-{
-    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(opacity));
-}
+// Every token of every built-in scheme. The two system schemes take their accent and selection
+// from the desktop, so their cells name those where the others give a text.
+constexpr TokenRow kTokenRows[] = {
+    {&Scheme::borderDefault, {"#2A3340", "#2C2723", "#2B2339", "#E1E7E5", "#E3E3E6", "#38383A"}},
+    {&Scheme::scoreHigh, {"#4DA8FF", "#FF6B5C", "#C18CF5", "#0E9E86", "#007AFF", "#0A84FF"}},
+    {&Scheme::scoreMid, {"#A6C5E8", "#FFB3A8", "#DCC2FA", "#6FCBBA", "#6FB4FF", "#64B0FF"}},
+    {&Scheme::scoreLow, {"#8B95A1", "#9A938C", "#9C90A9", "#8A938F", "#8E8E93", "#8E8E93"}},
+    {&Scheme::bgCanvas, {"#0B0E13", "#110F0E", "#100B16", "#F6F8F8", "#FFFFFF", "#1E1E1E"}},
+    {&Scheme::bgSurface, {"#13181F", "#181614", "#181121", "#FFFFFF", "#F5F5F7", "#2A2A2C"}},
+    {&Scheme::bgSurface2, {"#1A2029", "#201D1A", "#1F1829", "#EEF2F1", "#ECECEE", "#323234"}},
+    {&Scheme::bgElevated, {"#161C24", "#1E1A17", "#1C1528", "#FFFFFF", "#FFFFFF", "#2A2A2C"}},
+    {&Scheme::bgOverlay,
+     {canvasAt(0.92), canvasAt(0.92), canvasAt(0.92), canvasAt(0.92), canvasAt(0.92),
+      canvasAt(0.92)}},
+    {&Scheme::borderStrong, {"#3A4555", "#3A332E", "#392F4A", "#C2CECB", "#C7C7CC", "#48484A"}},
+    {&Scheme::textPrimary, {"#E8ECF0", "#EDEAE7", "#ECE6F2", "#18211F", "#1D1D1F", "#F2F2F7"}},
+    {&Scheme::textSecondary, {"#8B95A1", "#9A938C", "#9C90A9", "#58635F", "#6E6E73", "#98989D"}},
+    {&Scheme::textTertiary, {"#5D6571", "#6A615A", "#685D74", "#8A938F", "#8E8E93", "#636366"}},
+    {&Scheme::textOnAccent, {"#0B0E13", "#110F0E", "#100B16", "#FFFFFF", "#FFFFFF", "#FFFFFF"}},
+    {&Scheme::textOnSelect, {"#FFFFFF", "#FFFFFF", "#FFFFFF", "#FFFFFF", "#FFFFFF", "#FFFFFF"}},
+    {&Scheme::accent300, {"#A6C5E8", "#FFB3A8", "#DCC2FA", "#6FCBBA", "#6FB4FF", "#64B0FF"}},
+    {&Scheme::accent400, {"#6FB8FF", "#FF8C7E", "#CFA6F8", "#34B49F", "#3897FF", "#3897FF"}},
+    {&Scheme::accent, {"#4DA8FF", "#FF6B5C", "#C18CF5", "#0E9E86", accentAt(1), accentAt(1)}},
+    {&Scheme::accent600, {"#3D9BEE", "#ED5849", "#A96FE0", "#0B8773", "#0062CC", "#0070E0"}},
+    {&Scheme::accent700, {"#2F7AD9", "#D94436", "#8E54CC", "#0A6F5F", "#0050A8", "#0050A8"}},
+    {&Scheme::accentMuted,
+     {accentAt(0.12), accentAt(0.13), accentAt(0.13), accentAt(0.12), accentAt(0.12),
+      accentAt(0.18)}},
+    {&Scheme::selectBg,
+     {"#2F7AD9", "#D94436", "#8E54CC", "#0E9E86", selectionAt(1), selectionAt(1)}},
+    {&Scheme::selectBgBlur,
+     {accentAt(0.14), accentAt(0.15), accentAt(0.15), accentAt(0.16), selectionAt(0.16),
+      selectionAt(0.22)}},
+    {&Scheme::rowHover, {"#161C24", "#1E1A17", "#1C1528", "#EEF2F1", "#ECECEE", "#2F2F31"}},
+    {&Scheme::vizBandTop,
+     {accentAt(0.24), accentAt(0.24), accentAt(0.24), accentAt(0.20), accentAt(0.18),
+      accentAt(0.22)}},
+    {&Scheme::vizBandBottom,
+     {accentAt(0.05), accentAt(0.05), accentAt(0.05), accentAt(0.04), accentAt(0.04),
+      accentAt(0.05)}},
+    {&Scheme::vizMedian,
+     {accentAt(0.55), accentAt(0.55), accentAt(0.55), accentAt(0.55), accentAt(0.55),
+      accentAt(0.60)}},
+    {&Scheme::vizTrack, {"#E8ECF0", "#EDEAE7", "#ECE6F2", "#18211F", "#1D1D1F", "#F2F2F7"}},
+    {&Scheme::vizGrid, {"#1F2730", "#221D1A", "#221829", "#E1E7E5", "#E3E3E6", "#303033"}},
+    {&Scheme::vizGridZero, {"#2A3340", "#2C2723", "#2B2339", "#CDD6D3", "#C7C7CC", "#48484A"}},
+    {&Scheme::vizAxis, {"#5D6571", "#6A615A", "#685D74", "#8A938F", "#8E8E93", "#8E8E93"}},
+    {&Scheme::vizWaveform,
+     {accentAt(0.50), accentAt(0.50), accentAt(0.50), accentAt(0.50), accentAt(0.50),
+      accentAt(0.55)}},
+    {&Scheme::warning, {"#F0B458", "#F0B458", "#F0B458", "#C8851E", "#C8851E", "#F0B458"}},
+    {&Scheme::error, {"#F47376", "#F47376", "#F47376", "#D2433F", "#D70015", "#FF453A"}},
+    {&Scheme::success, {"#4DA8FF", "#FF6B5C", "#C18CF5", "#0E9E86", "#007AFF", "#0A84FF"}},
+};
+static_assert(std::size(kTokenRows) == std::tuple_size_v<decltype(kTokenFields)>);
 
-Scheme makeDarkScheme(const QString& id, const QString& displayName, const DarkSchemeColors& c,
-                      Rgb canvas, Rgb accent)
+// One column of the table. Texts are read first: a fixed scheme's accent, canvas and selection
+// are among them. `accent` and `selection` are the system schemes' desktop colours.
+Scheme buildScheme(Column column, const std::optional<QColor>& accent = std::nullopt,
+                   const std::optional<QColor>& selection = std::nullopt)
 {
+    const SchemeHead& head = kHeads[column];
     Scheme s;
-    s.id = id;
-    s.displayName = displayName;
-    s.colorScheme = Appearance::Dark;
-    s.borderDefault = hex(c.borderDefault);
-    s.scoreHigh = hex(c.accent);
-    s.scoreMid = hex(c.accent300);
-    s.scoreLow = hex(c.textSecondary);
-    s.bgCanvas = hex(c.bgCanvas);
-    s.bgSurface = hex(c.bgSurface);
-    s.bgSurface2 = hex(c.bgSurface2);
-    s.bgElevated = hex(c.bgElevated);
-    s.bgOverlay = rgbAt(canvas, 0.92);
-    s.borderStrong = hex(c.borderStrong);
-    s.textPrimary = hex(c.textPrimary);
-    s.textSecondary = hex(c.textSecondary);
-    s.textTertiary = hex(c.textTertiary);
-    s.textOnAccent = hex(c.bgCanvas);
-    s.textOnSelect = hex("#FFFFFF");
-    s.accent300 = hex(c.accent300);
-    s.accent400 = hex(c.accent400);
-    s.accent = hex(c.accent);
-    s.accent600 = hex(c.accent600);
-    s.accent700 = hex(c.accent700);
-    s.accentMuted = rgbAt(accent, 0.13);
-    s.selectBg = hex(c.accent700);
-    s.selectBgBlur = rgbAt(accent, 0.15);
-    s.rowHover = hex(c.bgElevated);
-    s.vizBandTop = rgbAt(accent, 0.24);
-    s.vizBandBottom = rgbAt(accent, 0.05);
-    s.vizMedian = rgbAt(accent, 0.55);
-    s.vizTrack = hex(c.textPrimary);
-    s.vizGrid = hex(c.vizGrid);
-    s.vizGridZero = hex(c.borderDefault);
-    s.vizAxis = hex(c.textTertiary);
-    s.vizWaveform = rgbAt(accent, 0.50);
-    s.warning = hex("#F0B458");
-    s.error = hex("#F47376");
-    s.success = hex(c.accent);
-    return s;
-}
-
-constexpr Rgb rgb255(int r, int g, int b)
-{
-    return Rgb{r / 255.0, g / 255.0, b / 255.0};
-}
-
-Scheme makeNocturne()
-{
-    const Rgb canvas = rgb255(0x0B, 0x0E, 0x13);
-    const Rgb accent = rgb255(0x4D, 0xA8, 0xFF);
-    Scheme s;
-    s.id = u"nocturne"_s;
-    s.displayName = u"Nocturne (Dark)"_s;
-    s.colorScheme = Appearance::Dark;
-    s.borderDefault = hex("#2A3340");
-    s.scoreHigh = hex("#4DA8FF");
-    s.scoreMid = hex("#A6C5E8");
-    s.scoreLow = hex("#8B95A1");
-    s.bgCanvas = hex("#0B0E13");
-    s.bgSurface = hex("#13181F");
-    s.bgSurface2 = hex("#1A2029");
-    s.bgElevated = hex("#161C24");
-    s.bgOverlay = rgbAt(canvas, 0.92);
-    s.borderStrong = hex("#3A4555");
-    s.textPrimary = hex("#E8ECF0");
-    s.textSecondary = hex("#8B95A1");
-    s.textTertiary = hex("#5D6571");
-    s.textOnAccent = hex("#0B0E13");
-    s.textOnSelect = hex("#FFFFFF");
-    s.accent300 = hex("#A6C5E8");
-    s.accent400 = hex("#6FB8FF");
-    s.accent = hex("#4DA8FF");
-    s.accent600 = hex("#3D9BEE");
-    s.accent700 = hex("#2F7AD9");
-    s.accentMuted = rgbAt(accent, 0.12);
-    s.selectBg = hex("#2F7AD9");
-    s.selectBgBlur = rgbAt(accent, 0.14);
-    s.rowHover = hex("#161C24");
-    s.vizBandTop = rgbAt(accent, 0.24);
-    s.vizBandBottom = rgbAt(accent, 0.05);
-    s.vizMedian = rgbAt(accent, 0.55);
-    s.vizTrack = hex("#E8ECF0");
-    s.vizGrid = hex("#1F2730");
-    s.vizGridZero = hex("#2A3340");
-    s.vizAxis = hex("#5D6571");
-    s.vizWaveform = rgbAt(accent, 0.50);
-    s.warning = hex("#F0B458");
-    s.error = hex("#F47376");
-    s.success = hex("#4DA8FF");
-    return s;
-}
-
-Scheme makeOpenAir()
-{
-    const Rgb canvas = rgb255(0xF6, 0xF8, 0xF8);
-    const Rgb accent = rgb255(0x0E, 0x9E, 0x86);
-    Scheme s;
-    s.id = u"openair"_s;
-    s.displayName = u"Open Air (Light)"_s;
-    s.colorScheme = Appearance::Light;
-    s.borderDefault = hex("#E1E7E5");
-    s.scoreHigh = hex("#0E9E86");
-    s.scoreMid = hex("#6FCBBA");
-    s.scoreLow = hex("#8A938F");
-    s.bgCanvas = hex("#F6F8F8");
-    s.bgSurface = hex("#FFFFFF");
-    s.bgSurface2 = hex("#EEF2F1");
-    s.bgElevated = hex("#FFFFFF");
-    s.bgOverlay = rgbAt(canvas, 0.92);
-    s.borderStrong = hex("#C2CECB");
-    s.textPrimary = hex("#18211F");
-    s.textSecondary = hex("#58635F");
-    s.textTertiary = hex("#8A938F");
-    s.textOnAccent = hex("#FFFFFF");
-    s.textOnSelect = hex("#FFFFFF");
-    s.accent300 = hex("#6FCBBA");
-    s.accent400 = hex("#34B49F");
-    s.accent = hex("#0E9E86");
-    s.accent600 = hex("#0B8773");
-    s.accent700 = hex("#0A6F5F");
-    s.accentMuted = rgbAt(accent, 0.12);
-    s.selectBg = hex("#0E9E86");
-    s.selectBgBlur = rgbAt(accent, 0.16);
-    s.rowHover = hex("#EEF2F1");
-    s.vizBandTop = rgbAt(accent, 0.20);
-    s.vizBandBottom = rgbAt(accent, 0.04);
-    s.vizMedian = rgbAt(accent, 0.55);
-    s.vizTrack = hex("#18211F");
-    s.vizGrid = hex("#E1E7E5");
-    s.vizGridZero = hex("#CDD6D3");
-    s.vizAxis = hex("#8A938F");
-    s.vizWaveform = rgbAt(accent, 0.50);
-    s.warning = hex("#C8851E");
-    s.error = hex("#D2433F");
-    s.success = hex("#0E9E86");
+    s.id = QString::fromUtf16(head.id);
+    s.displayName = QString::fromUtf16(head.displayName);
+    s.colorScheme = head.appearance;
+    for (const TokenRow& row : kTokenRows) {
+        if (const Paint& cell = row.cells[column]; cell.hexText != nullptr) {
+            s.*row.member = hex(cell.hexText);
+        }
+    }
+    const QColor accentBase = accent.value_or(s.accent);
+    const QColor canvasBase = s.bgCanvas;
+    const QColor selectionBase = selection.value_or(s.selectBg);
+    for (const TokenRow& row : kTokenRows) {
+        const Paint& cell = row.cells[column];
+        switch (cell.base) {
+            case Paint::Base::None:
+                break;
+            case Paint::Base::Accent:
+                s.*row.member = withOpacity(accentBase, cell.opacity);
+                break;
+            case Paint::Base::Canvas:
+                s.*row.member = withOpacity(canvasBase, cell.opacity);
+                break;
+            case Paint::Base::Selection:
+                s.*row.member = withOpacity(selectionBase, cell.opacity);
+                break;
+        }
+    }
     return s;
 }
 
@@ -293,34 +255,22 @@ QColor withOpacity(QColor color, double opacity)
 
 const Scheme& nocturne()
 {
-    return once([] { return makeNocturne(); });
+    return once([] { return buildScheme(kNocturne); });
 }
 
 const Scheme& pulse()
 {
-    return once([] {
-        return makeDarkScheme(u"pulse"_s, u"Pulse (Dark)"_s,
-                              {"#2C2723", "#FF6B5C", "#FFB3A8", "#9A938C", "#110F0E", "#181614",
-                               "#201D1A", "#1E1A17", "#3A332E", "#EDEAE7", "#6A615A", "#FF8C7E",
-                               "#ED5849", "#D94436", "#221D1A"},
-                              rgb255(0x11, 0x0F, 0x0E), rgb255(0xFF, 0x6B, 0x5C));
-    });
+    return once([] { return buildScheme(kPulse); });
 }
 
 const Scheme& velvet()
 {
-    return once([] {
-        return makeDarkScheme(u"velvet"_s, u"Velvet (Dark)"_s,
-                              {"#2B2339", "#C18CF5", "#DCC2FA", "#9C90A9", "#100B16", "#181121",
-                               "#1F1829", "#1C1528", "#392F4A", "#ECE6F2", "#685D74", "#CFA6F8",
-                               "#A96FE0", "#8E54CC", "#221829"},
-                              rgb255(0x10, 0x0B, 0x16), rgb255(0xC1, 0x8C, 0xF5));
-    });
+    return once([] { return buildScheme(kVelvet); });
 }
 
 const Scheme& openAir()
 {
-    return once([] { return makeOpenAir(); });
+    return once([] { return buildScheme(kOpenAir); });
 }
 
 const Scheme& systemLight()
@@ -335,90 +285,12 @@ const Scheme& systemDark()
 
 Scheme makeSystemLight(const QColor& accent, const QColor& selection)
 {
-    Scheme s;
-    s.id = u"system"_s;
-    s.displayName = u"System (Light)"_s;
-    s.colorScheme = Appearance::Light;
-    s.borderDefault = hex("#E3E3E6");
-    s.scoreHigh = hex("#007AFF");
-    s.scoreMid = hex("#6FB4FF");
-    s.scoreLow = hex("#8E8E93");
-    s.bgCanvas = hex("#FFFFFF");
-    s.bgSurface = hex("#F5F5F7");
-    s.bgSurface2 = hex("#ECECEE");
-    s.bgElevated = hex("#FFFFFF");
-    s.bgOverlay = QColor::fromRgbF(1, 1, 1, 0.92f);
-    s.borderStrong = hex("#C7C7CC");
-    s.textPrimary = hex("#1D1D1F");
-    s.textSecondary = hex("#6E6E73");
-    s.textTertiary = hex("#8E8E93");
-    s.textOnAccent = hex("#FFFFFF");
-    s.textOnSelect = hex("#FFFFFF");
-    s.accent300 = hex("#6FB4FF");
-    s.accent400 = hex("#3897FF");
-    s.accent = accent;
-    s.accent600 = hex("#0062CC");
-    s.accent700 = hex("#0050A8");
-    s.accentMuted = withOpacity(accent, 0.12);
-    s.selectBg = selection;
-    s.selectBgBlur = withOpacity(selection, 0.16);
-    s.rowHover = hex("#ECECEE");
-    s.vizBandTop = withOpacity(accent, 0.18);
-    s.vizBandBottom = withOpacity(accent, 0.04);
-    s.vizMedian = withOpacity(accent, 0.55);
-    s.vizTrack = hex("#1D1D1F");
-    s.vizGrid = hex("#E3E3E6");
-    s.vizGridZero = hex("#C7C7CC");
-    s.vizAxis = hex("#8E8E93");
-    s.vizWaveform = withOpacity(accent, 0.50);
-    s.warning = hex("#C8851E");
-    s.error = hex("#D70015");
-    s.success = hex("#007AFF");
-    return s;
+    return buildScheme(kSystemLight, accent, selection);
 }
 
 Scheme makeSystemDark(const QColor& accent, const QColor& selection)
 {
-    Scheme s;
-    s.id = u"system-dark"_s;
-    s.displayName = u"System (Dark)"_s;
-    s.colorScheme = Appearance::Dark;
-    s.borderDefault = hex("#38383A");
-    s.scoreHigh = hex("#0A84FF");
-    s.scoreMid = hex("#64B0FF");
-    s.scoreLow = hex("#8E8E93");
-    s.bgCanvas = hex("#1E1E1E");
-    s.bgSurface = hex("#2A2A2C");
-    s.bgSurface2 = hex("#323234");
-    s.bgElevated = hex("#2A2A2C");
-    s.bgOverlay = QColor::fromRgbF(30 / 255.0f, 30 / 255.0f, 30 / 255.0f, 0.92f);
-    s.borderStrong = hex("#48484A");
-    s.textPrimary = hex("#F2F2F7");
-    s.textSecondary = hex("#98989D");
-    s.textTertiary = hex("#636366");
-    s.textOnAccent = hex("#FFFFFF");
-    s.textOnSelect = hex("#FFFFFF");
-    s.accent300 = hex("#64B0FF");
-    s.accent400 = hex("#3897FF");
-    s.accent = accent;
-    s.accent600 = hex("#0070E0");
-    s.accent700 = hex("#0050A8");
-    s.accentMuted = withOpacity(accent, 0.18);
-    s.selectBg = selection;
-    s.selectBgBlur = withOpacity(selection, 0.22);
-    s.rowHover = hex("#2F2F31");
-    s.vizBandTop = withOpacity(accent, 0.22);
-    s.vizBandBottom = withOpacity(accent, 0.05);
-    s.vizMedian = withOpacity(accent, 0.60);
-    s.vizTrack = hex("#F2F2F7");
-    s.vizGrid = hex("#303033");
-    s.vizGridZero = hex("#48484A");
-    s.vizAxis = hex("#8E8E93");
-    s.vizWaveform = withOpacity(accent, 0.55);
-    s.warning = hex("#F0B458");
-    s.error = hex("#FF453A");
-    s.success = hex("#0A84FF");
-    return s;
+    return buildScheme(kSystemDark, accent, selection);
 }
 
 Scheme scheme(QStringView id)

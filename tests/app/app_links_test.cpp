@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "app/help_documents.h"
-#include "app/log_capture.h"
+#include "support/log_capture.h"
 
 namespace quelto::app {
 namespace {

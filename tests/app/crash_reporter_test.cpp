@@ -13,10 +13,10 @@
 
 #include "app/crash_file.h"
 #include "app/crash_reporter.h"
-#include "app/log_capture.h"
 #include "app/logger.h"
 #include "app/loopback_http_server.h"
 #include "platform/preferences.h"
+#include "support/log_capture.h"
 
 namespace quelto::app {
 namespace {

@@ -5,8 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/log_capture.h"
 #include "support/fake_shell_models.h"
+#include "support/log_capture.h"
 
 namespace quelto::app {
 namespace {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log_capture.h"
 #include "app/logger.h"
 #include "platform/values.h"
+#include "support/log_capture.h"
 
 namespace quelto {
 namespace {

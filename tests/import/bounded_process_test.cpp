@@ -82,6 +82,25 @@ TEST_F(BoundedProcessTest, DrainsBothPipesBeyondTheirBuffers)
     EXPECT_EQ(result->standardError.size(), 400000);
 }
 
+TEST_F(BoundedProcessTest, KeepsEveryLineOfManySmallWritesInOrder)
+{
+    // Like ffmpeg's log: a line per write, both pipes interleaved, so reads meet partial
+    // batches and pipes that are empty for a moment.
+    const QString path = script(QStringLiteral(
+        "i=0; while [ $i -lt 3000 ]; do echo \"frame $i\" >&2; echo \"o$i\"; i=$((i+1)); done"));
+    const auto result = BoundedProcess::run(path, {}, 30s, 1s);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->ending, Ending::Success);
+    QByteArray expectedOut;
+    QByteArray expectedErr;
+    for (int i = 0; i < 3000; ++i) {
+        expectedOut += 'o' + QByteArray::number(i) + '\n';
+        expectedErr += "frame " + QByteArray::number(i) + '\n';
+    }
+    EXPECT_EQ(result->standardOutput, expectedOut);
+    EXPECT_EQ(result->standardError, expectedErr);
+}
+
 TEST_F(BoundedProcessTest, PassesArgumentsWithoutAShell)
 {
     const QStringList arguments{QStringLiteral("-i"), QStringLiteral("file:/tmp/a b;rm -rf x.flac"),

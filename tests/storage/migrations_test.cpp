@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(StoppedAt, MigrationsFromEarlierState,
                          testing::Values("v1_initial", "v10_freq_deviation", "v14_drop_dead_schema",
                                          "v20_label_curve_fk", "v23_submissions_accepted_released",
                                          "v28_label_auto_created", "v31_watched_folders"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& param) { return std::string(param.param); });
 
 TEST_F(MigrationsTest, PurgeRemovesSoftDeletedTracksWithEverythingThatNamesThem)
 {

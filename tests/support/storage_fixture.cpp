@@ -8,13 +8,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <SQLiteCpp/Statement.h>
 
-#include "app/logger.h"
 #include "storage/library_migrations.h"
 #include "storage/migration_runner.h"
 
@@ -211,49 +208,6 @@ std::string describeSchema(SQLite::Database& db)
         out += other + "\n";
     }
     return out;
-}
-
-LogCapture::LogCapture()
-{
-    m_file = Logger::configure(m_dir.path());
-    EXPECT_FALSE(m_file.isEmpty());
-}
-
-QList<LogCapture::Line> LogCapture::lines() const
-{
-    QList<Line> out;
-    QFile file(m_file);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return out;
-    }
-    while (!file.atEnd()) {
-        const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
-        out.append(Line{line.value(QStringLiteral("category")).toString(),
-                        line.value(QStringLiteral("level")).toString(),
-                        line.value(QStringLiteral("message")).toString()});
-    }
-    return out;
-}
-
-QStringList LogCapture::messages(const QString& category, const QString& fragment) const
-{
-    QStringList out;
-    for (const Line& line : lines()) {
-        if (line.category == category && line.message.contains(fragment)) {
-            out.append(line.message);
-        }
-    }
-    return out;
-}
-
-QString LogCapture::levelOf(const QString& category, const QString& text) const
-{
-    for (const Line& line : lines()) {
-        if (line.category == category && line.message == text) {
-            return line.level;
-        }
-    }
-    return {};
 }
 
 namespace {

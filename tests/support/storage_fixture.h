@@ -13,6 +13,7 @@
 
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
+#include "support/log_capture.h"
 
 // Test helpers for code that works on the library database.
 //
@@ -71,26 +72,8 @@ std::shared_ptr<DatabasePool> openPoolMigratedTo(const QString& path, const QStr
 // schema for every reader and writer. The migrations table is left out.
 std::string describeSchema(SQLite::Database& db);
 
-// Captures log lines: while one exists, the log writes to a session file of its own.
-class LogCapture {
-public:
-    LogCapture();
-    // Messages written since construction, in order, of the given category ("database"...),
-    // keeping only those that contain `fragment` when one is given.
-    QStringList messages(const QString& category, const QString& fragment = {}) const;
-    // The "level" of the first message equal to text; empty when there is none.
-    QString levelOf(const QString& category, const QString& text) const;
-
-private:
-    struct Line {
-        QString category;
-        QString level;
-        QString message;
-    };
-    QList<Line> lines() const;
-    QTemporaryDir m_dir;
-    QString m_file;
-};
+// The log capture lives in support/log_capture.h; storage tests name it from here.
+using testing_support::LogCapture;
 
 // Drops the calling thread's power to override file permissions while it exists, so that
 // permission failures can be tested when the tests run as root. Does nothing otherwise.

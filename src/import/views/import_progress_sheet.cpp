@@ -299,25 +299,25 @@ void ImportProgressSheet::rebuildSummary(const ImportProgress& progress)
         delete item;
     }
     const ImportMinimumDuration minimum = currentMinimumDuration(m_preferences);
-    for (const sheet::SummaryRow& data : sheet::summaryRows(progress, minimum)) {
+    for (const sheet::SummaryRow& entry : sheet::summaryRows(progress, minimum)) {
         auto row = std::make_unique<Row>();
-        row->data = data;
+        row->data = entry;
         auto* line = new QWidget(m_summary);
         auto* lineLayout = new QHBoxLayout(line);
         lineLayout->setContentsMargins(0, 0, 0, 0);
-        row->label = label(data.label, text_styles::callout(), line);
+        row->label = label(entry.label, text_styles::callout(), line);
         row->count =
-            label(QString::number(data.count), text_styles::callout(QFont::DemiBold), line);
+            label(QString::number(entry.count), text_styles::callout(QFont::DemiBold), line);
         lineLayout->addWidget(row->label);
         lineLayout->addStretch(1);
         lineLayout->addWidget(row->count);
         m_summaryLayout->addWidget(line);
         line->show();  // now, not from the event loop: the sheet's height counts it
 
-        if (!data.disclosureTitle.isEmpty()) {
+        if (!entry.disclosureTitle.isEmpty()) {
             row->toggle =
-                ui::makeDisclosureButton(data.disclosureTitle, text_styles::caption(), m_summary);
-            const sheet::RowKind kind = data.kind;
+                ui::makeDisclosureButton(entry.disclosureTitle, text_styles::caption(), m_summary);
+            const sheet::RowKind kind = entry.kind;
             connect(row->toggle, &QToolButton::clicked, this,
                     [this, kind] { setExpanded(kind, !m_expanded.contains(kind)); });
             m_summaryLayout->addWidget(row->toggle, 0, Qt::AlignLeft);

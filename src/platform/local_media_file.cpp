@@ -1,0 +1,55 @@
+#include "platform/local_media_file.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+}
+
+#include <QFile>
+
+#include "platform/cancel_token.h"
+#include "platform/ffmpeg_locator.h"
+
+namespace quelto {
+
+namespace {
+
+int cancelRequested(void* opaque)
+{
+    return static_cast<const CancelToken*>(opaque)->isCancelled() ? 1 : 0;
+}
+
+}  // namespace
+
+void FormatContextCloser::operator()(AVFormatContext* context) const
+{
+    avformat_close_input(&context);
+}
+
+Result<FormatContextPtr, int> openLocalMediaFile(const QString& path, int (*interrupted)(void*),
+                                                 void* opaque)
+{
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr) {
+        return fail(AVERROR(ENOMEM));
+    }
+    raw->interrupt_callback.callback = interrupted;
+    raw->interrupt_callback.opaque = opaque;
+    const QByteArray url = QFile::encodeName(FfmpegLocator::inputArgument(path));
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int rc = avformat_open_input(&raw, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        return fail(rc);  // avformat_open_input has freed the context
+    }
+    return FormatContextPtr(raw);
+}
+
+Result<FormatContextPtr, int> openLocalMediaFile(const QString& path, const CancelToken& cancel)
+{
+    return openLocalMediaFile(path, &cancelRequested, const_cast<CancelToken*>(&cancel));
+}
+
+}  // namespace quelto
