@@ -66,6 +66,28 @@ void BM_FetchAllLight(benchmark::State& state)
 }
 BENCHMARK(BM_FetchAllLight)->Unit(benchmark::kMillisecond);
 
+// The read half of the launch load: the live list in creation order, as the model asks for it.
+void BM_FetchLiveListInOrder(benchmark::State& state)
+{
+    if (!ready(state)) {
+        return;
+    }
+    quelto::storage::DatabasePool& pool = *library().pool;
+    const QString live = QStringLiteral(
+        "analysis_status IN ('completed', 'failed', 'unreachable') AND deleted_at IS NULL");
+    for (auto _ : state) {
+        auto tracks = pool.read([&](SQLite::Database& db) {
+            return Track::fetchLightOrdered(db, live, QStringLiteral("created_at ASC"));
+        });
+        if (!tracks || tracks->size() != kTracks) {
+            state.SkipWithError("the ordered fetch did not return every track");
+        }
+        benchmark::DoNotOptimize(tracks);
+    }
+    state.SetItemsProcessed(state.iterations() * kTracks);
+}
+BENCHMARK(BM_FetchLiveListInOrder)->Unit(benchmark::kMillisecond);
+
 // The launch's track load as the library model runs it: the live list in creation order and
 // Recently Deleted, read on a reader, then published into the model's lists.
 void BM_ReloadTracksIntoModel(benchmark::State& state)
