@@ -50,6 +50,15 @@ std::optional<QString> strictUtf8(const char* data, int size)
     return text;
 }
 
+// The text of a TEXT value, shared through `shared` when there is one.
+QString storedText(const SQLite::Column& value, SharedTexts* shared)
+{
+    // Text first, then its length: the order SQLite asks for to avoid a conversion.
+    const char* data = value.getText();
+    const int size = value.getBytes();
+    return shared ? shared->text(data, size) : QString::fromUtf8(data, size);
+}
+
 }  // namespace
 
 void prepareLargeBuffer(void* data, size_t bytes)
@@ -201,10 +210,7 @@ RowDecoder::Cell RowDecoder::valueOf(const char* column, Presence presence)
 std::optional<QString> RowDecoder::textOf(const Cell& cell, const char* column, SharedTexts* shared)
 {
     if (cell.type == SQLITE_TEXT) {
-        // Text first, then its length: the order SQLite asks for to avoid a conversion.
-        const char* data = cell.value->getText();
-        const int size = cell.value->getBytes();
-        return shared ? shared->text(data, size) : QString::fromUtf8(data, size);
+        return storedText(*cell.value, shared);
     }
     if (cell.type == SQLITE_BLOB) {
         const void* data = cell.value->getBlob();
@@ -322,8 +328,8 @@ std::optional<QString> RowDecoder::lenientText(const char* column)
         return std::nullopt;
     }
     if (cell.type == SQLITE_TEXT) {
-        const char* data = cell.value->getText();
-        return QString::fromUtf8(data, cell.value->getBytes());
+        // A stored enumeration has a handful of values: share them like repeated texts.
+        return storedText(*cell.value, m_sharedTexts);
     }
     if (cell.type == SQLITE_BLOB) {
         const void* data = cell.value->getBlob();
