@@ -2,18 +2,10 @@
 
 #include <memory>
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
-
-#include <SQLiteCpp/Database.h>
-
 #include <qcoro/qcorotask.h>
 
 #include "library/library_view_model.h"
-#include "storage/database_pool.h"
-#include "storage/library_migrations.h"
-#include "storage/migration_runner.h"
-#include "storage/track_record.h"
+#include "support/bench_library.h"
 
 // Edits of many tracks with 50,000 loaded, the republish of the changed rows included. Goal:
 // a batch edit of 20,000 tracks and a rating change of 5,000 tracks each under 2 s.
@@ -22,15 +14,11 @@ namespace {
 using quelto::library::BatchFieldDecision;
 using quelto::library::LibraryEnvironment;
 using quelto::library::LibraryViewModel;
-using quelto::storage::DatabasePool;
-using quelto::storage::Track;
-using quelto::storage::TrackId;
 
 constexpr int kTracks = 50'000;
 
 struct Library {
-    QTemporaryDir dir;
-    std::shared_ptr<DatabasePool> pool;
+    std::unique_ptr<quelto::bench::BenchLibrary> library;
     std::unique_ptr<LibraryViewModel> model;
 };
 
@@ -38,26 +26,9 @@ Library& library()
 {
     static Library lib = [] {
         Library l;
-        l.pool = *DatabasePool::open(l.dir.filePath(QStringLiteral("library.sqlite")));
-        quelto::storage::MigrationRunner runner;
-        quelto::storage::registerLibraryMigrations(runner);
-        (void)runner.migrate(*l.pool);
-        (void)l.pool->write([](SQLite::Database& db) {
-            for (int i = 0; i < kTracks; ++i) {
-                Track t;
-                t.id = TrackId{QStringLiteral("T%1").arg(i, 5, 10, QLatin1Char('0'))};
-                t.filePath = QStringLiteral("/music/album %1/track %2.flac").arg(i / 12).arg(i);
-                t.title = QStringLiteral("Midnight Signal %1").arg(i);
-                t.artist = QStringLiteral("Artist %1").arg(i % 300);
-                t.label = QStringLiteral("Label %1").arg(i % 80);
-                t.genre = QStringLiteral("House");
-                t.analysisStatus = quelto::analysis::AnalysisStatus::Completed;
-                t.createdAt = t.updatedAt = QStringLiteral("2026-01-01T00:00:00Z");
-                (void)t.insert(db);
-            }
-        });
+        l.library = quelto::bench::generateBenchLibrary(kTracks, {.heavyColumns = false});
         LibraryEnvironment environment;
-        environment.pool = l.pool;
+        environment.pool = l.library->pool;
         l.model = std::make_unique<LibraryViewModel>(std::move(environment));
         QCoro::waitFor(l.model->reloadTracks());
         return l;
@@ -69,7 +40,7 @@ QStringList everyNth(int count, int step)
 {
     QStringList ids;
     for (int i = 0; i < count; ++i) {
-        ids << QStringLiteral("T%1").arg(i * step % kTracks, 5, 10, QLatin1Char('0'));
+        ids << quelto::bench::benchTrackId(i * step % kTracks);
     }
     return ids;
 }
@@ -107,10 +78,5 @@ BENCHMARK(BM_Rating5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    library().model.reset();
-    benchmark::Shutdown();
-    return 0;
+    return quelto::bench::runBenchmarksWithApplication(argc, argv, [] { library().model.reset(); });
 }

@@ -2,16 +2,13 @@
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
 #include <map>
 #include <memory>
 
 #include "library/library_view_model.h"
 #include "storage/database_pool.h"
-#include "storage/library_migrations.h"
-#include "storage/migration_runner.h"
 #include "storage/track_record.h"
+#include "support/bench_library.h"
 
 // Publishing one analysis result must not depend on the size of the library: the row is
 // re-read alone and replaced in place in the published list (one dataChanged). Goal: under
@@ -22,10 +19,9 @@ using quelto::library::LibraryEnvironment;
 using quelto::library::LibraryViewModel;
 using quelto::storage::DatabasePool;
 using quelto::storage::Track;
-using quelto::storage::TrackId;
 
 struct LoadedLibrary {
-    QTemporaryDir dir;
+    std::unique_ptr<quelto::bench::BenchLibrary> library;
     std::shared_ptr<DatabasePool> pool;
     std::unique_ptr<LibraryViewModel> model;
     int changedRows = 0;  // dataChanged signals seen by a listening view
@@ -40,30 +36,8 @@ LoadedLibrary& loaded(int tracks)
     }
     entry = std::make_unique<LoadedLibrary>();
     LoadedLibrary& l = *entry;
-    l.pool = *DatabasePool::open(l.dir.filePath(QStringLiteral("library.sqlite")));
-    quelto::storage::MigrationRunner runner;
-    quelto::storage::registerLibraryMigrations(runner);
-    (void)runner.migrate(*l.pool);
-    (void)l.pool->write([tracks](SQLite::Database& db) {
-        for (int i = 0; i < tracks; ++i) {
-            Track t;
-            t.id = TrackId{QStringLiteral("T%1").arg(i)};
-            t.filePath = QStringLiteral("/music/album %1/track %2.flac").arg(i / 12).arg(i);
-            t.title = QStringLiteral("Midnight Signal %1 (Someone Extended Remix)").arg(i);
-            t.artist = QStringLiteral("Artist %1").arg(i % 300);
-            t.label = QStringLiteral("Label %1").arg(i % 80);
-            t.genre = QStringLiteral("House, Deep House");
-            t.bpm = 120.0 + i % 10;
-            t.durationSeconds = 300.5;
-            t.fileBookmark = QByteArray(600, 'b');
-            t.waveformPeaks = QByteArray(1000, 'p');
-            t.bandSpectrum = QStringLiteral("[1,2,3,4,5,6,7,8,9,10]");
-            t.lufsIntegrated = -8.5;
-            t.analysisStatus = quelto::analysis::AnalysisStatus::Completed;
-            t.createdAt = t.updatedAt = QStringLiteral("2026-01-01T00:00:00Z");
-            (void)t.insert(db);
-        }
-    });
+    l.library = quelto::bench::generateBenchLibrary(tracks);
+    l.pool = l.library->pool;
     LibraryEnvironment environment;
     environment.pool = l.pool;
     l.model = std::make_unique<LibraryViewModel>(environment);
@@ -136,12 +110,5 @@ BENCHMARK(BM_StoreAndPublishOneResult)->Arg(1'000)->Arg(50'000)->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quelto::bench::runBenchmarksWithApplication(argc, argv);
 }

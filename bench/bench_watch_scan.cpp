@@ -9,18 +9,15 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 #include "platform/preferences.h"
 #include "storage/database_pool.h"
-#include "storage/library_migrations.h"
-#include "storage/migration_runner.h"
+#include "support/bench_library.h"
 #include "watch/watched_folder_service.h"
 
 // A rescan of the watched folders runs at every launch and after every drop: over a library of
@@ -60,7 +57,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 }
 
 struct Library {
-    QTemporaryDir dir;
+    std::unique_ptr<quelto::bench::BenchLibrary> files;
     QString music;
     std::shared_ptr<quelto::storage::DatabasePool> pool;
     std::unique_ptr<quelto::Preferences> preferences;
@@ -81,8 +78,14 @@ Library& library()
 {
     static Library lib = [] {
         Library l;
-        l.music = l.dir.filePath(QStringLiteral("Music"));
-        const QString base = l.dir.filePath(QStringLiteral("base.wav"));
+        l.files = quelto::bench::openBenchLibrary();
+        if (!l.files->ready()) {
+            l.error = l.files->error;
+            return l;
+        }
+        l.pool = l.files->pool;
+        l.music = l.files->dir.filePath(QStringLiteral("Music"));
+        const QString base = l.files->dir.filePath(QStringLiteral("base.wav"));
         const QByteArray wav = wavBytes(0);
         if (!writeFile(base, wav)) {
             l.error = QStringLiteral("cannot write the base file");
@@ -107,16 +110,6 @@ Library& library()
             }
         }
 
-        auto pool =
-            quelto::storage::DatabasePool::open(l.dir.filePath(QStringLiteral("library.sqlite")));
-        if (!pool) {
-            l.error = pool.error().message;
-            return l;
-        }
-        l.pool = *pool;
-        quelto::storage::MigrationRunner runner;
-        quelto::storage::registerLibraryMigrations(runner);
-        (void)runner.migrate(*l.pool);
         const auto inserted = l.pool->write([&](SQLite::Database& db) {
             SQLite::Statement insert(
                 db,
@@ -146,7 +139,7 @@ Library& library()
             return l;
         }
         l.preferences =
-            std::make_unique<quelto::Preferences>(l.dir.filePath(QStringLiteral("settings.json")));
+            std::make_unique<quelto::Preferences>(l.files->dir.filePath(QStringLiteral("settings.json")));
         // The generated files are a tenth of a second long: take every audio file.
         l.preferences->setValue(QStringLiteral("quelto.import.minimumDuration"),
                                 QStringLiteral("off"));
@@ -238,13 +231,6 @@ int main(int argc, char** argv)
             arguments.push_back(argv[i]);
         }
     }
-    int count = static_cast<int>(arguments.size());
-    QCoreApplication app(count, arguments.data());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quelto::bench::runBenchmarksWithApplication(static_cast<int>(arguments.size()),
+                                                       arguments.data());
 }

@@ -39,18 +39,6 @@ const QString kPlaylistEntriesSql =
 constexpr qint64 kEarliestFolderYear = 1950;
 constexpr qint64 kLatestFolderYear = 2100;
 
-Result<std::vector<Track>> loadLightTracks(SQLite::Database& db, const QString& condition,
-                                           const QString& order)
-{
-    const qint64 expected = queryCount(
-        db,
-        QStringLiteral("SELECT COUNT(*) FROM tracks WHERE %1").arg(condition).toUtf8().constData());
-    return storage::queryRecords<Track>(db,
-                                        QStringLiteral("SELECT %1 FROM tracks WHERE %2 ORDER BY %3")
-                                            .arg(Track::listColumnsSql(), condition, order),
-                                        {}, expected);
-}
-
 // The file name without its last extension ("a.b.mp3" -> "a.b"; ".hidden" stays whole).
 QString fileStem(const QString& path)
 {
@@ -186,11 +174,11 @@ QCoro::Task<> LibraryViewModel::reloadTracks()
     };
     auto read = readDb([](SQLite::Database& db) -> Result<Lists> {
         Lists found;
-        auto live = loadLightTracks(db, kFinishedCondition, QStringLiteral("created_at ASC"));
+        auto live = Track::fetchLightOrdered(db, kFinishedCondition, QStringLiteral("created_at ASC"));
         if (!live) {
             return fail(live.error());
         }
-        auto trashed = loadLightTracks(db, kTrashedCondition, QStringLiteral("deleted_at DESC"));
+        auto trashed = Track::fetchLightOrdered(db, kTrashedCondition, QStringLiteral("deleted_at DESC"));
         if (!trashed) {
             return fail(trashed.error());
         }

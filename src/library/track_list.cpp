@@ -22,13 +22,16 @@ void TrackList::replaceAll(std::vector<Track> tracks)
     m_rows.reserve(static_cast<qsizetype>(m_tracks.size()));
     size_t kept = 0;
     for (size_t i = 0; i < m_tracks.size(); ++i) {
-        if (m_rows.contains(m_tracks[i].id.value)) {
+        // One probe per track: the slot is new exactly when the hash grew.
+        const qsizetype before = m_rows.size();
+        int& row = m_rows[m_tracks[i].id.value];
+        if (m_rows.size() == before) {
             continue;
         }
+        row = static_cast<int>(kept);
         if (kept != i) {
             m_tracks[kept] = std::move(m_tracks[i]);
         }
-        m_rows.insert(m_tracks[kept].id.value, static_cast<int>(kept));
         ++kept;
     }
     m_tracks.resize(kept);

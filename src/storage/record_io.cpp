@@ -4,6 +4,9 @@
 
 #include <QStringDecoder>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -47,7 +50,35 @@ std::optional<QString> strictUtf8(const char* data, int size)
     return text;
 }
 
+// The text of a TEXT value, shared through `shared` when there is one.
+QString storedText(const SQLite::Column& value, SharedTexts* shared)
+{
+    // Text first, then its length: the order SQLite asks for to avoid a conversion.
+    const char* data = value.getText();
+    const int size = value.getBytes();
+    return shared ? shared->text(data, size) : QString::fromUtf8(data, size);
+}
+
 }  // namespace
+
+void prepareLargeBuffer(void* data, size_t bytes)
+{
+    constexpr size_t kLarge = size_t{4} << 20;
+    if (data == nullptr || bytes < kLarge) {
+        return;
+    }
+    // Whole pages inside the buffer only: advice never reaches memory the buffer does not own.
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end <= begin) {
+        return;
+    }
+    void* const first = reinterpret_cast<void*>(begin);
+    const size_t length = end - begin;
+    (void)::madvise(first, length, MADV_HUGEPAGE);
+    (void)::madvise(first, length, MADV_POPULATE_WRITE);
+}
 
 Error recordError(RecordErrorCode code, const QString& message)
 {
@@ -84,7 +115,7 @@ void bindValues(SQLite::Statement& statement, const std::vector<DbValue>& values
     }
 }
 
-ResultColumns::ResultColumns(const SQLite::Statement& statement)
+ResultColumns::ResultColumns(const SQLite::Statement& statement) : m_statement(statement)
 {
     const int count = statement.getColumnCount();
     for (int i = 0; i < count; ++i) {
@@ -109,9 +140,36 @@ int ResultColumns::position(const char* column, size_t callIndex) const
     return found;
 }
 
+const SQLite::Column& ResultColumns::value(int position) const
+{
+    if (m_values.empty()) {
+        // The statement hands out column accessors only while it is on a row.
+        const int count = m_statement.getColumnCount();
+        m_values.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            m_values.push_back(m_statement.getColumn(i));
+        }
+    }
+    return m_values[static_cast<size_t>(position)];
+}
+
+QString SharedTexts::text(const char* data, int size)
+{
+    const QByteArray key = QByteArray::fromRawData(data, size);
+    const auto found = m_texts.constFind(key);
+    if (found != m_texts.cend()) {
+        return found.value();
+    }
+    QString text = QString::fromUtf8(data, size);
+    if (m_texts.size() < kCapacity) {
+        m_texts.insert(QByteArray(data, size), text);
+    }
+    return text;
+}
+
 RowDecoder::RowDecoder(const SQLite::Statement& statement, const ResultColumns& columns,
-                       const char* table)
-    : m_statement(statement), m_columns(columns), m_table(table)
+                       const char* table, SharedTexts* sharedTexts)
+    : m_statement(statement), m_columns(columns), m_table(table), m_sharedTexts(sharedTexts)
 {
 }
 
@@ -123,147 +181,159 @@ void RowDecoder::failWith(RecordErrorCode code, const char* column, const QStrin
     }
 }
 
-void RowDecoder::failKind(const char* column, const SQLite::Column& value, const char* expected)
+void RowDecoder::failKind(const char* column, int type, const char* expected)
 {
     failWith(RecordErrorCode::UnreadableValue, column,
-             QStringLiteral("holds %1 where %2 is expected").arg(typeName(value.getType()), QLatin1String(expected)));
+             QStringLiteral("holds %1 where %2 is expected").arg(typeName(type), QLatin1String(expected)));
 }
 
-std::optional<SQLite::Column> RowDecoder::valueOf(const char* column, Presence presence)
+RowDecoder::Cell RowDecoder::valueOf(const char* column, Presence presence)
 {
     const int position = m_columns.position(column, m_calls++);
     if (position < 0) {
         if (presence != Presence::Optional) {
             failWith(RecordErrorCode::MissingColumn, column, QStringLiteral("is not among the selected columns"));
         }
-        return std::nullopt;
+        return {};
     }
-    SQLite::Column value = m_statement.getColumn(position);
-    if (value.isNull()) {
+    const SQLite::Column& value = m_columns.value(position);
+    const int type = value.getType();
+    if (type == SQLITE_NULL) {
         if (presence == Presence::Required) {
             failWith(RecordErrorCode::NullInRequiredColumn, column, QStringLiteral("is NULL"));
         }
-        return std::nullopt;
+        return {};
     }
-    return value;
+    return Cell{&value, type};
 }
 
-std::optional<QString> RowDecoder::textOf(const SQLite::Column& value, const char* column)
+std::optional<QString> RowDecoder::textOf(const Cell& cell, const char* column, SharedTexts* shared)
 {
-    if (value.getType() == SQLITE_TEXT) {
-        return QString::fromUtf8(value.getText(), value.getBytes());
+    if (cell.type == SQLITE_TEXT) {
+        return storedText(*cell.value, shared);
     }
-    if (value.getType() == SQLITE_BLOB) {
-        if (std::optional<QString> text = strictUtf8(static_cast<const char*>(value.getBlob()), value.getBytes())) {
+    if (cell.type == SQLITE_BLOB) {
+        const void* data = cell.value->getBlob();
+        if (std::optional<QString> text = strictUtf8(static_cast<const char*>(data), cell.value->getBytes())) {
             return text;
         }
         failWith(RecordErrorCode::UnreadableValue, column, QStringLiteral("holds bytes that are not UTF-8 text"));
         return std::nullopt;
     }
-    failKind(column, value, "a text");
+    failKind(column, cell.type, "a text");
     return std::nullopt;
 }
 
-std::optional<qint64> RowDecoder::integerOf(const SQLite::Column& value, const char* column)
+std::optional<qint64> RowDecoder::integerOf(const Cell& cell, const char* column)
 {
-    if (value.getType() == SQLITE_INTEGER) {
-        return value.getInt64();
+    if (cell.type == SQLITE_INTEGER) {
+        return cell.value->getInt64();
     }
-    if (value.getType() == SQLITE_FLOAT) {
+    if (cell.type == SQLITE_FLOAT) {
         // A real reads as an integer only when it is one exactly.
-        const double real = value.getDouble();
+        const double real = cell.value->getDouble();
         if (std::isfinite(real) && std::trunc(real) == real && real >= -9.2233720368547758e18
             && real < 9.2233720368547758e18) {
             return static_cast<qint64>(real);
         }
     }
-    failKind(column, value, "an integer");
+    failKind(column, cell.type, "an integer");
     return std::nullopt;
 }
 
 QString RowDecoder::text(const char* column)
 {
-    const std::optional<SQLite::Column> value = valueOf(column, Presence::Required);
-    return value ? textOf(*value, column).value_or(QString()) : QString();
+    const Cell cell = valueOf(column, Presence::Required);
+    return cell ? textOf(cell, column).value_or(QString()) : QString();
 }
 
 std::optional<QString> RowDecoder::optionalText(const char* column)
 {
-    const std::optional<SQLite::Column> value = valueOf(column, Presence::Optional);
-    return value ? textOf(*value, column) : std::nullopt;
+    const Cell cell = valueOf(column, Presence::Optional);
+    return cell ? textOf(cell, column) : std::nullopt;
+}
+
+std::optional<QString> RowDecoder::repeatedText(const char* column)
+{
+    const Cell cell = valueOf(column, Presence::Optional);
+    return cell ? textOf(cell, column, m_sharedTexts) : std::nullopt;
 }
 
 qint64 RowDecoder::integer(const char* column)
 {
-    const std::optional<SQLite::Column> value = valueOf(column, Presence::Required);
-    return value ? integerOf(*value, column).value_or(0) : 0;
+    const Cell cell = valueOf(column, Presence::Required);
+    return cell ? integerOf(cell, column).value_or(0) : 0;
 }
 
 std::optional<qint64> RowDecoder::optionalInteger(const char* column)
 {
-    const std::optional<SQLite::Column> value = valueOf(column, Presence::Optional);
-    return value ? integerOf(*value, column) : std::nullopt;
+    const Cell cell = valueOf(column, Presence::Optional);
+    return cell ? integerOf(cell, column) : std::nullopt;
 }
 
 std::optional<double> RowDecoder::optionalReal(const char* column)
 {
-    const std::optional<SQLite::Column> value = valueOf(column, Presence::Optional);
-    if (!value) {
+    const Cell cell = valueOf(column, Presence::Optional);
+    if (!cell) {
         return std::nullopt;
     }
-    if (value->getType() == SQLITE_INTEGER) {
-        return static_cast<double>(value->getInt64());
+    if (cell.type == SQLITE_INTEGER) {
+        return static_cast<double>(cell.value->getInt64());
     }
-    if (value->getType() == SQLITE_FLOAT) {
-        return value->getDouble();
+    if (cell.type == SQLITE_FLOAT) {
+        return cell.value->getDouble();
     }
-    failKind(column, *value, "a real");
+    failKind(column, cell.type, "a real");
     return std::nullopt;
 }
 
 std::optional<QByteArray> RowDecoder::optionalBytes(const char* column)
 {
-    const std::optional<SQLite::Column> value = valueOf(column, Presence::Optional);
-    if (!value) {
+    const Cell cell = valueOf(column, Presence::Optional);
+    if (!cell) {
         return std::nullopt;
     }
-    if (value->getType() == SQLITE_BLOB) {
-        return QByteArray(static_cast<const char*>(value->getBlob()), value->getBytes());
+    if (cell.type == SQLITE_BLOB) {
+        const void* data = cell.value->getBlob();
+        return QByteArray(static_cast<const char*>(data), cell.value->getBytes());
     }
-    if (value->getType() == SQLITE_TEXT) {
-        return QByteArray(value->getText(), value->getBytes());
+    if (cell.type == SQLITE_TEXT) {
+        const char* data = cell.value->getText();
+        return QByteArray(data, cell.value->getBytes());
     }
-    failKind(column, *value, "bytes");
+    failKind(column, cell.type, "bytes");
     return std::nullopt;
 }
 
 bool RowDecoder::boolean(const char* column)
 {
-    const std::optional<SQLite::Column> value = valueOf(column, Presence::Required);
-    if (!value) {
+    const Cell cell = valueOf(column, Presence::Required);
+    if (!cell) {
         return false;
     }
-    if (value->getType() == SQLITE_INTEGER) {
-        return value->getInt64() != 0;
+    if (cell.type == SQLITE_INTEGER) {
+        return cell.value->getInt64() != 0;
     }
-    if (value->getType() == SQLITE_FLOAT) {
-        return value->getDouble() != 0.0;
+    if (cell.type == SQLITE_FLOAT) {
+        return cell.value->getDouble() != 0.0;
     }
-    failKind(column, *value, "a Boolean");
+    failKind(column, cell.type, "a Boolean");
     return false;
 }
 
 std::optional<QString> RowDecoder::lenientText(const char* column)
 {
-    const std::optional<SQLite::Column> value = valueOf(column, Presence::Selected);
-    if (!value) {
+    const Cell cell = valueOf(column, Presence::Selected);
+    if (!cell) {
         return std::nullopt;
     }
-    if (value->getType() == SQLITE_TEXT) {
-        return QString::fromUtf8(value->getText(), value->getBytes());
+    if (cell.type == SQLITE_TEXT) {
+        // A stored enumeration has a handful of values: share them like repeated texts.
+        return storedText(*cell.value, m_sharedTexts);
     }
-    if (value->getType() == SQLITE_BLOB) {
-        return strictUtf8(static_cast<const char*>(value->getBlob()), value->getBytes());
+    if (cell.type == SQLITE_BLOB) {
+        const void* data = cell.value->getBlob();
+        return strictUtf8(static_cast<const char*>(data), cell.value->getBytes());
     }
     return std::nullopt;
 }
@@ -284,8 +354,9 @@ Result<void> forEachRow(SQLite::Statement& statement, const char* table,
     std::optional<Error> decodeError;
     Result<void> run = catchDatabaseErrors([&] {
         const ResultColumns columns(statement);
+        SharedTexts sharedTexts;
         while (!decodeError && statement.executeStep()) {
-            RowDecoder row(statement, columns, table);
+            RowDecoder row(statement, columns, table, &sharedTexts);
             decodeRow(row);
             decodeError = row.error();
         }

@@ -64,20 +64,45 @@ public:
     // -1 when the statement does not select the column. `column` must outlive this object
     // (decoders pass string literals).
     int position(const char* column, size_t callIndex) const;
+    // The accessor of the current row's value at `position` (0 <= position < column count).
+    // Made once per statement, so a row's fields are read without copying statement handles.
+    // Only while the statement is on a row.
+    const SQLite::Column& value(int position) const;
 
 private:
+    const SQLite::Statement& m_statement;
     QHash<QByteArray, int> m_positions;
     mutable std::vector<std::pair<const char*, int>> m_byCall;
+    mutable std::vector<SQLite::Column> m_values;
+};
+
+// Equal texts of one fetch sharing one string: a library of 50,000 tracks names a few hundred
+// artists, labels and genres, so sharing them saves most of the strings and their allocations.
+// Bounded: after kCapacity distinct texts, further ones are decoded on their own.
+class SharedTexts {
+public:
+    static constexpr qsizetype kCapacity = 20'000;
+
+    // The text of the UTF-8 bytes `data` (not validated, as QString::fromUtf8 reads them).
+    QString text(const char* data, int size);
+
+private:
+    QHash<QByteArray, QString> m_texts;
 };
 
 // Reads the fields of one row. Getters never throw: the first failure is kept in error() and
 // the getter returns an empty value, so a record's decode function reads straight through.
 class RowDecoder {
 public:
-    RowDecoder(const SQLite::Statement& statement, const ResultColumns& columns, const char* table);
+    // `sharedTexts` (may be null) backs repeatedText(); it must outlive the decoder.
+    RowDecoder(const SQLite::Statement& statement, const ResultColumns& columns, const char* table,
+               SharedTexts* sharedTexts = nullptr);
 
     QString text(const char* column);
     std::optional<QString> optionalText(const char* column);
+    // optionalText() for columns whose values repeat across rows (artist, label, genre...):
+    // within one fetch, equal values share one string.
+    std::optional<QString> repeatedText(const char* column);
     qint64 integer(const char* column);
     std::optional<qint64> optionalInteger(const char* column);
     std::optional<double> optionalReal(const char* column);
@@ -95,15 +120,23 @@ private:
     // Required: must be selected and not NULL.
     enum class Presence { Optional, Selected, Required };
 
-    std::optional<SQLite::Column> valueOf(const char* column, Presence presence);
-    std::optional<QString> textOf(const SQLite::Column& value, const char* column);
-    std::optional<qint64> integerOf(const SQLite::Column& value, const char* column);
-    void failKind(const char* column, const SQLite::Column& value, const char* expected);
+    // A selected, non-NULL value and its storage class (SQLITE_INTEGER ... SQLITE_BLOB).
+    struct Cell {
+        const SQLite::Column* value = nullptr;
+        int type = 0;
+        explicit operator bool() const { return value != nullptr; }
+    };
+
+    Cell valueOf(const char* column, Presence presence);
+    std::optional<QString> textOf(const Cell& cell, const char* column, SharedTexts* shared = nullptr);
+    std::optional<qint64> integerOf(const Cell& cell, const char* column);
+    void failKind(const char* column, int type, const char* expected);
     void failWith(RecordErrorCode code, const char* column, const QString& what);
 
     const SQLite::Statement& m_statement;
     const ResultColumns& m_columns;
     const char* m_table;
+    SharedTexts* m_sharedTexts;
     size_t m_calls = 0;
     std::optional<Error> m_error;
 };
@@ -114,7 +147,14 @@ Result<void> forEachRow(SQLite::Statement& statement, const char* table,
                         const std::function<void(RowDecoder&)>& decodeRow);
 
 // Records provide: kTable, columns() (every column in field order), encode() (their values in
-// that order) and decode(RowDecoder&).
+// that order) and decode(RowDecoder&); large ones also decodeInto(RowDecoder&, Record&), which
+// fills a default-constructed record in place.
+
+// Prepares a freshly allocated buffer of `bytes` that is about to be filled: a list of 50,000
+// records spans tens of megabytes, and taking its pages one fault at a time cost more than
+// decoding the rows. Large buffers get huge pages where the system offers them, and their pages
+// are mapped in one call. Advice only: the buffer works the same when the system declines.
+void prepareLargeBuffer(void* data, size_t bytes);
 
 // Gathers decoded records into a vector. A caller that knows about how many rows will come
 // passes that number: growing a vector of large records by doubling moves them again and
@@ -125,9 +165,18 @@ public:
     explicit RecordCollector(qint64 expectedRows = 0)
     {
         m_records.reserve(static_cast<size_t>(std::max<qint64>(expectedRows, 0)));
+        prepareLargeBuffer(m_records.data(), m_records.capacity() * sizeof(Record));
     }
 
-    void operator()(RowDecoder& row) { m_records.push_back(Record::decode(row)); }
+    void operator()(RowDecoder& row)
+    {
+        // Large records decode straight into their place in the vector: no temporary to move.
+        if constexpr (requires(Record& record) { Record::decodeInto(row, record); }) {
+            Record::decodeInto(row, m_records.emplace_back());
+        } else {
+            m_records.push_back(Record::decode(row));
+        }
+    }
     std::vector<Record> take() { return std::move(m_records); }
 
 private:

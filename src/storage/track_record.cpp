@@ -1,5 +1,6 @@
 #include "storage/track_record.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QJsonArray>
@@ -137,19 +138,25 @@ std::vector<DbValue> Track::encode() const
 Track Track::decode(RowDecoder& row)
 {
     Track t;
+    decodeInto(row, t);
+    return t;
+}
+
+void Track::decodeInto(RowDecoder& row, Track& t)
+{
     t.id = TrackId{row.text("id")};
     t.filePath = row.text("file_path");
     t.fileBookmark = row.optionalBytes("file_bookmark");
     t.fileSize = row.optionalInteger("file_size");
     t.fileHash = row.optionalText("file_hash");
     t.title = row.optionalText("title");
-    t.artist = row.optionalText("artist");
-    t.album = row.optionalText("album");
-    t.label = row.optionalText("label");
-    t.genre = row.optionalText("genre");
+    t.artist = row.repeatedText("artist");
+    t.album = row.repeatedText("album");
+    t.label = row.repeatedText("label");
+    t.genre = row.repeatedText("genre");
     t.year = row.optionalInteger("year");
     t.bpm = row.optionalReal("bpm");
-    t.musicalKey = row.optionalText("musical_key");
+    t.musicalKey = row.repeatedText("musical_key");
     t.durationSeconds = row.optionalReal("duration_seconds");
     t.trackNumber = row.optionalInteger("track_number");
     t.artworkPath = row.optionalText("artwork_path");
@@ -160,8 +167,8 @@ Track Track::decode(RowDecoder& row)
     t.analysisStatus = analysis::analysisStatusFromStored(row.lenientText("analysis_status"));
     t.analysisAttempts = row.integer("analysis_attempts");
     t.isOwnWork = row.boolean("is_own_work");
-    t.mixType = row.optionalText("mix_type");
-    t.remixers = row.optionalText("remixers");
+    t.mixType = row.repeatedText("mix_type");
+    t.remixers = row.repeatedText("remixers");
     t.waveformPeaks = row.optionalBytes("waveform_peaks");
     t.bandLow = row.optionalReal("band_low");
     t.bandMid = row.optionalReal("band_mid");
@@ -183,12 +190,14 @@ Track Track::decode(RowDecoder& row)
     t.truePeak = row.optionalReal("true_peak");
     t.crestFactor = row.optionalReal("crest_factor");
     t.rmsLevel = row.optionalReal("rms_level");
-    t.analysisFailureReason = row.optionalText("analysis_failure_reason");
+    t.analysisFailureReason = row.repeatedText("analysis_failure_reason");
     t.analysisFailedAt = row.optionalText("analysis_failed_at");
     t.createdAt = row.text("created_at");
     t.updatedAt = row.text("updated_at");
+    if (t.updatedAt == t.createdAt) {
+        t.updatedAt = t.createdAt;  // share the string of a never-changed track
+    }
     t.deletedAt = row.optionalText("deleted_at");
-    return t;
 }
 
 Result<void> Track::insert(SQLite::Database& db) const
@@ -206,6 +215,61 @@ Result<std::vector<Track>> Track::fetchAllLight(SQLite::Database& db)
         return fail(counted.error());
     }
     return queryRecords<Track>(db, QStringLiteral("SELECT %1 FROM tracks").arg(listColumnsSql()), {}, count);
+}
+
+Result<std::vector<Track>> Track::fetchLightOrdered(SQLite::Database& db, const QString& condition,
+                                                    const QString& orderBy)
+{
+    // Sorting whole light rows makes SQLite copy every row through its sorter, which doubled the
+    // time of a 50,000-track load. So SQLite orders only the row keys (from an index, where one
+    // covers the condition), and each row then goes straight to its place as it is read in
+    // whatever order is cheapest. Equal sort values keep SQLite's order.
+    std::vector<std::pair<qint64, qint64>> slots;  // (rowid, place), by rowid once filled
+    Result<void> ordered = runQuery(
+        db, QStringLiteral("SELECT rowid AS row_key FROM tracks WHERE %1 ORDER BY %2").arg(condition, orderBy), {},
+        kTable, [&](RowDecoder& row) {
+            slots.emplace_back(row.integer("row_key"), static_cast<qint64>(slots.size()));
+        });
+    if (!ordered) {
+        return fail(ordered.error());
+    }
+    std::sort(slots.begin(), slots.end());
+
+    std::vector<Track> tracks;
+    tracks.reserve(slots.size());
+    prepareLargeBuffer(tracks.data(), tracks.capacity() * sizeof(Track));
+    tracks.resize(slots.size());
+    std::vector<bool> filled(slots.size(), false);
+    size_t filledCount = 0;
+    bool matched = true;
+    Result<void> read = runQuery(
+        db, QStringLiteral("SELECT rowid AS row_key, %1 FROM tracks WHERE %2").arg(listColumnsSql(), condition), {},
+        kTable, [&](RowDecoder& row) {
+            const qint64 key = row.integer("row_key");
+            const auto slot = std::lower_bound(slots.cbegin(), slots.cend(), std::pair<qint64, qint64>(key, 0));
+            if (!matched || slot == slots.cend() || slot->first != key) {
+                matched = false;
+                return;
+            }
+            const auto place = static_cast<size_t>(slot->second);
+            if (filled[place]) {
+                matched = false;
+                return;
+            }
+            filled[place] = true;
+            ++filledCount;
+            decodeInto(row, tracks[place]);
+        });
+    if (!read) {
+        return fail(read.error());
+    }
+    if (matched && filledCount == tracks.size()) {
+        return tracks;
+    }
+    // The two reads saw different rows: outside a transaction the table changed in between.
+    tracks = {};
+    return queryRecords<Track>(
+        db, QStringLiteral("SELECT %1 FROM tracks WHERE %2 ORDER BY %3").arg(listColumnsSql(), condition, orderBy));
 }
 
 Result<std::vector<Track>> Track::fetchLightByIds(SQLite::Database& db, const std::vector<TrackId>& ids)

@@ -101,6 +101,8 @@ struct Track {
 
     std::vector<DbValue> encode() const;
     static Track decode(RowDecoder& row);
+    // decode() into a default-constructed track, so that list loads fill their vector in place.
+    static void decodeInto(RowDecoder& row, Track& track);
 
     // A plain INSERT of all 51 columns.
     [[nodiscard]] Result<void> insert(SQLite::Database& db) const;
@@ -109,6 +111,13 @@ struct Track {
 
     // Every row, light columns only, in no particular order.
     [[nodiscard]] static Result<std::vector<Track>> fetchAllLight(SQLite::Database& db);
+    // The light rows matching `condition`, in the order of `orderBy` (both constant SQL of the
+    // caller's, e.g. "deleted_at IS NULL" and "created_at ASC"); the same rows in the same
+    // order as "SELECT <light columns> FROM tracks WHERE condition ORDER BY orderBy". Run it
+    // inside a read or write, so that its statements see one state of the table.
+    [[nodiscard]] static Result<std::vector<Track>> fetchLightOrdered(SQLite::Database& db,
+                                                                      const QString& condition,
+                                                                      const QString& orderBy);
     // The light rows of `ids` (chunked, at most 500 per statement), in no particular order;
     // ids without a row are left out.
     [[nodiscard]] static Result<std::vector<Track>> fetchLightByIds(SQLite::Database& db,

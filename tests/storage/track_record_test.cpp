@@ -145,6 +145,193 @@ TEST_F(TrackRecordTest, LightFetchByIdsSpansSeveralStatements)
     EXPECT_FALSE(ids.contains(QStringLiteral("T3")));
 }
 
+// The ordered light fetch must give exactly what the one ordered statement gives: the same rows
+// in the same order, ties included (here many tracks share a creation second across statuses).
+TEST_F(TrackRecordTest, OrderedLightFetchMatchesTheOrderedStatement)
+{
+    exec("BEGIN");
+    const AnalysisStatus statuses[] = {AnalysisStatus::Completed, AnalysisStatus::Failed,
+                                       AnalysisStatus::Unreachable, AnalysisStatus::Pending};
+    for (int i = 0; i < 60; ++i) {
+        Track t = bareTrack(QStringLiteral("T%1").arg((i * 37) % 60, 2, 10, QLatin1Char('0')),
+                            QStringLiteral("/music/%1.mp3").arg(i));
+        t.analysisStatus = statuses[i % 4];
+        t.createdAt = QStringLiteral("2026-01-0%1T00:00:00Z").arg(i % 3 + 1);
+        t.title = QStringLiteral("Title %1").arg(i % 7);
+        if (i % 5 == 0) {
+            t.deletedAt = QStringLiteral("2026-02-0%1T00:00:00Z").arg(i % 4 + 1);
+        }
+        insert(t);
+    }
+    exec("COMMIT");
+
+    struct Case {
+        const char* condition;
+        const char* orderBy;
+    };
+    const Case cases[] = {
+        {"analysis_status IN ('completed', 'failed', 'unreachable') AND deleted_at IS NULL", "created_at ASC"},
+        {"deleted_at IS NOT NULL", "deleted_at DESC"},
+        {"1", "title DESC, created_at"},
+        {"analysis_status = 'running'", "created_at ASC"},  // no rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        const QString condition = QLatin1String(c.condition);
+        const QString orderBy = QLatin1String(c.orderBy);
+        std::vector<QString> expected;
+        SQLite::Statement ordered(
+            db(), QStringLiteral("SELECT id FROM tracks WHERE %1 ORDER BY %2").arg(condition, orderBy).toStdString());
+        while (ordered.executeStep()) {
+            expected.push_back(QString::fromStdString(ordered.getColumn(0).getString()));
+        }
+
+        const Result<std::vector<Track>> tracks = Track::fetchLightOrdered(db(), condition, orderBy);
+        ASSERT_TRUE(tracks) << tracks.error().message.toStdString();
+        std::vector<QString> ids;
+        for (const Track& t : *tracks) {
+            ids.push_back(t.id.value);
+            EXPECT_FALSE(t.fileBookmark || t.waveformPeaks || t.bandSpectrum);
+        }
+        EXPECT_EQ(ids, expected);
+    }
+
+    // Every field arrives, not just the order.
+    const Track full = fullTrack(QStringLiteral("FULL"), QStringLiteral("/music/full.flac"));
+    insert(full);
+    const auto one = Track::fetchLightOrdered(db(), QStringLiteral("id = 'FULL'"), QStringLiteral("created_at"));
+    ASSERT_TRUE(one && one->size() == 1u);
+    Track expected = full;
+    expected.fileBookmark.reset();
+    expected.waveformPeaks.reset();
+    expected.bandSpectrum.reset();
+    expectSameRecord(one->front(), expected);
+}
+
+TEST_F(TrackRecordTest, OrderedLightFetchFailsLikeOtherFetches)
+{
+    insert(bareTrack(QStringLiteral("A"), QStringLiteral("/a.mp3")));
+    exec("INSERT INTO tracks (id, file_path, star_rating, created_at, updated_at) "
+         "VALUES ('B', '/b.mp3', NULL, 'c', 'u')");
+    const auto nullRating = Track::fetchLightOrdered(db(), QStringLiteral("1"), QStringLiteral("created_at"));
+    ASSERT_FALSE(nullRating);
+    EXPECT_TRUE(isRecordError(nullRating.error(), RecordErrorCode::NullInRequiredColumn));
+
+    exec("UPDATE tracks SET star_rating = 0, year = 'nineteen' WHERE id = 'B'");
+    const auto textYear = Track::fetchLightOrdered(db(), QStringLiteral("1"), QStringLiteral("created_at"));
+    ASSERT_FALSE(textYear);
+    EXPECT_TRUE(isRecordError(textYear.error(), RecordErrorCode::UnreadableValue));
+
+    const auto badCondition =
+        Track::fetchLightOrdered(db(), QStringLiteral("no_such_column = 1"), QStringLiteral("created_at"));
+    ASSERT_FALSE(badCondition);
+    EXPECT_EQ(badCondition.error().domain, kSqliteDomain);
+}
+
+// Outside a transaction the two reads of an ordered fetch can see different rows; a condition
+// that picks rows at random stands in for a table that changed in between. The result must
+// still be one ordered list without repeats or holes, never rows in the wrong places.
+TEST_F(TrackRecordTest, OrderedLightFetchStaysOrderedWhenItsReadsDisagree)
+{
+    exec("BEGIN");
+    for (int i = 0; i < 80; ++i) {
+        Track t = bareTrack(QStringLiteral("T%1").arg(i), QStringLiteral("/music/%1.mp3").arg(i));
+        t.createdAt = QStringLiteral("2026-01-01T00:00:%1Z").arg(79 - i, 2, 10, QLatin1Char('0'));
+        insert(t);
+    }
+    exec("COMMIT");
+
+    const auto tracks = Track::fetchLightOrdered(db(), QStringLiteral("abs(random()) % 2 = 0"),
+                                                 QStringLiteral("created_at ASC"));
+    ASSERT_TRUE(tracks) << tracks.error().message.toStdString();
+    QSet<QString> ids;
+    for (size_t i = 0; i < tracks->size(); ++i) {
+        const Track& t = (*tracks)[i];
+        EXPECT_FALSE(t.id.value.isEmpty()) << "row " << i << " was never filled";
+        ids.insert(t.id.value);
+        if (i > 0) {
+            EXPECT_LT((*tracks)[i - 1].createdAt, t.createdAt);
+        }
+    }
+    EXPECT_EQ(static_cast<size_t>(ids.size()), tracks->size());
+}
+
+// Texts of columns whose values repeat are shared between rows, which must never change what
+// a row reads: NULL stays absent, empty stays empty, UTF-8 bytes read as text, and values of
+// other kinds still fail.
+TEST_F(TrackRecordTest, RepeatedTextsReadLikeAnyText)
+{
+    exec("BEGIN");
+    const std::optional<QString> artists[] = {QStringLiteral("Ölfabrik"), std::nullopt, QStringLiteral(""),
+                                              QStringLiteral("Ölfabrik"), QStringLiteral("Ölfabrik "),
+                                              QStringLiteral("Ölfabrik")};
+    for (int i = 0; i < 6; ++i) {
+        Track t = bareTrack(QStringLiteral("T%1").arg(i), QStringLiteral("/music/%1.mp3").arg(i));
+        t.artist = artists[i];
+        t.label = QStringLiteral("Same Label");
+        t.createdAt = QStringLiteral("2026-01-01T00:00:0%1Z").arg(i);
+        insert(t);
+    }
+    exec("COMMIT");
+
+    const auto tracks = Track::fetchLightOrdered(db(), QStringLiteral("1"), QStringLiteral("created_at"));
+    ASSERT_TRUE(tracks && tracks->size() == 6u);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((*tracks)[static_cast<size_t>(i)].artist, artists[i]);
+        EXPECT_EQ((*tracks)[static_cast<size_t>(i)].label, QStringLiteral("Same Label"));
+    }
+    EXPECT_TRUE((*tracks)[2].artist->isEmpty());
+    // One string for the three equal artists.
+    EXPECT_EQ((*tracks)[0].artist->constData(), (*tracks)[3].artist->constData());
+    EXPECT_EQ((*tracks)[0].artist->constData(), (*tracks)[5].artist->constData());
+
+    const auto utf8Bytes = fetchWithOverride("artist", QStringLiteral("Ünal").toUtf8());
+    ASSERT_TRUE(utf8Bytes) << utf8Bytes.error().message.toStdString();
+    EXPECT_EQ(utf8Bytes->front().artist, QStringLiteral("Ünal"));
+    const auto brokenBytes = fetchWithOverride("label", QByteArray("\xff\xfe", 2));
+    ASSERT_FALSE(brokenBytes);
+    EXPECT_TRUE(isRecordError(brokenBytes.error(), RecordErrorCode::UnreadableValue));
+    const auto number = fetchWithOverride("genre", qint64(7));
+    ASSERT_FALSE(number);
+    EXPECT_TRUE(isRecordError(number.error(), RecordErrorCode::UnreadableValue));
+}
+
+TEST(SharedTexts, GiveEqualTextsOneStringUpToItsCapacity)
+{
+    SharedTexts texts;
+    const QByteArray first = QStringLiteral("Ünal").toUtf8();
+    const QString a = texts.text(first.constData(), static_cast<int>(first.size()));
+    const QString b = texts.text(first.constData(), static_cast<int>(first.size()));
+    EXPECT_EQ(a, QStringLiteral("Ünal"));
+    EXPECT_EQ(a.constData(), b.constData());
+
+    for (int i = 0; i < SharedTexts::kCapacity + 10; ++i) {
+        const QByteArray bytes = QByteArray::number(i);
+        ASSERT_EQ(texts.text(bytes.constData(), static_cast<int>(bytes.size())), QString::number(i));
+    }
+    // Past the capacity texts still read right; they are just not shared any more.
+    const QByteArray late("late arrival");
+    EXPECT_EQ(texts.text(late.constData(), static_cast<int>(late.size())), QStringLiteral("late arrival"));
+    EXPECT_EQ(texts.text(first.constData(), static_cast<int>(first.size())).constData(), a.constData());
+}
+
+TEST(LargeBuffers, PreparingABufferNeverChangesItsBytes)
+{
+    // Odd start and length: only the whole pages inside may be advised.
+    const size_t size = (size_t{6} << 20) + 123;
+    std::vector<char> buffer(size);
+    for (size_t i = 0; i < size; ++i) {
+        buffer[i] = static_cast<char>(i * 31 % 251);
+    }
+    prepareLargeBuffer(buffer.data() + 1, size - 2);
+    prepareLargeBuffer(buffer.data(), 100);  // small: nothing to do
+    prepareLargeBuffer(nullptr, size);
+    for (size_t i = 0; i < size; ++i) {
+        ASSERT_EQ(buffer[i], static_cast<char>(i * 31 % 251)) << "byte " << i;
+    }
+}
+
 TEST_F(TrackRecordTest, UnknownAnalysisStatusReadsAsPending)
 {
     insert(bareTrack(QStringLiteral("A"), QStringLiteral("/a.mp3")));
