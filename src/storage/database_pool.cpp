@@ -65,8 +65,11 @@ Result<DatabasePool::Connection> DatabasePool::acquireReader()
         ++m_openReaders;
     }
     try {
+        // A reader is handed to one thread at a time (acquire/release under the pool's mutex),
+        // so SQLite's own per-call connection mutex is pure overhead on large reads.
         auto connection = std::make_unique<SQLite::Database>(
-            m_path.toStdString(), SQLite::OPEN_READONLY, kReaderBusyTimeoutMs);
+            m_path.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX,
+            kReaderBusyTimeoutMs);
         connection->exec("PRAGMA foreign_keys = ON");
         return connection;
     } catch (const std::exception& e) {
