@@ -248,23 +248,31 @@ QCoro::Task<> AnalysisWorker::runLoop(Loop* loop)
 
 void AnalysisWorker::enterIdle()
 {
+    // Rechecked every few seconds while idle: tell the panel only when something changed.
+    bool changed = false;
     if (m_pendingCount != 0) {
         m_pendingCount = 0;
+        changed = true;
     }
     if (m_isActive) {
         m_isActive = false;
+        changed = true;
         Logger::analysis().info(QStringLiteral("Analysis idle"));
         m_reporting.leaveBreadcrumb(
             kCategory, QStringLiteral("Analysis batch ended"), app::Severity::Info,
             {{QStringLiteral("completed"), QString::number(m_stats.sessionCompletedCount())},
              {QStringLiteral("failed"), QString::number(m_stats.sessionFailedCount())}});
     }
+    changed = changed || m_batchTotal != 0 || m_currentTrackTitle || m_currentTrackPath ||
+              m_currentTrackTimeoutSeconds || m_etaSeconds;
     m_batchTotal = 0;
     m_currentTrackTitle.reset();
     m_currentTrackPath.reset();
     m_currentTrackTimeoutSeconds.reset();
     m_etaSeconds.reset();
-    Q_EMIT stateChanged();
+    if (changed) {
+        Q_EMIT stateChanged();
+    }
 }
 
 void AnalysisWorker::beginTrack(const storage::Track& track, qint64 pending)

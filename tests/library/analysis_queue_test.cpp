@@ -67,6 +67,28 @@ TEST_F(AnalysisQueue, EveryPendingTrackIsRunThenCompletedAndListed)
     EXPECT_EQ(worker().sessionCompletedCount(), 3);
 }
 
+TEST_F(AnalysisQueue, AnIdleQueueLooksForWorkWithoutTellingThePanelAgain)
+{
+    pending(QStringLiteral("a"));
+    worker().start();
+    ASSERT_TRUE(queueIdle());
+    settle(std::chrono::milliseconds(200));
+
+    QSignalSpy changes(&worker(), &analysis::AnalysisWorker::stateChanged);
+    for (int i = 0; i < 3; ++i) {
+        worker().wake();  // each wake makes the idle loop look for work once
+        settle(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_FALSE(worker().isActive());
+
+    pending(QStringLiteral("b"));  // real work still starts the panel moving
+    worker().wake();
+    ASSERT_TRUE(queueIdle());
+    EXPECT_GT(changes.count(), 0);
+    EXPECT_EQ(statusOf(QStringLiteral("b")), "completed");
+}
+
 TEST_F(AnalysisQueue, ABadRowIsRetriedToItsCapWithoutHoldingTheQueue)
 {
     pending(QStringLiteral("bad"));
