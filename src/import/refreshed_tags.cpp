@@ -1,5 +1,6 @@
 #include "import/refreshed_tags.h"
 
+#include "import/tag_text.h"
 #include "import/track_metadata.h"
 #include "storage/track_record.h"
 
@@ -11,29 +12,6 @@ std::optional<T> freshOrCurrent(const std::optional<T>& fresh, const std::option
 {
     return fresh ? fresh : current;
 }
-
-std::optional<qint64> wholeNumber(const QString& text)
-{
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        ++i;
-    }
-    if (i == text.size()) {
-        return std::nullopt;
-    }
-    for (qsizetype j = i; j < text.size(); ++j) {
-        if (text[j] < u'0' || text[j] > u'9') {
-            return std::nullopt;
-        }
-    }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
-}  // namespace
-
-namespace {
 
 // Track rows and metadata name these fields alike.
 template <class Source>
@@ -90,11 +68,7 @@ ReplaceTags mergeRefreshedTags(const ReplaceTags& fresh, const ReplaceTags& curr
 
 bool isYearFromFolderName(std::optional<qint64> year, const QString& folderName)
 {
-    if (!year || folderName.isEmpty()) {
-        return false;
-    }
-    const std::optional<qint64> number = wholeNumber(folderName);
-    return number && *number == *year && *number >= 1950 && *number <= 2100;
+    return year && yearFromFolderName(folderName) == year;
 }
 
 }  // namespace quelto::import

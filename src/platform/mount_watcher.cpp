@@ -69,7 +69,6 @@ void MountWatcher::handleMountTable(const MountTable& table)
             appeared.append(entry.mountPoint);
         }
     }
-    Q_EMIT mountTableChanged();
     for (const QString& mountPoint : appeared) {
         Q_EMIT volumeMounted(mountPoint);
     }

@@ -41,7 +41,6 @@ public:
 
 Q_SIGNALS:
     void volumeMounted(const QString& mountPoint);
-    void mountTableChanged();
 
 private:
     void reread();

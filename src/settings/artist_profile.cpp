@@ -13,6 +13,7 @@
 #include "platform/values.h"
 #include "settings/keys.h"
 #include "storage/database_pool.h"
+#include "storage/sql_helpers.h"
 
 namespace quelto::settings {
 
@@ -174,12 +175,8 @@ int flagMatchingTracks(SQLite::Database& db, const QSet<QString>& foldedNames, c
     SQLite::Statement select(db, "SELECT id, artist FROM tracks WHERE deleted_at IS NULL AND is_own_work = 0");
     QStringList matching;
     while (select.executeStep()) {
-        const SQLite::Column artistColumn = select.getColumn(1);
-        const std::optional<QString> artist = artistColumn.isNull()
-            ? std::nullopt
-            : std::optional<QString>(QString::fromUtf8(artistColumn.getText()));
-        if (artistMatchesProfile(artist, foldedNames)) {
-            matching.append(QString::fromUtf8(select.getColumn(0).getText()));
+        if (artistMatchesProfile(storage::optionalText(select.getColumn(1)), foldedNames)) {
+            matching.append(storage::text(select.getColumn(0)));
         }
     }
     SQLite::Statement update(db, "UPDATE tracks SET is_own_work = 1, updated_at = ? WHERE id = ?");

@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include "app/logger.h"
+#include "import/audio_file_collector.h"
 #include "watch/watch_texts.h"
 
 namespace quelto::watch {
@@ -108,7 +109,7 @@ struct Walk {
                 subfolders.push_back(path);
                 continue;
             }
-            const bool audio = AudioFileListing::hasAudioExtension(name);
+            const bool audio = import::hasAudioFileExtension(name);
             if (entry.type != DT_UNKNOWN && entry.type != DT_REG && entry.type != DT_LNK) {
                 continue;
             }
@@ -143,24 +144,6 @@ struct Walk {
 };
 
 }  // namespace
-
-const QSet<QString>& AudioFileListing::audioFileExtensions()
-{
-    static const QSet<QString> extensions{
-        QStringLiteral("mp3"),  QStringLiteral("wav"),  QStringLiteral("aif"),
-        QStringLiteral("aiff"), QStringLiteral("flac"), QStringLiteral("m4a"),
-    };
-    return extensions;
-}
-
-bool AudioFileListing::hasAudioExtension(const QString& fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == fileName.size() - 1) {
-        return false;
-    }
-    return audioFileExtensions().contains(fileName.mid(dot + 1).toLower());
-}
 
 FolderListing AudioFileListing::list(const QString& folder, const CancelToken& cancel)
 {

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,15 +29,12 @@ struct FolderListing {
 // Walks a folder tree for audio files. Dot entries are skipped (so are their contents);
 // symbolic links to folders are not followed, a folder reached twice (a bind mount of its own
 // parent) is walked once, symbolic links to regular files are taken; only regular files whose
-// extension, lower-cased, is an audio extension are kept. Within a folder, files come in name
-// order, then its subfolders in name order. An unreadable subfolder is skipped with one log
-// line. The token is checked between entries, so a cancelled walk stops at its next entry.
+// extension, lower-cased, is in import::audioFileExtensions() are kept. Within a folder, files
+// come in name order, then its subfolders in name order. An unreadable subfolder is skipped
+// with one log line. The token is checked between entries, so a cancelled walk stops at its
+// next entry.
 class AudioFileListing {
 public:
-    // "mp3", "wav", "aif", "aiff", "flac", "m4a".
-    static const QSet<QString>& audioFileExtensions();
-    static bool hasAudioExtension(const QString& fileName);
-
     // An unreadable or vanished top folder gives no files and is listed as unreadable.
     static FolderListing list(const QString& folder, const CancelToken& cancel = {});
 };

@@ -7,6 +7,7 @@
 #include "import/deadline.h"
 #include "storage/database_pool.h"
 #include "storage/record_io.h"
+#include "storage/sql_helpers.h"
 #include "storage/track_record.h"
 #include "watch/volume_path.h"
 #include "watch/watch_texts.h"
@@ -140,23 +141,19 @@ void ScanOutcomeWriter::markMissing(const std::vector<TrackId>& ids) const
     }
     const QString now = m_environment.nowText();
     const QString reason = texts::kFileMissingReason.toString();
+    QStringList idTexts;
+    idTexts.reserve(static_cast<qsizetype>(ids.size()));
+    for (const TrackId& id : ids) {
+        idTexts.append(id.value);
+    }
     const Result<void> written = m_pool->write([&](SQLite::Database& db) {
-        for (size_t start = 0; start < ids.size(); start += kMissingIdsPerStatement) {
-            const size_t end =
-                std::min(ids.size(), start + static_cast<size_t>(kMissingIdsPerStatement));
-            std::string sql = kMissingSqlPrefix;
-            for (size_t i = start; i < end; ++i) {
-                sql += i == start ? "?" : ",?";
-            }
-            sql += ")";
-            std::vector<DbValue> values{reason, now, now};
-            for (size_t i = start; i < end; ++i) {
-                values.emplace_back(ids[i].value);
-            }
-            SQLite::Statement statement(db, sql);
-            storage::bindValues(statement, values);
+        storage::forEachIdChunk(idTexts, [&](const QStringList& chunk) {
+            SQLite::Statement statement(
+                db, kMissingSqlPrefix + storage::placeholders(chunk.size()) + ")");
+            storage::bindValues(statement, {reason, now, now});
+            storage::bindTexts(statement, chunk, 4);
             statement.exec();
-        }
+        });
     });
     if (!written) {
         logFailure(texts::kStageMissing, written.error());

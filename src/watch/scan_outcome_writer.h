@@ -86,7 +86,7 @@ public:
         "    END,\n"
         "    updated_at = ?4\n"
         "WHERE id = ?5";
-    // Followed by one "?" per id joined by "," and ")".
+    // Followed by the markers of one chunk of ids and ")".
     static constexpr const char* kMissingSqlPrefix =
         "UPDATE tracks\n"
         "SET analysis_status = 'unreachable',\n"
@@ -96,7 +96,6 @@ public:
         "WHERE deleted_at IS NULL\n"
         "  AND analysis_status != 'unreachable'\n"
         "  AND id IN (";
-    static constexpr qsizetype kMissingIdsPerStatement = 500;
 
     ScanOutcomeWriter(std::shared_ptr<storage::DatabasePool> pool, WatchEnvironment environment,
                       MountTable mounts);
@@ -116,7 +115,8 @@ public:
     // path than `storedPath` relinks the track there.
     BookmarkFollow relinkByBookmark(const TrackId& id, const QString& storedPath) const;
     // Live tracks that are not yet unreachable become unreachable with the missing-file reason.
-    // All ids are written in one transaction, at most kMissingIdsPerStatement per statement.
+    // All ids are written in one transaction, at most storage::kMaxIdsPerStatement per
+    // statement.
     void markMissing(const std::vector<TrackId>& ids) const;
 
 private:

@@ -70,13 +70,6 @@ std::optional<VolumeRoot> VolumePath::volumeRoot(const QString& path, const Moun
     return VolumeRoot{rootOf(pieces, depth), pieces[depth - 1]};
 }
 
-std::optional<QString> VolumePath::volumeName(const QString& path, const MountTable& mounts,
-                                              const QString& userName)
-{
-    const auto root = volumeRoot(path, mounts, userName);
-    return root ? std::optional<QString>(root->name) : std::nullopt;
-}
-
 std::vector<UnreachableGroup> VolumePath::unreachableGroups(
     const std::vector<storage::Track>& tracks, const MountTable& mounts, const QString& userName)
 {

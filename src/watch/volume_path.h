@@ -41,8 +41,6 @@ public:
     // and <b> exists; otherwise /media/<a>. Names are compared exactly.
     static std::optional<VolumeRoot> volumeRoot(const QString& path, const MountTable& mounts,
                                                 const QString& userName = currentUserName());
-    static std::optional<QString> volumeName(const QString& path, const MountTable& mounts,
-                                             const QString& userName = currentUserName());
 
     // One group per volume root of the unreachable tracks on external volumes, sorted by name
     // (case-insensitive, locale-aware), then by root. Other tracks are not counted.

@@ -35,11 +35,10 @@ WatchEnvironment WatchEnvironment::system()
     return environment;
 }
 
-import::BookmarkResolver WatchEnvironment::resolver(const MountTable& snapshot) const
+quelto::import::BookmarkResolver WatchEnvironment::resolver(const MountTable& snapshot) const
 {
-    return import::BookmarkResolver(import::FileSystemAccess{identify, [snapshot] { return snapshot;
-}  // namespace quelto::watch
-});
+    return import::BookmarkResolver(
+        import::FileSystemAccess{identify, [snapshot] { return snapshot; }});
 }
 
 QString WatchEnvironment::nowText() const { return isoTimestamp(now()); }

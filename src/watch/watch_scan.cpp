@@ -7,6 +7,7 @@
 
 #include "app/logger.h"
 #include "import/deadline.h"
+#include "import/import_minimum_duration.h"
 #include "import/storage_classification.h"
 #include "platform/preferences.h"
 #include "storage/database_pool.h"
@@ -38,13 +39,8 @@ struct FolderVisit {
 // The shortest audio a scan offers for import; nullopt for no minimum.
 std::optional<double> minimumDuration(const Preferences* preferences)
 {
-    const std::optional<QString> stored =
-        preferences ? preferences->stringValue(texts::kMinimumDurationKey.toString())
-                    : std::nullopt;
-    if (stored == QLatin1String("off")) {
-        return std::nullopt;
-    }
-    return stored == QLatin1String("30") ? 30.0 : 60.0;
+    return import::minimumSeconds(preferences ? import::currentMinimumDuration(*preferences)
+                                              : import::ImportMinimumDuration::Sixty);
 }
 
 QString seconds(std::chrono::milliseconds limit)

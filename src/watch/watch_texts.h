@@ -3,7 +3,7 @@
 #include <QStringView>
 
 // Texts of the watched folders: messages shown to the user, the stored failure reason, the
-// settings keys read here and the stages of their log lines.
+// settings key read here and the stages of their log lines.
 namespace quelto::watch::texts {
 
 // Refusals of a folder that overlaps a watched one.
@@ -30,9 +30,8 @@ inline constexpr QStringView kFullStop = u".";
 inline constexpr QStringView kNotScannedYet = u"Not scanned yet";
 inline constexpr QStringView kToday = u"Today %1";
 
-// Settings keys.
+// Settings key.
 inline constexpr QStringView kWatchOnImportKey = u"quelto.watchedFolders.watchOnImport";
-inline constexpr QStringView kMinimumDurationKey = u"quelto.import.minimumDuration";
 
 // Log lines on the imports logger ("<stage>: <error>").
 inline constexpr QStringView kStageFoldersRead = u"watched_folders_read";
