@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <numeric>
 
+#include "analysis/analysis_status.h"
 #include "analysis/loudness_service.h"
 #include "app/logger.h"
 #include "platform/context_await.h"
@@ -317,7 +318,7 @@ QCoro::Task<> AnalysisWorker::recordOutcome(AnalysisTrackSource* source, storage
 {
     m_stats.recordDuration(seconds);
     const Result<std::optional<QString>> status = co_await source->fetchAnalysisStatus(id);
-    const bool completed = status && *status == QStringLiteral("completed");
+    const bool completed = status && *status == analysisStatusText(AnalysisStatus::Completed);
     m_stats.recordOutcome(completed);
     updateEta();
     Q_EMIT stateChanged();
