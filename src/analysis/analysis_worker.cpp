@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <numeric>
 
+#include "analysis/analysis_status.h"
 #include "analysis/loudness_service.h"
 #include "app/logger.h"
 #include "platform/context_await.h"
@@ -188,12 +189,8 @@ QCoro::Task<> AnalysisWorker::stop()
     }
     m_isActive = false;
     m_pendingCount = 0;
-    m_currentTrackTitle.reset();
-    m_currentTrackPath.reset();
-    m_currentTrackTimeoutSeconds.reset();
-    m_etaSeconds.reset();
+    clearBatchFigures();
     m_stats.resetSession();
-    m_batchTotal = 0;
     stopElapsedTimer();
     Q_EMIT stateChanged();
 }
@@ -263,16 +260,24 @@ void AnalysisWorker::enterIdle()
             {{QStringLiteral("completed"), QString::number(m_stats.sessionCompletedCount())},
              {QStringLiteral("failed"), QString::number(m_stats.sessionFailedCount())}});
     }
-    changed = changed || m_batchTotal != 0 || m_currentTrackTitle || m_currentTrackPath ||
-              m_currentTrackTimeoutSeconds || m_etaSeconds;
+    if (clearBatchFigures()) {
+        changed = true;
+    }
+    if (changed) {
+        Q_EMIT stateChanged();
+    }
+}
+
+bool AnalysisWorker::clearBatchFigures()
+{
+    const bool hadAny = m_batchTotal != 0 || m_currentTrackTitle || m_currentTrackPath ||
+                        m_currentTrackTimeoutSeconds || m_etaSeconds;
     m_batchTotal = 0;
     m_currentTrackTitle.reset();
     m_currentTrackPath.reset();
     m_currentTrackTimeoutSeconds.reset();
     m_etaSeconds.reset();
-    if (changed) {
-        Q_EMIT stateChanged();
-    }
+    return hadAny;
 }
 
 void AnalysisWorker::beginTrack(const storage::Track& track, qint64 pending)
@@ -313,7 +318,7 @@ QCoro::Task<> AnalysisWorker::recordOutcome(AnalysisTrackSource* source, storage
 {
     m_stats.recordDuration(seconds);
     const Result<std::optional<QString>> status = co_await source->fetchAnalysisStatus(id);
-    const bool completed = status && *status == QStringLiteral("completed");
+    const bool completed = status && *status == analysisStatusText(AnalysisStatus::Completed);
     m_stats.recordOutcome(completed);
     updateEta();
     Q_EMIT stateChanged();

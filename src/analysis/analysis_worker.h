@@ -129,6 +129,8 @@ private:
     QCoro::Task<> recordOutcome(AnalysisTrackSource* library, storage::TrackId id, double seconds);
     void beginTrack(const storage::Track& track, qint64 pending);
     void enterIdle();
+    // Forgets the batch size, the current track and the estimate; true when any was set.
+    bool clearBatchFigures();
     void updateEta();
     void startElapsedTimer();
     void stopElapsedTimer();

@@ -44,7 +44,6 @@ std::optional<SoundReadError> SoundReadError::fromPass(const PassReport& report,
 {
     const Logger& log = Logger::analysis();
     const SlotReport& outcome = report.slots.at(slot);
-    const QString detail = report.error ? report.error->detail : QString();
     switch (outcome.outcome) {
         case SlotOutcome::Finished:
         case SlotOutcome::Declined:
@@ -66,9 +65,20 @@ std::optional<SoundReadError> SoundReadError::fromPass(const PassReport& report,
             break;
     }
 
-    switch (report.error ? report.error->code : DecodeErrorCode::DecodeFailed) {
+    SoundReadError failure = fromDecodeError(report.error);
+    if (failure.code == Code::NoAudioTrack) {
+        log.error(serviceName + QStringLiteral(": no audio track in asset"));
+    } else if (failure.code == Code::ReaderFailed) {
+        log.error(serviceName + QStringLiteral(": decoder failed to start — ") + failure.detail);
+    }
+    return failure;
+}
+
+SoundReadError SoundReadError::fromDecodeError(const std::optional<DecodeError>& error)
+{
+    const QString detail = error ? error->detail : QString();
+    switch (error ? error->code : DecodeErrorCode::DecodeFailed) {
         case DecodeErrorCode::NoAudioStream:
-            log.error(serviceName + QStringLiteral(": no audio track in asset"));
             return SoundReadError{Code::NoAudioTrack, 0, detail};
         case DecodeErrorCode::OpenFailed:
             return SoundReadError{Code::Unreadable, 0, detail};
@@ -78,7 +88,6 @@ std::optional<SoundReadError> SoundReadError::fromPass(const PassReport& report,
         case DecodeErrorCode::DecodeFailed:
             break;
     }
-    log.error(serviceName + QStringLiteral(": decoder failed to start — ") + detail);
     return SoundReadError{Code::ReaderFailed, 0, detail};
 }
 

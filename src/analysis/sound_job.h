@@ -39,6 +39,9 @@ struct SoundReadError {
     static std::optional<SoundReadError> fromPass(const PassReport& report, std::size_t slot,
                                                   const TimeLimit& limit,
                                                   const QString& serviceName);
+    // What a failed pass's decode error means to a service (no error: the decoder failed).
+    // Logs nothing.
+    static SoundReadError fromDecodeError(const std::optional<DecodeError>& error);
 };
 
 // One analyzer's part in a decode pass as a service runs it: the analyzer, its time limit,

@@ -65,18 +65,7 @@ TempoKeyOutcome tempoKeyOutcome(const SlotReport& slot, const std::optional<Deco
         case SlotOutcome::Failed:
             break;
     }
-    switch (passError ? passError->code : DecodeErrorCode::DecodeFailed) {
-        case DecodeErrorCode::OpenFailed:
-            return fail(TempoKeyFailure(SoundReadError{Code::Unreadable, 0, detail}));
-        case DecodeErrorCode::NoAudioStream:
-            return fail(TempoKeyFailure(SoundReadError{Code::NoAudioTrack, 0, detail}));
-        case DecodeErrorCode::Interrupted:
-            return fail(TempoKeyFailure(SoundReadError{Code::Cancelled, 0, detail}));
-        case DecodeErrorCode::DecoderUnavailable:
-        case DecodeErrorCode::DecodeFailed:
-            break;
-    }
-    return fail(TempoKeyFailure(SoundReadError{Code::ReaderFailed, 0, detail}));
+    return fail(TempoKeyFailure(SoundReadError::fromDecodeError(passError)));
 }
 
 QString tempoKeyLogLine(const TempoKeyResult& result, double keyOffsetSeconds)

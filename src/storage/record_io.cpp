@@ -18,12 +18,6 @@
 namespace quelto::storage {
 namespace {
 
-std::string utf8(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
 QString typeName(int sqliteType)
 {
     switch (sqliteType) {
@@ -100,7 +94,7 @@ void bindValue(SQLite::Statement& statement, int index, const DbValue& value)
     } else if (const auto* real = std::get_if<double>(&value)) {
         statement.bind(index, *real);
     } else if (const auto* text = std::get_if<QString>(&value)) {
-        statement.bind(index, utf8(*text));
+        bindText(statement, index, *text);
     } else if (const auto* bytes = std::get_if<QByteArray>(&value)) {
         // A null pointer would bind NULL; an empty blob needs a real one.
         statement.bind(index, bytes->isEmpty() ? static_cast<const void*>(&kEmpty) : bytes->constData(),
