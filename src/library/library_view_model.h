@@ -214,7 +214,8 @@ public:
     QCoro::Task<Result<qint64>> countPendingTracks() override;
     QCoro::Task<Result<std::optional<QString>>> fetchAnalysisStatus(storage::TrackId id) override;
 
-    // Sets every live track that has not finished analysis to pending; the number counted.
+    // Sets every live track that has not finished analysis to pending; the number set (0 after
+    // a failure).
     QCoro::Task<qint64> enqueueUnanalysedTracks();
     // Puts one listed track back in the queue with its attempts and failure cleared.
     QCoro::Task<> requeueTrackForAnalysis(QString trackId);
