@@ -241,24 +241,32 @@ QCoro::Task<> LibraryViewModel::reloadTags()
         Logger::database().logError(texts::kStageTagsLoad, swept.error());
         co_return;
     }
-    auto readTags = readDb(
-        [](SQLite::Database& db) { return storage::queryRecords<storage::Tag>(db, kUsedTagsSql); });
-    auto tags = co_await readTags;
-    if (!tags) {
-        Logger::database().logError(texts::kStageTagsLoad, tags.error());
-        co_return;
-    }
-    auto readLinks = readDb([](SQLite::Database& db) { return storage::TrackTag::fetchAll(db); });
-    auto links = co_await readLinks;
-    if (!links) {
-        Logger::database().logError(texts::kStageTagsLoad, links.error());
+    // Tags and links from one snapshot, so that every link names a listed tag.
+    struct TagState {
+        std::vector<storage::Tag> tags;
+        std::vector<storage::TrackTag> links;
+    };
+    auto read = readDb([](SQLite::Database& db) -> Result<TagState> {
+        auto tags = storage::queryRecords<storage::Tag>(db, kUsedTagsSql);
+        if (!tags) {
+            return fail(tags.error());
+        }
+        auto links = storage::TrackTag::fetchAll(db);
+        if (!links) {
+            return fail(links.error());
+        }
+        return TagState{std::move(*tags), std::move(*links)};
+    });
+    Result<TagState> state = co_await read;
+    if (!state) {
+        Logger::database().logError(texts::kStageTagsLoad, state.error());
         co_return;
     }
     QHash<QString, QSet<QString>> map;
-    for (const storage::TrackTag& link : *links) {
+    for (const storage::TrackTag& link : state->links) {
         map[link.trackId.value].insert(link.tagId.value);
     }
-    m_allTags = std::move(*tags);
+    m_allTags = std::move(state->tags);
     m_trackTagMap = std::move(map);
     Q_EMIT tagsChanged();
 }
