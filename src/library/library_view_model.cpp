@@ -274,29 +274,32 @@ QCoro::Task<> LibraryViewModel::reloadTags()
 QCoro::Task<> LibraryViewModel::reloadPlaylists()
 {
     OperationScope scope(*this);
-    auto readPlaylists = readDb([](SQLite::Database& db) {
-        return storage::queryRecords<storage::Playlist>(db, kManualPlaylistsSql);
+    // Playlists and their entries from one snapshot, published together.
+    struct PlaylistState {
+        std::vector<storage::Playlist> playlists;
+        std::vector<storage::PlaylistTrack> entries;
+    };
+    auto read = readDb([](SQLite::Database& db) -> Result<PlaylistState> {
+        auto playlists = storage::queryRecords<storage::Playlist>(db, kManualPlaylistsSql);
+        if (!playlists) {
+            return fail(playlists.error());
+        }
+        auto entries = storage::queryRecords<storage::PlaylistTrack>(db, kPlaylistEntriesSql);
+        if (!entries) {
+            return fail(entries.error());
+        }
+        return PlaylistState{std::move(*playlists), std::move(*entries)};
     });
-    auto playlists = co_await readPlaylists;
-    if (!playlists) {
-        Logger::database().logError(texts::kStagePlaylistsLoad, playlists.error());
-        co_return;
-    }
-    m_allPlaylists = std::move(*playlists);
-    Q_EMIT playlistsChanged();
-
-    auto readEntries = readDb([](SQLite::Database& db) {
-        return storage::queryRecords<storage::PlaylistTrack>(db, kPlaylistEntriesSql);
-    });
-    auto entries = co_await readEntries;
-    if (!entries) {
-        Logger::database().logError(texts::kStagePlaylistsLoad, entries.error());
+    Result<PlaylistState> state = co_await read;
+    if (!state) {
+        Logger::database().logError(texts::kStagePlaylistsLoad, state.error());
         co_return;
     }
     QHash<QString, QStringList> map;
-    for (const storage::PlaylistTrack& entry : *entries) {
+    for (const storage::PlaylistTrack& entry : state->entries) {
         map[entry.playlistId.value].append(entry.trackId.value);
     }
+    m_allPlaylists = std::move(state->playlists);
     m_playlistTrackMap = std::move(map);
     Q_EMIT playlistsChanged();
 }
