@@ -282,6 +282,8 @@ public:
 
     // Artwork (library_view_model_artwork.cpp). The folder that holds the database.
     QString libraryFolder() const;
+    // The folder inside it that holds the artwork files.
+    QString artworkFolder() const;
     // The absolute path of the track's artwork file, whether or not it exists; none without one.
     std::optional<QString> artworkFilePath(const storage::Track& track) const;
     // Replaces the artwork with any decodable image, stored as JPEG. Data that is no image
