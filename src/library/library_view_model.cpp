@@ -63,12 +63,6 @@ std::optional<qint64> folderYear(const QString& filePath)
     return year;
 }
 
-template <class T>
-DbValue optionalValue(const std::optional<T>& value)
-{
-    return storage::toDbValue(value);
-}
-
 // The values of the backfill write of one track, or none when its names tell nothing.
 std::optional<std::vector<DbValue>> backfillValues(const Track& track, const QString& now)
 {
@@ -78,11 +72,11 @@ std::optional<std::vector<DbValue>> backfillValues(const Track& track, const QSt
         return std::nullopt;
     }
     return std::vector<DbValue>{
-        optionalValue(parsed.title),
-        optionalValue(parsed.artist),
-        optionalValue(track.bpm ? track.bpm : parsed.bpm),
-        optionalValue(track.musicalKey ? track.musicalKey : parsed.key),
-        optionalValue(track.year ? track.year : year),
+        storage::toDbValue(parsed.title),
+        storage::toDbValue(parsed.artist),
+        storage::toDbValue(track.bpm ? track.bpm : parsed.bpm),
+        storage::toDbValue(track.musicalKey ? track.musicalKey : parsed.key),
+        storage::toDbValue(track.year ? track.year : year),
         now,
         track.id.value,
     };
