@@ -30,15 +30,12 @@ int executeForIdChunks(SQLite::Database& db, const char* sqlPrefix,
 {
     int changed = 0;
     storage::forEachIdChunk(ids, [&](const QStringList& chunk) {
-        QStringList markers;
-        markers.fill(QStringLiteral("?"), chunk.size());
-        const QByteArray sql =
-            QByteArray(sqlPrefix) + markers.join(QLatin1Char(',')).toLatin1() + ')';
+        const std::string sql = sqlPrefix + storage::placeholders(chunk.size()) + ')';
         std::vector<storage::DbValue> values = leading;
         for (const QString& id : chunk) {
             values.emplace_back(id);
         }
-        changed += execute(db, sql.constData(), values);
+        changed += execute(db, sql.c_str(), values);
     });
     return changed;
 }

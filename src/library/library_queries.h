@@ -20,7 +20,7 @@ qint64 queryCount(SQLite::Database& db, const char* sql,
 int execute(SQLite::Database& db, const char* sql,
             const std::vector<storage::DbValue>& parameters = {});
 
-// Runs `sqlPrefix` + "?,?,...)" once per chunk of at most 500 ids, binding `leading` first and
+// Runs `sqlPrefix` + "?, ?, ...)" once per chunk of at most 500 ids, binding `leading` first and
 // then the chunk's ids; the total number of rows changed. Throws SQLite::Exception.
 int executeForIdChunks(SQLite::Database& db, const char* sqlPrefix,
                        const std::vector<storage::DbValue>& leading, const QStringList& ids);

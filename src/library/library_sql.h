@@ -35,6 +35,10 @@ inline constexpr const char* kPruneOrphanLabels =
 inline constexpr const char* kDeleteUnusedTags =
     "DELETE FROM tags\nWHERE NOT EXISTS (\n    SELECT 1 FROM track_tags WHERE track_tags.tag_id = tags.id\n)";
 
+// Links a track to a tag; a link that exists already stays as it is.
+inline constexpr const char* kLinkTrackToTag =
+    "INSERT OR IGNORE INTO track_tags (track_id, tag_id) VALUES (?, ?)";
+
 // Live tracks whose analysis is pending or running.
 inline constexpr const char* kCountInFlight =
     "SELECT COUNT(*) FROM tracks WHERE analysis_status IN ('pending', 'running') AND deleted_at IS "

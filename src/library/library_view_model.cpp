@@ -63,12 +63,6 @@ std::optional<qint64> folderYear(const QString& filePath)
     return year;
 }
 
-template <class T>
-DbValue optionalValue(const std::optional<T>& value)
-{
-    return storage::toDbValue(value);
-}
-
 // The values of the backfill write of one track, or none when its names tell nothing.
 std::optional<std::vector<DbValue>> backfillValues(const Track& track, const QString& now)
 {
@@ -78,11 +72,11 @@ std::optional<std::vector<DbValue>> backfillValues(const Track& track, const QSt
         return std::nullopt;
     }
     return std::vector<DbValue>{
-        optionalValue(parsed.title),
-        optionalValue(parsed.artist),
-        optionalValue(track.bpm ? track.bpm : parsed.bpm),
-        optionalValue(track.musicalKey ? track.musicalKey : parsed.key),
-        optionalValue(track.year ? track.year : year),
+        storage::toDbValue(parsed.title),
+        storage::toDbValue(parsed.artist),
+        storage::toDbValue(track.bpm ? track.bpm : parsed.bpm),
+        storage::toDbValue(track.musicalKey ? track.musicalKey : parsed.key),
+        storage::toDbValue(track.year ? track.year : year),
         now,
         track.id.value,
     };
@@ -241,24 +235,32 @@ QCoro::Task<> LibraryViewModel::reloadTags()
         Logger::database().logError(texts::kStageTagsLoad, swept.error());
         co_return;
     }
-    auto readTags = readDb(
-        [](SQLite::Database& db) { return storage::queryRecords<storage::Tag>(db, kUsedTagsSql); });
-    auto tags = co_await readTags;
-    if (!tags) {
-        Logger::database().logError(texts::kStageTagsLoad, tags.error());
-        co_return;
-    }
-    auto readLinks = readDb([](SQLite::Database& db) { return storage::TrackTag::fetchAll(db); });
-    auto links = co_await readLinks;
-    if (!links) {
-        Logger::database().logError(texts::kStageTagsLoad, links.error());
+    // Tags and links from one snapshot, so that every link names a listed tag.
+    struct TagState {
+        std::vector<storage::Tag> tags;
+        std::vector<storage::TrackTag> links;
+    };
+    auto read = readDb([](SQLite::Database& db) -> Result<TagState> {
+        auto tags = storage::queryRecords<storage::Tag>(db, kUsedTagsSql);
+        if (!tags) {
+            return fail(tags.error());
+        }
+        auto links = storage::TrackTag::fetchAll(db);
+        if (!links) {
+            return fail(links.error());
+        }
+        return TagState{std::move(*tags), std::move(*links)};
+    });
+    Result<TagState> state = co_await read;
+    if (!state) {
+        Logger::database().logError(texts::kStageTagsLoad, state.error());
         co_return;
     }
     QHash<QString, QSet<QString>> map;
-    for (const storage::TrackTag& link : *links) {
+    for (const storage::TrackTag& link : state->links) {
         map[link.trackId.value].insert(link.tagId.value);
     }
-    m_allTags = std::move(*tags);
+    m_allTags = std::move(state->tags);
     m_trackTagMap = std::move(map);
     Q_EMIT tagsChanged();
 }
@@ -266,29 +268,32 @@ QCoro::Task<> LibraryViewModel::reloadTags()
 QCoro::Task<> LibraryViewModel::reloadPlaylists()
 {
     OperationScope scope(*this);
-    auto readPlaylists = readDb([](SQLite::Database& db) {
-        return storage::queryRecords<storage::Playlist>(db, kManualPlaylistsSql);
+    // Playlists and their entries from one snapshot, published together.
+    struct PlaylistState {
+        std::vector<storage::Playlist> playlists;
+        std::vector<storage::PlaylistTrack> entries;
+    };
+    auto read = readDb([](SQLite::Database& db) -> Result<PlaylistState> {
+        auto playlists = storage::queryRecords<storage::Playlist>(db, kManualPlaylistsSql);
+        if (!playlists) {
+            return fail(playlists.error());
+        }
+        auto entries = storage::queryRecords<storage::PlaylistTrack>(db, kPlaylistEntriesSql);
+        if (!entries) {
+            return fail(entries.error());
+        }
+        return PlaylistState{std::move(*playlists), std::move(*entries)};
     });
-    auto playlists = co_await readPlaylists;
-    if (!playlists) {
-        Logger::database().logError(texts::kStagePlaylistsLoad, playlists.error());
-        co_return;
-    }
-    m_allPlaylists = std::move(*playlists);
-    Q_EMIT playlistsChanged();
-
-    auto readEntries = readDb([](SQLite::Database& db) {
-        return storage::queryRecords<storage::PlaylistTrack>(db, kPlaylistEntriesSql);
-    });
-    auto entries = co_await readEntries;
-    if (!entries) {
-        Logger::database().logError(texts::kStagePlaylistsLoad, entries.error());
+    Result<PlaylistState> state = co_await read;
+    if (!state) {
+        Logger::database().logError(texts::kStagePlaylistsLoad, state.error());
         co_return;
     }
     QHash<QString, QStringList> map;
-    for (const storage::PlaylistTrack& entry : *entries) {
+    for (const storage::PlaylistTrack& entry : state->entries) {
         map[entry.playlistId.value].append(entry.trackId.value);
     }
+    m_allPlaylists = std::move(state->playlists);
     m_playlistTrackMap = std::move(map);
     Q_EMIT playlistsChanged();
 }

@@ -214,7 +214,8 @@ public:
     QCoro::Task<Result<qint64>> countPendingTracks() override;
     QCoro::Task<Result<std::optional<QString>>> fetchAnalysisStatus(storage::TrackId id) override;
 
-    // Sets every live track that has not finished analysis to pending; the number counted.
+    // Sets every live track that has not finished analysis to pending; the number set (0 after
+    // a failure).
     QCoro::Task<qint64> enqueueUnanalysedTracks();
     // Puts one listed track back in the queue with its attempts and failure cleared.
     QCoro::Task<> requeueTrackForAnalysis(QString trackId);
@@ -281,6 +282,8 @@ public:
 
     // Artwork (library_view_model_artwork.cpp). The folder that holds the database.
     QString libraryFolder() const;
+    // The folder inside it that holds the artwork files.
+    QString artworkFolder() const;
     // The absolute path of the track's artwork file, whether or not it exists; none without one.
     std::optional<QString> artworkFilePath(const storage::Track& track) const;
     // Replaces the artwork with any decodable image, stored as JPEG. Data that is no image

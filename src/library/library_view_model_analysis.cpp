@@ -9,7 +9,6 @@
 
 #include "app/logger.h"
 #include "import/bookmark_store.h"
-#include "import/file_access_texts.h"
 #include "library/library_queries.h"
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
@@ -28,30 +27,6 @@ constexpr const char* kPersistFailedSql =
     "UPDATE tracks\nSET analysis_status = 'failed',\n    analysis_failure_reason = ?,\n    "
     "analysis_failed_at = ?,\n"
     "    updated_at = ?\nWHERE id = ? AND analysis_status IN ('pending', 'running')";
-
-// Stores a bookmark the resolver had to repair; a failure is logged and otherwise ignored.
-void storeRefreshedBookmark(storage::DatabasePool& pool, const QString& trackId,
-                            const QByteArray& bookmark)
-{
-    const Result<void> stored = pool.write([&](SQLite::Database& db) {
-        execute(db, import::BookmarkStore::kPersistSql, {bookmark, isoNow(), trackId});
-    });
-    if (stored) {
-        Logger::bookmarks().info(import::texts::kLogRefreshedBookmark.toString().arg(trackId));
-    } else {
-        Logger::bookmarks().logError(QStringLiteral("bookmark_persist"), stored.error());
-    }
-}
-
-void clearUnreachableStatus(storage::DatabasePool& pool, const QString& trackId)
-{
-    const Result<void> cleared = pool.write([&](SQLite::Database& db) {
-        execute(db, import::BookmarkStore::kClearUnreachableSql, {isoNow(), trackId});
-    });
-    if (!cleared) {
-        Logger::bookmarks().logError(QStringLiteral("unreachable_clear"), cleared.error());
-    }
-}
 
 BookmarkError unresolvedBookmark()
 {
@@ -103,8 +78,9 @@ QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken ca
     if (resolved->refreshedBookmark) {
         const QByteArray refreshed = *resolved->refreshedBookmark;
         auto store = awaitOn(this, QtConcurrent::run(&m_analysisThread, [pool, trackId, refreshed] {
-                                 storeRefreshedBookmark(*pool, trackId, refreshed);
-                                 clearUnreachableStatus(*pool, trackId);
+                                 import::BookmarkStore::persistRefreshedBookmark(*pool, trackId,
+                                                                                 refreshed);
+                                 import::BookmarkStore::clearUnreachableStatus(*pool, trackId);
                              }));
         co_await store;
         bookmark = refreshed;
@@ -129,7 +105,7 @@ QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken ca
 
     // The staged run, off the GUI thread.
     auto persist = [pool, trackId](const QByteArray& refreshed) {
-        storeRefreshedBookmark(*pool, trackId, refreshed);
+        import::BookmarkStore::persistRefreshedBookmark(*pool, trackId, refreshed);
     };
     auto run = awaitOn(
         this, QtConcurrent::run(&m_analysisThread, [services, track, bookmark, persist, cancel] {

@@ -72,6 +72,11 @@ QString LibraryViewModel::libraryFolder() const
     return QFileInfo(m_environment.pool->path()).absolutePath();
 }
 
+QString LibraryViewModel::artworkFolder() const
+{
+    return QDir(libraryFolder()).filePath(QLatin1String(storage::kArtworkFolderName));
+}
+
 std::optional<QString> LibraryViewModel::artworkFilePath(const storage::Track& track) const
 {
     if (!track.artworkPath) {
@@ -139,8 +144,7 @@ QCoro::Task<> LibraryViewModel::clearArtwork(QString trackId)
     }
     patchListedTrack(trackId, now, [](storage::Track& track) { track.artworkPath.reset(); });
     // Only a file inside the artwork folder is ever removed, whatever the row named.
-    const QString artworkFolder = QDir(libraryFolder()).filePath(QLatin1String(storage::kArtworkFolderName));
-    if (previous && QFileInfo(*previous).absolutePath() == QFileInfo(artworkFolder).absoluteFilePath()) {
+    if (previous && QFileInfo(*previous).absolutePath() == QFileInfo(artworkFolder()).absoluteFilePath()) {
         QFile::remove(*previous);  // an already missing file is fine
     }
     if (m_editHooks.forgetArtworkThumbnail) {

@@ -5,7 +5,6 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <QDir>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/logger.h"
@@ -18,7 +17,6 @@
 #include "platform/preferences.h"
 #include "platform/values.h"
 #include "settings/keys.h"
-#include "storage/schema.h"
 
 namespace quelto::library {
 
@@ -172,7 +170,7 @@ QCoro::Task<bool> LibraryViewModel::reExtractTrackMetadata(QString trackId)
     // Absent, or stored as anything but a Bool, counts as on.
     job.replaceMixType =
         !preferences || preferences->boolValue(settings::kAutoExtractMixType.toString()).value_or(true);
-    job.artworkFolder = QDir(libraryFolder()).filePath(QLatin1String(storage::kArtworkFolderName));
+    job.artworkFolder = artworkFolder();
 
     auto running = awaitOn(this, QtConcurrent::run(&m_bulkTaskThread, [job] { return job.run(); }));
     const std::optional<ReadTagsJob::Stored> stored = co_await running;

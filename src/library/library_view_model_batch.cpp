@@ -21,8 +21,6 @@ using storage::DbValue;
 
 namespace {
 
-constexpr const char* kLinkSql = "INSERT OR IGNORE INTO track_tags (track_id, tag_id) VALUES (?, ?)";
-
 struct BatchEdit {
     QStringList ids;  // distinct, ascending
     QStringList assignments;
@@ -71,7 +69,7 @@ Result<void> applyBatch(SQLite::Database& db, const BatchEdit& edit)
     executeForIdChunks(db, update.constData(), edit.values, edit.ids);
     const QString now = std::get<QString>(edit.values.front());
     if (!edit.tagsToAdd.isEmpty()) {
-        SQLite::Statement link(db, kLinkSql);
+        SQLite::Statement link(db, sql::kLinkTrackToTag);
         for (const QString& name : edit.tagsToAdd) {
             const Result<QString> tagId = findOrCreateTag(db, name, now);
             if (!tagId) {

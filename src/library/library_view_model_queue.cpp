@@ -24,10 +24,6 @@ const QString kNextPendingSql = QStringLiteral(
 constexpr const char* kCountPendingSql =
     "SELECT COUNT(*) FROM tracks WHERE analysis_status = 'pending' AND deleted_at IS NULL";
 constexpr const char* kStatusSql = "SELECT analysis_status FROM tracks WHERE id = ?";
-constexpr const char* kCountUnanalysedSql =
-    "SELECT COUNT(*) FROM tracks WHERE analysis_status NOT IN ('completed', 'failed', "
-    "'unreachable') AND "
-    "deleted_at IS NULL";
 constexpr const char* kEnqueueUnanalysedSql =
     "UPDATE tracks\nSET analysis_status = 'pending', updated_at = ?\n"
     "WHERE analysis_status NOT IN ('completed', 'failed', 'unreachable')\n    AND deleted_at IS "
@@ -84,18 +80,16 @@ QCoro::Task<qint64> LibraryViewModel::enqueueUnanalysedTracks()
 {
     OperationScope scope(*this);
     const QString now = isoNow();
-    auto counted = std::make_shared<qint64>(0);
-    auto enqueue = writeDb([now, counted](SQLite::Database& db) {
-        *counted = queryCount(db, kCountUnanalysedSql);
-        execute(db, kEnqueueUnanalysedSql, {now});
-    });
-    const Result<void> written = co_await enqueue;
+    // The rows the update matched are the tracks counted: no separate count is needed.
+    auto enqueue = writeDb(
+        [now](SQLite::Database& db) { return qint64{execute(db, kEnqueueUnanalysedSql, {now})}; });
+    const Result<qint64> written = co_await enqueue;
     if (!written) {
         Logger::database().logError(texts::kStageEnqueueUnanalysed, written.error());
-        co_return *counted;
+        co_return 0;
     }
     co_await reloadTracks();
-    co_return *counted;
+    co_return *written;
 }
 
 QCoro::Task<> LibraryViewModel::requeueTrackForAnalysis(QString trackId)

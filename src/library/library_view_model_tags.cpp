@@ -17,7 +17,6 @@ namespace {
 
 // The column's NOCASE collation matches a stored name that differs only in ASCII case.
 constexpr const char* kFindTagSql = "SELECT id FROM tags WHERE name = ? LIMIT 1";
-constexpr const char* kLinkSql = "INSERT OR IGNORE INTO track_tags (track_id, tag_id) VALUES (?, ?)";
 constexpr const char* kUnlinkTagSql = "DELETE FROM track_tags WHERE tag_id = ?";
 constexpr const char* kDeleteTagSql = "DELETE FROM tags WHERE id = ?";
 constexpr const char* kUnlinkOneSql = "DELETE FROM track_tags WHERE track_id = ? AND tag_id = ?";
@@ -75,7 +74,7 @@ QCoro::Task<> LibraryViewModel::addTag(QString name, QString trackId)
         if (!tagId) {
             return fail(tagId.error());
         }
-        execute(db, kLinkSql, {trackId, *tagId});
+        execute(db, sql::kLinkTrackToTag, {trackId, *tagId});
         return {};
     });
     const Result<void> written = co_await write;

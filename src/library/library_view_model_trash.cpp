@@ -1,8 +1,6 @@
 // Recently Deleted: a soft delete keeps the rows (with their tags, playlist entries and
 // submissions) so that a restore brings them back; emptying it purges them for good. Audio
 // files on disk are never touched.
-#include <QDir>
-#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <SQLiteCpp/Database.h>
@@ -15,7 +13,6 @@
 #include "library/library_view_model.h"
 #include "platform/values.h"
 #include "storage/database_manager.h"
-#include "storage/schema.h"
 
 namespace quelto::library {
 
@@ -146,8 +143,7 @@ QCoro::Task<> LibraryViewModel::emptyRecentlyDeleted()
     }
     if (!purged->isEmpty()) {
         // Many files may go: removed off the GUI thread, after the commit.
-        const QString artwork = QFileInfo(m_environment.pool->path()).dir().filePath(
-            QLatin1String(storage::kArtworkFolderName));
+        const QString artwork = artworkFolder();
         const QStringList ids = *purged;
         auto removal = awaitOn(this, QtConcurrent::run([ids, artwork] {
             storage::DatabaseManager::deleteArtworkFiles(ids, artwork);

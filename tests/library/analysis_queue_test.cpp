@@ -160,6 +160,20 @@ TEST_F(AnalysisQueue, EnqueueingSetsEveryUnfinishedLiveTrackPending)
     EXPECT_TRUE(model->didInitialLoad());  // it reloaded
 }
 
+TEST_F(AnalysisQueue, AFailedEnqueueCountsNothingAndLogsItsStage)
+{
+    insertTrack(QStringLiteral("p"), AnalysisStatus::Pending);
+    insertTrack(QStringLiteral("r"), AnalysisStatus::Running);
+    exec("CREATE TRIGGER refuse BEFORE UPDATE ON tracks BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    storage::LogCapture log;
+
+    EXPECT_EQ(await(model->enqueueUnanalysedTracks()), 0);
+    EXPECT_EQ(statusOf(QStringLiteral("r")), "running");
+    EXPECT_EQ(
+        log.messages(QStringLiteral("database")).filter(QStringLiteral("enqueue_unanalysed")).size(),
+        1);
+}
+
 TEST_F(AnalysisQueue, EnqueueingAnEmptyLibraryStillReloads)
 {
     QSignalSpy resets(&model->tracks(), &TrackList::modelReset);

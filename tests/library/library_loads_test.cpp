@@ -184,8 +184,10 @@ TEST_F(LibraryLoads, PlaylistsListLiveManualOnesAndEveryEntryInPositionOrder)
         "INSERT INTO playlist_tracks (playlist_id, track_id, position, added_at) VALUES"
         " ('P1', 'a', 2, 'x'), ('P1', 'b', 1, 'x'), ('P4', 'a', 0, 'x')");
 
+    QSignalSpy changed(model.get(), &LibraryViewModel::playlistsChanged);
     await(model->reloadPlaylists());
 
+    EXPECT_EQ(changed.count(), 1);  // playlists and entries published together
     ASSERT_EQ(model->allPlaylists().size(), 2u);
     EXPECT_EQ(model->allPlaylists()[0].name,
               QStringLiteral("Zed"));  // binary order: capitals first
@@ -195,6 +197,18 @@ TEST_F(LibraryLoads, PlaylistsListLiveManualOnesAndEveryEntryInPositionOrder)
     EXPECT_EQ(model->playlistTrackMap().value(QStringLiteral("P4")),
               QStringList{QStringLiteral("a")});
     EXPECT_FALSE(model->playlistTrackMap().contains(QStringLiteral("P2")));
+
+    // Entries that cannot be read publish nothing: not even the playlists read before them.
+    exec("INSERT INTO playlists (id, name, kind, sort_order, created_at, updated_at) "
+         "VALUES ('P5', 'gamma', 'manual', 0, 'x', 'x')");
+    exec("ALTER TABLE playlist_tracks RENAME TO playlist_tracks_away");
+    storage::LogCapture log;
+    await(model->reloadPlaylists());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model->allPlaylists().size(), 2u);
+    EXPECT_EQ(
+        log.messages(QStringLiteral("database")).filter(QStringLiteral("playlists_load")).size(),
+        1);
 }
 
 struct PruneCase {
