@@ -9,6 +9,7 @@
 #include "library/bulk_task_services.h"
 #include "app/app_notifications.h"
 #include "import/import_session_store.h"
+#include "import/track_importer.h"
 #include "labels/labels_view_model.h"
 #include "library/library_view_model.h"
 #include "platform/mount_watcher.h"
@@ -94,6 +95,13 @@ void LibraryShellModels::attach(std::shared_ptr<storage::DatabasePool> pool)
             import::systemFfmpegLookup(), m_links.stagingFolder));
     }
     m_library->setAnalysisWorker(m_worker.get());
+    // A metadata edit that changes the artist lets the own-work flag follow the artist profile
+    // (read afresh each time, so a profile saved meanwhile counts).
+    library::EditHooks hooks;
+    hooks.isOwnWorkArtist = [preferences = &m_preferences](const std::optional<QString>& artist) {
+        return import::isOwnWorkArtist(artist, *preferences);
+    };
+    m_library->setEditHooks(std::move(hooks));
     if (m_links.importService) {
         library::ImportLinks links;
         links.importService = m_links.importService;

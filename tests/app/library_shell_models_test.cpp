@@ -1,4 +1,6 @@
 #include "app/library_shell_models.h"
+#include "settings/keys.h"
+#include "settings/artist_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,24 @@ TEST_F(LibraryShellModelsTest, TheLaunchRecoversLoadsAndStartsTheAnalysis)
     EXPECT_FALSE(shell->isOwnWorkTrack(QStringLiteral("failed")));
     EXPECT_FALSE(shell->hasLiveTrack(QStringLiteral("nope")));
     EXPECT_EQ(shell->notCompletedTrackCount(), 1) << "the failed track";
+}
+
+TEST_F(LibraryShellModelsTest, AnArtistEditFollowsTheStoredArtistProfile)
+{
+    insertTrack(QStringLiteral("t"), AnalysisStatus::Completed,
+                [](storage::Track& t) { t.artist = QStringLiteral("Someone Else"); });
+    settings::ArtistProfile profile;
+    profile.artistNames = {QStringLiteral("Nachtzug")};
+    preferences->setValue(settings::kArtistProfile.toString(),
+                          *settings::encodeArtistProfile(profile));
+    library::LibraryViewModel& libraryModel = *bound().library();
+    await(libraryModel.reloadTracks());
+
+    storage::Track edited = *libraryModel.tracks().find(QStringLiteral("t"));
+    edited.artist = QStringLiteral("Nachtzug & Friend");
+    await(libraryModel.updateTrackMetadata(edited));
+    EXPECT_TRUE(shell->isOwnWorkTrack(QStringLiteral("t")));
+    EXPECT_EQ(queryInt("SELECT is_own_work FROM tracks WHERE id = 't'"), 1);
 }
 
 TEST_F(LibraryShellModelsTest, ForwardsTheModelsAlertsAndFlags)
