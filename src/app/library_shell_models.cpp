@@ -31,18 +31,26 @@ QFuture<void> futureOf(QCoro::Task<> task, QObject* context)
     return future;
 }
 
-// The same for a task with a value, converted to T.
-template <class T, class Value>
-QFuture<T> futureOf(QCoro::Task<Value> task, QObject* context)
+// The same for a task with a value, turned into T by `convert`.
+template <class T, class Value, class Convert>
+QFuture<T> futureOf(QCoro::Task<Value> task, QObject* context, Convert convert)
 {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
     QFuture<T> future = promise->future();
-    QCoro::connect(std::move(task), context, [promise](Value value) {
-        promise->addResult(static_cast<T>(value));
-        promise->finish();
-    });
+    QCoro::connect(std::move(task), context,
+                   [promise, convert = std::move(convert)](const Value& value) {
+                       promise->addResult(convert(value));
+                       promise->finish();
+                   });
     return future;
+}
+
+template <class T, class Value>
+QFuture<T> futureOf(QCoro::Task<Value> task, QObject* context)
+{
+    return futureOf<T>(std::move(task), context,
+                       [](const Value& value) { return static_cast<T>(value); });
 }
 
 QFuture<void> done() { return QtFuture::makeReadyFuture(); }
@@ -263,18 +271,13 @@ QFuture<CancelAnalysisImpact> LibraryShellModels::fetchCancelImpact()
     if (!m_library) {
         return QtFuture::makeReadyFuture(CancelAnalysisImpact{});
     }
-    auto promise = std::make_shared<QPromise<CancelAnalysisImpact>>();
-    promise->start();
-    QFuture<CancelAnalysisImpact> future = promise->future();
-    QCoro::connect(
+    return futureOf<CancelAnalysisImpact>(
         m_library->fetchCancelAnalysisImpact(), this,
-        [promise](const library::CancelAnalysisImpact& impact) {
-            promise->addResult(CancelAnalysisImpact{static_cast<int>(impact.toRevertCompleted),
-                                                    static_cast<int>(impact.toRevertFailed),
-                                                    static_cast<int>(impact.toDelete)});
-            promise->finish();
+        [](const library::CancelAnalysisImpact& impact) {
+            return CancelAnalysisImpact{static_cast<int>(impact.toRevertCompleted),
+                                        static_cast<int>(impact.toRevertFailed),
+                                        static_cast<int>(impact.toDelete)};
         });
-    return future;
 }
 
 bool LibraryShellModels::canImport() const { return isImportLinked(); }

@@ -1,5 +1,7 @@
 #include "ui/genre_tokens.h"
 
+#include "storage/track_record.h"
+
 namespace quelto::ui::genre_tokens {
 
 namespace {
@@ -11,15 +13,7 @@ bool sameIgnoringCase(const QString& a, const QString& b)
 
 }  // namespace
 
-QStringList tokens(const QString& raw)
-{
-    QStringList out;
-    for (const QString& piece : raw.split(u',', Qt::SkipEmptyParts)) {
-        const QString trimmed = piece.trimmed();
-        if (!trimmed.isEmpty()) out.append(trimmed);
-    }
-    return out;
-}
+QStringList tokens(const QString& raw) { return storage::splitCommaList(raw); }
 
 QString join(const QStringList& list)
 {

@@ -75,7 +75,6 @@ QSize TrackArtworkThumbnail::targetPixels() const
 
 void TrackArtworkThumbnail::startLoad()
 {
-    m_image.reset();
     m_image = m_loader.request(m_trackId, m_artworkPath, targetPixels(), /*retry=*/true);
     update();
 }

@@ -19,6 +19,7 @@
 #include "app/views/shell_texts.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
+#include "ui/views/confirmation_alert.h"
 
 namespace quelto::app {
 
@@ -308,7 +309,7 @@ QMessageBox* ContentView::openAlert(const QString& title, const QString& message
 {
     // The title stands in the text as well: many window managers do not show it.
     auto* alert = new QMessageBox(QMessageBox::NoIcon, title, title, QMessageBox::NoButton, this);
-    alert->setInformativeText(message);
+    ui::setPlainInformativeText(alert, message);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     m_alert = alert;

@@ -3,9 +3,9 @@
 #include <QEasingCurve>
 #include <QEnterEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVariantAnimation>
 
+#include "ui/painting.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
@@ -27,9 +27,7 @@ QFont tabFont(bool selected)
 
 void fillRoundedRect(QPainter& painter, const QRectF& rect, const QColor& color)
 {
-    QPainterPath path;
-    path.addRoundedRect(rect, kCornerRadius, kCornerRadius);
-    painter.fillPath(path, color);
+    ui::painting::roundedBox(painter, rect, kCornerRadius, color, std::nullopt);
 }
 
 }  // namespace

@@ -5,36 +5,35 @@
 
 #include "app/views/shell_texts.h"
 #include "ui/theme.h"
+#include "ui/views/busy_spinner.h"
 
 namespace quelto::app {
 
 namespace {
-constexpr int kSpokes = 12;
-}
+constexpr int kSpinnerSize = 26;
+// The spinner's centre stands this far above the middle of the view; the text hangs below it.
+constexpr int kSpinnerRise = 16;
+}  // namespace
 
-LoadingView::LoadingView(QWidget* parent) : QWidget(parent), m_spin(new QTimer(this))
+LoadingView::LoadingView(QWidget* parent)
+    : QWidget(parent), m_spinner(new ui::BusySpinner(kSpinnerSize, this))
 {
     setMinimumSize(500, 360);
     setAccessibleName(texts::kOpeningLibrary.toString());
-    m_spin->setInterval(80);
-    connect(m_spin, &QTimer::timeout, this, [this] {
-        m_step = (m_step + 1) % kSpokes;
-        update();
-    });
 }
 
 void LoadingView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_spin->start();
     // Should no paint come (a minimised window), the work starts all the same.
     QTimer::singleShot(250, this, &LoadingView::announceAppearance);
 }
 
-void LoadingView::hideEvent(QHideEvent* event)
+void LoadingView::resizeEvent(QResizeEvent* event)
 {
-    m_spin->stop();
-    QWidget::hideEvent(event);
+    QWidget::resizeEvent(event);
+    m_spinner->move(width() / 2 - kSpinnerSize / 2,
+                    height() / 2 - kSpinnerRise - kSpinnerSize / 2);
 }
 
 void LoadingView::announceAppearance()
@@ -53,20 +52,10 @@ void LoadingView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().window());
 
     const QColor ink = palette().color(QPalette::WindowText);
-    const QPointF centre(width() / 2.0, height() / 2.0 - 16);
-    for (int i = 0; i < kSpokes; ++i) {
-        QColor spoke = ink;
-        spoke.setAlphaF(0.15 + 0.85 * (((i - m_step + kSpokes) % kSpokes) / double(kSpokes)));
-        painter.save();
-        painter.translate(centre);
-        painter.rotate(i * 360.0 / kSpokes);
-        painter.setPen(QPen(spoke, 2.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(0, -7), QPointF(0, -13));
-        painter.restore();
-    }
+    const qreal spinnerCentreY = height() / 2.0 - kSpinnerRise;
     painter.setFont(ui::theme::font13());
     painter.setPen(ink);
-    painter.drawText(QRectF(0, centre.y() + 24, width(), 24), Qt::AlignHCenter | Qt::AlignTop,
+    painter.drawText(QRectF(0, spinnerCentreY + 24, width(), 24), Qt::AlignHCenter | Qt::AlignTop,
                      texts::kOpeningLibrary.toString());
 
     if (!m_announced) {

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
-class QTimer;
+namespace quelto::ui {
+class BusySpinner;
+}
 
 namespace quelto::app {
 
@@ -20,13 +22,12 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void announceAppearance();
 
-    QTimer* m_spin = nullptr;
-    int m_step = 0;
+    ui::BusySpinner* m_spinner = nullptr;
     bool m_announced = false;
 };
 

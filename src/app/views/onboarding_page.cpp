@@ -6,13 +6,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/onboarding_texts.h"
 #include "import/import_minimum_duration.h"
 #include "platform/preferences.h"
+#include "ui/painting.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
@@ -79,9 +79,8 @@ protected:
         const theme::Scheme& s = schemeOf(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath surface;
-        surface.addRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
-        painter.fillPath(surface, theme::withOpacity(s.bgSurface, 0.55));
+        ui::painting::roundedBox(painter, QRectF(rect()), kCardRadius,
+                                 theme::withOpacity(s.bgSurface, 0.55), std::nullopt);
         painter.fillPath(
             onboarding::marchingAntsPath(QRectF(rect()), kCardRadius, {6, 4}, 1, m_phase),
             s.borderStrong);
@@ -184,9 +183,8 @@ protected:
         const theme::Scheme& s = schemeOf(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath face;
-        face.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(face, isDown() ? s.accent600 : s.accent);
+        ui::painting::roundedBox(painter, QRectF(rect()), 8, isDown() ? s.accent600 : s.accent,
+                                 std::nullopt);
         paintFace(painter, s.textOnAccent);
     }
 };

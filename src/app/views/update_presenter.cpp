@@ -7,6 +7,7 @@
 #include "app/updater_controller.h"
 #include "app/version.h"
 #include "app/views/shell_texts.h"
+#include "ui/views/confirmation_alert.h"
 
 namespace quelto::app {
 
@@ -48,7 +49,7 @@ void UpdatePresenter::present(const UpdateCheckResult& result)
     }
     auto* alert = new QMessageBox(icon, texts::kUpdatesTitle.toString(), title,
                                   QMessageBox::NoButton, m_window);
-    alert->setInformativeText(detail);
+    ui::setPlainInformativeText(alert, detail);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     QPushButton* ok = alert->addButton(texts::kOk.toString(), QMessageBox::AcceptRole);

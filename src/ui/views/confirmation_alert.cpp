@@ -1,8 +1,18 @@
 #include "ui/views/confirmation_alert.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace quelto::ui {
+
+void setPlainInformativeText(QMessageBox* box, const QString& text)
+{
+    box->setInformativeText(text);
+    // QMessageBox::setTextFormat reaches only the main text; its informative label is its own.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        label->setTextFormat(Qt::PlainText);
+    }
+}
 
 QMessageBox* openConfirmation(QWidget* parent, const Confirmation& confirmation,
                               std::function<void()> onConfirm)
@@ -12,7 +22,7 @@ QMessageBox* openConfirmation(QWidget* parent, const Confirmation& confirmation,
     box->setIcon(confirmation.icon);
     box->setWindowTitle(confirmation.title);
     box->setText(confirmation.title);
-    box->setInformativeText(confirmation.message);
+    setPlainInformativeText(box, confirmation.message);
     box->setTextFormat(Qt::PlainText);
     QPushButton* confirm = box->addButton(confirmation.confirmTitle, QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(confirmation.cancelTitle, QMessageBox::RejectRole);

@@ -17,6 +17,11 @@ struct Confirmation {
     QMessageBox::Icon icon = QMessageBox::Warning;
 };
 
+// Sets `box`'s informative text to be shown as written. Qt reads that text as rich text when it
+// looks like markup, and opens its links: a track title, a path or a feed's text must never
+// turn into formatting or a link.
+void setPlainInformativeText(QMessageBox* box, const QString& text);
+
 // Opens the alert without blocking: window-modal over `parent`'s window, or application-modal
 // without a parent. `onConfirm` runs when the destructive button is chosen; any other answer
 // runs nothing. The alert deletes itself when it closes.

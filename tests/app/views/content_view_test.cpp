@@ -170,6 +170,27 @@ TEST_F(ContentViewTest, EnqueueAllAlertTitlesTheCountAndQueuesOnAnalyze)
     EXPECT_EQ(models.calls.count(QStringLiteral("enqueueUnanalysedTracks")), 1);
 }
 
+TEST_F(ContentViewTest, AlertsShowTitlesAndPathsAsWritten)
+{
+    view();
+    const QString title = QStringLiteral("<b>Night</b> <a href=\"https://example.com\">Drive</a>");
+    models.raiseReachabilityAlert(title);
+    QMessageBox* alert = view().activeAlert();
+    ASSERT_TRUE(alert);
+    auto* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << "a tag's markup is not formatting or a link";
+    EXPECT_TRUE(label->text().contains(title));
+    alert->reject();
+
+    models.raiseWatchAlert(QStringLiteral("Can't scan <i>/music</i>."));
+    ASSERT_TRUE(view().activeAlert());
+    label = view().activeAlert()->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    view().activeAlert()->reject();
+}
+
 TEST_F(ContentViewTest, ReachabilityAndWatchAlertsClearTheirStateWhenClosed)
 {
     view();
