@@ -68,9 +68,4 @@ void copyReadTags(storage::Track& to, const storage::Track& from)
     to.updatedAt = from.updatedAt;
 }
 
-bool isArtworkFileStem(const QString& trackId)
-{
-    return !trackId.isEmpty() && !trackId.contains(u'/') && !trackId.contains(QChar(u'\0'));
-}
-
 }  // namespace quelto::library

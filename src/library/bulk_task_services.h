@@ -47,8 +47,4 @@ storage::Track withReadTags(storage::Track track, const import::TrackMetadata& r
 // updatedAt) from `from` to `to`.
 void copyReadTags(storage::Track& to, const storage::Track& from);
 
-// Whether "<trackId>.jpg" names a file directly inside the artwork folder: no separator, no
-// NUL, not empty.
-bool isArtworkFileStem(const QString& trackId);
-
 }  // namespace quelto::library

@@ -16,6 +16,7 @@
 #include "library/library_view_model.h"
 #include "platform/preferences.h"
 #include "platform/values.h"
+#include "storage/database_manager.h"
 #include "settings/keys.h"
 
 namespace quelto::library {
@@ -106,7 +107,7 @@ struct ReadTagsJob {
         // so a failed write leaves the track's artwork as it was. A file that cannot be written
         // still gets its path stored, as the row would name it anyway.
         std::optional<import::PendingArtwork> artwork;
-        if (read->artworkJPEGData && isArtworkFileStem(trackId)) {
+        if (read->artworkJPEGData && storage::DatabaseManager::namesArtworkFile(trackId)) {
             artwork.emplace(read->artworkJPEGData, trackId, artworkFolder);
             record.artworkPath = import::PendingArtwork::relativePath(trackId);
         }

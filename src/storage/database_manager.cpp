@@ -143,12 +143,16 @@ Result<void> DatabaseManager::deleteLocalStorage()
     return {};
 }
 
+bool DatabaseManager::namesArtworkFile(const QString& trackId)
+{
+    return !trackId.isEmpty() && !trackId.contains(QLatin1Char('/')) && !trackId.contains(QChar(0));
+}
+
 void DatabaseManager::deleteArtworkFiles(const QStringList& trackIds, const QString& artworkFolder)
 {
     const QDir folder(artworkFolder);
     for (const QString& id : trackIds) {
-        // An id is a file name here, never a path: one with a separator names no artwork.
-        if (id.isEmpty() || id.contains(QLatin1Char('/')) || id.contains(QChar(0))) {
+        if (!namesArtworkFile(id)) {
             continue;
         }
         std::error_code ignored;

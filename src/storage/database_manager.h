@@ -52,6 +52,9 @@ public:
     // removal that fails and returns its kFileDomain error; the pool stays released.
     [[nodiscard]] Result<void> deleteLocalStorage();
 
+    // Whether "<trackId>.jpg" names a file directly inside the artwork folder: an id is a file
+    // name there, never a path (no separator, no NUL, not empty).
+    static bool namesArtworkFile(const QString& trackId);
     // Removes "<id>.jpg" in artworkFolder for each id; missing files and failures are ignored.
     static void deleteArtworkFiles(const QStringList& trackIds, const QString& artworkFolder);
     // Replaces artworkFolder with an empty folder; failures are ignored.
