@@ -3,11 +3,11 @@
 #include <SQLiteCpp/Database.h>
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "analysis/analysis_worker.h"
 #include "app/logger.h"
 #include "import/file_name_tags.h"
+#include "import/tag_text.h"
 #include "library/library_queries.h"
 #include "library/library_sql.h"
 #include "library/library_texts.h"
@@ -36,9 +36,6 @@ const QString kManualPlaylistsSql = QStringLiteral(
 const QString kPlaylistEntriesSql =
     QStringLiteral("SELECT * FROM playlist_tracks ORDER BY position ASC");
 
-constexpr qint64 kEarliestFolderYear = 1950;
-constexpr qint64 kLatestFolderYear = 2100;
-
 // The file name without its last extension ("a.b.mp3" -> "a.b"; ".hidden" stays whole).
 QString fileStem(const QString& path)
 {
@@ -47,20 +44,10 @@ QString fileStem(const QString& path)
     return dot > 0 ? name.left(dot) : name;
 }
 
-// The year a folder is named after: a whole decimal number (optional sign) from 1950 to 2100.
+// The year a folder is named after, as the tag reader guesses it.
 std::optional<qint64> folderYear(const QString& filePath)
 {
-    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString folder = QFileInfo(QFileInfo(filePath).path()).fileName();
-    if (!wholeNumber.match(folder).hasMatch()) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 year = folder.toLongLong(&ok);
-    if (!ok || year < kEarliestFolderYear || year > kLatestFolderYear) {
-        return std::nullopt;
-    }
-    return year;
+    return import::yearFromFolderName(QFileInfo(QFileInfo(filePath).path()).fileName());
 }
 
 // The values of the backfill write of one track, or none when its names tell nothing.
