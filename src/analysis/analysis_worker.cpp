@@ -5,7 +5,7 @@
 
 #include "analysis/analysis_status.h"
 #include "analysis/loudness_service.h"
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "platform/context_await.h"
 #include "platform/preferences.h"
 

@@ -1,6 +1,6 @@
 #include "analysis/sound_job.h"
 
-#include "app/logger.h"
+#include "platform/logger.h"
 
 namespace quelto::analysis {
 

@@ -3,7 +3,7 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 
 namespace quelto::analysis {
 namespace {

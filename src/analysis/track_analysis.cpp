@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "analysis/tempo_key_analyzer.h"
-#include "app/logger.h"
+#include "platform/logger.h"
 
 namespace quelto::analysis {
 

@@ -4,7 +4,7 @@
 #include <QThread>
 
 #include "analysis/analysis_metatypes.h"
-#include "app/logger.h"
+#include "platform/logger.h"
 
 namespace quelto::analysis {
 

@@ -6,7 +6,7 @@
 #include "app/app_notifications.h"
 #include "app/launch_sequence.h"
 #include "app/library_shell_models.h"
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "app/playback_controls.h"
 #include "app/shell_models.h"
 #include "import/ffmpeg_tag_reader.h"

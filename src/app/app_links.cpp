@@ -2,7 +2,7 @@
 
 #include <QDesktopServices>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 
 namespace quelto::app {
 

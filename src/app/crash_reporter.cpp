@@ -13,9 +13,9 @@
 
 #include "app/crash_file.h"
 #include "app/crash_scrubber.h"
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "app/network_address.h"
-#include "app/state_paths.h"
+#include "platform/state_paths.h"
 #include "app/version.h"
 #include "platform/preferences.h"
 #include "platform/values.h"

@@ -16,7 +16,7 @@
 #include <QTextTable>
 #include <QUrl>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 
 namespace quelto::app {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "app/shell_models.h"
 #include "app/step_chain.h"
 

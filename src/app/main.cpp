@@ -3,7 +3,7 @@
 #include <csignal>
 
 #include "app/app_context.h"
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "app/version.h"
 #include "app/views/app_shell.h"
 #include "ui/application_look.h"

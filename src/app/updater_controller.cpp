@@ -4,7 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "app/network_address.h"
 
 namespace quelto::app {

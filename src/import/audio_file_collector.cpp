@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <cerrno>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/import_texts.h"
 #include "import/storage_classification.h"
 #include "platform/posix_error.h"

@@ -12,7 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/file_access_texts.h"
 #include "import/storage_classification.h"
 #include "platform/posix_error.h"

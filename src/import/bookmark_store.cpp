@@ -2,7 +2,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/file_access_texts.h"
 #include "platform/values.h"
 #include "storage/database_pool.h"

@@ -1,6 +1,6 @@
 #include "import/bounded_async_work.h"
 
-#include "app/logger.h"
+#include "platform/logger.h"
 
 namespace quelto::import {
 

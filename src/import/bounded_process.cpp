@@ -17,7 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "platform/posix_error.h"
 #include "platform/unique_fd.h"
 

@@ -6,7 +6,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/artwork_encoder.h"
 #include "import/bounded_process.h"
 #include "import/file_name_tags.h"

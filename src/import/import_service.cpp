@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/audio_file_collector.h"
 #include "import/import_minimum_duration.h"
 #include "import/import_texts.h"

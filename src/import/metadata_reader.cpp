@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/deadline.h"
 #include "import/media_file_info.h"
 #include "import/media_tags.h"

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QSaveFile>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/import_texts.h"
 #include "storage/schema.h"
 

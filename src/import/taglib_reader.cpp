@@ -15,7 +15,7 @@
 #include <taglib/textidentificationframe.h>
 #include <taglib/wavfile.h>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 
 namespace quelto::import {
 

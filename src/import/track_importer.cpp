@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/import_texts.h"
 #include "import/media_file_info.h"
 #include "import/metadata_reader.h"

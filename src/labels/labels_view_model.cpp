@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "labels/label_enrichment.h"
 #include "labels/labels_strings.h"
 #include "library/row_writers.h"

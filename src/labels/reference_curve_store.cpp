@@ -10,7 +10,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "labels/labels_strings.h"
 #include "labels/reference_curve.h"
 #include "platform/preferences.h"

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "analysis/analysis_error.h"
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/bookmark_resolver.h"
 #include "platform/result.h"
 

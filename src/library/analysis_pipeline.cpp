@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/staging.h"
 #include "library/library_texts.h"
 #include "platform/values.h"

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "analysis/analysis_worker.h"
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/file_name_tags.h"
 #include "import/tag_text.h"
 #include "library/library_queries.h"

@@ -7,7 +7,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/bookmark_store.h"
 #include "library/library_queries.h"
 #include "library/library_texts.h"

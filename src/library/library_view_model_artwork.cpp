@@ -8,7 +8,7 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/artwork_encoder.h"
 #include "library/library_edit_texts.h"
 #include "library/library_queries.h"

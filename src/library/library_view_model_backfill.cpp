@@ -7,7 +7,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/bookmark_store.h"
 #include "import/pending_artwork.h"
 #include "labels/label_enrichment.h"

@@ -5,7 +5,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "library/library_edit_texts.h"
 #include "library/library_queries.h"
 #include "library/library_sql.h"

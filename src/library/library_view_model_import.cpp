@@ -4,7 +4,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include "analysis/analysis_worker.h"
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/import_service.h"
 #include "import/import_session_store.h"
 #include "library/library_import_texts.h"

@@ -3,7 +3,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "analysis/analysis_worker.h"
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "library/library_queries.h"
 #include "library/library_texts.h"
 #include "library/library_view_model.h"

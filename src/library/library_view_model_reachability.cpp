@@ -6,7 +6,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "analysis/analysis_worker.h"
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/audio_file_collector.h"
 #include "import/bookmark_resolver.h"
 #include "import/partial_hash.h"

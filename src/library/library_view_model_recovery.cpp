@@ -5,7 +5,7 @@
 #include <QDateTime>
 
 #include "analysis/loudness_service.h"
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "library/library_queries.h"
 #include "library/library_texts.h"
 #include "library/library_view_model.h"

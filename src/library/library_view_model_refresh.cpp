@@ -3,7 +3,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include "analysis/analysis_worker.h"
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "library/library_queries.h"
 #include "library/library_sql.h"
 #include "library/library_texts.h"

@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QSocketNotifier>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 
 namespace quelto {
 

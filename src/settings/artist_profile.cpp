@@ -8,7 +8,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "platform/preferences.h"
 #include "platform/values.h"
 #include "settings/keys.h"

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "app/version.h"
 #include "platform/instance_lock.h"
 #include "storage/database_manager.h"

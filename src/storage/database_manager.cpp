@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "storage/database_pool.h"
 #include "storage/library_migrations.h"
 #include "storage/migration_runner.h"

@@ -8,7 +8,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/remixer_extraction.h"
 #include "storage/migration_bodies.h"
 #include "storage/sql_helpers.h"

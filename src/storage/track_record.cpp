@@ -9,7 +9,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/musical_keys.h"
 #include "platform/values.h"
 #include "storage/database_pool.h"

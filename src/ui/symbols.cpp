@@ -9,7 +9,7 @@
 #include <QHash>
 #include <QPainter>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 
 namespace quelto::ui::symbols {
 

@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/audio_file_collector.h"
 #include "watch/watch_texts.h"
 

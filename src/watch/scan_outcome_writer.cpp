@@ -3,7 +3,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/deadline.h"
 #include "storage/database_pool.h"
 #include "storage/record_io.h"

@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QSet>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "import/deadline.h"
 #include "import/import_minimum_duration.h"
 #include "import/storage_classification.h"

@@ -13,7 +13,7 @@
 
 #include "app/crash_file.h"
 #include "app/crash_reporter.h"
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "app/loopback_http_server.h"
 #include "platform/preferences.h"
 #include "support/log_capture.h"

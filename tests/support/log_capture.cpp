@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 
 namespace quelto::testing_support {
 

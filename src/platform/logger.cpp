@@ -1,4 +1,4 @@
-#include "app/logger.h"
+#include "platform/logger.h"
 
 #include <algorithm>
 #include <array>
@@ -18,7 +18,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include "app/state_paths.h"
+#include "platform/state_paths.h"
 #include "platform/values.h"
 
 namespace quelto {
@@ -145,7 +145,7 @@ const Logger& Logger::app()
 
 QString Logger::defaultLogDir()
 {
-    return app::stateDirectory() + QStringLiteral("/logs");
+    return stateDirectory() + QStringLiteral("/logs");
 }
 
 QString Logger::configure(const QString& logDir)

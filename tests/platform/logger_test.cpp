@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/logger.h"
+#include "platform/logger.h"
 #include "platform/values.h"
 #include "support/log_capture.h"
 

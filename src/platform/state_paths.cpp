@@ -1,9 +1,9 @@
-#include "app/state_paths.h"
+#include "platform/state_paths.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
-namespace quelto::app {
+namespace quelto {
 
 QString stateDirectory()
 {
@@ -19,4 +19,4 @@ QString stateDirectory()
     return base + QStringLiteral("/quelto");
 }
 
-}  // namespace quelto::app
+}  // namespace quelto
