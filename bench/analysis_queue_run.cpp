@@ -295,7 +295,7 @@ QJsonObject runAnalysisQueue(std::shared_ptr<storage::DatabasePool> pool, Prefer
     environment.analysisServices = serviceClock.wrap(
         library::AnalysisServices::system(options.ffmpegPath, options.stagingFolder));
     auto model = std::make_unique<library::LibraryViewModel>(std::move(environment));
-    analysis::AnalysisWorker worker(preferences, app::ReportingHooks{});
+    analysis::AnalysisWorker worker(preferences, ReportingHooks{});
     model->setAnalysisWorker(&worker);
     TimedTrackSource source(*model);
 

@@ -87,7 +87,7 @@ public:
     AsyncEvent ended;
 };
 
-AnalysisWorker::AnalysisWorker(Preferences& preferences, app::ReportingHooks reporting,
+AnalysisWorker::AnalysisWorker(Preferences& preferences, ReportingHooks reporting,
                                QObject* parent, Clock clock)
     : QObject(parent),
       m_preferences(preferences),
@@ -256,7 +256,7 @@ void AnalysisWorker::enterIdle()
         changed = true;
         Logger::analysis().info(QStringLiteral("Analysis idle"));
         m_reporting.leaveBreadcrumb(
-            kCategory, QStringLiteral("Analysis batch ended"), app::Severity::Info,
+            kCategory, QStringLiteral("Analysis batch ended"), Severity::Info,
             {{QStringLiteral("completed"), QString::number(m_stats.sessionCompletedCount())},
              {QStringLiteral("failed"), QString::number(m_stats.sessionFailedCount())}});
     }
@@ -289,7 +289,7 @@ void AnalysisWorker::beginTrack(const storage::Track& track, qint64 pending)
         Logger::analysis().info(
             QStringLiteral("Analysis batch started, %1 tracks pending").arg(pending));
         m_reporting.leaveBreadcrumb(kCategory, QStringLiteral("Analysis batch started"),
-                                    app::Severity::Info,
+                                    Severity::Info,
                                     {{QStringLiteral("queued"), QString::number(pending)}});
     }
     const QString title = track.title.value_or(track.id.value);

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "analysis/analysis_track_source.h"
-#include "app/reporting_hooks.h"
+#include "platform/reporting_hooks.h"
 #include "platform/cancel_token.h"
 
 namespace quelto {
@@ -76,7 +76,7 @@ public:
 
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    AnalysisWorker(Preferences& preferences, app::ReportingHooks reporting,
+    AnalysisWorker(Preferences& preferences, ReportingHooks reporting,
                    QObject* parent = nullptr, Clock clock = {});
     ~AnalysisWorker() override;
 
@@ -138,7 +138,7 @@ private:
     void setPendingCount(qint64 count);
 
     Preferences& m_preferences;
-    app::ReportingHooks m_reporting;
+    ReportingHooks m_reporting;
     Clock m_clock;
 
     AnalysisTrackSource* m_library = nullptr;

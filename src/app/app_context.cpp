@@ -61,7 +61,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
         Logger::analysis().error(ffmpeg.error().message);
     }
     auto models = std::make_unique<LibraryShellModels>(
-        *m_bus, *m_importSession, *m_preferences, ReportingHooks::to(*m_crashReporter),
+        *m_bus, *m_importSession, *m_preferences, m_crashReporter->hooks(),
         library::AnalysisServices::system(ffmpeg.value_or(QString()), m_options.temporaryFolder));
     LibraryShellModels* library = models.get();
     m_library = library;

@@ -359,4 +359,16 @@ void CrashReporter::discardPendingCrashFiles()
     }
 }
 
+ReportingHooks CrashReporter::hooks()
+{
+    ReportingHooks hooks;
+    hooks.capture = [this](const Error& error, const Extras& extras) { capture(error, extras); };
+    hooks.captureMessage = [this](const QString& message, Severity level, const Extras& extras) {
+        captureMessage(message, level, extras);
+    };
+    hooks.breadcrumb = [this](const QString& category, const QString& message, Severity level,
+                              const Extras& data) { breadcrumb(category, message, level, data); };
+    return hooks;
+}
+
 }  // namespace quelto::app

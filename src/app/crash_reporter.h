@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "platform/reporting_hooks.h"
 #include "platform/result.h"
 
 class QNetworkAccessManager;
@@ -28,11 +29,8 @@ namespace quelto::app {
 inline constexpr auto kCrashReportingEnabledKey = "crashReportingEnabled";
 inline constexpr auto kAnonymousInstallIdKey = "anonymousInstallID";
 
-enum class Severity { Debug, Info, Warning, Error, Fatal };
 // "debug", "info", "warning", "error", "fatal"
 QString severityName(Severity level);
-
-using Extras = QMap<QString, QString>;
 
 struct CrashReporterOptions {
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -78,6 +76,9 @@ public:
     // crash files an earlier run left. Writes its decision to the "app" log.
     void start();
     bool isEnabled() const { return m_enabled.load(); }
+
+    // Hooks that hand everything to this reporter, which must outlive every user of the hooks.
+    ReportingHooks hooks();
 
     void breadcrumb(const QString& category, const QString& message, Severity level,
                     const std::optional<Extras>& data = std::nullopt);

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/reporting_hooks.h"
+#include "platform/reporting_hooks.h"
 #include "app/shell_models.h"
 // Before anything that includes analysis/decode_pass.h: that header's analysis::CancelToken
 // would otherwise take the place of quelto::CancelToken in the analysis queue's interface.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "analysis/analysis_track_source.h"
-#include "app/reporting_hooks.h"
+#include "platform/reporting_hooks.h"
 #include "library/analysis_pipeline.h"
 #include "library/batch_field_decision.h"
 #include "library/bulk_task_services.h"
@@ -102,7 +102,7 @@ struct MissingFilesPrompt {
 struct LibraryEnvironment {
     std::shared_ptr<storage::DatabasePool> pool;
     AnalysisServices analysisServices;
-    app::ReportingHooks reporting;
+    ReportingHooks reporting;
     // Called with a track id whenever that track's row is re-read after an analysis change:
     // drops its cached waveform peaks and band spectrum. May be empty.
     std::function<void(const QString& trackId)> forgetCachedSound;

@@ -36,9 +36,9 @@ BookmarkError unresolvedBookmark()
 }
 
 // The extras every analysis report carries about the file.
-app::Extras fileExtras(const Track& track)
+Extras fileExtras(const Track& track)
 {
-    app::Extras extras;
+    Extras extras;
     extras.insert(QStringLiteral("file_ext"), QFileInfo(track.filePath).suffix().toLower());
     if (track.durationSeconds && std::isfinite(*track.durationSeconds)) {
         extras.insert(QStringLiteral("duration_seconds"),
@@ -207,7 +207,7 @@ QCoro::Task<> LibraryViewModel::completeAnalysis(Track track, AnalysisPipelineRe
     if (missing.isEmpty()) {
         co_return;
     }
-    app::Extras extras = fileExtras(track);
+    Extras extras = fileExtras(track);
     extras.insert(QStringLiteral("stage"), texts::kStageTrackAnalysisPartial);
     extras.insert(QStringLiteral("missing_fields"), missing.join(QLatin1Char(',')));
     extras.insert(QStringLiteral("missing_count"), QString::number(missing.size()));
@@ -215,7 +215,7 @@ QCoro::Task<> LibraryViewModel::completeAnalysis(Track track, AnalysisPipelineRe
         extras.insert(QStringLiteral("ffmpeg_stderr_tail"), *result.outcome.redactedStderrTail);
     }
     m_environment.reporting.sendMessage(texts::partialParseMessage(missing.size()),
-                                        app::Severity::Warning, extras);
+                                        Severity::Warning, extras);
     Logger::analysis().error(texts::kLogPartialParse.arg(name, missing.join(QLatin1Char(','))));
 }
 
@@ -233,7 +233,7 @@ QCoro::Task<> LibraryViewModel::runAnalysisFailure(QString trackId, AnalysisRunE
     if (decision.kind != FailureDecision::Kind::CountedFailure || !decision.reported) {
         co_return;
     }
-    app::Extras extras = fileExtras(track);
+    Extras extras = fileExtras(track);
     extras.insert(QStringLiteral("stage"), texts::kStageTrackAnalysis);
     extras.insert(QStringLiteral("error_subtype"), failureReasonCode(error));
     extras.insert(QStringLiteral("attempt"), QString::number(track.analysisAttempts + 1));

@@ -91,8 +91,8 @@ class AnalysisWorkerTest : public ::testing::Test {
 protected:
     AnalysisWorkerTest()
     {
-        hooks.breadcrumb = [this](const QString&, const QString& message, app::Severity,
-                                  const app::Extras& data) {
+        hooks.breadcrumb = [this](const QString&, const QString& message, Severity,
+                                  const Extras& data) {
             breadcrumbs.push_back({message, data});
         };
         worker = std::make_unique<AnalysisWorker>(preferences, hooks);
@@ -113,8 +113,8 @@ protected:
 
     QTemporaryDir dir;
     Preferences preferences{dir.filePath(QStringLiteral("settings.json"))};
-    app::ReportingHooks hooks;
-    std::vector<std::pair<QString, app::Extras>> breadcrumbs;
+    ReportingHooks hooks;
+    std::vector<std::pair<QString, Extras>> breadcrumbs;
     FakeLibrary library;
     std::unique_ptr<AnalysisWorker> worker;
 };

@@ -47,7 +47,7 @@ TEST(LibraryCrashChild, AnalysesUntilKilled)
     LibraryViewModel model(std::move(environment));
     QTemporaryDir settings;
     Preferences preferences(settings.filePath(QStringLiteral("settings.json")));
-    analysis::AnalysisWorker worker(preferences, app::ReportingHooks());
+    analysis::AnalysisWorker worker(preferences, ReportingHooks());
     worker.setLibrary(&model);
     model.setAnalysisWorker(&worker);
     worker.start();

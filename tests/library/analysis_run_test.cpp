@@ -244,7 +244,7 @@ TEST_F(AnalysisRun, APartialLoudnessResultCompletesAndIsReported)
     ASSERT_EQ(reports.messages.size(), 1u);
     EXPECT_EQ(reports.messages[0].message,
               QStringLiteral("Partial loudness parse (2 fields missing)"));
-    const app::Extras& extras = reports.messages[0].extras;
+    const Extras& extras = reports.messages[0].extras;
     EXPECT_EQ(extras.value(QStringLiteral("stage")), QStringLiteral("track_analysis_partial"));
     EXPECT_EQ(extras.value(QStringLiteral("missing_fields")),
               QStringLiteral("Loudness range,True peak"));
@@ -296,7 +296,7 @@ TEST_F(AnalysisRun, ACountedFailureIsRetriedAndReportedWithItsFigures)
     EXPECT_EQ(row->analysisStatus, AnalysisStatus::Pending);
     EXPECT_EQ(row->analysisAttempts, 1);
     ASSERT_EQ(reports.captures.size(), 1u);
-    const app::Extras& extras = reports.captures[0].extras;
+    const Extras& extras = reports.captures[0].extras;
     EXPECT_EQ(extras.value(QStringLiteral("stage")), QStringLiteral("track_analysis"));
     EXPECT_EQ(extras.value(QStringLiteral("error_subtype")), QStringLiteral("parseFailure"));
     EXPECT_EQ(extras.value(QStringLiteral("attempt")), QStringLiteral("1"));

@@ -93,18 +93,18 @@ AnalysisServices FakeAnalysis::services(std::shared_ptr<FakeAnalysis> self)
     return services;
 }
 
-app::ReportingHooks CapturedReports::hooks()
+ReportingHooks CapturedReports::hooks()
 {
-    app::ReportingHooks hooks;
-    hooks.capture = [this](const Error& error, const app::Extras& extras) {
+    ReportingHooks hooks;
+    hooks.capture = [this](const Error& error, const Extras& extras) {
         captures.push_back({error.message, extras});
     };
-    hooks.captureMessage = [this](const QString& message, app::Severity,
-                                  const app::Extras& extras) {
+    hooks.captureMessage = [this](const QString& message, Severity,
+                                  const Extras& extras) {
         messages.push_back({message, extras});
     };
-    hooks.breadcrumb = [this](const QString&, const QString& message, app::Severity,
-                              const app::Extras& data) {
+    hooks.breadcrumb = [this](const QString&, const QString& message, Severity,
+                              const Extras& data) {
         breadcrumbs.push_back({message, data});
     };
     return hooks;

@@ -53,13 +53,13 @@ struct FakeAnalysis {
 struct CapturedReports {
     struct Report {
         QString message;  // the error's message, or the message of a captured text
-        app::Extras extras;
+        Extras extras;
     };
     std::vector<Report> captures;
     std::vector<Report> messages;
     std::vector<Report> breadcrumbs;
 
-    app::ReportingHooks hooks();
+    ReportingHooks hooks();
 };
 
 // A library model on a fresh temporary library with fake analysis services, and helpers to put

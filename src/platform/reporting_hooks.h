@@ -1,12 +1,17 @@
 #pragma once
 
-#include <QString>
 #include <functional>
 
-#include "app/crash_reporter.h"
+#include <QMap>
+#include <QString>
+
 #include "platform/result.h"
 
-namespace quelto::app {
+namespace quelto {
+
+enum class Severity { Debug, Info, Warning, Error, Fatal };
+
+using Extras = QMap<QString, QString>;
 
 // The crash-reporting calls a service makes besides Logger::logError, as callables, so the
 // service does not hold the reporter itself and tests can watch what would be sent. Each member
@@ -18,24 +23,6 @@ struct ReportingHooks {
     std::function<void(const QString& category, const QString& message, Severity level,
                        const Extras& data)>
         breadcrumb;
-
-    // Hooks that hand everything to `reporter`, which must outlive every user of the hooks.
-    static ReportingHooks to(CrashReporter& reporter)
-    {
-        ReportingHooks hooks;
-        hooks.capture = [&reporter](const Error& error, const Extras& extras) {
-            reporter.capture(error, extras);
-        };
-        hooks.captureMessage = [&reporter](const QString& message, Severity level,
-                                           const Extras& extras) {
-            reporter.captureMessage(message, level, extras);
-        };
-        hooks.breadcrumb = [&reporter](const QString& category, const QString& message,
-                                       Severity level, const Extras& data) {
-            reporter.breadcrumb(category, message, level, data);
-        };
-        return hooks;
-    }
 
     void sendCapture(const Error& error, const Extras& extras) const
     {
@@ -58,4 +45,4 @@ struct ReportingHooks {
     }
 };
 
-}  // namespace quelto::app
+}  // namespace quelto
