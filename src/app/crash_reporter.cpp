@@ -16,7 +16,7 @@
 #include "platform/logger.h"
 #include "app/network_address.h"
 #include "platform/state_paths.h"
-#include "app/version.h"
+#include "platform/version.h"
 #include "platform/preferences.h"
 #include "platform/values.h"
 

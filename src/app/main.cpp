@@ -4,7 +4,7 @@
 
 #include "app/app_context.h"
 #include "platform/logger.h"
-#include "app/version.h"
+#include "platform/version.h"
 #include "app/views/app_shell.h"
 #include "ui/application_look.h"
 

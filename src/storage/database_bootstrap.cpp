@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "platform/logger.h"
-#include "app/version.h"
+#include "platform/version.h"
 #include "platform/instance_lock.h"
 #include "storage/database_manager.h"
 #include "storage/storage_error.h"

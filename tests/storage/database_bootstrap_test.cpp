@@ -7,7 +7,7 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include "app/version.h"
+#include "platform/version.h"
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"

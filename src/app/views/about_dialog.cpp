@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_links.h"
-#include "app/version.h"
+#include "platform/version.h"
 #include "app/views/shell_texts.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"

@@ -5,7 +5,7 @@
 
 #include "app/app_links.h"
 #include "app/updater_controller.h"
-#include "app/version.h"
+#include "platform/version.h"
 #include "app/views/shell_texts.h"
 #include "ui/views/confirmation_alert.h"
 

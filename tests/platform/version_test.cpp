@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/version.h"
+#include "platform/version.h"
 
 namespace quelto {
 namespace {
