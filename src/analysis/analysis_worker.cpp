@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <numeric>
 
-#include "analysis/analysis_status.h"
+#include "values/analysis_status.h"
 #include "analysis/loudness_service.h"
 #include "platform/logger.h"
 #include "platform/context_await.h"

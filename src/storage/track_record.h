@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "analysis/analysis_status.h"
+#include "values/analysis_status.h"
 #include "platform/result.h"
 #include "storage/record_ids.h"
 #include "storage/record_io.h"

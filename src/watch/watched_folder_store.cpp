@@ -3,7 +3,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include "analysis/analysis_status.h"
+#include "values/analysis_status.h"
 #include "storage/record_io.h"
 #include "storage/schema.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/analysis_status.h"
+#include "values/analysis_status.h"
 
 namespace quelto::analysis {
 

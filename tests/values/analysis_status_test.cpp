@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "analysis/analysis_status.h"
+#include "values/analysis_status.h"
 
 namespace quelto::analysis {
 namespace {
