@@ -10,7 +10,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "platform/logger.h"
-#include "import/musical_keys.h"
+#include "values/musical_keys.h"
 #include "platform/values.h"
 #include "storage/database_pool.h"
 #include "storage/record_texts.h"

@@ -1,4 +1,4 @@
-#include "import/musical_keys.h"
+#include "values/musical_keys.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "import/musical_keys.h"
+#include "values/musical_keys.h"
 
 namespace quelto::import {
 namespace {
