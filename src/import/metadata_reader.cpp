@@ -7,7 +7,7 @@
 #include "import/media_file_info.h"
 #include "import/media_tags.h"
 #include "import/mix_type.h"
-#include "import/remixer_extraction.h"
+#include "values/remixer_extraction.h"
 #include "import/taglib_reader.h"
 #include "platform/preferences.h"
 #include "settings/keys.h"

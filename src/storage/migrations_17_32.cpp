@@ -9,7 +9,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "platform/logger.h"
-#include "import/remixer_extraction.h"
+#include "values/remixer_extraction.h"
 #include "storage/migration_bodies.h"
 #include "storage/sql_helpers.h"
 

@@ -1,4 +1,4 @@
-#include "import/remixer_extraction.h"
+#include "values/remixer_extraction.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "import/remixer_extraction.h"
+#include "values/remixer_extraction.h"
 
 namespace quelto::import {
 namespace {
