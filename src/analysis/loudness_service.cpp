@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "import/bounded_process.h"
+#include "platform/bounded_process.h"
 #include "platform/ffmpeg_locator.h"
 
 namespace quelto::analysis {

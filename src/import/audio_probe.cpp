@@ -6,7 +6,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "import/deadline.h"
+#include "platform/deadline.h"
 #include "platform/local_media_file.h"
 
 namespace quelto::import {

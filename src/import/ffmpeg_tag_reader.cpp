@@ -8,7 +8,7 @@
 
 #include "platform/logger.h"
 #include "import/artwork_encoder.h"
-#include "import/bounded_process.h"
+#include "platform/bounded_process.h"
 #include "import/file_name_tags.h"
 #include "import/media_file_info.h"
 #include "import/metadata_error.h"

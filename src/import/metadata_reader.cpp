@@ -3,7 +3,7 @@
 #include <QFileInfo>
 
 #include "platform/logger.h"
-#include "import/deadline.h"
+#include "platform/deadline.h"
 #include "import/media_file_info.h"
 #include "import/media_tags.h"
 #include "import/mix_type.h"

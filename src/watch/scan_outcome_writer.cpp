@@ -4,7 +4,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "platform/logger.h"
-#include "import/deadline.h"
+#include "platform/deadline.h"
 #include "storage/database_pool.h"
 #include "storage/record_io.h"
 #include "storage/sql_helpers.h"

@@ -6,7 +6,7 @@
 #include <QSet>
 
 #include "platform/logger.h"
-#include "import/deadline.h"
+#include "platform/deadline.h"
 #include "import/import_minimum_duration.h"
 #include "import/storage_classification.h"
 #include "platform/preferences.h"

@@ -5,8 +5,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "import/bounded_async_work.h"
-#include "import/deadline.h"
+#include "platform/bounded_async_work.h"
+#include "platform/deadline.h"
 #include "platform/values.h"
 #include "storage/database_pool.h"
 #include "watch/volume_path.h"

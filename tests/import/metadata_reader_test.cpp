@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "import/bounded_async_work.h"
+#include "platform/bounded_async_work.h"
 #include "import/media_file_info.h"
 #include "import/metadata_error.h"
 #include "import/metadata_reader.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "import/bounded_async_work.h"
+#include "platform/bounded_async_work.h"
 
 namespace quelto::import {
 

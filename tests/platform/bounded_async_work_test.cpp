@@ -1,4 +1,4 @@
-#include "import/bounded_async_work.h"
+#include "platform/bounded_async_work.h"
 
 #include <atomic>
 #include <future>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "import/deadline.h"
+#include "platform/deadline.h"
 #include "support/storage_fixture.h"
 
 namespace quelto::import {

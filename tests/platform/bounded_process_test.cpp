@@ -1,4 +1,4 @@
-#include "import/bounded_process.h"
+#include "platform/bounded_process.h"
 
 #include <cerrno>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "import/bounded_async_work.h"
+#include "platform/bounded_async_work.h"
 
 #include "platform/logger.h"
 
