@@ -14,7 +14,7 @@
 #include "import/pending_artwork.h"
 #include "import/refreshed_tags.h"
 #include "labels/label_enrichment.h"
-#include "library/row_writers.h"
+#include "storage/row_writers.h"
 #include "platform/preferences.h"
 #include "platform/values.h"
 #include "settings/artist_profile.h"

@@ -8,7 +8,7 @@
 #include "platform/logger.h"
 #include "labels/label_enrichment.h"
 #include "labels/labels_strings.h"
-#include "library/row_writers.h"
+#include "storage/row_writers.h"
 #include "platform/values.h"
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"

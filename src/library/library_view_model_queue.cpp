@@ -7,7 +7,7 @@
 #include "library/library_queries.h"
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
-#include "library/row_writers.h"
+#include "storage/row_writers.h"
 #include "platform/values.h"
 #include "storage/sql_helpers.h"
 

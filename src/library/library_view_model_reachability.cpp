@@ -14,7 +14,7 @@
 #include "library/library_queries.h"
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
-#include "library/row_writers.h"
+#include "storage/row_writers.h"
 #include "platform/mount_watcher.h"
 #include "platform/values.h"
 

@@ -1,4 +1,4 @@
-#include "library/row_writers.h"
+#include "storage/row_writers.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
