@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "library/artwork_cache.h"
+#include "storage/artwork_cache.h"
 #include "ui/symbols.h"
 #include "ui/theme_environment.h"
 

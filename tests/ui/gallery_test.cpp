@@ -18,7 +18,7 @@
 #include "ui/tag_chip.h"
 #include "ui/track_artwork_thumbnail.h"
 #include "ui/waveform_view.h"
-#include "library/artwork_cache.h"
+#include "storage/artwork_cache.h"
 #include "ui_test_support.h"
 
 namespace quelto::ui {

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "library/artwork_cache.h"
+#include "storage/artwork_cache.h"
 #include "ui/track_artwork_thumbnail.h"
 #include "ui_test_support.h"
 

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "library/artwork_cache.h"
+#include "storage/artwork_cache.h"
 
 namespace quelto::library {
 namespace {

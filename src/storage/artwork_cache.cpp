@@ -1,4 +1,4 @@
-#include "library/artwork_cache.h"
+#include "storage/artwork_cache.h"
 
 #include <QDir>
 #include <QFileInfo>
