@@ -11,6 +11,7 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include "build_config.h"
 #include "app/crash_file.h"
 #include "app/crash_scrubber.h"
 #include "platform/logger.h"

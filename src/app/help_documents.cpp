@@ -16,6 +16,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include "build_config.h"
 #include "platform/logger.h"
 
 namespace quelto::app {

@@ -2,6 +2,7 @@
 #include <QIcon>
 #include <csignal>
 
+#include "build_config.h"
 #include "app/app_context.h"
 #include "platform/logger.h"
 #include "platform/version.h"

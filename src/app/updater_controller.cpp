@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "build_config.h"
 #include "platform/logger.h"
 #include "app/network_address.h"
 

@@ -1,4 +1,5 @@
 #include "platform/version.h"
+#include "build_config.h"
 
 namespace quelto {
 

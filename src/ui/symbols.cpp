@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPainter>
 
+#include "build_config.h"
 #include "platform/logger.h"
 
 namespace quelto::ui::symbols {

@@ -1,3 +1,4 @@
+#include "build_config.h"
 #include "analysis/loudness_service.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "build_config.h"
 #include "platform/version.h"
 
 namespace quelto {
