@@ -46,6 +46,22 @@ TEST(RunningRowVerdicts, StuckBeyondFourTimesTheBudget)
 class CrashRecovery : public LibraryModelTest {
 protected:
     // A running row last touched `secondsAgo` before now.
+    // The elapsed time is measured against the clock when recovery runs: a second boundary
+    // passed on a loaded machine adds one.
+    static bool hasStuckLine(const QStringList& lines, QStringView name, qint64 secondsAgo,
+                             int budget)
+    {
+        for (const qint64 elapsed : {secondsAgo, secondsAgo + 1}) {
+            if (lines.contains(QStringLiteral("Stuck running >4\u00d7 budget: %1 (%2s elapsed, budget %3s)")
+                                   .arg(name)
+                                   .arg(elapsed)
+                                   .arg(budget))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void insertRunning(const QString& id, qint64 secondsAgo, std::optional<double> duration,
                        qint64 attempts, std::optional<QString> title = QStringLiteral("Title"))
     {
@@ -105,8 +121,7 @@ TEST_F(CrashRecovery, RowsGoBackToPendingAndStuckOnesCountATimedOutAttempt)
         0);
 
     const QStringList lines = log.messages(QStringLiteral("analysis"));
-    EXPECT_TRUE(lines.contains(
-        QStringLiteral("Stuck running >4\u00d7 budget: Long Night (3600s elapsed, budget 51s)")))
+    EXPECT_TRUE(hasStuckLine(lines, u"Long Night", 3600, 51))
         << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(
         lines.contains(QStringLiteral("Crash recovery: reset 2 running tracks to pending, "
@@ -119,9 +134,9 @@ TEST_F(CrashRecovery, StuckRowWithoutTitleIsNamedByItsId)
     insertRunning(QStringLiteral("no-title"), 7200, 120, 0, std::nullopt);
     storage::LogCapture log;
     await(model->recoverInterruptedAnalyses());
-    EXPECT_TRUE(log.messages(QStringLiteral("analysis"))
-                    .contains(QStringLiteral(
-                        "Stuck running >4\u00d7 budget: no-title (7200s elapsed, budget 45s)")));
+    const QStringList lines = log.messages(QStringLiteral("analysis"));
+    EXPECT_TRUE(hasStuckLine(lines, u"no-title", 7200, 45))
+        << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(CrashRecovery, AFailedWriteChangesNoRowAndIsReported)
