@@ -126,7 +126,8 @@ void AppContext::endWithStuckImport()
 {
     // Only a read stuck in the kernel (a volume that does not answer) gets here. The import
     // thread still uses the services, so they cannot be taken down under it; the process ends
-    // instead. The database keeps every committed import: its journal undoes an open write.
+    // instead, with a failure status since it did not shut down in order. The database keeps
+    // every committed import: its journal undoes an open write.
     Logger::app().error(QStringLiteral("The import did not stop within %1 ms of quitting; "
                                        "QUELTO ends without waiting for it")
                             .arg(kImportStopLimit.count()));
@@ -134,7 +135,7 @@ void AppContext::endWithStuckImport()
         m_preferences->sync();
     }
     Logger::closeSessionFile();
-    std::_Exit(EXIT_SUCCESS);
+    std::_Exit(EXIT_FAILURE);
 }
 
 void AppContext::start()
