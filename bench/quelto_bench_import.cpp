@@ -213,7 +213,8 @@ int main(int argc, char** argv)
                      });
     QElapsedTimer timer;
     timer.start();
-    service->requestImport(options.roots, database.artworkFolder());
+    store.followImportRun(service->requestImport(options.roots, database.artworkFolder()),
+                          import::ImportProgress{});
     loop.exec();
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     QCoreApplication::processEvents();  // the last publications

@@ -1,6 +1,8 @@
 #include "app/app_context.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <cstdlib>
 
 #include "analysis/waveform_peaks_cache.h"
 #include "app/app_notifications.h"
@@ -98,10 +100,12 @@ AppContext::~AppContext()
     m_launch.reset();
     m_updater.reset();
     m_playback.reset();
-    // A running import stops before its next file; what it wrote stays.
+    // A running import stops the file it reads (ffmpeg runs end at once); what it wrote stays.
     m_importService->cancelImport();
     m_importThread.quit();
-    m_importThread.wait();
+    if (!m_importThread.wait(QDeadlineTimer(kImportStopLimit))) {
+        endWithStuckImport();
+    }
     m_models.reset();  // stops the analysis queue and waits for the model's work
     m_mounts.reset();
     m_peaksCache.reset();  // after the model, which tells it of changed peaks
@@ -116,6 +120,22 @@ AppContext::~AppContext()
     if (m_preferences) {
         m_preferences->sync();
     }
+}
+
+void AppContext::endWithStuckImport()
+{
+    // Only a read stuck in the kernel (a volume that does not answer) gets here. The import
+    // thread still uses the services, so they cannot be taken down under it; the process ends
+    // instead, with a failure status since it did not shut down in order. The database keeps
+    // every committed import: its journal undoes an open write.
+    Logger::app().error(QStringLiteral("The import did not stop within %1 ms of quitting; "
+                                       "QUELTO ends without waiting for it")
+                            .arg(kImportStopLimit.count()));
+    if (m_preferences) {
+        m_preferences->sync();
+    }
+    Logger::closeSessionFile();
+    std::_Exit(EXIT_FAILURE);
 }
 
 void AppContext::start()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QString>
 #include <QThread>
 #include <memory>
@@ -86,7 +88,13 @@ public:
     PlaybackControls& playback() { return *m_playback; }
     LaunchSequence& launch() { return *m_launch; }
 
+    // How long quitting waits for a cancelled import to stop; the rest of the shutdown fits
+    // in what is left of two seconds.
+    static constexpr std::chrono::milliseconds kImportStopLimit{1500};
+
 private:
+    [[noreturn]] void endWithStuckImport();
+
     Options m_options;
     // Declared in the order they are built; members are destroyed in reverse.
     std::unique_ptr<Preferences> m_preferences;

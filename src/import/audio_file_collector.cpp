@@ -1,10 +1,13 @@
 #include "import/audio_file_collector.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/logger.h"
@@ -27,6 +30,37 @@ void take(const QString& file, const QString& root, const MountTable& mounts, Co
 void logEnumerationError(const QString& path, const QString& reason)
 {
     Logger::imports().error(texts::kLogEnumerationError.toString().arg(path, reason));
+}
+
+// The entries of the open folder whose names do not come back from a QString as they were:
+// QDir lists them under a name that opens nothing. Audio files and folders among them (dot
+// ones aside, as the walk skips those) are recorded, in name order.
+void recordUndecodableNames(DIR* dir, const QString& folder, CollectedFiles& into)
+{
+    QList<ImportFailure> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.')) {
+            continue;
+        }
+        const QString decoded = QFile::decodeName(name);
+        if (QFile::encodeName(decoded) == name) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        const QString path = QDir(folder).filePath(decoded);
+        if (S_ISDIR(st.st_mode)) {
+            found.append({path, texts::kFolderNameNotUtf8});
+        } else if (S_ISREG(st.st_mode) && hasAudioFileExtension(decoded)) {
+            found.append({path, texts::kFileNameNotUtf8});
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const ImportFailure& a, const ImportFailure& b) { return a.path < b.path; });
+    into.undecodableNames.append(found);
 }
 
 }  // namespace
@@ -67,12 +101,13 @@ void collectAudioFiles(const QString& root, const MountTable& mounts, CollectedF
     while (!folders.isEmpty()) {
         const QString folder = folders.takeLast();
         // opendir tells an unreadable folder from an empty one, which QDir does not.
-        DIR* probe = ::opendir(QFile::encodeName(folder).constData());
-        if (probe == nullptr) {
+        DIR* raw = ::opendir(QFile::encodeName(folder).constData());
+        if (raw == nullptr) {
             logEnumerationError(folder, posixError(errno, folder).message);
             continue;
         }
-        ::closedir(probe);
+        recordUndecodableNames(raw, folder, into);
+        ::closedir(raw);
         const QFileInfoList entries = QDir(folder).entryInfoList(
             QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
         QStringList subfolders;

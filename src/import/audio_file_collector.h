@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "import/import_session_store.h"
 #include "platform/cancel_token.h"
 #include "platform/mount_table.h"
 
@@ -28,6 +29,10 @@ struct ImportCandidate {
 struct CollectedFiles {
     std::vector<ImportCandidate> candidates;
     QStringList cloudHosted;  // audio files in cloud-storage folders: never imported
+    // Audio files, and folders, whose names are not UTF-8 (a name from an old disk in Latin-1,
+    // say): no path QUELTO can hold opens them. Each is shown as its name decodes, with the
+    // replacement character for what does not, and the reason.
+    QList<ImportFailure> undecodableNames;
 };
 
 // Adds the audio files under `root` to `into`. A folder is walked at every depth in name order:
@@ -35,6 +40,7 @@ struct CollectedFiles {
 // taken), only regular files are taken, and a folder that cannot be read is logged and
 // skipped. A root that is a file stands for itself. Files whose extension is not an audio one
 // are passed over without a record; audio files in cloud-storage places go to cloudHosted.
+// Audio files and folders (not dot ones) whose names are not UTF-8 go to undecodableNames.
 // Stops between entries once `cancel` fires, keeping what it collected.
 void collectAudioFiles(const QString& root, const MountTable& mounts, CollectedFiles& into,
                        const CancelToken& cancel = {});

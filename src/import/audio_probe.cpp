@@ -6,6 +6,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "import/media_file_info.h"
 #include "platform/deadline.h"
 #include "platform/local_media_file.h"
 
@@ -18,8 +19,16 @@ std::optional<double> positiveSeconds(double seconds)
     return std::isfinite(seconds) && seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
 }
 
-std::optional<double> durationOf(const AVFormatContext& context, const AVStream& stream)
+std::optional<double> durationOf(AVFormatContext& context, int streamIndex,
+                                 const CancelToken& token)
 {
+    // A bit-rate guess may be several times the real length; the packets tell it.
+    if (durationIsBitRateGuess(context)) {
+        if (auto seconds = scannedStreamSeconds(context, streamIndex, token)) {
+            return positiveSeconds(*seconds);
+        }
+    }
+    const AVStream& stream = *context.streams[streamIndex];
     if (context.duration != AV_NOPTS_VALUE) {
         if (auto seconds = positiveSeconds(static_cast<double>(context.duration) / AV_TIME_BASE)) {
             return seconds;
@@ -43,7 +52,7 @@ ProbeOutcome probe(const QString& path, const CancelToken& token)
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream* stream = context->streams[i];
         if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            return ProbeOutcome::audio(durationOf(*context, *stream));
+            return ProbeOutcome::audio(durationOf(*context, static_cast<int>(i), token));
         }
     }
     return ProbeOutcome::notAudio();

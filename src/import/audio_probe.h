@@ -31,7 +31,8 @@ struct ProbeOutcome {
 inline constexpr std::chrono::milliseconds kProbeDeadline{15000};
 
 // Opens the file with libavformat (local files only: no other protocol is allowed, so a
-// playlist cannot make it reach the network) and looks for an audio stream and the duration.
+// playlist cannot make it reach the network) and looks for an audio stream and the duration
+// (counted from the packets where libavformat only guesses it from the bit rate).
 // The probe runs on a thread of its own under `deadline`: a volume that does not answer yields
 // TimedOut at the deadline, the stuck read being abandoned. Never fails: a cancelled caller gets
 // NotAudio.

@@ -69,6 +69,67 @@ QString fileNameOf(const QString& path)
     return QFileInfo(path).fileName();
 }
 
+// How many bytes the UTF-8 sequence that `lead` starts has; 0 when it starts none.
+int sequenceLength(unsigned char lead)
+{
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 4;
+    }
+    return 0;
+}
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// ffmpeg prints at most 255 bytes of each line of a tag value and drops the rest, so a long
+// value in a script of several bytes per character can end in the first bytes of one. Such a
+// cut character, at the end of a line (or before the one space ffmpeg prints for a carriage
+// return), is removed; any other byte that is not UTF-8 is left for the decoder to refuse.
+QByteArray withoutCutCharacters(const QByteArray& output)
+{
+    QByteArray mended;
+    mended.reserve(output.size());
+    qsizetype start = 0;
+    while (start <= output.size()) {
+        qsizetype newline = output.indexOf('\n', start);
+        const bool last = newline < 0;
+        if (last) {
+            newline = output.size();
+        }
+        QByteArrayView line(output.constData() + start, newline - start);
+        QByteArrayView tail;
+        if (line.endsWith(' ')) {
+            tail = line.last(1);
+            line.chop(1);
+        }
+        // The lead byte of the last sequence, if it is among the last three bytes.
+        qsizetype lead = line.size() - 1;
+        while (lead >= 0 && lead >= line.size() - 3 &&
+               isContinuation(static_cast<unsigned char>(line[lead]))) {
+            --lead;
+        }
+        if (lead >= 0 && lead >= line.size() - 3) {
+            const int needed = sequenceLength(static_cast<unsigned char>(line[lead]));
+            if (needed > line.size() - lead) {
+                line.truncate(lead);
+            }
+        }
+        mended.append(line);
+        mended.append(tail);
+        if (last) {
+            break;
+        }
+        mended.append('\n');
+        start = newline + 1;
+    }
+    return mended;
+}
+
 }  // namespace
 
 FfmpegLookup systemFfmpegLookup()
@@ -113,7 +174,8 @@ QHash<QString, QString> parseFFmpegTags(const QString& errorOutput)
     return tags;
 }
 
-TrackMetadata buildFlacMetadata(const QHash<QString, QString>& tags, const QString& path)
+TrackMetadata buildFlacMetadata(const QHash<QString, QString>& tags, const QString& path,
+                                const CancelToken& cancel)
 {
     const QString fileName = QFileInfo(path).completeBaseName();
     const FileNameTags fromName = parseFileName(fileName);
@@ -137,7 +199,7 @@ TrackMetadata buildFlacMetadata(const QHash<QString, QString>& tags, const QStri
     }
     m.musicalKey = firstOf(tags, {u"initial_key", u"initialkey"});
     m.remixers = firstOf(tags, {u"remixer", u"remixers", u"mixed_by", u"mixedby"});
-    m.durationSeconds = audioFileDuration(path);
+    m.durationSeconds = audioFileDuration(path, cancel);
     m.storeId = fromName.storeId;
     return m;
 }
@@ -191,11 +253,14 @@ Result<TrackMetadata> readFlac(const QString& path, const FfmpegLookup& lookUpFf
         return fallbackMetadata(path);
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString errorText = decoder.decode(run->standardError);
+    const QString errorText = decoder.decode(withoutCutCharacters(run->standardError));
     if (decoder.hasError()) {
         return fallbackMetadata(path);
     }
-    TrackMetadata m = buildFlacMetadata(parseFFmpegTags(errorText), path);
+    TrackMetadata m = buildFlacMetadata(parseFFmpegTags(errorText), path, cancel);
+    if (cancel.isCancelled()) {
+        return fail(cancellationError());
+    }
     if (const auto picture = extractFlacArtwork(path, lookUpFfmpeg, cancel, limits)) {
         // A picture that does not re-encode is dropped: artwork files hold JPEG only.
         m.artworkJPEGData = jpegData(*picture);

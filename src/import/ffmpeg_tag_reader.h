@@ -35,14 +35,20 @@ QHash<QString, QString> parseFFmpegTags(const QString& errorOutput);
 
 // The metadata of a FLAC file from its tag map, its file name (title and store id when the tags
 // lack them), its size and the audio stream's duration. No track number, artwork or mix type.
-TrackMetadata buildFlacMetadata(const QHash<QString, QString>& tags, const QString& path);
+// `cancel` stops the duration read (the duration is then absent).
+TrackMetadata buildFlacMetadata(const QHash<QString, QString>& tags, const QString& path,
+                                const CancelToken& cancel = {});
 
 // The raw file name (without extension) as title and the file's size; nothing else.
 TrackMetadata fallbackMetadata(const QString& path);
 
 // The whole FLAC read: tag run, parse, build, artwork run. Fails when ffmpeg cannot be found
-// (MetadataErrorCode::FfmpegNotFound), cannot be started, or `cancel` fires during the tag run.
+// (MetadataErrorCode::FfmpegNotFound), cannot be started, or `cancel` fires during the tag run
+// (it stops the ffmpeg run at once) or before the artwork run.
 // A tag run that overruns its time limit, or whose output is not UTF-8, gives fallbackMetadata.
+// ffmpeg prints at most 255 bytes of each line of a tag value; a character it cut in two there
+// is dropped and does not count as output that is not UTF-8, so a long tag never costs the
+// rest of the metadata.
 Result<TrackMetadata> readFlac(const QString& path, const FfmpegLookup& lookUpFfmpeg,
                                const CancelToken& cancel = {}, const FfmpegLimits& limits = {});
 

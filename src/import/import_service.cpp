@@ -72,7 +72,7 @@ void ImportService::setMountTableSource(std::function<MountTable()> mounts)
     m_mounts = std::move(mounts);
 }
 
-void ImportService::requestImport(const QStringList& roots, const QString& artworkFolder)
+quint64 ImportService::requestImport(const QStringList& roots, const QString& artworkFolder)
 {
     const CancelToken token;
     quint64 runId = 0;
@@ -86,7 +86,8 @@ void ImportService::requestImport(const QStringList& roots, const QString& artwo
         [this, roots, artworkFolder, token, runId] {
             Q_ASSERT(QThread::currentThread() == thread());
             bool cancelled = false;
-            const ImportProgress last = importFiles(roots, artworkFolder, token, &cancelled);
+            const ImportProgress last =
+                runImport(runId, roots, artworkFolder, token, &cancelled);
             {
                 std::lock_guard lock(m_runsMutex);
                 std::erase_if(m_runs, [&](const Run& run) { return run.id == runId; });
@@ -94,6 +95,7 @@ void ImportService::requestImport(const QStringList& roots, const QString& artwo
             Q_EMIT importFinished(last, cancelled);
         },
         Qt::QueuedConnection);
+    return runId;
 }
 
 void ImportService::cancelImport()
@@ -104,18 +106,33 @@ void ImportService::cancelImport()
     }
 }
 
-void ImportService::publish(const ImportProgress& progress) const
+void ImportService::publish(quint64 runId, const ImportProgress& progress) const
 {
     if (m_store == nullptr) {
         return;
     }
     ImportSessionStore* store = m_store;
     QMetaObject::invokeMethod(
-        store, [store, progress] { store->setImportProgress(progress); }, Qt::QueuedConnection);
+        store,
+        [store, runId, progress] {
+            if (runId == 0) {
+                store->setImportProgress(progress);
+            } else {
+                store->publishImportProgress(runId, progress);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 ImportProgress ImportService::importFiles(const QStringList& roots, const QString& artworkFolder,
                                           const CancelToken& cancel, bool* cancelled)
+{
+    return runImport(0, roots, artworkFolder, cancel, cancelled);
+}
+
+ImportProgress ImportService::runImport(quint64 runId, const QStringList& roots,
+                                        const QString& artworkFolder, const CancelToken& cancel,
+                                        bool* cancelled)
 {
     if (cancelled != nullptr) {
         *cancelled = false;
@@ -127,7 +144,10 @@ ImportProgress ImportService::importFiles(const QStringList& roots, const QStrin
     }
 
     ImportProgress progress;
-    progress.total = static_cast<int>(collected.candidates.size());
+    // Files whose names are not UTF-8 cannot be opened: they are done, as failures, at once.
+    progress.failed = collected.undecodableNames;
+    progress.processed = static_cast<int>(collected.undecodableNames.size());
+    progress.total = static_cast<int>(collected.candidates.size()) + progress.processed;
     progress.skippedCloudHosted = collected.cloudHosted;
     const auto stopIfCancelled = [&] {
         if (!cancel.isCancelled()) {
@@ -146,7 +166,7 @@ ImportProgress ImportService::importFiles(const QStringList& roots, const QStrin
     }
     if (collected.candidates.empty()) {
         progress.isDone = true;
-        publish(progress);
+        publish(runId, progress);
         return progress;
     }
 
@@ -164,7 +184,7 @@ ImportProgress ImportService::importFiles(const QStringList& roots, const QStrin
         }
         const QString& path = candidate.filePath;
         progress.currentFileName = QFileInfo(path).fileName();
-        publish(progress);
+        publish(runId, progress);
 
         const ProbeOutcome probe = m_probe(path, cancel);
         switch (probe.kind) {
@@ -191,7 +211,11 @@ ImportProgress ImportService::importFiles(const QStringList& roots, const QStrin
                     break;
                 }
                 const Result<FileImportOutcome> outcome =
-                    importer->importFile(path, probe.durationSeconds);
+                    importer->importFile(path, probe.durationSeconds, cancel);
+                if (!outcome && outcome.error().cancellation && stopIfCancelled()) {
+                    // Cut short by the cancel: the file was left as it is and is not counted.
+                    return progress;
+                }
                 if (!outcome) {
                     progress.failed.append({path, outcome.error().description()});
                     break;
@@ -207,12 +231,12 @@ ImportProgress ImportService::importFiles(const QStringList& roots, const QStrin
             }
         }
         ++progress.processed;
-        publish(progress);
+        publish(runId, progress);
     }
 
     progress.isDone = true;
     progress.currentFileName.clear();
-    publish(progress);
+    publish(runId, progress);
     return progress;
 }
 

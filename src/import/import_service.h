@@ -55,14 +55,18 @@ public:
     void setMountTableSource(std::function<MountTable()> mounts);
 
     // Queues a run over `roots` (in the user's order) writing artwork into `artworkFolder`, the
-    // folder "artwork" beside the database. importFinished follows when it ends.
-    void requestImport(const QStringList& roots, const QString& artworkFolder);
-    // Cancels every run queued or running now. A running run stops before its next file, keeping
-    // what it wrote; a queued one ends at once. Later requests are not affected.
+    // folder "artwork" beside the database. importFinished follows when it ends. Returns the
+    // run's id (never 0): its progress reaches the store tagged with it, and the store shows
+    // it only while it follows that run (ImportSessionStore::followImportRun).
+    quint64 requestImport(const QStringList& roots, const QString& artworkFolder);
+    // Cancels every run queued or running now. A running run stops reading the file it is on
+    // (probe, hash, metadata, ffmpeg runs), writes nothing of it and ends, keeping what it wrote
+    // before; a queued one ends at once. Later requests are not affected.
     void cancelImport();
 
     // The run itself, on the calling thread. Returns the last progress it made; `cancelled`
-    // tells a run stopped by `cancel` from a finished one.
+    // tells a run stopped by `cancel` from a finished one. Its progress belongs to no run
+    // (ImportSessionStore::setImportProgress).
     ImportProgress importFiles(const QStringList& roots, const QString& artworkFolder,
                                const CancelToken& cancel, bool* cancelled = nullptr);
 
@@ -72,7 +76,11 @@ Q_SIGNALS:
     void importFinished(const quelto::import::ImportProgress& progress, bool cancelled);
 
 private:
-    void publish(const ImportProgress& progress) const;
+    // The run of importFiles(), publishing tagged with `runId` (0: untagged).
+    ImportProgress runImport(quint64 runId, const QStringList& roots,
+                             const QString& artworkFolder, const CancelToken& cancel,
+                             bool* cancelled);
+    void publish(quint64 runId, const ImportProgress& progress) const;
 
     storage::DatabaseManager& m_database;
     const MetadataReader& m_reader;

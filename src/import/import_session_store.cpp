@@ -15,7 +15,22 @@ ImportSessionStore::ImportSessionStore(QObject* parent) : QObject(parent) {}
 
 void ImportSessionStore::setImportProgress(std::optional<ImportProgress> progress)
 {
+    followImportRun(0, std::move(progress));
+}
+
+void ImportSessionStore::followImportRun(quint64 run, std::optional<ImportProgress> progress)
+{
+    m_followedRun = run;
     m_importProgress = std::move(progress);
+    Q_EMIT importProgressChanged();
+}
+
+void ImportSessionStore::publishImportProgress(quint64 run, const ImportProgress& progress)
+{
+    if (run == 0 || run != m_followedRun) {
+        return;
+    }
+    m_importProgress = progress;
     Q_EMIT importProgressChanged();
 }
 

@@ -81,7 +81,18 @@ public:
         return m_watchMissingPrompt;
     }
 
+    // Progress that belongs to no run (the sheet's "Scanning…" before a run is known, nothing
+    // once it closes). The store then follows no run, so whatever an earlier run still
+    // publishes is dropped.
     void setImportProgress(std::optional<ImportProgress> progress);
+    // From now on the sheet shows import run `run` (an id ImportService::requestImport gave);
+    // `progress` stands until the run publishes its own.
+    void followImportRun(quint64 run, std::optional<ImportProgress> progress);
+    // What run `run` publishes: taken while the store follows that run, dropped otherwise (a
+    // cancelled run's late progress never reaches the sheet of the next one).
+    void publishImportProgress(quint64 run, const ImportProgress& progress);
+    // The run whose progress is shown; 0 for none.
+    quint64 followedImportRun() const { return m_followedRun; }
     void setShowingImportSheet(bool showing);
     void setWatchImportPrompt(std::optional<WatchImportPrompt> prompt);
     void setWatchMissingPrompt(std::optional<WatchMissingPrompt> prompt);
@@ -94,6 +105,7 @@ Q_SIGNALS:
 
 private:
     std::optional<ImportProgress> m_importProgress;
+    quint64 m_followedRun = 0;
     bool m_isShowingImportSheet = false;
     std::optional<WatchImportPrompt> m_watchImportPrompt;
     std::optional<WatchMissingPrompt> m_watchMissingPrompt;

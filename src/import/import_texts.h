@@ -15,6 +15,14 @@ inline const QString kProbeTimedOut =
 // The failure of every file when no library database is open.
 inline const QString kLibraryNotOpen = QStringLiteral("The library database is not open.");
 
+// Why an audio file, or a folder, whose name is not UTF-8 was not imported.
+inline const QString kFileNameNotUtf8 = QStringLiteral(
+    "The file name is not valid UTF-8, so the file cannot be opened. Rename it and import it "
+    "again.");
+inline const QString kFolderNameNotUtf8 = QStringLiteral(
+    "The folder name is not valid UTF-8, so the files in it cannot be opened. Rename it and "
+    "import it again.");
+
 inline constexpr QStringView kLogCancelled = u"Import cancelled after %1 of %2 files";
 inline constexpr QStringView kLogEnumerationError = u"Enumeration error at %1: %2";
 inline constexpr QStringView kLogResurrected =

@@ -16,6 +16,10 @@ namespace quelto::import {
 
 namespace {
 
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
 Error mediaError(const QString& path, int averror)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -58,7 +62,19 @@ Result<std::optional<double>> containerDuration(const QString& path, const Cance
     if (!ctx) {
         return fail(ctx.error());
     }
-    const int64_t duration = (*ctx)->duration;
+    AVFormatContext& context = **ctx;
+    if (durationIsBitRateGuess(context)) {
+        const int index = av_find_best_stream(&context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (index >= 0) {
+            if (const std::optional<double> scanned = scannedStreamSeconds(context, index, cancel)) {
+                return scanned;
+            }
+        }
+        if (cancel.isCancelled()) {
+            return fail(cancellationError());
+        }
+    }
+    const int64_t duration = context.duration;
     if (duration == AV_NOPTS_VALUE) {
         return std::optional<double>{};
     }
@@ -78,7 +94,12 @@ std::optional<double> audioFileDuration(const QString& path, const CancelToken& 
     const AVStream* stream = (*ctx)->streams[index];
     const int sampleRate = stream->codecpar->sample_rate;
     double seconds = 0;
-    if (stream->duration != AV_NOPTS_VALUE) {
+    const std::optional<double> scanned = durationIsBitRateGuess(**ctx)
+                                              ? scannedStreamSeconds(**ctx, index, cancel)
+                                              : std::nullopt;
+    if (scanned) {
+        seconds = *scanned;
+    } else if (stream->duration != AV_NOPTS_VALUE) {
         seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
     } else if ((*ctx)->duration != AV_NOPTS_VALUE) {
         seconds = static_cast<double>((*ctx)->duration) / AV_TIME_BASE;
@@ -100,6 +121,43 @@ std::optional<double> assetDuration(const QString& path)
         return *duration;
     }
     return audioFileDuration(path);
+}
+
+bool durationIsBitRateGuess(const AVFormatContext& context)
+{
+    return context.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+}
+
+std::optional<double> scannedStreamSeconds(AVFormatContext& context, int streamIndex,
+                                           const CancelToken& cancel)
+{
+    if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= context.nb_streams) {
+        return std::nullopt;
+    }
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        if (static_cast<int>(i) != streamIndex) {
+            context.streams[i]->discard = AVDISCARD_ALL;
+        }
+    }
+    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    if (!packet) {
+        return std::nullopt;
+    }
+    // The packets that avformat_find_stream_info read come first, so the sum starts at the
+    // beginning of the stream.
+    int64_t ticks = 0;
+    while (!cancel.isCancelled() && av_read_frame(&context, packet.get()) >= 0) {
+        if (packet->stream_index == streamIndex && packet->duration > 0) {
+            ticks += packet->duration;
+        }
+        av_packet_unref(packet.get());
+    }
+    if (cancel.isCancelled() || ticks <= 0) {
+        return std::nullopt;
+    }
+    const double seconds =
+        static_cast<double>(ticks) * av_q2d(context.streams[streamIndex]->time_base);
+    return std::isfinite(seconds) && seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
 }
 
 }  // namespace quelto::import

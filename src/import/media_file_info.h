@@ -8,8 +8,13 @@
 #include "platform/cancel_token.h"
 #include "platform/result.h"
 
+struct AVFormatContext;
+
 // Size and playing time of one media file. Durations come from libavformat: the container's
-// duration (what the file as a whole reports) and the audio stream's own length.
+// duration (what the file as a whole reports) and the audio stream's own length. Where
+// libavformat only guesses them from the bit rate (an MP3 of varying bit rate without a Xing or
+// VBRI header, whose guess may be several times too long), they come from a scan of the audio
+// packets instead (demuxed, not decoded).
 namespace quelto::import {
 
 // Nothing when the file system cannot tell.
@@ -26,5 +31,14 @@ std::optional<double> audioFileDuration(const QString& path, const CancelToken& 
 
 // The container's duration when it is above 0, else audioFileDuration. Never fails.
 std::optional<double> assetDuration(const QString& path);
+
+// Whether libavformat guessed the opened file's durations from its bit rate.
+bool durationIsBitRateGuess(const AVFormatContext& context);
+
+// The length in seconds of stream `streamIndex` of an opened file whose stream information has
+// been read, from the durations of its packets, read to the end of the file. Nothing when no
+// packet tells its duration, or once `cancel` fires. Leaves the file read to its end.
+std::optional<double> scannedStreamSeconds(AVFormatContext& context, int streamIndex,
+                                           const CancelToken& cancel);
 
 }  // namespace quelto::import

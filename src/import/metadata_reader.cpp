@@ -54,6 +54,10 @@ Result<TrackMetadata> MetadataReader::readWithMediaLayer(const QString& path, co
                                      .arg(QFileInfo(path).fileName()));
         duration = audioFileDuration(path, cancel);
     }
+    // TagLib cannot be interrupted: a read cancelled by now does not start it.
+    if (cancel.isCancelled()) {
+        return fail(cancellationError());
+    }
     const auto tags = readMediaTags(path);
     if (!tags) {
         return fail(tags.error());

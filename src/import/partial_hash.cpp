@@ -1,5 +1,6 @@
 #include "import/partial_hash.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -17,14 +18,24 @@ namespace quelto::import {
 
 namespace {
 
-// Reads up to `length` bytes at `offset` into the hash; returns errno on failure, 0 otherwise.
-int hashWindow(int fd, qint64 offset, QCryptographicHash& hash)
+// Each read asks for at most this much, so a cancel is seen between reads of a slow volume.
+constexpr qint64 kReadBlock = 65536;
+// What hashWindow returns when the cancel fired; never an errno value.
+constexpr int kCancelled = -1;
+
+// Reads up to kHashWindow bytes at `offset` into the hash; returns errno on failure, kCancelled
+// once `cancel` fires, 0 otherwise.
+int hashWindow(int fd, qint64 offset, QCryptographicHash& hash, const CancelToken& cancel)
 {
     QByteArray buffer(kHashWindow, Qt::Uninitialized);
     qint64 filled = 0;
     while (filled < kHashWindow) {
+        if (cancel.isCancelled()) {
+            return kCancelled;
+        }
         const ssize_t n =
-            ::pread(fd, buffer.data() + filled, static_cast<size_t>(kHashWindow - filled),
+            ::pread(fd, buffer.data() + filled,
+                    static_cast<size_t>(std::min(kReadBlock, kHashWindow - filled)),
                     static_cast<off_t>(offset + filled));
         if (n < 0) {
             if (errno == EINTR) {
@@ -43,7 +54,7 @@ int hashWindow(int fd, qint64 offset, QCryptographicHash& hash)
 
 }  // namespace
 
-Result<FileFingerprint> partialFileHash(const QString& path)
+Result<FileFingerprint> partialFileHash(const QString& path, const CancelToken& cancel)
 {
     const QString name = QFileInfo(path).fileName();
     const UniqueFd file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
@@ -51,16 +62,20 @@ Result<FileFingerprint> partialFileHash(const QString& path)
         return fail(posixError(errno, QStringLiteral("Could not open ") + name));
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (const int err = hashWindow(file.get(), 0, hash)) {
-        return fail(posixError(err, QStringLiteral("Could not read ") + name));
+    const auto readFailure = [&name](int err) {
+        return err == kCancelled ? cancellationError()
+                                 : posixError(err, QStringLiteral("Could not read ") + name);
+    };
+    if (const int err = hashWindow(file.get(), 0, hash, cancel)) {
+        return fail(readFailure(err));
     }
     FileFingerprint fingerprint;
     struct stat st {};
     if (::fstat(file.get(), &st) == 0) {
         fingerprint.size = static_cast<qint64>(st.st_size);
         if (st.st_size > 2 * kHashWindow) {
-            if (const int err = hashWindow(file.get(), st.st_size - kHashWindow, hash)) {
-                return fail(posixError(err, QStringLiteral("Could not read ") + name));
+            if (const int err = hashWindow(file.get(), st.st_size - kHashWindow, hash, cancel)) {
+                return fail(readFailure(err));
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "platform/cancel_token.h"
 #include "platform/result.h"
 
 namespace quelto::import {
@@ -22,8 +23,10 @@ struct FileFingerprint {
 inline constexpr qint64 kHashWindow = 262144;
 
 // Reads at most two windows of the file, whatever its length. Fails with the system's error
-// (domain "posix", errno as the code) when the file cannot be opened, read or positioned.
-[[nodiscard]] Result<FileFingerprint> partialFileHash(const QString& path);
+// (domain "posix", errno as the code) when the file cannot be opened, read or positioned, and
+// with the cancellation error once `cancel` fires (looked at between reads of a 64 KiB block).
+[[nodiscard]] Result<FileFingerprint> partialFileHash(const QString& path,
+                                                      const CancelToken& cancel = {});
 
 // Two lower-case hex digits per byte, in order.
 QString hexString(QByteArrayView digest);

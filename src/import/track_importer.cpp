@@ -115,9 +115,10 @@ TrackImporter::TrackImporter(std::shared_ptr<storage::DatabasePool> pool, QStrin
 }
 
 Result<FileImportOutcome> TrackImporter::importFile(const QString& path,
-                                                    std::optional<double> probedDuration) const
+                                                    std::optional<double> probedDuration,
+                                                    const CancelToken& cancel) const
 {
-    Result<FileFingerprint> fingerprint = partialFileHash(path);
+    Result<FileFingerprint> fingerprint = partialFileHash(path, cancel);
     if (!fingerprint) {
         return fail(fingerprint.error());
     }
@@ -160,7 +161,11 @@ Result<FileImportOutcome> TrackImporter::importFile(const QString& path,
     Prepared file;
     file.path = path;
     file.fingerprint = *fingerprint;
-    file.metadata = readMetadata(path, probedDuration);
+    file.metadata = readMetadata(path, probedDuration, cancel);
+    // A read cut short by the cancel gave only fallback values: they are not written.
+    if (cancel.isCancelled()) {
+        return fail(cancellationError());
+    }
     Result<QByteArray, BookmarkError> bookmark = m_bookmarks.makeBookmark(path);
     if (!bookmark) {
         return fail(bookmark.error().toError());
@@ -293,9 +298,10 @@ Result<void> TrackImporter::writeRow(const Prepared& file, const Track& row, Wri
 }
 
 TrackMetadata TrackImporter::readMetadata(const QString& path,
-                                          std::optional<double> fallbackDuration) const
+                                          std::optional<double> fallbackDuration,
+                                          const CancelToken& cancel) const
 {
-    if (Result<TrackMetadata> read = m_reader.extract(path)) {
+    if (Result<TrackMetadata> read = m_reader.extract(path, cancel)) {
         return std::move(*read);
     }
     TrackMetadata fallback;

@@ -7,6 +7,7 @@
 
 #include "import/bookmark_resolver.h"
 #include "import/track_metadata.h"
+#include "platform/cancel_token.h"
 #include "platform/result.h"
 
 namespace SQLite {
@@ -56,13 +57,17 @@ public:
                   BookmarkResolver bookmarks = BookmarkResolver());
 
     // `probedDuration` stands in for a duration the tags do not give when the metadata cannot
-    // be read at all. Fails with the hash's error, the bookmark's, or the database's.
+    // be read at all. Fails with the hash's error, the bookmark's, or the database's. `cancel`
+    // reaches the hash and the metadata read; once it fires the file is left as it is, nothing
+    // written, and the call fails with the cancellation error.
     [[nodiscard]] Result<FileImportOutcome> importFile(const QString& path,
-                                                       std::optional<double> probedDuration) const;
+                                                       std::optional<double> probedDuration,
+                                                       const CancelToken& cancel = {}) const;
 
     // The file's metadata; when it cannot be read, a value with only the fallback duration and
     // the file's size.
-    TrackMetadata readMetadata(const QString& path, std::optional<double> fallbackDuration) const;
+    TrackMetadata readMetadata(const QString& path, std::optional<double> fallbackDuration,
+                               const CancelToken& cancel = {}) const;
 
 private:
     struct Prepared;

@@ -100,9 +100,12 @@ QCoro::Task<std::optional<ImportProgress>> LibraryViewModel::importURLs(QStringL
     ImportRescanState& state = m_importState;
     import::ImportSessionStore* sessions = state.links.sessions;
     sessions->setShowingImportSheet(true);
-    sessions->setImportProgress(ImportProgress::starting());
     const quint64 run = ++state.importRunsRequested;
-    state.links.importService->requestImport(paths, state.links.artworkFolder);
+    // The sheet follows this run alone: what an earlier, cancelled run still publishes is
+    // dropped. Nothing it publishes arrives before this call: it comes by the event loop.
+    const quint64 runId =
+        state.links.importService->requestImport(paths, state.links.artworkFolder);
+    sessions->followImportRun(runId, ImportProgress::starting());
     co_await awaitImportRun(run);
     // Also after a cancellation: what the run wrote is published.
     co_await reloadTracks();

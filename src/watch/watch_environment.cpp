@@ -28,7 +28,7 @@ WatchEnvironment WatchEnvironment::system()
     environment.identify = import::FileSystemAccess::system().identify;
     environment.listAudioFiles = &AudioFileListing::list;
     environment.fileKind = &fileKindOf;
-    environment.contentHash = &import::partialFileHash;
+    environment.contentHash = [](const QString& path) { return import::partialFileHash(path); };
     environment.probe = [](const QString& path) { return import::probeAudioFile(path); };
     environment.now = [] { return QDateTime::currentDateTimeUtc(); };
     environment.homeTrash = VolumePath::defaultHomeTrash();

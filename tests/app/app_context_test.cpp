@@ -2,16 +2,55 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "app/launch_sequence.h"
 #include "app/shell_models.h"
+#include "import/import_minimum_duration.h"
+#include "import/import_service.h"
+#include "platform/ffmpeg_locator.h"
+#include "platform/preferences.h"
 #include "storage/database_bootstrap.h"
+#include "storage/database_manager.h"
+#include "support/fake_executable.h"
+#include "support/generated_audio.h"
+#include "support/tag_fixtures.h"
 
 namespace quelto::app {
 namespace {
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_wasSet) {
+            qputenv(m_name, m_previous);
+        } else {
+            qunsetenv(m_name);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    bool m_wasSet;
+    QByteArray m_previous;
+};
 
 class AppContextTest : public testing::Test {
 protected:
@@ -58,6 +97,39 @@ TEST_F(AppContextTest, StartRemovesOnlyLeftoverStagingCopies)
               QStringList{QStringLiteral("someone-else.wav")});
     EXPECT_FALSE(context.crashReporter().isEnabled()) << "never under the test runner";
     context.start();  // a second start does nothing more
+}
+
+TEST_F(AppContextTest, QuitDuringAnImportEndsTheFfmpegRunAndDoesNotWaitForIt)
+{
+    const QString flac = test::generateSine(temp.path(), QStringLiteral("slow.flac"), 2.0);
+    ASSERT_FALSE(flac.isEmpty());
+    // The tag run says it started, then takes a minute (the read's own limit is 30 s).
+    const QString started = dir.filePath(QStringLiteral("ffmpeg-started"));
+    const QString fake = test::writeScript(
+        dir.path(), QStringLiteral("ffmpeg"),
+        QStringLiteral("echo $$ > '%1'\nexec sleep 60").arg(started));
+    const ScopedEnvironment useFake(FfmpegLocator::kOverrideVariable, QFile::encodeName(fake));
+
+    auto context = std::make_unique<AppContext>(options());
+    context->preferences().setValue(import::kMinimumDurationKey.toString(), QStringLiteral("off"));
+    context->bootstrap().setup();
+    ASSERT_EQ(context->bootstrap().state(), storage::DatabaseBootstrap::State::Ready);
+    context->importService().requestImport({flac}, context->database().artworkFolder());
+    QDeadlineTimer deadline(20000);
+    while (QFileInfo(started).size() == 0 && !deadline.hasExpired()) {
+        QThread::msleep(10);
+    }
+    const bool ranFfmpeg = QFileInfo(started).size() > 0;
+    QElapsedTimer quitting;
+    quitting.start();
+    context.reset();
+    const qint64 quitMs = quitting.elapsed();
+
+    ASSERT_TRUE(ranFfmpeg) << "the import never reached its tag run";
+    EXPECT_LT(quitMs, 2000);
+    const pid_t child = QString::fromLatin1(test::readFile(started)).trimmed().toInt();
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(::kill(child, 0), -1) << "the ffmpeg run outlived the application";
 }
 
 }  // namespace

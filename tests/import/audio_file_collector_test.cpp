@@ -1,11 +1,15 @@
 #include "import/audio_file_collector.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "import/import_texts.h"
 #include "platform/mount_table.h"
 #include "support/generated_audio.h"
 #include "support/storage_fixture.h"
@@ -112,6 +116,33 @@ TEST_F(AudioFileCollectorTest, CancelKeepsWhatWasCollected)
     CollectedFiles collected;
     collectAudioFiles(dir.path(), MountTable(), collected, cancel);
     EXPECT_TRUE(collected.candidates.empty());
+}
+
+TEST_F(AudioFileCollectorTest, NamesThatAreNotUtf8AreListedNotSkipped)
+{
+    // Latin-1 names, as an old disk holds them: "Caf\xe9" is no UTF-8.
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const auto make = [&](const QByteArray& relative) {
+        const QByteArray bytes = folder + relative;
+        const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << relative.toStdString();
+        ::close(fd);
+    };
+    make("Caf\xe9.mp3");
+    make("notes-caf\xe9.txt");  // not audio: passed over as ever
+    make(".caf\xe9.mp3");       // dot files are never taken
+    ASSERT_EQ(::mkdir((folder + "Alb\xfcm").constData(), 0755), 0);
+    make("Alb\xfcm/inside.mp3");
+    touch(QStringLiteral("good.mp3"));
+
+    CollectedFiles collected;
+    collectAudioFiles(dir.path(), MountTable(), collected);
+    EXPECT_EQ(collectedRelative(collected), QStringList{QStringLiteral("good.mp3")});
+    const QList<ImportFailure> expected{
+        {path(QStringLiteral("Alb\uFFFDm")), texts::kFolderNameNotUtf8},
+        {path(QStringLiteral("Caf\uFFFD.mp3")), texts::kFileNameNotUtf8},
+    };
+    EXPECT_EQ(collected.undecodableNames, expected);
 }
 
 TEST(AudioFileExtensions, ComparedInLowerCase)

@@ -227,6 +227,42 @@ TEST_F(FlacReadTest, OutputThatIsNotUtf8GivesTheFallback)
     EXPECT_EQ(*m, fallbackMetadata(m_flac));
 }
 
+TEST_F(FlacReadTest, CharacterCutAtTheEndOfALongValueIsDropped)
+{
+    // ffmpeg prints 255 bytes of a long value's line, which may end inside a character: here
+    // the first byte of "é" (C3 A9), at the end of the line or before the space ffmpeg prints
+    // for a carriage return. Bytes that are not UTF-8 anywhere else still give the fallback.
+    struct Case {
+        const char* name;
+        const char* title;  // as printf writes it
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"two-byte character cut after its first byte", "ab\\303", QStringLiteral("ab")},
+        {"three-byte character cut after two", "ab\\351\\237", QStringLiteral("ab")},
+        {"four-byte character cut after three", "ab\\360\\237\\216", QStringLiteral("ab")},
+        {"cut before a carriage return's space", "ab\\303 ", QStringLiteral("ab")},
+        {"whole characters stay", "ab\\303\\251", QStringLiteral("ab\u00e9")},
+        {"a stray byte inside the line", "a\\303b", std::nullopt},
+        {"a byte that starts no character", "ab\\377", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto locate = fake(
+            QStringLiteral("printf '  Metadata:\\n    TITLE : %1\\n    ARTIST : A\\n' >&2")
+                .arg(QString::fromLatin1(c.title)),
+            QStringLiteral("exit 1"));
+        const auto m = readFlac(m_flac, locate);
+        ASSERT_TRUE(m);
+        if (c.expected) {
+            EXPECT_EQ(m->title, c.expected);
+            EXPECT_EQ(m->artist, QStringLiteral("A"));
+        } else {
+            EXPECT_EQ(*m, fallbackMetadata(m_flac));
+        }
+    }
+}
+
 TEST_F(FlacReadTest, ArtworkThatIsNotAPictureIsDropped)
 {
     const auto locate = fake(QStringLiteral("exit 0"), QStringLiteral("printf 'garbage bytes'"));

@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <cstdio>
+
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 
 #include "import/import_minimum_duration.h"
+#include "support/fake_executable.h"
+#include "support/tag_fixtures.h"
 #include "support/generated_audio.h"
 #include "support/import_fixture.h"
 #include "support/service_thread.h"
@@ -200,7 +207,7 @@ TEST_F(ImportServiceTest, FailedFilesAreListedAndTheRunGoesOn)
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 3);
 }
 
-TEST_F(ImportServiceTest, CancelStopsBetweenFilesAndKeepsWhatWasWritten)
+TEST_F(ImportServiceTest, CancelStopsTheFileUnderWayAndKeepsWhatWasWritten)
 {
     preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("off"));
     makeShortFiles({QStringLiteral("1.mp3"), QStringLiteral("2.mp3"), QStringLiteral("3.mp3"),
@@ -217,11 +224,12 @@ TEST_F(ImportServiceTest, CancelStopsBetweenFilesAndKeepsWhatWasWritten)
     const ImportProgress last = run({files.path()}, cancel, &cancelled);
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(last.isDone);
-    EXPECT_EQ(last.processed, 3);
-    EXPECT_EQ(last.imported, 3);
-    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 3);
+    // The third file is neither written nor counted.
+    EXPECT_EQ(last.processed, 2);
+    EXPECT_EQ(last.imported, 2);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 2);
     EXPECT_EQ(log.messages(QStringLiteral("imports"), QStringLiteral("Import cancelled")),
-              QStringList{QStringLiteral("Import cancelled after 3 of 5 files")});
+              QStringList{QStringLiteral("Import cancelled after 2 of 5 files")});
     ASSERT_FALSE(published.empty());
     EXPECT_EQ(published.back(), last);
 }
@@ -261,10 +269,12 @@ TEST_F(ImportServiceTest, RequestedRunsGoOneAfterAnotherOnTheWorkerThread)
     threaded->requestImport({filePath(QStringLiteral("a"))}, artworkFolder());
     threaded->requestImport({filePath(QStringLiteral("b"))}, artworkFolder());
     ASSERT_TRUE(entered.tryAcquire(1, 10000));
-    // Both runs: the first stops after its current file, the second at once.
+    // Both runs: the first stops on its current file, writing nothing of it; the second at once.
     threaded->cancelImport();
     release.release();
-    threaded->requestImport({filePath(QStringLiteral("b"))}, artworkFolder());  // not affected
+    // Not affected; the store follows it.
+    store.followImportRun(threaded->requestImport({filePath(QStringLiteral("b"))}, artworkFolder()),
+                          ImportProgress::starting());
 
     QDeadlineTimer deadline(30000);
     while (finished.size() < 3 && !deadline.hasExpired()) {
@@ -272,16 +282,84 @@ TEST_F(ImportServiceTest, RequestedRunsGoOneAfterAnotherOnTheWorkerThread)
     }
     ASSERT_EQ(finished.size(), 3u);
     EXPECT_TRUE(finished[0].second);
-    EXPECT_EQ(finished[0].first.processed, 1);
+    EXPECT_EQ(finished[0].first.processed, 0);
     EXPECT_TRUE(finished[1].second);
     EXPECT_EQ(finished[1].first.processed, 0);
     EXPECT_FALSE(finished[2].second);
     EXPECT_TRUE(finished[2].first.isDone);
-    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 2);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 1);
 
     QCoreApplication::processEvents();
     EXPECT_TRUE(store.importProgress().has_value());
     EXPECT_TRUE(store.importProgress()->isDone);
+}
+
+TEST_F(ImportServiceTest, CancelStopsASlowFlacReadAtOnceAndWritesNothingOfIt)
+{
+    preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("off"));
+    makeShortFiles({QStringLiteral("slow.flac")});
+    // The tag run says it started, then takes a minute; the read's own limit is 20 s.
+    const QString started = filePath(QStringLiteral("ffmpeg-started"));
+    const QString fake = test::writeScript(
+        settingsDir.path(), QStringLiteral("ffmpeg"),
+        QStringLiteral("echo $$ > '%1'\nexec sleep 60").arg(started));
+    MetadataReader slowReader([fake] { return std::optional<QString>(fake); }, &preferences);
+    slowReader.setFfmpegLimits({std::chrono::seconds(20), std::chrono::seconds(5)});
+    test::ServiceThread<ImportService> threaded(
+        std::make_unique<ImportService>(library.manager(), slowReader, preferences, &store));
+    QObject receiver;
+    std::optional<std::pair<ImportProgress, bool>> finished;
+    QObject::connect(threaded.get(), &ImportService::importFinished, &receiver,
+                     [&](const ImportProgress& progress, bool cancelled) {
+                         finished.emplace(progress, cancelled);
+                     });
+
+    threaded->requestImport({files.path()}, artworkFolder());
+    QDeadlineTimer deadline(20000);
+    while (!QFileInfo(started).size() && !deadline.hasExpired()) {
+        QThread::msleep(10);
+    }
+    ASSERT_GT(QFileInfo(started).size(), 0) << "the tag run never started";
+    QElapsedTimer sinceCancel;
+    sinceCancel.start();
+    threaded->cancelImport();
+    deadline.setRemainingTime(15000);
+    while (!finished && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(finished) << "the run did not end after its cancel";
+    // Far below the read's limit: the ffmpeg run ended on the cancel.
+    EXPECT_LT(sinceCancel.elapsed(), 10000);
+    EXPECT_TRUE(finished->second);
+    EXPECT_EQ(finished->first.processed, 0);
+    EXPECT_TRUE(finished->first.failed.isEmpty());
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 0);
+    const pid_t child = QString::fromLatin1(test::readFile(started)).trimmed().toInt();
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(::kill(child, 0), -1);
+}
+
+TEST_F(ImportServiceTest, NamesThatAreNotUtf8AreListedAsFailed)
+{
+    preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("off"));
+    makeShortFiles({QStringLiteral("good.mp3"), QStringLiteral("latin1.mp3")});
+    // A Latin-1 name made by its bytes, as an old disk would hold it.
+    const QByteArray latin1 = QFile::encodeName(files.path()) + "/Caf\xe9 del Mar.mp3";
+    ASSERT_EQ(::rename(QFile::encodeName(filePath(QStringLiteral("latin1.mp3"))).constData(),
+                       latin1.constData()),
+              0);
+
+    const ImportProgress last = run({files.path()});
+    EXPECT_TRUE(last.isDone);
+    EXPECT_EQ(last.total, 2);
+    EXPECT_EQ(last.processed, 2);
+    EXPECT_EQ(last.imported, 1);
+    ASSERT_EQ(last.failed.size(), 1);
+    EXPECT_EQ(last.failed[0].path, filePath(QStringLiteral("Caf\uFFFD del Mar.mp3")));
+    EXPECT_EQ(last.failed[0].error,
+              QStringLiteral("The file name is not valid UTF-8, so the file cannot be opened. "
+                             "Rename it and import it again."));
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 1);
 }
 
 }  // namespace

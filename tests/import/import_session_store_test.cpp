@@ -45,6 +45,33 @@ TEST(ImportSessionStore, EveryAssignmentNotifiesEvenWhenEqual)
     EXPECT_EQ(store.watchMissingPrompt()->trackIds.front().value, QStringLiteral("T1"));
 }
 
+TEST(ImportSessionStore, ShowsOnlyTheRunItFollows)
+{
+    ImportSessionStore store;
+    QSignalSpy changed(&store, &ImportSessionStore::importProgressChanged);
+    ImportProgress ofRun1;
+    ofRun1.total = 4;
+    ImportProgress ofRun2;
+    ofRun2.total = 1;
+
+    store.publishImportProgress(1, ofRun1);  // followed by no one yet
+    EXPECT_FALSE(store.importProgress());
+    store.followImportRun(2, ImportProgress::starting());
+    store.publishImportProgress(1, ofRun1);  // an earlier run's late word
+    EXPECT_EQ(store.importProgress(), ImportProgress::starting());
+    store.publishImportProgress(2, ofRun2);
+    EXPECT_EQ(store.importProgress(), ofRun2);
+    EXPECT_EQ(changed.count(), 2);
+
+    // Closing the sheet follows no run: even the one it showed is dropped from then on.
+    store.setImportProgress(std::nullopt);
+    store.publishImportProgress(2, ofRun2);
+    EXPECT_FALSE(store.importProgress());
+    EXPECT_EQ(store.followedImportRun(), 0u);
+    store.publishImportProgress(0, ofRun2);  // 0 names no run
+    EXPECT_FALSE(store.importProgress());
+}
+
 TEST(ImportSessionStore, PromptsCompareFieldByFieldInOrder)
 {
     const WatchImportPrompt ab{{QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3")},

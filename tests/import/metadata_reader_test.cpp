@@ -10,15 +10,21 @@
 #include <QTemporaryDir>
 
 #include "platform/bounded_async_work.h"
+#include "import/audio_probe.h"
 #include "import/media_file_info.h"
 #include "import/metadata_error.h"
 #include "import/metadata_reader.h"
+#include "platform/local_media_file.h"
 #include "platform/preferences.h"
 #include "settings/keys.h"
 #include <QStandardPaths>
 
 #include "support/generated_audio.h"
 #include "support/tag_fixtures.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace quelto::import {
 namespace {
@@ -356,6 +362,104 @@ TEST_F(MetadataReaderErrorTest, Durations)
     ASSERT_TRUE(writeBytes(empty, {}));
     EXPECT_EQ(audioFileDuration(empty), std::nullopt);
     EXPECT_EQ(assetDuration(path(QStringLiteral("missing.wav"))), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quelto::import
+
+namespace quelto::import {
+namespace {
+
+// Files made with the ffmpeg executable for one test each.
+class GeneratedFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (ffmpegOnPath().isEmpty()) {
+            GTEST_SKIP() << "ffmpeg is not installed";
+        }
+    }
+
+    QTemporaryDir m_dir;
+    MetadataReader m_reader{systemFfmpeg(), nullptr};
+};
+
+TEST_F(GeneratedFileTest, LongFlacTitleNeverCostsTheDuration)
+{
+    struct Case {
+        const char* name;
+        QString title;
+    };
+    const Case cases[] = {
+        {"ascii", QString(10000, u'A')},
+        {"two bytes a character", QString(10000, QChar(0x00E9))},
+        {"three bytes a character", QString(10000, QChar(0x97F3))},
+        {"four bytes a character", QString::fromUtf8("\U0001F3B5").repeated(5000)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = test::generateWithFfmpeg(
+            m_dir.path(), QStringLiteral("long-%1.flac").arg(n++),
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3"),
+             QStringLiteral("-metadata"), QStringLiteral("title=") + c.title,
+             QStringLiteral("-metadata"), QStringLiteral("artist=After The Title")});
+        ASSERT_FALSE(file.isEmpty());
+        const auto m = m_reader.extract(file);
+        ASSERT_TRUE(m) << m.error().message.toStdString();
+        ASSERT_TRUE(m->durationSeconds);
+        EXPECT_NEAR(*m->durationSeconds, 3.0, 0.05);
+        EXPECT_EQ(m->artist, QStringLiteral("After The Title"));
+        // ffmpeg describes only the start of a long value; what is read of it is whole text.
+        ASSERT_TRUE(m->title);
+        EXPECT_GE(m->title->size(), 60);
+        EXPECT_TRUE(c.title.startsWith(*m->title));
+    }
+}
+
+TEST_F(GeneratedFileTest, VbrMp3WithoutHeaderIsTimedByItsPackets)
+{
+    // Quiet frames first, so the bit rate libavformat guesses from is far below the average:
+    // without a Xing header the guess is some four times the real 24 s.
+    const QString file = test::generateWithFfmpeg(
+        m_dir.path(), QStringLiteral("vbr.mp3"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("anullsrc=r=44100:cl=stereo:d=4"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("anoisesrc=d=20:r=44100:a=0.5"), QStringLiteral("-filter_complex"),
+         QStringLiteral("[0][1]concat=n=2:v=0:a=1"), QStringLiteral("-c:a"),
+         QStringLiteral("libmp3lame"), QStringLiteral("-q:a"), QStringLiteral("0"),
+         QStringLiteral("-write_xing"), QStringLiteral("0")});
+    ASSERT_FALSE(file.isEmpty());
+    {
+        const CancelToken never;
+        auto opened = openLocalMediaFile(file, never);
+        ASSERT_TRUE(opened);
+        ASSERT_GE(avformat_find_stream_info(opened->get(), nullptr), 0);
+        ASSERT_TRUE(durationIsBitRateGuess(**opened)) << "the fixture lost its point";
+        ASSERT_GT(static_cast<double>((*opened)->duration) / AV_TIME_BASE, 60.0);
+    }
+    constexpr double kSeconds = 24.0;
+    constexpr double kTolerance = 0.1;  // the encoder's padding frames
+
+    const auto container = containerDuration(file);
+    ASSERT_TRUE(container);
+    EXPECT_NEAR(container->value_or(0), kSeconds, kTolerance);
+    EXPECT_NEAR(audioFileDuration(file).value_or(0), kSeconds, kTolerance);
+    const ProbeOutcome probe = probeAudioFile(file);
+    EXPECT_EQ(probe.kind, ProbeOutcome::Kind::Audio);
+    EXPECT_NEAR(probe.durationSeconds.value_or(0), kSeconds, kTolerance);
+    const auto m = m_reader.extract(file);
+    ASSERT_TRUE(m) << m.error().message.toStdString();
+    EXPECT_NEAR(m->durationSeconds.value_or(0), kSeconds, kTolerance);
+
+    // A cancelled read ends with the cancellation, not with the guess.
+    const CancelToken cancel;
+    cancel.cancel();
+    const auto cancelled = containerDuration(file, cancel);
+    ASSERT_FALSE(cancelled);
+    EXPECT_TRUE(cancelled.error().cancellation);
 }
 
 }  // namespace

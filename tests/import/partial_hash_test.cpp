@@ -95,6 +95,18 @@ TEST(PartialHash, BytesBetweenTheWindowsPlayNoPartButTheSizeTells)
     EXPECT_NE(fc->size, fa->size);
 }
 
+TEST(PartialHash, CancelledHashReadsNothingMore)
+{
+    QTemporaryDir dir;
+    const QString path =
+        test::writeFile(dir.path(), QStringLiteral("a.wav"), randomBytes(600 * 1024, 3));
+    const CancelToken cancel;
+    cancel.cancel();
+    const auto fingerprint = partialFileHash(path, cancel);
+    ASSERT_FALSE(fingerprint.has_value());
+    EXPECT_TRUE(fingerprint.error().cancellation);
+}
+
 TEST(PartialHash, MissingFileIsTheSystemError)
 {
     QTemporaryDir dir;

@@ -1,3 +1,4 @@
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -151,8 +152,48 @@ TEST_F(ImportRescan, NewImportCancelsTheRunningOneAndResetWaitsForIt)
     EXPECT_FALSE(sessions.isShowingImportSheet());
     EXPECT_FALSE(sessions.watchImportPrompt().has_value());
     EXPECT_TRUE(waitUntil([&] { return finished.count() == 2; }));
-    // The cancelled runs stopped after the file they were on.
+    // The cancelled runs stopped on the file they were on.
     EXPECT_LT(queryInt("SELECT COUNT(*) FROM tracks"), 5);
+}
+
+TEST_F(ImportRescan, CancelledRunsLateProgressNeverReachesTheNextSheet)
+{
+    for (int i = 0; i < 4; ++i) {
+        audio(("Slow/" + std::to_string(i) + ".wav").c_str(), i);
+    }
+    audio("Next/n.wav", 9);
+    QSemaphore entered;
+    const Gate gate;
+    importService->get()->setProbe([&entered, gate](const QString& path, const CancelToken&) {
+        if (path.contains(q("/Slow/"))) {
+            entered.release();
+            gate.wait();
+        }
+        return import::ProbeOutcome::audio(120.0);
+    });
+
+    model->startImport({path("Slow")});
+    // The slow run has published "before its first file"; the word waits in the event queue.
+    ASSERT_TRUE(entered.tryAcquire(1, 20000));
+    model->cancelImport();
+    model->startImport({path("Next")});
+    std::vector<ImportProgress> shown;
+    QObject::connect(&sessions, &import::ImportSessionStore::importProgressChanged, [&] {
+        if (sessions.importProgress()) {
+            shown.push_back(*sessions.importProgress());
+        }
+    });
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !model->isImportRunning(); }));
+
+    ASSERT_FALSE(shown.empty());
+    for (const ImportProgress& progress : shown) {
+        EXPECT_NE(progress.total, 4) << "the cancelled run's progress reached the sheet";
+    }
+    ASSERT_TRUE(sessions.importProgress().has_value());
+    EXPECT_TRUE(sessions.importProgress()->isDone);
+    EXPECT_EQ(sessions.importProgress()->total, 1);
+    EXPECT_EQ(sessions.importProgress()->imported, 1);
 }
 
 TEST_F(ImportRescan, RescanOffersNewFilesAndReportsMissingAndMovedTracks)
