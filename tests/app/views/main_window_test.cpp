@@ -249,7 +249,7 @@ TEST_F(AppShellTest, ASecondLaunchBringsTheMainWindowBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return handedOver.isFinished(); }, 10000));
     EXPECT_TRUE(handedOver.result());
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible() && !window.isMinimized(); }, 5000));
-    EXPECT_TRUE(window.windowState().testFlag(Qt::WindowActive));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5000));
 }
 
 TEST_F(AppShellTest, ALibraryHeldWithoutAnswerShowsLockedWithoutAReset)
