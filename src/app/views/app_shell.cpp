@@ -160,6 +160,9 @@ void AppShell::bringMainWindowToFront()
     window.show();
     window.raise();
     window.activateWindow();
+    // Where the window manager refuses the focus to a window the user did not click, the
+    // window at least asks for attention in the taskbar.
+    QApplication::alert(&window);
 }
 
 void AppShell::refrontAuxiliaryWindows()
