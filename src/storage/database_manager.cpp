@@ -142,7 +142,8 @@ Result<void> DatabaseManager::deleteLocalStorage()
     if (const std::optional<qint64> holder = claimLibrary()) {
         Logger::database().notice(
             QStringLiteral("Local storage kept: process %1 holds the library").arg(*holder));
-        return fail(sqliteError(kSqliteBusy, texts::kLibraryInUseReset));
+        // The message is all the user needs to read; the code makes it a locked library.
+        return fail(Error{kSqliteDomain, kSqliteBusy, texts::kLibraryInUseReset, false});
     }
     {
         std::shared_ptr<DatabasePool> released;

@@ -158,8 +158,8 @@ TEST_F(DatabaseBootstrapTest, AnUnreadableLibraryFolderFailsWithAPermissionError
 
 TEST_F(DatabaseBootstrapTest, ASecondInstanceOnTheSameLibraryIsRefused)
 {
-    DatabaseManager firstManager(folder());
-    auto first = makeBootstrap(firstManager);
+    auto firstManager = std::make_unique<DatabaseManager>(folder());
+    auto first = makeBootstrap(*firstManager);
     first->setup();
     ASSERT_EQ(first->state(), State::Ready);
 
@@ -180,9 +180,10 @@ TEST_F(DatabaseBootstrapTest, ASecondInstanceOnTheSameLibraryIsRefused)
     EXPECT_EQ(readFile(entry(QStringLiteral("library.sqlite"))), database);
     EXPECT_TRUE(QFile::exists(entry(QStringLiteral("library.sqlite-wal"))));
     EXPECT_TRUE(QDir(entry(QStringLiteral("artwork"))).exists());
-    EXPECT_TRUE(first->error() == std::nullopt && firstManager.pool());
+    EXPECT_TRUE(first->error() == std::nullopt && firstManager->pool());
 
     first.reset();  // the first instance quits
+    firstManager.reset();
     second->setup();
     EXPECT_EQ(second->state(), State::Ready);
 }
