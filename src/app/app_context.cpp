@@ -18,6 +18,7 @@
 #include "import/staging.h"
 #include "labels/labels_view_model.h"
 #include "platform/ffmpeg_locator.h"
+#include "platform/instance_channel.h"
 #include "platform/mount_watcher.h"
 #include "platform/preferences.h"
 #include "storage/database_bootstrap.h"
@@ -29,6 +30,11 @@ AppContext::Options AppContext::defaultOptions()
 {
     return {Preferences::defaultFilePath(), storage::DatabaseManager::defaultLibraryFolder(),
             QDir::tempPath(), defaultCrashReporterOptions(), UpdaterController::defaultOptions()};
+}
+
+bool AppContext::handOverToRunningInstance(const Options& options)
+{
+    return InstanceChannel::requestRaise(options.libraryFolder);
 }
 
 AppContext::AppContext(Options options) : m_options(std::move(options))
@@ -46,6 +52,16 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
         reporter->capture(error, extras);
     };
     m_bootstrap = std::make_unique<storage::DatabaseBootstrap>(*m_database, std::move(hooks));
+    // Once this process holds the library (opened or not), a later launch on it finds this
+    // window instead of the library locked.
+    m_instanceChannel = std::make_unique<InstanceChannel>(m_options.libraryFolder);
+    QObject::connect(m_bootstrap.get(), &storage::DatabaseBootstrap::stateChanged,
+                     m_instanceChannel.get(), [this](storage::DatabaseBootstrap::State state) {
+                         if (state != storage::DatabaseBootstrap::State::Loading &&
+                             m_database->holdsLibrary()) {
+                             m_instanceChannel->listen();
+                         }
+                     });
     m_importSession = std::make_unique<import::ImportSessionStore>();
     m_metadataReader =
         std::make_unique<import::MetadataReader>(import::systemFfmpegLookup(), m_preferences.get());
@@ -97,6 +113,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
 AppContext::~AppContext()
 {
     Logger::app().info(QStringLiteral("QUELTO shutting down"));
+    m_instanceChannel.reset();  // a launch from now on starts on its own
     m_launch.reset();
     m_updater.reset();
     m_playback.reset();
@@ -114,7 +131,7 @@ AppContext::~AppContext()
     m_metadataReader.reset();
     m_importSession.reset();
     m_bootstrap.reset();
-    m_database.reset();
+    m_database.reset();  // releases the library's instance lock
     m_bus.reset();
     m_crashReporter.reset();
     if (m_preferences) {

@@ -10,6 +10,7 @@
 #include "app/updater_controller.h"
 
 namespace quelto {
+class InstanceChannel;
 class MountWatcher;
 class Preferences;
 }  // namespace quelto
@@ -58,6 +59,12 @@ public:
     // build's crash-reporting and update settings.
     static Options defaultOptions();
 
+    // What a launch does first: when a QUELTO already runs on the library of `options` and
+    // answers, asks it to bring its window to the front and returns true; the launch then ends
+    // (exit code 0) without touching the library. False when none answers: the launch goes on,
+    // and a process that holds the library without answering makes it show the library locked.
+    static bool handOverToRunningInstance(const Options& options);
+
     explicit AppContext(Options options);
     ~AppContext();
     AppContext(const AppContext&) = delete;
@@ -72,6 +79,9 @@ public:
     NotificationBus& bus() { return *m_bus; }
     storage::DatabaseManager& database() { return *m_database; }
     storage::DatabaseBootstrap& bootstrap() { return *m_bootstrap; }
+    // Where later launches on the same library ask this process to raise its window; it
+    // listens from the moment the bootstrap holds the library, until the context goes.
+    InstanceChannel& instanceChannel() { return *m_instanceChannel; }
     quelto::import::ImportSessionStore& importSession() { return *m_importSession; }
     // The one import service; it runs on a worker thread of its own.
     quelto::import::ImportService& importService() { return *m_importService; }
@@ -102,6 +112,7 @@ private:
     std::unique_ptr<NotificationBus> m_bus;
     std::unique_ptr<storage::DatabaseManager> m_database;
     std::unique_ptr<storage::DatabaseBootstrap> m_bootstrap;
+    std::unique_ptr<InstanceChannel> m_instanceChannel;
     std::unique_ptr<quelto::import::ImportSessionStore> m_importSession;
     std::unique_ptr<quelto::import::MetadataReader> m_metadataReader;
     QThread m_importThread;

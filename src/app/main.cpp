@@ -21,13 +21,21 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("quelto"),
                          QIcon(QStringLiteral(QUELTO_SOURCE_DIR "/data/icons/quelto.svg"))));
+
+    // A second launch on a library that a running QUELTO holds only brings that window to the
+    // front.
+    quelto::app::AppContext::Options options = quelto::app::AppContext::defaultOptions();
+    if (quelto::app::AppContext::handOverToRunningInstance(options)) {
+        return 0;
+    }
+
     quelto::ui::setUpApplicationLook();
 
     quelto::Logger::configure(quelto::Logger::defaultLogDir());
     quelto::Logger::app().info(
         QStringLiteral("QUELTO %1 starting").arg(quelto::appVersionString()));
 
-    quelto::app::AppContext context(quelto::app::AppContext::defaultOptions());
+    quelto::app::AppContext context(std::move(options));
     quelto::app::AppShell shell(context);
     context.start();
     shell.show();

@@ -24,6 +24,11 @@ bool InstanceLock::isLocked() const
     return m_lock->isLocked();
 }
 
+bool InstanceLock::heldElsewhere() const
+{
+    return !m_lock->isLocked() && m_lock->error() == QLockFile::LockFailedError;
+}
+
 qint64 InstanceLock::holderPid() const
 {
     qint64 pid = 0;

@@ -8,7 +8,8 @@ class QLockFile;
 
 namespace quelto {
 
-// Keeps a second QUELTO process away from a library folder that one already uses.
+// Keeps a second QUELTO process away from a library folder that one already uses: the file
+// ".quelto.lock" in the folder, naming the process that holds it.
 class InstanceLock {
 public:
     explicit InstanceLock(const QString& folder);
@@ -16,10 +17,14 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // True when this process now holds the folder. A lock left by a crashed process is taken over.
+    // True when this object now holds the folder. A lock left by a process that is gone is
+    // taken over; a live holder (another process, or another object in this one) is not.
     bool tryLock();
     bool isLocked() const;
-    // The process id holding the lock, when another process holds it.
+    // After a failed tryLock(): whether a live holder has the lock, as opposed to a lock file
+    // that could not be written at all (no folder, no permission).
+    bool heldElsewhere() const;
+    // The process id holding the lock, when another holder has it; 0 when unknown.
     qint64 holderPid() const;
 
 private:

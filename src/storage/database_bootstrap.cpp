@@ -8,7 +8,6 @@
 
 #include "platform/logger.h"
 #include "platform/version.h"
-#include "platform/instance_lock.h"
 #include "storage/database_manager.h"
 #include "storage/storage_error.h"
 
@@ -55,24 +54,14 @@ void DatabaseBootstrap::setState(State state, std::optional<Error> error)
     Q_EMIT stateChanged(m_state);
 }
 
-std::optional<Error> DatabaseBootstrap::acquireInstanceLock()
+std::optional<Error> DatabaseBootstrap::claimLibrary()
 {
-    if (m_instanceLock && m_instanceLock->isLocked()) {
-        return std::nullopt;
-    }
-    auto lock = std::make_unique<InstanceLock>(m_manager.libraryFolder());
-    if (lock->tryLock()) {
-        m_instanceLock = std::move(lock);
-        return std::nullopt;
-    }
-    if (const qint64 holder = lock->holderPid(); holder > 0) {
+    if (const std::optional<qint64> holder = m_manager.claimLibrary()) {
         return sqliteError(kSqliteBusy,
                            QStringLiteral("The library is in use by another QUELTO process "
                                           "(process id %1)")
-                               .arg(holder));
+                               .arg(*holder));
     }
-    // No holder: the folder itself is the problem, which the setup reports in its own terms.
-    Logger::app().notice(QStringLiteral("Could not take the library's instance lock"));
     return std::nullopt;
 }
 
@@ -85,7 +74,7 @@ void DatabaseBootstrap::setup()
     setState(State::Loading);
 
     Result<void> outcome;
-    if (std::optional<Error> locked = acquireInstanceLock()) {
+    if (std::optional<Error> locked = claimLibrary()) {
         outcome = fail(*locked);
     } else {
         outcome = m_manager.setup();

@@ -10,10 +10,6 @@
 
 #include "platform/result.h"
 
-namespace quelto {
-class InstanceLock;
-}
-
 namespace quelto::storage {
 
 class DatabaseManager;
@@ -23,11 +19,11 @@ class DatabaseManager;
 // (built from error()) when Failed. Lives on the GUI thread; every call blocks it while the
 // database opens and migrates.
 //
-// Before the first open the bootstrap takes the library folder's instance lock, so that two
-// QUELTO processes never share a library. When another process holds it, setup fails with a
-// kSqliteDomain error of code SQLITE_BUSY, which the recovery screen explains as a locked
-// library ("Close other QUELTO windows and click Retry."). The lock is kept for the life of
-// the bootstrap.
+// Before it opens the library the bootstrap claims the library folder's instance lock through
+// the manager, so that two QUELTO processes never share a library. When another live process
+// holds it, setup fails with a kSqliteDomain error of code SQLITE_BUSY, which the recovery
+// screen explains as a locked library ("Close other QUELTO windows and click Retry.") and
+// offers no reset for. The manager keeps the lock for its life.
 class DatabaseBootstrap : public QObject {
     Q_OBJECT
 public:
@@ -58,7 +54,8 @@ public:
     // to capture with stage "db_migration"). A call made while one runs returns at once.
     void setup();
     // Deletes the local library (database files and artwork), then runs setup() for a new
-    // one. A failed deletion ends Failed with its error, without a crash report or a setup.
+    // one. A failed deletion ends Failed with its error, without a crash report or a setup;
+    // so does a library that another live QUELTO process holds, which deletes nothing.
     void resetLocalLibrary();
     // Selects the database file in the file manager, or opens its folder when it is missing.
     void revealDatabaseFile() const;
@@ -68,14 +65,13 @@ Q_SIGNALS:
 
 private:
     void setState(State state, std::optional<Error> error = std::nullopt);
-    std::optional<Error> acquireInstanceLock();
+    std::optional<Error> claimLibrary();
 
     DatabaseManager& m_manager;
     Hooks m_hooks;
     State m_state = State::Loading;
     std::optional<Error> m_error;
     bool m_setupInProgress = false;
-    std::unique_ptr<InstanceLock> m_instanceLock;
 };
 
 }  // namespace quelto::storage

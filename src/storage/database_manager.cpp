@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "platform/instance_lock.h"
 #include "platform/logger.h"
 #include "storage/database_pool.h"
 #include "storage/library_migrations.h"
 #include "storage/migration_runner.h"
+#include "storage/recovery_texts.h"
 #include "storage/schema.h"
 #include "storage/storage_error.h"
 
@@ -113,8 +115,36 @@ QString DatabaseManager::artworkFolder() const
     return QFileInfo(databasePath()).dir().filePath(QLatin1String(kArtworkFolderName));
 }
 
+std::optional<qint64> DatabaseManager::claimLibrary()
+{
+    if (holdsLibrary()) {
+        return std::nullopt;
+    }
+    auto lock = std::make_unique<InstanceLock>(m_libraryFolder);
+    if (lock->tryLock()) {
+        m_instanceLock = std::move(lock);
+        return std::nullopt;
+    }
+    if (lock->heldElsewhere()) {
+        return lock->holderPid();
+    }
+    Logger::database().notice(QStringLiteral("Could not take the library's instance lock"));
+    return std::nullopt;
+}
+
+bool DatabaseManager::holdsLibrary() const
+{
+    return m_instanceLock && m_instanceLock->isLocked();
+}
+
 Result<void> DatabaseManager::deleteLocalStorage()
 {
+    if (const std::optional<qint64> holder = claimLibrary()) {
+        Logger::database().notice(
+            QStringLiteral("Local storage kept: process %1 holds the library").arg(*holder));
+        // The message is all the user needs to read; the code makes it a locked library.
+        return fail(Error{kSqliteDomain, kSqliteBusy, texts::kLibraryInUseReset, false});
+    }
     {
         std::shared_ptr<DatabasePool> released;
         {

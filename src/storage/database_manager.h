@@ -2,11 +2,16 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
 
 #include "platform/result.h"
+
+namespace quelto {
+class InstanceLock;
+}
 
 namespace quelto::storage {
 
@@ -19,8 +24,14 @@ class DatabasePool;
 // The library folder holds library.sqlite (with its -wal and -shm files) and the artwork
 // folder, one "<track id>.jpg" per track with artwork.
 //
-// Threading: setup() and deleteLocalStorage() run on the GUI thread while nothing else uses
-// the database (at launch, or from the recovery screen). pool() may be called from any thread.
+// The library belongs to one QUELTO process at a time: claimLibrary() takes the folder's
+// instance lock (".quelto.lock"), which the manager then keeps for its life. The database
+// bootstrap claims the library before it opens it, and deleteLocalStorage() claims it before it
+// deletes anything, so no reset ever removes a library that another live process holds.
+//
+// Threading: setup(), claimLibrary() and deleteLocalStorage() run on the GUI thread while
+// nothing else uses the database (at launch, or from the recovery screen). pool() may be called
+// from any thread.
 class DatabaseManager {
 public:
     // ~/.local/share/quelto (QStandardPaths::GenericDataLocation + "/quelto").
@@ -47,9 +58,22 @@ public:
     // The artwork folder beside databasePath().
     QString artworkFolder() const;
 
-    // Lets the pool go and removes library.sqlite, its -wal and -shm files and the artwork
-    // folder, in that order, from the library folder (nothing else). Stops at the first
-    // removal that fails and returns its kFileDomain error; the pool stays released.
+    // Takes the library folder's instance lock for this manager, unless it holds it already.
+    // Returns the process id of the live holder (0 when the lock file names none) when another
+    // process, or another manager, has it; a lock left by a process that is gone is taken
+    // over. When no lock file can be written at all (the folder missing and not creatable, no
+    // permission), nothing is held and nothing is returned: the folder's own operations report
+    // that problem in their terms.
+    [[nodiscard]] std::optional<qint64> claimLibrary();
+    // Whether this manager holds the library folder's instance lock.
+    bool holdsLibrary() const;
+
+    // Claims the library (see claimLibrary()), then lets the pool go and removes
+    // library.sqlite, its -wal and -shm files and the artwork folder, in that order, from the
+    // library folder (nothing else). While another live process holds the library it deletes
+    // nothing, keeps the pool and returns a kSqliteDomain SQLITE_BUSY error whose message tells
+    // the user to quit the other window. Otherwise it stops at the first removal that fails and
+    // returns its kFileDomain error; the pool stays released.
     [[nodiscard]] Result<void> deleteLocalStorage();
 
     // Whether "<trackId>.jpg" names a file directly inside the artwork folder: an id is a file
@@ -64,6 +88,7 @@ private:
     const QString m_libraryFolder;
     mutable std::mutex m_poolMutex;
     std::shared_ptr<DatabasePool> m_pool;
+    std::unique_ptr<InstanceLock> m_instanceLock;  // held, or null
 };
 
 }  // namespace quelto::storage

@@ -31,7 +31,7 @@ RecoveryExplanation explainDatabaseError(int primaryCode)
                     texts::kPermissionDatabaseAdvice};
         case kSqliteBusy:
         case kSqliteLocked:
-            return {texts::kLockedTitle, texts::kLockedDetail, texts::kLockedAdvice};
+            return {texts::kLockedTitle, texts::kLockedDetail, texts::kLockedAdvice, false};
         case kSqliteFull:
             return {texts::kDiskFullTitle, texts::kDiskFullDatabaseDetail,
                     texts::kDiskFullDatabaseAdvice};

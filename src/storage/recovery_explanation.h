@@ -8,11 +8,15 @@
 namespace quelto::storage {
 
 // What the recovery screen tells the user about a failed library open: a short title, what
-// happened, and what to do about it where there is something to do.
+// happened, what to do about it where there is something to do, and whether resetting the
+// local library is one of the ways out.
 struct RecoveryExplanation {
     QString title;
     QString detail;
     std::optional<QString> advice;  // none for the fall-back cases
+    // False when another process has the library open: a reset would delete the files under
+    // it, so the screen leaves only Retry, Show in File Manager and Quit.
+    bool offersReset = true;
 
     bool operator==(const RecoveryExplanation&) const = default;
 };

@@ -30,6 +30,9 @@ inline const QString kLockedDetail = QStringLiteral(
     "Another process – possibly a second QUELTO window or a database tool – has the library "
     "open.");
 inline const QString kLockedAdvice = QStringLiteral("Close other QUELTO windows and click Retry.");
+// Why a reset deleted nothing: another QUELTO process holds the library.
+inline const QString kLibraryInUseReset = QStringLiteral(
+    "The library is open in another QUELTO window. Quit the other QUELTO window first.");
 
 inline const QString kDiskFullTitle = QStringLiteral("Disk Is Full");
 inline const QString kDiskFullDatabaseDetail =

@@ -158,8 +158,8 @@ TEST_F(DatabaseBootstrapTest, AnUnreadableLibraryFolderFailsWithAPermissionError
 
 TEST_F(DatabaseBootstrapTest, ASecondInstanceOnTheSameLibraryIsRefused)
 {
-    DatabaseManager firstManager(folder());
-    auto first = makeBootstrap(firstManager);
+    auto firstManager = std::make_unique<DatabaseManager>(folder());
+    auto first = makeBootstrap(*firstManager);
     first->setup();
     ASSERT_EQ(first->state(), State::Ready);
 
@@ -172,7 +172,18 @@ TEST_F(DatabaseBootstrapTest, ASecondInstanceOnTheSameLibraryIsRefused)
     EXPECT_TRUE(second->error()->message.contains(QStringLiteral("another QUELTO process")));
     EXPECT_FALSE(secondManager.pool());  // it never opened the database
 
+    // Nor does its reset touch the library the first one has open.
+    const QByteArray database = readFile(entry(QStringLiteral("library.sqlite")));
+    second->resetLocalLibrary();
+    ASSERT_EQ(second->state(), State::Failed);
+    EXPECT_EQ(primarySqliteCode(*second->error()), 5);
+    EXPECT_EQ(readFile(entry(QStringLiteral("library.sqlite"))), database);
+    EXPECT_TRUE(QFile::exists(entry(QStringLiteral("library.sqlite-wal"))));
+    EXPECT_TRUE(QDir(entry(QStringLiteral("artwork"))).exists());
+    EXPECT_TRUE(first->error() == std::nullopt && firstManager->pool());
+
     first.reset();  // the first instance quits
+    firstManager.reset();
     second->setup();
     EXPECT_EQ(second->state(), State::Ready);
 }

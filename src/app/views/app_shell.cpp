@@ -19,6 +19,8 @@
 #include "app/views/placeholder_view.h"
 #include "app/views/shell_texts.h"
 #include "import/views/import_progress_sheet.h"
+#include "platform/instance_channel.h"
+#include "platform/logger.h"
 #include "ui/system_colors.h"
 #include "ui/theme_manager.h"
 
@@ -108,6 +110,10 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
     };
     m_mainWindow = std::make_unique<MainWindow>(services, std::move(actions), m_screens);
 
+    connect(&context.instanceChannel(), &InstanceChannel::raiseRequested, this, [this] {
+        Logger::app().info(QStringLiteral("A second launch brought the window to the front"));
+        bringMainWindowToFront();
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive) {
@@ -145,6 +151,18 @@ void AppShell::openSettings()
             QSize(640, 440), QSize(760, 560), m_mainWindow.get());
     }
     m_settings->present();
+}
+
+void AppShell::bringMainWindowToFront()
+{
+    MainWindow& window = *m_mainWindow;
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    // Where the window manager refuses the focus to a window the user did not click, the
+    // window at least asks for attention in the taskbar.
+    QApplication::alert(&window);
 }
 
 void AppShell::refrontAuxiliaryWindows()

@@ -41,6 +41,9 @@ public:
     // Brings the visible Statistics and Settings windows in front, in that order; the main
     // window stays where it is. Runs shortly after the application becomes active.
     void refrontAuxiliaryWindows();
+    // Shows the main window restored from the dock or taskbar, raised and active: the answer to
+    // a second launch on the same library.
+    void bringMainWindowToFront();
 
 private:
     AppContext& m_context;

@@ -120,14 +120,18 @@ RecoveryScreen::RecoveryScreen(Error error, DatabaseBootstrap& bootstrap, QWidge
     m_showInFileManager = plainButton(texts::kShowInFileManager, buttons);
     connect(m_showInFileManager, &QPushButton::clicked, this,
             [this] { m_bootstrap.revealDatabaseFile(); });
-    m_reset = plainButton(texts::kResetLocalLibrary, buttons);
-    connect(m_reset, &QPushButton::clicked, this, &RecoveryScreen::confirmReset);
+    if (m_explanation.offersReset) {
+        m_reset = plainButton(texts::kResetLocalLibrary, buttons);
+        connect(m_reset, &QPushButton::clicked, this, &RecoveryScreen::confirmReset);
+    }
     m_quit = plainButton(texts::kQuit, buttons);
     connect(m_quit, &QPushButton::clicked, this, [this] { m_quitApplication(); });
     for (QWidget* button :
          {static_cast<QWidget*>(m_retry), static_cast<QWidget*>(m_showInFileManager),
           static_cast<QWidget*>(m_reset), static_cast<QWidget*>(m_quit)}) {
-        row->addWidget(button, 0, Qt::AlignVCenter);
+        if (button != nullptr) {
+            row->addWidget(button, 0, Qt::AlignVCenter);
+        }
     }
     column->addWidget(buttons, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -163,7 +167,9 @@ void RecoveryScreen::applyScheme(const ui::theme::Scheme& scheme)
     }
     ui::setForeground(m_detailsToggle, scheme.textTertiary);
     ui::setForeground(m_detailsText, scheme.textTertiary);
-    ui::setForeground(m_reset, scheme.error);
+    if (m_reset != nullptr) {
+        ui::setForeground(m_reset, scheme.error);
+    }
 }
 
 void RecoveryScreen::paintBackground(QPainter& painter)
@@ -181,7 +187,7 @@ void RecoveryScreen::retry()
 
 void RecoveryScreen::confirmReset()
 {
-    if (m_confirmation) {
+    if (m_confirmation || m_reset == nullptr) {
         return;
     }
     DatabaseBootstrap* bootstrap = &m_bootstrap;

@@ -23,7 +23,8 @@ class DatabaseBootstrap;
 
 // Shown in place of the library while the bootstrap has failed to open it: what went wrong,
 // what to do about it, the technical details on request, and four ways out (Retry, Show in
-// File Manager, Reset Local Library after a confirmation, Quit).
+// File Manager, Reset Local Library after a confirmation, Quit). When another process has the
+// library open the reset is left out: it would delete the files under that process.
 //
 // Built by the root window from the failure and the bootstrap. It does not watch the
 // bootstrap: the root window replaces it when the state changes, and builds a new one for a
@@ -47,6 +48,7 @@ public:
     QLabel* detailsText() const { return m_detailsText; }
     QAbstractButton* retryButton() const;
     QPushButton* showInFileManagerButton() const { return m_showInFileManager; }
+    // Null when the explanation offers no reset.
     QPushButton* resetButton() const { return m_reset; }
     QPushButton* quitButton() const { return m_quit; }
     // The reset confirmation while it is open, else null.

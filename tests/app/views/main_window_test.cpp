@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent>
 
 #include "analysis/views/analysis_panel.h"
 #include "app/app_context.h"
@@ -24,11 +25,13 @@
 #include "app/views/content_view.h"
 #include "app/views/loading_view.h"
 #include "app/views/root_view.h"
+#include "platform/instance_channel.h"
 #include "platform/preferences.h"
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "storage/track_record.h"
+#include "storage/views/recovery_screen.h"
 #include "support/fake_shell_models.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
@@ -224,6 +227,50 @@ TEST_F(AppShellTest, AuxiliaryWindowsOpenOnceAndStayAheadOfTheMainWindow)
     shell.refrontAuxiliaryWindows();  // only the visible one is raised; nothing fails
     EXPECT_TRUE(statistics->isVisible());
     EXPECT_FALSE(shell.settingsWindow()->isVisible());
+}
+
+TEST_F(AppShellTest, ASecondLaunchBringsTheMainWindowBack)
+{
+    AppContext context(options());
+    AppShell shell(context, {}, std::make_unique<FixedColors>());
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return context.bootstrap().state() == storage::DatabaseBootstrap::State::Ready; },
+        10000));
+    EXPECT_TRUE(context.instanceChannel().isListening());
+    MainWindow& window = shell.mainWindow();
+    window.showMinimized();
+    ASSERT_TRUE(window.isMinimized());
+
+    // A second launch on the same library, from another thread so that this one can answer.
+    const AppContext::Options second = options();
+    QFuture<bool> handedOver =
+        QtConcurrent::run([second] { return AppContext::handOverToRunningInstance(second); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handedOver.isFinished(); }, 10000));
+    EXPECT_TRUE(handedOver.result());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible() && !window.isMinimized(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5000));
+}
+
+TEST_F(AppShellTest, ALibraryHeldWithoutAnswerShowsLockedWithoutAReset)
+{
+    // Something else holds the library and listens to no one.
+    storage::DatabaseManager holder(dir.filePath(QStringLiteral("quelto")));
+    ASSERT_FALSE(holder.claimLibrary());
+    EXPECT_FALSE(AppContext::handOverToRunningInstance(options()));
+
+    AppContext context(options());
+    AppShell shell(context, {}, std::make_unique<FixedColors>());
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return context.bootstrap().state() == storage::DatabaseBootstrap::State::Failed; },
+        10000));
+    EXPECT_FALSE(context.instanceChannel().isListening()) << "the library is not this process's";
+    auto* screen = qobject_cast<storage::RecoveryScreen*>(shell.mainWindow().rootView()->recoveryScreen());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->explanation().title, QStringLiteral("Library Is Locked"));
+    EXPECT_EQ(screen->resetButton(), nullptr);
+    EXPECT_TRUE(screen->retryButton() && screen->showInFileManagerButton() && screen->quitButton());
 }
 
 TEST_F(AppShellTest, AnalysisInFlightAtLaunchShowsTheAnalysisPanel)

@@ -9,10 +9,14 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <SQLiteCpp/Database.h>
+
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
 #include "storage/recovery_texts.h"
+#include "storage/database_pool.h"
 #include "storage/storage_error.h"
+#include "support/library_holder.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/ui_test_support.h"
 
@@ -163,6 +167,89 @@ TEST_F(RecoveryScreenTest, QuitEndsTheApplicationAndPlainButtonsShowTheHand)
                             static_cast<QWidget*>(screen->quitButton())}) {
         EXPECT_TRUE(ui::hasPointingHandCursor(button));
     }
+}
+
+TEST_F(RecoveryScreenTest, ALockedLibraryOffersNoReset)
+{
+    // Another process has the library open: a reset would delete the files under it.
+    for (const Error& error : {sqliteError(kSqliteBusy, u"The library is in use by another QUELTO process"_s),
+                               sqliteError(6, u"database table is locked"_s)}) {
+        SCOPED_TRACE(error.code);
+        RecoveryScreen locked(error, *bootstrap, nullptr, [this] { ++quits; });
+        ASSERT_TRUE(ui::test::showActive(&locked));
+        EXPECT_EQ(locked.titleLabel()->text(), texts::kLockedTitle);
+        EXPECT_EQ(locked.resetButton(), nullptr);
+        QStringList titles;
+        for (const QPushButton* button : locked.findChildren<QPushButton*>()) {
+            if (button->isVisible()) {
+                titles.append(button->text());
+            }
+        }
+        titles.sort();
+        EXPECT_EQ(titles, (QStringList{texts::kQuit, texts::kShowInFileManager}));
+        ASSERT_TRUE(locked.retryButton() && locked.retryButton()->isVisible());
+        QTest::mouseClick(locked.quitButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(quits, 2);
+}
+
+// The library is open in another QUELTO process, a child of this test, while this one shows
+// the recovery screen for a failure that does offer the reset.
+class RecoveryScreenHeldElsewhere : public ui::test::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ASSERT_TRUE(holder.start()) << holder.output().toStdString();
+        manager = std::make_unique<DatabaseManager>(folder);
+        bootstrap = std::make_unique<DatabaseBootstrap>(*manager);
+    }
+
+    // Confirms the reset on a screen built for a corrupted library file.
+    void resetFromTheScreen()
+    {
+        RecoveryScreen screen(sqliteError(26, u"file is not a database"_s), *bootstrap, nullptr, [] {});
+        ASSERT_TRUE(ui::test::showActive(&screen));
+        ASSERT_TRUE(screen.resetButton());
+        QTest::mouseClick(screen.resetButton(), Qt::LeftButton);
+        ASSERT_TRUE(screen.resetConfirmation());
+        buttonTitled(screen.resetConfirmation(), texts::kReset)->click();
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    QString folder = dir.filePath(u"quelto"_s);
+    testing_support::LibraryHolder holder{folder};
+    std::unique_ptr<DatabaseManager> manager;
+    std::unique_ptr<DatabaseBootstrap> bootstrap;
+};
+
+TEST_F(RecoveryScreenHeldElsewhere, AConfirmedResetDeletesNothingAndSaysWhy)
+{
+    const auto before = testing_support::contentHashes(folder);
+    resetFromTheScreen();
+
+    ASSERT_EQ(bootstrap->state(), State::Failed);
+    EXPECT_EQ(primarySqliteCode(*bootstrap->error()), kSqliteBusy);
+    EXPECT_EQ(testing_support::contentHashes(folder), before);
+
+    // The screen the window shows next: locked, the reason under the details, no reset.
+    RecoveryScreen next(*bootstrap->error(), *bootstrap);
+    EXPECT_EQ(next.titleLabel()->text(), texts::kLockedTitle);
+    EXPECT_EQ(next.resetButton(), nullptr);
+    EXPECT_TRUE(next.detailsText()->text().contains(u"Quit the other QUELTO window first."_s));
+}
+
+TEST_F(RecoveryScreenHeldElsewhere, OnceTheOtherProcessIsGoneTheResetRuns)
+{
+    holder.kill();  // its lock stays behind, naming a process that no longer runs
+    resetFromTheScreen();
+
+    ASSERT_EQ(bootstrap->state(), State::Ready);
+    const auto tags = manager->pool()->read(
+        [](SQLite::Database& db) { return db.execAndGet("SELECT COUNT(*) FROM tags").getInt(); });
+    EXPECT_EQ(tags.value_or(-1), 0);
+    EXPECT_TRUE(QDir(manager->artworkFolder()).isEmpty());
 }
 
 }  // namespace
