@@ -21,6 +21,7 @@
 #include "platform/instance_channel.h"
 #include "platform/mount_watcher.h"
 #include "platform/preferences.h"
+#include "storage/artwork_cache.h"
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
 
@@ -74,6 +75,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_mounts = std::make_unique<MountWatcher>();
     m_peaksCache = std::make_unique<analysis::WaveformPeaksCache>(
         analysis::WaveformPeaksCache::databaseLoader(*m_database));
+    m_artworkCache = std::make_unique<library::ArtworkCache>();
     const Result<QString> ffmpeg = FfmpegLocator::locate();
     if (!ffmpeg) {
         Logger::analysis().error(ffmpeg.error().message);
@@ -90,6 +92,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     links.artworkFolder = m_database->artworkFolder();
     links.stagingFolder = m_options.temporaryFolder;
     links.peaksCache = m_peaksCache.get();
+    links.artworkCache = m_artworkCache.get();
     library->setLinks(std::move(links));
     m_models = std::move(models);
     // The library model works on the open database: it is made when the library first opens.
@@ -125,6 +128,7 @@ AppContext::~AppContext()
     }
     m_models.reset();  // stops the analysis queue and waits for the model's work
     m_mounts.reset();
+    m_artworkCache.reset();  // after the model, which tells it of changed artwork
     m_peaksCache.reset();  // after the model, which tells it of changed peaks
     m_labels.reset();
     m_importService.reset();

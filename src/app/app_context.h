@@ -29,6 +29,10 @@ namespace quelto::labels {
 class LabelsViewModel;
 }
 
+namespace quelto::library {
+class ArtworkCache;
+}
+
 namespace quelto::storage {
 class DatabaseBootstrap;
 class DatabaseManager;
@@ -91,6 +95,9 @@ public:
     MountWatcher& mounts() { return *m_mounts; }
     // The stored waveform peaks the views draw, read through the library database.
     analysis::WaveformPeaksCache& peaksCache() { return *m_peaksCache; }
+    // The decoded artwork thumbnails the views draw; the library model drops a track's entry
+    // when its artwork changes.
+    library::ArtworkCache& artworkCache() { return *m_artworkCache; }
     ShellModels& models() { return *m_models; }
     // The same object, with the library model and the analysis queue behind it.
     LibraryShellModels& library() { return *m_library; }
@@ -120,6 +127,7 @@ private:
     std::unique_ptr<labels::LabelsViewModel> m_labels;
     std::unique_ptr<MountWatcher> m_mounts;
     std::unique_ptr<analysis::WaveformPeaksCache> m_peaksCache;
+    std::unique_ptr<library::ArtworkCache> m_artworkCache;
     std::unique_ptr<ShellModels> m_models;
     LibraryShellModels* m_library = nullptr;  // the object m_models holds
     std::unique_ptr<UpdaterController> m_updater;

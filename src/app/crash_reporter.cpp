@@ -124,6 +124,11 @@ void CrashReporter::start()
         discardPendingCrashFiles();
         return;
     }
+    // A build without an endpoint is the ordinary "off" state, not a fault.
+    if (m_options.endpoint.trimmed().isEmpty()) {
+        log.info(QStringLiteral("Crash reporting off (no report endpoint in this build)"));
+        return;
+    }
     const std::optional<QUrl> url = reportUrl(m_options.endpoint);
     if (!url) {
         log.error(

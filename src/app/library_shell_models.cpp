@@ -13,6 +13,7 @@
 #include "labels/labels_view_model.h"
 #include "library/library_view_model.h"
 #include "platform/mount_watcher.h"
+#include "storage/artwork_cache.h"
 #include "storage/track_record.h"
 #include "watch/watched_folder_service.h"
 
@@ -104,11 +105,15 @@ void LibraryShellModels::attach(std::shared_ptr<storage::DatabasePool> pool)
     }
     m_library->setAnalysisWorker(m_worker.get());
     // A metadata edit that changes the artist lets the own-work flag follow the artist profile
-    // (read afresh each time, so a profile saved meanwhile counts).
+    // (read afresh each time, so a profile saved meanwhile counts). The player's two hooks
+    // come with the player.
     library::EditHooks hooks;
     hooks.isOwnWorkArtist = [preferences = &m_preferences](const std::optional<QString>& artist) {
         return import::isOwnWorkArtist(artist, *preferences);
     };
+    if (library::ArtworkCache* cache = m_links.artworkCache) {
+        hooks.forgetArtworkThumbnail = [cache](const QString& trackId) { cache->remove(trackId); };
+    }
     m_library->setEditHooks(std::move(hooks));
     if (m_links.importService) {
         library::ImportLinks links;

@@ -29,6 +29,10 @@ namespace quelto::storage {
 class DatabasePool;
 }
 
+namespace quelto::library {
+class ArtworkCache;
+}
+
 namespace quelto::import {
 class ImportService;
 class ImportSessionStore;
@@ -55,6 +59,8 @@ struct LibraryLinks {
     QString stagingFolder;
     // The process-wide cache of stored waveform peaks, told when a track's peaks change.
     analysis::WaveformPeaksCache* peaksCache = nullptr;
+    // The process-wide cache of decoded artwork thumbnails, told when a track's artwork changes.
+    library::ArtworkCache* artworkCache = nullptr;
 };
 
 // The shell's view of the library model, the label store and the analysis queue. The model

@@ -1,10 +1,13 @@
 #include "import/artwork_encoder.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+
+#include "platform/logger.h"
 
 namespace quelto::import {
 
@@ -54,6 +57,13 @@ std::optional<QByteArray> jpegData(const QByteArray& imageBytes)
         return std::nullopt;
     }
     return jpeg;
+}
+
+void logUndecodableCover(const QString& stage, const QString& filePath)
+{
+    Logger::imports().notice(
+        QStringLiteral("%1: cover of %2 could not be decoded; imported without artwork")
+            .arg(stage, QFileInfo(filePath).fileName()));
 }
 
 }  // namespace quelto::import

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QString>
 
 namespace quelto::import {
 
@@ -15,5 +16,9 @@ inline constexpr int kArtworkJpegQuality = 85;
 // Nothing when the bytes are not a picture, are too large, or encoding fails. Transparent areas
 // become white. Pure and callable from any thread.
 std::optional<QByteArray> jpegData(const QByteArray& imageBytes);
+
+// Logs that the cover embedded in the file could not be decoded, so the file goes on without
+// artwork: "<stage>: cover of <file name> could not be decoded; imported without artwork".
+void logUndecodableCover(const QString& stage, const QString& filePath);
 
 }  // namespace quelto::import

@@ -264,6 +264,9 @@ Result<TrackMetadata> readFlac(const QString& path, const FfmpegLookup& lookUpFf
     if (const auto picture = extractFlacArtwork(path, lookUpFfmpeg, cancel, limits)) {
         // A picture that does not re-encode is dropped: artwork files hold JPEG only.
         m.artworkJPEGData = jpegData(*picture);
+        if (!m.artworkJPEGData) {
+            logUndecodableCover(QStringLiteral("flac_artwork"), path);
+        }
     }
     return m;
 }

@@ -17,6 +17,7 @@ struct CommonValues {
     std::optional<QString> album;
     std::optional<QString> genre;
     std::optional<QByteArray> artwork;
+    bool undecodableArtwork = false;  // a picture was there, none of them decoded
 };
 
 // Each value takes the first usable item of its key; later items are not even looked at.
@@ -33,6 +34,7 @@ CommonValues commonPass(const QList<CommonItem>& items)
         case CommonKey::Artwork:
             if (!values.artwork && item.data) {
                 values.artwork = jpegData(*item.data);
+                values.undecodableArtwork = !values.artwork;
             }
             continue;
         }
@@ -103,6 +105,9 @@ TrackMetadata mergeMediaTags(const MediaTags& tags, const QString& filePath,
                              std::optional<qint64> fileSize, std::optional<double> durationSeconds)
 {
     const CommonValues common = commonPass(tags.common);
+    if (common.undecodableArtwork) {
+        logUndecodableCover(QStringLiteral("tag_artwork"), filePath);
+    }
     FormatValues format;
     format.genre = common.genre;
     if (tags.id3) {

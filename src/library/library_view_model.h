@@ -89,13 +89,6 @@ struct EditHooks {
     std::function<void(const QString& trackId)> forgetArtworkThumbnail;
 };
 
-// The prompt offering to deal with tracks whose files went missing.
-struct MissingFilesPrompt {
-    QString message;
-    QStringList trackIds;
-
-    friend bool operator==(const MissingFilesPrompt&, const MissingFilesPrompt&) = default;
-};
 // ===== end of library edits: types =====
 
 // What the model needs from the rest of the app.
@@ -245,7 +238,9 @@ public:
     QCoro::Task<> renamePlaylist(QString playlistId, QString newName);
     QCoro::Task<> deletePlaylist(QString playlistId);
 
-    // Recently Deleted (library_view_model_trash.cpp).
+    // Recently Deleted (library_view_model_trash.cpp). A move also takes the moved tracks out
+    // of the session store's missing-files prompt (the one the user sees), and trashing the
+    // unreachable tracks answers that prompt: it is cleared.
     QCoro::Task<> moveTracksToRecentlyDeleted(QSet<QString> trackIds);
     QCoro::Task<> restoreFromRecentlyDeleted(QSet<QString> trackIds);
     QCoro::Task<> trashUnreachableTracks();
@@ -294,9 +289,6 @@ public:
     QCoro::Task<> clearArtwork(QString trackId);
 
     void setEditHooks(EditHooks hooks) { m_editHooks = std::move(hooks); }
-    // The prompt about tracks whose files went missing; a move to Recently Deleted shortens it.
-    const std::optional<MissingFilesPrompt>& missingFilesPrompt() const { return m_missingFilesPrompt; }
-    void setMissingFilesPrompt(const std::optional<MissingFilesPrompt>& prompt);
     // ===== end of library edits =====
     // ===== imports, watched-folder rescans and file reachability =====
     // (library_view_model_import.cpp, library_view_model_reachability.cpp)
@@ -401,7 +393,6 @@ Q_SIGNALS:
     // reload their data.
     void libraryResetPosted();
     // ===== library edits: signals =====
-    void missingFilesPromptChanged();
     // ===== end of library edits: signals =====
 
 protected:
@@ -447,6 +438,8 @@ protected:
     // Applies `patch` and `updatedAt` to the listed track with that id, if any.
     void patchListedTrack(const QString& trackId, const QString& updatedAt,
                           const std::function<void(storage::Track&)>& patch);
+    // Keeps in the session store's missing-files prompt only the tracks still listed.
+    void shortenMissingFilesPrompt();
     // ===== end of library edits: helpers =====
 
 private:
@@ -473,7 +466,6 @@ private:
 
     // ===== library edits: state =====
     EditHooks m_editHooks;
-    std::optional<MissingFilesPrompt> m_missingFilesPrompt;
     // ===== end of library edits: state =====
 
     // The analysis refresh.

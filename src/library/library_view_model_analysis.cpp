@@ -165,19 +165,21 @@ QCoro::Task<> LibraryViewModel::completeAnalysis(Track track, AnalysisPipelineRe
     const analysis::AnalysisResult figures = result.outcome.result;
     const std::optional<QByteArray> peaks = result.peaks;
 
+    // Every measure is stored only as a finite number: digital silence gives a true peak and
+    // an RMS level of -inf and a crest factor of NaN, which are stored as no value.
     const std::function<void(Track&)> storeResults = [figures, peaks, bands, spectrum,
                                                       bpm](Track& row) {
         const QString now = isoNow();
-        row.lufsIntegrated = figures.lufsIntegrated;
-        row.lufsRange = figures.lufsRange;
-        row.truePeak = figures.truePeak;
-        row.rmsLevel = figures.rmsLevel;
-        row.crestFactor = figures.crestFactor;
+        row.lufsIntegrated = finiteOrAbsent(figures.lufsIntegrated);
+        row.lufsRange = finiteOrAbsent(figures.lufsRange);
+        row.truePeak = finiteOrAbsent(figures.truePeak);
+        row.rmsLevel = finiteOrAbsent(figures.rmsLevel);
+        row.crestFactor = finiteOrAbsent(figures.crestFactor);
         row.waveformPeaks = peaks;
-        row.bandLow = bands ? std::optional(bands->low) : std::nullopt;
-        row.bandMid = bands ? std::optional(bands->mid) : std::nullopt;
-        row.bandHigh = bands ? std::optional(bands->high) : std::nullopt;
-        row.bandSpectrum = spectrum;
+        row.bandLow = bands ? finiteOrAbsent(bands->low) : std::nullopt;
+        row.bandMid = bands ? finiteOrAbsent(bands->mid) : std::nullopt;
+        row.bandHigh = bands ? finiteOrAbsent(bands->high) : std::nullopt;
+        row.bandSpectrum = spectrum;  // none when a share is not finite
         if (!row.bpm && bpm) {
             row.bpm = bpm;  // a BPM the user entered meanwhile stays
         }

@@ -6,11 +6,12 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include "platform/logger.h"
+#include "import/import_session_store.h"
 #include "library/library_edit_texts.h"
 #include "library/library_queries.h"
 #include "library/library_sql.h"
 #include "library/library_view_model.h"
+#include "platform/logger.h"
 #include "platform/values.h"
 #include "storage/database_manager.h"
 
@@ -34,11 +35,23 @@ QStringList readIds(SQLite::Database& db, const char* sql)
 
 }  // namespace
 
-void LibraryViewModel::setMissingFilesPrompt(const std::optional<MissingFilesPrompt>& prompt)
+void LibraryViewModel::shortenMissingFilesPrompt()
 {
-    if (m_missingFilesPrompt != prompt) {
-        m_missingFilesPrompt = prompt;
-        Q_EMIT missingFilesPromptChanged();
+    import::ImportSessionStore* sessions = m_importState.links.sessions;
+    if (!sessions || !sessions->watchMissingPrompt()) {
+        return;
+    }
+    const import::WatchMissingPrompt& prompt = *sessions->watchMissingPrompt();
+    std::vector<storage::TrackId> remaining;
+    for (const storage::TrackId& id : prompt.trackIds) {
+        if (m_tracks->contains(id.value)) {
+            remaining.push_back(id);
+        }
+    }
+    if (remaining.empty()) {
+        sessions->setWatchMissingPrompt(std::nullopt);
+    } else if (remaining.size() != prompt.trackIds.size()) {
+        sessions->setWatchMissingPrompt(import::WatchMissingPrompt{prompt.message, std::move(remaining)});
     }
 }
 
@@ -78,19 +91,7 @@ QCoro::Task<> LibraryViewModel::moveTracksToRecentlyDeleted(QSet<QString> trackI
     }
     Logger::database().info(texts::kLogMovedToRecentlyDeleted.arg(trackIds.size()));
     co_await reloadTracks();
-    if (m_missingFilesPrompt) {
-        QStringList remaining;
-        for (const QString& id : m_missingFilesPrompt->trackIds) {
-            if (m_tracks->contains(id)) {
-                remaining.append(id);
-            }
-        }
-        if (remaining.isEmpty()) {
-            setMissingFilesPrompt(std::nullopt);
-        } else if (remaining.size() != m_missingFilesPrompt->trackIds.size()) {
-            setMissingFilesPrompt(MissingFilesPrompt{m_missingFilesPrompt->message, remaining});
-        }
-    }
+    shortenMissingFilesPrompt();
     Q_EMIT libraryResetPosted();
 }
 
@@ -122,7 +123,9 @@ QCoro::Task<> LibraryViewModel::trashUnreachableTracks()
             unreachable.insert(track.id.value);
         }
     }
-    setMissingFilesPrompt(std::nullopt);
+    if (import::ImportSessionStore* sessions = m_importState.links.sessions) {
+        sessions->setWatchMissingPrompt(std::nullopt);
+    }
     co_await moveTracksToRecentlyDeleted(std::move(unreachable));
 }
 

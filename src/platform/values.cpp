@@ -40,6 +40,14 @@ std::optional<QDateTime> parseIsoTimestamp(QStringView text)
     return dt.toUTC();
 }
 
+std::optional<double> finiteOrAbsent(std::optional<double> value)
+{
+    if (value && std::isfinite(*value)) {
+        return value;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> formatDouble(double value)
 {
     if (!std::isfinite(value)) {

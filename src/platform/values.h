@@ -19,6 +19,9 @@ QString isoNow();
 // Accepts the internet date-time form with Z or an offset and optional fractions.
 std::optional<QDateTime> parseIsoTimestamp(QStringView text);
 
+// The value when it is a finite number; NaN and infinities are no measurement.
+std::optional<double> finiteOrAbsent(std::optional<double> value);
+
 // Shortest text that reads back to the same double; nullopt for NaN and infinities.
 std::optional<QString> formatDouble(double value);
 // Strict C-locale parsing of the whole text (surrounding white space allowed).

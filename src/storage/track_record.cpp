@@ -142,6 +142,8 @@ Track Track::decode(RowDecoder& row)
     return t;
 }
 
+// A measure that is not a finite number (rows written before such values were refused:
+// digital silence had a true peak and RMS level of -inf) reads as absent.
 void Track::decodeInto(RowDecoder& row, Track& t)
 {
     t.id = TrackId{row.text("id")};
@@ -155,7 +157,7 @@ void Track::decodeInto(RowDecoder& row, Track& t)
     t.label = row.repeatedText("label");
     t.genre = row.repeatedText("genre");
     t.year = row.optionalInteger("year");
-    t.bpm = row.optionalReal("bpm");
+    t.bpm = finiteOrAbsent(row.optionalReal("bpm"));
     t.musicalKey = row.repeatedText("musical_key");
     t.durationSeconds = row.optionalReal("duration_seconds");
     t.trackNumber = row.optionalInteger("track_number");
@@ -170,12 +172,12 @@ void Track::decodeInto(RowDecoder& row, Track& t)
     t.mixType = row.repeatedText("mix_type");
     t.remixers = row.repeatedText("remixers");
     t.waveformPeaks = row.optionalBytes("waveform_peaks");
-    t.bandLow = row.optionalReal("band_low");
-    t.bandMid = row.optionalReal("band_mid");
-    t.bandHigh = row.optionalReal("band_high");
-    t.devLow = row.optionalReal("dev_low");
-    t.devMid = row.optionalReal("dev_mid");
-    t.devHigh = row.optionalReal("dev_high");
+    t.bandLow = finiteOrAbsent(row.optionalReal("band_low"));
+    t.bandMid = finiteOrAbsent(row.optionalReal("band_mid"));
+    t.bandHigh = finiteOrAbsent(row.optionalReal("band_high"));
+    t.devLow = finiteOrAbsent(row.optionalReal("dev_low"));
+    t.devMid = finiteOrAbsent(row.optionalReal("dev_mid"));
+    t.devHigh = finiteOrAbsent(row.optionalReal("dev_high"));
     t.bandSpectrum = row.optionalText("band_spectrum");
     t.storeId = row.optionalText("store_id");
     t.soundcloudURL = row.optionalText("soundcloud_url");
@@ -185,11 +187,11 @@ void Track::decodeInto(RowDecoder& row, Track& t)
     t.youtubeURL = row.optionalText("youtube_url");
     t.appleMusicURL = row.optionalText("apple_music_url");
     t.otherURL = row.optionalText("other_url");
-    t.lufsIntegrated = row.optionalReal("lufs_integrated");
-    t.lufsRange = row.optionalReal("lufs_range");
-    t.truePeak = row.optionalReal("true_peak");
-    t.crestFactor = row.optionalReal("crest_factor");
-    t.rmsLevel = row.optionalReal("rms_level");
+    t.lufsIntegrated = finiteOrAbsent(row.optionalReal("lufs_integrated"));
+    t.lufsRange = finiteOrAbsent(row.optionalReal("lufs_range"));
+    t.truePeak = finiteOrAbsent(row.optionalReal("true_peak"));
+    t.crestFactor = finiteOrAbsent(row.optionalReal("crest_factor"));
+    t.rmsLevel = finiteOrAbsent(row.optionalReal("rms_level"));
     t.analysisFailureReason = row.repeatedText("analysis_failure_reason");
     t.analysisFailedAt = row.optionalText("analysis_failed_at");
     t.createdAt = row.text("created_at");
@@ -413,7 +415,7 @@ QString Track::camelotSortKey() const
 
 QString Track::bpmText() const
 {
-    if (!bpm) {
+    if (!bpm || !std::isfinite(*bpm)) {
         return texts::kNoValue;
     }
     const double value = *bpm;

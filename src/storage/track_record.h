@@ -173,7 +173,7 @@ struct Track {
     // "08A" for a key whose Camelot code is 8A, so that codes sort by number then letter;
     // empty when the key has no code.
     QString camelotSortKey() const;
-    // "128" for 128.0, "127.5" for 127.5, "–" when absent.
+    // "128" for 128.0, "127.5" for 127.5, "–" when absent or not a finite number.
     QString bpmText() const;
     // "3:05" for 185 s (minutes may exceed 59), "–" when absent or not above zero.
     QString durationText() const;

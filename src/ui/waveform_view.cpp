@@ -142,11 +142,8 @@ WaveformThumbnail::WaveformThumbnail(Loader load, const QColor& color, QWidget* 
 
 void WaveformThumbnail::setTrackId(const QString& trackId)
 {
-    if (trackId == m_trackId && m_loadedOnce) {
-        return;
-    }
     m_trackId = trackId;
-    if (isVisible()) {
+    if (isVisible() && m_loadedTrackId != m_trackId) {
         startLoad();
     }
 }
@@ -163,7 +160,7 @@ bool WaveformThumbnail::showsPlaceholder() const
 
 void WaveformThumbnail::startLoad()
 {
-    m_loadedOnce = true;
+    m_loadedTrackId = m_trackId;
     const quint64 generation = ++m_generation;
     m_load(m_trackId).then(this, [this, generation](const std::optional<QByteArray>& peaks) {
         if (generation != m_generation) {
@@ -178,7 +175,7 @@ void WaveformThumbnail::startLoad()
 void WaveformThumbnail::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_loadedOnce) {
+    if (m_loadedTrackId != m_trackId) {
         startLoad();
     }
 }

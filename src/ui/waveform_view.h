@@ -50,7 +50,8 @@ private:
 // The per-row waveform of the library table: loads a track's peaks through `load` (the peaks
 // cache: off the GUI thread, absent when the track has none) and shows them at opacity 0.6, or
 // a faint placeholder. The previous track's waveform stays until the new load returns; a
-// result for a track no longer shown is dropped.
+// result for a track no longer shown is dropped. Nothing is read while the widget is hidden:
+// the id set last loads when it shows.
 class WaveformThumbnail final : public QWidget {
     Q_OBJECT
 public:
@@ -75,7 +76,7 @@ private:
     Loader m_load;
     QString m_trackId;
     quint64 m_generation = 0;
-    bool m_loadedOnce = false;
+    std::optional<QString> m_loadedTrackId;  // the id of the load started last
     WaveformView* m_view;
 };
 

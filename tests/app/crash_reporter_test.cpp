@@ -123,12 +123,14 @@ TEST_P(CrashReportingStart, DecidesOnceAndLogsWhy)
         // A second start changes nothing.
         reporter->start();
         EXPECT_FALSE(reporter->isEnabled());
+        EXPECT_EQ(appLines().size(), 1) << "the decision is logged once";
     }
 }
 
 constexpr auto kOn = "Crash reporting enabled (environment: production)";
 constexpr auto kNotConfigured = "Crash reporting DSN not configured; skipping crash reporter init";
 constexpr auto kByUser = "Crash reporting disabled by user preference";
+constexpr auto kNoEndpoint = "Crash reporting off (no report endpoint in this build)";
 
 const StartCase kStartCases[] = {
     {"AbsentPreferenceIsOn", false, QVariant(), nullptr, true, "info", kOn},
@@ -137,7 +139,8 @@ const StartCase kStartCases[] = {
     {"FalseIsOff", false, QVariant(false), nullptr, false, "info", kByUser},
     {"TestRunnerIsOff", true, QVariant(true), nullptr, false, "info",
      "Crash reporting skipped (running under the test runner)"},
-    {"EmptyEndpointIsOff", false, QVariant(), "", false, "error", kNotConfigured},
+    {"EmptyEndpointIsOff", false, QVariant(), "", false, "info", kNoEndpoint},
+    {"BlankEndpointIsOff", false, QVariant(), " \n", false, "info", kNoEndpoint},
     {"PlaceholderIsOff", false, QVariant(), "TODO_DSN", false, "error", kNotConfigured},
     {"PlaceholderInsideIsOff", false, QVariant(),
      "https://0123456789abcdef0123456789abcdef@TODO_DSN.example/42", false, "error",

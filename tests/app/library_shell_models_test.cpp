@@ -15,7 +15,9 @@
 #include "import/metadata_reader.h"
 #include "labels/labels_view_model.h"
 #include "platform/mount_watcher.h"
+#include "storage/artwork_cache.h"
 #include "support/library_fixture.h"
+#include "support/tag_fixtures.h"
 #include "support/service_thread.h"
 #include "watch/watch_test_support.h"
 
@@ -110,6 +112,31 @@ TEST_F(LibraryShellModelsTest, AnArtistEditFollowsTheStoredArtistProfile)
     await(libraryModel.updateTrackMetadata(edited));
     EXPECT_TRUE(shell->isOwnWorkTrack(QStringLiteral("t")));
     EXPECT_EQ(queryInt("SELECT is_own_work FROM tracks WHERE id = 't'"), 1);
+}
+
+TEST_F(LibraryShellModelsTest, AnArtworkEditDropsTheTracksCachedThumbnail)
+{
+    library::ArtworkCache cache;
+    LibraryLinks links;
+    links.artworkCache = &cache;
+    shell->setLinks(std::move(links));
+    insertTrack(QStringLiteral("t"), AnalysisStatus::Completed);
+    insertTrack(QStringLiteral("other"), AnalysisStatus::Completed);
+    library::LibraryViewModel& libraryModel = *bound().library();
+    await(libraryModel.reloadTracks());
+    const QImage thumbnail(4, 4, QImage::Format_RGB32);
+
+    cache.insert(QStringLiteral("t"), thumbnail);
+    cache.insert(QStringLiteral("other"), thumbnail);
+    await(libraryModel.updateArtwork(QStringLiteral("t"),
+                                     quelto::test::pngBytes(8, 8, Qt::red)));
+    EXPECT_FALSE(cache.find(QStringLiteral("t")).has_value()) << "replaced artwork";
+    EXPECT_TRUE(cache.find(QStringLiteral("other")).has_value());
+
+    cache.insert(QStringLiteral("t"), thumbnail);
+    await(libraryModel.clearArtwork(QStringLiteral("t")));
+    EXPECT_FALSE(cache.find(QStringLiteral("t")).has_value()) << "cleared artwork";
+    EXPECT_TRUE(cache.find(QStringLiteral("other")).has_value());
 }
 
 TEST_F(LibraryShellModelsTest, ForwardsTheModelsAlertsAndFlags)

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include "import/artwork_encoder.h"
+#include "support/generated_audio.h"
+#include "support/tag_fixtures.h"
 
 namespace quelto::import {
 namespace {
@@ -91,6 +95,27 @@ TEST(ArtworkEncoder, RejectsWhatIsNotAUsablePicture)
     for (const QByteArray& bytes : cases) {
         SCOPED_TRACE(bytes.left(24).toHex().toStdString());
         EXPECT_FALSE(jpegData(bytes));
+    }
+}
+
+// Covers in the formats that FLAC pictures and tags also carry besides JPEG and PNG, made by
+// ffmpeg (not by Qt, which needs the same image plugins to write them).
+TEST(ArtworkEncoder, WebpAndTiffCoversBecomeJpeg)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"cover.webp", "cover.tiff"}) {
+        SCOPED_TRACE(name);
+        const QString path = test::generateWithFfmpeg(
+            dir.path(), QString::fromLatin1(name),
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("color=c=0x2040c0:s=96x64"), QStringLiteral("-frames:v"),
+             QStringLiteral("1")});
+        ASSERT_FALSE(path.isEmpty());
+        const auto jpeg = jpegData(test::readFile(path));
+        ASSERT_TRUE(jpeg) << "no image plugin decodes " << name;
+        const QImage back = decodedJpeg(*jpeg);
+        EXPECT_EQ(back.size(), QSize(96, 64));
+        EXPECT_NEAR(back.pixelColor(48, 32).blue(), 0xc0, 12);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "import/ffmpeg_tag_reader.h"
 #include "import/metadata_error.h"
 #include "support/fake_executable.h"
+#include "support/generated_audio.h"
 #include "support/storage_fixture.h"
 
 namespace quelto::import {
@@ -263,12 +264,34 @@ TEST_F(FlacReadTest, CharacterCutAtTheEndOfALongValueIsDropped)
     }
 }
 
-TEST_F(FlacReadTest, ArtworkThatIsNotAPictureIsDropped)
+TEST_F(FlacReadTest, ArtworkThatIsNotAPictureIsDroppedWithALogLine)
 {
+    storage::LogCapture log;
     const auto locate = fake(QStringLiteral("exit 0"), QStringLiteral("printf 'garbage bytes'"));
     const auto m = readFlac(m_flac, locate);
     ASSERT_TRUE(m);
     EXPECT_FALSE(m->artworkJPEGData);
+    EXPECT_EQ(log.messages(QStringLiteral("imports"),
+                           QStringLiteral("flac_artwork: cover of 12345678_Deep_Song.flac could "
+                                          "not be decoded; imported without artwork"))
+                  .size(),
+              1);
+}
+
+TEST_F(FlacReadTest, AWebpPictureBecomesTheArtwork)
+{
+    const QString cover = test::generateWithFfmpeg(
+        m_dir.path(), QStringLiteral("cover.webp"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("color=c=red:s=32x32"), QStringLiteral("-frames:v"), QStringLiteral("1")});
+    ASSERT_FALSE(cover.isEmpty());
+    storage::LogCapture log;
+    const auto locate = fake(QStringLiteral("exit 0"), QStringLiteral("cat '%1'").arg(cover));
+    const auto m = readFlac(m_flac, locate);
+    ASSERT_TRUE(m);
+    ASSERT_TRUE(m->artworkJPEGData);
+    EXPECT_TRUE(m->artworkJPEGData->startsWith("\xff\xd8"));
+    EXPECT_TRUE(log.messages(QStringLiteral("imports"), QStringLiteral("cover")).isEmpty());
 }
 
 TEST_F(FlacReadTest, CancellationEndsTheRead)

@@ -4,6 +4,8 @@
 #include <QImage>
 
 #include "import/media_tags.h"
+#include "support/storage_fixture.h"
+#include "support/tag_fixtures.h"
 
 namespace quelto::import {
 namespace {
@@ -185,6 +187,35 @@ TEST(MediaTagsMerge, ItunesPassFillsWhatId3Left)
     MediaTags zeroTempo;
     zeroTempo.itunes = QList<FormatItem>{tmpo(0)};
     EXPECT_EQ(merge(zeroTempo, u"/m/a/S 128 Am.m4a").bpm, 128.0);
+}
+
+TEST(MediaTagsMerge, ACoverThatDoesNotDecodeIsLoggedWithTheFileName)
+{
+    const CommonItem broken{CommonKey::Artwork, std::nullopt, QByteArrayLiteral("RIFF....WEBP")};
+    const CommonItem good{CommonKey::Artwork, std::nullopt, test::pngBytes(8, 8, Qt::green)};
+    const struct {
+        const char* name;
+        QList<CommonItem> items;
+        bool artwork;
+        int logLines;
+    } cases[] = {
+        {"OnlyBroken", {broken}, false, 1},
+        {"BrokenThenGood", {broken, good}, true, 0},
+        {"NoPicture", {}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MediaTags tags;
+        tags.common = c.items;
+        storage::LogCapture log;
+        const TrackMetadata m = merge(tags, u"/music/Album/Cover Song.m4a");
+        EXPECT_EQ(m.artworkJPEGData.has_value(), c.artwork);
+        EXPECT_EQ(log.messages(QStringLiteral("imports"),
+                               QStringLiteral("tag_artwork: cover of Cover Song.m4a could not be "
+                                              "decoded; imported without artwork"))
+                      .size(),
+                  c.logLines);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
 #include "support/audio_fixtures.h"
+#include "support/generated_audio.h"
 #include "support/library_fixture.h"
 
 namespace quelto::library::test {
@@ -109,6 +110,43 @@ TEST_F(AnalysisEndToEnd, EveryTrackEndsInItsStatusAndTheQueueNeverStalls)
 
     EXPECT_EQ(ids(model->tracks()).size(), 3);  // all three finished and listed
     EXPECT_EQ(queryText("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(AnalysisEndToEnd, DigitalSilenceStoresOnlyFiniteMeasures)
+{
+    const QString path = quelto::test::generateWithFfmpeg(
+        audio, QStringLiteral("silence.wav"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("anullsrc=r=44100:cl=stereo"), QStringLiteral("-t"), QStringLiteral("5")});
+    ASSERT_FALSE(path.isEmpty());
+    addTrack(QStringLiteral("silent"), path);
+
+    runQueueToTheEnd(quelto::test::ffmpegPath());
+
+    EXPECT_EQ(statusOf(QStringLiteral("silent")), "completed");
+    // ffmpeg measures no peak and no RMS level in silence (-inf dB) and so no crest factor.
+    EXPECT_EQ(queryText("SELECT quote(true_peak) || ' ' || quote(rms_level) || ' ' || "
+                        "quote(crest_factor) FROM tracks WHERE id = 'silent'"),
+              "NULL NULL NULL");
+    EXPECT_EQ(queryText("SELECT lufs_integrated FROM tracks WHERE id = 'silent'"), "-70.0");
+    for (const char* column : {"lufs_integrated", "lufs_range", "true_peak", "rms_level",
+                               "crest_factor", "band_low", "band_mid", "band_high", "bpm"}) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(queryInt(std::string("SELECT COUNT(*) FROM tracks WHERE typeof(") + column +
+                           ") NOT IN ('null', 'real', 'integer') OR abs(" + column +
+                           ") > 1.7976931348623157e308"),
+                  0);
+    }
+    const QString spectrum = QString::fromStdString(
+        queryText("SELECT ifnull(band_spectrum, '') FROM tracks WHERE id = 'silent'"));
+    EXPECT_FALSE(spectrum.contains(u"inf", Qt::CaseInsensitive) ||
+                 spectrum.contains(u"nan", Qt::CaseInsensitive))
+        << spectrum.toStdString();
+
+    const storage::Track* listed = model->tracks().find(QStringLiteral("silent"));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_FALSE(listed->truePeak.has_value());
+    EXPECT_EQ(listed->bpmText(), QStringLiteral("\u2013"));
 }
 
 TEST_F(AnalysisEndToEnd, WithoutFfmpegTracksFailAfterTheirRetries)

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include "import/import_session_store.h"
 #include "library/library_view_model.h"
 #include "support/library_edit_fixture.h"
 
@@ -19,6 +20,31 @@ protected:
         hooks.currentTrackId = [this] { return playing; };
         hooks.stopPlayback = [this] { ++stops; };
         model->setEditHooks(hooks);
+        ImportLinks links;
+        links.sessions = &sessions;
+        model->setImportLinks(std::move(links));
+    }
+
+    // The prompt the user sees, as it stands after a watched-folder scan found these missing.
+    void promptMissing(std::initializer_list<const char*> trackIds)
+    {
+        std::vector<storage::TrackId> found;
+        for (const char* id : trackIds) {
+            found.push_back(storage::TrackId{q(id)});
+        }
+        sessions.setWatchMissingPrompt(import::WatchMissingPrompt{q("Files are missing"), found});
+    }
+    std::optional<QStringList> promptedIds() const
+    {
+        const auto& prompt = sessions.watchMissingPrompt();
+        if (!prompt) {
+            return std::nullopt;
+        }
+        QStringList found;
+        for (const storage::TrackId& id : prompt->trackIds) {
+            found.append(id.value);
+        }
+        return found;
     }
 
     QSet<QString> set(std::initializer_list<const char*> ids)
@@ -40,6 +66,7 @@ protected:
         file.write("jpeg");
     }
 
+    import::ImportSessionStore sessions;
     std::optional<QString> playing;
     int stops = 0;
 };
@@ -88,7 +115,7 @@ TEST_F(RecentlyDeleted, AFailedMoveStillStopsPlaybackButChangesNothingElse)
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE deleted_at IS NOT NULL"), 0);
 }
 
-TEST_F(RecentlyDeleted, MovingShortensTheMissingFilesPrompt)
+TEST_F(RecentlyDeleted, MovingShortensTheVisibleMissingFilesPrompt)
 {
     const struct {
         const char* name;
@@ -103,26 +130,42 @@ TEST_F(RecentlyDeleted, MovingShortensTheMissingFilesPrompt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         exec("UPDATE tracks SET deleted_at = NULL");
-        model->setMissingFilesPrompt(MissingFilesPrompt{q("Files are missing"), {q("c"), q("a"), q("b")}});
-        QSignalSpy changed(model.get(), &LibraryViewModel::missingFilesPromptChanged);
+        await(model->reloadTracks());
+        promptMissing({"c", "a", "b"});
+        QSignalSpy changed(&sessions, &import::ImportSessionStore::watchMissingPromptChanged);
         await(model->moveTracksToRecentlyDeleted(c.moved));
         EXPECT_EQ(changed.count(), c.signals);
+        EXPECT_EQ(promptedIds(), c.expected);
         if (c.expected) {
-            ASSERT_TRUE(model->missingFilesPrompt().has_value());
-            EXPECT_EQ(model->missingFilesPrompt()->trackIds, *c.expected);
-            EXPECT_EQ(model->missingFilesPrompt()->message, q("Files are missing"));
-        } else {
-            EXPECT_FALSE(model->missingFilesPrompt().has_value());
+            EXPECT_EQ(sessions.watchMissingPrompt()->message, q("Files are missing"));
         }
     }
 }
 
+TEST_F(RecentlyDeleted, ThePromptNoLongerOffersTracksAlreadyDeleted)
+{
+    // A track the user deleted by hand is gone from the prompt, so its "Remove" cannot move
+    // the track (and stop the player) a second time.
+    promptMissing({"a", "b"});
+    await(model->moveTracksToRecentlyDeleted(set({"a"})));
+    ASSERT_EQ(promptedIds(), QStringList{q("b")});
+
+    playing = q("a");
+    const QStringList offered = *promptedIds();
+    await(model->moveTracksToRecentlyDeleted(QSet<QString>(offered.cbegin(), offered.cend())));
+    EXPECT_EQ(stops, 0);
+    QStringList trashed = ids(model->trashedTracks());
+    trashed.sort();
+    EXPECT_EQ(trashed, (QStringList{q("a"), q("b")}));
+    EXPECT_FALSE(promptedIds().has_value());
+}
+
 TEST_F(RecentlyDeleted, TrashingUnreachableTracksClearsThePromptAndMovesOnlyThem)
 {
-    model->setMissingFilesPrompt(MissingFilesPrompt{q("Files are missing"), {q("a")}});
+    promptMissing({"a"});
     QSignalSpy reset(model.get(), &LibraryViewModel::libraryResetPosted);
     await(model->trashUnreachableTracks());
-    EXPECT_FALSE(model->missingFilesPrompt().has_value());
+    EXPECT_FALSE(promptedIds().has_value());
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(model->tracks().size(), 3);
 

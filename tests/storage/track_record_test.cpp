@@ -361,6 +361,35 @@ TEST_F(TrackRecordTest, UnknownAnalysisStatusReadsAsPending)
     }
 }
 
+TEST_F(TrackRecordTest, AMeasureThatIsNotAFiniteNumberReadsAsAbsent)
+{
+    insert(bareTrack(QStringLiteral("A"), QStringLiteral("/a.mp3")));
+    const struct {
+        const char* column;
+        std::optional<double> Track::*field;
+    } measures[] = {
+        {"lufs_integrated", &Track::lufsIntegrated}, {"lufs_range", &Track::lufsRange},
+        {"true_peak", &Track::truePeak},             {"rms_level", &Track::rmsLevel},
+        {"crest_factor", &Track::crestFactor},       {"band_low", &Track::bandLow},
+        {"band_mid", &Track::bandMid},               {"band_high", &Track::bandHigh},
+        {"dev_low", &Track::devLow},                 {"dev_mid", &Track::devMid},
+        {"dev_high", &Track::devHigh},               {"bpm", &Track::bpm},
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& measure : measures) {
+        SCOPED_TRACE(measure.column);
+        for (const double stored : {-inf, inf}) {
+            const Result<std::vector<Track>> read = fetchWithOverride(measure.column, stored);
+            ASSERT_TRUE(read) << read.error().message.toStdString();
+            ASSERT_EQ(read->size(), 1u);
+            EXPECT_FALSE((read->front().*measure.field).has_value()) << stored;
+        }
+        const Result<std::vector<Track>> finite = fetchWithOverride(measure.column, -70.5);
+        ASSERT_TRUE(finite && finite->size() == 1u);
+        EXPECT_EQ(finite->front().*measure.field, -70.5);
+    }
+}
+
 TEST_F(TrackRecordTest, OwnWorkReadsAnyNonZeroAsTrue)
 {
     insert(bareTrack(QStringLiteral("A"), QStringLiteral("/a.mp3")));
@@ -555,8 +584,8 @@ TEST(TrackDerivedValues, BpmText)
         {std::nullopt, QStringLiteral("–")}, {128.0, QStringLiteral("128")},
         {127.5, QStringLiteral("127.5")},    {0.0, QStringLiteral("0")},
         {127.96, QStringLiteral("128.0")},   {-3.0, QStringLiteral("-3")},
-        {1e20, QStringLiteral("100000000000000000000")}, {nan, QStringLiteral("nan")},
-        {inf, QStringLiteral("inf")},
+        {1e20, QStringLiteral("100000000000000000000")}, {nan, QStringLiteral("–")},
+        {inf, QStringLiteral("–")}, {-inf, QStringLiteral("–")},
     };
     for (const auto& [bpm, expected] : cases) {
         Track t;

@@ -70,26 +70,44 @@ TEST_F(WaveformViewTest, DrawsOnlyWithPeaksAndSaysSo)
     EXPECT_EQ(a->text(QAccessible::Value), u"Audio peaks rendered"_s);
 }
 
-TEST_F(WaveformViewTest, ThumbnailKeepsTheOldWaveformUntilTheNewLoadReturns)
-{
-    QHash<QString, std::shared_ptr<QPromise<std::optional<QByteArray>>>> pending;
-    auto load = [&](const QString& id) {
-        auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
-        promise->start();
-        pending.insert(id, promise);
-        return promise->future();
-    };
-    auto finish = [&](const QString& id, std::optional<QByteArray> peaks) {
+// A thumbnail whose loads the test answers by hand, in any order.
+class WaveformThumbnailTest : public WaveformViewTest {
+protected:
+    WaveformThumbnail::Loader loader()
+    {
+        return [this](const QString& id) {
+            asked.append(id);
+            auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+            promise->start();
+            pending.insert(id, promise);
+            return promise->future();
+        };
+    }
+    void finish(const QString& id, std::optional<QByteArray> peaks)
+    {
         pending[id]->addResult(peaks);
         pending[id]->finish();
         QApplication::processEvents();
-    };
+    }
 
+    // A thumbnail of `trackId` in the shown `window`; null when the window could not show.
+    WaveformThumbnail* shownThumbnail(QWidget& window, const QString& trackId)
+    {
+        auto* thumb = new WaveformThumbnail(loader(), Qt::blue, &window);
+        thumb->resize(120, 24);
+        thumb->setTrackId(trackId);
+        return test::showActive(&window) ? thumb : nullptr;
+    }
+
+    QHash<QString, std::shared_ptr<QPromise<std::optional<QByteArray>>>> pending;
+    QStringList asked;  // every id a load was started for, in order
+};
+
+TEST_F(WaveformThumbnailTest, KeepsTheOldWaveformUntilTheNewLoadReturns)
+{
     QWidget window;
-    auto* thumb = new WaveformThumbnail(load, Qt::blue, &window);
-    thumb->resize(120, 24);
-    thumb->setTrackId(u"A"_s);
-    ASSERT_TRUE(test::showActive(&window));
+    WaveformThumbnail* thumb = shownThumbnail(window, u"A"_s);
+    ASSERT_TRUE(thumb);
     EXPECT_TRUE(thumb->showsPlaceholder());
     finish(u"A"_s, QByteArray(1000, char(200)));
     EXPECT_FALSE(thumb->showsPlaceholder());
@@ -104,6 +122,33 @@ TEST_F(WaveformViewTest, ThumbnailKeepsTheOldWaveformUntilTheNewLoadReturns)
     EXPECT_TRUE(thumb->showsPlaceholder());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(thumb)->text(QAccessible::Value),
               u"No waveform available"_s);
+}
+
+TEST_F(WaveformThumbnailTest, LoadsATrackSetWhileHiddenWhenShown)
+{
+    QWidget window;
+    WaveformThumbnail* thumb = shownThumbnail(window, u"A"_s);
+    ASSERT_TRUE(thumb);
+    finish(u"A"_s, QByteArray(1000, char(200)));
+
+    // A row reused while its table is hidden (another tab in front): only the last id set
+    // is read, once it shows.
+    thumb->hide();
+    thumb->setTrackId(u"Z"_s);
+    thumb->setTrackId(u"B"_s);
+    EXPECT_EQ(asked, QStringList{u"A"_s}) << "nothing is read while hidden";
+    thumb->show();
+    QApplication::processEvents();
+    ASSERT_EQ(asked, (QStringList{u"A"_s, u"B"_s}));
+    finish(u"B"_s, QByteArray(1000, char(10)));
+    EXPECT_EQ(thumb->waveform()->peaks()->at(0), char(10));
+
+    // Shown again with the same id: nothing is read again.
+    thumb->hide();
+    thumb->setTrackId(u"B"_s);
+    thumb->show();
+    QApplication::processEvents();
+    EXPECT_EQ(asked.size(), 2);
 }
 
 }  // namespace
