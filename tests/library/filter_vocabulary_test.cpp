@@ -79,7 +79,7 @@ const ActionCase kActionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Vocabulary, ActionFilterMatches, testing::ValuesIn(kActionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ActionFilterSubmissions, OnlyLiveSubmissionsCount)
 {
@@ -131,7 +131,7 @@ const DurationCase kDurationCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Vocabulary, DurationBuckets, testing::ValuesIn(kDurationCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct LoudnessCase {
     const char* name;
@@ -162,7 +162,7 @@ const LoudnessCase kLoudnessCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Vocabulary, LoudnessMembership, testing::ValuesIn(kLoudnessCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct BpmCase {
     const char* name;
@@ -198,7 +198,7 @@ const BpmCase kBpmCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Vocabulary, BpmBuckets, testing::ValuesIn(kBpmCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct ParseCase {
     const char* name;
@@ -230,7 +230,7 @@ const ParseCase kParseCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Vocabulary, RawValueParsing, testing::ValuesIn(kParseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(VocabularyTexts, RawValuesRoundTripAndTitlesDiffer)
 {

@@ -89,7 +89,7 @@ const OptionsCase kOptionsCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, FilterOptions, testing::ValuesIn(kOptionsCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace quelto::library

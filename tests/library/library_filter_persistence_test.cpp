@@ -66,7 +66,7 @@ const StringSetCase kStringSetCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Persistence, StringSetReader, testing::ValuesIn(kStringSetCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct IntSetCase {
     const char* name;
@@ -95,7 +95,7 @@ const IntSetCase kIntSetCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Persistence, IntSetReader, testing::ValuesIn(kIntSetCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct RestoreCase {
     const char* name;
@@ -170,7 +170,7 @@ const RestoreCase kRestoreCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Persistence, RestoreFilterState, testing::ValuesIn(kRestoreCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SettingsFile, AbsentOptionalsLeaveThosePropertiesAsTheyWere)
 {
@@ -285,7 +285,7 @@ const SortCase kSortCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Persistence, InitialSortOrder, testing::ValuesIn(kSortCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SettingsFile, SortIsWrittenOnlyWhenKeptAndNamed)
 {

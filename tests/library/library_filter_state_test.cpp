@@ -94,7 +94,7 @@ const ActiveCase kActiveCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(FilterState, HasActiveFilters, testing::ValuesIn(kActiveCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ClearAllFilters, ResetsScopeAndPositionOrder)
 {
@@ -150,7 +150,7 @@ const MoreFiltersCase kMoreFiltersCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(FilterState, MoreFilters, testing::ValuesIn(kMoreFiltersCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ActionFilterNotice, ReplacesDropdownFiltersAndKeepsTheRest)
 {
@@ -251,7 +251,7 @@ const PruneCase kPruneCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(FilterState, SelectionPruning, testing::ValuesIn(kPruneCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SelectionPruning, UnchangedSelectionIsNotWritten)
 {

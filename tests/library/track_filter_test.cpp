@@ -213,7 +213,7 @@ TEST_P(Pipeline, Engine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, Pipeline, testing::ValuesIn(kPipelineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(TrackSearch, FieldsAreSearchedOneByOne)
 {

@@ -74,7 +74,7 @@ const ComparatorCase kComparatorCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sort, SortColumnIds, testing::ValuesIn(kComparatorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SortColumnIds, EveryColumnMapsToItself)
 {
@@ -149,7 +149,7 @@ const OrderCase kOrderCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sort, SortOrder, testing::ValuesIn(kOrderCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_P(SortOrder, InUsEnglishAndInTheCLocale)
 {
