@@ -441,14 +441,7 @@ void LibraryBrowserEngine::onInserted(ListIndex& index, int first, int last)
             }
         }
     }
-    if (index.isLive) {
-        liveTracksChanged();
-    }
-    if (!index.changedIds.isEmpty()) {
-        flushChangedRows();
-    } else if (&index == &sourceIndex()) {
-        recompute();
-    }
+    rowsAddedOrRemoved(index);
 }
 
 void LibraryBrowserEngine::onRemoved(ListIndex& index, int first, int last)
@@ -472,9 +465,15 @@ void LibraryBrowserEngine::onRemoved(ListIndex& index, int first, int last)
             index.order = std::move(kept);
         }
     }
+    rowsAddedOrRemoved(index);
+}
+
+void LibraryBrowserEngine::rowsAddedOrRemoved(ListIndex& index)
+{
     if (index.isLive) {
         liveTracksChanged();
     }
+    // Rows changed earlier are looked up by id now that the rows have shifted.
     if (!index.changedIds.isEmpty()) {
         flushChangedRows();
     } else if (&index == &sourceIndex()) {
