@@ -15,6 +15,7 @@
 #include "import/metadata_reader.h"
 #include "import/staging.h"
 #include "labels/labels_view_model.h"
+#include "labels/spectrum_cache.h"
 #include "platform/ffmpeg_locator.h"
 #include "platform/mount_watcher.h"
 #include "platform/preferences.h"
@@ -56,6 +57,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_mounts = std::make_unique<MountWatcher>();
     m_peaksCache = std::make_unique<analysis::WaveformPeaksCache>(
         analysis::WaveformPeaksCache::databaseLoader(*m_database));
+    m_spectrumCache = std::make_unique<labels::SpectrumCache>();
     const Result<QString> ffmpeg = FfmpegLocator::locate();
     if (!ffmpeg) {
         Logger::analysis().error(ffmpeg.error().message);
@@ -72,6 +74,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     links.artworkFolder = m_database->artworkFolder();
     links.stagingFolder = m_options.temporaryFolder;
     links.peaksCache = m_peaksCache.get();
+    links.spectrumCache = m_spectrumCache.get();
     library->setLinks(std::move(links));
     m_models = std::move(models);
     // The library model works on the open database: it is made when the library first opens.
@@ -104,6 +107,7 @@ AppContext::~AppContext()
     m_importThread.wait();
     m_models.reset();  // stops the analysis queue and waits for the model's work
     m_mounts.reset();
+    m_spectrumCache.reset();  // after the model, which reads it and tells it of changes
     m_peaksCache.reset();  // after the model, which tells it of changed peaks
     m_labels.reset();
     m_importService.reset();

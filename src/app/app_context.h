@@ -24,7 +24,8 @@ class MetadataReader;
 
 namespace quelto::labels {
 class LabelsViewModel;
-}
+class SpectrumCache;
+}  // namespace quelto::labels
 
 namespace quelto::storage {
 class DatabaseBootstrap;
@@ -79,6 +80,8 @@ public:
     MountWatcher& mounts() { return *m_mounts; }
     // The stored waveform peaks the views draw, read through the library database.
     analysis::WaveformPeaksCache& peaksCache() { return *m_peaksCache; }
+    // The decoded band spectra that label rankings and profiles read, by track id.
+    labels::SpectrumCache& spectrumCache() { return *m_spectrumCache; }
     ShellModels& models() { return *m_models; }
     // The same object, with the library model and the analysis queue behind it.
     LibraryShellModels& library() { return *m_library; }
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<labels::LabelsViewModel> m_labels;
     std::unique_ptr<MountWatcher> m_mounts;
     std::unique_ptr<analysis::WaveformPeaksCache> m_peaksCache;
+    std::unique_ptr<labels::SpectrumCache> m_spectrumCache;
     std::unique_ptr<ShellModels> m_models;
     LibraryShellModels* m_library = nullptr;  // the object m_models holds
     std::unique_ptr<UpdaterController> m_updater;
