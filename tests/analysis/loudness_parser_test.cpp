@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "build_config.h"
+
 namespace quelto::analysis {
 namespace {
 
