@@ -7,7 +7,6 @@
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <charconv>
 
 #include "labels/labels_strings.h"
 #include "platform/values.h"
@@ -242,36 +241,6 @@ QFuture<Result<LabelImportPreview>> loadPreviewAsync(const QString& path)
     return QtConcurrent::run([path] { return loadPreview(path); });
 }
 
-std::optional<qint64> parseWholeInteger(QStringView text)
-{
-    QStringView digits = text;
-    bool negative = false;
-    if (!digits.isEmpty() && (digits.front() == u'+' || digits.front() == u'-')) {
-        negative = digits.front() == u'-';
-        digits = digits.mid(1);
-    }
-    if (digits.isEmpty()) {
-        return std::nullopt;
-    }
-    QByteArray ascii;
-    ascii.reserve(digits.size() + 1);
-    if (negative) {
-        ascii += '-';
-    }
-    for (QChar c : digits) {
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-        ascii += char(c.unicode());
-    }
-    qint64 value = 0;
-    const auto [end, error] = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), value);
-    if (error != std::errc() || end != ascii.constData() + ascii.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 bool applyCell(const QString& cell, LabelImportColumn column, Label& label)
 {
     const QString text = cell.trimmed();
@@ -288,7 +257,7 @@ bool applyCell(const QString& cell, LabelImportColumn column, Label& label)
             return true;
         case LabelImportColumn::TempoLow:
         case LabelImportColumn::TempoHigh: {
-            const std::optional<qint64> value = parseWholeInteger(text);
+            const std::optional<qint64> value = parseDecimalInteger(text);
             if (!value) {
                 return false;
             }
@@ -304,7 +273,7 @@ bool applyCell(const QString& cell, LabelImportColumn column, Label& label)
             return true;
         }
         case LabelImportColumn::Rating: {
-            const std::optional<qint64> value = parseWholeInteger(text);
+            const std::optional<qint64> value = parseDecimalInteger(text);
             if (!value) {
                 return false;
             }
@@ -431,13 +400,8 @@ Result<LabelImportResult> writeRows(SQLite::Database& db, const std::vector<Labe
                 ++result.skipped;
             }
         } else {
-            Label label;
-            label.id = LabelId{newUuid()};
-            label.name = name;
-            label.rating = 0;
-            label.submissionStatus = strings::kSubmissionStatusPending;
-            label.createdAt = now;
-            label.updatedAt = now;
+            Label label = Label::autoCreatedNamed(name, now);
+            label.autoCreated = false;  // the user's own list
             for (qsizetype j = 0; j < qsizetype(mapping.size()) && j < row.size(); ++j) {
                 applyNoting(row[j], mapping[size_t(j)], label, leftOut);
             }

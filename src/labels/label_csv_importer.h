@@ -101,12 +101,9 @@ QString decodeText(const QByteArray& bytes);
 [[nodiscard]] Result<LabelImportPreview> loadPreview(const QString& path);
 QFuture<Result<LabelImportPreview>> loadPreviewAsync(const QString& path);
 
-// A "whole decimal integer": an optional sign and decimal digits only, within 64 bits.
-std::optional<qint64> parseWholeInteger(QStringView text);
-
-// Sets one field of `label` from a cell (trimmed; blank changes nothing). False when the cell
-// does not parse for its column (a tempo or rating that is no whole integer, an unknown type):
-// then the field keeps its value.
+// Sets one field of `label` from a cell (trimmed; blank changes nothing). Tempos and ratings
+// are whole decimal integers (parseDecimalInteger), ratings clamped to 0-5. False when the cell
+// does not parse for its column (120.5, "120 BPM", an unknown type): the field keeps its value.
 bool applyCell(const QString& cell, LabelImportColumn column, Label& label);
 bool fieldHasValue(const Label& label, LabelImportColumn column);
 QString fieldText(const Label& label, LabelImportColumn column);

@@ -71,20 +71,6 @@ TEST(CsvHeaderTest, DetectsKnownHeaders)
     EXPECT_EQ(importColumnRawValue(C::SubmissionEmail), QStringLiteral("submissionEmail"));
 }
 
-TEST(CsvCellTest, WholeIntegersOnly)
-{
-    const std::pair<const char*, std::optional<qint64>> cases[] = {
-        {"120", 120},          {"+7", 7},      {"-2", -2},     {"120.5", std::nullopt},
-        {"120 BPM", std::nullopt}, {"1 20", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt},
-        {"+-1", std::nullopt}, {"9223372036854775807", INT64_MAX},
-        {"9223372036854775808", std::nullopt}, {"٣", std::nullopt}, {" 5", std::nullopt},
-    };
-    for (const auto& [text, value] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(csv::parseWholeInteger(QString::fromUtf8(text)), value);
-    }
-}
-
 TEST(CsvCellTest, ApplyKeepsFieldsThatDoNotParse)
 {
     Label label;
@@ -272,7 +258,8 @@ TEST_F(CsvImportTest, CellsThatDoNotParseNeverEraseAndAreReported)
     for (P policy : {P::MergeFillEmpty, P::Overwrite}) {
         SCOPED_TRACE(conflictPolicyRawValue(policy).toStdString());
         exec("DELETE FROM labels");
-        addLabel("L1", "Apex", ", tempo_low, label_type, rating", ", 120, 'micro', 3");
+        addLabel("L1", "Apex", ", tempo_low, label_type", ", 120, 'micro'");
+        exec("UPDATE labels SET rating = 3 WHERE id = 'L1'");
         addLabel("L2", "Bloom");
         const auto result =
             run({cells({"Apex", "", "120 BPM", "Indie-ish", "4.5"}), cells({"Bloom", "", "120.5"})},
