@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <functional>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
@@ -8,7 +9,6 @@
 #include <qcoro/qcorotask.h>
 
 #include "labels/spectrum_cache.h"
-#include "library/label_queries.h"
 #include "library/library_view_model.h"
 #include "platform/preferences.h"
 #include "support/bench_library.h"
@@ -127,20 +127,21 @@ void report(benchmark::State& state, Library& lib, double start, double stall)
     state.counters["largest_label"] = lib.largestLabel;
 }
 
-void BM_RankLabelsCold(benchmark::State& state)
+// Ranks for a different track each round; `prepare` runs untimed before each ranking.
+void rankRounds(benchmark::State& state, const std::function<void(Library&, int round)>& prepare)
 {
     Library& lib = library();
     double start = 0;
     double stall = 0;
     int round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        lib.cache->clear();  // spectra gone, every kept profile stale
-        // A changed track list: the snapshot is taken again.
-        const quelto::storage::Track first = lib.model->tracks().at(0);
-        lib.model->tracks().replace(first);
-        state.ResumeTiming();
-        const Run run = rankOnce(lib, quelto::bench::benchTrackId(++round * 97 % kTracks));
+        ++round;
+        if (prepare) {
+            state.PauseTiming();
+            prepare(lib, round);
+            state.ResumeTiming();
+        }
+        const Run run = rankOnce(lib, quelto::bench::benchTrackId(round * 131 % kTracks));
         if (!run.ranked) {
             state.SkipWithError("ranking failed");
         }
@@ -148,48 +149,40 @@ void BM_RankLabelsCold(benchmark::State& state)
         stall = std::max(stall, run.stallMs);
     }
     report(state, lib, start, stall);
+}
+
+// A changed track list: the snapshot is taken again.
+void touchTrackList(Library& lib, int row)
+{
+    const quelto::storage::Track track = lib.model->tracks().at(row);
+    lib.model->tracks().replace(track);
+}
+
+void BM_RankLabelsCold(benchmark::State& state)
+{
+    rankRounds(state, [](Library& lib, int) {
+        lib.cache->clear();  // spectra gone, every kept profile stale
+        touchTrackList(lib, 0);
+    });
 }
 BENCHMARK(BM_RankLabelsCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RankLabelsWarm(benchmark::State& state)
 {
-    Library& lib = library();
-    (void)rankOnce(lib, quelto::bench::benchTrackId(1));  // keep profiles and spectra
-    double start = 0;
-    double stall = 0;
-    int round = 0;
-    for (auto _ : state) {
-        const Run run = rankOnce(lib, quelto::bench::benchTrackId(++round * 131 % kTracks));
-        if (!run.ranked) {
-            state.SkipWithError("ranking failed");
-        }
-        start = std::max(start, run.startMs);
-        stall = std::max(stall, run.stallMs);
-    }
-    report(state, lib, start, stall);
+    (void)rankOnce(library(), quelto::bench::benchTrackId(1));  // keep profiles and spectra
+    rankRounds(state, {});
 }
 BENCHMARK(BM_RankLabelsWarm)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// A warm ranking right after one track's analysis changed: its spectrum is forgotten, the list
-// changes, the profiles are built again from cached spectra.
+// Right after one track's analysis changed: its spectrum is forgotten and the list changes, so
+// the profiles are built again, from cached spectra.
 void BM_RankLabelsAfterOneAnalysis(benchmark::State& state)
 {
-    Library& lib = library();
-    (void)rankOnce(lib, quelto::bench::benchTrackId(1));
-    double start = 0;
-    double stall = 0;
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const quelto::storage::Track changed = lib.model->tracks().at(++round);
-        lib.cache->remove(changed.id.value);
-        lib.model->tracks().replace(changed);
-        state.ResumeTiming();
-        const Run run = rankOnce(lib, quelto::bench::benchTrackId(round * 131 % kTracks));
-        start = std::max(start, run.startMs);
-        stall = std::max(stall, run.stallMs);
-    }
-    report(state, lib, start, stall);
+    (void)rankOnce(library(), quelto::bench::benchTrackId(1));
+    rankRounds(state, [](Library& lib, int round) {
+        lib.cache->remove(lib.model->tracks().at(round).id.value);
+        touchTrackList(lib, round);
+    });
 }
 BENCHMARK(BM_RankLabelsAfterOneAnalysis)->Unit(benchmark::kMillisecond)->Iterations(5);
 

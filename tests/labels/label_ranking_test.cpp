@@ -61,7 +61,7 @@ Fixture generated(unsigned seed)
         t.lufsIntegrated = -12 + (i % 7);
         t.analysisStatus = i % 5 ? AnalysisStatus::Completed : AnalysisStatus::Failed;
         f.tracks.push_back(t);
-        if (i % 4 != 3) {
+        if (i % 7 != 3) {
             BandSpectrum s;
             for (double& v : s) {
                 v = share(random);
@@ -118,7 +118,8 @@ TEST(LabelRankerTest, KeepsGroupProfilesUntilSomethingTheyReadChanges)
     auto snapshot = f.snapshot();
     const FitTrack scored = f.tracks[1];
     const auto first = ranker.rank(snapshot, scored, f.labels, ScoringStrictness::Balanced);
-    EXPECT_EQ(ranker.cachedGroupCount(), 4);
+    // "Drift\n" keeps its line break in the grouping: no label finds those tracks.
+    EXPECT_EQ(ranker.cachedGroupCount(), 3);
     const int readsAfterFirst = f.reads;
 
     // Warm: nothing is read and nothing changes.
@@ -130,8 +131,11 @@ TEST(LabelRankerTest, KeepsGroupProfilesUntilSomethingTheyReadChanges)
     cache.remove(f.tracks[4].id);
     f.idsRead = 0;
     const auto afterForget = ranker.rank(snapshot, scored, f.labels, ScoringStrictness::Balanced);
-    // The forgotten spectrum misses the cache, with the tracks that never had one.
-    const int withoutSpectrum = int(f.tracks.size()) - int(f.stored.size());
+    // The forgotten spectrum misses the cache, with the found tracks that never had one.
+    int withoutSpectrum = 0;
+    for (const FitTrack& t : f.tracks) {
+        withoutSpectrum += !f.stored.contains(t.id) && !t.label->endsWith(u'\n');
+    }
     EXPECT_EQ(f.idsRead, 1 + withoutSpectrum);
     EXPECT_EQ(*afterForget,
               rankUncached(scored, f.labels, f.tracks, f.stored, ScoringStrictness::Balanced));

@@ -153,30 +153,22 @@ protected:
     }
 };
 
-QString policyTitle(LabelConflictPolicy policy)
-{
-    switch (policy) {
-        case LabelConflictPolicy::Skip:
-            return texts::kPolicySkipTitle;
-        case LabelConflictPolicy::MergeFillEmpty:
-            return texts::kPolicyMergeTitle;
-        case LabelConflictPolicy::Overwrite:
-            break;
-    }
-    return texts::kPolicyOverwriteTitle;
-}
+struct PolicyTexts {
+    const QString& title;
+    const QString& description;
+};
 
-QString policyText(LabelConflictPolicy policy)
+PolicyTexts policyTexts(LabelConflictPolicy policy)
 {
     switch (policy) {
         case LabelConflictPolicy::Skip:
-            return texts::kPolicySkipDescription;
+            return {texts::kPolicySkipTitle, texts::kPolicySkipDescription};
         case LabelConflictPolicy::MergeFillEmpty:
-            return texts::kPolicyMergeDescription;
+            return {texts::kPolicyMergeTitle, texts::kPolicyMergeDescription};
         case LabelConflictPolicy::Overwrite:
             break;
     }
-    return texts::kPolicyOverwriteDescription;
+    return {texts::kPolicyOverwriteTitle, texts::kPolicyOverwriteDescription};
 }
 
 // The import and the reload, with the store as context; the sheet only hears of the end if it
@@ -203,11 +195,17 @@ QCoro::Task<> runImport(QPointer<LabelImportSheet> sheet, LabelsViewModel* store
 class LabelImportSheet::Content final : public ui::ThemedWidget {
 public:
     explicit Content(LabelImportSheet* sheet) : ThemedWidget(sheet) {}
-    void apply() { ensureScheme(); }
+    // Colours the widgets built so far; again for those built later (the outcome).
+    void apply()
+    {
+        ensureScheme();
+        applyScheme(scheme());
+    }
 
 protected:
     void applyScheme(const ui::theme::Scheme& scheme) override
     {
+        setPalette(ui::paletteFor(scheme));
         for (QWidget* widget : findChildren<QWidget*>()) {
             const QVariant tone = widget->property(kToneProperty);
             if (tone.isValid()) {
@@ -262,6 +260,7 @@ LabelImportSheet::LabelImportSheet(LabelImportPreview preview, const QString& fi
     buildMapping(m_body);
     m_body->addStretch(1);
     scroll->setWidget(bodyWidget);
+    bodyWidget->setAutoFillBackground(false);  // setWidget turned it on
     column->addWidget(scroll, 1);
 
     buildFooter(column);
@@ -354,17 +353,17 @@ void LabelImportSheet::buildMapping(QVBoxLayout* body)
     policyBlock->addWidget(sectionHeader(texts::kPolicyHeading, m_mappingView));
     m_policyPicker = new QComboBox(m_mappingView);
     for (LabelConflictPolicy policy : kAllConflictPolicies) {
-        m_policyPicker->addItem(policyTitle(policy), int(policy));
+        m_policyPicker->addItem(policyTexts(policy).title, int(policy));
     }
     ui::addPointingHandCursor(m_policyPicker);
     policyBlock->addWidget(m_policyPicker, 0, Qt::AlignLeft);
     m_policyDescription =
-        textLabel(policyText(m_policy), ui::theme::font11(), Tone::Tertiary, m_mappingView);
+        textLabel(policyTexts(m_policy).description, ui::theme::font11(), Tone::Tertiary, m_mappingView);
     m_policyDescription->setWordWrap(true);
     policyBlock->addWidget(m_policyDescription);
     connect(m_policyPicker, &QComboBox::activated, this, [this](int) {
         m_policy = LabelConflictPolicy(m_policyPicker->currentData().toInt());
-        m_policyDescription->setText(policyText(m_policy));
+        m_policyDescription->setText(policyTexts(m_policy).description);
     });
     stack->addLayout(policyBlock);
 
