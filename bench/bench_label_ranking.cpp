@@ -99,7 +99,7 @@ Run rankOnce(Library& lib, const QString& trackId)
     qint64 last = clock.nsecsElapsed();
     qint64 stall = 0;
     QTimer tick;
-    tick.setInterval(0);
+    tick.setInterval(2);  // a 0 ms timer would burn a core the worker needs
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         stall = std::max(stall, now - last);

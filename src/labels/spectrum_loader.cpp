@@ -4,12 +4,97 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <charconv>
 
 #include "labels/reference_curve.h"
 #include "labels/spectrum_cache.h"
 #include "storage/database_pool.h"
 
 namespace quelto::labels {
+
+namespace {
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The ten numbers of a stored spectrum in its usual form, read without building a JSON
+// document: "[" then ten JSON numbers separated by "," then "]", white space allowed between.
+// None for anything else (the caller then asks the JSON parser, which decides).
+std::optional<BandSpectrum> readTenNumbers(const char* p, const char* end)
+{
+    const auto skipSpace = [&] {
+        while (p < end && isJsonSpace(*p)) {
+            ++p;
+        }
+    };
+    skipSpace();
+    if (p == end || *p++ != '[') {
+        return std::nullopt;
+    }
+    BandSpectrum values{};
+    for (std::size_t i = 0; i < kBandCount; ++i) {
+        skipSpace();
+        // A JSON number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+        const char* start = p;
+        if (p < end && *p == '-') {
+            ++p;
+        }
+        if (p == end || !isDigit(*p)) {
+            return std::nullopt;
+        }
+        if (*p == '0') {
+            ++p;
+        } else {
+            while (p < end && isDigit(*p)) {
+                ++p;
+            }
+        }
+        if (p < end && *p == '.') {
+            ++p;
+            if (p == end || !isDigit(*p)) {
+                return std::nullopt;
+            }
+            while (p < end && isDigit(*p)) {
+                ++p;
+            }
+        }
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p < end && (*p == '+' || *p == '-')) {
+                ++p;
+            }
+            if (p == end || !isDigit(*p)) {
+                return std::nullopt;
+            }
+            while (p < end && isDigit(*p)) {
+                ++p;
+            }
+        }
+        const auto [stop, error] = std::from_chars(start, p, values[i]);
+        if (error != std::errc() || stop != p) {
+            return std::nullopt;
+        }
+        skipSpace();
+        if (p == end || *p++ != (i + 1 < kBandCount ? ',' : ']')) {
+            return std::nullopt;
+        }
+    }
+    skipSpace();
+    if (p != end) {
+        return std::nullopt;
+    }
+    return values;
+}
+
+}  // namespace
+
+std::optional<BandSpectrum> decodeStoredSpectrum(const char* text, std::size_t size)
+{
+    if (std::optional<BandSpectrum> quick = readTenNumbers(text, text + size)) {
+        return quick;
+    }
+    return parseBandSpectrum(QString::fromUtf8(text, qsizetype(size)));
+}
 
 std::vector<SpectrumRow> fetchBandSpectra(SQLite::Database& db, const QString& placeholders,
                                           const QStringList& ids)
@@ -23,10 +108,10 @@ std::vector<SpectrumRow> fetchBandSpectra(SQLite::Database& db, const QString& p
     }
     std::vector<SpectrumRow> rows;
     while (statement.executeStep()) {
-        const QString id = QString::fromStdString(statement.getColumn(0).getString());
-        const QString json = QString::fromStdString(statement.getColumn(1).getString());
-        if (std::optional<BandSpectrum> spectrum = parseBandSpectrum(json)) {
-            rows.emplace_back(id, *spectrum);
+        const SQLite::Column json = statement.getColumn(1);
+        if (std::optional<BandSpectrum> spectrum =
+                decodeStoredSpectrum(json.getText(), std::size_t(json.getBytes()))) {
+            rows.emplace_back(QString::fromStdString(statement.getColumn(0).getString()), *spectrum);
         }
     }
     return rows;

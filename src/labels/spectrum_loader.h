@@ -35,6 +35,9 @@ inline constexpr int kSpectrumBatchSize = 500;
 // errors (SQLite::Exception).
 std::vector<SpectrumRow> fetchBandSpectra(SQLite::Database& db, const QString& placeholders,
                                           const QStringList& ids);
+// The spectrum stored text holds: a JSON array of exactly ten numbers, else none. Reads the
+// usual form directly and leaves anything else to the JSON parser.
+std::optional<BandSpectrum> decodeStoredSpectrum(const char* text, std::size_t size);
 // "?,?,?" for three ids.
 QString spectrumPlaceholders(qsizetype count);
 

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <cstring>
 
+#include "labels/reference_curve.h"
 #include "labels/spectrum_cache.h"
 #include "support/storage_fixture.h"
 
@@ -162,6 +164,31 @@ TEST_F(SpectrumLoaderTest, AsyncLoadRunsOffTheCallingThread)
         loadBandSpectra({QStringLiteral("A")}, &cache, poolSpectrumReader(library.sharedPool()));
     future.waitForFinished();
     EXPECT_EQ(future.result().size(), 1);
+}
+
+TEST(StoredSpectrumTest, QuickReadingAgreesWithTheJsonParser)
+{
+    const char* texts[] = {
+        "[0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9,1.0]",
+        " [ 1 ,\n 2, 3,4,5,6,7,8,9,\r\n10 ] ",
+        "[-0.5,1e-3,2E+2,0,0.0,-0,3,4,5,6]",
+        "[0.12345678901234567,1,2,3,4,5,6,7,8,9]",
+        "[01,2,3,4,5,6,7,8,9,10]",
+        "[1.,2,3,4,5,6,7,8,9,10]",
+        "[+1,2,3,4,5,6,7,8,9,10]",
+        "[1,2,3,4,5,6,7,8,9,10,]",
+        "[1,2,3,4,5,6,7,8,9]",
+        "[1,2,3,4,5,6,7,8,9,10] x",
+        "[1,2,3,4,5,6,7,8,9,\"10\"]",
+        "[nan,2,3,4,5,6,7,8,9,10]",
+        "[1e400,2,3,4,5,6,7,8,9,10]",
+        "",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(decodeStoredSpectrum(text, std::strlen(text)),
+                  parseBandSpectrum(QString::fromUtf8(text)));
+    }
 }
 
 TEST(SpectrumCacheTest, CostLimitGrowsWithTheLibraryAndEvictsBeyondIt)
