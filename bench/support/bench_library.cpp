@@ -5,6 +5,11 @@
 #include <algorithm>
 
 #include <QCoreApplication>
+#include <QStringList>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
 
 #include <SQLiteCpp/Database.h>
 
@@ -37,6 +42,69 @@ std::unique_ptr<BenchLibrary> openBenchLibrary()
     return library;
 }
 
+namespace {
+
+// A well-mixed 32-bit hash of an index, so that generated values look random but repeat.
+quint32 mixIndex(quint32 x)
+{
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+// Cumulative shares of `count` labels weighted 1 / (k + 2.5).
+const std::vector<double>& skewedShares(int count)
+{
+    static std::mutex mutex;
+    static std::map<int, std::vector<double>> tables;
+    std::lock_guard lock(mutex);
+    std::vector<double>& table = tables[count];
+    if (table.empty()) {
+        double total = 0;
+        for (int k = 0; k < count; ++k) {
+            total += 1.0 / (k + 2.5);
+            table.push_back(total);
+        }
+        for (double& share : table) {
+            share /= total;
+        }
+    }
+    return table;
+}
+
+QString variedSpectrum(int index)
+{
+    double values[10];
+    double total = 0;
+    for (int b = 0; b < 10; ++b) {
+        values[b] = (10 - b) * (0.6 + (mixIndex(quint32(index * 10 + b)) % 1000) / 1250.0);
+        total += values[b];
+    }
+    QStringList parts;
+    for (double v : values) {
+        parts << QString::number(v / total, 'g', 12);
+    }
+    return u'[' + parts.join(u',') + u']';
+}
+
+}  // namespace
+
+int benchLabelIndex(int index, const BenchTrackShape& shape)
+{
+    const int count = std::max(shape.labelCount, 1);
+    if (!shape.skewedLabels) {
+        return index % count;
+    }
+    const std::vector<double>& shares = skewedShares(count);
+    const double u = (mixIndex(quint32(index)) + 0.5) / 4294967296.0;
+    return int(std::lower_bound(shares.begin(), shares.end(), u) - shares.begin());
+}
+
+QString benchLabelName(int labelIndex) { return QStringLiteral("Label %1").arg(labelIndex); }
+
 QString benchTrackId(int index)
 {
     return QStringLiteral("T%1").arg(index, 5, 10, QLatin1Char('0'));
@@ -52,7 +120,7 @@ Track benchTrack(int index, const BenchTrackShape& shape)
     t.title = QStringLiteral("Midnight Signal %1 (Someone Extended Remix)").arg(index);
     t.artist = QStringLiteral("Artist %1").arg(index % 300);
     t.album = QStringLiteral("Night Drive EP %1").arg(index / 12);
-    t.label = QStringLiteral("Label %1").arg(index % std::max(shape.labelCount, 1));
+    t.label = benchLabelName(benchLabelIndex(index, shape));
     t.genre = QStringLiteral("House, Deep House");
     t.year = 2000 + index % 26;
     t.bpm = 120.0 + index % 10;
@@ -66,12 +134,15 @@ Track benchTrack(int index, const BenchTrackShape& shape)
     t.bandLow = 0.4;
     t.bandMid = 0.35;
     t.bandHigh = 0.25;
-    t.lufsIntegrated = -8.5;
+    t.lufsIntegrated = shape.variedSpectra ? -6.0 - (mixIndex(quint32(index)) % 800) / 100.0 : -8.5;
     t.truePeak = -0.3;
     if (shape.heavyColumns) {
         t.fileBookmark = QByteArray(600, 'b');
         t.waveformPeaks = QByteArray(1000, 'p');
-        t.bandSpectrum = QStringLiteral("[1,2,3,4,5,6,7,8,9,10]");
+        if (int(mixIndex(quint32(index) ^ 0x5bd1e995U) % 100) < shape.spectrumPercent) {
+            t.bandSpectrum = shape.variedSpectra ? variedSpectrum(index)
+                                                 : QStringLiteral("[1,2,3,4,5,6,7,8,9,10]");
+        }
     }
     t.createdAt = t.updatedAt = QStringLiteral("2026-01-01T00:00:00Z");
     return t;

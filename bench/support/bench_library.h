@@ -34,9 +34,22 @@ struct BenchTrackShape {
     analysis::AnalysisStatus status = analysis::AnalysisStatus::Completed;
     // Bookmark, waveform peaks and band spectrum of realistic sizes, which list loads skip.
     bool heavyColumns = true;
-    // How many distinct record labels the tracks spread over ("Label 0" ... ).
+    // How many labels the tracks carry ("Label 0" ... "Label <count - 1>"). Even: track i is on
+    // label i % count. Skewed: a few labels hold most tracks, as in a real collection (the
+    // largest of 2,000 labels holds about 6 % of the tracks, the smallest a handful).
     int labelCount = 80;
+    bool skewedLabels = false;
+    // Share of tracks, in percent, with a stored band spectrum (heavy columns only); the rest
+    // have none. Varied: each spectrum differs (shares of one, as analysis stores them) instead
+    // of one fixed list.
+    int spectrumPercent = 100;
+    bool variedSpectra = false;
 };
+
+// The label number that track `index` carries under `shape`.
+int benchLabelIndex(int index, const BenchTrackShape& shape);
+// "Label 42".
+QString benchLabelName(int labelIndex);
 
 // Track number `index` of a generated library.
 storage::Track benchTrack(int index, const BenchTrackShape& shape = {});

@@ -17,6 +17,7 @@
 #include "import/metadata_reader.h"
 #include "import/staging.h"
 #include "labels/labels_view_model.h"
+#include "labels/spectrum_cache.h"
 #include "platform/ffmpeg_locator.h"
 #include "platform/instance_channel.h"
 #include "platform/mount_watcher.h"
@@ -76,6 +77,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_peaksCache = std::make_unique<analysis::WaveformPeaksCache>(
         analysis::WaveformPeaksCache::databaseLoader(*m_database));
     m_artworkCache = std::make_unique<library::ArtworkCache>();
+    m_spectrumCache = std::make_unique<labels::SpectrumCache>();
     const Result<QString> ffmpeg = FfmpegLocator::locate();
     if (!ffmpeg) {
         Logger::analysis().error(ffmpeg.error().message);
@@ -93,6 +95,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     links.stagingFolder = m_options.temporaryFolder;
     links.peaksCache = m_peaksCache.get();
     links.artworkCache = m_artworkCache.get();
+    links.spectrumCache = m_spectrumCache.get();
     library->setLinks(std::move(links));
     m_models = std::move(models);
     // The library model works on the open database: it is made when the library first opens.
@@ -129,6 +132,7 @@ AppContext::~AppContext()
     m_models.reset();  // stops the analysis queue and waits for the model's work
     m_mounts.reset();
     m_artworkCache.reset();  // after the model, which tells it of changed artwork
+    m_spectrumCache.reset();  // after the model, which reads it and tells it of changes
     m_peaksCache.reset();  // after the model, which tells it of changed peaks
     m_labels.reset();
     m_importService.reset();

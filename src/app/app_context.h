@@ -27,7 +27,8 @@ class MetadataReader;
 
 namespace quelto::labels {
 class LabelsViewModel;
-}
+class SpectrumCache;
+}  // namespace quelto::labels
 
 namespace quelto::library {
 class ArtworkCache;
@@ -98,6 +99,8 @@ public:
     // The decoded artwork thumbnails the views draw; the library model drops a track's entry
     // when its artwork changes.
     library::ArtworkCache& artworkCache() { return *m_artworkCache; }
+    // The decoded band spectra that label rankings and profiles read, by track id.
+    labels::SpectrumCache& spectrumCache() { return *m_spectrumCache; }
     ShellModels& models() { return *m_models; }
     // The same object, with the library model and the analysis queue behind it.
     LibraryShellModels& library() { return *m_library; }
@@ -128,6 +131,7 @@ private:
     std::unique_ptr<MountWatcher> m_mounts;
     std::unique_ptr<analysis::WaveformPeaksCache> m_peaksCache;
     std::unique_ptr<library::ArtworkCache> m_artworkCache;
+    std::unique_ptr<labels::SpectrumCache> m_spectrumCache;
     std::unique_ptr<ShellModels> m_models;
     LibraryShellModels* m_library = nullptr;  // the object m_models holds
     std::unique_ptr<UpdaterController> m_updater;

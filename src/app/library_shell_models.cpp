@@ -11,6 +11,7 @@
 #include "import/import_session_store.h"
 #include "import/track_importer.h"
 #include "labels/labels_view_model.h"
+#include "labels/spectrum_cache.h"
 #include "library/library_view_model.h"
 #include "platform/mount_watcher.h"
 #include "storage/artwork_cache.h"
@@ -95,8 +96,18 @@ void LibraryShellModels::attach(std::shared_ptr<storage::DatabasePool> pool)
     environment.pool = std::move(pool);
     environment.analysisServices = m_services;
     environment.reporting = m_reporting;
-    if (analysis::WaveformPeaksCache* cache = m_links.peaksCache) {
-        environment.forgetCachedSound = [cache](const QString& trackId) { cache->remove(trackId); };
+    environment.preferences = &m_preferences;
+    environment.spectrumCache = m_links.spectrumCache;
+    if (m_links.peaksCache || m_links.spectrumCache) {
+        environment.forgetCachedSound = [peaks = m_links.peaksCache,
+                                         spectra = m_links.spectrumCache](const QString& trackId) {
+            if (peaks) {
+                peaks->remove(trackId);
+            }
+            if (spectra) {
+                spectra->remove(trackId);
+            }
+        };
     }
     m_library = std::make_unique<library::LibraryViewModel>(environment);
     if (!m_links.stagingFolder.isEmpty()) {

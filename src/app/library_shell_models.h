@@ -18,7 +18,8 @@ class Preferences;
 
 namespace quelto::labels {
 class LabelsViewModel;
-}
+class SpectrumCache;
+}  // namespace quelto::labels
 
 namespace quelto::analysis {
 class AnalysisWorker;
@@ -61,6 +62,9 @@ struct LibraryLinks {
     analysis::WaveformPeaksCache* peaksCache = nullptr;
     // The process-wide cache of decoded artwork thumbnails, told when a track's artwork changes.
     library::ArtworkCache* artworkCache = nullptr;
+    // The process-wide cache of decoded band spectra that the label ranking reads through; told
+    // when a track's stored spectrum may have changed.
+    labels::SpectrumCache* spectrumCache = nullptr;
 };
 
 // The shell's view of the library model, the label store and the analysis queue. The model

@@ -6,16 +6,15 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include "platform/values.h"
+
 // The rules that turn tag text into values. Text is trimmed of white space and line breaks
 // unless a rule says otherwise; empty text and numbers that do not parse count as absent.
 namespace quelto::import {
 
-// Removes spaces and tab characters (only those two) from both ends.
-QStringView trimSpacesAndTabs(QStringView text);
-
-// An optional sign followed by the ASCII digits 0-9 only, within the 64-bit range. No white
-// space anywhere.
-std::optional<qint64> parseDecimalInteger(QStringView text);
+// Spaces and tabs trimmed; whole decimal integers without white space (platform/values.h).
+using quelto::parseDecimalInteger;
+using quelto::trimSpacesAndTabs;
 
 // A floating-point number over the whole text, in the C locale: optional sign, decimal or
 // hexadecimal ("0x1.8p7") notation, optional exponent. No white space anywhere. Infinities and

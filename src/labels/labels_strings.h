@@ -41,4 +41,30 @@ inline const QString kStageDelete = QStringLiteral("label_delete");
 inline const QString kStageUpdate = QStringLiteral("label_update");
 inline const QString kStageRating = QStringLiteral("label_rating");
 
+// The label CSV importer's failures.
+inline const QString kCsvReadFailed = QStringLiteral("Couldn't read the CSV file: ");
+inline const QString kCsvEmptyFile = QStringLiteral("The CSV file is empty.");
+inline const QString kCsvMissingNameMapping =
+    QStringLiteral("At least one column must be mapped to Name.");
+// A cell the import left out, and why: "<column> \"<cell>\" was left out (<reason>)".
+inline const QString kCsvCellLeftOut = QStringLiteral("%1 \"%2\" was left out (%3)");
+inline const QString kCsvNotWholeNumber = QStringLiteral("not a whole number");
+inline const QString kCsvNotLabelType = QStringLiteral("not a label type");
+
+// Display names of the CSV columns a label field takes.
+inline const QString kColumnIgnore = QStringLiteral("–");
+inline const QString kColumnName = QStringLiteral("Name");
+inline const QString kColumnGenres = QStringLiteral("Genres");
+inline const QString kColumnTempoLow = QStringLiteral("Tempo Low");
+inline const QString kColumnTempoHigh = QStringLiteral("Tempo High");
+inline const QString kColumnLocation = QStringLiteral("Location");
+inline const QString kColumnWebsiteURL = QStringLiteral("Website URL");
+inline const QString kColumnOwner = QStringLiteral("Owner");
+inline const QString kColumnArName = QStringLiteral("A&R Name");
+inline const QString kColumnSubmissionEmail = QStringLiteral("Submission Email");
+inline const QString kColumnSubmissionURL = QStringLiteral("Submission URL");
+inline const QString kColumnType = QStringLiteral("Type");
+inline const QString kColumnRating = QStringLiteral("Rating");
+inline const QString kColumnNotes = QStringLiteral("Notes");
+
 }  // namespace quelto::labels::strings

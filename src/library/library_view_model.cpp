@@ -8,6 +8,7 @@
 #include "platform/logger.h"
 #include "import/file_name_tags.h"
 #include "import/tag_text.h"
+#include "library/label_queries.h"
 #include "library/library_queries.h"
 #include "library/library_sql.h"
 #include "library/library_texts.h"
@@ -75,7 +76,9 @@ LibraryViewModel::LibraryViewModel(LibraryEnvironment environment, QObject* pare
     : QObject(parent),
       m_environment(std::move(environment)),
       m_tracks(new TrackList(this)),
-      m_trashedTracks(new TrackList(this))
+      m_trashedTracks(new TrackList(this)),
+      m_labelQueries(new LabelQueries(*m_tracks, m_environment.spectrumCache,
+                                      labels::poolSpectrumReader(m_environment.pool), this))
 {
     Q_ASSERT(m_environment.pool);
     // One track is analysed at a time; its blocking steps (bookmark, copy, ffmpeg, decoding)

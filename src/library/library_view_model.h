@@ -21,6 +21,8 @@
 #include "library/batch_field_decision.h"
 #include "library/bulk_task_services.h"
 #include "library/library_import_state.h"  // imports, rescans, reachability
+#include "labels/fit_score.h"
+#include "labels/label_record.h"
 #include "library/track_list.h"
 #include "platform/context_await.h"
 #include "storage/database_pool.h"
@@ -34,6 +36,14 @@ class Database;
 
 namespace quelto::analysis {
 class AnalysisWorker;
+}
+
+namespace quelto {
+class Preferences;
+}
+
+namespace quelto::labels {
+class SpectrumCache;
 }
 
 namespace quelto::library {
@@ -99,7 +109,13 @@ struct LibraryEnvironment {
     // Called with a track id whenever that track's row is re-read after an analysis change:
     // drops its cached waveform peaks and band spectrum. May be empty.
     std::function<void(const QString& trackId)> forgetCachedSound;
+    // The settings the label ranking reads its strictness from (balanced when null), and the
+    // process's cache of decoded band spectra (none: every ranking reads the database).
+    const Preferences* preferences = nullptr;
+    labels::SpectrumCache* spectrumCache = nullptr;
 };
+
+class LabelQueries;
 
 // The one model of the library: the published lists that views show, and every operation that
 // changes the library. Lives on the GUI thread; every statement runs in the database pool (reads
@@ -350,6 +366,22 @@ private:
 public:
     // ===== end of imports, rescans and reachability =====
 
+    // ===== label queries (library_view_model_labels.cpp) =====
+
+    // The artists and remixers of the tracks whose label lower-cased equals `name` lower-cased
+    // (not trimmed), each once, sorted case-insensitively.
+    QStringList artistsForLabel(const QString& name) const;
+    qint64 trackCountForLabel(const QString& name) const;
+    // Every label's fit score for the listed track, best first (equal totals keep the order of
+    // `labels`), negative or undefined totals dropped. Scored on a worker thread; the strictness
+    // is read once. None for an id that is not listed or when `cancel` is cancelled before the
+    // scores arrive; an empty list is a ranking of no labels.
+    QCoro::Task<std::optional<std::vector<labels::FitScore>>> rankLabelsByFit(
+        QString trackId, std::vector<labels::Label> labels, CancelToken cancel = {});
+    const LabelQueries& labelQueries() const { return *m_labelQueries; }
+
+    // ===== end of label queries =====
+
     // ===== library-wide jobs (library_view_model_backfill.cpp) =====
     // Each reports its progress in statusOverride(), one track at a time, and ends with a
     // summary that stays for the services' end pause.
@@ -455,6 +487,7 @@ private:
 
     TrackList* m_tracks;
     TrackList* m_trashedTracks;
+    LabelQueries* m_labelQueries;  // a child; reads m_tracks
     std::vector<storage::Tag> m_allTags;
     QHash<QString, QSet<QString>> m_trackTagMap;
     std::vector<storage::Playlist> m_allPlaylists;

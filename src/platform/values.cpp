@@ -137,4 +137,51 @@ std::optional<QString> trimmedOrAbsent(const QString& text)
     return t;
 }
 
+QStringView trimSpacesAndTabs(QStringView text)
+{
+    auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && isBlank(text[end - 1])) {
+        --end;
+    }
+    return text.sliced(begin, end - begin);
+}
+
+std::optional<qint64> parseDecimalInteger(QStringView text)
+{
+    QByteArray ascii;
+    ascii.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7f) {
+            return std::nullopt;
+        }
+        ascii.append(static_cast<char>(c.unicode()));
+    }
+    if (ascii.isEmpty()) {
+        return std::nullopt;
+    }
+    const char* first = ascii.constData();
+    const char* last = first + ascii.size();
+    const bool negative = *first == '-';
+    if (*first == '+' || *first == '-') {
+        ++first;
+    }
+    // from_chars would take a second sign ("+-5"); only digits may follow.
+    if (first == last || *first < '0' || *first > '9') {
+        return std::nullopt;
+    }
+    // Parse with the sign in place so that the most negative value fits.
+    const char* start = negative ? first - 1 : first;
+    long long value = 0;
+    const auto res = std::from_chars(start, last, value);
+    if (res.ec != std::errc() || res.ptr != last) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(value);
+}
+
 }  // namespace quelto

@@ -27,6 +27,11 @@ std::optional<QString> formatDouble(double value);
 // Strict C-locale parsing of the whole text (surrounding white space allowed).
 std::optional<double> parseDouble(QStringView text);
 std::optional<qint64> parseInt(QStringView text);
+// An optional sign followed by the ASCII digits 0-9 only, within the 64-bit range. No white
+// space anywhere (unlike parseInt).
+std::optional<qint64> parseDecimalInteger(QStringView text);
+// Removes spaces and tab characters (only those two) from both ends.
+QStringView trimSpacesAndTabs(QStringView text);
 
 // Folds A-Z to a-z and leaves every other character alone, as SQLite's LOWER() does.
 QString asciiLower(QStringView text);

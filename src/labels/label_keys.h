@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// The three ways a track's label text is compared with a label name. Each caller names the rule
+// it follows; they differ on purpose and must not be merged.
+namespace quelto::labels {
+
+// White space and line breaks trimmed from both ends, then lower-cased: the rule of the sound
+// profile and of "the tracks on this label".
+QString labelKeyTrimmed(QStringView text);
+// Only spaces and tabs trimmed from both ends (line breaks stay), then lower-cased: the rule of
+// the grouping that a scoring run looks labels up in.
+QString labelKeySpacesAndTabs(QStringView text);
+// Lower-cased as it is: the rule of a label's artist list and track count, and of the lookup of
+// a label's name among the groups.
+QString labelKeyUntrimmed(QStringView text);
+
+// An absent label counts as empty text.
+inline QString labelText(const std::optional<QString>& label) { return label.value_or(QString()); }
+
+}  // namespace quelto::labels

@@ -1,0 +1,108 @@
+#include "library/label_queries.h"
+
+#include <QCollator>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+#include "labels/label_keys.h"
+#include "library/track_list.h"
+
+namespace quelto::library {
+
+LabelQueries::LabelQueries(const TrackList& tracks, labels::SpectrumCache* cache,
+                           labels::SpectrumBatchReader read, QObject* parent)
+    : QObject(parent),
+      m_tracks(tracks),
+      m_ranker(std::make_unique<labels::LabelRanker>(cache, std::move(read)))
+{
+    m_worker.setMaxThreadCount(1);
+    connect(&tracks, &TrackList::modelReset, this, &LabelQueries::invalidate);
+    connect(&tracks, &TrackList::rowsInserted, this, &LabelQueries::invalidate);
+    connect(&tracks, &TrackList::rowsRemoved, this, &LabelQueries::invalidate);
+    connect(&tracks, &TrackList::rowsMoved, this, &LabelQueries::invalidate);
+    connect(&tracks, &TrackList::dataChanged, this, &LabelQueries::invalidate);
+}
+
+LabelQueries::~LabelQueries() { m_worker.waitForDone(); }
+
+void LabelQueries::invalidate()
+{
+    m_index.reset();
+    m_snapshot.reset();
+}
+
+void LabelQueries::ensureIndex()
+{
+    if (m_index) {
+        return;
+    }
+    QHash<QString, std::vector<int>> index;
+    const std::vector<storage::Track>& tracks = m_tracks.tracks();
+    for (int row = 0; row < int(tracks.size()); ++row) {
+        if (const std::optional<QString>& label = tracks[size_t(row)].label) {
+            index[labels::labelKeyUntrimmed(*label)].push_back(row);
+        }
+    }
+    m_index = std::move(index);
+}
+
+QStringList LabelQueries::artistsForLabel(const QString& name)
+{
+    ensureIndex();
+    QStringList artists;
+    QSet<QString> seen;
+    const auto add = [&](const QStringList& names) {
+        for (const QString& artist : names) {
+            if (!seen.contains(artist.toLower())) {
+                seen.insert(artist.toLower());
+                artists << artist;
+            }
+        }
+    };
+    for (int row : m_index->value(labels::labelKeyUntrimmed(name))) {
+        const storage::Track& track = m_tracks.at(row);
+        add(storage::splitCommaList(track.artist));
+        add(storage::splitCommaList(track.remixers));
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(artists.begin(), artists.end(),
+                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    return artists;
+}
+
+qint64 LabelQueries::trackCountForLabel(const QString& name)
+{
+    ensureIndex();
+    const auto found = m_index->constFind(labels::labelKeyUntrimmed(name));
+    return found == m_index->constEnd() ? 0 : qint64(found->size());
+}
+
+std::shared_ptr<const labels::RankingSnapshot> LabelQueries::snapshot()
+{
+    if (!m_snapshot) {
+        auto snapshot = std::make_shared<labels::RankingSnapshot>();
+        snapshot->tracks = labels::fitTracksOf(m_tracks.tracks());
+        m_snapshot = std::move(snapshot);
+    }
+    return m_snapshot;
+}
+
+std::optional<QFuture<std::optional<std::vector<labels::FitScore>>>> LabelQueries::rank(
+    const QString& trackId, std::vector<labels::Label> labels,
+    labels::ScoringStrictness strictness, CancelToken cancel)
+{
+    const storage::Track* track = m_tracks.find(trackId);
+    if (!track) {
+        return std::nullopt;
+    }
+    return QtConcurrent::run(
+        &m_worker, [ranker = m_ranker.get(), snapshot = snapshot(),
+                     scored = labels::FitTrack::of(*track), labels = std::move(labels), strictness,
+                     cancel = std::move(cancel)] {
+            return ranker->rank(snapshot, scored, labels, strictness, cancel);
+        });
+}
+
+}  // namespace quelto::library

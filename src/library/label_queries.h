@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "labels/fit_score.h"
+#include "labels/label_ranking.h"
+#include "labels/spectrum_loader.h"
+#include "platform/cancel_token.h"
+
+namespace quelto::library {
+
+class TrackList;
+
+// The library model's answers about labels, from its published live tracks: a label's artists
+// and track count (from an index built once per change of the list) and the ranking of labels by
+// fit for one track (scored on a worker thread against a snapshot taken once per change).
+// Lives on the GUI thread with the model.
+class LabelQueries : public QObject {
+    Q_OBJECT
+public:
+    // `cache` may be null; `read` reads the spectra the cache misses.
+    LabelQueries(const TrackList& tracks, labels::SpectrumCache* cache,
+                 labels::SpectrumBatchReader read, QObject* parent = nullptr);
+    ~LabelQueries() override;
+
+    // The artists and remixers of the tracks whose label, lower-cased, equals the name
+    // lower-cased (no trimming): each name once (the first spelling met), sorted
+    // case-insensitively for the user's language.
+    QStringList artistsForLabel(const QString& name);
+    qint64 trackCountForLabel(const QString& name);
+
+    // The ranking of `labels` for the listed track with that id, on the worker; none for an id
+    // that is not listed, or when `cancel` is cancelled before the scores are made.
+    std::optional<QFuture<std::optional<std::vector<labels::FitScore>>>> rank(
+        const QString& trackId, std::vector<labels::Label> labels,
+        labels::ScoringStrictness strictness, CancelToken cancel);
+
+    const labels::LabelRanker& ranker() const { return *m_ranker; }
+
+private:
+    void invalidate();
+    void ensureIndex();
+    std::shared_ptr<const labels::RankingSnapshot> snapshot();
+
+    const TrackList& m_tracks;
+    // Lower-cased label text -> rows of the tracks carrying it, in list order.
+    std::optional<QHash<QString, std::vector<int>>> m_index;
+    std::shared_ptr<const labels::RankingSnapshot> m_snapshot;
+    std::unique_ptr<labels::LabelRanker> m_ranker;
+    QThreadPool m_worker;  // after the ranker: its threads end before the ranker goes
+};
+
+}  // namespace quelto::library

@@ -1,0 +1,213 @@
+#include "labels/spectrum_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <cstring>
+
+#include "labels/reference_curve.h"
+#include "labels/spectrum_cache.h"
+#include "support/storage_fixture.h"
+
+namespace quelto::labels {
+namespace {
+
+BandSpectrum ramp(double start)
+{
+    BandSpectrum s;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        s[i] = start + 0.01 * double(i);
+    }
+    return s;
+}
+
+class SpectrumLoaderTest : public storage::StorageTest {
+protected:
+    static std::string insertSql(const QString& id, const std::optional<std::string>& spectrum)
+    {
+        return "INSERT INTO tracks (id, file_path, analysis_status, band_spectrum, created_at, "
+               "updated_at) VALUES ('" + id.toStdString() + "', '/m/" + id.toStdString() +
+               ".wav', 'completed', " + (spectrum ? "'" + *spectrum + "'" : std::string("NULL")) +
+               ", '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z');";
+    }
+    void addTrack(const QString& id, const std::optional<std::string>& spectrum)
+    {
+        exec(insertSql(id, spectrum));
+    }
+    // Many tracks with a ten-number spectrum, in one write.
+    void addTracks(const QSet<QString>& ids)
+    {
+        std::string sql;
+        for (const QString& id : ids) {
+            sql += insertSql(id, "[1,2,3,4,5,6,7,8,9,10]");
+        }
+        exec(sql);
+    }
+
+    // The pool's reader, counting the batches and their sizes; `failBatch` fails that batch.
+    SpectrumBatchReader countingReader(int failBatch = -1)
+    {
+        return [this, failBatch, real = poolSpectrumReader(library.sharedPool())](
+                   const QStringList& ids) -> Result<std::vector<SpectrumRow>> {
+            batchSizes.push_back(int(ids.size()));
+            if (int(batchSizes.size()) - 1 == failBatch) {
+                return fail(QStringLiteral("database"), 1, QStringLiteral("disk I/O error"));
+            }
+            return real(ids);
+        };
+    }
+
+    std::vector<int> batchSizes;
+    SpectrumCache cache;
+};
+
+TEST_F(SpectrumLoaderTest, FetchKeepsOnlyTenNumberSpectra)
+{
+    addTrack(QStringLiteral("A"), "[0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9,1.0]");
+    addTrack(QStringLiteral("B"), std::nullopt);
+    addTrack(QStringLiteral("C"), "[1,2,3,4,5,6,7,8,9]");
+    addTrack(QStringLiteral("D"), "[ 1 ,\n 2, 3,4,5,6,7,8,9,\n10 ]");
+    addTrack(QStringLiteral("E"), "not json");
+    addTrack(QStringLiteral("F"), "[1,2,3,4,5,6,7,8,9,\"10\"]");
+    const QStringList ids = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                             QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F"),
+                             QStringLiteral("missing")};
+    const auto rows = pool().read([&](SQLite::Database& db) {
+        return fetchBandSpectra(db, spectrumPlaceholders(ids.size()), ids);
+    });
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u);
+    QStringList found;
+    for (const SpectrumRow& row : *rows) {
+        found << row.first;
+    }
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("A"), QStringLiteral("D")}));
+    EXPECT_EQ(spectrumPlaceholders(3), QStringLiteral("?,?,?"));
+    EXPECT_EQ(spectrumPlaceholders(0), QString());
+}
+
+TEST_F(SpectrumLoaderTest, MissesAreReadInBatchesOfFiveHundredAndCached)
+{
+    QSet<QString> ids;
+    for (int i = 0; i < 1201; ++i) {
+        ids.insert(QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')));
+    }
+    addTracks(ids);
+    const SpectrumMap first = loadBandSpectraBlocking(ids, &cache, countingReader());
+    EXPECT_EQ(first.size(), 1201);
+    EXPECT_EQ(batchSizes, (std::vector<int>{500, 500, 201}));
+    EXPECT_EQ(cache.size(), 1201);
+    EXPECT_EQ(cache.totalCost(), 1201 * 80);
+
+    batchSizes.clear();
+    const SpectrumMap second = loadBandSpectraBlocking(ids, &cache, countingReader());
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(batchSizes.empty());
+}
+
+TEST_F(SpectrumLoaderTest, UnusableSpectraAreAskedForAgain)
+{
+    addTrack(QStringLiteral("nine"), "[1,2,3,4,5,6,7,8,9]");
+    addTrack(QStringLiteral("ten"), "[1,2,3,4,5,6,7,8,9,10]");
+    const QSet<QString> ids{QStringLiteral("nine"), QStringLiteral("ten")};
+    EXPECT_EQ(loadBandSpectraBlocking(ids, &cache, countingReader()).keys(),
+              QList<QString>{QStringLiteral("ten")});
+    EXPECT_FALSE(cache.find(QStringLiteral("nine")));
+    batchSizes.clear();
+    EXPECT_EQ(loadBandSpectraBlocking(ids, &cache, countingReader()).size(), 1);
+    EXPECT_EQ(batchSizes, std::vector<int>{1});
+}
+
+TEST_F(SpectrumLoaderTest, AFailedBatchLeavesOnlyItsIdsOut)
+{
+    QSet<QString> ids;
+    for (int i = 0; i < 600; ++i) {
+        ids.insert(QStringLiteral("T%1").arg(i));
+    }
+    addTracks(ids);
+    const SpectrumMap loaded = loadBandSpectraBlocking(ids, &cache, countingReader(0));
+    EXPECT_EQ(batchSizes, (std::vector<int>{500, 100}));
+    EXPECT_EQ(loaded.size(), 100);
+    EXPECT_EQ(cache.size(), 100);
+}
+
+TEST_F(SpectrumLoaderTest, EmptyOrCachedRequestsReadNothing)
+{
+    EXPECT_TRUE(loadBandSpectraBlocking({}, &cache, countingReader()).isEmpty());
+    cache.insert(QStringLiteral("A"), ramp(0.1));
+    const SpectrumMap hit = loadBandSpectraBlocking({QStringLiteral("A")}, &cache, countingReader());
+    EXPECT_EQ(hit.value(QStringLiteral("A")), ramp(0.1));
+    EXPECT_TRUE(batchSizes.empty());
+}
+
+TEST_F(SpectrumLoaderTest, AForgottenSpectrumIsReadAgain)
+{
+    addTrack(QStringLiteral("A"), "[1,2,3,4,5,6,7,8,9,10]");
+    (void)loadBandSpectraBlocking({QStringLiteral("A")}, &cache, countingReader());
+    exec("UPDATE tracks SET band_spectrum = '[2,2,2,2,2,2,2,2,2,2]'");
+    const quint64 before = cache.generation();
+    cache.remove(QStringLiteral("A"));
+    EXPECT_GT(cache.generation(), before);
+    EXPECT_EQ(loadBandSpectraBlocking({QStringLiteral("A")}, &cache, countingReader())
+                  .value(QStringLiteral("A"))[0],
+              2.0);
+    cache.clear();
+    EXPECT_EQ(cache.size(), 0);
+}
+
+TEST_F(SpectrumLoaderTest, AsyncLoadRunsOffTheCallingThread)
+{
+    addTrack(QStringLiteral("A"), "[1,2,3,4,5,6,7,8,9,10]");
+    QFuture<SpectrumMap> future =
+        loadBandSpectra({QStringLiteral("A")}, &cache, poolSpectrumReader(library.sharedPool()));
+    future.waitForFinished();
+    EXPECT_EQ(future.result().size(), 1);
+}
+
+TEST(StoredSpectrumTest, QuickReadingAgreesWithTheJsonParser)
+{
+    const char* texts[] = {
+        "[0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9,1.0]",
+        " [ 1 ,\n 2, 3,4,5,6,7,8,9,\r\n10 ] ",
+        "[-0.5,1e-3,2E+2,0,0.0,-0,3,4,5,6]",
+        "[0.12345678901234567,1,2,3,4,5,6,7,8,9]",
+        "[01,2,3,4,5,6,7,8,9,10]",
+        "[1.,2,3,4,5,6,7,8,9,10]",
+        "[+1,2,3,4,5,6,7,8,9,10]",
+        "[1,2,3,4,5,6,7,8,9,10,]",
+        "[1,2,3,4,5,6,7,8,9]",
+        "[1,2,3,4,5,6,7,8,9,10] x",
+        "[1,2,3,4,5,6,7,8,9,\"10\"]",
+        "[nan,2,3,4,5,6,7,8,9,10]",
+        "[1e400,2,3,4,5,6,7,8,9,10]",
+        "",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(decodeStoredSpectrum(text, std::strlen(text)),
+                  parseBandSpectrum(QString::fromUtf8(text)));
+    }
+}
+
+TEST(SpectrumCacheTest, CostLimitGrowsWithTheLibraryAndEvictsBeyondIt)
+{
+    SpectrumCache cache(800);  // ten spectra
+    for (int i = 0; i < 12; ++i) {
+        cache.insert(QString::number(i), BandSpectrum{});
+    }
+    EXPECT_EQ(cache.size(), 10);
+    EXPECT_FALSE(cache.find(QStringLiteral("0")));  // least recently used
+    cache.reserveFor(50'000);
+    EXPECT_EQ(cache.costLimit(), 50'000 * 80);
+    cache.reserveFor(10);  // never lowers
+    EXPECT_EQ(cache.costLimit(), 50'000 * 80);
+    for (int i = 0; i < 3000; ++i) {
+        cache.insert(QString::number(i), BandSpectrum{});
+    }
+    EXPECT_EQ(cache.size(), 3000);  // no count limit
+}
+
+}  // namespace
+}  // namespace quelto::labels

@@ -1,0 +1,142 @@
+#include "library/label_queries.h"
+
+#include <gtest/gtest.h>
+
+#include "labels/scoring_strictness.h"
+#include "labels/spectrum_cache.h"
+#include "support/library_fixture.h"
+
+namespace quelto::library::test {
+namespace {
+
+using analysis::AnalysisStatus;
+using labels::FitScore;
+using labels::Label;
+
+Label label(const QString& name, std::optional<QString> genres = std::nullopt)
+{
+    Label l;
+    l.id = labels::LabelId{QStringLiteral("L-") + name};
+    l.name = name;
+    l.genres = std::move(genres);
+    return l;
+}
+
+class LabelQueriesTest : public LibraryModelTest {
+protected:
+    LabelQueriesTest()
+    {
+        LibraryEnvironment environment;
+        environment.pool = library.sharedPool();
+        environment.preferences = preferences.get();
+        environment.spectrumCache = &cache;
+        environment.forgetCachedSound = [this](const QString& id) { cache.remove(id); };
+        model = std::make_unique<LibraryViewModel>(std::move(environment));
+    }
+
+    void addTrack(const QString& id, const QString& trackLabel,
+                  const std::function<void(storage::Track&)>& adjust = {})
+    {
+        insertTrack(id, AnalysisStatus::Completed, [&](storage::Track& t) {
+            t.label = trackLabel;
+            if (adjust) {
+                adjust(t);
+            }
+        });
+    }
+
+    std::optional<std::vector<FitScore>> rank(const QString& id, std::vector<Label> labels,
+                                              CancelToken cancel = {})
+    {
+        return await(model->rankLabelsByFit(id, std::move(labels), cancel));
+    }
+
+    labels::SpectrumCache cache;
+};
+
+TEST_F(LabelQueriesTest, ArtistsOfALabel)
+{
+    addTrack(QStringLiteral("A"), QStringLiteral("Apex"), [](storage::Track& t) {
+        t.artist = QStringLiteral("bravo, Alpha");
+        t.remixers = QStringLiteral("Charlie, delta");
+    });
+    addTrack(QStringLiteral("B"), QStringLiteral("APEX"), [](storage::Track& t) {
+        t.artist = QStringLiteral("BRAVO");
+    });
+    addTrack(QStringLiteral("C"), QStringLiteral("Apex "), [](storage::Track& t) {
+        t.artist = QStringLiteral("Echo");
+    });
+    await(model->reloadTracks());
+    EXPECT_EQ(model->artistsForLabel(QStringLiteral("apex")),
+              (QStringList{QStringLiteral("Alpha"), QStringLiteral("bravo"),
+                           QStringLiteral("Charlie"), QStringLiteral("delta")}));
+    EXPECT_EQ(model->trackCountForLabel(QStringLiteral("Apex")), 2);
+    EXPECT_EQ(model->trackCountForLabel(QStringLiteral("Apex ")), 1);
+    EXPECT_EQ(model->trackCountForLabel(QStringLiteral("Nobody")), 0);
+
+    // The index follows the published list.
+    addTrack(QStringLiteral("D"), QStringLiteral("apex"));
+    await(model->reloadTracks());
+    EXPECT_EQ(model->trackCountForLabel(QStringLiteral("Apex")), 3);
+}
+
+TEST_F(LabelQueriesTest, RankingEdges)
+{
+    addTrack(QStringLiteral("A"), QStringLiteral("Apex"), [](storage::Track& t) {
+        t.genre = QStringLiteral("house");
+    });
+    await(model->reloadTracks());
+    EXPECT_EQ(rank(QStringLiteral("missing"), {label(QStringLiteral("Apex"))}), std::nullopt);
+    EXPECT_EQ(rank(QStringLiteral("A"), {}), std::vector<FitScore>{});
+
+    // Equal totals keep the given order; a genre match ranks first.
+    const auto ranked = rank(QStringLiteral("A"), {label(QStringLiteral("Zed")), label(QStringLiteral("Bee")),
+                                                   label(QStringLiteral("Cee"), QStringLiteral("House"))});
+    ASSERT_TRUE(ranked);
+    ASSERT_EQ(ranked->size(), 3u);
+    EXPECT_EQ((*ranked)[0].labelName, QStringLiteral("Cee"));
+    EXPECT_EQ((*ranked)[1].labelName, QStringLiteral("Zed"));
+    EXPECT_EQ((*ranked)[2].labelName, QStringLiteral("Bee"));
+
+    CancelToken cancel;
+    cancel.cancel();
+    EXPECT_EQ(rank(QStringLiteral("A"), {label(QStringLiteral("Apex"))}, cancel), std::nullopt);
+}
+
+TEST_F(LabelQueriesTest, RankingReadsSpectraAndTheStrictnessOfTheMoment)
+{
+    for (int i = 0; i < 3; ++i) {
+        addTrack(QStringLiteral("P%1").arg(i), QStringLiteral("Apex"), [&](storage::Track& t) {
+            t.bandSpectrum = QStringLiteral("[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,%1]").arg(0.1 + 0.01 * i);
+            t.lufsIntegrated = -9;
+        });
+    }
+    addTrack(QStringLiteral("X"), QStringLiteral("Other"), [](storage::Track& t) {
+        t.bandSpectrum = QStringLiteral("[0.2,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]");
+        t.lufsIntegrated = -10;
+    });
+    await(model->reloadTracks());
+    const auto balanced = rank(QStringLiteral("X"), {label(QStringLiteral("Apex"))});
+    ASSERT_TRUE(balanced && balanced->size() == 1);
+    EXPECT_EQ(balanced->front().profileTrackCount, 3);
+    EXPECT_TRUE(balanced->front().frequencyScore.has_value());
+    EXPECT_EQ(cache.size(), 4);
+
+    preferences->setValue(labels::kFitScoringStrictnessKey.toString(), QStringLiteral("strict"));
+    const auto strict = rank(QStringLiteral("X"), {label(QStringLiteral("Apex"))});
+    EXPECT_LT(strict->front().totalScore, balanced->front().totalScore);
+
+    // A new analysis of a label track: the model forgets its spectrum, the ranking rereads it.
+    exec("UPDATE tracks SET band_spectrum = '[0.2,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]' WHERE id LIKE 'P%'");
+    std::vector<storage::Track> rows;
+    for (int i = 0; i < 3; ++i) {
+        rows.push_back(*readTrack(QStringLiteral("P%1").arg(i)));
+    }
+    model->applyRefreshedTracks(rows);
+    EXPECT_EQ(cache.size(), 1);
+    const auto after = rank(QStringLiteral("X"), {label(QStringLiteral("Apex"))});
+    EXPECT_EQ(after->front().frequencyScore, 100.0);
+}
+
+}  // namespace
+}  // namespace quelto::library::test
