@@ -109,6 +109,8 @@ void LibraryShellModels::attach(std::shared_ptr<storage::DatabasePool> pool)
     hooks.isOwnWorkArtist = [preferences = &m_preferences](const std::optional<QString>& artist) {
         return import::isOwnWorkArtist(artist, *preferences);
     };
+    hooks.currentTrackId = m_links.currentTrackId;
+    hooks.stopPlayback = m_links.stopPlayback;
     m_library->setEditHooks(std::move(hooks));
     if (m_links.importService) {
         library::ImportLinks links;

@@ -55,6 +55,10 @@ struct LibraryLinks {
     QString stagingFolder;
     // The process-wide cache of stored waveform peaks, told when a track's peaks change.
     analysis::WaveformPeaksCache* peaksCache = nullptr;
+    // The player: the id of the loaded track (none when nothing is loaded), and a way to stop
+    // it, so that moving the playing track to Recently Deleted stops it.
+    std::function<std::optional<QString>()> currentTrackId;
+    std::function<void()> stopPlayback;
 };
 
 // The shell's view of the library model, the label store and the analysis queue. The model
