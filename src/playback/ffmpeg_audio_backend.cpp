@@ -23,6 +23,8 @@ namespace {
 // PulseAudio sinks otherwise queue about two seconds).
 constexpr int kSinkBufferMs = 100;
 constexpr int kPositionIntervalMs = 50;
+// A sink that stays active without playing anything this long after the last frame has ended.
+constexpr int kStalledEndMs = 500;
 
 // What the sink pulls: frames from the item's pipeline, already through the tap.
 class PullDevice final : public QIODevice {
@@ -131,6 +133,8 @@ public:
         connect(m_sink.get(), &QAudioSink::stateChanged, this, &Engine::sinkStateChanged);
         m_started = false;
         m_endReported = false;
+        m_stalledObservations = 0;
+        m_lastProcessed = -1;
         m_seekBase = 0;
         m_processedBase = 0;
     }
@@ -175,6 +179,7 @@ public:
             return;
         }
         m_endReported = false;
+        m_stalledObservations = 0;
         m_seekBase = std::max(seconds, 0.0);
         m_processedBase = m_sink && m_started ? m_sink->processedUSecs() : 0;
         m_time->store(m_seekBase);
@@ -251,11 +256,18 @@ private:
         }
     }
 
-    // The natural end: the decoder is done, the ring is empty and the sink has nothing left.
+    // The natural end: the decoder is done, the ring is empty and the sink has nothing left
+    // (it went idle, or it has played nothing more for a while).
     bool reportEndIfDrained()
     {
         if (!m_pipeline || !m_sink || m_endReported || !m_pipeline->isDrained() ||
-            m_sink->state() != QAudio::IdleState || m_sink->error() != QAudio::NoError) {
+            m_sink->error() != QAudio::NoError) {
+            return false;
+        }
+        const bool idle = m_sink->state() == QAudio::IdleState;
+        const bool stalled = m_sink->state() == QAudio::ActiveState &&
+                             m_stalledObservations * kPositionIntervalMs >= kStalledEndMs;
+        if (!idle && !stalled) {
             return false;
         }
         m_endReported = true;
@@ -272,8 +284,10 @@ private:
         if (!m_sink || !m_started) {
             return;
         }
-        double time = m_seekBase +
-                      static_cast<double>(m_sink->processedUSecs() - m_processedBase) / 1e6;
+        const qint64 processed = m_sink->processedUSecs();
+        m_stalledObservations = processed == m_lastProcessed ? m_stalledObservations + 1 : 0;
+        m_lastProcessed = processed;
+        double time = m_seekBase + static_cast<double>(processed - m_processedBase) / 1e6;
         if (m_duration > 0) {
             time = std::min(time, m_duration);
         }
@@ -293,6 +307,8 @@ private:
     bool m_endReported = false;
     double m_seekBase = 0;
     qint64 m_processedBase = 0;
+    qint64 m_lastProcessed = -1;
+    int m_stalledObservations = 0;
     double m_duration = 0;
     float m_volume = 1;
 };
