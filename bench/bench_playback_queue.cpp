@@ -130,16 +130,22 @@ void BM_QueueMemory(benchmark::State& state)
 {
     Fixture& f = fixture();
     double megabytes = 0;
+    const auto heapBytes = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<double>(info.uordblks + info.hblkhd);  // large blocks are mapped
+    };
     for (auto _ : state) {
-        f.service->stop();
-        const std::size_t before = mallinfo2().uordblks;
+        // Drop the big queue first: only a one-track queue is held while measuring.
+        PlaybackQueue small = makeQueue(std::vector<storage::Track>(f.tracks.begin(), f.tracks.begin() + 1));
+        f.service->play((*small)[0], small);
+        small.reset();
+        const double before = heapBytes();
         {
             PlaybackQueue queue = makeQueue(f.tracks);
             f.service->setShuffle(true);
             f.service->play((*queue)[0], queue);
         }
-        const std::size_t after = mallinfo2().uordblks;
-        megabytes = static_cast<double>(after - before) / (1024.0 * 1024.0);
+        megabytes = (heapBytes() - before) / (1024.0 * 1024.0);
         f.service->setShuffle(false);
     }
     state.counters["queue_mb"] = megabytes;
