@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-multimedia-dev qt6-svg-dev libqt6opengl6-dev
     qt6-qpa-plugins qt6-image-formats-plugins libqt6sql6-sqlite
     libsqlite3-dev libsqlitecpp-dev
-    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
+    libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg sox
     libtag1-dev libfftw3-dev libspdlog-dev qcoro-qt6-dev libexpected-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-inter fonts-jetbrains-mono fonts-material-design-icons-iconfont

@@ -12,6 +12,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "analysis/ffmpeg_handles.h"
+
 #include "platform/local_media_file.h"
 
 namespace quelto::analysis {
@@ -22,18 +24,10 @@ namespace {
 // damaged packets are skipped.
 constexpr int kMaxConsecutiveFailures = 50;
 
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct ResamplerFreer {
-    void operator()(SwrContext* c) const { swr_free(&c); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
+using ffmpeg::CodecFreer;
+using ffmpeg::FrameFreer;
+using ffmpeg::PacketFreer;
+using ffmpeg::ResamplerFreer;
 
 // Owns an AVChannelLayout (which may hold allocated memory for custom orders).
 class ChannelLayout {
@@ -64,12 +58,7 @@ private:
     AVChannelLayout m_layout{};
 };
 
-QString errorText(int code)
-{
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
-}
+using ffmpeg::errorText;
 
 int interruptCallback(void* opaque);
 

@@ -9,7 +9,6 @@
 #include "app/launch_sequence.h"
 #include "app/library_shell_models.h"
 #include "platform/logger.h"
-#include "app/playback_controls.h"
 #include "app/shell_models.h"
 #include "import/ffmpeg_tag_reader.h"
 #include "import/import_service.h"
@@ -23,6 +22,10 @@
 #include "platform/mount_watcher.h"
 #include "platform/preferences.h"
 #include "storage/artwork_cache.h"
+#include "playback/eq_tap_state.h"
+#include "playback/ffmpeg_audio_backend.h"
+#include "playback/playback_library.h"
+#include "playback/playback_service.h"
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
 
@@ -96,6 +99,17 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     links.peaksCache = m_peaksCache.get();
     links.artworkCache = m_artworkCache.get();
     links.spectrumCache = m_spectrumCache.get();
+    links.currentTrackId = [this]() -> std::optional<QString> {
+        if (!m_playback || !m_playback->hasCurrentTrack()) {
+            return std::nullopt;
+        }
+        return m_playback->currentTrackId();
+    };
+    links.stopPlayback = [this] {
+        if (m_playback) {
+            m_playback->stop();
+        }
+    };
     library->setLinks(std::move(links));
     m_models = std::move(models);
     // The library model works on the open database: it is made when the library first opens.
@@ -112,7 +126,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
         }
     });
     m_updater = std::make_unique<UpdaterController>(m_options.updates);
-    m_playback = std::make_unique<IdlePlayback>();
+    m_playback = makePlayer();
     m_launch = std::make_unique<LaunchSequence>(*m_models);
 }
 
@@ -161,6 +175,27 @@ void AppContext::endWithStuckImport()
     }
     Logger::closeSessionFile();
     std::_Exit(EXIT_FAILURE);
+}
+
+std::unique_ptr<playback::PlaybackService> AppContext::makePlayer()
+{
+    auto tap = std::make_shared<playback::EqTapState>();
+    playback::PlaybackService::Hooks hooks;
+    hooks.postTrackUnreachable = [bus = m_bus.get()](const QString& trackId, const QString& title,
+                                                     bool alert) {
+        bus->post(note::kTrackUnreachable, {{info::kTrackId.toString(), trackId},
+                                            {info::kTitle.toString(), title},
+                                            {info::kAlert.toString(), alert}});
+    };
+    hooks.postPlayRecorded = [bus = m_bus.get()](const QString& trackId, const QString& playedAt) {
+        bus->post(note::kPlayRecorded, {{info::kTrackId.toString(), trackId},
+                                        {info::kLastPlayedAt.toString(), playedAt}});
+    };
+    auto library = playback::makeDatabasePlaybackLibrary(
+        [database = m_database.get()] { return database->pool(); });
+    return std::make_unique<playback::PlaybackService>(
+        std::make_unique<playback::FfmpegAudioBackend>(tap), tap, *m_preferences,
+        std::move(library), std::move(hooks));
 }
 
 void AppContext::start()

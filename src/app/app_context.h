@@ -39,12 +39,15 @@ class DatabaseBootstrap;
 class DatabaseManager;
 }  // namespace quelto::storage
 
+namespace quelto::playback {
+class PlaybackService;
+}
+
 namespace quelto::app {
 
 class LaunchSequence;
 class LibraryShellModels;
 class NotificationBus;
-class PlaybackControls;
 class ShellModels;
 
 // The composition root's services: it builds the long-lived objects once per process, in the
@@ -105,7 +108,8 @@ public:
     // The same object, with the library model and the analysis queue behind it.
     LibraryShellModels& library() { return *m_library; }
     UpdaterController& updater() { return *m_updater; }
-    PlaybackControls& playback() { return *m_playback; }
+    // The one player; it plays through the default audio output.
+    playback::PlaybackService& playback() { return *m_playback; }
     LaunchSequence& launch() { return *m_launch; }
 
     // How long quitting waits for a cancelled import to stop; the rest of the shutdown fits
@@ -114,6 +118,7 @@ public:
 
 private:
     [[noreturn]] void endWithStuckImport();
+    std::unique_ptr<playback::PlaybackService> makePlayer();
 
     Options m_options;
     // Declared in the order they are built; members are destroyed in reverse.
@@ -135,7 +140,7 @@ private:
     std::unique_ptr<ShellModels> m_models;
     LibraryShellModels* m_library = nullptr;  // the object m_models holds
     std::unique_ptr<UpdaterController> m_updater;
-    std::unique_ptr<PlaybackControls> m_playback;
+    std::unique_ptr<playback::PlaybackService> m_playback;
     std::unique_ptr<LaunchSequence> m_launch;
     bool m_started = false;
 };

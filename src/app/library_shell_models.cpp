@@ -125,6 +125,8 @@ void LibraryShellModels::attach(std::shared_ptr<storage::DatabasePool> pool)
     if (library::ArtworkCache* cache = m_links.artworkCache) {
         hooks.forgetArtworkThumbnail = [cache](const QString& trackId) { cache->remove(trackId); };
     }
+    hooks.currentTrackId = m_links.currentTrackId;
+    hooks.stopPlayback = m_links.stopPlayback;
     m_library->setEditHooks(std::move(hooks));
     if (m_links.importService) {
         library::ImportLinks links;

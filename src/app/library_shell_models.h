@@ -65,6 +65,10 @@ struct LibraryLinks {
     // The process-wide cache of decoded band spectra that the label ranking reads through; told
     // when a track's stored spectrum may have changed.
     labels::SpectrumCache* spectrumCache = nullptr;
+    // The player: the id of the loaded track (none when nothing is loaded), and a way to stop
+    // it, so that moving the playing track to Recently Deleted stops it.
+    std::function<std::optional<QString>()> currentTrackId;
+    std::function<void()> stopPlayback;
 };
 
 // The shell's view of the library model, the label store and the analysis queue. The model

@@ -1,5 +1,6 @@
 #include "platform/values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -57,6 +58,20 @@ std::optional<QString> formatDouble(double value)
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
     if (res.ec != std::errc()) {
         return std::nullopt;
+    }
+    return QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
+}
+
+QString formatFixed(double value, int decimals)
+{
+    if (!std::isfinite(value)) {
+        return {};
+    }
+    char buf[400];
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, std::max(decimals, 0));
+    if (res.ec != std::errc()) {
+        return {};
     }
     return QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
 }

@@ -24,6 +24,10 @@ std::optional<double> finiteOrAbsent(std::optional<double> value);
 
 // Shortest text that reads back to the same double; nullopt for NaN and infinities.
 std::optional<QString> formatDouble(double value);
+// The value with `decimals` digits after the point, as C's "%.Nf" writes it: the exact binary
+// value rounded to nearest (1.25 gives "1.2", 1.35 gives "1.4"), "-0.0" kept. Empty for NaN and
+// infinities.
+QString formatFixed(double value, int decimals);
 // Strict C-locale parsing of the whole text (surrounding white space allowed).
 std::optional<double> parseDouble(QStringView text);
 std::optional<qint64> parseInt(QStringView text);

@@ -13,5 +13,13 @@ inline constexpr QStringView kArtistProfile = u"quelto.artistProfile";
 inline constexpr QStringView kMatchLoudness = u"quelto.playback.matchLoudness";
 // Text, "-14" when absent: the loudness-matching target ("-12", "-14", "-16", "-18", "custom").
 inline constexpr QStringView kLoudnessTarget = u"quelto.playback.loudnessTarget";
+// Double: the custom loudness-matching target in LUFS, used when the target is "custom".
+inline constexpr QStringView kLoudnessTargetCustom = u"quelto.playback.loudnessTargetCustom";
+// Float 0...1: the player's volume.
+inline constexpr QStringView kPlaybackVolume = u"playbackVolume";
+// List of twelve numbers: the six band-solo ranges as low, high, low, high...
+inline constexpr QStringView kPlaybackSoloBands = u"playbackSoloBands";
+// List of two numbers: the phone range, low and high.
+inline constexpr QStringView kPlaybackPhoneBand = u"playbackPhoneBand";
 
 }  // namespace quelto::settings

@@ -139,6 +139,23 @@ TEST_F(LibraryShellModelsTest, AnArtworkEditDropsTheTracksCachedThumbnail)
     EXPECT_TRUE(cache.find(QStringLiteral("other")).has_value());
 }
 
+TEST_F(LibraryShellModelsTest, MovingThePlayingTrackToRecentlyDeletedStopsThePlayer)
+{
+    insertTrack(QStringLiteral("playing"), AnalysisStatus::Completed);
+    insertTrack(QStringLiteral("other"), AnalysisStatus::Completed);
+    QStringList stops;
+    LibraryLinks links;
+    links.currentTrackId = [] { return std::optional<QString>(QStringLiteral("playing")); };
+    links.stopPlayback = [&stops] { stops.append(QStringLiteral("stop")); };
+    shell->setLinks(std::move(links));
+    library::LibraryViewModel& libraryModel = *bound().library();
+    await(libraryModel.reloadTracks());
+    await(libraryModel.moveTracksToRecentlyDeleted({QStringLiteral("other")}));
+    EXPECT_TRUE(stops.isEmpty());
+    await(libraryModel.moveTracksToRecentlyDeleted({QStringLiteral("playing")}));
+    EXPECT_EQ(stops, QStringList{QStringLiteral("stop")});
+}
+
 TEST_F(LibraryShellModelsTest, ForwardsTheModelsAlertsAndFlags)
 {
     bound();

@@ -11,10 +11,11 @@
 #include "app/app_links.h"
 #include "app/app_notifications.h"
 #include "app/help_documents.h"
-#include "app/playback_controls.h"
 #include "app/shell_models.h"
 #include "app/updater_controller.h"
 #include "app/views/shell_texts.h"
+#include "playback/playback_controls.h"
+#include "playback/playback_values.h"
 #include "platform/preferences.h"
 #include "settings/keys.h"
 
@@ -23,6 +24,12 @@ namespace quelto::app {
 namespace {
 
 using namespace Qt::StringLiterals;
+using playback::bandEdgeLabel;
+using playback::ChannelMode;
+using playback::formatLufs;
+using playback::PlaybackBand;
+using playback::PlaybackControls;
+using playback::RepeatMode;
 
 constexpr auto kDefaultLoudnessTarget = "-14"_L1;
 
@@ -289,10 +296,10 @@ void AppMenus::refreshPlayback()
         m_loudnessTargets[i]->setChecked(matching && target == loudnessTargetChoices()[i].raw);
     }
 
-    const QList<SoloBand> bands = player.soloBands();
+    const QList<PlaybackBand> bands = player.soloBands();
     const QSet<int> soloed = player.soloBandIndices();
     for (int i = 0; i < m_soloBands.size(); ++i) {
-        const SoloBand band = bands.value(i);
+        const PlaybackBand band = bands.value(i);
         m_soloBands[i]->setText(
             texts::soloBandTitle(bandEdgeLabel(band.low), bandEdgeLabel(band.high)));
         m_soloBands[i]->setEnabled(current);

@@ -14,10 +14,13 @@ namespace quelto {
 class Preferences;
 }
 
+namespace quelto::playback {
+class PlaybackControls;
+}
+
 namespace quelto::app {
 
 class NotificationBus;
-class PlaybackControls;
 class ShellModels;
 class UpdaterController;
 
@@ -30,7 +33,7 @@ public:
     struct Context {
         NotificationBus& bus;
         ShellModels& models;
-        PlaybackControls& playback;
+        playback::PlaybackControls& playback;
         UpdaterController& updater;
         Preferences& preferences;
         // True while the main window shows its content (the library is open).

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "analysis/views/analysis_panel.h"
@@ -22,7 +23,7 @@
 #include "storage/database_manager.h"
 #include "app/help_documents.h"
 #include "app/library_shell_models.h"
-#include "app/playback_controls.h"
+#include "playback/playback_service.h"
 #include "app/shell_models.h"
 #include "app/views/auxiliary_window.h"
 #include "app/views/library_tab.h"
@@ -117,7 +118,7 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             if (tab != AppTab::Library) {
                 return nullptr;
             }
-            PlaybackControls& playback = context.playback();
+            playback::PlaybackControls& playback = context.playback();
             OnboardingPage::Actions actions{
                 {},
                 [&playback] { playback.applyLoudnessMatching(); },
@@ -156,6 +157,21 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
         [] { QApplication::closeAllWindows(); },
     };
     m_mainWindow = std::make_unique<MainWindow>(services, std::move(actions), m_screens);
+    // A track that could not start (no audio output, a file that does not decode) is named in
+    // an alert; the library keeps the track as it is.
+    connect(&context.playback(), &playback::PlaybackService::failureMessageChanged,
+            m_mainWindow.get(), [window = m_mainWindow.get()](const QString& message) {
+                if (message.isEmpty()) {
+                    return;
+                }
+                auto* alert = new QMessageBox(QMessageBox::Warning, texts::kPlaybackAlertTitle.toString(),
+                                              message, QMessageBox::NoButton, window);
+                alert->setAttribute(Qt::WA_DeleteOnClose);
+                alert->setTextFormat(Qt::PlainText);
+                alert->setWindowModality(Qt::WindowModal);
+                alert->addButton(texts::kOk.toString(), QMessageBox::RejectRole);
+                alert->open();
+            });
 
     connect(&context.instanceChannel(), &InstanceChannel::raiseRequested, this, [this] {
         Logger::app().info(QStringLiteral("A second launch brought the window to the front"));

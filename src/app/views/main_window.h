@@ -13,12 +13,15 @@ namespace quelto::storage {
 class DatabaseBootstrap;
 }
 
+namespace quelto::playback {
+class PlaybackControls;
+}
+
 namespace quelto::app {
 
 class AppMenus;
 class LaunchSequence;
 class NotificationBus;
-class PlaybackControls;
 class RootView;
 class ShellModels;
 class UpdatePresenter;
@@ -34,7 +37,7 @@ public:
         storage::DatabaseBootstrap& bootstrap;
         NotificationBus& bus;
         ShellModels& models;
-        PlaybackControls& playback;
+        playback::PlaybackControls& playback;
         UpdaterController& updater;
         Preferences& preferences;
         LaunchSequence& launch;

@@ -14,6 +14,8 @@ inline constexpr QStringView kFileMenu = u"&File";
 inline constexpr QStringView kEditMenu = u"&Edit";
 inline constexpr QStringView kViewMenu = u"&View";
 inline constexpr QStringView kPlaybackMenu = u"&Playback";
+// Title of the alert a track that could not start shows.
+inline constexpr QStringView kPlaybackAlertTitle = u"Playback";
 inline constexpr QStringView kHelpMenu = u"&Help";
 
 inline constexpr QStringView kNewPlaylist = u"New Playlist…";

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "app/app_notifications.h"
-#include "app/playback_controls.h"
+#include "playback/playback_controls.h"
 #include "app/updater_controller.h"
 #include "app/views/update_presenter.h"
 #include "platform/preferences.h"
@@ -20,6 +20,10 @@ namespace quelto::app {
 namespace {
 
 using testing_support::FakeShellModels;
+using playback::ChannelMode;
+using playback::PlaybackBand;
+using playback::PlaybackControls;
+using playback::RepeatMode;
 
 class FakePlayback final : public PlaybackControls {
 public:
@@ -30,17 +34,18 @@ public:
     bool shuffle = false;
     QSet<int> soloed;
     ChannelMode channel = ChannelMode::Normal;
-    QList<SoloBand> bands = defaultSoloBands();
+    QList<PlaybackBand> bands = playback::defaultSoloBands();
     QStringList calls;
 
-    bool hasCurrentTrack() const override { return current; }
+    QString currentTrackId() const override { return current ? QStringLiteral("T1") : QString(); }
+    bool isPlaying() const override { return false; }
     bool hasActiveTrack() const override { return active; }
     double duration() const override { return length; }
     RepeatMode repeatMode() const override { return repeat; }
     bool isShuffleOn() const override { return shuffle; }
     QSet<int> soloBandIndices() const override { return soloed; }
     ChannelMode channelMode() const override { return channel; }
-    QList<SoloBand> soloBands() const override { return bands; }
+    QList<PlaybackBand> soloBands() const override { return bands; }
     void togglePlayPause() override { calls.append(QStringLiteral("togglePlayPause")); }
     void playPrevious() override { calls.append(QStringLiteral("playPrevious")); }
     void playNext() override { calls.append(QStringLiteral("playNext")); }
@@ -61,6 +66,7 @@ public:
         calls.append(QStringLiteral("setChannelMode(%1)").arg(static_cast<int>(mode)));
     }
     void applyLoudnessMatching() override { calls.append(QStringLiteral("applyLoudnessMatching")); }
+    void stop() override { calls.append(QStringLiteral("stop")); }
     void announce() { Q_EMIT stateChanged(); }
 };
 
@@ -408,7 +414,7 @@ TEST_F(AppMenusTest, LoudnessCheckmarksFollowTheSettings)
 
 TEST_F(AppMenusTest, SoloTitlesShowTheStoredBands)
 {
-    player.bands[3] = SoloBand{250, 2000};
+    player.bands[3] = PlaybackBand{250, 2000};
     EXPECT_EQ(playback(QStringLiteral("Solo 250\u20132k Hz"))->text(),
               QStringLiteral("Solo 250\u20132k Hz"));
 }

@@ -16,7 +16,7 @@
 #include "app/app_context.h"
 #include "app/app_notifications.h"
 #include "app/launch_sequence.h"
-#include "app/playback_controls.h"
+#include "support/idle_playback.h"
 #include "app/shell_models.h"
 #include "app/updater_controller.h"
 #include "app/views/app_menus.h"
@@ -93,7 +93,7 @@ protected:
         std::make_unique<storage::DatabaseBootstrap>(database);
     NotificationBus bus;
     FakeShellModels models;
-    IdlePlayback player;
+    testing_support::IdlePlayback player;
     UpdaterController updater{UpdaterController::Options{}};
     LaunchSequence launch{models};
     ShellScreens screens;

@@ -1,0 +1,411 @@
+#include "playback/ffmpeg_audio_backend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QTimer>
+
+#include "playback/eq_tap_state.h"
+#include "playback/playback_pipeline.h"
+
+namespace quelto::playback {
+
+namespace {
+
+// The sink's own buffer: short, so that pauses and seeks are heard at once (older Qt 6
+// PulseAudio sinks otherwise queue about two seconds).
+constexpr int kSinkBufferMs = 100;
+constexpr int kPositionIntervalMs = 50;
+// A sink that stays active without playing anything this long after the last frame has ended.
+constexpr int kStalledEndMs = 500;
+
+// What the sink pulls: frames from the item's pipeline, already through the tap.
+class PullDevice final : public QIODevice {
+public:
+    explicit PullDevice(PlaybackPipeline& pipeline) : m_pipeline(pipeline) {}
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const auto frameBytes = static_cast<qint64>(sizeof(float)) * m_pipeline.format().channels;
+        const qint64 frames = maxSize / frameBytes;
+        if (frames <= 0) {
+            return 0;
+        }
+        const std::size_t got =
+            m_pipeline.pull(reinterpret_cast<float*>(data), static_cast<std::size_t>(frames));
+        return static_cast<qint64>(got) * frameBytes;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    PlaybackPipeline& m_pipeline;
+};
+
+}  // namespace
+
+// The audio thread's half: the item's pipeline, its sink and the device between them.
+class FfmpegAudioBackend::Engine final : public QObject {
+public:
+    Engine(FfmpegAudioBackend* owner, std::shared_ptr<EqTapState> tap,
+           std::shared_ptr<std::atomic<double>> time)
+        : m_owner(owner), m_tap(std::move(tap)), m_time(std::move(time))
+    {
+        m_positionTimer.setInterval(kPositionIntervalMs);
+        connect(&m_positionTimer, &QTimer::timeout, this, &Engine::observe);
+    }
+
+    ~Engine() override { close(); }
+
+    void open(quint64 item, const QString& path, const QAudioDevice& device)
+    {
+        close();
+        m_item = item;
+        m_time->store(0);
+        QAudioFormat format;
+        auto decoder = PlaybackDecoder::open(path);
+        if (!decoder) {
+            openFailed(OpenFailure::Undecodable, decoder.error().message);
+            return;
+        }
+        format.setSampleRate((*decoder)->format().sampleRate);
+        format.setChannelCount((*decoder)->format().channels);
+        format.setSampleFormat(QAudioFormat::Float);
+        if (!device.isFormatSupported(format)) {
+            const int rate = device.preferredFormat().sampleRate();
+            if (rate > 0 && rate != format.sampleRate()) {
+                decoder = PlaybackDecoder::open(path, rate);
+                if (!decoder) {
+                    openFailed(OpenFailure::Undecodable, decoder.error().message);
+                    return;
+                }
+                format.setSampleRate(rate);
+            }
+        }
+        m_duration = (*decoder)->format().durationSeconds;
+
+        PlaybackPipeline::Callbacks callbacks;
+        callbacks.dataAvailable = [this, item] {
+            QMetaObject::invokeMethod(this, [this, item] {
+                if (item == m_item && m_device) {
+                    Q_EMIT m_device->readyRead();
+                }
+            });
+        };
+        callbacks.seekDone = [this, item](quint64 token, bool ok) {
+            QMetaObject::invokeMethod(this, [this, item, token, ok] {
+                if (item == m_item) {
+                    tell([token, ok](FfmpegAudioBackend* owner) {
+                        Q_EMIT owner->seekFinished(token, ok);
+                    });
+                }
+            });
+        };
+        callbacks.failed = [this, item](const QString& message) {
+            QMetaObject::invokeMethod(this, [this, item, message] {
+                if (item == m_item) {
+                    tell([item, message](FfmpegAudioBackend* owner) {
+                        Q_EMIT owner->itemFailed(item, message);
+                    });
+                }
+            });
+        };
+        m_pipeline =
+            std::make_unique<PlaybackPipeline>(std::move(*decoder), m_tap, std::move(callbacks));
+        m_pipeline->prepareTap();
+        m_pipeline->start();
+        m_device = std::make_unique<PullDevice>(*m_pipeline);
+        m_device->open(QIODevice::ReadOnly);
+        m_sink = std::make_unique<QAudioSink>(device, format);
+        const qsizetype bytesPerMs =
+            static_cast<qsizetype>(format.sampleRate()) * format.channelCount() * 4 / 1000;
+        m_sink->setBufferSize(bytesPerMs * kSinkBufferMs);
+        m_sink->setVolume(m_volume);
+        connect(m_sink.get(), &QAudioSink::stateChanged, this, &Engine::sinkStateChanged);
+        m_started = false;
+        m_endReported = false;
+        m_stalledObservations = 0;
+        m_lastProcessed = -1;
+        m_seekBase = 0;
+        m_processedBase = 0;
+    }
+
+    void play()
+    {
+        if (!m_sink) {
+            return;
+        }
+        if (!m_started) {
+            m_started = true;
+            m_sink->start(m_device.get());
+            if (m_sink->error() == QAudio::OpenError) {
+                const quint64 item = m_item;
+                close();
+                m_item = item;
+                openFailed(OpenFailure::NoOutputDevice, QStringLiteral("the audio output could not be opened"));
+                return;
+            }
+        } else if (m_sink->state() == QAudio::SuspendedState) {
+            m_sink->resume();
+        } else if (m_sink->state() == QAudio::StoppedState) {
+            m_sink->start(m_device.get());
+        }
+        m_positionTimer.start();
+    }
+
+    void pause()
+    {
+        if (m_sink && m_started && m_sink->state() != QAudio::StoppedState) {
+            m_sink->suspend();
+        }
+        observe();
+    }
+
+    void seek(double seconds, quint64 token)
+    {
+        if (!m_pipeline) {
+            if (token != 0) {
+                tell([token](FfmpegAudioBackend* owner) { Q_EMIT owner->seekFinished(token, false); });
+            }
+            return;
+        }
+        m_endReported = false;
+        m_stalledObservations = 0;
+        m_seekBase = std::max(seconds, 0.0);
+        m_processedBase = m_sink && m_started ? m_sink->processedUSecs() : 0;
+        m_time->store(m_seekBase);
+        m_pipeline->requestSeek(seconds, token);
+    }
+
+    void setVolume(float volume)
+    {
+        m_volume = volume;
+        if (m_sink) {
+            m_sink->setVolume(volume);
+        }
+    }
+
+    void close()
+    {
+        m_positionTimer.stop();
+        if (m_sink) {
+            m_sink->disconnect(this);
+            m_sink->stop();
+        }
+        m_sink.reset();
+        m_pipeline.reset();  // joins the decoder thread before the device goes
+        m_device.reset();
+        m_item = 0;
+    }
+
+private:
+    template <class F>
+    void tell(F f)
+    {
+        QPointer<FfmpegAudioBackend> owner(m_owner);
+        QMetaObject::invokeMethod(m_owner, [owner, f = std::move(f)] {
+            if (owner) {
+                f(owner.data());
+            }
+        });
+    }
+
+    void openFailed(OpenFailure failure, const QString& message)
+    {
+        const quint64 item = m_item;
+        tell([item, failure, message](FfmpegAudioBackend* owner) {
+            Q_EMIT owner->openFailed(item, failure, message);
+        });
+    }
+
+    void reportStatus(Status status)
+    {
+        const quint64 item = m_item;
+        tell([item, status](FfmpegAudioBackend* owner) { owner->report(item, status); });
+    }
+
+    void sinkStateChanged(QAudio::State state)
+    {
+        observe();
+        switch (state) {
+        case QAudio::ActiveState:
+            reportStatus(Status::Playing);
+            return;
+        case QAudio::SuspendedState:
+            reportStatus(Status::Paused);
+            return;
+        case QAudio::StoppedState:
+            if (m_sink && m_sink->error() != QAudio::NoError) {
+                reportStatus(Status::Paused);  // stopped by itself
+            }
+            return;
+        case QAudio::IdleState:
+            if (!reportEndIfDrained()) {
+                reportStatus(Status::Waiting);
+            }
+            return;
+        }
+    }
+
+    // The natural end: the decoder is done, the ring is empty and the sink has nothing left
+    // (it went idle, or it has played nothing more for a while).
+    bool reportEndIfDrained()
+    {
+        if (!m_pipeline || !m_sink || m_endReported || !m_pipeline->isDrained() ||
+            m_sink->error() != QAudio::NoError) {
+            return false;
+        }
+        const bool idle = m_sink->state() == QAudio::IdleState;
+        const bool stalled = m_sink->state() == QAudio::ActiveState &&
+                             m_stalledObservations * kPositionIntervalMs >= kStalledEndMs;
+        if (!idle && !stalled) {
+            return false;
+        }
+        m_endReported = true;
+        const quint64 item = m_item;
+        tell([item](FfmpegAudioBackend* owner) {
+            owner->report(item, Status::Paused);
+            Q_EMIT owner->itemEnded(item);
+        });
+        return true;
+    }
+
+    void observe()
+    {
+        if (!m_sink || !m_started) {
+            return;
+        }
+        const qint64 processed = m_sink->processedUSecs();
+        m_stalledObservations = processed == m_lastProcessed ? m_stalledObservations + 1 : 0;
+        m_lastProcessed = processed;
+        double time = m_seekBase + static_cast<double>(processed - m_processedBase) / 1e6;
+        if (m_duration > 0) {
+            time = std::min(time, m_duration);
+        }
+        m_time->store(time);
+        reportEndIfDrained();
+    }
+
+    FfmpegAudioBackend* m_owner;
+    std::shared_ptr<EqTapState> m_tap;
+    std::shared_ptr<std::atomic<double>> m_time;
+    std::unique_ptr<PlaybackPipeline> m_pipeline;
+    std::unique_ptr<PullDevice> m_device;
+    std::unique_ptr<QAudioSink> m_sink;
+    QTimer m_positionTimer;
+    quint64 m_item = 0;
+    bool m_started = false;
+    bool m_endReported = false;
+    double m_seekBase = 0;
+    qint64 m_processedBase = 0;
+    qint64 m_lastProcessed = -1;
+    int m_stalledObservations = 0;
+    double m_duration = 0;
+    float m_volume = 1;
+};
+
+FfmpegAudioBackend::FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, DeviceLookup outputDevice,
+                                       QObject* parent)
+    : AudioBackend(parent),
+      m_tap(std::move(tap)),
+      m_outputDevice(outputDevice ? std::move(outputDevice)
+                                  : DeviceLookup([] { return QMediaDevices::defaultAudioOutput(); })),
+      m_time(std::make_shared<std::atomic<double>>(0.0))
+{
+    m_thread.setObjectName(QStringLiteral("quelto-audio"));
+    m_engine = new Engine(this, m_tap, m_time);
+    m_engine->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_engine, &QObject::deleteLater);
+    m_thread.start();
+}
+
+FfmpegAudioBackend::~FfmpegAudioBackend()
+{
+    Engine* engine = m_engine;
+    QMetaObject::invokeMethod(engine, [engine] { engine->close(); },
+                              Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+quint64 FfmpegAudioBackend::load(const QString& path)
+{
+    const quint64 item = ++m_nextItem;
+    m_item = item;
+    m_time->store(0);
+    m_status = Status::Waiting;
+    const QAudioDevice device = m_outputDevice();
+    if (device.isNull()) {
+        Engine* engine = m_engine;
+        QMetaObject::invokeMethod(engine, [engine] { engine->close(); });
+        QMetaObject::invokeMethod(
+            this,
+            [this, item] {
+                Q_EMIT openFailed(item, OpenFailure::NoOutputDevice, QStringLiteral("no output device"));
+            },
+            Qt::QueuedConnection);
+        return item;
+    }
+    Engine* engine = m_engine;
+    QMetaObject::invokeMethod(engine,
+                              [engine, item, path, device] { engine->open(item, path, device); });
+    return item;
+}
+
+void FfmpegAudioBackend::unload()
+{
+    m_item = 0;
+    m_status = Status::Paused;
+    Engine* engine = m_engine;
+    QMetaObject::invokeMethod(engine, [engine] { engine->close(); });
+}
+
+void FfmpegAudioBackend::play()
+{
+    Engine* engine = m_engine;
+    QMetaObject::invokeMethod(engine, [engine] { engine->play(); });
+}
+
+void FfmpegAudioBackend::pause()
+{
+    Engine* engine = m_engine;
+    QMetaObject::invokeMethod(engine, [engine] { engine->pause(); });
+}
+
+void FfmpegAudioBackend::seek(double seconds, quint64 token)
+{
+    m_time->store(std::max(seconds, 0.0));
+    Engine* engine = m_engine;
+    QMetaObject::invokeMethod(engine, [engine, seconds, token] { engine->seek(seconds, token); });
+}
+
+double FfmpegAudioBackend::currentTime() const
+{
+    return m_item == 0 ? std::numeric_limits<double>::quiet_NaN() : m_time->load();
+}
+
+void FfmpegAudioBackend::setVolume(float volume)
+{
+    Engine* engine = m_engine;
+    QMetaObject::invokeMethod(engine, [engine, volume] { engine->setVolume(volume); });
+}
+
+void FfmpegAudioBackend::report(quint64 item, Status status)
+{
+    if (item != m_item) {
+        return;
+    }
+    m_status = status;
+    Q_EMIT statusChanged();
+}
+
+}  // namespace quelto::playback

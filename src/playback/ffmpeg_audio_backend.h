@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include <QAudioDevice>
+
+#include <QThread>
+
+#include "playback/audio_backend.h"
+
+namespace quelto::playback {
+
+class EqTapState;
+
+// The real player: our FFmpeg decoder feeds a ring buffer on a thread of its own, and a
+// QAudioSink in pull mode on the audio thread reads it through the band-solo tap.
+//
+// Mapping onto the player's reports: the sink active = playing; suspended, or stopped with an
+// error = paused (the service decides whether that was an interruption); idle while the ring
+// still fills = waiting; idle after the decoder's end with the ring drained = the item's
+// natural end. The playhead is the last seek target plus what the sink has played since.
+class FfmpegAudioBackend final : public AudioBackend {
+    Q_OBJECT
+public:
+    // The output each item plays on; a null device means there is none.
+    using DeviceLookup = std::function<QAudioDevice()>;
+    // `outputDevice` defaults to the system's default audio output at each load.
+    explicit FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, DeviceLookup outputDevice = {},
+                                QObject* parent = nullptr);
+    ~FfmpegAudioBackend() override;
+
+    quint64 load(const QString& path) override;
+    void unload() override;
+    void play() override;
+    void pause() override;
+    void seek(double seconds, quint64 token = 0) override;
+    double currentTime() const override;
+    Status status() const override { return m_status; }
+    void setVolume(float volume) override;
+
+    class Engine;
+
+private:
+    void report(quint64 item, Status status);
+
+    std::shared_ptr<EqTapState> m_tap;
+    DeviceLookup m_outputDevice;
+    QThread m_thread;
+    Engine* m_engine = nullptr;  // lives on m_thread
+    quint64 m_nextItem = 0;
+    quint64 m_item = 0;
+    Status m_status = Status::Paused;
+    std::shared_ptr<std::atomic<double>> m_time;
+};
+
+}  // namespace quelto::playback

@@ -1,0 +1,337 @@
+#include "playback/playback_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include "analysis/ffmpeg_handles.h"
+#include "platform/local_media_file.h"
+
+namespace quelto::playback {
+
+namespace {
+
+constexpr int kMaxConsecutiveFailures = 50;
+
+using ffmpeg::CodecFreer;
+using ffmpeg::FrameFreer;
+using ffmpeg::PacketFreer;
+using ffmpeg::ResamplerFreer;
+
+using ffmpeg::errorText;
+
+Error decodeError(const QString& what, int code)
+{
+    return Error{QStringLiteral("playback"), code, what + QStringLiteral(": ") + errorText(code),
+                 false};
+}
+
+Error decodeError(const QString& message)
+{
+    return Error{QStringLiteral("playback"), 0, message, false};
+}
+
+}  // namespace
+
+struct PlaybackDecoder::Impl {
+    FormatContextPtr container;
+    std::unique_ptr<AVCodecContext, CodecFreer> codec;
+    std::unique_ptr<SwrContext, ResamplerFreer> resampler;
+    std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
+    std::unique_ptr<AVFrame, FrameFreer> frame{av_frame_alloc()};
+    int streamIndex = -1;
+    Format format;
+    AVChannelLayout outLayout{};
+    // The input the converter was made for.
+    int inRate = 0;
+    int inSampleFormat = AV_SAMPLE_FMT_NONE;
+    AVChannelLayout inLayout{};
+    AVChannelLayout inLayoutSeen{};  // as the frames carry it, to tell a change
+
+    std::vector<float> pending;
+    std::size_t pendingPos = 0;
+    bool inputEnded = false;
+    bool decoderDrained = false;
+    bool resamplerFlushed = false;
+    int consecutiveFailures = 0;
+
+    // After a seek: the target, and whether the next frame's time still decides what to drop.
+    std::optional<double> seekTarget;
+    std::uint64_t dropFrames = 0;
+
+    ~Impl()
+    {
+        av_channel_layout_uninit(&outLayout);
+        av_channel_layout_uninit(&inLayout);
+        av_channel_layout_uninit(&inLayoutSeen);
+    }
+
+    Result<void> openStream(const QString& path, std::optional<int> outputRate);
+    Result<void> convert(const AVFrame& input);
+    Result<bool> refill();
+};
+
+Result<void> PlaybackDecoder::Impl::openStream(const QString& path, std::optional<int> outputRate)
+{
+    if (!packet || !frame) {
+        return fail(decodeError(QStringLiteral("out of memory")));
+    }
+    auto opened = openLocalMediaFile(path, nullptr, nullptr);
+    if (!opened) {
+        return fail(decodeError(QStringLiteral("open"), opened.error()));
+    }
+    container = std::move(*opened);
+    AVFormatContext* ctx = container.get();
+    int rc = avformat_find_stream_info(ctx, nullptr);
+    if (rc < 0) {
+        return fail(decodeError(QStringLiteral("stream info"), rc));
+    }
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        if (streamIndex < 0 && ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            streamIndex = static_cast<int>(i);
+        } else {
+            ctx->streams[i]->discard = AVDISCARD_ALL;
+        }
+    }
+    if (streamIndex < 0) {
+        return fail(decodeError(QStringLiteral("no audio stream")));
+    }
+    AVStream* stream = ctx->streams[streamIndex];
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (decoder == nullptr) {
+        return fail(decodeError(QStringLiteral("no decoder for ") +
+                                QString::fromUtf8(avcodec_get_name(stream->codecpar->codec_id))));
+    }
+    codec.reset(avcodec_alloc_context3(decoder));
+    if (!codec) {
+        return fail(decodeError(QStringLiteral("out of memory")));
+    }
+    rc = avcodec_parameters_to_context(codec.get(), stream->codecpar);
+    if (rc >= 0) {
+        codec->pkt_timebase = stream->time_base;
+        rc = avcodec_open2(codec.get(), decoder, nullptr);
+    }
+    if (rc < 0) {
+        return fail(decodeError(QStringLiteral("decoder"), rc));
+    }
+    if (codec->sample_rate <= 0 || codec->ch_layout.nb_channels <= 0) {
+        return fail(decodeError(QStringLiteral("stream has no sample rate or channels")));
+    }
+    format.channels = codec->ch_layout.nb_channels == 1 ? 1 : 2;
+    av_channel_layout_default(&outLayout, format.channels);
+    format.sampleRate = outputRate && *outputRate > 0 ? *outputRate : codec->sample_rate;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        format.durationSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    } else if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
+        format.durationSeconds = static_cast<double>(ctx->duration) / AV_TIME_BASE;
+    }
+    return {};
+}
+
+Result<void> PlaybackDecoder::Impl::convert(const AVFrame& input)
+{
+    const bool sameInput = resampler && inRate == input.sample_rate &&
+                           inSampleFormat == input.format &&
+                           av_channel_layout_compare(&inLayoutSeen, &input.ch_layout) == 0;
+    if (!sameInput) {
+        inRate = input.sample_rate;
+        inSampleFormat = input.format;
+        av_channel_layout_uninit(&inLayoutSeen);
+        av_channel_layout_copy(&inLayoutSeen, &input.ch_layout);
+        av_channel_layout_uninit(&inLayout);
+        if (input.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+            av_channel_layout_check(&input.ch_layout) == 0) {
+            av_channel_layout_default(&inLayout, input.ch_layout.nb_channels);
+        } else {
+            av_channel_layout_copy(&inLayout, &input.ch_layout);
+        }
+        SwrContext* ctx = nullptr;
+        int rc = swr_alloc_set_opts2(&ctx, &outLayout, AV_SAMPLE_FMT_FLT, format.sampleRate,
+                                     &inLayout, static_cast<AVSampleFormat>(inSampleFormat),
+                                     inRate, 0, nullptr);
+        resampler.reset(ctx);
+        resamplerFlushed = false;
+        if (rc >= 0) {
+            rc = swr_init(ctx);
+        }
+        if (rc < 0) {
+            resampler.reset();
+            return fail(decodeError(QStringLiteral("converter"), rc));
+        }
+    }
+    const int room = swr_get_out_samples(resampler.get(), input.nb_samples);
+    if (room < 0) {
+        return fail(decodeError(QStringLiteral("converter"), room));
+    }
+    const auto channels = static_cast<std::size_t>(format.channels);
+    const std::size_t base = pending.size();
+    pending.resize(base + static_cast<std::size_t>(room) * channels);
+    auto* out = reinterpret_cast<uint8_t*>(pending.data() + base);
+    const int got = swr_convert(resampler.get(), &out, room,
+                                const_cast<const uint8_t**>(input.extended_data), input.nb_samples);
+    if (got < 0) {
+        pending.resize(base);
+        return fail(decodeError(QStringLiteral("converter"), got));
+    }
+    pending.resize(base + static_cast<std::size_t>(got) * channels);
+    return {};
+}
+
+Result<bool> PlaybackDecoder::Impl::refill()
+{
+    const auto channels = static_cast<std::size_t>(format.channels);
+    while (pendingPos >= pending.size()) {
+        pending.clear();
+        pendingPos = 0;
+        if (decoderDrained) {
+            // A rate converter holds back a few milliseconds until it is told the input ended.
+            if (resampler && !resamplerFlushed) {
+                constexpr int kRoom = 4096;
+                pending.resize(static_cast<std::size_t>(kRoom) * channels);
+                auto* out = reinterpret_cast<uint8_t*>(pending.data());
+                const int got = swr_convert(resampler.get(), &out, kRoom, nullptr, 0);
+                pending.resize(static_cast<std::size_t>(std::max(got, 0)) * channels);
+                resamplerFlushed = got <= 0;
+                continue;
+            }
+            return false;
+        }
+        int rc = avcodec_receive_frame(codec.get(), frame.get());
+        if (rc == 0) {
+            consecutiveFailures = 0;
+            if (seekTarget) {
+                // The first frame after a seek says how much lies before the target.
+                const std::int64_t ts = frame->best_effort_timestamp;
+                const AVRational base = container->streams[streamIndex]->time_base;
+                const double start = ts == AV_NOPTS_VALUE ? *seekTarget
+                                                          : static_cast<double>(ts) * av_q2d(base);
+                const double before = std::max(*seekTarget - start, 0.0);
+                dropFrames = static_cast<std::uint64_t>(std::llround(before * format.sampleRate));
+                seekTarget.reset();
+            }
+            auto converted = convert(*frame);
+            av_frame_unref(frame.get());
+            if (!converted) {
+                return fail(converted.error());
+            }
+            if (dropFrames > 0) {
+                const std::size_t have = pending.size() / channels;
+                const std::size_t drop = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(dropFrames, have));
+                pendingPos = drop * channels;
+                dropFrames -= drop;
+            }
+            continue;
+        }
+        if (rc == AVERROR_EOF) {
+            decoderDrained = true;
+            continue;
+        }
+        if (rc != AVERROR(EAGAIN)) {
+            if (++consecutiveFailures > kMaxConsecutiveFailures) {
+                return fail(decodeError(QStringLiteral("decode"), rc));
+            }
+            continue;
+        }
+        if (inputEnded) {
+            decoderDrained = true;
+            continue;
+        }
+        rc = av_read_frame(container.get(), packet.get());
+        if (rc == AVERROR_EOF) {
+            inputEnded = true;
+            avcodec_send_packet(codec.get(), nullptr);
+            continue;
+        }
+        if (rc < 0) {
+            return fail(decodeError(QStringLiteral("read"), rc));
+        }
+        if (packet->stream_index == streamIndex) {
+            rc = avcodec_send_packet(codec.get(), packet.get());
+            if (rc < 0 && rc != AVERROR(EAGAIN) && ++consecutiveFailures > kMaxConsecutiveFailures) {
+                av_packet_unref(packet.get());
+                return fail(decodeError(QStringLiteral("decode"), rc));
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+    return true;
+}
+
+PlaybackDecoder::PlaybackDecoder(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+PlaybackDecoder::~PlaybackDecoder() = default;
+
+Result<std::unique_ptr<PlaybackDecoder>> PlaybackDecoder::open(const QString& path,
+                                                               std::optional<int> outputRate)
+{
+    auto impl = std::make_unique<Impl>();
+    if (auto opened = impl->openStream(path, outputRate); !opened) {
+        return fail(opened.error());
+    }
+    return std::unique_ptr<PlaybackDecoder>(new PlaybackDecoder(std::move(impl)));
+}
+
+const PlaybackDecoder::Format& PlaybackDecoder::format() const { return m_impl->format; }
+
+Result<std::size_t> PlaybackDecoder::read(float* out, std::size_t maxFrames)
+{
+    Impl& d = *m_impl;
+    const auto channels = static_cast<std::size_t>(d.format.channels);
+    std::size_t filled = 0;
+    while (filled < maxFrames) {
+        auto more = d.refill();
+        if (!more) {
+            if (filled > 0) {
+                return filled;  // the error comes back with the next read
+            }
+            return fail(more.error());
+        }
+        if (!*more) {
+            break;
+        }
+        const std::size_t frames =
+            std::min((d.pending.size() - d.pendingPos) / channels, maxFrames - filled);
+        std::memcpy(out + filled * channels, d.pending.data() + d.pendingPos,
+                    frames * channels * sizeof(float));
+        d.pendingPos += frames * channels;
+        filled += frames;
+    }
+    return filled;
+}
+
+Result<void> PlaybackDecoder::seek(double seconds)
+{
+    Impl& d = *m_impl;
+    const double target = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
+    const AVRational base = d.container->streams[d.streamIndex]->time_base;
+    const auto timestamp = static_cast<std::int64_t>(std::floor(target / av_q2d(base)));
+    int rc = av_seek_frame(d.container.get(), d.streamIndex, timestamp, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) {
+        rc = av_seek_frame(d.container.get(), d.streamIndex, 0, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0) {
+            return fail(decodeError(QStringLiteral("seek"), rc));
+        }
+    }
+    avcodec_flush_buffers(d.codec.get());
+    d.resampler.reset();
+    d.pending.clear();
+    d.pendingPos = 0;
+    d.inputEnded = false;
+    d.decoderDrained = false;
+    d.resamplerFlushed = false;
+    d.consecutiveFailures = 0;
+    d.seekTarget = target;
+    d.dropFrames = 0;
+    return {};
+}
+
+}  // namespace quelto::playback

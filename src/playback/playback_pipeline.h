@@ -1,0 +1,82 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <QString>
+
+#include "playback/playback_decoder.h"
+
+namespace quelto::playback {
+
+class EqTapState;
+
+// One item's audio path: a decoder thread fills a ring buffer, and the audio side pulls
+// frames out of it through the band-solo tap.
+//
+// Threads: the decoder runs on a thread of its own from start() until destruction. pull(),
+// prepareTap() and isDrained() belong to the audio side (the sink's thread, or whatever thread
+// stands in for it); requestSeek() may be called from any thread. The callbacks are called on
+// the decoder thread.
+class PlaybackPipeline {
+public:
+    // Frames one pull hands the tap at a time, at most.
+    static constexpr std::size_t kBlockFrames = 4096;
+
+    struct Callbacks {
+        // New frames arrived after a pull had found the ring empty.
+        std::function<void()> dataAvailable;
+        // A requested seek is done (ok) or could not be made.
+        std::function<void(quint64 token, bool ok)> seekDone;
+        // Decoding stopped with an error before the end.
+        std::function<void(const QString& message)> failed;
+    };
+
+    PlaybackPipeline(std::unique_ptr<PlaybackDecoder> decoder, std::shared_ptr<EqTapState> tap,
+                     Callbacks callbacks, double ringSeconds = 1.0);
+    ~PlaybackPipeline();
+    PlaybackPipeline(const PlaybackPipeline&) = delete;
+    PlaybackPipeline& operator=(const PlaybackPipeline&) = delete;
+
+    const PlaybackDecoder::Format& format() const { return m_format; }
+
+    void start();
+    // Moves to `seconds` exactly and drops what the ring held; a token other than 0 is passed
+    // to seekDone(). A later request replaces one not yet begun.
+    void requestSeek(double seconds, quint64 token = 0);
+
+    // Audio side: tells the tap this item's rate before the first pull.
+    void prepareTap();
+    // Audio side: up to `frames` frames into `out`, filtered by the tap and kept within ±1;
+    // 0 when the ring is empty for now or for good.
+    std::size_t pull(float* out, std::size_t frames);
+    // The decoder reached the end (or failed) and the ring is empty.
+    bool isDrained() const;
+
+private:
+    void decodeLoop();
+
+    std::unique_ptr<PlaybackDecoder> m_decoder;
+    PlaybackDecoder::Format m_format;
+    std::shared_ptr<EqTapState> m_tap;
+    Callbacks m_callbacks;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<float> m_ring;
+    std::size_t m_readPos = 0;
+    std::size_t m_count = 0;  // samples held
+    bool m_ended = false;
+    bool m_stopping = false;
+    bool m_ranDry = false;
+    std::optional<std::pair<double, quint64>> m_seekRequest;
+    std::thread m_thread;
+};
+
+}  // namespace quelto::playback
