@@ -1,7 +1,7 @@
 # QUELTO: two commands set up everything on a fresh Debian 12 machine.
 #   make run    install missing packages, build a release and start the app
 #   make test   install missing packages, build with ASan/UBSan and run every test
-#   make bench  build optimised and run the benchmarks
+#   make bench  build optimised and run every benchmark and harness (offscreen)
 
 JOBS ?= $(shell nproc)
 
@@ -25,7 +25,7 @@ test: deps
 bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS) --target quelto_bench
-	@for b in build/bench/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+	bash bench/run_all.sh build/bench
 
 clean:
 	rm -rf build

@@ -15,7 +15,6 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,12 +32,15 @@
 #include "import/media_file_info.h"
 #include "platform/ffmpeg_locator.h"
 #include "platform/values.h"
+#include "support/bench_process.h"
 
 namespace {
 
 using namespace quelto;
 using namespace quelto::analysis;
 using Clock = std::chrono::steady_clock;
+using bench::peakResidentKiB;
+using bench::resetPeakResident;
 
 QJsonValue number(double value) { return std::isfinite(value) ? QJsonValue(value) : QJsonValue(); }
 
@@ -48,31 +50,6 @@ QJsonValue number(const std::optional<double>& value)
 }
 
 QJsonValue seconds(std::chrono::microseconds time) { return number(double(time.count()) / 1e6); }
-
-// Peak resident set of this process in KiB, from /proc/self/status.
-std::optional<qint64> peakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return std::nullopt;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            const QByteArray kib = line.mid(6).trimmed().split(' ').value(0);
-            return parseInt(QString::fromLatin1(kib));
-        }
-    }
-    return std::nullopt;
-}
-
-// Starts the peak of the next file from the current resident set.
-void resetPeakResident()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly)) {
-        clearRefs.write("5");
-    }
-}
 
 // The largest resident set of any ffmpeg run so far, in KiB.
 qint64 childrenPeakKiB()

@@ -1,5 +1,7 @@
 #include "platform/bounded_async_work.h"
 
+#include <QThreadPool>
+
 #include "platform/logger.h"
 
 namespace quelto::import {
@@ -18,7 +20,24 @@ QString fixedSeconds(std::chrono::milliseconds value)
     return QString::number(static_cast<double>(value.count()) / 1000.0, 'f', 6);
 }
 
+// Enough for many reads stuck on dead volumes at once; beyond it new work queues, and its
+// callers see their own deadlines pass.
+constexpr int kMaxWorkerThreads = 256;
+constexpr int kIdleThreadExpiryMs = 30'000;
+
 }  // namespace
+
+void runOnWorkerThread(std::function<void()> job)
+{
+    // Never destroyed: work abandoned past its limit must not hold up the process's exit.
+    static QThreadPool* const workers = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(kMaxWorkerThreads);
+        pool->setExpiryTimeout(kIdleThreadExpiryMs);
+        return pool;
+    }();
+    workers->start(std::move(job));
+}
 
 Error timeoutError(std::chrono::milliseconds limit)
 {

@@ -6,8 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "platform/cancel_token.h"
 #include "platform/result.h"
@@ -82,19 +80,20 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
-// Starts `work` on a thread of its own that nobody joins, handing it `token`; its result settles
-// the returned box. The work must own what it uses (capture by value): it may outlive its caller.
+// Runs `job` on a worker thread that nobody joins: an idle one kept from earlier work, else a
+// new one. Work that overstays its limit keeps its thread to itself, so other work never waits
+// behind it; idle threads end after 30 s. Threads are reused because a new thread per file read
+// cost more than the read (its stack and its first allocations are fresh pages each time).
+void runOnWorkerThread(std::function<void()> job);
+
+// Starts `work` on a worker thread that nobody joins (runOnWorkerThread), handing it `token`;
+// its result settles the returned box. The work must own what it uses (capture by value): it
+// may outlive its caller.
 template <class T>
 BoundedResume<T> startDetached(std::function<Result<T>(const CancelToken&)> work, CancelToken token)
 {
     BoundedResume<T> box;
-    try {
-        std::thread([box, work = std::move(work), token] { box.settle(work(token)); }).detach();
-    } catch (const std::system_error& e) {
-        box.settle(fail(QStringLiteral("thread"), e.code().value(),
-                        QStringLiteral("Could not start a worker thread: ") +
-                            QString::fromLocal8Bit(e.what())));
-    }
+    runOnWorkerThread([box, work = std::move(work), token] { box.settle(work(token)); });
     return box;
 }
 

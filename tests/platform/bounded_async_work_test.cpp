@@ -185,5 +185,50 @@ TEST(Deadline, CancellingTheCallerEndsTheRaceWithCancellation)
     EXPECT_TRUE(result.error().cancellation);
 }
 
+// Work runs on reused threads (a new thread per file read cost more than the read), yet work
+// stuck past its limit keeps its thread and never holds up the work that follows.
+TEST(WorkerThreads, FinishedWorkLeavesItsThreadForTheNext)
+{
+    // How many pieces of work ran on the thread so far: a new thread starts from nothing.
+    const auto workOnThisThread = [] {
+        const BoundedResume<int> box = startDetached<int>(
+            [](const CancelToken&) -> Result<int> {
+                static thread_local int ran = 0;
+                return ++ran;
+            },
+            CancelToken());
+        return box.wait().value();
+    };
+    (void)workOnThisThread();
+    bool reused = false;
+    for (int attempt = 0; attempt < 20 && !reused; ++attempt) {
+        std::this_thread::sleep_for(20ms);  // lets the thread go back to waiting
+        reused = workOnThisThread() > 1;
+    }
+    EXPECT_TRUE(reused);
+}
+
+TEST(WorkerThreads, StuckWorkDoesNotHoldUpTheNext)
+{
+    auto gate = std::make_shared<Gate>();
+    constexpr int kStuck = 4;
+    for (int i = 0; i < kStuck; ++i) {
+        const auto stuck = Deadline::run<int>(
+            20ms,
+            [gate](const CancelToken&) -> Result<int> {
+                gate->future.wait();  // ignores the cancel, as a read on a dead volume does
+                return 1;
+            },
+            {}, 5ms);
+        ASSERT_FALSE(stuck.has_value());
+        EXPECT_TRUE(isTimeout(stuck.error()));
+    }
+    const auto next = Deadline::run<int>(
+        10s, [](const CancelToken&) -> Result<int> { return 2; });
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(*next, 2);
+    gate->opened.set_value();
+}
+
 }  // namespace
 }  // namespace quelto::import

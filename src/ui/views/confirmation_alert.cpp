@@ -14,7 +14,7 @@ void setPlainInformativeText(QMessageBox* box, const QString& text)
     }
 }
 
-QMessageBox* openConfirmation(QWidget* parent, const Confirmation& confirmation,
+QMessageBox* makeConfirmation(QWidget* parent, const Confirmation& confirmation,
                               std::function<void()> onConfirm)
 {
     auto* box = new QMessageBox(parent);
@@ -29,13 +29,20 @@ QMessageBox* openConfirmation(QWidget* parent, const Confirmation& confirmation,
     // Nothing is lost by a reflexive Return or Escape.
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    box->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(box, &QMessageBox::buttonClicked, box,
                      [confirm, onConfirm = std::move(onConfirm)](QAbstractButton* clicked) {
                          if (clicked == confirm && onConfirm) {
                              onConfirm();
                          }
                      });
+    return box;
+}
+
+QMessageBox* openConfirmation(QWidget* parent, const Confirmation& confirmation,
+                              std::function<void()> onConfirm)
+{
+    QMessageBox* box = makeConfirmation(parent, confirmation, std::move(onConfirm));
+    box->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     box->open();
     return box;
 }

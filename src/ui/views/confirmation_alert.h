@@ -22,6 +22,12 @@ struct Confirmation {
 // turn into formatting or a link.
 void setPlainInformativeText(QMessageBox* box, const QString& text);
 
+// The alert, built but not shown: the destructive and the cancel button, cancel as the default
+// and the escape button, `onConfirm` run when the destructive one is chosen. It deletes itself
+// when it closes.
+QMessageBox* makeConfirmation(QWidget* parent, const Confirmation& confirmation,
+                              std::function<void()> onConfirm);
+
 // Opens the alert without blocking: window-modal over `parent`'s window, or application-modal
 // without a parent. `onConfirm` runs when the destructive button is chosen; any other answer
 // runs nothing. The alert deletes itself when it closes.

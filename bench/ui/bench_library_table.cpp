@@ -9,6 +9,7 @@
 #include "library/track_list.h"
 #include "library/views/library_track_table.h"
 #include "support/bench_library.h"
+#include "support/bench_widgets.h"
 
 // The Library table over 50,000 tracks, offscreen. Goals: a reset of the rows with the view
 // at most 30 ms; a 1280 x 800 page painted in at most 8 ms, 10 ms with 10,000 scattered rows
@@ -129,15 +130,4 @@ BENCHMARK(ctrlClick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return quelto::bench::runWidgetBenchmarks(argc, argv); }

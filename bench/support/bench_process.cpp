@@ -1,0 +1,58 @@
+#include "support/bench_process.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include "platform/values.h"
+
+namespace quelto::bench {
+
+QString runFfmpeg(const QStringList& arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-nostdin"), QStringLiteral("-hide_banner"),
+                             QStringLiteral("-loglevel"), QStringLiteral("error"),
+                             QStringLiteral("-y")} +
+                     arguments);
+    if (!ffmpeg.waitForStarted()) {
+        return QStringLiteral("ffmpeg could not be started: %1").arg(ffmpeg.errorString());
+    }
+    if (!ffmpeg.waitForFinished(300'000)) {
+        ffmpeg.kill();
+        ffmpeg.waitForFinished();
+        return QStringLiteral("ffmpeg did not finish within five minutes");
+    }
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        return QStringLiteral("ffmpeg failed: %1")
+            .arg(QString::fromUtf8(ffmpeg.readAll().right(2000)).trimmed());
+    }
+    return {};
+}
+
+std::optional<qint64> peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return std::nullopt;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            const QByteArray kib = line.mid(6).trimmed().split(' ').value(0);
+            return parseInt(QString::fromLatin1(kib));
+        }
+    }
+    return std::nullopt;
+}
+
+void resetPeakResident()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly)) {
+        clearRefs.write("5");
+    }
+}
+
+}  // namespace quelto::bench

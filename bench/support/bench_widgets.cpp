@@ -1,0 +1,27 @@
+#include "support/bench_widgets.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "ui/application_look.h"
+
+namespace quelto::bench {
+
+int runWidgetBenchmarks(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    ui::setUpApplicationLook();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace quelto::bench
