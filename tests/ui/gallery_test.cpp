@@ -2,6 +2,7 @@
 // one PNG per scheme there, to look at the controls (quelto-gallery writes the same pages).
 #include <QDir>
 
+#include "app/views/view_gallery.h"
 #include "ui/views/gallery.h"
 #include "ui_test_support.h"
 
@@ -15,7 +16,7 @@ using Gallery = test::UiTest;
 TEST_F(Gallery, EverySchemeDrawsItsCanvas)
 {
     const QString outDir = qEnvironmentVariable("QUELTO_GALLERY_DIR");
-    std::vector<gallery::Page> pages = gallery::buildPages();
+    std::vector<gallery::Page> pages = gallery::buildPages(app::viewGallerySections());
     ASSERT_EQ(pages.size(), size_t(theme::all().size()));
     for (size_t i = 0; i < pages.size(); ++i) {
         const theme::Scheme& scheme = theme::all()[qsizetype(i)];
@@ -39,7 +40,7 @@ TEST_F(Gallery, EverySchemeDrawsItsCanvas)
 // Every control fits the page: none is cut off at the bottom or squeezed below its minimum.
 TEST_F(Gallery, PageHoldsEveryControlWhole)
 {
-    std::unique_ptr<QWidget> page = gallery::buildPage(theme::nocturne());
+    std::unique_ptr<QWidget> page = gallery::buildPage(theme::nocturne(), app::viewGallerySections());
     ASSERT_TRUE(test::showActive(page.get()));
     gallery::fitHeight(page.get());
     QApplication::processEvents();

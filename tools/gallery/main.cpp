@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "ui/application_look.h"
+#include "app/views/view_gallery.h"
 #include "ui/views/gallery.h"
 
 namespace {
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
 
     quelto::ui::setUpApplicationLook();
     int failures = 0;
-    for (quelto::ui::gallery::Page& page : quelto::ui::gallery::buildPages()) {
+    for (quelto::ui::gallery::Page& page : quelto::ui::gallery::buildPages(quelto::app::viewGallerySections())) {
         settle(page.widget.get());
         const QImage shot = page.widget->grab().toImage();
         const QString path = folder.filePath(QStringLiteral("gallery-%1.png").arg(page.schemeId));

@@ -326,7 +326,7 @@ void addAlertAndEmptyState(QVBoxLayout* column)
 
 }  // namespace
 
-std::unique_ptr<QWidget> buildPage(const theme::Scheme& scheme)
+std::unique_ptr<QWidget> buildPage(const theme::Scheme& scheme, const std::vector<Section>& sections)
 {
     auto page = std::make_unique<QWidget>();
     page->setAutoFillBackground(true);
@@ -339,6 +339,10 @@ std::unique_ptr<QWidget> buildPage(const theme::Scheme& scheme)
     addMedia(column, artwork, scheme);
     addTextAndProgress(column);
     addAlertAndEmptyState(column);
+    for (const Section& section : sections) {
+        column->addWidget(caption(section.title));
+        column->addWidget(section.build(scheme));
+    }
     setSchemeOverride(page.get(), scheme);
     page->setFixedWidth(kPageWidth);
     page->ensurePolished();
@@ -353,11 +357,11 @@ void fitHeight(QWidget* page)
                                       page->layout()->totalMinimumSize().height()));
 }
 
-std::vector<Page> buildPages()
+std::vector<Page> buildPages(const std::vector<Section>& sections)
 {
     std::vector<Page> pages;
     for (const theme::Scheme& scheme : theme::all()) {
-        pages.push_back({scheme.id, buildPage(scheme)});
+        pages.push_back({scheme.id, buildPage(scheme, sections)});
     }
     return pages;
 }

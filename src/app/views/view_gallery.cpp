@@ -1,0 +1,47 @@
+#include "app/views/view_gallery.h"
+
+#include <QHBoxLayout>
+
+#include "labels/views/score_ring.h"
+
+namespace quelto::app {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// Fit-score rings at each size: a high, a clamped (130 draws full and reads 100), a middling and
+// a low score, and rings of labels without a reference curve (dashed, half opacity).
+QWidget* scoreRings(const theme::Scheme& scheme)
+{
+    using Size = labels::ScoreRing::Size;
+    struct Sample {
+        int score;
+        Size size;
+        QColor color;
+        bool hasCurve;
+    };
+    const Sample samples[] = {
+        {85, Size::Large, scheme.scoreHigh, true},  {130, Size::Large, scheme.scoreHigh, true},
+        {57, Size::Medium, scheme.scoreMid, true},  {39, Size::Medium, scheme.scoreLow, false},
+        {72, Size::Small, scheme.scoreHigh, true},  {12, Size::Small, scheme.scoreLow, false},
+    };
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const Sample& sample : samples) {
+        layout->addWidget(
+            new labels::ScoreRing(sample.score, sample.size, sample.color, sample.hasCurve));
+    }
+    layout->addStretch();
+    return row;
+}
+
+}  // namespace
+
+std::vector<ui::gallery::Section> viewGallerySections()
+{
+    return {{u"Label fit"_s, scoreRings}};
+}
+
+}  // namespace quelto::app
