@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 // Fit-score rings at each size: a high, a clamped (130 draws full and reads 100), a middling and
 // a low score, and rings of labels without a reference curve (dashed, half opacity).
-QWidget* scoreRings(const theme::Scheme& scheme)
+QWidget* scoreRings(const ui::theme::Scheme& scheme)
 {
     using Size = labels::ScoreRing::Size;
     struct Sample {
