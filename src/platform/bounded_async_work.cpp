@@ -25,9 +25,7 @@ QString fixedSeconds(std::chrono::milliseconds value)
 constexpr int kMaxWorkerThreads = 256;
 constexpr int kIdleThreadExpiryMs = 30'000;
 
-}  // namespace
-
-void runOnWorkerThread(std::function<void()> job)
+QThreadPool& workerPool()
 {
     // Never destroyed: work abandoned past its limit must not hold up the process's exit.
     static QThreadPool* const workers = [] {
@@ -36,7 +34,16 @@ void runOnWorkerThread(std::function<void()> job)
         pool->setExpiryTimeout(kIdleThreadExpiryMs);
         return pool;
     }();
-    workers->start(std::move(job));
+    return *workers;
+}
+
+}  // namespace
+
+void runOnWorkerThread(std::function<void()> job) { workerPool().start(std::move(job)); }
+
+bool retireWorkerThreads(std::chrono::milliseconds wait)
+{
+    return workerPool().waitForDone(static_cast<int>(wait.count()));
 }
 
 Error timeoutError(std::chrono::milliseconds limit)

@@ -86,6 +86,11 @@ private:
 // cost more than the read (its stack and its first allocations are fresh pages each time).
 void runOnWorkerThread(std::function<void()> job);
 
+// Waits up to `wait` for the worker threads' jobs to end and lets every thread go, so the next
+// job starts on a new thread, made with the calling thread's credentials at that moment. False
+// when a job was still running (its thread stays).
+bool retireWorkerThreads(std::chrono::milliseconds wait);
+
 // Starts `work` on a worker thread that nobody joins (runOnWorkerThread), handing it `token`;
 // its result settles the returned box. The work must own what it uses (capture by value): it
 // may outlive its caller.

@@ -12,6 +12,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include "platform/bounded_async_work.h"
 #include "storage/library_migrations.h"
 #include "storage/migration_runner.h"
 
@@ -230,6 +231,9 @@ bool setEffectiveFileCapabilities(bool on)
 WithoutFileOverride::WithoutFileOverride()
 {
     if (geteuid() == 0) {
+        // Worker threads kept from earlier work still hold the override: let them go, so the
+        // work started from here runs on new threads that take this thread's credentials.
+        EXPECT_TRUE(import::retireWorkerThreads(std::chrono::seconds(10)));
         m_dropped = setEffectiveFileCapabilities(false);
         EXPECT_TRUE(m_dropped) << "could not drop file capabilities";
     }
@@ -238,6 +242,8 @@ WithoutFileOverride::WithoutFileOverride()
 WithoutFileOverride::~WithoutFileOverride()
 {
     if (m_dropped) {
+        // Threads made without the override must not serve later tests.
+        import::retireWorkerThreads(std::chrono::seconds(10));
         setEffectiveFileCapabilities(true);
     }
 }
