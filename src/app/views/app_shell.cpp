@@ -141,6 +141,18 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             auto* view = new LibraryTab(context.models(), context.preferences(), std::move(actions),
                                         &context.importSession(), std::move(links), parent);
             QObject::connect(&mounts, &MountWatcher::tableChanged, view, &LibraryTab::followMounts);
+            // The table marks the player's track and shows whether it plays.
+            const auto followPlayer = [view, &playback] {
+                view->setCurrentTrack(playback.hasCurrentTrack()
+                                          ? std::optional<QString>(playback.currentTrackId())
+                                          : std::nullopt,
+                                      playback.isPlaying());
+            };
+            QObject::connect(&playback, &playback::PlaybackControls::currentTrackIdChanged, view,
+                             followPlayer);
+            QObject::connect(&playback, &playback::PlaybackControls::playingChanged, view,
+                             followPlayer);
+            followPlayer();
             return view;
         };
     }
