@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 
 #include <SQLiteCpp/Database.h>
@@ -50,7 +52,7 @@ Track benchTrack(int index, const BenchTrackShape& shape)
     t.title = QStringLiteral("Midnight Signal %1 (Someone Extended Remix)").arg(index);
     t.artist = QStringLiteral("Artist %1").arg(index % 300);
     t.album = QStringLiteral("Night Drive EP %1").arg(index / 12);
-    t.label = QStringLiteral("Label %1").arg(index % 80);
+    t.label = QStringLiteral("Label %1").arg(index % std::max(shape.labelCount, 1));
     t.genre = QStringLiteral("House, Deep House");
     t.year = 2000 + index % 26;
     t.bpm = 120.0 + index % 10;
@@ -73,6 +75,24 @@ Track benchTrack(int index, const BenchTrackShape& shape)
     }
     t.createdAt = t.updatedAt = QStringLiteral("2026-01-01T00:00:00Z");
     return t;
+}
+
+std::vector<storage::Submission> benchSubmissions(int count, int trackCount)
+{
+    std::vector<storage::Submission> submissions;
+    submissions.reserve(static_cast<size_t>(std::max(count, 0)));
+    const int tracks = std::max(trackCount, 1);
+    for (int i = 0; i < count; ++i) {
+        storage::Submission s;
+        s.id = storage::SubmissionId{QStringLiteral("S%1").arg(i, 6, 10, QLatin1Char('0'))};
+        // Every eleventh track, wrapping round: repeats appear once count exceeds tracks / 11.
+        s.trackId = storage::TrackId{benchTrackId(static_cast<int>((static_cast<qint64>(i) * 11) % tracks))};
+        s.labelId = storage::LabelId{QStringLiteral("L%1").arg(i % 2000)};
+        s.status = storage::SubmissionStatus::Submitted;
+        s.createdAt = s.updatedAt = QStringLiteral("2026-01-01T00:00:00Z");
+        submissions.push_back(s);
+    }
+    return submissions;
 }
 
 bool insertBenchTracks(BenchLibrary& library, int count, const BenchTrackShape& shape)

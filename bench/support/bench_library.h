@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QString>
 #include <QTemporaryDir>
 
 #include "storage/database_pool.h"
+#include "storage/submission_record.h"
 #include "storage/track_record.h"
 
 // Generated libraries for the benchmarks: a migrated library file in a temporary folder, filled
@@ -32,10 +34,15 @@ struct BenchTrackShape {
     analysis::AnalysisStatus status = analysis::AnalysisStatus::Completed;
     // Bookmark, waveform peaks and band spectrum of realistic sizes, which list loads skip.
     bool heavyColumns = true;
+    // How many distinct record labels the tracks spread over ("Label 0" ... ).
+    int labelCount = 80;
 };
 
 // Track number `index` of a generated library.
 storage::Track benchTrack(int index, const BenchTrackShape& shape = {});
+
+// `count` live submissions spread evenly over tracks 0 .. trackCount-1 (a few tracks get several).
+std::vector<storage::Submission> benchSubmissions(int count, int trackCount);
 
 // Inserts tracks 0 .. count-1 in one write; false (and `error` set) when it fails.
 bool insertBenchTracks(BenchLibrary& library, int count, const BenchTrackShape& shape = {});

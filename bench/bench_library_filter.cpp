@@ -1,0 +1,183 @@
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "library/filter_vocabulary.h"
+#include "library/library_browser_engine.h"
+#include "library/track_list.h"
+#include "support/bench_library.h"
+
+// The Library list following the user at 50,000 tracks (2,000 labels, 5,000 submissions).
+// Goals: each keystroke of typing "deep" and deleting it again, with a genre and a BPM filter
+// and the title sort, at most 16 ms (filter + sort + options, the slowest step counts); one
+// republished row at most 16 ms; a column sorted for the first time at most 100 ms; the
+// index built in at most 200 ms and 40 MB.
+namespace {
+
+using quelto::library::BpmBucket;
+using quelto::library::LibraryBrowserEngine;
+using quelto::library::LibraryFilterState;
+using quelto::library::SortDirection;
+using quelto::library::TrackComparator;
+using quelto::library::TrackList;
+using quelto::library::TrackSortKey;
+using quelto::storage::Track;
+
+constexpr int kTracks = 50'000;
+constexpr int kLabels = 2'000;
+constexpr int kSubmissions = 5'000;
+
+struct Fixture {
+    TrackList live;
+    TrackList trashed;
+    QSet<QString> submitted;
+};
+
+Fixture& fixture()
+{
+    static std::unique_ptr<Fixture> f;
+    if (!f) {
+        f = std::make_unique<Fixture>();
+        quelto::bench::BenchTrackShape shape;
+        shape.heavyColumns = false;
+        shape.labelCount = kLabels;
+        std::vector<Track> tracks;
+        tracks.reserve(kTracks);
+        for (int i = 0; i < kTracks; ++i) {
+            Track t = quelto::bench::benchTrack(i, shape);
+            t.isOwnWork = i % 7 == 0;
+            tracks.push_back(std::move(t));
+        }
+        f->live.replaceAll(std::move(tracks));
+        f->submitted = quelto::library::liveSubmissionTrackIds(
+            quelto::bench::benchSubmissions(kSubmissions, kTracks));
+    }
+    return *f;
+}
+
+std::unique_ptr<LibraryBrowserEngine> makeEngine()
+{
+    Fixture& f = fixture();
+    auto engine = std::make_unique<LibraryBrowserEngine>(f.live, f.trashed);
+    engine->setCollationLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    engine->setSubmittedTrackIds(f.submitted);
+    return engine;
+}
+
+double heapMegabytes()
+{
+    return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The index: every track's filter values, built when the engine first lists the library.
+void BM_IndexBuild(benchmark::State& state)
+{
+    fixture();
+    double megabytes = 0;
+    for (auto _ : state) {
+        const double before = heapMegabytes();
+        auto engine = std::make_unique<LibraryBrowserEngine>(fixture().live, fixture().trashed);
+        megabytes = heapMegabytes() - before;
+        benchmark::DoNotOptimize(engine->displayedCount());
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.counters["index_MB"] = megabytes;
+}
+BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A column sorted for the first time: its text sort keys and the sort of the whole list.
+void BM_NewSortColumn(benchmark::State& state)
+{
+    const TrackSortKey key = static_cast<TrackSortKey>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = makeEngine();
+        engine->setSortOrder({});
+        state.ResumeTiming();
+        engine->setSortOrder({TrackComparator{key, SortDirection::Forward}});
+        benchmark::DoNotOptimize(engine->displayedCount());
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_NewSortColumn)
+    ->Arg(static_cast<int>(TrackSortKey::Title))
+    ->Arg(static_cast<int>(TrackSortKey::Label))
+    ->Arg(static_cast<int>(TrackSortKey::Bpm))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// Typing "deep" and deleting it again, one step per keystroke, with genre and BPM filters and
+// the title sort; the list, its row-limited slice and the options are read after each step.
+void BM_TypingWithFilters(benchmark::State& state)
+{
+    auto engine = makeEngine();
+    LibraryFilterState filters;
+    filters.selectedGenres = {QStringLiteral("House, Deep House")};
+    filters.selectedBpmBucket = BpmBucket{120};
+    engine->setFilterState(filters);
+    engine->filterOptions();
+    const QString steps[] = {QStringLiteral("d"),   QStringLiteral("de"), QStringLiteral("dee"),
+                             QStringLiteral("deep"), QStringLiteral("dee"), QStringLiteral("de"),
+                             QStringLiteral("d"),   QString()};
+    double slowest = 0;
+    for (auto _ : state) {
+        for (const QString& query : steps) {
+            const auto start = std::chrono::steady_clock::now();
+            LibraryFilterState typed = engine->filterState();
+            typed.searchQuery = typed.debouncedSearchQuery = query;
+            engine->setFilterState(typed);
+            benchmark::DoNotOptimize(engine->rowLimitedTrackIds().size());
+            benchmark::DoNotOptimize(engine->filterOptions().labels.size());
+            slowest = std::max(slowest, millisecondsSince(start));
+        }
+    }
+    state.counters["max_step_ms"] = slowest;
+    state.counters["shown_at_end"] = engine->displayedCount();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(std::size(steps)));
+}
+BENCHMARK(BM_TypingWithFilters)->Unit(benchmark::kMillisecond);
+
+// One track republished by the model (a new title, so it moves in the title order) with a
+// search and a BPM filter active: re-keyed, moved and the list filtered again.
+void BM_RepublishOneRow(benchmark::State& state)
+{
+    auto engine = makeEngine();
+    LibraryFilterState filters;
+    filters.debouncedSearchQuery = QStringLiteral("signal 1");
+    filters.selectedBpmBucket = BpmBucket{120};
+    engine->setFilterState(filters);
+    Track row = fixture().live.at(kTracks / 2);
+    int n = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        row.title = QStringLiteral("Midnight Signal %1").arg(n++ % 100'000);
+        fixture().live.replace(row);
+        QCoreApplication::processEvents();
+        slowest = std::max(slowest, millisecondsSince(start));
+    }
+    state.counters["max_ms"] = slowest;
+    state.counters["shown"] = engine->displayedCount();
+}
+BENCHMARK(BM_RepublishOneRow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return quelto::bench::runBenchmarksWithApplication(argc, argv);
+}

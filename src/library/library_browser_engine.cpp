@@ -1,0 +1,604 @@
+#include "library/library_browser_engine.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "library/library_filter_persistence.h"
+#include "library/library_view_model.h"
+#include "platform/mount_watcher.h"
+
+namespace quelto::library {
+
+using storage::Track;
+
+// What the engine keeps about one track list, row by row in the list's order.
+struct LibraryBrowserEngine::ListIndex {
+    QPointer<const TrackList> list;
+    bool isLive = false;
+    bool built = false;
+    std::vector<TrackFilterKeys> keys;
+    std::map<TrackSortKey, std::vector<TextSortKey>> textKeys;  // built per column when sorted
+    // Rows ordered by the sort, ties by row: equal to a stable sort of the list.
+    bool orderValid = false;
+    TrackSortOrder orderFor;
+    std::vector<int> order;
+    // The text keys of orderFor's comparators (null for numeric ones), resolved once.
+    std::vector<const std::vector<TextSortKey>*> resolved;
+    QSet<QString> changedIds;  // rows changed since the last flush, by id
+
+    int size() const { return list ? list->size() : 0; }
+};
+
+LibraryBrowserEngine::LibraryBrowserEngine(const TrackList& tracks,
+                                           const TrackList& trashedTracks, QObject* parent)
+    : QObject(parent),
+      m_live(std::make_unique<ListIndex>()),
+      m_trash(std::make_unique<ListIndex>()),
+      m_collation(std::make_unique<TextCollation>())
+{
+    m_live->list = &tracks;
+    m_live->isLive = true;
+    m_trash->list = &trashedTracks;
+    m_changedRowsTimer.setSingleShot(true);
+    m_changedRowsTimer.setInterval(0);
+    connect(&m_changedRowsTimer, &QTimer::timeout, this, &LibraryBrowserEngine::flushChangedRows);
+    connectList(*m_live);
+    connectList(*m_trash);
+    recompute();
+}
+
+LibraryBrowserEngine::LibraryBrowserEngine(LibraryViewModel& model, QObject* parent)
+    : LibraryBrowserEngine(model.tracks(), model.trashedTracks(), parent)
+{
+    const auto readTags = [this, &model] {
+        QSet<QString> ids;
+        for (const storage::Tag& tag : model.allTags()) {
+            ids.insert(tag.id.value);
+        }
+        setTags(ids, model.trackTagMap());
+    };
+    const auto readPlaylists = [this, &model] {
+        QSet<QString> ids;
+        for (const storage::Playlist& playlist : model.allPlaylists()) {
+            ids.insert(playlist.id.value);
+        }
+        setPlaylists(ids, model.playlistTrackMap());
+    };
+    connect(&model, &LibraryViewModel::tagsChanged, this, readTags);
+    connect(&model, &LibraryViewModel::playlistsChanged, this, readPlaylists);
+    m_context.trackTagMap = model.trackTagMap();
+    m_context.playlistTrackMap = model.playlistTrackMap();
+    recompute();
+}
+
+LibraryBrowserEngine::~LibraryBrowserEngine() = default;
+
+void LibraryBrowserEngine::connectList(ListIndex& index)
+{
+    const TrackList* list = index.list;
+    ListIndex* i = &index;
+    connect(list, &QAbstractItemModel::modelReset, this, [this, i] { onReset(*i); });
+    connect(list, &QAbstractItemModel::layoutChanged, this, [this, i] { onReset(*i); });
+    connect(list, &QAbstractItemModel::rowsMoved, this, [this, i] { onReset(*i); });
+    connect(list, &QAbstractItemModel::rowsInserted, this,
+            [this, i](const QModelIndex&, int first, int last) { onInserted(*i, first, last); });
+    connect(list, &QAbstractItemModel::rowsRemoved, this,
+            [this, i](const QModelIndex&, int first, int last) { onRemoved(*i, first, last); });
+    connect(list, &QAbstractItemModel::dataChanged, this,
+            [this, i](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                onDataChanged(*i, topLeft.row(), bottomRight.row());
+            });
+    connect(list, &QObject::destroyed, this, [this, i] {
+        i->built = false;
+        i->keys.clear();
+        i->textKeys.clear();
+        i->order.clear();
+        i->orderValid = false;
+        m_options.reset();
+        recompute();
+    });
+}
+
+// --- inputs ---
+
+void LibraryBrowserEngine::setCollationLocale(const QLocale& locale)
+{
+    m_collation = std::make_unique<TextCollation>(locale);
+    for (ListIndex* index : {m_live.get(), m_trash.get()}) {
+        index->textKeys.clear();
+        index->orderValid = false;
+    }
+    recompute();
+}
+
+void LibraryBrowserEngine::setMountWatcher(const MountWatcher* mounts)
+{
+    m_mounts = mounts;
+    if (m_state.unreachableVolumeFilter) {
+        recompute();
+    }
+}
+
+void LibraryBrowserEngine::setTags(const QSet<QString>& tagIds,
+                                   const QHash<QString, QSet<QString>>& trackTagMap)
+{
+    m_context.trackTagMap = trackTagMap;
+    LibraryFilterState state = m_state;
+    if (pruneTagFilter(state, tagIds)) {
+        applyState(std::move(state), false);
+    } else if (!m_state.activeTagFilter.isEmpty()) {
+        recompute();
+    }
+}
+
+void LibraryBrowserEngine::setPlaylists(const QSet<QString>& playlistIds,
+                                        const QHash<QString, QStringList>& playlistTrackMap)
+{
+    m_context.playlistTrackMap = playlistTrackMap;
+    LibraryFilterState state = m_state;
+    if (handlePlaylistsChange(state, playlistIds)) {
+        applyState(std::move(state), false);
+    } else if (m_state.selectedPlaylist.isUserPlaylist()) {
+        recompute();
+    }
+}
+
+void LibraryBrowserEngine::setSubmittedTrackIds(const QSet<QString>& trackIds)
+{
+    m_context.submittedTrackIds = trackIds;
+    if (m_state.selectedActionFilter == ActionFilter::OwnWorkNotSubmitted) {
+        recompute();
+    }
+}
+
+void LibraryBrowserEngine::setPreferences(Preferences* preferences)
+{
+    m_preferences = preferences;
+    if (m_preferences) {
+        m_sortOrder = initialSortOrder(*m_preferences);
+        Q_EMIT sortOrderChanged();
+        recompute();
+    }
+}
+
+// --- the filter state ---
+
+void LibraryBrowserEngine::setFilterState(const LibraryFilterState& state)
+{
+    applyState(state, false);
+}
+
+void LibraryBrowserEngine::clearAllFilters()
+{
+    LibraryFilterState state = m_state;
+    library::clearAllFilters(state);
+    applyState(std::move(state), true);
+}
+
+bool LibraryBrowserEngine::restoreFilterStateOnce()
+{
+    if (m_restored) {
+        return false;
+    }
+    m_restored = true;
+    if (m_preferences) {
+        LibraryFilterState state = m_state;
+        restoreFilterState(*m_preferences, state);
+        applyState(std::move(state), false);
+    }
+    return true;
+}
+
+void LibraryBrowserEngine::handleShowMissingTracksNotice(const QVariantMap& userInfo)
+{
+    LibraryFilterState state = m_state;
+    if (applyShowMissingTracksNotice(state, userInfo)) {
+        applyState(std::move(state), true);
+    }
+}
+
+void LibraryBrowserEngine::handleApplyActionFilterNotice(const QVariantMap& userInfo)
+{
+    LibraryFilterState state = m_state;
+    if (applyActionFilterNotice(state, userInfo)) {
+        applyState(std::move(state), false);
+    }
+}
+
+void LibraryBrowserEngine::applyState(LibraryFilterState state, bool resetRowLimit)
+{
+    if (state.selectedPlaylist != m_state.selectedPlaylist) {
+        state.sortByPosition = state.selectedPlaylist.isUserPlaylist();
+    }
+    const int oldLimit = m_tableRowLimit;
+    if (!(state == m_state)) {
+        const bool signatureChanged = filterStateSignature(state) != filterStateSignature(m_state);
+        const bool queryChanged = state.debouncedSearchQuery != m_state.debouncedSearchQuery;
+        m_state = std::move(state);
+        if (signatureChanged && m_preferences) {
+            saveFilterState(*m_preferences, m_state);
+        }
+        resetRowLimit = resetRowLimit || signatureChanged || queryChanged;
+        Q_EMIT filterStateChanged();
+        recompute();
+    }
+    if (resetRowLimit) {
+        m_tableRowLimit = kRowPage;
+    }
+    if (m_tableRowLimit != oldLimit) {
+        Q_EMIT tableRowLimitChanged();
+    }
+}
+
+// --- the sort ---
+
+void LibraryBrowserEngine::setSortOrder(const TrackSortOrder& order)
+{
+    if (m_state.sortByPosition) {
+        m_state.sortByPosition = false;
+        Q_EMIT filterStateChanged();
+    }
+    if (m_preferences) {
+        saveSortOrder(*m_preferences, order);
+    }
+    if (order != m_sortOrder) {
+        m_sortOrder = order;
+        Q_EMIT sortOrderChanged();
+    }
+    recompute();
+}
+
+// --- outputs ---
+
+const Track* LibraryBrowserEngine::displayedTrack(int row) const
+{
+    const TrackList* list = sourceList();
+    if (!list || row < 0 || row >= static_cast<int>(m_displayedRows.size())) {
+        return nullptr;
+    }
+    const int listRow = m_displayedRows[static_cast<size_t>(row)];
+    return listRow < list->size() ? &list->at(listRow) : nullptr;
+}
+
+void LibraryBrowserEngine::setTableRowLimit(int limit)
+{
+    limit = std::max(limit, 0);
+    if (limit != m_tableRowLimit) {
+        m_tableRowLimit = limit;
+        Q_EMIT tableRowLimitChanged();
+    }
+}
+
+QStringList LibraryBrowserEngine::rowLimitedTrackIds() const
+{
+    return m_displayedIds.size() > m_tableRowLimit ? m_displayedIds.first(m_tableRowLimit)
+                                                   : m_displayedIds;
+}
+
+const LibraryFilterOptions& LibraryBrowserEngine::filterOptions() const
+{
+    if (!m_options) {
+        m_options = m_live->list ? computeFilterOptions(m_live->list->tracks())
+                                 : LibraryFilterOptions{};
+    }
+    return *m_options;
+}
+
+const Track* LibraryBrowserEngine::inspectedTrack(const QSet<QString>& selection) const
+{
+    if (selection.size() != 1) {
+        return nullptr;
+    }
+    const TrackList* list = m_state.selectedPlaylist.isRecentlyDeleted() ? m_trash->list.data()
+                                                                         : m_live->list.data();
+    return list ? list->find(*selection.begin()) : nullptr;
+}
+
+// --- the index ---
+
+const TrackList* LibraryBrowserEngine::sourceList() const
+{
+    return m_state.selectedPlaylist.isRecentlyDeleted() ? m_trash->list.data()
+                                                        : m_live->list.data();
+}
+
+LibraryBrowserEngine::ListIndex& LibraryBrowserEngine::sourceIndex()
+{
+    return m_state.selectedPlaylist.isRecentlyDeleted() ? *m_trash : *m_live;
+}
+
+void LibraryBrowserEngine::ensureBuilt(ListIndex& index)
+{
+    if (index.built) {
+        return;
+    }
+    index.keys.clear();
+    index.textKeys.clear();
+    index.orderValid = false;
+    index.changedIds.clear();
+    if (index.list) {
+        index.keys.reserve(static_cast<size_t>(index.list->size()));
+        for (const Track& track : index.list->tracks()) {
+            index.keys.push_back(TrackFilterKeys::of(track));
+        }
+    }
+    index.built = true;
+}
+
+const std::vector<TextSortKey>& LibraryBrowserEngine::textKeys(ListIndex& index, TrackSortKey key)
+{
+    auto found = index.textKeys.find(key);
+    if (found == index.textKeys.end()) {
+        std::vector<TextSortKey> keys;
+        if (index.list) {
+            keys.reserve(static_cast<size_t>(index.list->size()));
+            for (const Track& track : index.list->tracks()) {
+                keys.push_back(m_collation->sortKey(sortText(track, key)));
+            }
+        }
+        found = index.textKeys.emplace(key, std::move(keys)).first;
+    }
+    return found->second;
+}
+
+bool LibraryBrowserEngine::orderLess(ListIndex& index, int a, int b)
+{
+    const TrackList& list = *index.list;
+    for (size_t i = 0; i < index.orderFor.size(); ++i) {
+        const TrackComparator& c = index.orderFor[i];
+        int result = 0;
+        if (const std::vector<TextSortKey>* keys = index.resolved[i]) {
+            result = (*keys)[static_cast<size_t>(a)].compare((*keys)[static_cast<size_t>(b)]);
+        } else if (sortKeyKind(c.key) == SortKeyKind::Integer) {
+            const qint64 x = sortInteger(list.at(a), c.key);
+            const qint64 y = sortInteger(list.at(b), c.key);
+            result = x < y ? -1 : (y < x ? 1 : 0);
+        } else {
+            const double x = sortReal(list.at(a), c.key);
+            const double y = sortReal(list.at(b), c.key);
+            result = x < y ? -1 : (y < x ? 1 : 0);
+        }
+        if (result != 0) {
+            return c.direction == SortDirection::Forward ? result < 0 : result > 0;
+        }
+    }
+    return a < b;
+}
+
+void LibraryBrowserEngine::ensureOrder(ListIndex& index)
+{
+    if (index.orderValid && index.orderFor == m_sortOrder) {
+        return;
+    }
+    index.orderFor = m_sortOrder;
+    index.resolved.clear();
+    for (const TrackComparator& c : index.orderFor) {
+        index.resolved.push_back(sortKeyKind(c.key) == SortKeyKind::Text ? &textKeys(index, c.key)
+                                                                         : nullptr);
+    }
+    index.order.resize(static_cast<size_t>(index.size()));
+    for (size_t i = 0; i < index.order.size(); ++i) {
+        index.order[i] = static_cast<int>(i);
+    }
+    if (!index.orderFor.empty()) {
+        std::sort(index.order.begin(), index.order.end(),
+                  [this, &index](int a, int b) { return orderLess(index, a, b); });
+    }
+    index.orderValid = true;
+}
+
+void LibraryBrowserEngine::placeInOrder(ListIndex& index, int row)
+{
+    const auto at = std::lower_bound(index.order.begin(), index.order.end(), row,
+                                     [this, &index](int a, int b) { return orderLess(index, a, b); });
+    index.order.insert(at, row);
+}
+
+void LibraryBrowserEngine::onReset(ListIndex& index)
+{
+    index.built = false;
+    index.keys.clear();
+    index.textKeys.clear();
+    index.orderValid = false;
+    index.order.clear();
+    index.changedIds.clear();
+    if (index.isLive) {
+        liveTracksChanged();
+    }
+    if (&index == &sourceIndex()) {
+        recompute();
+    }
+}
+
+void LibraryBrowserEngine::onInserted(ListIndex& index, int first, int last)
+{
+    if (index.built) {
+        const TrackList& list = *index.list;
+        const int count = last - first + 1;
+        std::vector<TrackFilterKeys> added;
+        for (int row = first; row <= last; ++row) {
+            added.push_back(TrackFilterKeys::of(list.at(row)));
+        }
+        index.keys.insert(index.keys.begin() + first, std::make_move_iterator(added.begin()),
+                          std::make_move_iterator(added.end()));
+        for (auto& [key, keys] : index.textKeys) {
+            std::vector<TextSortKey> addedKeys;
+            for (int row = first; row <= last; ++row) {
+                addedKeys.push_back(m_collation->sortKey(sortText(list.at(row), key)));
+            }
+            keys.insert(keys.begin() + first, addedKeys.begin(), addedKeys.end());
+        }
+        if (index.orderValid) {
+            for (int& row : index.order) {
+                if (row >= first) {
+                    row += count;
+                }
+            }
+            for (int row = first; row <= last; ++row) {
+                placeInOrder(index, row);
+            }
+        }
+    }
+    if (index.isLive) {
+        liveTracksChanged();
+    }
+    if (!index.changedIds.isEmpty()) {
+        flushChangedRows();
+    } else if (&index == &sourceIndex()) {
+        recompute();
+    }
+}
+
+void LibraryBrowserEngine::onRemoved(ListIndex& index, int first, int last)
+{
+    if (index.built) {
+        const int count = last - first + 1;
+        index.keys.erase(index.keys.begin() + first, index.keys.begin() + last + 1);
+        for (auto& [key, keys] : index.textKeys) {
+            keys.erase(keys.begin() + first, keys.begin() + last + 1);
+        }
+        if (index.orderValid) {
+            std::vector<int> kept;
+            kept.reserve(index.order.size());
+            for (int row : index.order) {
+                if (row < first) {
+                    kept.push_back(row);
+                } else if (row > last) {
+                    kept.push_back(row - count);
+                }
+            }
+            index.order = std::move(kept);
+        }
+    }
+    if (index.isLive) {
+        liveTracksChanged();
+    }
+    if (!index.changedIds.isEmpty()) {
+        flushChangedRows();
+    } else if (&index == &sourceIndex()) {
+        recompute();
+    }
+}
+
+void LibraryBrowserEngine::onDataChanged(ListIndex& index, int first, int last)
+{
+    if (!index.list || first < 0) {
+        return;
+    }
+    for (int row = first; row <= last && row < index.list->size(); ++row) {
+        index.changedIds.insert(index.list->at(row).id.value);
+    }
+    if (index.isLive) {
+        liveTracksChanged();
+    }
+    m_changedRowsTimer.start();
+}
+
+void LibraryBrowserEngine::flushChangedRows()
+{
+    m_changedRowsTimer.stop();
+    bool sourceChanged = false;
+    for (ListIndex* index : {m_live.get(), m_trash.get()}) {
+        if (index->changedIds.isEmpty()) {
+            continue;
+        }
+        const QSet<QString> ids = std::exchange(index->changedIds, {});
+        sourceChanged = sourceChanged || index == &sourceIndex();
+        if (!index->built || !index->list) {
+            continue;
+        }
+        const TrackList& list = *index->list;
+        for (const QString& id : ids) {
+            const int row = list.rowOf(id);
+            if (row < 0) {
+                continue;
+            }
+            const Track& track = list.at(row);
+            index->keys[static_cast<size_t>(row)] = TrackFilterKeys::of(track);
+            for (auto& [key, keys] : index->textKeys) {
+                keys[static_cast<size_t>(row)] = m_collation->sortKey(sortText(track, key));
+            }
+            if (index->orderValid) {
+                const auto at = std::find(index->order.begin(), index->order.end(), row);
+                if (at != index->order.end()) {
+                    index->order.erase(at);
+                }
+                placeInOrder(*index, row);
+            }
+        }
+    }
+    if (sourceChanged) {
+        recompute();
+    }
+}
+
+void LibraryBrowserEngine::liveTracksChanged()
+{
+    if (m_options) {
+        m_options.reset();
+    }
+    Q_EMIT filterOptionsChanged();
+}
+
+TrackFilterContext& LibraryBrowserEngine::context()
+{
+    if (m_state.unreachableVolumeFilter) {
+        m_context.mounts = m_mounts ? m_mounts->table() : MountTable{};
+    }
+    return m_context;
+}
+
+void LibraryBrowserEngine::recompute()
+{
+    ListIndex& index = sourceIndex();
+    std::vector<int> rows;
+    if (index.list) {
+        ensureBuilt(index);
+        const TrackList& list = *index.list;
+        const TrackFilter filter(m_state, context());
+        const auto keep = [&](int row) {
+            if (filter.matches(list.at(row), index.keys[static_cast<size_t>(row)])) {
+                rows.push_back(row);
+            }
+        };
+        const auto playlist = m_state.selectedPlaylist.isUserPlaylist()
+                                  ? m_context.playlistTrackMap.constFind(
+                                        m_state.selectedPlaylist.playlistId())
+                                  : m_context.playlistTrackMap.constEnd();
+        if (filter.rejectsAll()) {
+            // nothing to list
+        } else if (m_state.sortByPosition && playlist != m_context.playlistTrackMap.constEnd()) {
+            for (int row = 0; row < list.size(); ++row) {
+                keep(row);
+            }
+            const QHash<QString, qint64> positions = playlistPositions(*playlist);
+            constexpr qint64 kUnlisted = std::numeric_limits<qint64>::max();
+            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+                return positions.value(list.at(a).id.value, kUnlisted) <
+                       positions.value(list.at(b).id.value, kUnlisted);
+            });
+        } else if (m_sortOrder.empty()) {
+            for (int row = 0; row < list.size(); ++row) {
+                keep(row);
+            }
+        } else {
+            ensureOrder(index);
+            rows.reserve(index.order.size());
+            for (int row : index.order) {
+                keep(row);
+            }
+        }
+    }
+    QStringList ids;
+    ids.reserve(static_cast<qsizetype>(rows.size()));
+    for (int row : rows) {
+        ids.append(index.list->at(row).id.value);
+    }
+    m_displayedRows = std::move(rows);
+    if (ids != m_displayedIds) {
+        m_displayedIds = std::move(ids);
+        Q_EMIT displayedTracksChanged();
+    }
+}
+
+}  // namespace quelto::library

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QHash>
+#include <QLocale>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+
+#include "library/library_filter_options.h"
+#include "library/library_filter_state.h"
+#include "library/track_filter.h"
+#include "library/track_list.h"
+#include "library/track_sort.h"
+
+namespace quelto {
+class MountWatcher;
+class Preferences;
+}  // namespace quelto
+
+namespace quelto::library {
+
+class LibraryViewModel;
+
+// The Library tab's list: which tracks it shows and in which order, from the library model's
+// published lists, the filter state and the sort. Publishes the displayed tracks as ids in
+// display order, the first `tableRowLimit()` of them for the table, the filter menus' options,
+// and keeps the filters and the sort in the settings when the user asks.
+//
+// Fast at 50,000 tracks: the values the filters compare and the text sort keys are worked out
+// once per track change, the scope's list is sorted once per sort or list change (stably, so
+// filtering that order equals filtering first), and a keystroke costs one pass over it. A
+// single republished row is re-keyed and moved within the order, coalesced per event-loop
+// turn; inserted, removed and reset rows are taken at once.
+//
+// Lives on the GUI thread. The track lists must outlive the engine.
+class LibraryBrowserEngine : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kRowPage = 500;
+
+    // Over two track lists; tags, playlists and submissions come through the setters.
+    LibraryBrowserEngine(const TrackList& tracks, const TrackList& trashedTracks,
+                         QObject* parent = nullptr);
+    // Over the library model: follows its lists, tags and playlists.
+    explicit LibraryBrowserEngine(LibraryViewModel& model, QObject* parent = nullptr);
+    ~LibraryBrowserEngine() override;
+
+    // --- inputs ---
+
+    // The locale of the text sort order (the system's by default).
+    void setCollationLocale(const QLocale& locale);
+    const TextCollation& collation() const { return *m_collation; }
+    // The mount table the volume filter reads. Not owned; may be null (no volumes).
+    void setMountWatcher(const MountWatcher* mounts);
+    // The library's tags: their ids prune the tag filter; the map says which track has which.
+    void setTags(const QSet<QString>& tagIds, const QHash<QString, QSet<QString>>& trackTagMap);
+    // The library's playlists: a scope on a playlist that is gone falls back to all tracks.
+    void setPlaylists(const QSet<QString>& playlistIds,
+                      const QHash<QString, QStringList>& playlistTrackMap);
+    // The ids of the tracks a live submission refers to (empty until submissions exist).
+    void setSubmittedTrackIds(const QSet<QString>& trackIds);
+    // The settings store: takes the stored sort (when kept), saves the filters on each change
+    // of the filter-state signature and the sort on each sort change. Not owned.
+    void setPreferences(Preferences* preferences);
+
+    // --- the filter state ---
+
+    const LibraryFilterState& filterState() const { return m_state; }
+    // A new state. A scope change sets the position order (on for a playlist); a change of
+    // the signature saves the filters and, like a new search query, returns the row limit to
+    // its first page.
+    void setFilterState(const LibraryFilterState& state);
+    void clearAllFilters();
+    // Restores the stored filters, the first time only. True when it ran.
+    bool restoreFilterStateOnce();
+    void handleShowMissingTracksNotice(const QVariantMap& userInfo);
+    void handleApplyActionFilterNotice(const QVariantMap& userInfo);
+
+    // --- the sort ---
+
+    const TrackSortOrder& sortOrder() const { return m_sortOrder; }
+    // The user's new sort: position order off, the first comparator kept when the user asks.
+    void setSortOrder(const TrackSortOrder& order);
+
+    // --- outputs ---
+
+    // Every displayed track, in display order.
+    const QStringList& displayedTrackIds() const { return m_displayedIds; }
+    int displayedCount() const { return static_cast<int>(m_displayedIds.size()); }
+    // The displayed track at `row`, or null; valid until the lists next change.
+    const storage::Track* displayedTrack(int row) const;
+
+    int tableRowLimit() const { return m_tableRowLimit; }
+    void setTableRowLimit(int limit);
+    // The paging bar: one more page, or everything.
+    void loadMoreRows() { setTableRowLimit(m_tableRowLimit + kRowPage); }
+    void showAllRows() { setTableRowLimit(displayedCount()); }
+    // The first tableRowLimit() displayed ids.
+    QStringList rowLimitedTrackIds() const;
+
+    // The filter menus' values, computed when first asked after a change of the live tracks.
+    const LibraryFilterOptions& filterOptions() const;
+
+    // The one selected track (in Recently Deleted when that is shown, else among the live
+    // tracks, filtered out or not); null for no, several or unknown ids.
+    const storage::Track* inspectedTrack(const QSet<QString>& selection) const;
+
+Q_SIGNALS:
+    void displayedTracksChanged();
+    void tableRowLimitChanged();
+    void filterStateChanged();
+    void sortOrderChanged();
+    void filterOptionsChanged();
+
+private:
+    struct ListIndex;
+
+    void connectList(ListIndex& index);
+    ListIndex& sourceIndex();
+    const TrackList* sourceList() const;
+    void ensureBuilt(ListIndex& index);
+    void ensureOrder(ListIndex& index);
+    const std::vector<TextSortKey>& textKeys(ListIndex& index, TrackSortKey key);
+    bool orderLess(ListIndex& index, int a, int b);
+    void placeInOrder(ListIndex& index, int row);
+    void onReset(ListIndex& index);
+    void onInserted(ListIndex& index, int first, int last);
+    void onRemoved(ListIndex& index, int first, int last);
+    void onDataChanged(ListIndex& index, int first, int last);
+    void flushChangedRows();
+    void liveTracksChanged();
+    void applyState(LibraryFilterState state, bool resetRowLimit);
+    void recompute();
+    TrackFilterContext& context();
+
+    std::unique_ptr<ListIndex> m_live;
+    std::unique_ptr<ListIndex> m_trash;
+    std::unique_ptr<TextCollation> m_collation;
+    QPointer<const MountWatcher> m_mounts;
+    Preferences* m_preferences = nullptr;
+    TrackFilterContext m_context;
+
+    LibraryFilterState m_state;
+    TrackSortOrder m_sortOrder{TrackComparator{}};
+    bool m_restored = false;
+
+    std::vector<int> m_displayedRows;  // rows of the source list
+    QStringList m_displayedIds;
+    int m_tableRowLimit = kRowPage;
+
+    mutable std::optional<LibraryFilterOptions> m_options;
+    QTimer m_changedRowsTimer;  // coalesces single-row changes per event-loop turn
+};
+
+}  // namespace quelto::library

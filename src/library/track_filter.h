@@ -1,0 +1,85 @@
+#pragma once
+
+#include <optional>
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "library/library_filter_state.h"
+#include "library/track_sort.h"
+#include "platform/mount_table.h"
+#include "storage/track_record.h"
+
+// The test a track passes to be listed in the Library: search, the facet filters and the scan
+// and playlist sets, all combined with AND. The per-track values the filters compare are worked
+// out once per track change (TrackFilterKeys), never per keystroke.
+namespace quelto::library {
+
+// Lower-cased (Unicode default case mapping) and composed (NFC), so that canonically
+// equivalent texts compare equal.
+QString searchFolded(const QString& text);
+
+struct TrackFilterKeys {
+    // Title, artist, remixers, album and label, each searchFolded, absent ones skipped, joined
+    // by U+0000.
+    QString searchText;
+    std::optional<QString> labelLower;  // lower-cased, untrimmed
+    QString genreTrimmed;               // empty when absent
+    QStringList artistNames;            // comma-list names of artist, then remixers
+    std::optional<QString> keyRoot;
+    std::optional<QString> camelot;
+    std::optional<qint64> bpmLow;
+    QString fileType;
+
+    static TrackFilterKeys of(const storage::Track& track);
+};
+
+// Whether a track's searched fields contain an already searchFolded query.
+bool trackMatchesSearch(const storage::Track& track, const TrackFilterKeys& keys,
+                        const QString& foldedQuery);
+// The same without precomputed keys; the query is lower-cased here.
+bool trackMatchesSearch(const storage::Track& track, const QString& query);
+
+// What the filters read besides the state and the track.
+struct TrackFilterContext {
+    QHash<QString, QSet<QString>> trackTagMap;  // track id -> tag ids
+    QHash<QString, QStringList> playlistTrackMap;
+    QSet<QString> submittedTrackIds;  // tracks with a live submission
+    MountTable mounts;
+};
+
+// The filters of one state, prepared once and applied to many tracks.
+class TrackFilter {
+public:
+    TrackFilter(const LibraryFilterState& state, const TrackFilterContext& context);
+
+    bool matches(const storage::Track& track, const TrackFilterKeys& keys) const;
+    // True when no track can pass (an empty scan set, a playlist without an entry).
+    bool rejectsAll() const { return m_rejectsAll; }
+    // True when every track passes.
+    bool acceptsAll() const { return m_acceptsAll; }
+
+private:
+    const LibraryFilterState& m_state;
+    const TrackFilterContext& m_context;
+    QString m_query;
+    bool m_queryHasSeparator = false;
+    QSet<QString> m_labelsLower;
+    std::optional<QSet<QString>> m_playlistMembers;
+    bool m_rejectsAll = false;
+    bool m_acceptsAll = false;
+};
+
+// The whole pipeline on plain lists, for callers without a browser engine and for checking it:
+// the scope's tracks that pass every filter, in the order of `order` (or playlist position
+// order, when the state asks for it and the playlist has an entry).
+std::vector<storage::Track> displayedTracks(const std::vector<storage::Track>& tracks,
+                                            const std::vector<storage::Track>& trashedTracks,
+                                            const LibraryFilterState& state,
+                                            const TrackFilterContext& context,
+                                            const TrackSortOrder& order,
+                                            const TextCollation& collation);
+
+}  // namespace quelto::library

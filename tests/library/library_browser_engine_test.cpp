@@ -1,0 +1,376 @@
+#include "library/library_browser_engine.h"
+
+#include <functional>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "library/library_filter_persistence.h"
+#include "platform/preferences.h"
+
+namespace quelto::library {
+namespace {
+
+using analysis::AnalysisStatus;
+using storage::Track;
+using Ids = std::vector<std::string>;
+
+QSet<QString> set(std::initializer_list<const char*> items)
+{
+    QSet<QString> out;
+    for (const char* item : items) {
+        out.insert(QString::fromLatin1(item));
+    }
+    return out;
+}
+
+Ids ids(const QStringList& list)
+{
+    Ids out;
+    for (const QString& id : list) {
+        out.push_back(id.toStdString());
+    }
+    return out;
+}
+
+Ids ids(const std::vector<Track>& tracks)
+{
+    Ids out;
+    for (const Track& t : tracks) {
+        out.push_back(t.id.value.toStdString());
+    }
+    return out;
+}
+
+Track titled(const QString& id, const QString& title)
+{
+    Track t;
+    t.id = storage::TrackId{id};
+    t.filePath = QStringLiteral("/music/%1.flac").arg(id);
+    t.title = title;
+    t.analysisStatus = AnalysisStatus::Completed;
+    t.createdAt = QStringLiteral("2026-01-01T00:00:00Z");
+    return t;
+}
+
+// Lets the coalesced single-row changes run.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+class EngineTest : public testing::Test {
+protected:
+    TrackList live;
+    TrackList trashed;
+    QLocale locale{QLocale::English, QLocale::UnitedStates};
+
+    std::unique_ptr<LibraryBrowserEngine> makeEngine()
+    {
+        auto engine = std::make_unique<LibraryBrowserEngine>(live, trashed);
+        engine->setCollationLocale(locale);
+        return engine;
+    }
+};
+
+TEST_F(EngineTest, RowLimitPagesAndSnapsBackOnFilterAndSearchChanges)
+{
+    std::vector<Track> tracks;
+    for (int i = 0; i < 1200; ++i) {
+        tracks.push_back(titled(QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')),
+                                QStringLiteral("Track %1").arg(i)));
+    }
+    live.replaceAll(tracks);
+    auto engine = makeEngine();
+    ASSERT_EQ(engine->displayedCount(), 1200);
+    EXPECT_EQ(engine->tableRowLimit(), 500);
+    const QStringList limited = engine->rowLimitedTrackIds();
+    ASSERT_EQ(limited.size(), 500);
+    EXPECT_EQ(limited, engine->displayedTrackIds().first(500)) << "first 500 in display order";
+    EXPECT_EQ(limited.at(2), QStringLiteral("T0002")) << "Track 2 before Track 10";
+
+    engine->loadMoreRows();
+    EXPECT_EQ(engine->rowLimitedTrackIds().size(), 1000);
+    engine->showAllRows();
+    EXPECT_EQ(engine->rowLimitedTrackIds().size(), 1200);
+
+    LibraryFilterState state = engine->filterState();
+    state.searchQuery = QStringLiteral("Track 1");  // typing alone keeps the limit
+    engine->setFilterState(state);
+    EXPECT_EQ(engine->tableRowLimit(), 1200);
+    state.debouncedSearchQuery = state.searchQuery;
+    engine->setFilterState(state);
+    EXPECT_EQ(engine->tableRowLimit(), 500);
+
+    engine->showAllRows();
+    state.selectedMinRating = 0;
+    engine->setFilterState(state);
+    EXPECT_EQ(engine->tableRowLimit(), 500) << "signature change";
+
+    engine->showAllRows();
+    engine->clearAllFilters();
+    EXPECT_EQ(engine->tableRowLimit(), 500);
+    engine->showAllRows();
+    engine->clearAllFilters();
+    EXPECT_EQ(engine->tableRowLimit(), 500) << "even when nothing was set";
+}
+
+TEST_F(EngineTest, RepublishedTrackJoinsLeavesAndMoves)
+{
+    live.replaceAll({titled(QStringLiteral("a"), QStringLiteral("Alpha deep")),
+                     titled(QStringLiteral("b"), QStringLiteral("Beta deep")),
+                     titled(QStringLiteral("c"), QStringLiteral("Gamma"))});
+    auto engine = makeEngine();
+    LibraryFilterState state;
+    state.debouncedSearchQuery = QStringLiteral("deep");
+    engine->setFilterState(state);
+    ASSERT_EQ(ids(engine->displayedTrackIds()), (Ids{"a", "b"}));
+    QSignalSpy changed(engine.get(), &LibraryBrowserEngine::displayedTracksChanged);
+
+    live.replace(titled(QStringLiteral("c"), QStringLiteral("Another deep")));  // joins, first
+    live.replace(titled(QStringLiteral("a"), QStringLiteral("Zeta deep")));     // moves to last
+    EXPECT_EQ(changed.count(), 0) << "coalesced until the event loop turns";
+    settle();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(ids(engine->displayedTrackIds()), (Ids{"c", "b", "a"}));
+
+    live.replace(titled(QStringLiteral("b"), QStringLiteral("Beta")));  // leaves
+    settle();
+    EXPECT_EQ(ids(engine->displayedTrackIds()), (Ids{"c", "a"}));
+}
+
+TEST_F(EngineTest, InsertsAndRemovalsApplyAtOnceAndStaySafe)
+{
+    live.replaceAll({titled(QStringLiteral("b"), QStringLiteral("Beta")),
+                     titled(QStringLiteral("d"), QStringLiteral("Delta"))});
+    auto engine = makeEngine();
+    live.append(titled(QStringLiteral("a"), QStringLiteral("Alpha")));
+    live.prepend(titled(QStringLiteral("c"), QStringLiteral("Gamma")));
+    EXPECT_EQ(ids(engine->displayedTrackIds()), (Ids{"a", "b", "d", "c"}));
+
+    // A change still pending when its row shifts and a shown track is deleted.
+    live.replace(titled(QStringLiteral("d"), QStringLiteral("Aardvark")));
+    ASSERT_TRUE(live.remove(QStringLiteral("b")));
+    EXPECT_EQ(ids(engine->displayedTrackIds()), (Ids{"d", "a", "c"}));
+    for (int row = 0; row < engine->displayedCount(); ++row) {
+        ASSERT_NE(engine->displayedTrack(row), nullptr);
+        EXPECT_EQ(engine->displayedTrack(row)->id.value, engine->displayedTrackIds().at(row));
+    }
+    EXPECT_EQ(engine->displayedTrack(3), nullptr);
+    ASSERT_TRUE(live.remove(QStringLiteral("d")));
+    ASSERT_TRUE(live.remove(QStringLiteral("a")));
+    ASSERT_TRUE(live.remove(QStringLiteral("c")));
+    settle();
+    EXPECT_EQ(engine->displayedCount(), 0);
+}
+
+TEST_F(EngineTest, ScopeSetsPositionOrderAndASortChangeTurnsItOff)
+{
+    live.replaceAll({titled(QStringLiteral("t1"), QStringLiteral("One")),
+                     titled(QStringLiteral("t2"), QStringLiteral("Two")),
+                     titled(QStringLiteral("t3"), QStringLiteral("Three"))});
+    auto engine = makeEngine();
+    engine->setPlaylists(set({"P"}), {{QStringLiteral("P"), {QStringLiteral("t3"), QStringLiteral("t1"),
+                                                            QStringLiteral("t2")}}});
+    LibraryFilterState state;
+    state.selectedPlaylist = PlaylistSelection::userPlaylist(QStringLiteral("P"));
+    engine->setFilterState(state);
+    EXPECT_TRUE(engine->filterState().sortByPosition);
+    EXPECT_EQ(ids(engine->displayedTrackIds()), (Ids{"t3", "t1", "t2"}));
+
+    engine->setSortOrder({{TrackSortKey::Title, SortDirection::Forward}});
+    EXPECT_FALSE(engine->filterState().sortByPosition);
+    EXPECT_EQ(ids(engine->displayedTrackIds()), (Ids{"t1", "t3", "t2"}));
+
+    engine->setPlaylists({}, {});
+    EXPECT_TRUE(engine->filterState().selectedPlaylist.isAllTracks()) << "playlist deleted";
+}
+
+TEST_F(EngineTest, TagFilterIsPrunedByTagId)
+{
+    live.replaceAll({titled(QStringLiteral("a"), QStringLiteral("A"))});
+    auto engine = makeEngine();
+    const QHash<QString, QSet<QString>> map{{QStringLiteral("a"), set({"tag1", "tag2"})}};
+    engine->setTags(set({"tag1", "tag2"}), map);
+    LibraryFilterState state;
+    state.activeTagFilter = set({"tag1", "tag2"});
+    engine->setFilterState(state);
+    EXPECT_EQ(engine->displayedCount(), 1);
+    engine->setTags(set({"tag2"}), {{QStringLiteral("a"), set({"tag2"})}});
+    EXPECT_EQ(engine->filterState().activeTagFilter, set({"tag2"}));
+    EXPECT_EQ(engine->displayedCount(), 1);
+}
+
+TEST_F(EngineTest, OwnWorkFollowsTheSubmittedSet)
+{
+    Track own = titled(QStringLiteral("own"), QStringLiteral("Own"));
+    own.isOwnWork = true;
+    live.replaceAll({own, titled(QStringLiteral("ref"), QStringLiteral("Ref"))});
+    auto engine = makeEngine();
+    QVariantMap notice{{QStringLiteral("filter"), QStringLiteral("ownWorkNotSubmitted")}};
+    engine->handleApplyActionFilterNotice(notice);
+    EXPECT_EQ(ids(engine->displayedTrackIds()), (Ids{"own"}));
+    engine->setSubmittedTrackIds(set({"own"}));
+    EXPECT_EQ(engine->displayedCount(), 0);
+}
+
+TEST_F(EngineTest, InspectedTrackNeedsExactlyOneKnownId)
+{
+    live.replaceAll({titled(QStringLiteral("a"), QStringLiteral("A"))});
+    trashed.replaceAll({titled(QStringLiteral("x"), QStringLiteral("X"))});
+    auto engine = makeEngine();
+    LibraryFilterState state;
+    state.debouncedSearchQuery = QStringLiteral("nothing");
+    engine->setFilterState(state);
+    ASSERT_NE(engine->inspectedTrack(set({"a"})), nullptr) << "filtered out still inspected";
+    EXPECT_EQ(engine->inspectedTrack(set({"x"})), nullptr);
+    EXPECT_EQ(engine->inspectedTrack(set({"a", "x"})), nullptr);
+    EXPECT_EQ(engine->inspectedTrack({}), nullptr);
+    state.selectedPlaylist = PlaylistSelection::recentlyDeleted();
+    engine->setFilterState(state);
+    EXPECT_NE(engine->inspectedTrack(set({"x"})), nullptr);
+}
+
+TEST_F(EngineTest, FiltersAndSortSurviveARelaunch)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    {
+        Preferences prefs(path);
+        prefs.setValue(keys::kPersistFilterState, true);
+        prefs.setValue(keys::kPersistSortOrder, true);
+        prefs.setValue(keys::kFilterGenre, QStringLiteral("House"));  // a foreign plain string
+        ASSERT_TRUE(prefs.sync());
+    }
+    Track house = titled(QStringLiteral("h"), QStringLiteral("H"));
+    house.genre = QStringLiteral("House");
+    house.bpm = 120;
+    live.replaceAll({house, titled(QStringLiteral("o"), QStringLiteral("O"))});
+    {
+        Preferences prefs(path);
+        auto engine = makeEngine();
+        engine->setPreferences(&prefs);
+        EXPECT_TRUE(engine->restoreFilterStateOnce());
+        EXPECT_FALSE(engine->restoreFilterStateOnce());
+        EXPECT_EQ(ids(engine->displayedTrackIds()), (Ids{"h"}));
+        EXPECT_EQ(prefs.stringListValue(keys::kFilterGenre), QStringList{QStringLiteral("House")})
+            << "rewritten as a list at once";
+
+        LibraryFilterState state = engine->filterState();
+        state.selectedBpmBucket = BpmBucket{120};
+        engine->setFilterState(state);
+        engine->setSortOrder({{TrackSortKey::Bpm, SortDirection::Reverse}});
+        ASSERT_TRUE(prefs.sync());
+    }
+    Preferences prefs(path);
+    auto engine = makeEngine();
+    engine->setPreferences(&prefs);
+    engine->restoreFilterStateOnce();
+    EXPECT_EQ(engine->filterState().selectedBpmBucket, BpmBucket{120});
+    EXPECT_EQ(engine->filterState().selectedGenres, set({"House"}));
+    EXPECT_EQ(engine->sortOrder(),
+              (TrackSortOrder{{TrackSortKey::Bpm, SortDirection::Reverse}}));
+}
+
+TEST_F(EngineTest, OptionsFollowTheLiveTracksOnly)
+{
+    Track a = titled(QStringLiteral("a"), QStringLiteral("A"));
+    a.label = QStringLiteral("Deep ");
+    live.replaceAll({a});
+    trashed.replaceAll({titled(QStringLiteral("x"), QStringLiteral("X"))});
+    auto engine = makeEngine();
+    EXPECT_EQ(engine->filterOptions().labels, QStringList{QStringLiteral("Deep")});
+    QSignalSpy optionsChanged(engine.get(), &LibraryBrowserEngine::filterOptionsChanged);
+    a.label = QStringLiteral("Other");
+    live.replace(a);
+    EXPECT_EQ(engine->filterOptions().labels, QStringList{QStringLiteral("Other")});
+    EXPECT_GE(optionsChanged.count(), 1);
+}
+
+// Random libraries, filters, sorts and edits: the engine's incremental index must always
+// list what the plain pipeline lists.
+TEST_F(EngineTest, AgreesWithThePlainPipelineThroughEdits)
+{
+    std::mt19937 random(7);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const QStringList words{QStringLiteral("deep"), QStringLiteral("Deep"), QStringLiteral("Track 2"),
+                            QStringLiteral("Track 10"), QStringLiteral("alpha"), QStringLiteral("Beta")};
+    int next = 0;
+    const auto makeTrack = [&] {
+        Track t = titled(QStringLiteral("R%1").arg(next++), words.at(pick(words.size())));
+        if (pick(4) != 0) {
+            t.label = words.at(pick(words.size()));
+        }
+        if (pick(3) != 0) {
+            t.bpm = 100 + pick(40);
+        }
+        t.year = 2018 + pick(4);
+        t.starRating = pick(6);
+        t.lufsIntegrated = pick(3) == 0 ? std::optional<double>() : -5.0 - pick(10);
+        return t;
+    };
+    std::vector<Track> initial;
+    for (int i = 0; i < 120; ++i) {
+        initial.push_back(makeTrack());
+    }
+    live.replaceAll(initial);
+    auto engine = makeEngine();
+    const TextCollation collation(locale);
+    const TrackSortOrder sorts[] = {
+        {},
+        {{TrackSortKey::Title, SortDirection::Forward}},
+        {{TrackSortKey::Label, SortDirection::Reverse}, {TrackSortKey::Year, SortDirection::Forward}},
+        {{TrackSortKey::Lufs, SortDirection::Forward}},
+        {{TrackSortKey::Bpm, SortDirection::Reverse}},
+    };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        LibraryFilterState state;
+        switch (pick(4)) {
+        case 0:
+            state.debouncedSearchQuery = words.at(pick(words.size())).left(3);
+            break;
+        case 1:
+            state.selectedMinRating = pick(6);
+            break;
+        case 2:
+            state.selectedBpmBucket = BpmBucket{100 + 5 * pick(8)};
+            break;
+        default:
+            break;
+        }
+        engine->setFilterState(state);
+        const TrackSortOrder& sort = sorts[pick(std::size(sorts))];
+        engine->setSortOrder(sort);
+
+        switch (pick(4)) {
+        case 0:
+            live.append(makeTrack());
+            break;
+        case 1:
+            if (live.size() > 0) {
+                live.remove(live.at(pick(live.size())).id.value);
+            }
+            break;
+        default:
+            for (int k = 0; k < 3 && live.size() > 0; ++k) {
+                Track changed = makeTrack();
+                changed.id = live.at(pick(live.size())).id;
+                live.replace(changed);
+            }
+            break;
+        }
+        settle();
+        EXPECT_EQ(ids(engine->displayedTrackIds()),
+                  ids(displayedTracks(live.tracks(), {}, engine->filterState(), TrackFilterContext{},
+                                      sort, collation)));
+    }
+}
+
+}  // namespace
+}  // namespace quelto::library

@@ -1,0 +1,230 @@
+#include "library/track_filter.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include "library/library_browser_engine.h"
+#include "library/track_list.h"
+#include "platform/mount_watcher.h"
+
+namespace quelto::library {
+namespace {
+
+using analysis::AnalysisStatus;
+using storage::Track;
+using Ids = std::vector<std::string>;
+
+QSet<QString> set(std::initializer_list<const char*> items)
+{
+    QSet<QString> out;
+    for (const char* item : items) {
+        out.insert(QString::fromLatin1(item));
+    }
+    return out;
+}
+
+Track track(const char* id, const std::function<void(Track&)>& fill = {})
+{
+    Track t;
+    t.id = storage::TrackId{QString::fromLatin1(id)};
+    t.filePath = QStringLiteral("/music/%1.flac").arg(t.id.value);
+    t.title = QStringLiteral("Title %1").arg(t.id.value);
+    t.analysisStatus = AnalysisStatus::Completed;
+    t.createdAt = QStringLiteral("2026-01-01T00:00:00Z");
+    if (fill) {
+        fill(t);
+    }
+    return t;
+}
+
+Ids ids(const std::vector<Track>& tracks)
+{
+    Ids out;
+    for (const Track& t : tracks) {
+        out.push_back(t.id.value.toStdString());
+    }
+    return out;
+}
+
+Ids ids(const QStringList& list)
+{
+    Ids out;
+    for (const QString& id : list) {
+        out.push_back(id.toStdString());
+    }
+    return out;
+}
+
+// A fixed little library that the pipeline cases filter.
+std::vector<Track> library()
+{
+    return {
+        track("deep", [](Track& t) { t.label = QStringLiteral("deep"); t.year = 2019; }),
+        track("DEEP", [](Track& t) { t.label = QStringLiteral("DEEP"); t.year = 2020; }),
+        track("spaced", [](Track& t) { t.label = QStringLiteral(" Deep"); t.year = 2020; }),
+        track("house", [](Track& t) { t.genre = QStringLiteral(" House \n"); t.starRating = 3; }),
+        track("ab", [](Track& t) { t.artist = QStringLiteral("A, B"); t.starRating = 5; }),
+        track("remixB", [](Track& t) { t.remixers = QStringLiteral("B"); t.starRating = 2; }),
+        track("aandb", [](Track& t) { t.artist = QStringLiteral("A & B"); t.starRating = 4; }),
+        track("xabcx", [](Track& t) { t.title = QStringLiteral("xabcx"); t.genre = QStringLiteral("Zouk"); }),
+        track("cafe", [](Track& t) { t.title = QString::fromUtf16(u"Caf\u00e9 Noir"); }),
+        track("key", [](Track& t) { t.musicalKey = QStringLiteral("Am"); t.bpm = 124.99; }),
+        track("badkey", [](Track& t) { t.musicalKey = QStringLiteral("Q"); t.bpm = 125.0; }),
+        track("mp3", [](Track& t) {
+            t.filePath = QStringLiteral("/music/a.MP3");
+            t.mixType = QStringLiteral("Remix");
+        }),
+        track("lower", [](Track& t) { t.mixType = QStringLiteral("remix"); t.isOwnWork = true; }),
+        track("away", [](Track& t) {
+            t.filePath = QStringLiteral("/mnt/Drive/x.flac");
+            t.analysisStatus = AnalysisStatus::Unreachable;
+        }),
+        track("awayok", [](Track& t) { t.filePath = QStringLiteral("/mnt/Drive/y.flac"); }),
+    };
+}
+
+std::vector<Track> trash()
+{
+    return {track("gone", [](Track& t) { t.label = QStringLiteral("deep"); })};
+}
+
+TrackFilterContext context()
+{
+    TrackFilterContext c;
+    c.trackTagMap.insert(QStringLiteral("deep"), set({"t1", "t2"}));
+    c.trackTagMap.insert(QStringLiteral("DEEP"), set({"t1"}));
+    c.playlistTrackMap.insert(QStringLiteral("P1"),
+                              {QStringLiteral("house"), QStringLiteral("nothere"), QStringLiteral("deep")});
+    c.submittedTrackIds = set({"lower"});
+    return c;
+}
+
+struct PipelineCase {
+    const char* name;
+    std::function<void(LibraryFilterState&)> set;
+    Ids expected;  // in model order: the cases sort nothing
+};
+
+class Pipeline : public testing::TestWithParam<PipelineCase> {};
+
+const PipelineCase kPipelineCases[] = {
+    {"LabelLowerCasedUntrimmed", [](auto& s) { s.labelFilters = set({"Deep"}); }, {"deep", "DEEP"}},
+    {"AndAcrossFilters",
+     [](auto& s) {
+         s.labelFilters = set({"Deep"});
+         s.selectedYears = {2020};
+     },
+     {"DEEP"}},
+    {"AnyOfWithin", [](auto& s) { s.selectedYears = {2019, 2020}; }, {"deep", "DEEP", "spaced"}},
+    {"TagsNeedAll", [](auto& s) { s.activeTagFilter = set({"t1", "t2"}); }, {"deep"}},
+    {"OneTag", [](auto& s) { s.activeTagFilter = set({"t1"}); }, {"deep", "DEEP"}},
+    {"GenreTrimmed", [](auto& s) { s.selectedGenres = set({"House"}); }, {"house"}},
+    {"ArtistOrRemixerNotAmpersand", [](auto& s) { s.artistFilters = set({"B"}); }, {"ab", "remixB"}},
+    {"SearchSubstringAnyCase",
+     [](auto& s) { s.debouncedSearchQuery = QStringLiteral("ABC"); }, {"xabcx"}},
+    {"SearchSkipsGenre", [](auto& s) { s.debouncedSearchQuery = QStringLiteral("zouk"); }, {}},
+    {"SearchDecomposedFindsPrecomposed",
+     [](auto& s) { s.debouncedSearchQuery = QString::fromUtf16(u"CAFE\u0301"); }, {"cafe"}},
+    {"SearchOneSpace", [](auto& s) { s.debouncedSearchQuery = QStringLiteral(" "); },
+     {"deep", "DEEP", "spaced", "house", "ab", "remixB", "aandb", "cafe", "key", "badkey", "mp3",
+      "lower", "away", "awayok"}},
+    {"SearchIgnoresRawFieldText",
+     [](auto& s) { s.searchQuery = QStringLiteral("nothing matches"); },
+     {"deep", "DEEP", "spaced", "house", "ab", "remixB", "aandb", "xabcx", "cafe", "key",
+      "badkey", "mp3", "lower", "away", "awayok"}},
+    {"EmptyAddedScanSet", [](auto& s) { s.addedScanIDs = QSet<QString>{}; }, {}},
+    {"AddedScanSet", [](auto& s) { s.addedScanIDs = set({"ab", "key", "unknown"}); }, {"ab", "key"}},
+    {"MissingScanSet", [](auto& s) { s.missingScanIDs = set({"house"}); }, {"house"}},
+    {"MinRatingZero", [](auto& s) { s.selectedMinRating = 0; },
+     {"deep", "DEEP", "spaced", "house", "ab", "remixB", "aandb", "xabcx", "cafe", "key",
+      "badkey", "mp3", "lower", "away", "awayok"}},
+    {"MinRatingThree", [](auto& s) { s.selectedMinRating = 3; }, {"house", "ab", "aandb"}},
+    {"KeyRoot", [](auto& s) { s.selectedKeys = set({"A", "Q"}); }, {"key"}},
+    {"Camelot", [](auto& s) { s.selectedCamelotKeys = set({"8A"}); }, {"key"}},
+    {"BpmBucket", [](auto& s) { s.selectedBpmBucket = BpmBucket{120}; }, {"key"}},
+    {"FileTypeUpperCase", [](auto& s) { s.selectedFileTypes = set({"MP3"}); }, {"mp3"}},
+    {"MixTypeExact", [](auto& s) { s.selectedMixTypes = set({"Remix"}); }, {"mp3"}},
+    {"OwnWork", [](auto& s) { s.selectedOwnWork = true; }, {"lower"}},
+    {"SubmittedOwnWorkNeedsNoAction",
+     [](auto& s) { s.selectedActionFilter = ActionFilter::OwnWorkNotSubmitted; }, {}},
+    {"UnreachableOnVolumeIgnoringCase",
+     [](auto& s) { s.unreachableVolumeFilter = QStringLiteral("drive"); }, {"away"}},
+    {"PlaylistMembersInModelOrder",
+     [](auto& s) { s.selectedPlaylist = PlaylistSelection::userPlaylist(QStringLiteral("P1")); },
+     {"deep", "house"}},
+    {"PlaylistInPositionOrder",
+     [](auto& s) {
+         s.selectedPlaylist = PlaylistSelection::userPlaylist(QStringLiteral("P1"));
+         s.sortByPosition = true;
+     },
+     {"house", "deep"}},
+    {"PlaylistWithoutEntry",
+     [](auto& s) {
+         s.selectedPlaylist = PlaylistSelection::userPlaylist(QStringLiteral("P2"));
+         s.sortByPosition = true;
+     },
+     {}},
+    {"RecentlyDeletedFiltersTheTrash",
+     [](auto& s) {
+         s.selectedPlaylist = PlaylistSelection::recentlyDeleted();
+         s.labelFilters = set({"DEEP"});
+     },
+     {"gone"}},
+};
+
+TEST_P(Pipeline, PlainLists)
+{
+    LibraryFilterState state;
+    GetParam().set(state);
+    const TrackFilterContext c = context();
+    EXPECT_EQ(ids(displayedTracks(library(), trash(), state, c, {}, TextCollation())),
+              GetParam().expected);
+}
+
+// The same through the engine, whose index and cached order must give the same answer.
+TEST_P(Pipeline, Engine)
+{
+    TrackList live;
+    TrackList trashed;
+    live.replaceAll(library());
+    trashed.replaceAll(trash());
+    MountWatcher mounts([] { return Result<MountTable>(MountTable{}); });
+    LibraryBrowserEngine engine(live, trashed);
+    const TrackFilterContext c = context();
+    engine.setTags(set({"t1", "t2"}), c.trackTagMap);
+    engine.setPlaylists(set({"P1", "P2"}), c.playlistTrackMap);
+    engine.setSubmittedTrackIds(c.submittedTrackIds);
+    engine.setMountWatcher(&mounts);
+    engine.setSortOrder({});
+    LibraryFilterState state;
+    GetParam().set(state);
+    const bool positions = state.sortByPosition;
+    engine.setFilterState(state);
+    if (positions != engine.filterState().sortByPosition) {
+        state = engine.filterState();
+        state.sortByPosition = positions;
+        engine.setFilterState(state);
+    }
+    EXPECT_EQ(ids(engine.displayedTrackIds()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, Pipeline, testing::ValuesIn(kPipelineCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(TrackSearch, FieldsAreSearchedOneByOne)
+{
+    const Track t = track("t", [](Track& x) {
+        x.title = QStringLiteral("ab");
+        x.artist = QStringLiteral("cd");
+    });
+    EXPECT_TRUE(trackMatchesSearch(t, QStringLiteral("CD")));
+    EXPECT_FALSE(trackMatchesSearch(t, QStringLiteral("bc"))) << "no match across two fields";
+    EXPECT_FALSE(trackMatchesSearch(t, QString(QChar(0)) + QStringLiteral("c")));
+}
+
+}  // namespace
+}  // namespace quelto::library
