@@ -72,6 +72,7 @@ void MountWatcher::handleMountTable(const MountTable& table)
     for (const QString& mountPoint : appeared) {
         Q_EMIT volumeMounted(mountPoint);
     }
+    Q_EMIT tableChanged();
 }
 
 }  // namespace quelto

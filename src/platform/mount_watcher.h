@@ -41,6 +41,8 @@ public:
 
 Q_SIGNALS:
     void volumeMounted(const QString& mountPoint);
+    // Any change of the table (after the volumeMounted() it brought, if any).
+    void tableChanged();
 
 private:
     void reread();

@@ -7,6 +7,7 @@
 #include "import/import_service.h"
 #include "import/import_session_store.h"
 #include "import/metadata_reader.h"
+#include "library/library_drop.h"
 #include "library/library_import_texts.h"
 #include "library/library_view_model.h"
 #include "library/pending_count_probe.h"
@@ -385,6 +386,50 @@ TEST_F(ImportRescan, ChosenFolderIsWatchedOrImportedByTheSetting)
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 1);
 
     await(model->removeWatchedFolder(model->watchedFolders()[0].id.value));
+    EXPECT_TRUE(model->watchedFolders().empty());
+}
+
+
+// Drops on the Library tab: an empty library with watch-on-import unset watches the dropped
+// folders (one rescan each, which offers their files) and imports the loose files once; an
+// already watched folder is refused with its message while the others are still added.
+TEST_F(ImportRescan, DropOnAnEmptyLibraryWatchesFoldersAndImportsLooseFiles)
+{
+    const QString first = folder("Drop/One");
+    audio("Drop/One/a.wav", 1);
+    const QString watched = folder("Watched");
+    watch(watched);
+    ASSERT_TRUE(idle());
+    sessions.setWatchImportPrompt(std::nullopt);
+    const QString second = folder("Drop/Two");
+    audio("Drop/Two/b.wav", 2);
+    const QString loose = audio("Loose/c.wav", 3);
+    QSignalSpy finished(model.get(), &LibraryViewModel::importFinishedPosted);
+
+    await(handleLibraryDrop(*model, {first, watched, loose, second}, true));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(model->watchAlert(), q("This folder is already watched."));
+    EXPECT_EQ(model->watchedFolders().size(), 3u) << "the other folders were still added";
+    ASSERT_TRUE(sessions.watchImportPrompt().has_value()) << "the rescans offer their files";
+    EXPECT_EQ(sessions.watchImportPrompt()->filePaths.size(), 2);
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(queryText("SELECT file_path FROM tracks"), loose.toStdString())
+        << "only the loose file is imported";
+}
+
+TEST_F(ImportRescan, DropOfAListedFileDoesNothing)
+{
+    const QString file = audio("Listed/a.wav", 1);
+    storage::Track listed;
+    listed.id = storage::TrackId{q("L1")};
+    listed.filePath = file;
+    listed.analysisStatus = AnalysisStatus::Completed;
+    listed.createdAt = listed.updatedAt = q("2026-01-01T00:00:00Z");
+    model->tracks().replaceAll({listed});
+
+    await(handleLibraryDrop(*model, {file}, true));
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(sessions.isShowingImportSheet()) << "no import, no sheet";
     EXPECT_TRUE(model->watchedFolders().empty());
 }
 

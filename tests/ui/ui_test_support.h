@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QTest>
@@ -49,6 +50,18 @@ inline bool near(const QColor& a, const QColor& b, int tolerance = 3)
     return std::abs(a.red() - b.red()) <= tolerance &&
            std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The button of `parent` (or a child of it) with that title; a test failure when there is none.
+inline QAbstractButton* buttonTitled(QWidget* parent, const QString& title)
+{
+    for (QAbstractButton* candidate : parent->findChildren<QAbstractButton*>()) {
+        if (candidate->text() == title) {
+            return candidate;
+        }
+    }
+    ADD_FAILURE() << "no button " << title.toStdString();
+    return nullptr;
 }
 
 }  // namespace quelto::ui::test

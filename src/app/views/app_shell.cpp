@@ -3,18 +3,29 @@
 #include <qcoro/qcorofuture.h>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QTimer>
 
 #include "analysis/views/analysis_panel.h"
 #include "app/app_context.h"
 #include "app/app_links.h"
+#include "app/app_notifications.h"
+#include "app/main_window_state.h"
+#include "analysis/waveform_peaks_cache.h"
+#include "platform/mount_watcher.h"
+#include "storage/database_manager.h"
 #include "app/help_documents.h"
 #include "app/library_shell_models.h"
 #include "app/playback_controls.h"
 #include "app/shell_models.h"
 #include "app/views/auxiliary_window.h"
-#include "app/views/library_tab_stand_in.h"
+#include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/placeholder_view.h"
 #include "app/views/shell_texts.h"
@@ -51,6 +62,25 @@ QWidget* contentOrStandIn(const std::function<QWidget*(QWidget*)>& factory, cons
                    : new PlaceholderView(symbol, title, texts::kNothingHereYet.toString());
 }
 
+// Shows a file in the file manager without waiting for it; without one, opens its folder.
+void revealFile(const QString& filePath)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        u"org.freedesktop.FileManager1"_s, u"/org/freedesktop/FileManager1"_s,
+        u"org.freedesktop.FileManager1"_s, u"ShowItems"_s);
+    call << QStringList{QUrl::fromLocalFile(filePath).toString()} << QString();
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
+                     [watcher, filePath] {
+                         watcher->deleteLater();
+                         if (watcher->isError()) {
+                             QDesktopServices::openUrl(
+                                 QUrl::fromLocalFile(QFileInfo(filePath).absolutePath()));
+                         }
+                     });
+}
+
 }  // namespace
 
 AppShell::AppShell(AppContext& context, ShellScreens screens,
@@ -82,7 +112,8 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
         };
     }
     if (!m_screens.tabView) {
-        m_screens.tabView = [&context](AppTab tab, MainWindowState&, QWidget* parent) -> QWidget* {
+        m_screens.tabView = [&context](AppTab tab, MainWindowState& state,
+                                       QWidget* parent) -> QWidget* {
             if (tab != AppTab::Library) {
                 return nullptr;
             }
@@ -92,8 +123,24 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
                 [&playback] { playback.applyLoudnessMatching(); },
                 [] { openBundledPDF(QString::fromLatin1(kUserGuide)); },
             };
-            return new LibraryTabStandIn(context.models(), context.preferences(),
-                                         std::move(actions), &context.importSession(), parent);
+            NotificationBus& bus = context.bus();
+            MountWatcher& mounts = context.mounts();
+            LibraryTab::Links links;
+            links.library = context.library().library();
+            links.state = &state;
+            links.pool = context.database().pool();
+            links.peaks = &context.peaksCache();
+            links.mounts = [&mounts] { return mounts.table(); };
+            links.postUnreachable = [&bus](const QString& trackId, const QString& title) {
+                bus.post(note::kTrackUnreachable, {{QStringLiteral("trackID"), trackId},
+                                                   {QStringLiteral("title"), title},
+                                                   {QStringLiteral("alert"), false}});
+            };
+            links.revealFile = revealFile;
+            auto* view = new LibraryTab(context.models(), context.preferences(), std::move(actions),
+                                        &context.importSession(), std::move(links), parent);
+            QObject::connect(&mounts, &MountWatcher::tableChanged, view, &LibraryTab::followMounts);
+            return view;
         };
     }
 

@@ -98,12 +98,6 @@ inline constexpr QStringView kOk = u"OK";
 // "Analyze 1 track?", "Analyze 12 tracks?"
 QString enqueueAllTitle(int count);
 
-// The Library tab's strips for the results of a watched-folder scan.
-inline constexpr QStringView kNewFilesFound = u"New files have been found.";
-inline constexpr QStringView kSomeFilesMissing = u"Some files are missing.";
-inline constexpr QStringView kLater = u"Later";
-inline constexpr QStringView kImportNewFiles = u"Import";
-
 // Windows.
 inline constexpr QStringView kStatisticsWindow = u"Statistics";
 inline constexpr QStringView kSettingsWindow = u"Settings";

@@ -18,7 +18,7 @@
 #include "app/main_window_state.h"
 #include "app/views/app_shell.h"
 #include "app/views/content_view.h"
-#include "app/views/library_tab_stand_in.h"
+#include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/root_view.h"
 #include "import/import_minimum_duration.h"
@@ -31,6 +31,8 @@
 #include "support/generated_audio.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
+#include "ui/info_strip.h"
+#include "ui/ui_test_support.h"
 #include "watch/watch_texts.h"
 #include "watch/watch_test_support.h"
 #include "watch/watched_folder_service.h"
@@ -116,21 +118,15 @@ protected:
     }
 
     ContentView* content() const { return shell->mainWindow().rootView()->content(); }
-    LibraryTabStandIn* libraryTab() const
+    LibraryTab* libraryTab() const
     {
-        return qobject_cast<LibraryTabStandIn*>(content()->tabView(AppTab::Library));
+        return qobject_cast<LibraryTab*>(content()->tabView(AppTab::Library));
     }
     library::LibraryViewModel& model() const { return *context->library().library(); }
 
     static QAbstractButton* button(QWidget* strip, const QString& title)
     {
-        for (QAbstractButton* candidate : strip->findChildren<QAbstractButton*>()) {
-            if (candidate->text() == title) {
-                return candidate;
-            }
-        }
-        ADD_FAILURE() << "no button " << title.toStdString();
-        return nullptr;
+        return ui::test::buttonTitled(strip, title);
     }
 
     QTemporaryDir dir;
@@ -154,7 +150,7 @@ TEST_P(OnboardingImport, FolderIsImportedAnalysedAndListed)
     makeMusic();
     launch();
 
-    LibraryTabStandIn* tab = libraryTab();
+    LibraryTab* tab = libraryTab();
     ASSERT_TRUE(tab);
     ASSERT_TRUE(tab->isShowingOnboarding()) << "an empty library shows the first-run page";
     tab->setFolderChooser([this] { return music(); });
@@ -201,7 +197,7 @@ TEST_F(AppWiringTest, LaunchRescansTheWatchedFoldersAndOffersNewFiles)
     });
     launch();
 
-    LibraryTabStandIn* tab = libraryTab();
+    LibraryTab* tab = libraryTab();
     ASSERT_TRUE(tab);
     EXPECT_TRUE(context->models().hasWatchedFolders());
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab->newFilesStrip()->isVisible(); }, kWaitMs));
@@ -282,7 +278,7 @@ TEST_F(AppWiringTest, SavesPicturesOfTheFirstImportWhenAsked)
     makeMusic();
     launch();
     shell->mainWindow().resize(1280, 800);
-    LibraryTabStandIn* tab = libraryTab();
+    LibraryTab* tab = libraryTab();
     ASSERT_TRUE(tab);
     save(&shell->mainWindow(), "1-onboarding.png");
     tab->setFolderChooser([this] { return music(); });
@@ -301,6 +297,96 @@ TEST_F(AppWiringTest, SavesPicturesOfTheFirstImportWhenAsked)
     content()->importSheet()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model().tracks().size() == 2; }, kWaitMs));
     save(&shell->mainWindow(), "4-after-import.png");
+}
+
+
+// Not a check: with QUELTO_SHOTS_DIR set, saves a picture of the Library table over 2,000
+// generated tracks with status marks, a selection, the playing row and the strips.
+TEST_F(AppWiringTest, SavesAPictureOfTheLibraryTableWhenAsked)
+{
+    const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (shots.isEmpty()) {
+        GTEST_SKIP() << "QUELTO_SHOTS_DIR is not set";
+    }
+    prepareLibrary([](storage::DatabaseManager& manager) {
+        const QStringList artists{QStringLiteral("Arlo Vance"), QStringLiteral("Bea Marlow"), QStringLiteral("Cyan Tides"), QStringLiteral("Dune Relay"),
+                                  QStringLiteral("Echo Fold"), QStringLiteral("Form Unit")};
+        const QStringList labels{QStringLiteral("Low Hall"), QStringLiteral("Night Shift Records"), QStringLiteral("Grey Tape"), QStringLiteral("Outline")};
+        const QStringList keys{QStringLiteral("Am"), QStringLiteral("C"), QStringLiteral("F#m"), QStringLiteral("Bb"), QStringLiteral("Ebm"), QStringLiteral("G")};
+        QByteArray peaks(120, '\0');
+        for (int i = 0; i < peaks.size(); ++i) {
+            peaks[i] = static_cast<char>(60 + (i * 37) % 180);
+        }
+        ASSERT_TRUE(manager.pool()->write([&](SQLite::Database& db) -> Result<void> {
+            for (int i = 0; i < 2000; ++i) {
+                storage::Track track;
+                track.id = storage::TrackId{QStringLiteral("T%1").arg(i, 5, 10, QChar(u'0'))};
+                track.filePath = QStringLiteral("/home/tester/Music/track-%1.flac").arg(i);
+                track.title = QStringLiteral("Night Shift %1").arg(i);
+                if (i % 7 != 3) {
+                    track.artist = artists[i % artists.size()];
+                }
+                track.label = labels[i % labels.size()];
+                track.genre = QStringLiteral("Techno");
+                track.year = 2015 + i % 10;
+                track.bpm = i % 5 == 0 ? 127.5 : 128.0 + i % 6;
+                track.musicalKey = keys[i % keys.size()];
+                track.lufsIntegrated = -8.04 - (i % 30) / 10.0;
+                track.lufsRange = 4.0 + (i % 9) / 3.0;
+                track.crestFactor = 9.0 + (i % 7) / 2.0;
+                track.starRating = i % 6;
+                track.playCount = i % 3 == 0 ? 1 : 0;
+                track.isOwnWork = i % 11 == 0;
+                track.waveformPeaks = peaks;
+                track.analysisStatus = AnalysisStatus::Completed;
+                if (i == 2 || i == 9 || i == 15) {
+                    track.analysisStatus = AnalysisStatus::Failed;
+                    track.analysisFailureReason = QStringLiteral("tcc_denied");
+                } else if (i == 4) {
+                    track.analysisStatus = AnalysisStatus::Failed;
+                    track.analysisFailureReason = QStringLiteral("Audio measurements could not be read from this file.");
+                } else if (i == 6 || i == 12) {
+                    track.analysisStatus = AnalysisStatus::Unreachable;
+                    track.filePath = QStringLiteral("/mnt/Crate/track-%1.flac").arg(i);
+                }
+                track.createdAt = track.updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
+                if (Result<void> inserted = track.insert(db); !inserted) {
+                    return inserted;
+                }
+            }
+            return {};
+        }));
+    });
+    launch();
+    shell->mainWindow().resize(1280, 800);
+    LibraryTab* tab = libraryTab();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().tracks().size() == 2000; }, kWaitMs));
+    QTest::qWait(1000);
+    // The generated files do not exist, so the launch finds them unreachable: the picture shows
+    // the marks as the rows were written.
+    std::vector<storage::Track> rows = model().tracks().tracks();
+    for (storage::Track& row : rows) {
+        const int i = row.id.value.mid(1).toInt();
+        row.analysisStatus = AnalysisStatus::Completed;
+        row.analysisFailureReason.reset();
+        if (i == 2 || i == 9 || i == 15) {
+            row.analysisStatus = AnalysisStatus::Failed;
+            row.analysisFailureReason = QStringLiteral("tcc_denied");
+        } else if (i == 4) {
+            row.analysisStatus = AnalysisStatus::Failed;
+        } else if (row.filePath.startsWith(QStringLiteral("/mnt/"))) {
+            row.analysisStatus = AnalysisStatus::Unreachable;
+        }
+    }
+    model().tracks().replaceAll(std::move(rows));
+    context->importSession().setWatchMissingPrompt(import::WatchMissingPrompt{
+        QStringLiteral("1 missing"), {storage::TrackId{QStringLiteral("T00012")}}});
+    tab->setCurrentTrack(QStringLiteral("T00001"), true);
+    content()->state().setLibrarySelection(
+        {QStringLiteral("T00003"), QStringLiteral("T00005"), QStringLiteral("T00007")});
+    QTest::qWait(600);  // strips follow on the next turn, waveforms when scrolling rests
+    EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/library-table.png")));
 }
 
 }  // namespace

@@ -1,0 +1,317 @@
+#include "library/library_table_model.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "library/library_table_texts.h"
+#include "library/library_texts.h"
+#include "library/row_accessibility.h"
+#include "library/track_list.h"
+
+namespace quelto::library {
+
+using storage::Track;
+using analysis::AnalysisStatus;
+
+LibraryTableModel::LibraryTableModel(const TrackList& tracks, QObject* parent)
+    : QAbstractTableModel(parent), m_tracks(tracks)
+{
+    const auto structural = [this] {
+        m_structureChanged = true;
+        scheduleFlush();
+    };
+    connect(&m_tracks, &QAbstractItemModel::modelReset, this, structural);
+    connect(&m_tracks, &QAbstractItemModel::rowsInserted, this, structural);
+    connect(&m_tracks, &QAbstractItemModel::rowsRemoved, this, structural);
+    connect(&m_tracks, &QAbstractItemModel::rowsMoved, this, structural);
+    connect(&m_tracks, &QAbstractItemModel::dataChanged, this, &LibraryTableModel::noteChangedRows);
+    rebuild();
+}
+
+void LibraryTableModel::setDisplayedIds(const QStringList& ids)
+{
+    beginResetModel();
+    m_explicitIds = ids;
+    rebuild();
+    endResetModel();
+    Q_EMIT displayedChanged();
+}
+
+void LibraryTableModel::showAllTracks()
+{
+    beginResetModel();
+    m_explicitIds.reset();
+    rebuild();
+    endResetModel();
+    Q_EMIT displayedChanged();
+}
+
+int LibraryTableModel::displayedPosition(const QString& trackId) const
+{
+    return static_cast<int>(m_displayed.indexOf(trackId));
+}
+
+void LibraryTableModel::setRowLimit(int limit)
+{
+    limit = std::max(limit, 0);
+    if (limit == m_rowLimit) {
+        return;
+    }
+    const int before = rowCount();
+    m_rowLimit = limit;
+    const int after = std::min(displayedCount(), m_rowLimit);
+    if (after > before) {
+        beginInsertRows(QModelIndex(), before, after - 1);
+        rebuildRows();
+        endInsertRows();
+    } else if (after < before) {
+        beginRemoveRows(QModelIndex(), after, before - 1);
+        rebuildRows();
+        endRemoveRows();
+    }
+    Q_EMIT displayedChanged();
+}
+
+void LibraryTableModel::setCurrentTrackId(const std::optional<QString>& trackId)
+{
+    if (trackId == m_currentTrackId) {
+        return;
+    }
+    const std::optional<QString> previous = std::exchange(m_currentTrackId, trackId);
+    if (previous) {
+        emitRowChanged(rowOf(*previous));
+    }
+    if (m_currentTrackId) {
+        emitRowChanged(rowOf(*m_currentTrackId));
+    }
+}
+
+void LibraryTableModel::setPlaying(bool playing)
+{
+    if (playing == m_isPlaying) {
+        return;
+    }
+    m_isPlaying = playing;
+    if (m_currentTrackId) {
+        emitRowChanged(rowOf(*m_currentTrackId));
+    }
+}
+
+const Track* LibraryTableModel::trackAt(int row) const
+{
+    if (row < 0 || row >= m_rowIds.size()) {
+        return nullptr;
+    }
+    return m_tracks.find(m_rowIds[row]);
+}
+
+RowStatusIcon LibraryTableModel::statusIcon(const Track& track, bool isCurrent, bool isPlaying)
+{
+    if (isCurrent) {
+        return isPlaying ? RowStatusIcon::Playing : RowStatusIcon::Paused;
+    }
+    if (track.analysisFailureReason == texts::kReasonPermissionDenied) {
+        return RowStatusIcon::PermissionDenied;
+    }
+    if (track.analysisStatus == AnalysisStatus::Unreachable) {
+        return RowStatusIcon::Unreachable;
+    }
+    if (track.analysisStatus == AnalysisStatus::Failed) {
+        return RowStatusIcon::Failed;
+    }
+    return RowStatusIcon::None;
+}
+
+QString LibraryTableModel::titleTooltip(const Track& track)
+{
+    if (track.analysisFailureReason == texts::kReasonPermissionDenied) {
+        return table_texts::kTooltipPermissionDenied;
+    }
+    if (track.analysisStatus == AnalysisStatus::Unreachable) {
+        return track.analysisFailureReason.value_or(table_texts::kTooltipUnreachable);
+    }
+    if (track.analysisStatus == AnalysisStatus::Failed) {
+        return track.analysisFailureReason.value_or(table_texts::kTooltipFailed);
+    }
+    return {};
+}
+
+void LibraryTableModel::flushPendingChanges()
+{
+    if (!m_flushScheduled) {
+        return;
+    }
+    m_flushScheduled = false;
+    if (std::exchange(m_structureChanged, false)) {
+        m_changedIds.clear();
+        beginResetModel();
+        rebuild();
+        endResetModel();
+        Q_EMIT displayedChanged();
+        return;
+    }
+    const QSet<QString> changed = std::exchange(m_changedIds, {});
+    for (const QString& id : changed) {
+        emitRowChanged(rowOf(id));
+    }
+}
+
+int LibraryTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rowIds.size());
+}
+
+int LibraryTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kTableColumnCount;
+}
+
+QVariant LibraryTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rowIds.size()) {
+        return {};
+    }
+    const Track* track = trackAt(index.row());
+    if (!track) {
+        return {};
+    }
+    const auto column = static_cast<TableColumn>(index.column());
+    const bool isCurrent = m_currentTrackId && *m_currentTrackId == track->id.value;
+    switch (role) {
+        case Qt::DisplayRole:
+            return textsOf(index.row(), *track).text[static_cast<size_t>(column)];
+        case MissingRole:
+            return bool(textsOf(index.row(), *track).missing & (1u << index.column()));
+        case Qt::ToolTipRole:
+            return column == TableColumn::Title ? QVariant(titleTooltip(*track)) : QVariant();
+        case Qt::AccessibleTextRole:
+            if (column == TableColumn::Title) {
+                return rowAccessibilityLabel(track->title, isCurrent, track->playCount);
+            }
+            return textsOf(index.row(), *track).text[static_cast<size_t>(column)];
+        case TrackIdRole:
+            return track->id.value;
+        case StatusIconRole:
+            return static_cast<int>(statusIcon(*track, isCurrent, m_isPlaying));
+        case IsCurrentRole:
+            return isCurrent;
+        case PermissionDeniedRole:
+            return track->analysisFailureReason == texts::kReasonPermissionDenied;
+        case PlayedRole:
+            return track->playCount >= 1;
+        case OwnWorkRole:
+            return track->isOwnWork;
+        case RatingRole:
+            return static_cast<int>(track->starRating);
+        case ArtworkPathRole:
+            return track->artworkPath.value_or(QString());
+        default:
+            return {};
+    }
+}
+
+QVariant LibraryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= kTableColumnCount) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        return tableColumn(section).header.toString();
+    }
+    return {};
+}
+
+Qt::ItemFlags LibraryTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+           Qt::ItemNeverHasChildren;
+}
+
+void LibraryTableModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= kTableColumnCount || !tableColumn(column).sortable) {
+        return;
+    }
+    Q_EMIT sortRequested(tableColumn(column).id.toString(), order);
+}
+
+void LibraryTableModel::rebuild()
+{
+    m_displayed.clear();
+    if (m_explicitIds) {
+        m_displayed.reserve(m_explicitIds->size());
+        for (const QString& id : *m_explicitIds) {
+            if (m_tracks.contains(id)) {
+                m_displayed.append(id);
+            }
+        }
+    } else {
+        m_displayed.reserve(m_tracks.size());
+        for (const Track& track : m_tracks.tracks()) {
+            m_displayed.append(track.id.value);
+        }
+    }
+    rebuildRows();
+}
+
+void LibraryTableModel::rebuildRows()
+{
+    const qsizetype rows = std::min<qsizetype>(m_displayed.size(), m_rowLimit);
+    m_rowIds = m_displayed.mid(0, rows);
+    m_rowOfId.clear();
+    m_rowOfId.reserve(rows);
+    for (qsizetype row = 0; row < rows; ++row) {
+        m_rowOfId.insert(m_rowIds[row], static_cast<int>(row));
+    }
+    m_texts.assign(static_cast<size_t>(rows), std::nullopt);
+}
+
+void LibraryTableModel::scheduleFlush()
+{
+    if (m_flushScheduled) {
+        return;
+    }
+    m_flushScheduled = true;
+    QMetaObject::invokeMethod(this, &LibraryTableModel::flushPendingChanges, Qt::QueuedConnection);
+}
+
+void LibraryTableModel::noteChangedRows(const QModelIndex& first, const QModelIndex& last)
+{
+    for (int row = first.row(); row <= last.row(); ++row) {
+        if (row >= 0 && row < m_tracks.size()) {
+            m_changedIds.insert(m_tracks.at(row).id.value);
+        }
+    }
+    scheduleFlush();
+}
+
+const LibraryTableModel::RowTexts& LibraryTableModel::textsOf(int row, const Track& track) const
+{
+    std::optional<RowTexts>& slot = m_texts[static_cast<size_t>(row)];
+    if (!slot) {
+        RowTexts texts;
+        for (int column = 0; column < kTableColumnCount; ++column) {
+            CellText cell = cellText(track, static_cast<TableColumn>(column));
+            texts.text[static_cast<size_t>(column)] = std::move(cell.text);
+            if (cell.missing) {
+                texts.missing |= 1u << column;
+            }
+        }
+        slot = std::move(texts);
+    }
+    return *slot;
+}
+
+void LibraryTableModel::emitRowChanged(int row)
+{
+    if (row < 0 || row >= rowCount()) {
+        return;
+    }
+    m_texts[static_cast<size_t>(row)].reset();
+    Q_EMIT dataChanged(index(row, 0), index(row, kTableColumnCount - 1));
+}
+
+}  // namespace quelto::library

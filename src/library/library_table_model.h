@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "library/library_table_columns.h"
+#include "library/library_table_state.h"
+
+namespace quelto::library {
+
+class TrackList;
+
+// The status symbol of a title cell; the first that applies wins.
+enum class RowStatusIcon { None, Playing, Paused, PermissionDenied, Unreachable, Failed };
+
+// The rows of the library table: the first rowLimit() of the displayed tracks, twenty columns.
+// The displayed tracks are an id list handed in by the owner (filtered and sorted elsewhere),
+// or, until one is given, every track of the list in its own order. Rows are found by id in
+// the track list on each read, so a row never points at a track the list has let go.
+//
+// Changes of the track list are folded into one update per event-loop turn: a burst of
+// single-track replacements gives one dataChanged per shown row that changed, inserts and
+// removals one reset. Cell texts are made when a row is first read and kept until its track
+// changes.
+class LibraryTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role {
+        TrackIdRole = Qt::UserRole + 1,
+        MissingRole,        // bool: the value behind the cell is absent
+        StatusIconRole,     // int RowStatusIcon (title column)
+        IsCurrentRole,      // bool: the player's current track
+        PermissionDeniedRole,
+        PlayedRole,         // bool: played at least once
+        OwnWorkRole,
+        RatingRole,         // int 0...5
+        ArtworkPathRole,    // QString, empty without artwork
+    };
+
+    explicit LibraryTableModel(const TrackList& tracks, QObject* parent = nullptr);
+
+    // --- what is shown ---
+    // The displayed track ids in display order; ids the list does not hold are left out.
+    void setDisplayedIds(const QStringList& ids);
+    // Back to every track of the list, in its order.
+    void showAllTracks();
+    bool followsAllTracks() const { return !m_explicitIds.has_value(); }
+    // All displayed ids (not only the rows) and their number.
+    const QStringList& displayedIds() const { return m_displayed; }
+    int displayedCount() const { return static_cast<int>(m_displayed.size()); }
+    // The first position of the id in the displayed list, -1 when it is not displayed.
+    int displayedPosition(const QString& trackId) const;
+
+    int rowLimit() const { return m_rowLimit; }
+    void setRowLimit(int limit);
+
+    std::optional<QString> currentTrackId() const { return m_currentTrackId; }
+    void setCurrentTrackId(const std::optional<QString>& trackId);
+    bool isPlaying() const { return m_isPlaying; }
+    void setPlaying(bool playing);
+
+    // --- rows ---
+    QString trackIdAt(int row) const { return m_rowIds.value(row); }
+    // -1 when the id is not a row.
+    int rowOf(const QString& trackId) const { return m_rowOfId.value(trackId, -1); }
+    // The track of a row, or null; valid until the list next changes.
+    const storage::Track* trackAt(int row) const;
+    static RowStatusIcon statusIcon(const storage::Track& track, bool isCurrent, bool isPlaying);
+    // The title cell's tooltip: the permission advice, the failure reason (or "Unreachable",
+    // "Failed"), or empty.
+    static QString titleTooltip(const storage::Track& track);
+    // Applies the pending list changes now (tests; the view does it on the next turn).
+    void flushPendingChanges();
+
+    // --- QAbstractItemModel ---
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Rows are sorted by the owner of the displayed list: this only asks for it.
+    void sort(int column, Qt::SortOrder order) override;
+
+Q_SIGNALS:
+    // A header click asked for this order; the owner re-sorts and hands in new ids.
+    void sortRequested(const QString& columnId, Qt::SortOrder order);
+    // The displayed list, its length or the row limit changed (paging bar, count line).
+    void displayedChanged();
+
+private:
+    struct RowTexts {
+        std::array<QString, kTableColumnCount> text;
+        quint32 missing = 0;  // bit per column
+    };
+
+    void rebuild();
+    void rebuildRows();
+    void scheduleFlush();
+    void noteChangedRows(const QModelIndex& first, const QModelIndex& last);
+    const RowTexts& textsOf(int row, const storage::Track& track) const;
+    void emitRowChanged(int row);
+
+    const TrackList& m_tracks;
+    std::optional<QStringList> m_explicitIds;
+    QStringList m_displayed;
+    QStringList m_rowIds;
+    QHash<QString, int> m_rowOfId;
+    int m_rowLimit = kTablePageSize;
+    std::optional<QString> m_currentTrackId;
+    bool m_isPlaying = false;
+    mutable std::vector<std::optional<RowTexts>> m_texts;  // per row, made on first read
+
+    bool m_flushScheduled = false;
+    bool m_structureChanged = false;
+    QSet<QString> m_changedIds;
+};
+
+}  // namespace quelto::library

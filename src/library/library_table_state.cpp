@@ -1,0 +1,85 @@
+#include "library/library_table_state.h"
+
+#include <algorithm>
+
+#include "library/library_table_texts.h"
+#include "library/library_texts.h"
+
+namespace quelto::library {
+
+namespace t = table_texts;
+
+std::vector<PagingButton> pagingButtons(int displayedCount, int rowLimit)
+{
+    const int remaining = displayedCount - rowLimit;
+    if (remaining <= 0) {
+        return {};
+    }
+    if (remaining <= kTablePageSize) {
+        return {{t::kShowRemaining.arg(remaining), displayedCount}};
+    }
+    return {{t::kLoadMore.arg(kTablePageSize), rowLimit + kTablePageSize},
+            {t::kShowAllCount.arg(displayedCount), displayedCount}};
+}
+
+QString trackCountText(const std::optional<QString>& statusOverride, bool hasActiveFilters,
+                       int displayedCount, int libraryCount)
+{
+    if (statusOverride) {
+        return *statusOverride;
+    }
+    if (hasActiveFilters) {
+        return t::kSomeOfTracks.arg(displayedCount).arg(libraryCount);
+    }
+    return libraryCount == 1 ? t::kOneTrack : t::kTracks.arg(libraryCount);
+}
+
+int rowLimitForPosition(int position, int rowLimit, int displayedCount)
+{
+    if (position < 0 || position < rowLimit) {
+        return rowLimit;
+    }
+    return std::min(position + kTablePageSize, displayedCount);
+}
+
+int permissionDeniedCount(const std::vector<storage::Track>& tracks)
+{
+    return static_cast<int>(std::count_if(tracks.begin(), tracks.end(), [](const storage::Track& t) {
+        return t.analysisFailureReason == texts::kReasonPermissionDenied;
+    }));
+}
+
+QString permissionDeniedText(int count)
+{
+    return count == 1 ? t::kPermissionOne : t::kPermissionMany.arg(count);
+}
+
+QString driveDisconnectedText(const QString& volumeName, int trackCount)
+{
+    return t::kDriveDisconnected.arg(volumeName)
+        .arg(trackCount)
+        .arg(trackCount == 1 ? QStringLiteral("track") : QStringLiteral("tracks"));
+}
+
+QString hiddenByFiltersText(int libraryCount)
+{
+    return libraryCount == 1 ? t::kHiddenOne : t::kHiddenMany.arg(libraryCount);
+}
+
+std::vector<watch::UnreachableGroup> disconnectedVolumeGroups(
+    const std::vector<storage::Track>& tracks, const MountTable& mounts, const QString& userName)
+{
+    std::vector<watch::UnreachableGroup> groups =
+        watch::VolumePath::unreachableGroups(tracks, mounts, userName);
+    std::erase_if(groups, [&mounts](const watch::UnreachableGroup& group) {
+        return watch::VolumePath::isMounted(group.rootPath, mounts);
+    });
+    return groups;
+}
+
+bool isNarrowedToVolume(const std::optional<QString>& volumeFilter, const QString& volumeName)
+{
+    return volumeFilter && volumeFilter->compare(volumeName, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace quelto::library

@@ -1,0 +1,562 @@
+#include "library/views/library_table_pane.h"
+
+#include <QAbstractButton>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "import/import_session_store.h"
+#include "library/library_table_model.h"
+#include "library/library_table_state.h"
+#include "library/library_table_texts.h"
+#include "library/track_list.h"
+#include "library/views/library_track_table.h"
+#include "ui/action_button.h"
+#include "ui/info_strip.h"
+#include "ui/pointing_hand_cursor.h"
+#include "ui/symbols.h"
+#include "ui/theme_environment.h"
+
+namespace quelto::library {
+
+namespace t = table_texts;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPadH = 12;
+constexpr int kPadV = 8;
+constexpr int kSpacing = 10;
+
+// A row filled with a scheme token, with an optional 1-point line along its bottom edge.
+class FilledRow final : public QWidget {
+public:
+    FilledRow(QColor ui::theme::Scheme::*fill, QColor ui::theme::Scheme::*bottomLine,
+              QWidget* parent)
+        : QWidget(parent), m_fill(fill), m_bottomLine(bottomLine)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const ui::SchemePtr scheme = ui::schemeFor(this);
+        QPainter painter(this);
+        if (m_fill) {
+            painter.fillRect(rect(), scheme.get()->*m_fill);
+        }
+        if (m_bottomLine) {
+            painter.fillRect(QRect(0, height() - 1, width(), 1), scheme.get()->*m_bottomLine);
+        }
+    }
+
+private:
+    QColor ui::theme::Scheme::*m_fill;
+    QColor ui::theme::Scheme::*m_bottomLine;
+};
+
+// The count line: small tertiary text at the right end.
+class CountLine final : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setText(const QString& text)
+    {
+        m_text = text;
+        setAccessibleName(text);
+        update();
+    }
+    QString text() const { return m_text; }
+    QSize sizeHint() const override
+    {
+        return {QFontMetrics(ui::theme::font11()).horizontalAdvance(m_text) + 2 * kPadH,
+                QFontMetrics(ui::theme::font11()).height() + 2 * kPadV};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const ui::SchemePtr scheme = ui::schemeFor(this);
+        QPainter painter(this);
+        painter.setFont(ui::theme::font11());
+        painter.setPen(scheme->textTertiary);
+        painter.drawText(rect().adjusted(kPadH, kPadV, -kPadH, -kPadV),
+                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+// The 1-point line above the count line.
+class Divider final : public QWidget {
+public:
+    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), ui::schemeFor(this)->borderDefault);
+    }
+};
+
+// The no-match state: a symbol, a sentence and the hidden-track count over "Clear All Filters",
+// centred in all the space there is.
+class NoMatchState final : public QWidget {
+public:
+    explicit NoMatchState(QWidget* parent) : QWidget(parent)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->addStretch(1);
+        m_texts = new QWidget(this);
+        column->addWidget(m_texts);
+        m_button = new ui::SecondaryActionButton(t::kClearAllFilters, std::nullopt, this);
+        ui::addPointingHandCursor(m_button);
+        column->addWidget(m_button, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        column->setSpacing(kSpacing);
+        m_texts->setFixedHeight(textsHeight());
+    }
+    ui::SecondaryActionButton* button() const { return m_button; }
+    void setDetail(const QString& detail)
+    {
+        m_detail = detail;
+        update();
+    }
+    QString detail() const { return m_detail; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const ui::SchemePtr scheme = ui::schemeFor(this);
+        QPainter painter(this);
+        const QRect area = m_texts->geometry();
+        const int symbolHeight = QFontMetrics(ui::symbols::font(32)).height();
+        ui::symbols::draw(painter, QRectF(area.left(), area.top(), area.width(), symbolHeight),
+                          u"line.3.horizontal.decrease.circle", scheme->textTertiary, 32);
+        int y = area.top() + symbolHeight + kSpacing;
+        painter.setFont(titleFont());
+        painter.setPen(scheme->textSecondary);
+        const int titleHeight = QFontMetrics(titleFont()).height();
+        painter.drawText(QRect(area.left(), y, area.width(), titleHeight), Qt::AlignCenter,
+                         t::kNoMatches);
+        y += titleHeight + kSpacing;
+        painter.setFont(ui::theme::font12());
+        painter.setPen(scheme->textTertiary);
+        painter.drawText(QRect(area.left(), y, area.width(), QFontMetrics(ui::theme::font12()).height()),
+                         Qt::AlignCenter, m_detail);
+    }
+
+private:
+    static QFont titleFont()
+    {
+        QFont font = ui::theme::font14();
+        font.setWeight(QFont::Medium);
+        return font;
+    }
+    static int textsHeight()
+    {
+        return QFontMetrics(ui::symbols::font(32)).height() + kSpacing +
+               QFontMetrics(titleFont()).height() + kSpacing +
+               QFontMetrics(ui::theme::font12()).height();
+    }
+
+    QWidget* m_texts;
+    ui::SecondaryActionButton* m_button;
+    QString m_detail;
+};
+
+// The drop highlight: a rounded accent outline over the whole pane that takes no clicks.
+class DropHighlight final : public QWidget {
+public:
+    explicit DropHighlight(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ui::schemeFor(this)->accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 8, 8);
+    }
+};
+
+}  // namespace
+
+LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& model,
+                                   import::ImportSessionStore* session, Actions actions,
+                                   QWidget* parent)
+    : QWidget(parent),
+      m_library(library),
+      m_model(model),
+      m_session(session),
+      m_actions(std::move(actions))
+{
+    setAcceptDrops(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_newFiles = new ui::InfoStrip(u"plus.circle"_s, &ui::theme::Scheme::accent, t::kNewFilesFound, this);
+    connect(m_newFiles->addButton(t::kLater), &QAbstractButton::clicked, this,
+            [this] { m_session->setWatchImportPrompt(std::nullopt); });
+    connect(m_newFiles->addButton(t::kImport), &QAbstractButton::clicked, this, [this] {
+        const std::optional<import::WatchImportPrompt> prompt = m_session->watchImportPrompt();
+        m_session->setWatchImportPrompt(std::nullopt);
+        if (prompt && m_actions.importPaths) {
+            m_actions.importPaths(prompt->filePaths);
+        }
+    });
+    m_missingFiles = new ui::InfoStrip(u"exclamationmark.triangle"_s, &ui::theme::Scheme::warning,
+                                       t::kSomeFilesMissing, this);
+    const auto promptIds = [this] {
+        QStringList ids;
+        if (const auto& prompt = m_session->watchMissingPrompt()) {
+            for (const storage::TrackId& id : prompt->trackIds) {
+                ids.append(id.value);
+            }
+        }
+        return ids;
+    };
+    connect(m_missingFiles->addButton(t::kShow), &QAbstractButton::clicked, this,
+            [this, promptIds] {
+                if (m_actions.showMissing) {
+                    m_actions.showMissing(promptIds());
+                }
+            });
+    connect(m_missingFiles->addButton(t::kRemove), &QAbstractButton::clicked, this,
+            [this, promptIds] {
+                const QStringList ids = promptIds();
+                m_session->setWatchMissingPrompt(std::nullopt);
+                if (m_actions.removeTracks) {
+                    m_actions.removeTracks(ids);
+                }
+            });
+    connect(m_missingFiles->addButton(t::kLater), &QAbstractButton::clicked, this,
+            [this] { m_session->setWatchMissingPrompt(std::nullopt); });
+    column->addWidget(m_newFiles);
+    column->addWidget(m_missingFiles);
+
+    m_body = new QStackedWidget(this);
+    column->addWidget(m_body, 1);
+
+    m_tablePage = new QWidget(m_body);
+    auto* tableColumn = new QVBoxLayout(m_tablePage);
+    tableColumn->setContentsMargins(0, 0, 0, 0);
+    tableColumn->setSpacing(0);
+    m_libraryGroup = new QWidget(m_tablePage);
+    auto* groupColumn = new QVBoxLayout(m_libraryGroup);
+    groupColumn->setContentsMargins(0, 0, 0, 0);
+    groupColumn->setSpacing(0);
+    m_permission = new ui::InfoStrip(u"lock.shield.fill"_s, &ui::theme::Scheme::error, QString(),
+                                     m_libraryGroup);
+    m_permission->setSecondLine(t::kPermissionAdvice);
+    m_permission->setBottomLine(true);
+    connect(m_permission->addButton(t::kShowInFileManager), &QAbstractButton::clicked, this,
+            [this] {
+                if (m_actions.revealFile && !m_firstDeniedPath.isEmpty()) {
+                    m_actions.revealFile(m_firstDeniedPath);
+                }
+            });
+    groupColumn->addWidget(m_permission);
+    m_driveColumn = new QVBoxLayout;
+    m_driveColumn->setSpacing(0);
+    groupColumn->addLayout(m_driveColumn);
+    tableColumn->addWidget(m_libraryGroup);
+
+    m_pagingBar = new FilledRow(&ui::theme::Scheme::bgSurface2, &ui::theme::Scheme::borderDefault,
+                                m_tablePage);
+    m_pagingRow = new QHBoxLayout(m_pagingBar);
+    m_pagingRow->setContentsMargins(kPadH, kPadV, kPadH, kPadV + 1);
+    m_pagingRow->setSpacing(kSpacing);
+    tableColumn->addWidget(m_pagingBar);
+
+    auto* tableStack = new QStackedWidget(m_tablePage);
+    m_table = new LibraryTrackTable(m_model, tableStack);
+    auto* noMatches = new NoMatchState(tableStack);
+    connect(noMatches->button(), &ui::ActionButton::triggered, this, [this] {
+        if (m_actions.clearAllFilters) {
+            m_actions.clearAllFilters();
+        }
+    });
+    m_noMatches = noMatches;
+    tableStack->addWidget(m_table);
+    tableStack->addWidget(m_noMatches);
+    tableColumn->addWidget(tableStack, 1);
+    m_body->addWidget(m_tablePage);
+
+    column->addWidget(new Divider(this));
+    auto* countLine = new CountLine(this);
+    column->addWidget(countLine);
+    m_countLine = countLine;
+
+    m_dropHighlight = new DropHighlight(this);
+
+    connect(&m_model, &LibraryTableModel::displayedChanged, this, &LibraryTablePane::followDisplayed);
+    connect(&m_library, &QAbstractItemModel::modelReset, this, &LibraryTablePane::queueStripsRefresh);
+    connect(&m_library, &QAbstractItemModel::rowsInserted, this, &LibraryTablePane::queueStripsRefresh);
+    connect(&m_library, &QAbstractItemModel::rowsRemoved, this, &LibraryTablePane::queueStripsRefresh);
+    connect(&m_library, &QAbstractItemModel::dataChanged, this, &LibraryTablePane::queueStripsRefresh);
+    if (m_session) {
+        connect(m_session, &import::ImportSessionStore::watchImportPromptChanged, this,
+                &LibraryTablePane::followPrompts);
+        connect(m_session, &import::ImportSessionStore::watchMissingPromptChanged, this,
+                &LibraryTablePane::followPrompts);
+    }
+    followPrompts();
+    refreshStrips();
+    followDisplayed();
+}
+
+void LibraryTablePane::setFirstRunPage(QWidget* page)
+{
+    if (m_firstRun) {
+        m_body->removeWidget(m_firstRun);
+    }
+    m_firstRun = page;
+    if (page) {
+        m_body->addWidget(page);
+    }
+    followBody();
+}
+
+bool LibraryTablePane::isShowingFirstRun() const
+{
+    return m_firstRun && m_body->currentWidget() == m_firstRun;
+}
+
+void LibraryTablePane::setHasActiveFilters(bool active)
+{
+    if (active != m_hasActiveFilters) {
+        m_hasActiveFilters = active;
+        followDisplayed();
+    }
+}
+
+void LibraryTablePane::setStatusOverride(const std::optional<QString>& text)
+{
+    if (text != m_statusOverride) {
+        m_statusOverride = text;
+        followDisplayed();
+    }
+}
+
+void LibraryTablePane::setVolumeFilter(const std::optional<QString>& volumeName)
+{
+    m_volumeFilter = volumeName;
+    refreshStrips();
+}
+
+void LibraryTablePane::scrollToTrack(const QString& trackId)
+{
+    m_model.setRowLimit(rowLimitForPosition(m_model.displayedPosition(trackId), m_model.rowLimit(),
+                                            m_model.displayedCount()));
+    m_table->scrollToRowOf(trackId);
+}
+
+void LibraryTablePane::queueStripsRefresh()
+{
+    if (m_stripsRefreshQueued) {
+        return;
+    }
+    m_stripsRefreshQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_stripsRefreshQueued = false;
+            refreshStrips();
+            followDisplayed();
+        },
+        Qt::QueuedConnection);
+}
+
+void LibraryTablePane::refreshStrips()
+{
+    const std::vector<storage::Track>& tracks = m_library.tracks();
+    const int denied = permissionDeniedCount(tracks);
+    m_firstDeniedPath.clear();
+    if (denied > 0) {
+        for (const storage::Track& track : tracks) {
+            if (track.analysisFailureReason == QStringLiteral("tcc_denied")) {
+                m_firstDeniedPath = track.filePath;
+                break;
+            }
+        }
+        m_permission->setText(permissionDeniedText(denied));
+    }
+    m_permission->setVisible(denied > 0);
+
+    const std::vector<watch::UnreachableGroup> groups =
+        m_actions.mounts ? disconnectedVolumeGroups(tracks, m_actions.mounts())
+                         : std::vector<watch::UnreachableGroup>{};
+    for (ui::InfoStrip* strip : m_driveStrips) {
+        strip->deleteLater();
+    }
+    m_driveStrips.clear();
+    m_driveGroups = groups;
+    for (const watch::UnreachableGroup& group : groups) {
+        auto* strip = new ui::InfoStrip(u"externaldrive.badge.xmark"_s, &ui::theme::Scheme::warning,
+                                        driveDisconnectedText(group.volumeName, group.trackCount),
+                                        m_libraryGroup);
+        strip->setSecondLine(t::kDriveAdvice);
+        strip->setBottomLine(true);
+        const bool narrowed = isNarrowedToVolume(m_volumeFilter, group.volumeName);
+        QAbstractButton* button = strip->addButton(narrowed ? t::kShowAll : t::kShowTracks);
+        const QString name = group.volumeName;
+        connect(button, &QAbstractButton::clicked, this, [this, narrowed, name] {
+            if (m_actions.narrowToVolume) {
+                m_actions.narrowToVolume(narrowed ? std::nullopt : std::optional<QString>(name));
+            }
+        });
+        m_driveColumn->addWidget(strip);
+        m_driveStrips.push_back(strip);
+    }
+    followBody();
+}
+
+void LibraryTablePane::followPrompts()
+{
+    m_newFiles->setVisible(m_session && m_session->watchImportPrompt());
+    m_missingFiles->setVisible(m_session && m_session->watchMissingPrompt());
+}
+
+void LibraryTablePane::followBody()
+{
+    const bool firstRun = m_firstRun && m_library.isEmpty();
+    m_body->setCurrentWidget(firstRun ? m_firstRun : m_tablePage);
+    m_libraryGroup->setVisible(!m_library.isEmpty());
+}
+
+void LibraryTablePane::followDisplayed()
+{
+    const int displayed = m_model.displayedCount();
+    const bool noMatches = displayed == 0 && m_hasActiveFilters;
+    auto* stack = static_cast<QStackedWidget*>(m_table->parentWidget());
+    stack->setCurrentWidget(noMatches ? m_noMatches : static_cast<QWidget*>(m_table));
+    static_cast<NoMatchState*>(m_noMatches)->setDetail(hiddenByFiltersText(m_library.size()));
+    rebuildPaging();
+    m_pagingBar->setVisible(!noMatches && displayed > m_model.rowLimit());
+    static_cast<CountLine*>(m_countLine)
+        ->setText(trackCountText(m_statusOverride, m_hasActiveFilters, displayed, m_library.size()));
+    followBody();
+}
+
+void LibraryTablePane::rebuildPaging()
+{
+    while (QLayoutItem* item = m_pagingRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_pagingRow->addStretch(1);
+    for (const PagingButton& paging : pagingButtons(m_model.displayedCount(), m_model.rowLimit())) {
+        auto* button = new QPushButton(paging.title, m_pagingBar);
+        button->setFont(ui::theme::font12());
+        ui::addPointingHandCursor(button);
+        const int limit = paging.newLimit;
+        connect(button, &QAbstractButton::clicked, this, [this, limit] {
+            // Queued: the button goes away with the bar it sits in.
+            QMetaObject::invokeMethod(
+                this, [this, limit] { m_model.setRowLimit(limit); }, Qt::QueuedConnection);
+        });
+        m_pagingRow->addWidget(button);
+    }
+}
+
+QStringList LibraryTablePane::pagingButtonTitles() const
+{
+    QStringList titles;
+    if (m_pagingBar->isHidden()) {
+        return titles;
+    }
+    for (const QPushButton* button : m_pagingBar->findChildren<QPushButton*>()) {
+        titles.append(button->text());
+    }
+    return titles;
+}
+
+QString LibraryTablePane::countText() const { return static_cast<CountLine*>(m_countLine)->text(); }
+
+bool LibraryTablePane::isShowingNoMatches() const
+{
+    return static_cast<QStackedWidget*>(m_table->parentWidget())->currentWidget() == m_noMatches;
+}
+
+QString LibraryTablePane::noMatchDetail() const
+{
+    return static_cast<NoMatchState*>(m_noMatches)->detail();
+}
+
+bool LibraryTablePane::isDropHighlighted() const { return m_dropHighlight->isVisible(); }
+
+QStringList LibraryTablePane::localPaths(const QList<QUrl>& urls)
+{
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        // Remote places (smb://, sftp://, http:) are not the user's local files.
+        if (url.isLocalFile() && url.host().isEmpty()) {
+            paths.append(url.toLocalFile());
+        }
+    }
+    return paths;
+}
+
+void LibraryTablePane::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasUrls() || localPaths(event->mimeData()->urls()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    setDropHighlight(true);
+}
+
+void LibraryTablePane::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setDropHighlight(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void LibraryTablePane::dropEvent(QDropEvent* event)
+{
+    setDropHighlight(false);
+    const QStringList paths = localPaths(event->mimeData()->urls());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    // Accepted at once; the folder test and the import run afterwards.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (m_actions.dropPaths) {
+        m_actions.dropPaths(paths);
+    }
+}
+
+void LibraryTablePane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_dropHighlight->setGeometry(rect());
+}
+
+void LibraryTablePane::setDropHighlight(bool shown)
+{
+    m_dropHighlight->setGeometry(rect());
+    m_dropHighlight->setVisible(shown);
+    if (shown) {
+        m_dropHighlight->raise();
+    }
+}
+
+}  // namespace quelto::library

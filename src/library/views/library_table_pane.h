@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/mount_table.h"
+#include "watch/volume_path.h"
+
+class QLabel;
+class QHBoxLayout;
+class QVBoxLayout;
+class QStackedWidget;
+
+namespace quelto::import {
+class ImportSessionStore;
+}
+
+namespace quelto::ui {
+class InfoStrip;
+class SecondaryActionButton;
+}  // namespace quelto::ui
+
+namespace quelto::library {
+
+class LibraryTableModel;
+class LibraryTrackTable;
+class TrackList;
+
+// The Library tab's column around the track table: the scan strips, the permission strip and
+// one strip per disconnected drive, the paging bar, the table (or the no-match state), and the
+// count line under a 1-point line. The whole pane takes drops of local files and folders.
+//
+// The pane owns no filters: the strips' buttons and the no-match state's "Clear All Filters"
+// ask the owner through the actions, and the owner tells the pane what is narrowed.
+class LibraryTablePane final : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        // The new-files strip's Import: the prompt's files, imported directly.
+        std::function<void(const QStringList& paths)> importPaths;
+        // The missing-files strip's Remove: these tracks to Recently Deleted.
+        std::function<void(const QStringList& trackIds)> removeTracks;
+        // The missing-files strip's Show: clear every filter, then narrow to these ids.
+        std::function<void(const QStringList& trackIds)> showMissing;
+        // A drive strip's Show Tracks (a name) or Show All (none).
+        std::function<void(const std::optional<QString>& volumeName)> narrowToVolume;
+        std::function<void()> clearAllFilters;
+        // Local files and folders dropped on the pane, in drop order.
+        std::function<void(const QStringList& paths)> dropPaths;
+        // The permission strip's button: show a file in the file manager.
+        std::function<void(const QString& path)> revealFile;
+        // The mount table of the moment (for the drive strips).
+        std::function<MountTable()> mounts;
+    };
+
+    // `library` is the list of live analysed tracks (the count line's N, the strips' input);
+    // `model` the table's rows. The session may be null (no scan strips).
+    LibraryTablePane(const TrackList& library, LibraryTableModel& model,
+                     import::ImportSessionStore* session, Actions actions,
+                     QWidget* parent = nullptr);
+
+    LibraryTrackTable* table() const { return m_table; }
+    // The page shown in place of the strips below the scan strips, the paging bar and the
+    // table while the library holds no track (the first-run page); none: the empty table.
+    void setFirstRunPage(QWidget* page);
+    bool isShowingFirstRun() const;
+
+    // --- what the owner tells the pane ---
+    void setHasActiveFilters(bool active);
+    bool hasActiveFilters() const { return m_hasActiveFilters; }
+    void setStatusOverride(const std::optional<QString>& text);
+    void setVolumeFilter(const std::optional<QString>& volumeName);
+    // Makes the track's row exist (raising the row limit as far as it and a page more) and
+    // centres it; a track that is not displayed changes nothing.
+    void scrollToTrack(const QString& trackId);
+    // Re-reads the library for the strips (also done on every change of the list).
+    void refreshStrips();
+
+    // --- for tests and pictures ---
+    ui::InfoStrip* newFilesStrip() const { return m_newFiles; }
+    ui::InfoStrip* missingFilesStrip() const { return m_missingFiles; }
+    ui::InfoStrip* permissionStrip() const { return m_permission; }
+    const std::vector<ui::InfoStrip*>& driveStrips() const { return m_driveStrips; }
+    QWidget* pagingBar() const { return m_pagingBar; }
+    QStringList pagingButtonTitles() const;
+    QString countText() const;
+    bool isShowingNoMatches() const;
+    QString noMatchDetail() const;
+    bool isDropHighlighted() const;
+    // Paths a drop carrying `urls` hands on: local files only, in order.
+    static QStringList localPaths(const QList<QUrl>& urls);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void followPrompts();
+    void followDisplayed();
+    void rebuildPaging();
+    void setDropHighlight(bool shown);
+    void queueStripsRefresh();
+    void followBody();
+
+    const TrackList& m_library;
+    LibraryTableModel& m_model;
+    import::ImportSessionStore* m_session;
+    Actions m_actions;
+    bool m_hasActiveFilters = false;
+    std::optional<QString> m_statusOverride;
+    std::optional<QString> m_volumeFilter;
+    QString m_firstDeniedPath;
+
+    ui::InfoStrip* m_newFiles = nullptr;
+    ui::InfoStrip* m_missingFiles = nullptr;
+    ui::InfoStrip* m_permission = nullptr;
+    QVBoxLayout* m_driveColumn = nullptr;
+    std::vector<ui::InfoStrip*> m_driveStrips;
+    std::vector<watch::UnreachableGroup> m_driveGroups;
+    QWidget* m_pagingBar = nullptr;
+    QHBoxLayout* m_pagingRow = nullptr;
+    QStackedWidget* m_body = nullptr;
+    LibraryTrackTable* m_table = nullptr;
+    QWidget* m_noMatches = nullptr;
+    QLabel* m_noMatchDetail = nullptr;
+    QWidget* m_countLine = nullptr;
+    QWidget* m_dropHighlight = nullptr;
+    QWidget* m_firstRun = nullptr;
+    QWidget* m_tablePage = nullptr;
+    QWidget* m_libraryGroup = nullptr;  // permission and drive strips
+    bool m_stripsRefreshQueued = false;
+};
+
+}  // namespace quelto::library

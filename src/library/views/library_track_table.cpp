@@ -1,0 +1,759 @@
+#include "library/views/library_track_table.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFutureWatcher>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QUrl>
+#include <algorithm>
+#include <utility>
+
+#include "library/library_table_model.h"
+#include "library/library_table_texts.h"
+#include "storage/artwork_cache.h"
+#include "storage/track_record.h"
+#include "ui/row_tint.h"
+#include "ui/star_rating.h"
+#include "ui/symbols.h"
+#include "ui/theme_environment.h"
+#include "ui/track_artwork_thumbnail.h"
+#include "ui/waveform_view.h"
+
+namespace quelto::library {
+
+namespace {
+
+constexpr int kRowHeight = 34;
+constexpr int kCellPadding = 6;
+constexpr int kArtworkSide = 28;
+constexpr int kIconSlot = 14;
+constexpr double kIconSize = 11;  // the caption-2 style
+constexpr int kRowGap = 6;
+constexpr int kPlayedDot = 6;
+constexpr double kSealOpacity = 0.65;
+constexpr int kWaveformHeight = 22;
+constexpr double kWaveformOpacity = 0.6;
+constexpr int kRestDelayMs = 120;
+constexpr int kScrollAnimationMs = 250;
+
+QString statusSymbol(RowStatusIcon icon)
+{
+    switch (icon) {
+        case RowStatusIcon::Playing:
+            return QStringLiteral("speaker.wave.2.fill");
+        case RowStatusIcon::Paused:
+            return QStringLiteral("speaker.fill");
+        case RowStatusIcon::PermissionDenied:
+            return QStringLiteral("circle.fill");
+        case RowStatusIcon::Unreachable:
+            return QStringLiteral("questionmark.circle.fill");
+        case RowStatusIcon::Failed:
+            return QStringLiteral("exclamationmark.circle.fill");
+        case RowStatusIcon::None:
+            break;
+    }
+    return {};
+}
+
+QColor statusColor(RowStatusIcon icon, const ui::theme::Scheme& scheme)
+{
+    switch (icon) {
+        case RowStatusIcon::Playing:
+        case RowStatusIcon::Paused:
+            return scheme.accent;
+        case RowStatusIcon::PermissionDenied:
+        case RowStatusIcon::Failed:
+            return scheme.error;
+        case RowStatusIcon::Unreachable:
+            return scheme.warning;
+        case RowStatusIcon::None:
+            break;
+    }
+    return Qt::transparent;
+}
+
+const QFont& monoFont()
+{
+    // Named, not checked: a missing face falls back to what the platform substitutes.
+    static const QFont font = [] {
+        QFont mono(QStringLiteral("JetBrains Mono"));
+        mono.setPixelSize(13);  // 12.5 points; pixel sizes are whole
+        return mono;
+    }();
+    return font;
+}
+
+const QFont& cellFont(CellFont font)
+{
+    switch (font) {
+        case CellFont::Mono:
+            return monoFont();
+        case CellFont::Small12:
+            return ui::theme::font12();
+        case CellFont::Body13:
+            break;
+    }
+    return ui::theme::font13();
+}
+
+// Paints every cell of the table from the model's roles and the table's id selection.
+class TrackCellDelegate final : public QStyledItemDelegate {
+public:
+    explicit TrackCellDelegate(LibraryTrackTable& table)
+        : QStyledItemDelegate(&table), m_table(table)
+    {
+    }
+
+    // Set once per paint of the viewport.
+    void beginPaint()
+    {
+        m_scheme = ui::schemeFor(&m_table);
+        m_tint.emplace(ui::RowTint::forWidget(&m_table));
+        m_windowActive = m_table.isActiveWindow();
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        if (!m_scheme) {
+            return;
+        }
+        const ui::theme::Scheme& scheme = *m_scheme;
+        const bool selected = m_table.isRowSelected(index.row());
+        const bool current = index.data(LibraryTableModel::IsCurrentRole).toBool();
+        if (selected) {
+            painter->fillRect(option.rect, scheme.selectBg);
+        }
+        const auto column = static_cast<TableColumn>(index.column());
+        const QRect cell = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+        switch (column) {
+            case TableColumn::Artwork:
+                paintArtwork(*painter, option.rect, index);
+                return;
+            case TableColumn::Title:
+                paintTitle(*painter, cell, index, selected, current);
+                return;
+            case TableColumn::Waveform:
+                paintWaveformCell(*painter, cell, index);
+                return;
+            case TableColumn::Rating:
+                ui::stars_cell::paint(*painter, cell, Qt::AlignLeft | Qt::AlignVCenter,
+                                      ui::theme::font11(), scheme,
+                                      index.data(LibraryTableModel::RatingRole).toInt(), selected,
+                                      m_windowActive, current);
+                return;
+            default:
+                break;
+        }
+        QColor color;
+        if (current && !selected) {
+            color = scheme.accent;
+        } else if (column == TableColumn::Added) {
+            color = m_tint->secondary();
+        } else if (column != TableColumn::FileType &&
+                   index.data(LibraryTableModel::MissingRole).toBool()) {
+            color = m_tint->tertiary();
+        } else {
+            color = m_tint->primary();
+        }
+        const QFont& font = cellFont(tableColumn(column).font);
+        painter->setFont(font);
+        painter->setPen(color);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(font).elidedText(text, Qt::ElideRight, cell.width()));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        return {tableColumn(index.column()).idealWidth, kRowHeight};
+    }
+
+private:
+    void paintArtwork(QPainter& painter, const QRect& rect, const QModelIndex& index) const
+    {
+        const QRectF square(rect.left() + (rect.width() - kArtworkSide) / 2.0,
+                            rect.top() + (rect.height() - kArtworkSide) / 2.0, kArtworkSide,
+                            kArtworkSide);
+        std::optional<QImage> image;
+        if (ArtworkLoader* loader = m_table.artworkLoader()) {
+            image = loader->cache().find(index.data(LibraryTableModel::TrackIdRole).toString());
+        }
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        ui::paintArtworkThumbnail(painter, square, image ? &*image : nullptr, *m_scheme,
+                                  m_table.palette());
+        painter.restore();
+    }
+
+    void paintWaveformCell(QPainter& painter, const QRect& cell, const QModelIndex& index) const
+    {
+        const QByteArray* peaks =
+            m_table.peaksOf(index.data(LibraryTableModel::TrackIdRole).toString());
+        if (!peaks) {
+            return;
+        }
+        const QRectF area(cell.left(), cell.top() + (cell.height() - kWaveformHeight) / 2.0,
+                          cell.width(), kWaveformHeight);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        ui::paintWaveform(painter, area, *peaks, m_scheme->accent, kWaveformOpacity);
+        painter.restore();
+    }
+
+    // Where the parts of a title cell go.
+    struct TitleLayout {
+        QRect slot;
+        QRect text;
+        QString shownTitle;
+        QRectF dot;   // empty when not played
+        QRectF seal;  // empty when not own work
+    };
+
+    static TitleLayout titleLayout(const QRect& cell, const QModelIndex& index)
+    {
+        TitleLayout layout;
+        layout.slot = QRect(cell.left(), cell.top(), kIconSlot, cell.height());
+        const bool played = index.data(LibraryTableModel::PlayedRole).toBool();
+        const bool ownWork = index.data(LibraryTableModel::OwnWorkRole).toBool();
+        const int sealWidth = ownWork ? kIconSlot + kRowGap : 0;
+        const int dotWidth = played ? kPlayedDot + kRowGap : 0;
+        const int textLeft = layout.slot.right() + 1 + kRowGap;
+        const QFontMetrics metrics(ui::theme::font13());
+        const int available = std::max(0, cell.right() - textLeft - sealWidth - dotWidth);
+        layout.shownTitle = metrics.elidedText(index.data(Qt::DisplayRole).toString(),
+                                               Qt::ElideRight, available);
+        layout.text = QRect(textLeft, cell.top(), available, cell.height());
+        int x = textLeft + metrics.horizontalAdvance(layout.shownTitle) + kRowGap;
+        if (played) {
+            layout.dot = QRectF(x, cell.center().y() - kPlayedDot / 2.0 + 0.5, kPlayedDot,
+                                kPlayedDot);
+            x += kPlayedDot + kRowGap;
+        }
+        if (ownWork) {
+            layout.seal = QRectF(x, cell.top(), kIconSlot, cell.height());
+        }
+        return layout;
+    }
+
+    void paintTitle(QPainter& painter, const QRect& cell, const QModelIndex& index, bool selected,
+                    bool current) const
+    {
+        const ui::theme::Scheme& scheme = *m_scheme;
+        const TitleLayout layout = titleLayout(cell, index);
+        const auto icon =
+            static_cast<RowStatusIcon>(index.data(LibraryTableModel::StatusIconRole).toInt());
+        if (icon != RowStatusIcon::None) {
+            ui::symbols::draw(painter, layout.slot, statusSymbol(icon), statusColor(icon, scheme),
+                              kIconSize);
+        }
+        QColor color = m_tint->primary();
+        if (index.data(LibraryTableModel::PermissionDeniedRole).toBool()) {
+            color = scheme.error;
+        } else if (current && !selected) {
+            color = scheme.accent;
+        }
+        painter.setFont(ui::theme::font13());
+        painter.setPen(color);
+        painter.drawText(layout.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         layout.shownTitle);
+        if (!layout.dot.isEmpty()) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ui::theme::colorGreen());
+            painter.drawEllipse(layout.dot);
+            painter.restore();
+        }
+        if (!layout.seal.isEmpty()) {
+            ui::symbols::draw(painter, layout.seal, u"checkmark.seal.fill",
+                              ui::theme::withOpacity(scheme.accent, kSealOpacity), kIconSize);
+        }
+    }
+
+public:
+    // The played dot and the own-work seal carry their own tooltips; the title its status.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid() ||
+            index.column() != static_cast<int>(TableColumn::Title)) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        const TitleLayout layout =
+            titleLayout(option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0), index);
+        const QPointF at = event->pos();
+        QString tip;
+        if (layout.dot.adjusted(-2, -4, 2, 4).contains(at)) {
+            tip = table_texts::kTooltipPlayed;
+        } else if (layout.seal.contains(at)) {
+            tip = table_texts::kTooltipOwnWork;
+        } else {
+            tip = index.data(Qt::ToolTipRole).toString();
+        }
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            return true;
+        }
+        // Outside text (failure reasons) shows as written, never as markup.
+        QToolTip::showText(event->globalPos(),
+                           QStringLiteral("<p style='white-space:pre'>%1</p>").arg(tip.toHtmlEscaped()),
+                           view);
+        return true;
+    }
+
+private:
+    LibraryTrackTable& m_table;
+    ui::SchemePtr m_scheme;
+    std::optional<ui::RowTint> m_tint;
+    bool m_windowActive = true;
+};
+
+// The viewport paint starts each pass with the scheme and tint of the moment.
+class PaintPass final : public QObject {
+public:
+    PaintPass(TrackCellDelegate& delegate, QObject* parent) : QObject(parent), m_delegate(delegate)
+    {
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            m_delegate.beginPaint();
+        }
+        return false;
+    }
+
+private:
+    TrackCellDelegate& m_delegate;
+};
+
+}  // namespace
+
+LibraryTrackTable::LibraryTrackTable(LibraryTableModel& model, QWidget* parent)
+    : QTableView(parent), m_model(model)
+{
+    setModel(&m_model);
+    auto* delegate = new TrackCellDelegate(*this);
+    setItemDelegate(delegate);
+    viewport()->installEventFilter(new PaintPass(*delegate, this));
+
+    // The selection is the id set; the view's own would walk every range per painted cell.
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAlternatingRowColors(false);
+    setShowGrid(false);
+    setWordWrap(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFocusPolicy(Qt::StrongFocus);
+    setDragEnabled(false);  // the table starts its own drags
+    setMouseTracking(false);
+
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(kRowHeight);
+    rows->setMinimumSectionSize(kRowHeight);
+
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    header->setHighlightSections(false);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QWidget::customContextMenuRequested, this, &LibraryTrackTable::showColumnMenu);
+    connect(header, &QHeaderView::sectionResized, this, &LibraryTrackTable::onSectionResized);
+    connect(header, &QHeaderView::sectionMoved, this, &LibraryTrackTable::saveLayout);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            &LibraryTrackTable::onSortIndicatorChanged);
+    // With no indicator set, turning sorting on asks for nothing.
+    setSortingEnabled(true);
+    applyColumnLayout(defaultColumnLayout());
+
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &LibraryTrackTable::afterReset);
+    connect(&m_model, &LibraryTableModel::sortRequested, this,
+            [this](const QString& id, Qt::SortOrder order) {
+                if (!m_applyingIndicator) {
+                    Q_EMIT sortRequested(id, order);
+                }
+            });
+
+    m_restTimer.setSingleShot(true);
+    m_restTimer.setInterval(kRestDelayMs);
+    connect(&m_restTimer, &QTimer::timeout, this, &LibraryTrackTable::requestVisibleCells);
+}
+
+void LibraryTrackTable::setSelectedIds(const QSet<QString>& ids)
+{
+    if (ids == m_selected) {
+        return;
+    }
+    m_selected = ids;
+    viewport()->update();
+}
+
+bool LibraryTrackTable::isRowSelected(int row) const
+{
+    return !m_selected.isEmpty() && m_selected.contains(m_model.trackIdAt(row));
+}
+
+void LibraryTrackTable::editSelection(QSet<QString> ids)
+{
+    m_selected = std::move(ids);
+    viewport()->update();
+    Q_EMIT selectionEdited(m_selected);
+}
+
+void LibraryTrackTable::selectRange(int from, int to, bool keepOthers)
+{
+    QSet<QString> ids = keepOthers ? m_selected : QSet<QString>();
+    for (int row = std::min(from, to); row <= std::max(from, to); ++row) {
+        ids.insert(m_model.trackIdAt(row));
+    }
+    editSelection(std::move(ids));
+}
+
+ColumnLayout LibraryTrackTable::columnLayout() const
+{
+    const QHeaderView* header = horizontalHeader();
+    ColumnLayout layout;
+    layout.reserve(kTableColumnCount);
+    for (int visual = 0; visual < kTableColumnCount; ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const auto column = static_cast<TableColumn>(logical);
+        const bool hidden = header->isSectionHidden(logical);
+        layout.push_back({column, !hidden,
+                          clampColumnWidth(column, hidden ? m_widths[static_cast<size_t>(logical)]
+                                                          : header->sectionSize(logical))});
+    }
+    return layout;
+}
+
+void LibraryTrackTable::applyColumnLayout(const ColumnLayout& layout)
+{
+    QHeaderView* header = horizontalHeader();
+    m_applyingLayout = true;
+    int visual = 0;
+    for (const ColumnLayoutEntry& entry : layout) {
+        const int logical = static_cast<int>(entry.column);
+        const int from = header->visualIndex(logical);
+        if (from != visual) {
+            header->moveSection(from, visual);
+        }
+        const int width = clampColumnWidth(entry.column, entry.width);
+        m_widths[static_cast<size_t>(logical)] = width;
+        header->resizeSection(logical, width);
+        header->setSectionHidden(logical, !entry.visible);
+        ++visual;
+    }
+    m_applyingLayout = false;
+}
+
+void LibraryTrackTable::setSortIndicator(const QString& columnId, Qt::SortOrder order)
+{
+    const std::optional<TableColumn> column = tableColumnById(columnId);
+    m_applyingIndicator = true;
+    m_sortColumn = column ? static_cast<int>(*column) : -1;
+    m_sortOrder = order;
+    horizontalHeader()->setSortIndicator(m_sortColumn, order);
+    m_applyingIndicator = false;
+}
+
+const QByteArray* LibraryTrackTable::peaksOf(const QString& trackId) const
+{
+    const auto it = m_peaks.constFind(trackId);
+    return it == m_peaks.constEnd() ? nullptr : &it.value();
+}
+
+void LibraryTrackTable::requestVisibleCells()
+{
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0) {
+        last = m_model.rowCount() - 1;
+    }
+    const QSize artworkPixels(qRound(kArtworkSide * devicePixelRatioF()),
+                              qRound(kArtworkSide * devicePixelRatioF()));
+    for (int row = first; row <= last && row < m_model.rowCount(); ++row) {
+        const QString id = m_model.trackIdAt(row);
+        if (m_artwork && !isColumnHidden(static_cast<int>(TableColumn::Artwork))) {
+            const QString path =
+                m_model.index(row, 0).data(LibraryTableModel::ArtworkPathRole).toString();
+            m_artwork->request(id, path, artworkPixels);
+        }
+        if (m_loadPeaks && !isColumnHidden(static_cast<int>(TableColumn::Waveform)) &&
+            !m_peaksRequested.contains(id)) {
+            m_peaksRequested.insert(id);
+            // A watcher, not QFuture::then with a context (see platform/context_await.h).
+            auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(this);
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id] {
+                watcher->deleteLater();
+                if (watcher->future().resultCount() == 0) {
+                    return;
+                }
+                const std::optional<QByteArray> peaks = watcher->result();
+                if (peaks && !peaks->isEmpty()) {
+                    m_peaks.insert(id, *peaks);
+                    viewport()->update();
+                }
+            });
+            watcher->setFuture(m_loadPeaks(id));
+        }
+    }
+}
+
+QStringList LibraryTrackTable::dragIdsFrom(int row) const
+{
+    const QString pressed = m_model.trackIdAt(row);
+    if (!m_selected.contains(pressed)) {
+        return {pressed};
+    }
+    QStringList ids;
+    ids.reserve(m_selected.size());
+    for (int r = 0; r < m_model.rowCount(); ++r) {
+        const QString id = m_model.trackIdAt(r);
+        if (m_selected.contains(id)) {
+            ids.append(id);
+        }
+    }
+    return ids;
+}
+
+void LibraryTrackTable::scrollToRowOf(const QString& trackId)
+{
+    const int row = m_model.rowOf(trackId);
+    if (row < 0) {
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const int target = std::clamp(row * kRowHeight + kRowHeight / 2 - viewport()->height() / 2,
+                                  bar->minimum(), bar->maximum());
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(kScrollAnimationMs);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void LibraryTrackTable::mousePressEvent(QMouseEvent* event)
+{
+    const int row = rowAt(event->position().toPoint().y());
+    if (event->button() != Qt::LeftButton) {
+        // A right press neither selects nor moves the anchor: row menus act on that row alone.
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            return;
+        }
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    m_pressPos = event->position().toPoint();
+    m_pressRow = row;
+    m_narrowOnRelease = false;
+    if (row < 0) {
+        if (!m_selected.isEmpty()) {
+            editSelection({});
+        }
+        return;
+    }
+    const QString id = m_model.trackIdAt(row);
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods & Qt::ShiftModifier && m_anchorRow >= 0) {
+        selectRange(m_anchorRow, row, mods & Qt::ControlModifier);
+    } else if (mods & Qt::ControlModifier) {
+        QSet<QString> ids = m_selected;
+        if (!ids.remove(id)) {
+            ids.insert(id);
+        }
+        m_anchorRow = row;
+        editSelection(std::move(ids));
+    } else if (m_selected.contains(id)) {
+        // Kept until release, so that a drag carries the whole selection.
+        m_anchorRow = row;
+        m_narrowOnRelease = m_selected.size() > 1;
+    } else {
+        m_anchorRow = row;
+        editSelection({id});
+    }
+    selectionModel()->setCurrentIndex(m_model.index(row, currentIndex().isValid()
+                                                             ? currentIndex().column()
+                                                             : static_cast<int>(TableColumn::Title)),
+                                      QItemSelectionModel::NoUpdate);
+}
+
+void LibraryTrackTable::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || m_pressRow < 0) {
+        return;
+    }
+    if ((event->position().toPoint() - m_pressPos).manhattanLength() <
+        QApplication::startDragDistance()) {
+        return;
+    }
+    const int row = std::exchange(m_pressRow, -1);
+    m_narrowOnRelease = false;
+    startRowDrag(row);
+}
+
+void LibraryTrackTable::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_narrowOnRelease && m_pressRow >= 0) {
+        editSelection({m_model.trackIdAt(m_pressRow)});
+    }
+    m_narrowOnRelease = false;
+    m_pressRow = -1;
+}
+
+void LibraryTrackTable::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The row menu belongs to the tab; the table adds none of its own.
+    event->ignore();
+}
+
+void LibraryTrackTable::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::SelectAll)) {
+        QSet<QString> ids;
+        ids.reserve(m_model.rowCount());
+        for (int row = 0; row < m_model.rowCount(); ++row) {
+            ids.insert(m_model.trackIdAt(row));
+        }
+        editSelection(std::move(ids));
+        return;
+    }
+    const int before = currentIndex().row();
+    QTableView::keyPressEvent(event);
+    const int after = currentIndex().row();
+    if (after < 0 || after == before) {
+        return;
+    }
+    if (event->modifiers() & Qt::ShiftModifier && m_anchorRow >= 0) {
+        selectRange(m_anchorRow, after, false);
+    } else {
+        m_anchorRow = after;
+        editSelection({m_model.trackIdAt(after)});
+    }
+}
+
+void LibraryTrackTable::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0) {
+        m_restTimer.start();
+    }
+}
+
+void LibraryTrackTable::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    m_restTimer.start();
+}
+
+void LibraryTrackTable::onSectionResized(int logical, int, int newSize)
+{
+    if (logical < 0 || logical >= kTableColumnCount || newSize <= 0) {
+        return;
+    }
+    const auto column = static_cast<TableColumn>(logical);
+    const int clamped = clampColumnWidth(column, newSize);
+    if (clamped != newSize) {
+        horizontalHeader()->resizeSection(logical, clamped);  // comes back here once
+        return;
+    }
+    m_widths[static_cast<size_t>(logical)] = newSize;
+    saveLayout();
+}
+
+void LibraryTrackTable::onSortIndicatorChanged(int logical, Qt::SortOrder order)
+{
+    if (m_applyingIndicator) {
+        return;
+    }
+    if (logical < 0 || logical >= kTableColumnCount || !tableColumn(logical).sortable) {
+        // Not a sortable column: the indicator goes back where it was.
+        setSortIndicator(m_sortColumn >= 0 ? tableColumn(m_sortColumn).id.toString() : QString(),
+                         m_sortOrder);
+        return;
+    }
+    m_sortColumn = logical;
+    m_sortOrder = order;
+}
+
+void LibraryTrackTable::saveLayout()
+{
+    if (!m_applyingLayout) {
+        Q_EMIT columnLayoutEdited(encodeColumnLayout(columnLayout()));
+    }
+}
+
+void LibraryTrackTable::showColumnMenu(const QPoint& pos)
+{
+    QMenu menu(this);
+    QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < kTableColumnCount; ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const TableColumnSpec& spec = tableColumn(logical);
+        QString title = spec.header.toString();
+        if (title.isEmpty()) {
+            title = QStringLiteral("Artwork");
+        }
+        QAction* action = menu.addAction(title);
+        action->setCheckable(true);
+        action->setChecked(!header->isSectionHidden(logical));
+        connect(action, &QAction::toggled, this, [this, logical](bool shown) {
+            horizontalHeader()->setSectionHidden(logical, !shown);
+            if (shown) {
+                horizontalHeader()->resizeSection(logical, m_widths[static_cast<size_t>(logical)]);
+            }
+            saveLayout();
+        });
+    }
+    menu.exec(header->mapToGlobal(pos));
+}
+
+void LibraryTrackTable::startRowDrag(int row)
+{
+    if (!m_dragFiles || row < 0) {
+        return;
+    }
+    const QStringList files = m_dragFiles(dragIdsFrom(row));
+    if (files.isEmpty()) {
+        return;
+    }
+    QList<QUrl> urls;
+    urls.reserve(files.size());
+    for (const QString& file : files) {
+        urls.append(QUrl::fromLocalFile(file));
+    }
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    // Copy only: after a move, file managers really move the user's file.
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void LibraryTrackTable::afterReset()
+{
+    m_anchorRow = -1;
+    m_pressRow = -1;
+    m_narrowOnRelease = false;
+    m_restTimer.start();
+}
+
+}  // namespace quelto::library

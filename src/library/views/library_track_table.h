@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QHash>
+#include <QPoint>
+#include <QSet>
+#include <QStringList>
+#include <QTableView>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "library/library_table_columns.h"
+
+namespace quelto::library {
+
+class ArtworkLoader;
+class LibraryTableModel;
+
+// The library's track table over a LibraryTableModel: fixed-height rows painted by one
+// delegate, the selection kept as a set of track ids (never the view's own selection model, so
+// a large scattered selection costs one hash lookup per painted cell), a column layout stored as
+// JSON by column id, and rows dragged out as their audio files.
+//
+// The table changes nothing itself: selection edits, header sort requests, layout changes and
+// drags go out through signals and the drag function.
+class LibraryTrackTable final : public QTableView {
+    Q_OBJECT
+public:
+    // Stored waveform peaks of a track, absent when it has none; resolves off the GUI thread.
+    using PeaksLoader = std::function<QFuture<std::optional<QByteArray>>(const QString& trackId)>;
+    // The files to offer for a drag of these track ids (in row order); empty offers nothing.
+    using DragFiles = std::function<QStringList(const QStringList& trackIds)>;
+
+    explicit LibraryTrackTable(LibraryTableModel& model, QWidget* parent = nullptr);
+
+    LibraryTableModel& tableModel() const { return m_model; }
+
+    // --- selection: track ids ---
+    const QSet<QString>& selectedIds() const { return m_selected; }
+    // Takes the owner's set (no selectionEdited()).
+    void setSelectedIds(const QSet<QString>& ids);
+    bool isRowSelected(int row) const;
+
+    // --- columns ---
+    ColumnLayout columnLayout() const;
+    void applyColumnLayout(const ColumnLayout& layout);
+    // Shows the restored sort indicator without asking for a sort; the column id "" clears it.
+    void setSortIndicator(const QString& columnId, Qt::SortOrder order);
+
+    // --- cells ---
+    void setArtworkLoader(ArtworkLoader* loader) { m_artwork = loader; }
+    ArtworkLoader* artworkLoader() const { return m_artwork; }
+    void setPeaksLoader(PeaksLoader loader) { m_loadPeaks = std::move(loader); }
+    // The peaks the table holds for a track, requested when scrolling comes to rest.
+    const QByteArray* peaksOf(const QString& trackId) const;
+    void requestVisibleCells();
+
+    // --- drag ---
+    void setDragFiles(DragFiles files) { m_dragFiles = std::move(files); }
+    // The ids a drag from `row` carries: the selection in row order when the row is selected,
+    // else the row alone.
+    QStringList dragIdsFrom(int row) const;
+
+    // Centres the row of the track (animated); nothing when the id is not a row.
+    void scrollToRowOf(const QString& trackId);
+
+Q_SIGNALS:
+    // The user changed the selection: the new id set.
+    void selectionEdited(const QSet<QString>& ids);
+    void sortRequested(const QString& columnId, Qt::SortOrder order);
+    void columnLayoutEdited(const QString& json);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void editSelection(QSet<QString> ids);
+    void selectRange(int from, int to, bool keepOthers);
+    void onSectionResized(int logical, int oldSize, int newSize);
+    void onSortIndicatorChanged(int logical, Qt::SortOrder order);
+    void saveLayout();
+    void showColumnMenu(const QPoint& pos);
+    void startRowDrag(int row);
+    void afterReset();
+
+    LibraryTableModel& m_model;
+    QSet<QString> m_selected;
+    int m_anchorRow = -1;
+    ArtworkLoader* m_artwork = nullptr;
+    PeaksLoader m_loadPeaks;
+    QHash<QString, QByteArray> m_peaks;
+    QSet<QString> m_peaksRequested;
+    QTimer m_restTimer;  // fires when scrolling has come to rest
+    DragFiles m_dragFiles;
+
+    // A press on a selected row without modifiers narrows the selection on release, unless a
+    // drag starts in between.
+    QPoint m_pressPos;
+    int m_pressRow = -1;
+    bool m_narrowOnRelease = false;
+
+    std::array<int, kTableColumnCount> m_widths{};  // kept while a column is hidden
+    bool m_applyingLayout = false;
+    bool m_applyingIndicator = false;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
+
+}  // namespace quelto::library

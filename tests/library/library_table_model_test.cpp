@@ -1,0 +1,306 @@
+#include "library/library_table_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include "library/library_table_columns.h"
+#include "library/library_texts.h"
+#include "library/track_list.h"
+
+namespace quelto::library {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+using analysis::AnalysisStatus;
+using storage::Track;
+
+Track track(const QString& id, const std::function<void(Track&)>& adjust = {})
+{
+    Track t;
+    t.id = storage::TrackId{id};
+    t.filePath = QStringLiteral("/music/%1.wav").arg(id);
+    t.title = QStringLiteral("Title %1").arg(id);
+    t.analysisStatus = AnalysisStatus::Completed;
+    t.createdAt = t.updatedAt = QStringLiteral("2025-03-01T14:05:09Z");
+    if (adjust) {
+        adjust(t);
+    }
+    return t;
+}
+
+std::vector<Track> tracks(int count)
+{
+    std::vector<Track> list;
+    for (int i = 0; i < count; ++i) {
+        list.push_back(track(QString::number(i)));
+    }
+    return list;
+}
+
+// --- columns ---
+
+TEST(LibraryTableColumns, FourteenShownInTheirOrderAndSixHidden)
+{
+    QStringList shown;
+    QStringList hidden;
+    for (const ColumnLayoutEntry& entry : defaultColumnLayout()) {
+        (entry.visible ? shown : hidden).append(tableColumn(entry.column).id.toString());
+    }
+    EXPECT_EQ(shown, (QStringList{u"artwork"_s, u"title"_s, u"artist"_s, u"label"_s, u"genre"_s, u"year"_s, u"key"_s,
+                                  u"bpm"_s, u"waveform"_s, u"lufs"_s, u"lra"_s, u"crest"_s, u"rating"_s, u"fileType"_s}));
+    EXPECT_EQ(hidden,
+              (QStringList{u"mixType"_s, u"album"_s, u"camelot"_s, u"duration"_s, u"rms"_s, u"added"_s}));
+    int sortable = 0;
+    for (const TableColumnSpec& spec : tableColumns()) {
+        sortable += spec.sortable ? 1 : 0;
+    }
+    EXPECT_EQ(sortable, 18);
+}
+
+struct CellCase {
+    const char* name;
+    std::function<void(Track&)> adjust;
+    TableColumn column;
+    QString text;
+    bool missing;
+};
+
+class CellTexts : public testing::TestWithParam<CellCase> {};
+
+TEST_P(CellTexts, ShowTheValueOrADash)
+{
+    const CellText cell = cellText(track(QStringLiteral("T"), GetParam().adjust), GetParam().column);
+    EXPECT_EQ(cell.text, GetParam().text);
+    EXPECT_EQ(cell.missing, GetParam().missing);
+}
+
+const QString kDash = QStringLiteral("\u2013");
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, CellTexts,
+    testing::Values(
+        CellCase{"NoArtist", [](Track&) {}, TableColumn::Artist, kDash, true},
+        CellCase{"EmptyLabelIsPresent", [](Track& t) { t.label = QString(); }, TableColumn::Label,
+                 QString(), false},
+        CellCase{"WholeBpm", [](Track& t) { t.bpm = 128.0; }, TableColumn::Bpm, u"128"_s, false},
+        CellCase{"HalfBpm", [](Track& t) { t.bpm = 127.5; }, TableColumn::Bpm, u"127.5"_s, false},
+        CellCase{"NoBpm", [](Track&) {}, TableColumn::Bpm, kDash, true},
+        CellCase{"Lufs", [](Track& t) { t.lufsIntegrated = -8.04; }, TableColumn::Lufs, u"-8.0"_s,
+                 false},
+        // printf rounds the binary value: 1.25 is exact and goes to even.
+        CellCase{"LraTie", [](Track& t) { t.lufsRange = 1.25; }, TableColumn::Lra, u"1.2"_s, false},
+        CellCase{"CrestTie", [](Track& t) { t.crestFactor = -8.25; }, TableColumn::Crest, u"-8.2"_s,
+                 false},
+        CellCase{"NoRms", [](Track&) {}, TableColumn::Rms, kDash, true},
+        CellCase{"YearWithoutGrouping", [](Track& t) { t.year = 2025; }, TableColumn::Year, u"2025"_s,
+                 false},
+        CellCase{"Camelot", [](Track& t) { t.musicalKey = QStringLiteral("A minor"); },
+                 TableColumn::Camelot, u"8A"_s, false},
+        CellCase{"NoCamelotForOddKey", [](Track& t) { t.musicalKey = QStringLiteral("weird"); },
+                 TableColumn::Camelot, kDash, true},
+        CellCase{"ZeroDurationIsPresent", [](Track& t) { t.durationSeconds = 0.0; },
+                 TableColumn::Duration, kDash, false},
+        CellCase{"Duration", [](Track& t) { t.durationSeconds = 185.9; }, TableColumn::Duration,
+                 u"3:05"_s, false},
+        CellCase{"TypeWithoutExtension", [](Track& t) { t.filePath = QStringLiteral("/m/noext"); },
+                 TableColumn::FileType, QString(), false},
+        CellCase{"Type", [](Track&) {}, TableColumn::FileType, u"WAV"_s, false},
+        CellCase{"NoTitleStaysEmpty", [](Track& t) { t.title.reset(); }, TableColumn::Title,
+                 QString(), true},
+        CellCase{"AddedNotStrictAsStored",
+                 [](Track& t) { t.createdAt = QStringLiteral("2025-03-01T00:30:00.250Z"); },
+                 TableColumn::Added, u"2025-03-01T00:30:00.250Z"_s, false}),
+    [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+
+TEST(LibraryTableColumns, AddedDatesAreShortDatesInTheUsersZone)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QTimeZone newYork("America/New_York");
+    ASSERT_TRUE(newYork.isValid());
+    EXPECT_EQ(formatAddedDate(QStringLiteral("2025-03-01T00:30:00Z"), us, newYork),
+              us.toString(QDate(2025, 2, 28), QLocale::ShortFormat));
+    EXPECT_EQ(formatAddedDate(QStringLiteral("2025-03-01T00:30:00Z"), us, QTimeZone::utc()),
+              us.toString(QDate(2025, 3, 1), QLocale::ShortFormat));
+    for (const QString& stored : {u"2025-03-01 00:30:00Z"_s, u"2025-03-01"_s, u"2025-03-01T00:30Z"_s,
+                                  u"2025-03-01T00:30:00"_s, u"yesterday"_s, QString()}) {
+        EXPECT_EQ(formatAddedDate(stored, us, newYork), stored);
+    }
+}
+
+TEST(LibraryTableColumns, LayoutIsStoredByColumnId)
+{
+    ColumnLayout layout = defaultColumnLayout();
+    std::swap(layout[1], layout[2]);  // Artist before Title
+    layout[3].visible = true;          // Mix Type shown
+    layout[4].width = 333;
+    EXPECT_EQ(decodeColumnLayout(encodeColumnLayout(layout)), layout);
+
+    // Unknown ids and repeats go, missing columns come back in their place, widths are clamped.
+    const ColumnLayout read = decodeColumnLayout(QStringLiteral(
+        R"({"columns":[{"id":"title","visible":false,"width":5},{"id":"nope"},)"
+        R"({"id":"title","visible":true},{"id":"waveform","width":900}]})"));
+    ASSERT_EQ(read.size(), size_t(kTableColumnCount));
+    EXPECT_EQ(read[0].column, TableColumn::Artwork);
+    EXPECT_EQ(read[1], (ColumnLayoutEntry{TableColumn::Title, false, 120}));
+    EXPECT_EQ(read[2].column, TableColumn::Artist);
+    const auto waveform = std::find_if(read.begin(), read.end(), [](const ColumnLayoutEntry& e) {
+        return e.column == TableColumn::Waveform;
+    });
+    EXPECT_EQ(waveform->width, 140);
+    EXPECT_EQ(decodeColumnLayout(QStringLiteral("not json")), defaultColumnLayout());
+}
+
+// --- the model ---
+
+class LibraryTableModelTest : public testing::Test {
+protected:
+    TrackList list;
+    LibraryTableModel model{list};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+
+    QStringList rowIds() const
+    {
+        QStringList ids;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            ids << model.trackIdAt(row);
+        }
+        return ids;
+    }
+    static void turn() { QCoreApplication::processEvents(); }
+};
+
+TEST_F(LibraryTableModelTest, RowsAreTheFirstRowLimitDisplayedTracks)
+{
+    list.replaceAll(tracks(1200));
+    turn();
+    EXPECT_EQ(model.displayedCount(), 1200);
+    EXPECT_EQ(model.rowCount(), 500);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.setRowLimit(1000);
+    EXPECT_EQ(model.rowCount(), 1000);
+    EXPECT_EQ(inserted.count(), 1) << "growing the limit appends rows, no reset";
+    model.setRowLimit(5000);
+    EXPECT_EQ(model.rowCount(), 1200);
+
+    model.setDisplayedIds({u"7"_s, u"gone"_s, u"3"_s, u"5"_s});
+    EXPECT_EQ(rowIds(), (QStringList{u"7"_s, u"3"_s, u"5"_s})) << "ids the list lacks are left out";
+    EXPECT_EQ(model.displayedPosition(QStringLiteral("5")), 2);
+    EXPECT_EQ(model.displayedPosition(QStringLiteral("9")), -1);
+    model.showAllTracks();
+    EXPECT_EQ(model.displayedCount(), 1200);
+}
+
+TEST_F(LibraryTableModelTest, ABurstOfChangesIsOneUpdatePerTurn)
+{
+    list.replaceAll(tracks(600));
+    turn();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    for (int i = 0; i < 3; ++i) {
+        list.replace(track(QStringLiteral("4"), [i](Track& t) { t.bpm = 120 + i; }));
+    }
+    list.replace(track(QStringLiteral("550"), [](Track& t) { t.bpm = 99; }));  // not a row
+    EXPECT_EQ(changed.count(), 0) << "folded into the next turn";
+    turn();
+    ASSERT_EQ(changed.count(), 1) << "one changed row, one dataChanged";
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 4);
+    EXPECT_EQ(model.index(4, int(TableColumn::Bpm)).data().toString(), QStringLiteral("122"));
+    EXPECT_EQ(resets.count(), 0);
+
+    list.remove(QStringLiteral("0"));
+    list.append(track(QStringLiteral("new")));
+    turn();
+    EXPECT_EQ(resets.count(), 1) << "inserts and removals: one reset";
+    EXPECT_EQ(model.trackIdAt(0), QStringLiteral("1"));
+    EXPECT_EQ(model.displayedIds().last(), QStringLiteral("new"));
+}
+
+struct IconCase {
+    const char* name;
+    std::function<void(Track&)> adjust;
+    bool current;
+    bool playing;
+    RowStatusIcon icon;
+    QString tooltip;
+};
+
+class StatusIcons : public testing::TestWithParam<IconCase> {};
+
+TEST_P(StatusIcons, PlayingOverPausedOverDeniedOverUnreachableOverFailed)
+{
+    const Track t = track(QStringLiteral("T"), GetParam().adjust);
+    EXPECT_EQ(LibraryTableModel::statusIcon(t, GetParam().current, GetParam().playing),
+              GetParam().icon);
+    EXPECT_EQ(LibraryTableModel::titleTooltip(t), GetParam().tooltip);
+}
+
+const auto denied = [](Track& t) {
+    t.analysisStatus = AnalysisStatus::Failed;
+    t.analysisFailureReason = texts::kReasonPermissionDenied;
+};
+const auto unreachable = [](Track& t) { t.analysisStatus = AnalysisStatus::Unreachable; };
+const auto failed = [](Track& t) { t.analysisStatus = AnalysisStatus::Failed; };
+const QString kAdvice =
+    u"QUELTO doesn't have permission to read this file. Check the file's permissions."_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StatusIcons,
+    testing::Values(
+        IconCase{"Playing", denied, true, true, RowStatusIcon::Playing, kAdvice},
+        IconCase{"Paused", unreachable, true, false, RowStatusIcon::Paused, u"Unreachable"_s},
+        IconCase{"Denied", denied, false, true, RowStatusIcon::PermissionDenied, kAdvice},
+        IconCase{"Unreachable", unreachable, false, false, RowStatusIcon::Unreachable,
+                 u"Unreachable"_s},
+        IconCase{"UnreachableWithReason",
+                 [](Track& t) {
+                     t.analysisStatus = AnalysisStatus::Unreachable;
+                     t.analysisFailureReason = texts::kReasonNotLocated;
+                 },
+                 false, false, RowStatusIcon::Unreachable, texts::kReasonNotLocated},
+        IconCase{"Failed", failed, false, false, RowStatusIcon::Failed, u"Failed"_s},
+        IconCase{"DeniedOnlyExactly",
+                 [](Track& t) {
+                     t.analysisStatus = AnalysisStatus::Failed;
+                     t.analysisFailureReason = QStringLiteral("TCC_denied");
+                 },
+                 false, false, RowStatusIcon::Failed, u"TCC_denied"_s},
+        IconCase{"CompletedKeepsNoTooltip",
+                 [](Track& t) { t.analysisFailureReason = QStringLiteral("old reason"); }, false,
+                 false, RowStatusIcon::None, QString()}),
+    [](const testing::TestParamInfo<IconCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LibraryTableModelTest, TheCurrentTrackRepaintsOnlyItsRows)
+{
+    list.replaceAll(tracks(10));
+    turn();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setCurrentTrackId(QStringLiteral("3"));
+    model.setPlaying(true);
+    model.setCurrentTrackId(QStringLiteral("5"));
+    ASSERT_EQ(changed.count(), 4);  // 3 on, 3 playing, 3 off, 5 on
+    EXPECT_EQ(changed[3][0].value<QModelIndex>().row(), 5);
+    const QModelIndex title = model.index(5, int(TableColumn::Title));
+    EXPECT_EQ(title.data(LibraryTableModel::StatusIconRole).toInt(), int(RowStatusIcon::Playing));
+    EXPECT_TRUE(title.data(LibraryTableModel::IsCurrentRole).toBool());
+    EXPECT_EQ(title.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Title 5, Playing"));
+    EXPECT_FALSE(model.index(3, 0).data(LibraryTableModel::IsCurrentRole).toBool());
+}
+
+TEST_F(LibraryTableModelTest, HeaderClicksOnlyAskForASort)
+{
+    list.replaceAll(tracks(3));
+    turn();
+    QSignalSpy asked(&model, &LibraryTableModel::sortRequested);
+    model.sort(int(TableColumn::Bpm), Qt::DescendingOrder);
+    model.sort(int(TableColumn::Waveform), Qt::AscendingOrder);  // not sortable
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked[0][0].toString(), QStringLiteral("bpm"));
+    EXPECT_EQ(rowIds(), (QStringList{u"0"_s, u"1"_s, u"2"_s}));
+}
+
+}  // namespace
+}  // namespace quelto::library

@@ -1,0 +1,204 @@
+#include "library/views/library_table_pane.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include "import/import_session_store.h"
+#include "library/library_table_model.h"
+#include "library/library_texts.h"
+#include "library/track_list.h"
+#include "library/views/library_track_table.h"
+#include "ui/info_strip.h"
+#include "ui/ui_test_support.h"
+
+namespace quelto::library {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+using analysis::AnalysisStatus;
+
+QAbstractButton* button(QWidget* strip, const QString& title)
+{
+    return ui::test::buttonTitled(strip, title);
+}
+
+class LibraryTablePaneTest : public testing::Test {
+protected:
+    LibraryTablePaneTest()
+    {
+        LibraryTablePane::Actions actions;
+        actions.importPaths = [this](const QStringList& p) { calls << u"import "_s + p.join(u','); };
+        actions.removeTracks = [this](const QStringList& p) { calls << u"remove "_s + p.join(u','); };
+        actions.showMissing = [this](const QStringList& p) { calls << u"show "_s + p.join(u','); };
+        actions.narrowToVolume = [this](const std::optional<QString>& v) {
+            calls << u"volume "_s + v.value_or(QStringLiteral("-"));
+        };
+        actions.clearAllFilters = [this] { calls << QStringLiteral("clear"); };
+        actions.dropPaths = [this](const QStringList& p) { calls << u"drop "_s + p.join(u','); };
+        actions.mounts = [] { return MountTable(); };
+        pane = std::make_unique<LibraryTablePane>(list, model, &session, actions);
+        pane->resize(1000, 700);
+        pane->show();
+    }
+
+    void fill(int count, const std::function<void(int, storage::Track&)>& adjust = {})
+    {
+        std::vector<storage::Track> tracks;
+        for (int i = 0; i < count; ++i) {
+            storage::Track t;
+            t.id = storage::TrackId{QStringLiteral("T%1").arg(i)};
+            t.filePath = QStringLiteral("/home/u/%1.wav").arg(i);
+            t.analysisStatus = AnalysisStatus::Completed;
+            if (adjust) {
+                adjust(i, t);
+            }
+            tracks.push_back(t);
+        }
+        list.replaceAll(std::move(tracks));
+        QTest::qWait(1);  // the pane follows on the next turn
+    }
+
+    TrackList list;
+    LibraryTableModel model{list};
+    import::ImportSessionStore session;
+    QStringList calls;
+    std::unique_ptr<LibraryTablePane> pane;
+};
+
+TEST_F(LibraryTablePaneTest, PagingBarAndCountLine)
+{
+    fill(0);
+    EXPECT_EQ(pane->countText(), QStringLiteral("0 tracks"));
+    EXPECT_TRUE(pane->pagingButtonTitles().isEmpty());
+    fill(1);
+    EXPECT_EQ(pane->countText(), QStringLiteral("1 track"));
+    pane->setHasActiveFilters(true);
+    EXPECT_EQ(pane->countText(), QStringLiteral("1 of 1 tracks"));
+    pane->setStatusOverride(QStringLiteral("Working…"));
+    EXPECT_EQ(pane->countText(), QStringLiteral("Working…"));
+    pane->setStatusOverride(std::nullopt);
+    pane->setHasActiveFilters(false);
+
+    fill(501);
+    EXPECT_EQ(pane->pagingButtonTitles(), QStringList{u"Show remaining 1"_s});
+    fill(1001);
+    EXPECT_EQ(pane->pagingButtonTitles(), (QStringList{u"Load 500 more"_s, u"Show all (1001)"_s}));
+    QTest::mouseClick(button(pane->pagingBar(), QStringLiteral("Load 500 more")), Qt::LeftButton);
+    QTest::qWait(1);
+    EXPECT_EQ(model.rowLimit(), 1000);
+    EXPECT_EQ(pane->pagingButtonTitles(), QStringList{u"Show remaining 1"_s});
+    EXPECT_EQ(pane->countText(), QStringLiteral("1001 tracks")) << "the whole list, not the rows";
+}
+
+TEST_F(LibraryTablePaneTest, NoMatchStateWhenFiltersLeaveNothing)
+{
+    fill(1);
+    pane->setHasActiveFilters(true);
+    model.setDisplayedIds({});
+    ASSERT_TRUE(pane->isShowingNoMatches());
+    EXPECT_EQ(pane->noMatchDetail(),
+              QStringLiteral("1 track in your library is hidden by the active filters."));
+    EXPECT_TRUE(pane->pagingButtonTitles().isEmpty());
+    model.showAllTracks();
+    EXPECT_FALSE(pane->isShowingNoMatches());
+}
+
+TEST_F(LibraryTablePaneTest, PermissionAndDriveStripsFollowTheLibrary)
+{
+    EXPECT_FALSE(pane->permissionStrip()->isVisible());
+    fill(4, [](int i, storage::Track& t) {
+        if (i < 3) {
+            t.analysisStatus = AnalysisStatus::Failed;
+            t.analysisFailureReason = texts::kReasonPermissionDenied;
+        } else {
+            t.analysisStatus = AnalysisStatus::Unreachable;
+            t.filePath = QStringLiteral("/mnt/Crate/x.wav");
+        }
+    });
+    ASSERT_TRUE(pane->permissionStrip()->isVisible());
+    EXPECT_EQ(pane->permissionStrip()->text(),
+              QStringLiteral("QUELTO doesn't have permission to read 3 tracks."));
+    ASSERT_EQ(pane->driveStrips().size(), 1u);
+    ui::InfoStrip* drive = pane->driveStrips()[0];
+    EXPECT_EQ(drive->text(), QStringLiteral("Drive \"Crate\" disconnected \u2013 1 track unavailable."));
+    QTest::mouseClick(button(drive, QStringLiteral("Show Tracks")), Qt::LeftButton);
+    EXPECT_EQ(calls.last(), QStringLiteral("volume Crate"));
+    pane->setVolumeFilter(QStringLiteral("CRATE"));
+    QTest::mouseClick(button(pane->driveStrips()[0], QStringLiteral("Show All")), Qt::LeftButton);
+    EXPECT_EQ(calls.last(), QStringLiteral("volume -"));
+}
+
+TEST_F(LibraryTablePaneTest, ScanStripsActOnTheirPrompts)
+{
+    session.setWatchImportPrompt(import::WatchImportPrompt{{u"/w/a.wav"_s}, QStringLiteral("1 new")});
+    session.setWatchMissingPrompt(import::WatchMissingPrompt{
+        QStringLiteral("2 missing"), {storage::TrackId{u"T1"_s}, storage::TrackId{u"T2"_s}}});
+    ASSERT_TRUE(pane->newFilesStrip()->isVisible());
+    ASSERT_TRUE(pane->missingFilesStrip()->isVisible());
+
+    QTest::mouseClick(button(pane->missingFilesStrip(), QStringLiteral("Show")), Qt::LeftButton);
+    EXPECT_EQ(calls.last(), QStringLiteral("show T1,T2"));
+    EXPECT_TRUE(session.watchMissingPrompt()) << "Show keeps the prompt";
+    QTest::mouseClick(button(pane->missingFilesStrip(), QStringLiteral("Remove")), Qt::LeftButton);
+    EXPECT_EQ(calls.last(), QStringLiteral("remove T1,T2"));
+    EXPECT_FALSE(session.watchMissingPrompt());
+    EXPECT_FALSE(pane->missingFilesStrip()->isVisible());
+
+    QTest::mouseClick(button(pane->newFilesStrip(), QStringLiteral("Import")), Qt::LeftButton);
+    EXPECT_EQ(calls.last(), QStringLiteral("import /w/a.wav"));
+    EXPECT_FALSE(session.watchImportPrompt());
+}
+
+TEST_F(LibraryTablePaneTest, DropsTakeLocalFilesOnly)
+{
+    EXPECT_EQ(LibraryTablePane::localPaths({QUrl(QStringLiteral("file:///m/a.wav")),
+                                            QUrl(QStringLiteral("smb://nas/share/b.wav")),
+                                            QUrl(QStringLiteral("https://x.org/c.wav")),
+                                            QUrl(QStringLiteral("file://nas/share/d.wav")),
+                                            QUrl(QStringLiteral("file:///m/Folder"))}),
+              (QStringList{u"/m/a.wav"_s, u"/m/Folder"_s}));
+
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://x.org/c.wav"))});
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &remote,
+                            Qt::LeftButton, {});
+    QCoreApplication::sendEvent(pane.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_FALSE(pane->isDropHighlighted());
+
+    QMimeData local;
+    local.setUrls({QUrl(QStringLiteral("file:///m/a.wav")), QUrl(QStringLiteral("smb://n/b"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &local, Qt::LeftButton,
+                          {});
+    QCoreApplication::sendEvent(pane.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(pane->isDropHighlighted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &local, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(pane.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_FALSE(pane->isDropHighlighted());
+    EXPECT_EQ(calls.last(), QStringLiteral("drop /m/a.wav"));
+}
+
+TEST_F(LibraryTablePaneTest, AScrollRequestRaisesTheLimitForItsTrack)
+{
+    fill(3000);
+    pane->scrollToTrack(QStringLiteral("T1200"));
+    EXPECT_EQ(model.rowLimit(), 1700);
+    pane->scrollToTrack(QStringLiteral("T2800"));
+    EXPECT_EQ(model.rowLimit(), 3000);
+    model.setRowLimit(500);
+    pane->scrollToTrack(QStringLiteral("T100"));
+    EXPECT_EQ(model.rowLimit(), 500);
+    pane->scrollToTrack(QStringLiteral("hidden"));
+    EXPECT_EQ(model.rowLimit(), 500);
+}
+
+}  // namespace
+}  // namespace quelto::library
