@@ -79,7 +79,30 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The index: every track's filter values, built when the engine first lists the library.
+// The index alone: every track's filter values, texts shared through one pool.
+void BM_FilterKeys(benchmark::State& state)
+{
+    const TrackList& live = fixture().live;
+    double megabytes = 0;
+    for (auto _ : state) {
+        const double before = heapMegabytes();
+        QSet<QString> pool;
+        std::vector<quelto::library::TrackFilterKeys> keys;
+        keys.reserve(static_cast<size_t>(live.size()));
+        for (const Track& track : live.tracks()) {
+            keys.push_back(quelto::library::TrackFilterKeys::of(track, &pool));
+        }
+        megabytes = heapMegabytes() - before;
+        benchmark::DoNotOptimize(keys.data());
+        state.PauseTiming();
+        keys.clear();
+        state.ResumeTiming();
+    }
+    state.counters["index_MB"] = megabytes;
+}
+BENCHMARK(BM_FilterKeys)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The first listing of a new engine: the index, the title sort keys and the sorted order.
 void BM_IndexBuild(benchmark::State& state)
 {
     fixture();
@@ -93,7 +116,7 @@ void BM_IndexBuild(benchmark::State& state)
         engine.reset();
         state.ResumeTiming();
     }
-    state.counters["index_MB"] = megabytes;
+    state.counters["index_and_title_keys_MB"] = megabytes;
 }
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -105,6 +128,7 @@ void BM_NewSortColumn(benchmark::State& state)
         state.PauseTiming();
         auto engine = makeEngine();
         engine->setSortOrder({});
+        engine->setCollationLocale(QLocale(QLocale::English, QLocale::UnitedStates));  // no keys yet
         state.ResumeTiming();
         engine->setSortOrder({TrackComparator{key, SortDirection::Forward}});
         benchmark::DoNotOptimize(engine->displayedCount());

@@ -25,6 +25,7 @@ struct LibraryBrowserEngine::ListIndex {
     // The text keys of orderFor's comparators (null for numeric ones), resolved once.
     std::vector<const std::vector<TextSortKey>*> resolved;
     QSet<QString> changedIds;  // rows changed since the last flush, by id
+    QSet<QString> textPool;    // texts shared between the keys of many tracks
 
     int size() const { return list ? list->size() : 0; }
 };
@@ -316,10 +317,11 @@ void LibraryBrowserEngine::ensureBuilt(ListIndex& index)
     index.textKeys.clear();
     index.orderValid = false;
     index.changedIds.clear();
+    index.textPool.clear();
     if (index.list) {
         index.keys.reserve(static_cast<size_t>(index.list->size()));
         for (const Track& track : index.list->tracks()) {
-            index.keys.push_back(TrackFilterKeys::of(track));
+            index.keys.push_back(TrackFilterKeys::of(track, &index.textPool));
         }
     }
     index.built = true;
@@ -417,7 +419,7 @@ void LibraryBrowserEngine::onInserted(ListIndex& index, int first, int last)
         const int count = last - first + 1;
         std::vector<TrackFilterKeys> added;
         for (int row = first; row <= last; ++row) {
-            added.push_back(TrackFilterKeys::of(list.at(row)));
+            added.push_back(TrackFilterKeys::of(list.at(row), &index.textPool));
         }
         index.keys.insert(index.keys.begin() + first, std::make_move_iterator(added.begin()),
                           std::make_move_iterator(added.end()));
@@ -439,14 +441,7 @@ void LibraryBrowserEngine::onInserted(ListIndex& index, int first, int last)
             }
         }
     }
-    if (index.isLive) {
-        liveTracksChanged();
-    }
-    if (!index.changedIds.isEmpty()) {
-        flushChangedRows();
-    } else if (&index == &sourceIndex()) {
-        recompute();
-    }
+    rowsAddedOrRemoved(index);
 }
 
 void LibraryBrowserEngine::onRemoved(ListIndex& index, int first, int last)
@@ -470,9 +465,15 @@ void LibraryBrowserEngine::onRemoved(ListIndex& index, int first, int last)
             index.order = std::move(kept);
         }
     }
+    rowsAddedOrRemoved(index);
+}
+
+void LibraryBrowserEngine::rowsAddedOrRemoved(ListIndex& index)
+{
     if (index.isLive) {
         liveTracksChanged();
     }
+    // Rows changed earlier are looked up by id now that the rows have shifted.
     if (!index.changedIds.isEmpty()) {
         flushChangedRows();
     } else if (&index == &sourceIndex()) {
@@ -514,7 +515,7 @@ void LibraryBrowserEngine::flushChangedRows()
                 continue;
             }
             const Track& track = list.at(row);
-            index->keys[static_cast<size_t>(row)] = TrackFilterKeys::of(track);
+            index->keys[static_cast<size_t>(row)] = TrackFilterKeys::of(track, &index->textPool);
             for (auto& [key, keys] : index->textKeys) {
                 keys[static_cast<size_t>(row)] = m_collation->sortKey(sortText(track, key));
             }

@@ -134,6 +134,7 @@ private:
     void onReset(ListIndex& index);
     void onInserted(ListIndex& index, int first, int last);
     void onRemoved(ListIndex& index, int first, int last);
+    void rowsAddedOrRemoved(ListIndex& index);
     void onDataChanged(ListIndex& index, int first, int last);
     void flushChangedRows();
     void liveTracksChanged();

@@ -68,6 +68,24 @@ std::optional<QStringList> textList(const QVariant& value)
     return texts;
 }
 
+// The value filters that a "needs action" notice replaces.
+void clearValueFilters(LibraryFilterState& s)
+{
+    s.labelFilters.clear();
+    s.selectedKeys.clear();
+    s.selectedCamelotKeys.clear();
+    s.selectedYears.clear();
+    s.selectedBpmBucket.reset();
+    s.selectedLufsBucket.reset();
+    s.selectedDurationBucket.reset();
+    s.selectedMinRating.reset();
+    s.selectedGenres.clear();
+    s.selectedOwnWork.reset();
+    s.selectedFileTypes.clear();
+    s.selectedMixTypes.clear();
+    s.artistFilters.clear();
+}
+
 }  // namespace
 
 const QStringList& keyRootOptions()
@@ -96,20 +114,8 @@ void clearAllFilters(LibraryFilterState& s)
 {
     s.searchQuery.clear();
     s.debouncedSearchQuery.clear();
-    s.labelFilters.clear();
-    s.selectedKeys.clear();
-    s.selectedCamelotKeys.clear();
-    s.selectedYears.clear();
-    s.selectedBpmBucket.reset();
-    s.selectedLufsBucket.reset();
-    s.selectedDurationBucket.reset();
-    s.selectedMinRating.reset();
+    clearValueFilters(s);
     s.selectedPlayedFilter.reset();
-    s.selectedOwnWork.reset();
-    s.selectedFileTypes.clear();
-    s.selectedMixTypes.clear();
-    s.selectedGenres.clear();
-    s.artistFilters.clear();
     s.selectedActionFilter.reset();
     s.unreachableVolumeFilter.reset();
     s.activeTagFilter.clear();
@@ -234,19 +240,7 @@ bool applyActionFilterNotice(LibraryFilterState& s, const QVariantMap& userInfo)
     if (!filter) {
         return false;
     }
-    s.labelFilters.clear();
-    s.selectedKeys.clear();
-    s.selectedCamelotKeys.clear();
-    s.selectedYears.clear();
-    s.selectedBpmBucket.reset();
-    s.selectedLufsBucket.reset();
-    s.selectedDurationBucket.reset();
-    s.selectedMinRating.reset();
-    s.selectedGenres.clear();
-    s.selectedOwnWork.reset();
-    s.selectedFileTypes.clear();
-    s.selectedMixTypes.clear();
-    s.artistFilters.clear();
+    clearValueFilters(s);
     s.selectedActionFilter = filter;
     return true;
 }

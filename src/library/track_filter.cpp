@@ -1,5 +1,7 @@
 #include "library/track_filter.h"
 
+#include <algorithm>
+
 #include "values/musical_keys.h"
 #include "watch/volume_path.h"
 
@@ -48,10 +50,38 @@ bool anyIn(const QStringList& values, const QSet<T>& selection)
 
 QString searchFolded(const QString& text)
 {
-    return text.toLower().normalized(QString::NormalizationForm_C);
+    QString lower = text.toLower();
+    // Plain ASCII is already composed; only other texts pay for the normalisation.
+    const bool ascii = std::all_of(lower.cbegin(), lower.cend(),
+                                   [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? lower : lower.normalized(QString::NormalizationForm_C);
 }
 
-TrackFilterKeys TrackFilterKeys::of(const Track& track)
+namespace {
+
+void intern(QString& text, QSet<QString>* pool)
+{
+    if (!pool || text.isEmpty()) {
+        return;
+    }
+    const auto found = pool->constFind(text);
+    if (found != pool->constEnd()) {
+        text = *found;
+    } else {
+        pool->insert(text);
+    }
+}
+
+void intern(std::optional<QString>& text, QSet<QString>* pool)
+{
+    if (text) {
+        intern(*text, pool);
+    }
+}
+
+}  // namespace
+
+TrackFilterKeys TrackFilterKeys::of(const Track& track, QSet<QString>* pool)
 {
     TrackFilterKeys keys;
     bool first = true;
@@ -75,6 +105,16 @@ TrackFilterKeys TrackFilterKeys::of(const Track& track)
         keys.bpmLow = bucket->low;
     }
     keys.fileType = track.fileType();
+    if (pool) {
+        intern(keys.labelLower, pool);
+        intern(keys.genreTrimmed, pool);
+        for (QString& name : keys.artistNames) {
+            intern(name, pool);
+        }
+        intern(keys.keyRoot, pool);
+        intern(keys.camelot, pool);
+        intern(keys.fileType, pool);
+    }
     return keys;
 }
 

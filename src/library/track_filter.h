@@ -33,7 +33,9 @@ struct TrackFilterKeys {
     std::optional<qint64> bpmLow;
     QString fileType;
 
-    static TrackFilterKeys of(const storage::Track& track);
+    // `pool`, when given, shares equal texts between the keys of many tracks (labels, genres,
+    // names, keys and file types repeat across a library).
+    static TrackFilterKeys of(const storage::Track& track, QSet<QString>* pool = nullptr);
 };
 
 // Whether a track's searched fields contain an already searchFolded query.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/filter_fixtures.h"
+
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,34 +19,13 @@ namespace {
 
 using analysis::AnalysisStatus;
 using storage::Track;
-using Ids = std::vector<std::string>;
+using test::Ids;
 
-QSet<QString> set(std::initializer_list<const char*> items)
-{
-    QSet<QString> out;
-    for (const char* item : items) {
-        out.insert(QString::fromLatin1(item));
-    }
-    return out;
-}
+QSet<QString> set(std::initializer_list<const char*> items) { return test::textSet(items); }
 
-Ids ids(const QStringList& list)
-{
-    Ids out;
-    for (const QString& id : list) {
-        out.push_back(id.toStdString());
-    }
-    return out;
-}
+Ids ids(const QStringList& list) { return test::idsOf(list); }
 
-Ids ids(const std::vector<Track>& tracks)
-{
-    Ids out;
-    for (const Track& t : tracks) {
-        out.push_back(t.id.value.toStdString());
-    }
-    return out;
-}
+Ids ids(const std::vector<Track>& tracks) { return test::idsOf(tracks); }
 
 Track titled(const QString& id, const QString& title)
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/filter_fixtures.h"
+
 #include <QTemporaryDir>
 
 #include "platform/preferences.h"
@@ -11,14 +13,7 @@
 namespace quelto::library {
 namespace {
 
-QSet<QString> set(std::initializer_list<const char*> items)
-{
-    QSet<QString> out;
-    for (const char* item : items) {
-        out.insert(QString::fromLatin1(item));
-    }
-    return out;
-}
+QSet<QString> set(std::initializer_list<const char*> items) { return test::textSet(items); }
 
 QString text(const char16_t* s) { return QString::fromUtf16(s); }
 

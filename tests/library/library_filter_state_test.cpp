@@ -4,19 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/filter_fixtures.h"
+
 namespace quelto::library {
 namespace {
 
 QString text(const char16_t* s) { return QString::fromUtf16(s); }
 
-QSet<QString> set(std::initializer_list<const char*> items)
-{
-    QSet<QString> out;
-    for (const char* item : items) {
-        out.insert(QString::fromLatin1(item));
-    }
-    return out;
-}
+QSet<QString> set(std::initializer_list<const char*> items) { return test::textSet(items); }
 
 TEST(FilterStateSignature, FreshStateHasEighteenEmptySegments)
 {

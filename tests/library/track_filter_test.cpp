@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/filter_fixtures.h"
+
 #include <QCoreApplication>
 #include <QSignalSpy>
 
@@ -16,16 +18,9 @@ namespace {
 
 using analysis::AnalysisStatus;
 using storage::Track;
-using Ids = std::vector<std::string>;
+using test::Ids;
 
-QSet<QString> set(std::initializer_list<const char*> items)
-{
-    QSet<QString> out;
-    for (const char* item : items) {
-        out.insert(QString::fromLatin1(item));
-    }
-    return out;
-}
+QSet<QString> set(std::initializer_list<const char*> items) { return test::textSet(items); }
 
 Track track(const char* id, const std::function<void(Track&)>& fill = {})
 {
@@ -41,23 +36,9 @@ Track track(const char* id, const std::function<void(Track&)>& fill = {})
     return t;
 }
 
-Ids ids(const std::vector<Track>& tracks)
-{
-    Ids out;
-    for (const Track& t : tracks) {
-        out.push_back(t.id.value.toStdString());
-    }
-    return out;
-}
+Ids ids(const std::vector<Track>& tracks) { return test::idsOf(tracks); }
 
-Ids ids(const QStringList& list)
-{
-    Ids out;
-    for (const QString& id : list) {
-        out.push_back(id.toStdString());
-    }
-    return out;
-}
+Ids ids(const QStringList& list) { return test::idsOf(list); }
 
 // A fixed little library that the pipeline cases filter.
 std::vector<Track> library()
