@@ -70,7 +70,8 @@ QSize ActiveFilterPill::sizeHint() const
 {
     const QFontMetrics fm(labelFont());
     const int symbol = symbolSize();
-    int width = kPaddingH * 2 + fm.horizontalAdvance(m_label) + kGap + symbol;
+    // One spare pixel each side of the text: eliding must never cut a label that was measured.
+    int width = kPaddingH * 2 + fm.horizontalAdvance(m_label) + 2 + kGap + symbol;
     if (m_icon) {
         width += symbol + kGap;
     }

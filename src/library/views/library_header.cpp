@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -19,6 +21,8 @@
 #include "ui/flow_layout.h"
 #include "ui/more_filters_label.h"
 #include "ui/pointing_hand_cursor.h"
+#include "ui/symbols.h"
+#include "ui/theme_environment.h"
 #include "ui/tag_chip.h"
 #include "values/musical_keys.h"
 
@@ -252,7 +256,16 @@ void LibraryHeader::buildToolbar(QHBoxLayout* row)
     m_search->setClearButtonEnabled(true);
     m_search->setMaximumWidth(kSearchMaxWidth);
     m_search->setMinimumWidth(160);
-    m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    QPixmap glass(16 * devicePixelRatio(), 16 * devicePixelRatio());
+    glass.setDevicePixelRatio(devicePixelRatio());
+    glass.fill(Qt::transparent);
+    {
+        QPainter painter(&glass);
+        painter.setRenderHint(QPainter::Antialiasing);
+        ui::symbols::draw(painter, QRectF(0, 0, 16, 16), u"magnifyingglass",
+                          ui::schemeFor(this)->textTertiary, 13);
+    }
+    m_search->addAction(QIcon(glass), QLineEdit::LeadingPosition);
     m_search->setAccessibleName(QStringLiteral("Search"));
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
         // The text at once (the Export tooltip and the pills follow it); the list after a pause.
