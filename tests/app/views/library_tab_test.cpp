@@ -14,6 +14,7 @@
 #include "library/library_filter_persistence.h"
 #include "library/library_table_model.h"
 #include "library/track_list.h"
+#include "support/track_list_fill.h"
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
 #include "platform/preferences.h"
@@ -53,19 +54,8 @@ protected:
     // Tracks "T0".."T<n-1>" titled "Song <n-1-i>", so title order reverses list order.
     void fill(int count, const std::function<void(int, storage::Track&)>& adjust = {})
     {
-        std::vector<storage::Track> tracks;
-        for (int i = 0; i < count; ++i) {
-            storage::Track t;
-            t.id = storage::TrackId{QStringLiteral("T%1").arg(i)};
-            t.filePath = QStringLiteral("/home/u/%1.wav").arg(i);
-            t.title = QStringLiteral("Song %1").arg(count - 1 - i);
-            t.analysisStatus = analysis::AnalysisStatus::Completed;
-            if (adjust) {
-                adjust(i, t);
-            }
-            tracks.push_back(t);
-        }
-        live.replaceAll(std::move(tracks));
+        library::test::fillTrackList(live, count, adjust,
+                                     [count](int i) { return QStringLiteral("Song %1").arg(count - 1 - i); });
     }
 
     QStringList rowIds() const

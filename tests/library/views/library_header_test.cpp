@@ -9,6 +9,7 @@
 
 #include "library/library_browser_engine.h"
 #include "library/track_list.h"
+#include "support/track_list_fill.h"
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
 #include "ui/filter_dropdown.h"
@@ -68,19 +69,7 @@ protected:
 
     void fill(int count, const std::function<void(int, storage::Track&)>& adjust = {})
     {
-        std::vector<storage::Track> tracks;
-        for (int i = 0; i < count; ++i) {
-            storage::Track t;
-            t.id = storage::TrackId{QStringLiteral("T%1").arg(i)};
-            t.filePath = QStringLiteral("/home/u/%1.wav").arg(i);
-            t.title = QStringLiteral("Song %1").arg(i);
-            t.analysisStatus = analysis::AnalysisStatus::Completed;
-            if (adjust) {
-                adjust(i, t);
-            }
-            tracks.push_back(t);
-        }
-        live.replaceAll(std::move(tracks));
+        test::fillTrackList(live, count, adjust);
     }
 
     void choose(const QString& dropdownTitle, const QString& entry)
