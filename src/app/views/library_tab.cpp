@@ -66,6 +66,7 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
     m_engine->setPreferences(&m_preferences);
     m_engine->restoreFilterStateOnce();
     m_model = new library::LibraryTableModel(*m_tracks, this);
+    m_model->setDeletedTracks(trashList());
     m_model->setRowLimit(m_engine->tableRowLimit());
     m_model->setDisplayedIds(m_engine->displayedTrackIds());
 
@@ -179,11 +180,15 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         }
     };
     m_onboarding = new OnboardingPage(preferences, std::move(actions), this);
+    // Recently Deleted lists its tracks even when no live track is left to leave the first run.
     const auto followFirstRun = [this] {
-        m_pane->setFirstRunPage(m_models.canImport() ? m_onboarding : nullptr);
+        const bool firstRun = m_models.canImport() &&
+                              !m_engine->filterState().selectedPlaylist.isRecentlyDeleted();
+        m_pane->setFirstRunPage(firstRun ? m_onboarding : nullptr);
         m_onboarding->setVisible(m_pane->isShowingFirstRun());
     };
     connect(&m_models, &ShellModels::tracksChanged, this, followFirstRun);
+    connect(m_engine, &library::LibraryBrowserEngine::filterStateChanged, this, followFirstRun);
     followFirstRun();
 
     if (m_importSession) {

@@ -291,6 +291,22 @@ TEST_F(LibraryTabTest, RequestsFromElsewhereNarrowTheListWhileAnotherTabShows)
     EXPECT_TRUE(state.libraryArtistFilters().isEmpty());
 }
 
+TEST_F(LibraryTabTest, RecentlyDeletedListsItsTracksWithNoLiveTrackLeft)
+{
+    library::test::fillTrackList(trash, 2);
+    ASSERT_TRUE(tab().isShowingOnboarding());
+    library::LibraryFilterState state = tab().engine().filterState();
+    library::applyScopeChange(state, library::PlaylistSelection::recentlyDeleted());
+    tab().engine().setFilterState(state);
+    EXPECT_FALSE(tab().isShowingOnboarding()) << "the deleted tracks stay restorable";
+    EXPECT_EQ(rowIds(), (QStringList{u"T0"_s, u"T1"_s}));
+    ASSERT_NE(tab().tableModel().trackAt(0), nullptr);
+    EXPECT_EQ(tab().tableModel().trackAt(0)->title, u"Song 0"_s);
+
+    tab().clearAllFilters();
+    EXPECT_TRUE(tab().isShowingOnboarding());
+}
+
 TEST_F(LibraryTabTest, TracksLeavingTheListLeaveTheSelection)
 {
     fill(3);
