@@ -102,7 +102,30 @@ const Track* LibraryTableModel::trackAt(int row) const
     if (row < 0 || row >= m_rowIds.size()) {
         return nullptr;
     }
-    return m_tracks.find(m_rowIds[row]);
+    const Track* track = m_tracks.find(m_rowIds[row]);
+    return track || !m_deletedTracks ? track : m_deletedTracks->find(m_rowIds[row]);
+}
+
+void LibraryTableModel::setDeletedTracks(const TrackList* deleted)
+{
+    if (deleted == m_deletedTracks) {
+        return;
+    }
+    if (m_deletedTracks) {
+        disconnect(m_deletedTracks, nullptr, this, nullptr);
+    }
+    m_deletedTracks = deleted;
+    if (deleted) {
+        // Rare changes: each one rebuilds the rows.
+        const auto structural = [this] {
+            m_structureChanged = true;
+            scheduleFlush();
+        };
+        connect(deleted, &QAbstractItemModel::modelReset, this, structural);
+        connect(deleted, &QAbstractItemModel::rowsInserted, this, structural);
+        connect(deleted, &QAbstractItemModel::rowsRemoved, this, structural);
+        connect(deleted, &QAbstractItemModel::dataChanged, this, structural);
+    }
 }
 
 RowStatusIcon LibraryTableModel::statusIcon(const Track& track, bool isCurrent, bool isPlaying)
@@ -244,7 +267,7 @@ void LibraryTableModel::rebuild()
     if (m_explicitIds) {
         m_displayed.reserve(m_explicitIds->size());
         for (const QString& id : *m_explicitIds) {
-            if (m_tracks.contains(id)) {
+            if (m_tracks.contains(id) || (m_deletedTracks && m_deletedTracks->contains(id))) {
                 m_displayed.append(id);
             }
         }

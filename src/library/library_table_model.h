@@ -48,6 +48,8 @@ public:
     // --- what is shown ---
     // The displayed track ids in display order; ids the list does not hold are left out.
     void setDisplayedIds(const QStringList& ids);
+    // A second list whose tracks may be displayed too (Recently Deleted); not owned, may be null.
+    void setDeletedTracks(const TrackList* deleted);
     // Back to every track of the list, in its order.
     void showAllTracks();
     bool followsAllTracks() const { return !m_explicitIds.has_value(); }
@@ -108,6 +110,7 @@ private:
     void emitRowChanged(int row);
 
     const TrackList& m_tracks;
+    const TrackList* m_deletedTracks = nullptr;
     std::optional<QStringList> m_explicitIds;
     QStringList m_displayed;
     QStringList m_rowIds;

@@ -129,9 +129,11 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             LibraryTab::Links links;
             links.library = context.library().library();
             links.state = &state;
+            links.bus = &bus;
             links.pool = context.database().pool();
             links.peaks = &context.peaksCache();
             links.mounts = [&mounts] { return mounts.table(); };
+            links.mountWatcher = &mounts;
             links.postUnreachable = [&bus](const QString& trackId, const QString& title) {
                 bus.post(note::kTrackUnreachable, {{QStringLiteral("trackID"), trackId},
                                                    {QStringLiteral("title"), title},

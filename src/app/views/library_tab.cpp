@@ -1,20 +1,26 @@
 #include "app/views/library_tab.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 
 #include "analysis/waveform_peaks_cache.h"
+#include "app/app_notifications.h"
 #include "app/main_window_state.h"
 #include "app/shell_models.h"
 #include "app/views/import_panels.h"
 #include "import/bookmark_store.h"
 #include "import/import_session_store.h"
+#include "library/library_browser_engine.h"
 #include "library/library_drop.h"
 #include "library/library_table_model.h"
 #include "library/library_view_model.h"
 #include "library/track_drag.h"
+#include "library/views/library_dialogs.h"
+#include "library/views/library_header.h"
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
 #include "platform/preferences.h"
@@ -43,11 +49,26 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
 {
     if (m_links.library) {
         m_tracks = &m_links.library->tracks();
+        m_engine = new library::LibraryBrowserEngine(*m_links.library, this);
     } else {
-        m_emptyList = std::make_unique<library::TrackList>();
-        m_tracks = m_emptyList.get();
+        if (!m_links.tracks) {
+            m_emptyList = std::make_unique<library::TrackList>();
+        }
+        if (!m_links.trashedTracks) {
+            m_emptyTrash = std::make_unique<library::TrackList>();
+        }
+        m_tracks = m_links.tracks ? m_links.tracks : m_emptyList.get();
+        const library::TrackList* trash =
+            m_links.trashedTracks ? m_links.trashedTracks : m_emptyTrash.get();
+        m_engine = new library::LibraryBrowserEngine(*m_tracks, *trash, this);
     }
+    m_engine->setMountWatcher(m_links.mountWatcher);
+    m_engine->setPreferences(&m_preferences);
+    m_engine->restoreFilterStateOnce();
     m_model = new library::LibraryTableModel(*m_tracks, this);
+    m_model->setDeletedTracks(trashList());
+    m_model->setRowLimit(m_engine->tableRowLimit());
+    m_model->setDisplayedIds(m_engine->displayedTrackIds());
 
     library::LibraryTablePane::Actions paneActions;
     paneActions.importPaths = [this](const QStringList& paths) {
@@ -60,27 +81,57 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         }
     };
     paneActions.removeTracks = [this](const QStringList& ids) {
-        m_missingScanIds.reset();
-        applyNarrowing();
+        editState([](library::LibraryFilterState& state) { state.missingScanIDs.reset(); });
         if (m_links.library) {
             auto running = m_links.library->moveTracksToRecentlyDeleted(QSet<QString>(ids.begin(), ids.end()));
             Q_UNUSED(running);
         }
     };
     paneActions.showMissing = [this](const QStringList& ids) {
-        clearAllFilters();
-        m_missingScanIds = QSet<QString>(ids.begin(), ids.end());
-        applyNarrowing();
+        m_engine->handleShowMissingTracksNotice({{QStringLiteral("trackIDs"), ids}});
     };
     paneActions.narrowToVolume = [this](const std::optional<QString>& volume) {
-        m_volumeFilter = volume;
-        applyNarrowing();
+        editState([&volume](library::LibraryFilterState& state) {
+            state.unreachableVolumeFilter = volume;
+        });
     };
     paneActions.clearAllFilters = [this] { clearAllFilters(); };
     paneActions.dropPaths = [this](const QStringList& paths) { dropPaths(paths); };
     paneActions.revealFile = m_links.revealFile;
     paneActions.mounts = m_links.mounts;
     m_pane = new library::LibraryTablePane(*m_tracks, *m_model, importSession, paneActions, this);
+
+    // The engine decides what is displayed and how many rows the table holds; the table's
+    // paging bar and reveals raise the limit through the model.
+    connect(m_engine, &library::LibraryBrowserEngine::displayedTracksChanged, this,
+            &LibraryTab::followEngine);
+    connect(m_engine, &library::LibraryBrowserEngine::filterStateChanged, this,
+            &LibraryTab::followEngine);
+    connect(m_engine, &library::LibraryBrowserEngine::tableRowLimitChanged, this,
+            [this] { m_model->setRowLimit(m_engine->tableRowLimit()); });
+    connect(m_model, &library::LibraryTableModel::displayedChanged, this, [this] {
+        if (m_model->rowLimit() != m_engine->tableRowLimit()) {
+            m_engine->setTableRowLimit(m_model->rowLimit());
+        }
+    });
+    connect(m_engine, &library::LibraryBrowserEngine::sortOrderChanged, this,
+            &LibraryTab::followSort);
+    connect(m_engine, &library::LibraryBrowserEngine::filterStateChanged, this,
+            &LibraryTab::followSort);
+    connect(m_pane->table(), &library::LibraryTrackTable::sortRequested, this,
+            [this](const QString& columnId, Qt::SortOrder order) {
+                const library::SortDirection direction = order == Qt::AscendingOrder
+                                                             ? library::SortDirection::Forward
+                                                             : library::SortDirection::Reverse;
+                library::TrackSortOrder sort{library::trackSortComparator(columnId, direction)};
+                // The earlier columns break ties, as they did before the click.
+                for (const library::TrackComparator& earlier : m_engine->sortOrder()) {
+                    if (earlier.key != sort.front().key) {
+                        sort.push_back(earlier);
+                    }
+                }
+                m_engine->setSortOrder(sort);
+            });
 
     library::LibraryTrackTable* table = m_pane->table();
     if (m_links.library) {
@@ -129,35 +180,127 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         }
     };
     m_onboarding = new OnboardingPage(preferences, std::move(actions), this);
+    // Recently Deleted lists its tracks even when no live track is left to leave the first run.
     const auto followFirstRun = [this] {
-        m_pane->setFirstRunPage(m_models.canImport() ? m_onboarding : nullptr);
+        const bool firstRun = m_models.canImport() &&
+                              !m_engine->filterState().selectedPlaylist.isRecentlyDeleted();
+        m_pane->setFirstRunPage(firstRun ? m_onboarding : nullptr);
         m_onboarding->setVisible(m_pane->isShowingFirstRun());
     };
     connect(&m_models, &ShellModels::tracksChanged, this, followFirstRun);
+    connect(m_engine, &library::LibraryBrowserEngine::filterStateChanged, this, followFirstRun);
     followFirstRun();
 
     if (m_importSession) {
         // Whatever ends the missing-files prompt ends its narrowing.
         connect(m_importSession, &import::ImportSessionStore::watchMissingPromptChanged, this,
                 [this] {
-                    if (!m_importSession->watchMissingPrompt() && m_missingScanIds) {
-                        m_missingScanIds.reset();
-                        applyNarrowing();
+                    if (!m_importSession->watchMissingPrompt()) {
+                        editState([](library::LibraryFilterState& state) {
+                            state.missingScanIDs.reset();
+                        });
                     }
                 });
     }
-    // A narrowed list follows the library as it changes.
-    const auto followList = [this] {
-        if (m_missingScanIds || m_volumeFilter) {
-            applyNarrowing();
+    if (m_links.bus) {
+        observeRequests(*m_links.bus);
+    }
+    if (MainWindowState* state = m_links.state) {
+        // The label and artist filters are the window's: both sides follow each other.
+        connect(state, &MainWindowState::selectionsChanged, this, [this, state] {
+            if (m_writingSharedFilters) {
+                return;
+            }
+            const library::LibraryFilterState& current = m_engine->filterState();
+            if (current.labelFilters != state->libraryLabelFilters() ||
+                current.artistFilters != state->libraryArtistFilters()) {
+                editState([state](library::LibraryFilterState& s) {
+                    s.labelFilters = state->libraryLabelFilters();
+                    s.artistFilters = state->libraryArtistFilters();
+                });
+            }
+        });
+        connect(m_engine, &library::LibraryBrowserEngine::filterStateChanged, this,
+                &LibraryTab::followSharedFilters);
+        followSharedFilters();
+    }
+    // Tracks that leave their list leave the selection.
+    connect(m_tracks, &QAbstractItemModel::modelReset, this,
+            [this] { pruneSelection(library::TrackListKind::Live); });
+    connect(m_tracks, &QAbstractItemModel::rowsRemoved, this,
+            [this] { pruneSelection(library::TrackListKind::Live); });
+    if (const library::TrackList* trash = trashList()) {
+        connect(trash, &QAbstractItemModel::modelReset, this,
+                [this] { pruneSelection(library::TrackListKind::Trash); });
+        connect(trash, &QAbstractItemModel::rowsRemoved, this,
+                [this] { pruneSelection(library::TrackListKind::Trash); });
+    }
+    followEngine();
+    followSort();
+
+    library::LibraryHeader::Actions headerActions;
+    headerActions.findNewFiles = [this] {
+        auto running = m_models.rescanWatchedFolders(true);
+        Q_UNUSED(running);
+    };
+    headerActions.importTracks = [this] {
+        const QStringList paths =
+            m_chooseFiles ? m_chooseFiles() : chooseFilesAndFolders(window());
+        if (!paths.isEmpty() && m_models.canImport()) {
+            m_models.importPaths(paths);
         }
     };
-    connect(m_tracks, &QAbstractItemModel::modelReset, this, followList);
-    connect(m_tracks, &QAbstractItemModel::rowsInserted, this, followList);
+    m_dialogs = std::make_unique<library::LibraryDialogs>(this, m_links.library, *m_engine);
+    headerActions.createPlaylist = [this] { m_dialogs->askNewPlaylist(); };
+    headerActions.renamePlaylist = [this](const QString& id, const QString& name) {
+        m_dialogs->askRenamePlaylist(id, name);
+    };
+    headerActions.deletePlaylist = [this](const QString& id) { m_dialogs->askDeletePlaylist(id); };
+    // No CSV export exists yet: the Export button stays disabled and says so.
+    m_header = new library::LibraryHeader(*m_engine, std::move(headerActions), this);
+    const auto followWatch = [this] {
+        m_header->setWatchState(m_models.hasWatchedFolders(), m_models.isFindingNewFiles());
+        m_header->setAnalysisInFlight(m_models.isAnalysisInFlight());
+    };
+    connect(&m_models, &ShellModels::watchStateChanged, this, followWatch);
+    connect(&m_models, &ShellModels::analysisInFlightChanged, this, followWatch);
+    followWatch();
+    if (library::LibraryViewModel* library = m_links.library) {
+        const auto followTags = [this, library] {
+            std::vector<std::pair<QString, QString>> tags;
+            for (const storage::Tag& tag : library->allTags()) {
+                tags.emplace_back(tag.id.value, tag.name);
+            }
+            m_header->setTags(std::move(tags));
+        };
+        connect(library, &library::LibraryViewModel::tagsChanged, this, followTags);
+        followTags();
+        const auto followPlaylists = [this, library] {
+            std::vector<std::pair<QString, QString>> playlists;
+            for (const storage::Playlist& playlist : library->allPlaylists()) {
+                playlists.emplace_back(playlist.id.value, playlist.name);
+            }
+            m_header->setPlaylists(std::move(playlists));
+        };
+        connect(library, &library::LibraryViewModel::playlistsChanged, this, followPlaylists);
+        followPlaylists();
+        const auto followTrash = [this, library] {
+            m_header->setTrashedCount(library->trashedTracks().size());
+        };
+        connect(&library->trashedTracks(), &QAbstractItemModel::modelReset, this, followTrash);
+        connect(&library->trashedTracks(), &QAbstractItemModel::rowsInserted, this, followTrash);
+        connect(&library->trashedTracks(), &QAbstractItemModel::rowsRemoved, this, followTrash);
+        followTrash();
+    }
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, m_header, &library::LibraryHeader::focusSearch);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_pane);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_pane, 1);
 }
 
 LibraryTab::~LibraryTab() = default;
@@ -174,48 +317,129 @@ void LibraryTab::setCurrentTrack(const std::optional<QString>& trackId, bool pla
     m_model->setPlaying(playing);
 }
 
-void LibraryTab::clearAllFilters()
+std::optional<QSet<QString>> LibraryTab::missingScanIds() const
 {
-    m_missingScanIds.reset();
-    m_volumeFilter.reset();
-    applyNarrowing();
+    return m_engine->filterState().missingScanIDs;
+}
+
+std::optional<QString> LibraryTab::volumeFilter() const
+{
+    return m_engine->filterState().unreachableVolumeFilter;
+}
+
+void LibraryTab::clearAllFilters() { m_engine->clearAllFilters(); }
+
+const library::TrackList* LibraryTab::trashList() const
+{
+    if (m_links.library) {
+        return &m_links.library->trashedTracks();
+    }
+    return m_links.trashedTracks ? m_links.trashedTracks : m_emptyTrash.get();
+}
+
+void LibraryTab::observeRequests(NotificationBus& bus)
+{
+    bus.observe(note::kClearOnscreenFilters, this, [this](const UserInfo&) { clearAllFilters(); });
+    bus.observe(note::kShowMissingTracks, this, [this](const UserInfo& info) {
+        m_engine->handleShowMissingTracksNotice(info);
+    });
+    bus.observe(note::kApplyActionFilter, this, [this](const UserInfo& info) {
+        m_engine->handleApplyActionFilterNotice(info);
+    });
+    // A label or artist request narrows to it alone, whatever the tab shows at the time.
+    bus.observe(note::kViewTracksForLabel, this, [this](const UserInfo& info) {
+        if (const std::optional<QString> name = textEntry(info, u"labelName")) {
+            editState([&name](library::LibraryFilterState& s) {
+                library::clearAllFilters(s);
+                s.labelFilters = {*name};
+            });
+        }
+    });
+    bus.observe(note::kViewArtistInLibrary, this, [this](const UserInfo& info) {
+        if (const std::optional<QString> name = textEntry(info, u"artistName")) {
+            editState([&name](library::LibraryFilterState& s) {
+                library::clearAllFilters(s);
+                s.artistFilters = {*name};
+            });
+        }
+    });
+    bus.observe(note::kNewPlaylist, this, [this](const UserInfo&) { m_dialogs->askNewPlaylist(); });
+    bus.observe(note::kReExtractAll, this, [this](const UserInfo&) { m_dialogs->askReExtractAll(); });
+}
+
+void LibraryTab::followSharedFilters()
+{
+    MainWindowState* state = m_links.state;
+    const library::LibraryFilterState& current = m_engine->filterState();
+    // The first write must not read the other set back before it is written too.
+    const QScopedValueRollback<bool> writing(m_writingSharedFilters, true);
+    if (state->libraryLabelFilters() != current.labelFilters) {
+        state->setLibraryLabelFilters(current.labelFilters);
+    }
+    if (state->libraryArtistFilters() != current.artistFilters) {
+        state->setLibraryArtistFilters(current.artistFilters);
+    }
+}
+
+void LibraryTab::pruneSelection(library::TrackListKind list)
+{
+    MainWindowState* state = m_links.state;
+    const library::TrackList* tracks = list == library::TrackListKind::Live ? m_tracks : trashList();
+    if (!state || !tracks) {
+        return;
+    }
+    QStringList ids;
+    ids.reserve(tracks->size());
+    for (const storage::Track& track : tracks->tracks()) {
+        ids.append(track.id.value);
+    }
+    if (const std::optional<QSet<QString>> kept = library::pruneSelection(
+            state->librarySelection(), m_engine->filterState().selectedPlaylist, list, ids)) {
+        if (*kept != state->librarySelection()) {
+            state->setLibrarySelection(*kept);
+        }
+    }
 }
 
 void LibraryTab::followMounts()
 {
     m_pane->refreshStrips();
-    if (m_volumeFilter) {
-        applyNarrowing();
+    // The drive filter reads the new table.
+    m_engine->setMountWatcher(m_links.mountWatcher);
+}
+
+void LibraryTab::editState(const std::function<void(library::LibraryFilterState&)>& edit)
+{
+    library::LibraryFilterState state = m_engine->filterState();
+    edit(state);
+    if (!(state == m_engine->filterState())) {
+        m_engine->setFilterState(state);
     }
 }
 
-void LibraryTab::applyNarrowing()
+void LibraryTab::followEngine()
 {
-    m_pane->setVolumeFilter(m_volumeFilter);
-    m_pane->setHasActiveFilters(m_missingScanIds || m_volumeFilter);
-    m_model->setRowLimit(library::kTablePageSize);
-    if (!m_missingScanIds && !m_volumeFilter) {
-        if (!m_model->followsAllTracks()) {
-            m_model->showAllTracks();
-        }
-        return;
+    const library::LibraryFilterState& state = m_engine->filterState();
+    m_pane->setVolumeFilter(state.unreachableVolumeFilter);
+    m_pane->setHasActiveFilters(library::hasActiveFilters(state));
+    m_model->setRowLimit(m_engine->tableRowLimit());
+    if (m_model->displayedIds() != m_engine->displayedTrackIds()) {
+        m_model->setDisplayedIds(m_engine->displayedTrackIds());
     }
-    const MountTable mounts = m_links.mounts ? m_links.mounts() : MountTable();
-    QStringList ids;
-    for (const storage::Track& track : m_tracks->tracks()) {
-        if (m_missingScanIds && !m_missingScanIds->contains(track.id.value)) {
-            continue;
-        }
-        if (m_volumeFilter) {
-            const std::optional<watch::VolumeRoot> root =
-                watch::VolumePath::volumeRoot(track.filePath, mounts);
-            if (!root || root->name.compare(*m_volumeFilter, Qt::CaseInsensitive) != 0) {
-                continue;
-            }
-        }
-        ids.append(track.id.value);
+}
+
+void LibraryTab::followSort()
+{
+    // Position order shows no column as sorted; setting the indicator asks for no new sort.
+    const library::TrackSortOrder& sort = m_engine->sortOrder();
+    std::optional<QString> column;
+    if (!m_engine->filterState().sortByPosition && !sort.empty()) {
+        column = library::trackSortColumnID(sort.front());
     }
-    m_model->setDisplayedIds(ids);
+    const Qt::SortOrder order = !sort.empty() && sort.front().direction == library::SortDirection::Reverse
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    m_pane->table()->setSortIndicator(column.value_or(QString()), order);
 }
 
 void LibraryTab::dropPaths(const QStringList& paths)

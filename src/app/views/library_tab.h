@@ -8,11 +8,13 @@
 #include <optional>
 
 #include "app/views/onboarding_page.h"
+#include "library/library_filter_state.h"
 #include "platform/mount_table.h"
 
 namespace quelto {
+class MountWatcher;
 class Preferences;
-}
+}  // namespace quelto
 
 namespace quelto::analysis {
 class WaveformPeaksCache;
@@ -33,6 +35,9 @@ class InfoStrip;
 namespace quelto::library {
 class ArtworkCache;
 class ArtworkLoader;
+class LibraryBrowserEngine;
+class LibraryDialogs;
+class LibraryHeader;
 class LibraryTableModel;
 class LibraryTablePane;
 class LibraryViewModel;
@@ -42,21 +47,27 @@ class TrackList;
 namespace quelto::app {
 
 class MainWindowState;
+class NotificationBus;
 class ShellModels;
 
-// The Library tab until the library browser's filters take their place: the track table with
-// every live analysed track in the library's order, its strips, paging bar and count line, and
-// the first-run page while the library is empty and imports can be made. The strips' narrowing
-// (missing files, one drive) is the only filter it knows.
+// The Library tab: the browser engine's filtered and sorted tracks in the track table, its
+// strips, paging bar and count line, and the first-run page while the library is empty and
+// imports can be made. The stored filters come back when the tab is made (a hidden tab page
+// gets no show event to do it later).
 class LibraryTab : public QWidget {
     Q_OBJECT
 public:
     struct Links {
-        library::LibraryViewModel* library = nullptr;  // none: an empty list
+        library::LibraryViewModel* library = nullptr;  // none: the lists below
+        // Without a library model: the live and deleted tracks (none: empty lists).
+        const library::TrackList* tracks = nullptr;
+        const library::TrackList* trashedTracks = nullptr;
         MainWindowState* state = nullptr;              // the selection's owner; may be null
+        NotificationBus* bus = nullptr;                // requests from elsewhere; may be null
         std::shared_ptr<storage::DatabasePool> pool;   // bookmark reads of drags
         analysis::WaveformPeaksCache* peaks = nullptr;
         std::function<MountTable()> mounts;
+        const MountWatcher* mountWatcher = nullptr;  // the drive filter's mount table
         // The unreachable-track notice of a dragged track whose file is gone (no alert).
         std::function<void(const QString& trackId, const QString& title)> postUnreachable;
         std::function<void(const QString& path)> revealFile;
@@ -69,6 +80,7 @@ public:
 
     library::LibraryTablePane* pane() const { return m_pane; }
     library::LibraryTableModel& tableModel() const { return *m_model; }
+    library::LibraryBrowserEngine& engine() const { return *m_engine; }
     OnboardingPage* onboarding() const { return m_onboarding; }
     bool isShowingOnboarding() const;
     ui::InfoStrip* newFilesStrip() const;
@@ -77,17 +89,28 @@ public:
     // The player's current track and whether it plays.
     void setCurrentTrack(const std::optional<QString>& trackId, bool playing);
     // The strips' narrowing.
-    const std::optional<QSet<QString>>& missingScanIds() const { return m_missingScanIds; }
-    const std::optional<QString>& volumeFilter() const { return m_volumeFilter; }
+    std::optional<QSet<QString>> missingScanIds() const;
+    std::optional<QString> volumeFilter() const;
     void clearAllFilters();
 
-    // How the folder is asked for; a test replaces the dialog.
+    library::LibraryHeader* header() const { return m_header; }
+    library::LibraryDialogs& dialogs() const { return *m_dialogs; }
+
+    // How the folder, and the files and folders of Import, are asked for; a test replaces
+    // the dialogs.
     void setFolderChooser(std::function<QString()> chooser) { m_chooseFolder = std::move(chooser); }
+    void setFilesChooser(std::function<QStringList()> chooser) { m_chooseFiles = std::move(chooser); }
     // Re-reads the mount table for the drive strips and the drive narrowing.
     void followMounts();
 
 private:
-    void applyNarrowing();
+    void followEngine();
+    void observeRequests(NotificationBus& bus);
+    void followSharedFilters();
+    void pruneSelection(library::TrackListKind list);
+    const library::TrackList* trashList() const;
+    void followSort();
+    void editState(const std::function<void(library::LibraryFilterState&)>& edit);
     void dropPaths(const QStringList& paths);
     QStringList dragFiles(const QStringList& trackIds);
 
@@ -96,6 +119,8 @@ private:
     import::ImportSessionStore* m_importSession;
     Links m_links;
     std::unique_ptr<library::TrackList> m_emptyList;  // when no library model is linked
+    std::unique_ptr<library::TrackList> m_emptyTrash;
+    library::LibraryBrowserEngine* m_engine = nullptr;
     const library::TrackList* m_tracks = nullptr;
     std::unique_ptr<library::ArtworkCache> m_artworkCache;
     library::ArtworkLoader* m_artwork = nullptr;
@@ -103,8 +128,10 @@ private:
     library::LibraryTablePane* m_pane = nullptr;
     OnboardingPage* m_onboarding = nullptr;
     std::function<QString()> m_chooseFolder;
-    std::optional<QSet<QString>> m_missingScanIds;
-    std::optional<QString> m_volumeFilter;
+    std::function<QStringList()> m_chooseFiles;
+    library::LibraryHeader* m_header = nullptr;
+    std::unique_ptr<library::LibraryDialogs> m_dialogs;
+    bool m_writingSharedFilters = false;
 };
 
 }  // namespace quelto::app

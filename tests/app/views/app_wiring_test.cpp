@@ -3,6 +3,8 @@
 // watcher behind them.
 #include <gtest/gtest.h>
 
+#include "library/library_browser_engine.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -387,6 +389,20 @@ TEST_F(AppWiringTest, SavesAPictureOfTheLibraryTableWhenAsked)
         {QStringLiteral("T00003"), QStringLiteral("T00005"), QStringLiteral("T00007")});
     QTest::qWait(600);  // strips follow on the next turn, waveforms when scrolling rests
     EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/library-table.png")));
+
+    // The same library narrowed by the filter bar and the search field.
+    library::LibraryFilterState filtered = tab->engine().filterState();
+    filtered.labelFilters = {QStringLiteral("Night Shift Records")};
+    filtered.selectedYears = {2016, 2018};
+    filtered.selectedMinRating = 3;
+    filtered.searchQuery = filtered.debouncedSearchQuery = QStringLiteral("Night");
+    tab->engine().setFilterState(filtered);
+    content()->state().setLibrarySelection({});
+    QTest::qWait(600);
+    EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/library-tab.png")));
+    shell->mainWindow().resize(900, 800);
+    QTest::qWait(600);
+    EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/library-tab-900.png")));
 }
 
 }  // namespace

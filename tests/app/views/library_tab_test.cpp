@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/app_notifications.h"
+#include "app/main_window_state.h"
 #include "import/import_session_store.h"
+#include "library/library_browser_engine.h"
+#include "library/library_filter_persistence.h"
+#include "library/library_table_model.h"
+#include "library/track_list.h"
+#include "support/track_list_fill.h"
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
 #include "platform/preferences.h"
@@ -31,8 +39,11 @@ protected:
     LibraryTab& tab()
     {
         if (!m_tab) {
+            LibraryTab::Links links;
+            links.tracks = &live;
+            links.trashedTracks = &trash;
             m_tab = std::make_unique<LibraryTab>(models, prefs, OnboardingPage::Actions{},
-                                                 &sessions, LibraryTab::Links{});
+                                                 &sessions, links);
             m_tab->setFolderChooser([this] { return folder; });
             m_tab->resize(1000, 700);
             m_tab->show();
@@ -40,6 +51,24 @@ protected:
         return *m_tab;
     }
 
+    // Tracks "T0".."T<n-1>" titled "Song <n-1-i>", so title order reverses list order.
+    void fill(int count, const std::function<void(int, storage::Track&)>& adjust = {})
+    {
+        library::test::fillTrackList(live, count, adjust,
+                                     [count](int i) { return QStringLiteral("Song %1").arg(count - 1 - i); });
+    }
+
+    QStringList rowIds() const
+    {
+        QStringList ids;
+        for (int row = 0; row < m_tab->tableModel().rowCount(); ++row) {
+            ids << m_tab->tableModel().trackIdAt(row);
+        }
+        return ids;
+    }
+
+    library::TrackList live;
+    library::TrackList trash;
     QTemporaryDir dir;
     Preferences prefs{dir.filePath(QStringLiteral("settings.json"))};
     FakeShellModels models;
@@ -102,6 +131,205 @@ TEST_F(LibraryTabTest, TheColumnLayoutComesBackFromTheSettings)
     layout[3].visible = true;
     prefs.setValue(library::kColumnLayoutKey.toString(), library::encodeColumnLayout(layout));
     EXPECT_EQ(tab().pane()->table()->columnLayout(), layout);
+}
+
+TEST_F(LibraryTabTest, TheTableShowsTheEnginesFilteredSortedTracks)
+{
+    fill(4, [](int i, storage::Track& t) {
+        if (i == 1) {
+            t.artist = QStringLiteral("Kraftwerk");
+        }
+    });
+    tab();
+    EXPECT_FALSE(tab().isShowingOnboarding());
+    EXPECT_EQ(rowIds(), (QStringList{u"T3"_s, u"T2"_s, u"T1"_s, u"T0"_s})) << "title order";
+
+    library::LibraryFilterState state = tab().engine().filterState();
+    state.searchQuery = state.debouncedSearchQuery = QStringLiteral("kraft");
+    tab().engine().setFilterState(state);
+    EXPECT_EQ(rowIds(), QStringList{u"T1"_s});
+    EXPECT_TRUE(tab().pane()->hasActiveFilters());
+    EXPECT_EQ(tab().pane()->countText(), QStringLiteral("1 of 4 tracks"));
+
+    tab().clearAllFilters();
+    EXPECT_EQ(rowIds().size(), 4);
+    EXPECT_FALSE(tab().pane()->hasActiveFilters());
+
+    // A new track is placed where the sort puts it.
+    storage::Track added;
+    added.id = storage::TrackId{u"T9"_s};
+    added.title = u"Aardvark"_s;
+    added.filePath = u"/home/u/9.wav"_s;
+    added.analysisStatus = analysis::AnalysisStatus::Completed;
+    live.append(added);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowIds().value(0), u"T9"_s);
+}
+
+TEST_F(LibraryTabTest, AHeaderClickSortsThroughTheEngineAndTheSortShowsOnTheHeader)
+{
+    fill(3);
+    library::LibraryTrackTable* table = tab().pane()->table();
+    QHeaderView* header = table->horizontalHeader();
+    const int titleColumn = header->sortIndicatorSection();
+    ASSERT_GE(titleColumn, 0) << "title ascending is shown from the start";
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    header->setSortIndicator(titleColumn, Qt::DescendingOrder);  // what a click does
+    ASSERT_FALSE(tab().engine().sortOrder().empty());
+    EXPECT_EQ(tab().engine().sortOrder().front().key, library::TrackSortKey::Title);
+    EXPECT_EQ(tab().engine().sortOrder().front().direction, library::SortDirection::Reverse);
+    EXPECT_EQ(rowIds(), (QStringList{u"T0"_s, u"T1"_s, u"T2"_s}));
+
+    // A sort set elsewhere moves the indicator and asks for no other sort.
+    tab().engine().setSortOrder({library::TrackComparator{}});
+    EXPECT_EQ(header->sortIndicatorSection(), titleColumn);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(rowIds(), (QStringList{u"T2"_s, u"T1"_s, u"T0"_s}));
+}
+
+TEST_F(LibraryTabTest, StoredFiltersAreBackBeforeTheTabIsFirstShown)
+{
+    fill(3, [](int i, storage::Track& t) {
+        t.genre = i == 2 ? QStringLiteral("House") : QStringLiteral("Techno");
+    });
+    prefs.setValue(library::keys::kPersistFilterState, true);
+    prefs.setValue(library::keys::kFilterGenre, QStringList{u"House"_s});
+    LibraryTab::Links links;
+    links.tracks = &live;
+    links.trashedTracks = &trash;
+    LibraryTab hidden(models, prefs, OnboardingPage::Actions{}, &sessions, links);
+    EXPECT_EQ(hidden.engine().filterState().selectedGenres, QSet<QString>{u"House"_s});
+    EXPECT_EQ(hidden.tableModel().displayedIds(), QStringList{u"T2"_s});
+    EXPECT_TRUE(hidden.pane()->hasActiveFilters());
+}
+
+TEST_F(LibraryTabTest, PagingFollowsTheEnginesRowLimitBothWays)
+{
+    fill(1200);
+    tab();
+    EXPECT_EQ(tab().tableModel().rowCount(), library::LibraryBrowserEngine::kRowPage);
+    EXPECT_EQ(tab().tableModel().displayedCount(), 1200);
+    ASSERT_TRUE(tab().pane()->pagingBar()->isVisible());
+
+    QAbstractButton* showAll = nullptr;
+    for (QAbstractButton* b : tab().pane()->pagingBar()->findChildren<QAbstractButton*>()) {
+        if (b->text().startsWith(u"Show"_s)) {
+            showAll = b;
+        }
+    }
+    ASSERT_NE(showAll, nullptr) << tab().pane()->pagingButtonTitles().join(u", ").toStdString();
+    QTest::mouseClick(showAll, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab().engine().tableRowLimit(), 1200);
+    EXPECT_EQ(tab().tableModel().rowCount(), 1200);
+
+    // A new search starts again at the first page.
+    library::LibraryFilterState state = tab().engine().filterState();
+    state.searchQuery = state.debouncedSearchQuery = QStringLiteral("Song 1");
+    tab().engine().setFilterState(state);
+    EXPECT_LE(tab().tableModel().rowCount(), library::LibraryBrowserEngine::kRowPage);
+
+    tab().engine().showAllRows();
+    EXPECT_EQ(tab().tableModel().rowCount(), tab().engine().displayedCount());
+}
+
+TEST_F(LibraryTabTest, RequestsFromElsewhereNarrowTheListWhileAnotherTabShows)
+{
+    fill(3, [](int i, storage::Track& t) {
+        t.label = i == 0 ? u"Warp"_s : u"Ninja"_s;
+        t.artist = i == 2 ? u"Bonobo"_s : u"Aphex"_s;
+        t.bpm = i == 1 ? std::optional<double>() : std::optional<double>(120.0);
+    });
+    NotificationBus bus;
+    MainWindowState state(bus, models);
+    LibraryTab::Links links;
+    links.tracks = &live;
+    links.trashedTracks = &trash;
+    links.state = &state;
+    links.bus = &bus;
+    LibraryTab hidden(models, prefs, OnboardingPage::Actions{}, &sessions, links);  // never shown
+
+    library::LibraryFilterState kept = hidden.engine().filterState();
+    kept.searchQuery = kept.debouncedSearchQuery = u"a"_s;
+    kept.selectedGenres = {u"House"_s};
+    kept.selectedPlayedFilter = library::PlayedFilter::NeverPlayed;
+    hidden.engine().setFilterState(kept);
+
+    bus.post(note::kApplyActionFilter, {{u"filter"_s, u"notAnalyzed"_s}});
+    EXPECT_EQ(hidden.engine().filterState(), kept) << "a bad raw value changes nothing";
+    bus.post(note::kApplyActionFilter, {{u"filter"_s, u"noBpm"_s}});
+    const library::LibraryFilterState& after = hidden.engine().filterState();
+    EXPECT_EQ(after.selectedActionFilter, library::ActionFilter::NoBpm);
+    EXPECT_TRUE(after.selectedGenres.isEmpty());
+    EXPECT_EQ(after.searchQuery, u"a"_s);
+    EXPECT_EQ(after.selectedPlayedFilter, library::PlayedFilter::NeverPlayed);
+
+    // Label and artist requests apply alone, and the window's sets follow.
+    bus.post(note::kViewTracksForLabel, {{u"labelName"_s, u"Warp"_s}});
+    EXPECT_EQ(hidden.engine().filterState().labelFilters, QSet<QString>{u"Warp"_s});
+    EXPECT_FALSE(hidden.engine().filterState().selectedActionFilter.has_value());
+    EXPECT_EQ(state.libraryLabelFilters(), QSet<QString>{u"Warp"_s});
+    EXPECT_EQ(hidden.tableModel().displayedIds(), QStringList{u"T0"_s});
+
+    // From the no-match state too.
+    library::LibraryFilterState none = hidden.engine().filterState();
+    none.searchQuery = none.debouncedSearchQuery = u"zzz"_s;
+    hidden.engine().setFilterState(none);
+    ASSERT_EQ(hidden.engine().displayedCount(), 0);
+    bus.post(note::kViewArtistInLibrary, {{u"artistName"_s, u"Bonobo"_s}});
+    EXPECT_EQ(hidden.tableModel().displayedIds(), QStringList{u"T2"_s});
+    EXPECT_EQ(state.libraryArtistFilters(), QSet<QString>{u"Bonobo"_s});
+    EXPECT_TRUE(state.libraryLabelFilters().isEmpty());
+
+    // The window's label set drives the tab as well.
+    state.setLibraryLabelFilters({u"Ninja"_s});
+    EXPECT_EQ(hidden.engine().filterState().labelFilters, QSet<QString>{u"Ninja"_s});
+
+    bus.post(note::kClearOnscreenFilters);
+    EXPECT_FALSE(library::hasActiveFilters(hidden.engine().filterState()));
+    EXPECT_TRUE(state.libraryArtistFilters().isEmpty());
+}
+
+TEST_F(LibraryTabTest, RecentlyDeletedListsItsTracksWithNoLiveTrackLeft)
+{
+    library::test::fillTrackList(trash, 2);
+    ASSERT_TRUE(tab().isShowingOnboarding());
+    library::LibraryFilterState state = tab().engine().filterState();
+    library::applyScopeChange(state, library::PlaylistSelection::recentlyDeleted());
+    tab().engine().setFilterState(state);
+    EXPECT_FALSE(tab().isShowingOnboarding()) << "the deleted tracks stay restorable";
+    EXPECT_EQ(rowIds(), (QStringList{u"T0"_s, u"T1"_s}));
+    ASSERT_NE(tab().tableModel().trackAt(0), nullptr);
+    EXPECT_EQ(tab().tableModel().trackAt(0)->title, u"Song 0"_s);
+
+    tab().clearAllFilters();
+    EXPECT_TRUE(tab().isShowingOnboarding());
+}
+
+TEST_F(LibraryTabTest, TracksLeavingTheListLeaveTheSelection)
+{
+    fill(3);
+    NotificationBus bus;
+    MainWindowState state(bus, models);
+    LibraryTab::Links links;
+    links.tracks = &live;
+    links.trashedTracks = &trash;
+    links.state = &state;
+    LibraryTab tabWithState(models, prefs, OnboardingPage::Actions{}, &sessions, links);
+    state.setLibrarySelection({u"T0"_s, u"T1"_s});
+    int writes = 0;
+    QObject::connect(&state, &MainWindowState::selectionsChanged, [&] { ++writes; });
+
+    storage::Track extra;
+    extra.id = storage::TrackId{u"T7"_s};
+    live.append(extra);
+    EXPECT_EQ(writes, 0) << "an import leaves the selection unwritten";
+
+    fill(1);  // T0 stays, T1 goes
+    EXPECT_EQ(state.librarySelection(), QSet<QString>{u"T0"_s});
+    trash.replaceAll({});
+    EXPECT_EQ(state.librarySelection(), QSet<QString>{u"T0"_s}) << "the trash is not in scope";
 }
 
 }  // namespace

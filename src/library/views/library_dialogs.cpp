@@ -1,0 +1,267 @@
+#include "library/views/library_dialogs.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <qcoro/qcorotask.h>
+
+#include "library/library_browser_engine.h"
+#include "library/library_view_model.h"
+
+namespace quelto::library {
+
+namespace {
+
+const QString kCancel = QStringLiteral("Cancel");
+
+// Adds the playlist's tracks, then shows it. The engine may be gone by then.
+QCoro::Task<> createAndShow(LibraryViewModel* library, QPointer<LibraryBrowserEngine> engine,
+                            QString name, QStringList trackIds)
+{
+    const std::optional<storage::Playlist> playlist = co_await library->createPlaylist(name);
+    if (!playlist) {
+        co_return;
+    }
+    if (!trackIds.isEmpty()) {
+        co_await library->addTracksToPlaylist(trackIds, playlist->id.value);
+    }
+    if (engine) {
+        LibraryFilterState state = engine->filterState();
+        state.selectedPlaylist = PlaylistSelection::userPlaylist(playlist->id.value);
+        state.sortByPosition = true;
+        engine->setFilterState(state);
+    }
+}
+
+// A dialog with a title, an optional name field and two buttons.
+QDialog* nameDialog(QWidget* parent, const QString& title, const QString& confirm,
+                    const QString& name, QLineEdit** field)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(title);
+    auto* column = new QVBoxLayout(dialog);
+    auto* heading = new QLabel(title, dialog);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    column->addWidget(heading);
+    *field = new QLineEdit(name, dialog);
+    (*field)->setPlaceholderText(QStringLiteral("Name"));
+    column->addWidget(*field);
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(kCancel, QDialogButtonBox::RejectRole);
+    buttons->addButton(confirm, QDialogButtonBox::AcceptRole)->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    return dialog;
+}
+
+QMessageBox* confirmDialog(QWidget* parent, const QString& title, const QString& message,
+                           const QString& confirm)
+{
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(title);
+    box->setInformativeText(message);
+    box->addButton(kCancel, QMessageBox::RejectRole);
+    box->setDefaultButton(box->addButton(confirm, QMessageBox::DestructiveRole));
+    return box;
+}
+
+}  // namespace
+
+QString deletePlaylistTitle(const QString& playlistName, bool found)
+{
+    return found ? QStringLiteral("Delete \"%1\"?").arg(playlistName)
+                 : QStringLiteral("Delete Playlist?");
+}
+
+QString removeTracksTitle(int count)
+{
+    return count == 1 ? QStringLiteral("Remove this track?")
+                      : QStringLiteral("Remove %1 tracks?").arg(count);
+}
+
+QString removeTracksMessage(int count)
+{
+    return count == 1 ? QStringLiteral("The track stays in Recently Deleted so you can restore "
+                                       "it. Files on disk are not deleted.")
+                      : QStringLiteral("The tracks stay in Recently Deleted so you can restore "
+                                       "them. Files on disk are not deleted.");
+}
+
+QString reExtractAllMessage(int liveTrackCount)
+{
+    return QStringLiteral("This reads metadata from each file and overwrites the stored title, "
+                          "artist, album, label, genre, year, BPM, key, and artwork. Manual "
+                          "edits made through the inspector will be lost. Ratings, notes, play "
+                          "counts, tags, and crates are preserved.\n\n%1 track%2 will be "
+                          "processed.")
+        .arg(liveTrackCount)
+        .arg(liveTrackCount == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString trimmedPlaylistName(const QString& input)
+{
+    qsizetype first = 0;
+    qsizetype last = input.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (first < last && blank(input.at(first))) {
+        ++first;
+    }
+    while (last > first && blank(input.at(last - 1))) {
+        --last;
+    }
+    return input.mid(first, last - first);
+}
+
+LibraryDialogs::LibraryDialogs(QWidget* parent, LibraryViewModel* library,
+                               LibraryBrowserEngine& engine)
+    : m_parent(parent), m_library(library), m_engine(engine)
+{
+}
+
+void LibraryDialogs::present(QWidget* dialog)
+{
+    if (m_present) {
+        m_present(dialog);
+        return;
+    }
+    if (auto* modal = qobject_cast<QDialog*>(dialog)) {
+        modal->open();
+    }
+}
+
+void LibraryDialogs::askNewPlaylist(const QStringList& pendingTrackIds)
+{
+    QLineEdit* field = nullptr;
+    QDialog* dialog = nameDialog(m_parent, QStringLiteral("New Playlist"),
+                                 QStringLiteral("Create"), QString(), &field);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [this, field, pendingTrackIds] {
+        createPlaylist(field->text(), pendingTrackIds);
+    });
+    present(dialog);
+}
+
+void LibraryDialogs::askRenamePlaylist(const QString& playlistId, const QString& currentName)
+{
+    QLineEdit* field = nullptr;
+    QDialog* dialog = nameDialog(m_parent, QStringLiteral("Rename Playlist"),
+                                 QStringLiteral("Rename"), currentName, &field);
+    QObject::connect(dialog, &QDialog::accepted, dialog,
+                     [this, field, playlistId] { renamePlaylist(playlistId, field->text()); });
+    present(dialog);
+}
+
+void LibraryDialogs::askDeletePlaylist(const QString& playlistId)
+{
+    QString name;
+    bool found = false;
+    if (m_library) {
+        for (const storage::Playlist& playlist : m_library->allPlaylists()) {
+            if (playlist.id.value == playlistId) {
+                name = playlist.name;
+                found = true;
+                break;
+            }
+        }
+    }
+    QMessageBox* box =
+        confirmDialog(m_parent, deletePlaylistTitle(name, found),
+                      QStringLiteral("Tracks in your library are not affected."),
+                      QStringLiteral("Delete"));
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [this, box, playlistId](auto* b) {
+        if (box->buttonRole(b) == QMessageBox::DestructiveRole) {
+            deletePlaylist(playlistId);
+        }
+    });
+    present(box);
+}
+
+void LibraryDialogs::askRemoveTracks(const QSet<QString>& trackIds)
+{
+    if (trackIds.isEmpty()) {
+        return;
+    }
+    const int count = static_cast<int>(trackIds.size());
+    QMessageBox* box = confirmDialog(m_parent, removeTracksTitle(count),
+                                     removeTracksMessage(count), QStringLiteral("Remove"));
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [this, box, trackIds](auto* b) {
+        if (box->buttonRole(b) == QMessageBox::DestructiveRole) {
+            removeTracks(trackIds);
+        }
+    });
+    present(box);
+}
+
+void LibraryDialogs::askReExtractAll()
+{
+    const int count = m_library ? m_library->tracks().size() : 0;
+    QMessageBox* box = confirmDialog(m_parent, QStringLiteral("Re-extract metadata for all tracks?"),
+                                     reExtractAllMessage(count), QStringLiteral("Re-extract"));
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [this, box](auto* b) {
+        if (box->buttonRole(b) == QMessageBox::DestructiveRole && m_library) {
+            auto running = m_library->reExtractAllMetadata();
+            Q_UNUSED(running);
+        }
+    });
+    present(box);
+}
+
+void LibraryDialogs::createPlaylist(const QString& nameInput, const QStringList& trackIds)
+{
+    const QString name = trimmedPlaylistName(nameInput);
+    if (name.isEmpty() || !m_library) {
+        return;
+    }
+    auto running = createAndShow(m_library, QPointer<LibraryBrowserEngine>(&m_engine), name, trackIds);
+    Q_UNUSED(running);
+}
+
+void LibraryDialogs::renamePlaylist(const QString& playlistId, const QString& name)
+{
+    const PlaylistSelection& scope = m_engine.filterState().selectedPlaylist;
+    if (name.isEmpty() || !scope.isUserPlaylist() || scope.playlistId() != playlistId ||
+        !m_library) {
+        return;
+    }
+    auto running = m_library->renamePlaylist(playlistId, name);
+    Q_UNUSED(running);
+}
+
+void LibraryDialogs::deletePlaylist(const QString& playlistId)
+{
+    const PlaylistSelection& scope = m_engine.filterState().selectedPlaylist;
+    if (!scope.isUserPlaylist() || scope.playlistId() != playlistId) {
+        return;
+    }
+    // The scope leaves the playlist before it goes.
+    LibraryFilterState state = m_engine.filterState();
+    applyScopeChange(state, PlaylistSelection::allTracks());
+    m_engine.setFilterState(state);
+    if (m_library) {
+        auto running = m_library->deletePlaylist(playlistId);
+        Q_UNUSED(running);
+    }
+}
+
+void LibraryDialogs::removeTracks(const QSet<QString>& trackIds)
+{
+    if (trackIds.isEmpty() || !m_library) {
+        return;
+    }
+    auto running = m_library->moveTracksToRecentlyDeleted(trackIds);
+    Q_UNUSED(running);
+}
+
+}  // namespace quelto::library

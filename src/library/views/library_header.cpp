@@ -1,0 +1,786 @@
+#include "library/views/library_header.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "library/filter_texts.h"
+#include "library/library_browser_engine.h"
+#include "library/loudness_buckets.h"
+#include "ui/action_button.h"
+#include "ui/active_filter_pill.h"
+#include "ui/filter_dropdown.h"
+#include "ui/flow_layout.h"
+#include "ui/more_filters_label.h"
+#include "ui/pointing_hand_cursor.h"
+#include "ui/symbols.h"
+#include "ui/theme_environment.h"
+#include "ui/tag_chip.h"
+#include "values/musical_keys.h"
+
+namespace quelto::library {
+
+using texts::kMoreFilters;
+using texts::kPlayedNever;
+using texts::kPlayedSome;
+using texts::kScopeAllTracks;
+using texts::kScopeRecentlyDeleted;
+
+namespace {
+
+constexpr int kSearchMaxWidth = 360;
+constexpr int kPillsMaxHeight = 28;
+
+const QString kMyOwnWork = QStringLiteral("My Own Work");
+const QString kReference = QStringLiteral("Reference");
+
+QString originText(bool ownWork) { return ownWork ? kMyOwnWork : kReference; }
+
+QString playedText(PlayedFilter filter)
+{
+    return filter == PlayedFilter::NeverPlayed ? kPlayedNever : kPlayedSome;
+}
+
+QString lufsText(LufsBucket bucket)
+{
+    switch (bucket) {
+    case LufsBucket::VeryLoud: return QString::fromUtf16(kVeryLoudText);
+    case LufsBucket::Loud: return QString::fromUtf16(kLoudText);
+    case LufsBucket::Moderate: return QString::fromUtf16(kModerateText);
+    case LufsBucket::Dynamic: return QString::fromUtf16(kDynamicText);
+    }
+    return {};
+}
+
+QVariantList variants(const QSet<QString>& values)
+{
+    QVariantList list;
+    for (const QString& value : sortedByCodePoints(values)) {
+        list.append(value);
+    }
+    return list;
+}
+
+QSet<QString> textSet(const QVariantList& values)
+{
+    QSet<QString> set;
+    for (const QVariant& value : values) {
+        set.insert(value.toString());
+    }
+    return set;
+}
+
+// Adds "one of a set" pills for the members of `values`, in code-point order.
+void addSetPills(std::vector<FilterPill>& pills, const QSet<QString>& values, const QString& icon,
+                 QSet<QString> LibraryFilterState::*field)
+{
+    for (const QString& value : sortedByCodePoints(values)) {
+        pills.push_back({value, icon, [field, value](LibraryFilterState& s) {
+                             (s.*field).remove(value);
+                         }});
+    }
+}
+
+}  // namespace
+
+QString rescanHelpText(bool hasWatchedFolders, bool isFindingNewFiles)
+{
+    if (isFindingNewFiles) {
+        return header_texts::kFindingNewFiles;
+    }
+    if (!hasWatchedFolders) {
+        return header_texts::kNoWatchedFolders;
+    }
+    return header_texts::kFindNewHelp;
+}
+
+QString ratingOptionText(qint64 stars)
+{
+    const QString run(static_cast<int>(std::clamp<qint64>(stars, 0, 5)), QChar(0x2605));
+    return stars >= 5 ? run : run + u'+';
+}
+
+std::vector<FilterPill> activeFilterPills(
+    const LibraryFilterState& state, const std::function<QString(const QString&)>& playlistName)
+{
+    std::vector<FilterPill> pills;
+    addSetPills(pills, state.labelFilters, QStringLiteral("tag.fill"),
+                &LibraryFilterState::labelFilters);
+    addSetPills(pills, state.selectedGenres, QStringLiteral("square.stack"),
+                &LibraryFilterState::selectedGenres);
+    addSetPills(pills, state.selectedKeys, QStringLiteral("music.note"),
+                &LibraryFilterState::selectedKeys);
+    for (const QString& code : import::camelotCodes()) {
+        if (state.selectedCamelotKeys.contains(code)) {
+            pills.push_back({code, QStringLiteral("music.note"), [code](LibraryFilterState& s) {
+                                 s.selectedCamelotKeys.remove(code);
+                             }});
+        }
+    }
+    QList<qint64> years(state.selectedYears.begin(), state.selectedYears.end());
+    std::sort(years.begin(), years.end());
+    for (const qint64 year : years) {
+        pills.push_back({QString::number(year), QStringLiteral("calendar"),
+                         [year](LibraryFilterState& s) { s.selectedYears.remove(year); }});
+    }
+    if (state.selectedBpmBucket) {
+        pills.push_back({state.selectedBpmBucket->title(), QStringLiteral("metronome"),
+                         [](LibraryFilterState& s) { s.selectedBpmBucket.reset(); }});
+    }
+    if (state.selectedLufsBucket) {
+        pills.push_back({lufsText(*state.selectedLufsBucket), QStringLiteral("waveform.path"),
+                         [](LibraryFilterState& s) { s.selectedLufsBucket.reset(); }});
+    }
+    if (state.selectedDurationBucket) {
+        pills.push_back({rawValue(*state.selectedDurationBucket), QStringLiteral("clock"),
+                         [](LibraryFilterState& s) { s.selectedDurationBucket.reset(); }});
+    }
+    if (state.selectedMinRating) {
+        pills.push_back({ratingOptionText(*state.selectedMinRating), QStringLiteral("star.fill"),
+                         [](LibraryFilterState& s) { s.selectedMinRating.reset(); }});
+    }
+    if (state.selectedPlayedFilter) {
+        pills.push_back({playedText(*state.selectedPlayedFilter), QStringLiteral("ear"),
+                         [](LibraryFilterState& s) { s.selectedPlayedFilter.reset(); }});
+    }
+    if (state.selectedOwnWork) {
+        pills.push_back({originText(*state.selectedOwnWork), QStringLiteral("person.fill"),
+                         [](LibraryFilterState& s) { s.selectedOwnWork.reset(); }});
+    }
+    addSetPills(pills, state.selectedFileTypes, QStringLiteral("waveform"),
+                &LibraryFilterState::selectedFileTypes);
+    addSetPills(pills, state.selectedMixTypes, QStringLiteral("sparkles"),
+                &LibraryFilterState::selectedMixTypes);
+    addSetPills(pills, state.artistFilters, QStringLiteral("person"),
+                &LibraryFilterState::artistFilters);
+    if (state.selectedActionFilter) {
+        pills.push_back({QStringLiteral("Action: ") + title(*state.selectedActionFilter),
+                         QStringLiteral("bolt"),
+                         [](LibraryFilterState& s) { s.selectedActionFilter.reset(); }});
+    }
+    if (state.unreachableVolumeFilter) {
+        pills.push_back({QStringLiteral("Volume: ") + *state.unreachableVolumeFilter,
+                         QStringLiteral("externaldrive.badge.xmark"),
+                         [](LibraryFilterState& s) { s.unreachableVolumeFilter.reset(); }});
+    }
+    const auto toAllTracks = [](LibraryFilterState& s) {
+        applyScopeChange(s, PlaylistSelection::allTracks());
+    };
+    if (state.selectedPlaylist.isRecentlyDeleted()) {
+        pills.push_back({kScopeRecentlyDeleted, QStringLiteral("trash"), toAllTracks});
+    } else if (state.selectedPlaylist.isUserPlaylist() && playlistName) {
+        const QString name = playlistName(state.selectedPlaylist.playlistId());
+        if (!name.isNull()) {
+            pills.push_back({name, QStringLiteral("music.note.list"), toAllTracks});
+        }
+    }
+    if (state.addedScanIDs) {
+        pills.push_back({QStringLiteral("Added in this scan"), QStringLiteral("plus"),
+                         [](LibraryFilterState& s) { s.addedScanIDs.reset(); }});
+    }
+    if (state.missingScanIDs) {
+        pills.push_back({QStringLiteral("Missing"), QStringLiteral("exclamationmark.triangle"),
+                         [](LibraryFilterState& s) { s.missingScanIDs.reset(); }});
+    }
+    return pills;
+}
+
+LibraryHeader::LibraryHeader(LibraryBrowserEngine& engine, Actions actions, QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_actions(std::move(actions))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(8);
+
+    m_toolbar = new QHBoxLayout;
+    m_toolbar->setSpacing(8);
+    buildToolbar(m_toolbar);
+    column->addLayout(m_toolbar);
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    column->addWidget(line);
+
+    auto* bar = new QWidget(this);
+    m_filterFlow = new ui::FlowLayout(6, bar);
+    m_filterFlow->setContentsMargins(0, 0, 0, 0);
+    buildFilterBar();
+    column->addWidget(bar);
+
+    m_tagRow = new QWidget(this);
+    m_tagFlow = new ui::FlowLayout(6, m_tagRow);
+    m_tagFlow->setContentsMargins(0, 0, 0, 0);
+    m_tagRow->hide();
+    column->addWidget(m_tagRow);
+
+    m_pillsArea = new QScrollArea(this);
+    m_pillsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pillsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pillsArea->setFrameShape(QFrame::NoFrame);
+    m_pillsArea->setWidgetResizable(true);
+    m_pillsArea->setMaximumHeight(kPillsMaxHeight);
+    m_pillsArea->setFixedHeight(kPillsMaxHeight);
+    m_pillsArea->viewport()->setAutoFillBackground(false);
+    m_pillsArea->viewport()->installEventFilter(this);
+    m_pillsArea->hide();
+    column->addWidget(m_pillsArea);
+
+    m_searchTimer.setSingleShot(true);
+    m_searchTimer.setInterval(kSearchDelayMs);
+    connect(&m_searchTimer, &QTimer::timeout, this, [this] {
+        const QString query = m_pendingQuery;
+        edit([&query](LibraryFilterState& s) { s.debouncedSearchQuery = query; });
+    });
+
+    connect(&m_engine, &LibraryBrowserEngine::filterStateChanged, this,
+            &LibraryHeader::followState);
+    connect(&m_engine, &LibraryBrowserEngine::filterOptionsChanged, this,
+            &LibraryHeader::followOptions);
+    followOptions();
+    followState();
+}
+
+void LibraryHeader::buildToolbar(QHBoxLayout* row)
+{
+    m_search = new QLineEdit(this);
+    m_search->setPlaceholderText(header_texts::kSearchPlaceholder);
+    m_search->setClearButtonEnabled(true);
+    m_search->setMaximumWidth(kSearchMaxWidth);
+    m_search->setMinimumWidth(160);
+    QPixmap glass(16 * devicePixelRatio(), 16 * devicePixelRatio());
+    glass.setDevicePixelRatio(devicePixelRatio());
+    glass.fill(Qt::transparent);
+    {
+        QPainter painter(&glass);
+        painter.setRenderHint(QPainter::Antialiasing);
+        ui::symbols::draw(painter, QRectF(0, 0, 16, 16), u"magnifyingglass",
+                          ui::schemeFor(this)->textTertiary, 13);
+    }
+    m_search->addAction(QIcon(glass), QLineEdit::LeadingPosition);
+    m_search->setAccessibleName(QStringLiteral("Search"));
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
+        // The text at once (the Export tooltip and the pills follow it); the list after a pause.
+        m_pendingQuery = text;
+        m_searchTimer.start();
+        edit([&text](LibraryFilterState& s) { s.searchQuery = text; });
+    });
+    // The clear button edits without textEdited.
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty() && !m_engine.filterState().searchQuery.isEmpty()) {
+            m_pendingQuery.clear();
+            m_searchTimer.start();
+            edit([](LibraryFilterState& s) { s.searchQuery.clear(); });
+        }
+    });
+    row->addWidget(m_search, 1);
+
+    m_scope = new QToolButton(this);
+    m_scope->setPopupMode(QToolButton::InstantPopup);
+    m_scope->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_scopeMenu = new QMenu(m_scope);
+    m_scope->setMenu(m_scopeMenu);
+    ui::addPointingHandCursor(m_scope);
+    connect(m_scopeMenu, &QMenu::aboutToShow, this, &LibraryHeader::fillScopeMenu);
+    row->addWidget(m_scope);
+    row->addStretch(1);
+
+    m_export = new ui::SecondaryActionButton(header_texts::kExport,
+                                             QStringLiteral("square.and.arrow.up"), this);
+    connect(m_export, &ui::ActionButton::triggered, this, &LibraryHeader::exportVisibleTracks);
+    m_findNew = new ui::SecondaryActionButton(header_texts::kFindNew,
+                                              QStringLiteral("arrow.triangle.2.circlepath"), this);
+    connect(m_findNew, &ui::ActionButton::triggered, this, [this] {
+        if (m_actions.findNewFiles) {
+            m_actions.findNewFiles();
+        }
+    });
+    m_import = new ui::PrimaryActionButton(header_texts::kImport,
+                                           QStringLiteral("folder.badge.plus"),
+                                           ui::ActionButton::Size::Compact, this);
+    connect(m_import, &ui::ActionButton::triggered, this, [this] {
+        if (m_actions.importTracks) {
+            m_actions.importTracks();
+        }
+    });
+    for (QWidget* button : {static_cast<QWidget*>(m_export), static_cast<QWidget*>(m_findNew),
+                            static_cast<QWidget*>(m_import)}) {
+        ui::addPointingHandCursor(button);
+        row->addWidget(button);
+    }
+}
+
+void LibraryHeader::buildFilterBar()
+{
+    QWidget* bar = m_filterFlow->parentWidget();
+    const auto multi = [this, bar](const QString& title, const QString& icon,
+                                   QSet<QString> LibraryFilterState::*field) {
+        auto* dropdown = new ui::MultiSelectFilterDropdown(title, icon, bar);
+        connect(dropdown, &ui::FilterDropdownBase::selectionEdited, this, [this, dropdown, field] {
+            const QSet<QString> chosen = textSet(dropdown->selected());
+            edit([&](LibraryFilterState& s) { s.*field = chosen; });
+        });
+        m_filterFlow->addWidget(dropdown);
+        return dropdown;
+    };
+    m_genre = multi(QStringLiteral("Genre"), QStringLiteral("square.stack"),
+                    &LibraryFilterState::selectedGenres);
+    m_artist = multi(QStringLiteral("Artist"), QStringLiteral("person"),
+                     &LibraryFilterState::artistFilters);
+    m_key = multi(QStringLiteral("Key"), QStringLiteral("music.note"),
+                  &LibraryFilterState::selectedKeys);
+    m_key->setOptions(keyRootOptions(), [](const QString& v) { return v; });
+    m_label = multi(QStringLiteral("Label"), QStringLiteral("tag"),
+                    &LibraryFilterState::labelFilters);
+
+    m_origin = new ui::FilterDropdown(QStringLiteral("Origin"), QStringLiteral("All Tracks"),
+                                      QStringLiteral("person.crop.circle"), bar);
+    m_origin->setOptions(QList<bool>{true, false}, [](bool v) { return originText(v); });
+    connect(m_origin, &ui::FilterDropdownBase::selectionEdited, this, [this] {
+        const std::optional<bool> chosen = m_origin->selectedAs<bool>();
+        edit([&](LibraryFilterState& s) { s.selectedOwnWork = chosen; });
+    });
+    m_filterFlow->addWidget(m_origin);
+
+    m_rating = new ui::FilterDropdown(QStringLiteral("Rating"), QStringLiteral("All Ratings"),
+                                      QStringLiteral("star"), bar);
+    m_rating->setOptions(QList<qint64>{5, 4, 3, 2, 1},
+                         [](qint64 v) { return ratingOptionText(v); });
+    connect(m_rating, &ui::FilterDropdownBase::selectionEdited, this, [this] {
+        const std::optional<qint64> chosen = m_rating->selectedAs<qint64>();
+        edit([&](LibraryFilterState& s) { s.selectedMinRating = chosen; });
+    });
+    m_filterFlow->addWidget(m_rating);
+
+    m_moreFilters = new ui::MoreFiltersLabel(kMoreFilters, 0, bar);
+    m_moreMenu = new QMenu(m_moreFilters);
+    m_moreFilters->setMenu(m_moreMenu);
+    m_moreFilters->setPopupMode(QToolButton::InstantPopup);
+    ui::addPointingHandCursor(m_moreFilters);
+    connect(m_moreMenu, &QMenu::aboutToShow, this, &LibraryHeader::fillMoreMenu);
+    fillMoreMenu();
+    m_filterFlow->addWidget(m_moreFilters);
+}
+
+void LibraryHeader::fillMoreMenu()
+{
+    m_moreMenu->clear();
+    const LibraryFilterState& state = m_engine.filterState();
+    const LibraryFilterOptions& options = m_engine.filterOptions();
+
+    // One submenu: the "all" item, then (when there are options) a divider and the options.
+    struct Item {
+        QString text;
+        bool checked;
+        std::function<void(LibraryFilterState&)> choose;
+    };
+    const auto submenu = [this](const QString& title, const QString& allText, bool allChecked,
+                                std::function<void(LibraryFilterState&)> clear,
+                                const std::vector<Item>& items) {
+        QMenu* menu = m_moreMenu->addMenu(title);
+        QAction* all = menu->addAction(allText);
+        all->setCheckable(true);
+        all->setChecked(allChecked);
+        connect(all, &QAction::triggered, this, [this, clear] { edit(clear); });
+        if (!items.empty()) {
+            menu->addSeparator();
+        }
+        for (const Item& item : items) {
+            QAction* action = menu->addAction(item.text);
+            action->setCheckable(true);
+            action->setChecked(item.checked);
+            connect(action, &QAction::triggered, this,
+                    [this, choose = item.choose] { edit(choose); });
+        }
+    };
+    const auto toggleIn = [](auto field, auto value) {
+        return [field, value](LibraryFilterState& s) {
+            auto& set = s.*field;
+            if (set.contains(value)) {
+                set.remove(value);
+            } else {
+                set.insert(value);
+            }
+        };
+    };
+
+    std::vector<Item> camelot;
+    for (const QString& code : import::camelotCodes()) {
+        camelot.push_back({code, state.selectedCamelotKeys.contains(code),
+                           toggleIn(&LibraryFilterState::selectedCamelotKeys, code)});
+    }
+    submenu(QStringLiteral("Camelot"), QStringLiteral("All Camelot"),
+            state.selectedCamelotKeys.isEmpty(),
+            [](LibraryFilterState& s) { s.selectedCamelotKeys.clear(); }, camelot);
+
+    std::vector<Item> bpm;
+    for (const BpmBucket bucket : options.bpmBuckets) {
+        bpm.push_back({bucket.title(), state.selectedBpmBucket == bucket,
+                       [bucket](LibraryFilterState& s) { s.selectedBpmBucket = bucket; }});
+    }
+    submenu(QStringLiteral("BPM"), QStringLiteral("All BPMs"), !state.selectedBpmBucket,
+            [](LibraryFilterState& s) { s.selectedBpmBucket.reset(); }, bpm);
+
+    std::vector<Item> lufs;
+    for (const LufsBucket bucket : allLufsBuckets()) {
+        lufs.push_back({lufsText(bucket), state.selectedLufsBucket == bucket,
+                        [bucket](LibraryFilterState& s) { s.selectedLufsBucket = bucket; }});
+    }
+    submenu(QStringLiteral("LUFS"), QStringLiteral("All LUFS"), !state.selectedLufsBucket,
+            [](LibraryFilterState& s) { s.selectedLufsBucket.reset(); }, lufs);
+
+    std::vector<Item> duration;
+    for (const DurationBucket bucket : allDurationBuckets()) {
+        duration.push_back(
+            {rawValue(bucket), state.selectedDurationBucket == bucket,
+             [bucket](LibraryFilterState& s) { s.selectedDurationBucket = bucket; }});
+    }
+    submenu(QStringLiteral("Duration"), QStringLiteral("All Durations"),
+            !state.selectedDurationBucket,
+            [](LibraryFilterState& s) { s.selectedDurationBucket.reset(); }, duration);
+
+    std::vector<Item> years;
+    for (const qint64 year : options.years) {
+        years.push_back({QString::number(year), state.selectedYears.contains(year),
+                         toggleIn(&LibraryFilterState::selectedYears, year)});
+    }
+    submenu(QStringLiteral("Year"), QStringLiteral("All Years"), state.selectedYears.isEmpty(),
+            [](LibraryFilterState& s) { s.selectedYears.clear(); }, years);
+
+    std::vector<Item> formats;
+    for (const QString& type : options.fileTypes) {
+        formats.push_back({type, state.selectedFileTypes.contains(type),
+                           toggleIn(&LibraryFilterState::selectedFileTypes, type)});
+    }
+    submenu(QStringLiteral("Format"), QStringLiteral("All Formats"),
+            state.selectedFileTypes.isEmpty(),
+            [](LibraryFilterState& s) { s.selectedFileTypes.clear(); }, formats);
+
+    std::vector<Item> mixTypes;
+    for (const QString& type : options.mixTypes) {
+        mixTypes.push_back({type, state.selectedMixTypes.contains(type),
+                            toggleIn(&LibraryFilterState::selectedMixTypes, type)});
+    }
+    submenu(QStringLiteral("Mix Type"), QStringLiteral("All Types"),
+            state.selectedMixTypes.isEmpty(),
+            [](LibraryFilterState& s) { s.selectedMixTypes.clear(); }, mixTypes);
+
+    std::vector<Item> played;
+    for (const PlayedFilter filter : allPlayedFilters()) {
+        played.push_back({playedText(filter), state.selectedPlayedFilter == filter,
+                          [filter](LibraryFilterState& s) { s.selectedPlayedFilter = filter; }});
+    }
+    submenu(QStringLiteral("Played"), QStringLiteral("All Tracks"), !state.selectedPlayedFilter,
+            [](LibraryFilterState& s) { s.selectedPlayedFilter.reset(); }, played);
+}
+
+void LibraryHeader::edit(const std::function<void(LibraryFilterState&)>& change)
+{
+    LibraryFilterState state = m_engine.filterState();
+    change(state);
+    if (!(state == m_engine.filterState())) {
+        m_engine.setFilterState(state);
+    }
+}
+
+void LibraryHeader::followState()
+{
+    const LibraryFilterState& state = m_engine.filterState();
+    if (m_search->text() != state.searchQuery) {
+        m_search->setText(state.searchQuery);
+    }
+    // A reset empties both texts at once: nothing is left to settle.
+    if (state.searchQuery.isEmpty() && state.debouncedSearchQuery.isEmpty()) {
+        m_searchTimer.stop();
+    }
+    m_genre->setSelected(variants(state.selectedGenres));
+    m_artist->setSelected(variants(state.artistFilters));
+    m_key->setSelected(variants(state.selectedKeys));
+    m_label->setSelected(variants(state.labelFilters));
+    m_origin->setSelected(state.selectedOwnWork ? std::optional<QVariant>(*state.selectedOwnWork)
+                                                : std::nullopt);
+    m_rating->setSelected(state.selectedMinRating
+                              ? std::optional<QVariant>(QVariant::fromValue(*state.selectedMinRating))
+                              : std::nullopt);
+    m_moreFilters->setLabel(moreFiltersTitle(state));
+    m_moreFilters->setActiveCount(moreFiltersCount(state));
+    updateScopeFace();
+    rebuildTags();
+    rebuildPills();
+    updateToolbar();
+}
+
+void LibraryHeader::followOptions()
+{
+    const LibraryFilterOptions& options = m_engine.filterOptions();
+    const auto same = [](const QString& v) { return v; };
+    m_genre->setOptions(options.genres, same);
+    m_artist->setOptions(options.artists, same);
+    m_label->setOptions(options.labels, same);
+}
+
+void LibraryHeader::setWatchState(bool hasWatchedFolders, bool isFindingNewFiles)
+{
+    m_hasWatchedFolders = hasWatchedFolders;
+    m_isFindingNewFiles = isFindingNewFiles;
+    updateToolbar();
+}
+
+void LibraryHeader::setAnalysisInFlight(bool inFlight)
+{
+    m_analysisInFlight = inFlight;
+    updateToolbar();
+}
+
+void LibraryHeader::setTags(std::vector<std::pair<QString, QString>> tags)
+{
+    m_tags = std::move(tags);
+    rebuildTags();
+}
+
+void LibraryHeader::setPlaylists(std::vector<std::pair<QString, QString>> playlists)
+{
+    m_playlists = std::move(playlists);
+    updateScopeFace();
+    rebuildPills();
+}
+
+void LibraryHeader::setTrashedCount(int count) { m_trashedCount = count; }
+
+QString LibraryHeader::scopeTitle() const
+{
+    const PlaylistSelection& scope = m_engine.filterState().selectedPlaylist;
+    if (scope.isRecentlyDeleted()) {
+        return kScopeRecentlyDeleted;
+    }
+    if (scope.isUserPlaylist()) {
+        for (const auto& [id, name] : m_playlists) {
+            if (id == scope.playlistId()) {
+                return name;
+            }
+        }
+    }
+    return kScopeAllTracks;
+}
+
+void LibraryHeader::updateScopeFace()
+{
+    m_scope->setText(QStringLiteral("Playlist: ") + scopeTitle());
+    m_scope->setProperty("scoped", !m_engine.filterState().selectedPlaylist.isAllTracks());
+    m_scope->updateGeometry();
+}
+
+void LibraryHeader::fillScopeMenu()
+{
+    m_scopeMenu->clear();
+    const PlaylistSelection current = m_engine.filterState().selectedPlaylist;
+    const auto scopeItem = [this, &current](const QString& title, const PlaylistSelection& scope) {
+        QAction* action = m_scopeMenu->addAction(title);
+        action->setCheckable(true);
+        action->setChecked(current == scope);
+        connect(action, &QAction::triggered, this, [this, scope] {
+            edit([&scope](LibraryFilterState& s) {
+                if (!(s.selectedPlaylist == scope)) {
+                    applyScopeChange(s, scope);
+                }
+            });
+        });
+    };
+    scopeItem(kScopeAllTracks, PlaylistSelection::allTracks());
+    scopeItem(m_trashedCount > 0
+                  ? QStringLiteral("%1 (%2)").arg(kScopeRecentlyDeleted).arg(m_trashedCount)
+                  : kScopeRecentlyDeleted,
+              PlaylistSelection::recentlyDeleted());
+    if (!m_playlists.empty()) {
+        m_scopeMenu->addSeparator();
+    }
+    for (const auto& [id, name] : m_playlists) {
+        scopeItem(name, PlaylistSelection::userPlaylist(id));
+    }
+    m_scopeMenu->addSeparator();
+    if (m_actions.createPlaylist) {
+        connect(m_scopeMenu->addAction(QStringLiteral("Create New Playlist…")),
+                &QAction::triggered, this, [this] { m_actions.createPlaylist(); });
+    }
+    if (current.isUserPlaylist()) {
+        const QString id = current.playlistId();
+        QString name;
+        for (const auto& playlist : m_playlists) {
+            if (playlist.first == id) {
+                name = playlist.second;
+            }
+        }
+        if (m_actions.renamePlaylist) {
+            connect(m_scopeMenu->addAction(QStringLiteral("Rename Playlist…")),
+                    &QAction::triggered, this,
+                    [this, id, name] { m_actions.renamePlaylist(id, name); });
+        }
+        if (m_actions.deletePlaylist) {
+            connect(m_scopeMenu->addAction(QStringLiteral("Delete Playlist…")),
+                    &QAction::triggered, this, [this, id] { m_actions.deletePlaylist(id); });
+        }
+    }
+}
+
+void LibraryHeader::focusSearch()
+{
+    m_search->setFocus(Qt::ShortcutFocusReason);
+    m_search->selectAll();
+}
+
+void LibraryHeader::exportVisibleTracks()
+{
+    if (!m_actions.exportTracks) {
+        return;
+    }
+    if (hasActiveFilters(m_engine.filterState())) {
+        m_actions.exportTracks(m_engine.displayedTrackIds(), QStringLiteral("tracks-filtered"));
+    } else {
+        m_actions.exportTracks(std::nullopt, QStringLiteral("tracks"));
+    }
+}
+
+void LibraryHeader::updateToolbar()
+{
+    const bool filtered = hasActiveFilters(m_engine.filterState());
+    m_export->setActionEnabled(bool(m_actions.exportTracks));
+    m_export->setToolTip(!m_actions.exportTracks ? header_texts::kExportMissing
+                         : filtered              ? header_texts::kExportFiltered
+                                                 : header_texts::kExportAll);
+    m_findNew->setActionEnabled(m_hasWatchedFolders && !m_isFindingNewFiles);
+    m_findNew->setToolTip(rescanHelpText(m_hasWatchedFolders, m_isFindingNewFiles));
+    m_import->setActionEnabled(!m_analysisInFlight);
+    m_import->setToolTip(m_analysisInFlight ? header_texts::kImportWaitForAnalysis
+                                            : header_texts::kImportHelp);
+}
+
+void LibraryHeader::rebuildTags()
+{
+    while (QLayoutItem* item = m_tagFlow->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_tagRow->setVisible(!m_tags.empty());
+    const QSet<QString>& active = m_engine.filterState().activeTagFilter;
+    for (const auto& [id, name] : m_tags) {
+        const bool selected = active.contains(id);
+        const QString tagId = id;
+        auto toggle = [this, tagId] {
+            edit([&tagId](LibraryFilterState& s) {
+                if (!s.activeTagFilter.remove(tagId)) {
+                    s.activeTagFilter.insert(tagId);
+                }
+            });
+        };
+        ui::TagChip::Action remove;
+        if (selected) {
+            remove = [this, tagId] {
+                edit([&tagId](LibraryFilterState& s) { s.activeTagFilter.remove(tagId); });
+            };
+        }
+        auto* chip = new ui::TagChip(name, selected ? ui::TagChip::Style::Selected
+                                                    : ui::TagChip::Style::Neutral,
+                                     std::nullopt, toggle, remove, m_tagRow);
+        chip->setToolTip(name);
+        chip->setObjectName(tagId);
+        m_tagFlow->addWidget(chip);
+        chip->setVisible(true);
+    }
+}
+
+void LibraryHeader::rebuildPills()
+{
+    const LibraryFilterState& state = m_engine.filterState();
+    const bool shown = hasActiveFilters(state);
+    m_pillTexts.clear();
+    if (m_pillsRow) {
+        m_pillsArea->takeWidget();
+        m_pillsRow->hide();
+        m_pillsRow->deleteLater();
+        m_pillsRow = nullptr;
+    }
+    m_pillsArea->setVisible(shown);
+    if (!shown) {
+        return;
+    }
+    m_pillsRow = new QWidget;
+    m_pillsRow->setAutoFillBackground(false);
+    auto* row = new QHBoxLayout(m_pillsRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    // The rebuild an edit causes only schedules the old widgets' deletion.
+    const auto playlistName = [this](const QString& id) {
+        for (const auto& [playlistId, name] : m_playlists) {
+            if (playlistId == id) {
+                return name;
+            }
+        }
+        return QString();
+    };
+    const std::vector<FilterPill> pills = activeFilterPills(state, playlistName);
+    for (const FilterPill& pill : pills) {
+        auto remove = pill.remove;
+        auto* widget = new ui::ActiveFilterPill(
+            pill.icon.isEmpty() ? std::nullopt : std::optional<QString>(pill.icon), pill.text,
+            [this, remove] { edit(remove); },
+            m_pillsRow);
+        row->addWidget(widget);
+        m_pillTexts << pill.text;
+    }
+    auto* clearAll = new QToolButton(m_pillsRow);
+    clearAll->setText(header_texts::kClearAll);
+    clearAll->setAutoRaise(true);
+    QFont small = clearAll->font();
+    small.setPixelSize(11);
+    clearAll->setFont(small);
+    ui::addPointingHandCursor(clearAll);
+    connect(clearAll, &QToolButton::clicked, this, [this] { m_engine.clearAllFilters(); });
+    row->addWidget(clearAll);
+    row->addStretch(1);
+    m_pillTexts << header_texts::kClearAll;
+    m_pillsArea->setWidget(m_pillsRow);
+}
+
+QStringList LibraryHeader::pillTexts() const { return m_pillTexts; }
+
+ui::FilterDropdownBase* LibraryHeader::dropdown(const QString& title) const
+{
+    for (ui::FilterDropdownBase* d : {static_cast<ui::FilterDropdownBase*>(m_genre),
+                                      static_cast<ui::FilterDropdownBase*>(m_artist),
+                                      static_cast<ui::FilterDropdownBase*>(m_key),
+                                      static_cast<ui::FilterDropdownBase*>(m_label),
+                                      static_cast<ui::FilterDropdownBase*>(m_origin),
+                                      static_cast<ui::FilterDropdownBase*>(m_rating)}) {
+        if (d->title() == title) {
+            return d;
+        }
+    }
+    return nullptr;
+}
+
+bool LibraryHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    // The pills scroll sideways under a vertical wheel.
+    if (watched == m_pillsArea->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y()
+                                                       : wheel->angleDelta().x();
+        QScrollBar* bar = m_pillsArea->horizontalScrollBar();
+        bar->setValue(bar->value() - delta / 2);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace quelto::library

@@ -1,0 +1,87 @@
+#include "library/views/library_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "library/library_browser_engine.h"
+#include "library/track_list.h"
+
+namespace quelto::library {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(LibraryDialogTextsTest, TitlesAndMessagesFollowTheCount)
+{
+    EXPECT_EQ(deletePlaylistTitle(u"Mix"_s, true), u"Delete \"Mix\"?"_s);
+    EXPECT_EQ(deletePlaylistTitle(QString(), false), u"Delete Playlist?"_s);
+    EXPECT_EQ(removeTracksTitle(1), u"Remove this track?"_s);
+    EXPECT_EQ(removeTracksTitle(3), u"Remove 3 tracks?"_s);
+    EXPECT_TRUE(removeTracksMessage(1).startsWith(u"The track stays"_s));
+    EXPECT_TRUE(removeTracksMessage(2).startsWith(u"The tracks stay"_s));
+    EXPECT_TRUE(reExtractAllMessage(1).endsWith(u"\n\n1 track will be processed."_s));
+    EXPECT_TRUE(reExtractAllMessage(0).endsWith(u"\n\n0 tracks will be processed."_s));
+    EXPECT_EQ(trimmedPlaylistName(u" \tMix \t"_s), u"Mix"_s);
+    EXPECT_EQ(trimmedPlaylistName(u"Mix\n"_s), u"Mix\n"_s) << "line breaks stay";
+    EXPECT_TRUE(trimmedPlaylistName(u" \t "_s).isEmpty());
+}
+
+class LibraryDialogsTest : public testing::Test {
+protected:
+    LibraryDialogsTest()
+    {
+        dialogs.setPresenter([this](QWidget* dialog) { presented.reset(dialog); });
+    }
+
+    TrackList live;
+    TrackList trash;
+    LibraryBrowserEngine engine{live, trash};
+    QWidget window;
+    LibraryDialogs dialogs{&window, nullptr, engine};
+    std::unique_ptr<QWidget> presented;
+};
+
+TEST_F(LibraryDialogsTest, DialogsAreWindowModalWithTheirTexts)
+{
+    dialogs.askRemoveTracks({u"a"_s, u"b"_s, u"c"_s});
+    auto* box = qobject_cast<QMessageBox*>(presented.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->text(), u"Remove 3 tracks?"_s);
+    EXPECT_EQ(box->informativeText(), removeTracksMessage(3));
+
+    dialogs.askNewPlaylist();
+    auto* dialog = qobject_cast<QDialog*>(presented.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), u"New Playlist"_s);
+    ASSERT_NE(dialog->findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>()->placeholderText(), u"Name"_s);
+
+    dialogs.askDeletePlaylist(u"p1"_s);
+    box = qobject_cast<QMessageBox*>(presented.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), u"Delete Playlist?"_s) << "no library, no name";
+    EXPECT_EQ(box->informativeText(), u"Tracks in your library are not affected."_s);
+}
+
+TEST_F(LibraryDialogsTest, DeletingTheScopedPlaylistReturnsToAllTracksFirst)
+{
+    engine.setPlaylists({u"p1"_s}, {{u"p1"_s, {}}});
+    LibraryFilterState state;
+    applyScopeChange(state, PlaylistSelection::userPlaylist(u"p1"_s));
+    engine.setFilterState(state);
+    ASSERT_TRUE(engine.filterState().sortByPosition);
+
+    dialogs.deletePlaylist(u"other"_s);
+    EXPECT_TRUE(engine.filterState().selectedPlaylist.isUserPlaylist()) << "not the scope";
+    dialogs.deletePlaylist(u"p1"_s);
+    EXPECT_TRUE(engine.filterState().selectedPlaylist.isAllTracks());
+    EXPECT_FALSE(engine.filterState().sortByPosition);
+}
+
+}  // namespace
+}  // namespace quelto::library

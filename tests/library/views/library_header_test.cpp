@@ -1,0 +1,423 @@
+#include "library/views/library_header.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include "library/library_browser_engine.h"
+#include "library/track_list.h"
+#include "support/track_list_fill.h"
+#include "ui/action_button.h"
+#include "ui/active_filter_pill.h"
+#include "ui/filter_dropdown.h"
+#include "ui/more_filters_label.h"
+#include "ui/tag_chip.h"
+
+namespace quelto::library {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QAction* menuEntry(QMenu* menu, const QString& text)
+{
+    Q_EMIT menu->aboutToShow();
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+        if (QMenu* sub = action->menu()) {
+            if (QAction* inner = menuEntry(sub, text)) {
+                return inner;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QAction* moreFiltersEntry(QMenu* menu, const QString& submenu, const QString& text)
+{
+    Q_EMIT menu->aboutToShow();
+    for (QAction* action : menu->actions()) {
+        if (action->menu() && action->text() == submenu) {
+            for (QAction* inner : action->menu()->actions()) {
+                if (inner->text() == text) {
+                    return inner;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+class LibraryHeaderTest : public testing::Test {
+protected:
+    LibraryHeaderTest()
+    {
+        LibraryHeader::Actions actions;
+        actions.exportTracks = [this](const std::optional<QStringList>& ids, const QString& part) {
+            exports.push_back({ids, part});
+        };
+        actions.findNewFiles = [this] { ++findNewCalls; };
+        actions.importTracks = [this] { ++importCalls; };
+        header = std::make_unique<LibraryHeader>(engine, actions);
+        header->resize(1100, 200);
+        header->show();
+    }
+
+    void fill(int count, const std::function<void(int, storage::Track&)>& adjust = {})
+    {
+        test::fillTrackList(live, count, adjust);
+    }
+
+    void choose(const QString& dropdownTitle, const QString& entry)
+    {
+        ui::FilterDropdownBase* dropdown = header->dropdown(dropdownTitle);
+        ASSERT_NE(dropdown, nullptr) << dropdownTitle.toStdString();
+        QAction* action = menuEntry(dropdown->menu(), entry);
+        ASSERT_NE(action, nullptr) << entry.toStdString();
+        action->trigger();
+    }
+
+    void chooseMore(const QString& submenu, const QString& entry)
+    {
+        QAction* action = moreFiltersEntry(header->moreFiltersMenu(), submenu, entry);
+        ASSERT_NE(action, nullptr) << submenu.toStdString() << " > " << entry.toStdString();
+        action->trigger();
+    }
+
+    const LibraryFilterState& state() const { return engine.filterState(); }
+
+    TrackList live;
+    TrackList trash;
+    LibraryBrowserEngine engine{live, trash};
+    std::unique_ptr<LibraryHeader> header;
+    std::vector<std::pair<std::optional<QStringList>, QString>> exports;
+    int findNewCalls = 0;
+    int importCalls = 0;
+};
+
+TEST_F(LibraryHeaderTest, TypingFiltersOnceAfterThePauseWhileTheTooltipFlipsAtOnce)
+{
+    fill(3, [](int i, storage::Track& t) { t.title = i == 1 ? u"abc tune"_s : u"other"_s; });
+    QStringList settled{engine.filterState().debouncedSearchQuery};
+    QObject::connect(&engine, &LibraryBrowserEngine::filterStateChanged, [&] {
+        if (settled.isEmpty() || settled.last() != engine.filterState().debouncedSearchQuery) {
+            settled << engine.filterState().debouncedSearchQuery;
+        }
+    });
+    QTest::keyClicks(header->searchField(), u"abc"_s);
+    EXPECT_EQ(state().searchQuery, u"abc"_s);
+    EXPECT_TRUE(state().debouncedSearchQuery.isEmpty());
+    EXPECT_EQ(engine.displayedCount(), 3) << "the list waits for the pause";
+    EXPECT_EQ(header->exportButton()->toolTip(), header_texts::kExportFiltered);
+    EXPECT_TRUE(header->pillsStrip()->isVisible()) << "the row shows for a search alone";
+    EXPECT_EQ(header->pillTexts(), QStringList{header_texts::kClearAll});
+
+    QTest::qWait(LibraryHeader::kSearchDelayMs + 150);
+    EXPECT_EQ(settled, (QStringList{QString(), u"abc"_s})) << "one write, with the whole text";
+    EXPECT_EQ(engine.displayedTrackIds(), QStringList{u"T1"_s});
+
+    // Clearing, too, reaches the list only after the pause.
+    header->searchField()->clear();
+    EXPECT_TRUE(state().searchQuery.isEmpty());
+    EXPECT_EQ(header->exportButton()->toolTip(), header_texts::kExportAll);
+    EXPECT_EQ(engine.displayedCount(), 1);
+    QTest::qWait(LibraryHeader::kSearchDelayMs + 150);
+    EXPECT_EQ(engine.displayedCount(), 3);
+
+    // A reset stops a pending search.
+    QTest::keyClicks(header->searchField(), u"x"_s);
+    engine.clearAllFilters();
+    EXPECT_FALSE(header->isSearchPending());
+    EXPECT_TRUE(header->searchField()->text().isEmpty());
+}
+
+TEST_F(LibraryHeaderTest, ExportSendsEveryDisplayedIdWhenFilteredElseAll)
+{
+    fill(1300, [](int i, storage::Track& t) { t.genre = i < 1200 ? u"House"_s : u"Dub"_s; });
+    header->exportButton()->triggered();
+    ASSERT_EQ(exports.size(), 1U);
+    EXPECT_FALSE(exports[0].first.has_value());
+    EXPECT_EQ(exports[0].second, u"tracks"_s);
+
+    choose(u"Genre"_s, u"House"_s);
+    ASSERT_EQ(engine.displayedCount(), 1200);
+    ASSERT_EQ(engine.tableRowLimit(), LibraryBrowserEngine::kRowPage);
+    header->exportButton()->triggered();
+    ASSERT_EQ(exports.size(), 2U);
+    ASSERT_TRUE(exports[1].first.has_value());
+    EXPECT_EQ(*exports[1].first, engine.displayedTrackIds()) << "all of them, in display order";
+    EXPECT_EQ(exports[1].second, u"tracks-filtered"_s);
+
+    // A filter that matches nothing still exports, an empty list.
+    LibraryFilterState s = state();
+    s.selectedGenres = {u"Polka"_s};
+    engine.setFilterState(s);
+    header->exportButton()->triggered();
+    ASSERT_EQ(exports.size(), 3U);
+    EXPECT_EQ(exports[2].first, QStringList{});
+}
+
+TEST_F(LibraryHeaderTest, ToolbarButtonsFollowTheWatchAndAnalysisState)
+{
+    struct Case {
+        bool watched;
+        bool finding;
+        bool analysing;
+        bool findNewEnabled;
+        QString findNewTip;
+        bool importEnabled;
+        QString importTip;
+    };
+    const Case cases[] = {
+        {false, false, false, false, header_texts::kNoWatchedFolders, true,
+         header_texts::kImportHelp},
+        {true, false, false, true, header_texts::kFindNewHelp, true, header_texts::kImportHelp},
+        {true, true, false, false, header_texts::kFindingNewFiles, true,
+         header_texts::kImportHelp},
+        {true, false, true, true, header_texts::kFindNewHelp, false,
+         header_texts::kImportWaitForAnalysis},
+    };
+    for (const Case& c : cases) {
+        header->setWatchState(c.watched, c.finding);
+        header->setAnalysisInFlight(c.analysing);
+        EXPECT_EQ(header->findNewButton()->isActionEnabled(), c.findNewEnabled);
+        EXPECT_EQ(header->findNewButton()->toolTip(), c.findNewTip);
+        EXPECT_EQ(header->findNewButton()->title(), u"Find new"_s);
+        EXPECT_EQ(header->importButton()->isActionEnabled(), c.importEnabled);
+        EXPECT_EQ(header->importButton()->toolTip(), c.importTip);
+        EXPECT_TRUE(header->exportButton()->isActionEnabled());
+    }
+    header->setWatchState(true, false);
+    header->setAnalysisInFlight(false);
+    QTest::mouseClick(header->findNewButton(), Qt::LeftButton);
+    QTest::mouseClick(header->importButton(), Qt::LeftButton);
+    EXPECT_EQ(findNewCalls, 1);
+    EXPECT_EQ(importCalls, 1);
+}
+
+TEST_F(LibraryHeaderTest, WithoutAnExportTheButtonIsDisabledAndSaysWhy)
+{
+    LibraryHeader bare(engine, LibraryHeader::Actions{});
+    EXPECT_FALSE(bare.exportButton()->isActionEnabled());
+    EXPECT_EQ(bare.exportButton()->toolTip(), header_texts::kExportMissing);
+    bare.exportVisibleTracks();  // nothing to call: no crash
+}
+
+TEST_F(LibraryHeaderTest, DropdownFacesShowTheChoice)
+{
+    fill(4, [](int i, storage::Track& t) {
+        t.genre = QStringList{u"House"_s, u"Techno"_s, u"Dub"_s, u"Dub"_s}[i];
+        t.starRating = i + 1;
+        t.year = 2020 + i;
+        t.lufsIntegrated = -8.0;
+    });
+    ui::FilterDropdownBase* genre = header->dropdown(u"Genre"_s);
+    EXPECT_EQ(genre->labelText(), u"Genre"_s);
+    choose(u"Genre"_s, u"House"_s);
+    EXPECT_EQ(genre->labelText(), u"House"_s);
+    choose(u"Genre"_s, u"Techno"_s);
+    EXPECT_EQ(genre->labelText(), u"Genre (2)"_s);
+    EXPECT_EQ(state().selectedGenres, (QSet<QString>{u"House"_s, u"Techno"_s}));
+    choose(u"Genre"_s, u"All"_s);
+    EXPECT_EQ(genre->labelText(), u"Genre"_s);
+    EXPECT_TRUE(state().selectedGenres.isEmpty());
+
+    choose(u"Rating"_s, u"★★★+"_s);
+    EXPECT_EQ(state().selectedMinRating, 3);
+    EXPECT_EQ(header->dropdown(u"Rating"_s)->labelText(), u"★★★+"_s);
+    choose(u"Origin"_s, u"Reference"_s);
+    EXPECT_EQ(state().selectedOwnWork, false);
+    EXPECT_EQ(header->dropdown(u"Origin"_s)->labelText(), u"Reference"_s);
+
+    // Keys, labels and tags do not count for "More Filters".
+    choose(u"Key"_s, u"C#"_s);
+    EXPECT_EQ(header->moreFilters()->label(), u"More Filters"_s);
+    chooseMore(u"LUFS"_s, u"Loud (−7 to −9)"_s);
+    chooseMore(u"Year"_s, u"2021"_s);
+    chooseMore(u"Year"_s, u"2022"_s);
+    EXPECT_EQ(header->moreFilters()->label(), u"More Filters (2)"_s);
+    EXPECT_EQ(header->moreFilters()->activeCount(), 2);
+    EXPECT_EQ(state().selectedYears, (QSet<qint64>{2021, 2022}));
+
+    // Choosing a one-of option twice keeps it.
+    chooseMore(u"Duration"_s, u"7:00+"_s);
+    chooseMore(u"Duration"_s, u"7:00+"_s);
+    EXPECT_EQ(state().selectedDurationBucket, DurationBucket::SevenPlus);
+    chooseMore(u"Duration"_s, u"All Durations"_s);
+    EXPECT_FALSE(state().selectedDurationBucket.has_value());
+}
+
+TEST_F(LibraryHeaderTest, AStaleSelectionStillFiltersAndCountsUntilItsAllItem)
+{
+    fill(2, [](int i, storage::Track& t) { t.filePath = i == 0 ? u"/a/x.wav"_s : u"/a/y.mp3"_s; });
+    chooseMore(u"Format"_s, u"WAV"_s);
+    EXPECT_EQ(engine.displayedTrackIds(), QStringList{u"T0"_s});
+    fill(1, [](int, storage::Track& t) { t.filePath = u"/a/y.mp3"_s; });  // the WAV is gone
+    EXPECT_EQ(moreFiltersEntry(header->moreFiltersMenu(), u"Format"_s, u"WAV"_s), nullptr);
+    EXPECT_EQ(engine.displayedCount(), 0);
+    EXPECT_EQ(header->moreFilters()->label(), u"More Filters (1)"_s);
+    chooseMore(u"Format"_s, u"All Formats"_s);
+    EXPECT_EQ(engine.displayedCount(), 1);
+    EXPECT_EQ(header->moreFilters()->label(), u"More Filters"_s);
+}
+
+TEST_F(LibraryHeaderTest, PillsListTheFiltersInOrderAndEachRemovesOne)
+{
+    LibraryFilterState s;
+    s.selectedGenres = {u"techno"_s, u"House"_s, u"ambient"_s};
+    s.selectedCamelotKeys = {u"12B"_s, u"1A"_s, u"2A"_s, u"13C"_s};
+    s.selectedYears = {2021, 2019, 2020};
+    s.selectedMinRating = 5;
+    s.selectedBpmBucket = BpmBucket{95};
+    s.labelFilters = {u"Warp"_s};
+    s.artistFilters = {u"Aphex"_s};
+    s.addedScanIDs = QSet<QString>{};
+    engine.setFilterState(s);
+    EXPECT_EQ(header->pillTexts(),
+              (QStringList{u"Warp"_s, u"House"_s, u"ambient"_s, u"techno"_s, u"1A"_s, u"2A"_s,
+                           u"12B"_s, u"2019"_s, u"2020"_s, u"2021"_s, u"95–99"_s, u"★★★★★"_s,
+                           u"Aphex"_s, u"Added in this scan"_s, header_texts::kClearAll}));
+
+    // The pill of "ambient" removes just that genre.
+    for (ui::ActiveFilterPill* pill : header->findChildren<ui::ActiveFilterPill*>()) {
+        if (pill->label() == u"ambient"_s && !pill->isHidden()) {
+            QTest::mouseClick(pill->removeButton(), Qt::LeftButton);
+            break;
+        }
+    }
+    EXPECT_EQ(state().selectedGenres, (QSet<QString>{u"House"_s, u"techno"_s}));
+    EXPECT_FALSE(header->pillTexts().contains(u"ambient"_s));
+
+    QToolButton* clearAll = nullptr;
+    for (QToolButton* b : header->pillsStrip()->findChildren<QToolButton*>()) {
+        if (b->text() == header_texts::kClearAll) {
+            clearAll = b;
+        }
+    }
+    ASSERT_NE(clearAll, nullptr);
+    QTest::mouseClick(clearAll, Qt::LeftButton);
+    EXPECT_FALSE(hasActiveFilters(state()));
+    EXPECT_FALSE(header->pillsStrip()->isVisible());
+}
+
+TEST(ActiveFilterPillsTest, SingleValuesScopesAndScans)
+{
+    struct Case {
+        std::function<void(LibraryFilterState&)> set;
+        QStringList texts;
+    };
+    const auto names = [](const QString& id) {
+        return id == u"p1"_s ? u"Mix"_s : QString();
+    };
+    const Case cases[] = {
+        {[](LibraryFilterState& s) { s.selectedMinRating = 3; }, {u"★★★+"_s}},
+        {[](LibraryFilterState& s) { s.selectedLufsBucket = LufsBucket::Loud; },
+         {u"Loud (−7 to −9)"_s}},
+        {[](LibraryFilterState& s) { s.selectedPlayedFilter = PlayedFilter::NeverPlayed; },
+         {u"Never played"_s}},
+        {[](LibraryFilterState& s) { s.selectedOwnWork = true; }, {u"My Own Work"_s}},
+        {[](LibraryFilterState& s) { s.selectedActionFilter = ActionFilter::NoBpm; },
+         {u"Action: No BPM"_s}},
+        {[](LibraryFilterState& s) { s.unreachableVolumeFilter = u"Disk"_s; },
+         {u"Volume: Disk"_s}},
+        {[](LibraryFilterState& s) { s.selectedPlaylist = PlaylistSelection::recentlyDeleted(); },
+         {u"Recently Deleted"_s}},
+        {[](LibraryFilterState& s) { s.selectedPlaylist = PlaylistSelection::userPlaylist(u"p1"_s); },
+         {u"Mix"_s}},
+        {[](LibraryFilterState& s) { s.selectedPlaylist = PlaylistSelection::userPlaylist(u"gone"_s); },
+         {}},
+        {[](LibraryFilterState& s) { s.missingScanIDs = QSet<QString>{}; }, {u"Missing"_s}},
+        {[](LibraryFilterState& s) { s.searchQuery = u"x"_s; }, {}},
+    };
+    for (const Case& c : cases) {
+        LibraryFilterState state;
+        c.set(state);
+        const std::vector<FilterPill> pills = activeFilterPills(state, names);
+        QStringList texts;
+        for (const FilterPill& pill : pills) {
+            texts << pill.text;
+        }
+        EXPECT_EQ(texts, c.texts);
+        for (const FilterPill& pill : pills) {
+            LibraryFilterState removed = state;
+            pill.remove(removed);
+            EXPECT_TRUE(activeFilterPills(removed, names).empty()) << pill.text.toStdString();
+        }
+    }
+}
+
+TEST_F(LibraryHeaderTest, TheScopeMenuListsScopesAndOffersPlaylistCommandsOnAPlaylist)
+{
+    LibraryHeader::Actions actions;
+    QStringList calls;
+    actions.createPlaylist = [&] { calls << u"create"_s; };
+    actions.renamePlaylist = [&](const QString& id, const QString& name) {
+        calls << u"rename "_s + id + u' ' + name;
+    };
+    actions.deletePlaylist = [&](const QString& id) { calls << u"delete "_s + id; };
+    LibraryHeader scoped(engine, actions);
+    scoped.setPlaylists({{u"p1"_s, u"Mix"_s}});
+    scoped.setTrashedCount(3);
+    const auto titles = [&scoped] {
+        Q_EMIT scoped.scopeMenu()->aboutToShow();
+        QStringList texts;
+        for (QAction* a : scoped.scopeMenu()->actions()) {
+            texts << (a->isSeparator() ? u"-"_s : a->text());
+        }
+        return texts;
+    };
+    EXPECT_EQ(titles(), (QStringList{u"All Tracks"_s, u"Recently Deleted (3)"_s, u"-"_s, u"Mix"_s,
+                                     u"-"_s, u"Create New Playlist…"_s}));
+    EXPECT_EQ(scoped.scopeButton()->text(), u"Playlist: All Tracks"_s);
+
+    menuEntry(scoped.scopeMenu(), u"Mix"_s)->trigger();
+    EXPECT_EQ(state().selectedPlaylist, PlaylistSelection::userPlaylist(u"p1"_s));
+    EXPECT_TRUE(state().sortByPosition) << "a playlist opens in its own order";
+    EXPECT_EQ(scoped.scopeButton()->text(), u"Playlist: Mix"_s);
+    EXPECT_EQ(scoped.pillTexts(), (QStringList{u"Mix"_s, header_texts::kClearAll}));
+    EXPECT_EQ(titles().mid(5), (QStringList{u"Create New Playlist…"_s, u"Rename Playlist…"_s,
+                                            u"Delete Playlist…"_s}));
+    menuEntry(scoped.scopeMenu(), u"Rename Playlist…"_s)->trigger();
+    menuEntry(scoped.scopeMenu(), u"Delete Playlist…"_s)->trigger();
+    menuEntry(scoped.scopeMenu(), u"Create New Playlist…"_s)->trigger();
+    EXPECT_EQ(calls, (QStringList{u"rename p1 Mix"_s, u"delete p1"_s, u"create"_s}));
+
+    engine.setSortOrder({TrackComparator{TrackSortKey::Artist}});
+    EXPECT_FALSE(state().sortByPosition) << "a column sort ends position order";
+
+    menuEntry(scoped.scopeMenu(), u"Recently Deleted (3)"_s)->trigger();
+    EXPECT_TRUE(state().selectedPlaylist.isRecentlyDeleted());
+    EXPECT_EQ(scoped.scopeButton()->text(), u"Playlist: Recently Deleted"_s);
+}
+
+TEST_F(LibraryHeaderTest, TagChipsToggleTheTagFilter)
+{
+    EXPECT_FALSE(header->tagRow()->isVisible()) << "no tags, no row";
+    header->setTags({{u"t1"_s, u"Warm"_s}, {u"t2"_s, u"Peak"_s}});
+    ASSERT_TRUE(header->tagRow()->isVisible());
+    const auto chip = [this](const QString& id) {
+        for (ui::TagChip* c : header->tagRow()->findChildren<ui::TagChip*>(id)) {
+            if (!c->isHidden()) {
+                return c;
+            }
+        }
+        return static_cast<ui::TagChip*>(nullptr);
+    };
+    ASSERT_NE(chip(u"t2"_s), nullptr);
+    EXPECT_EQ(chip(u"t2"_s)->style(), ui::TagChip::Style::Neutral);
+    EXPECT_FALSE(chip(u"t2"_s)->isRemovable());
+    QTest::mouseClick(chip(u"t2"_s)->labelButton(), Qt::LeftButton);
+    EXPECT_EQ(state().activeTagFilter, QSet<QString>{u"t2"_s});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(chip(u"t2"_s)->style(), ui::TagChip::Style::Selected);
+    ASSERT_TRUE(chip(u"t2"_s)->isRemovable());
+    QTest::mouseClick(chip(u"t2"_s)->removeButton(), Qt::LeftButton);
+    EXPECT_TRUE(state().activeTagFilter.isEmpty());
+}
+
+}  // namespace
+}  // namespace quelto::library
