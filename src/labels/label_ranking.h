@@ -68,8 +68,8 @@ private:
     QHash<QString, GroupScore> m_groupScores;  // same keys
 };
 
-// The same ranking without anything kept: one scoring run over `tracks` as the specification of
-// a run reads (ids, spectra, groups, then one score per label). For tests of the ranker.
+// The same ranking without anything kept: one plain scoring run over `tracks` (ids, spectra,
+// groups, then one score per label), the reference the ranker's tests compare against.
 std::vector<FitScore> rankUncached(const FitTrack& scored, const std::vector<Label>& labels,
                                    const std::vector<FitTrack>& tracks, const SpectrumMap& spectra,
                                    ScoringStrictness strictness);
