@@ -11,7 +11,7 @@ packages=(
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg sox
     libtag1-dev libfftw3-dev libspdlog-dev qcoro-qt6-dev libexpected-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-inter fonts-jetbrains-mono fonts-material-design-icons-iconfont
+    fonts-inter fonts-jetbrains-mono fonts-material-design-icons-iconfont fonts-noto-color-emoji
     xvfb xauth
 )
 

@@ -16,6 +16,7 @@
 #include "import/metadata_reader.h"
 #include "import/staging.h"
 #include "labels/labels_view_model.h"
+#include "submissions/submissions_view_model.h"
 #include "labels/spectrum_cache.h"
 #include "platform/ffmpeg_locator.h"
 #include "platform/instance_channel.h"
@@ -76,6 +77,13 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_importService->moveToThread(&m_importThread);
     m_importThread.start();
     m_labels = std::make_unique<labels::LabelsViewModel>(*m_database);
+    m_submissions = std::make_unique<submissions::SubmissionsViewModel>(*m_database);
+    // A submission made to be opened brings the tracker forward on it.
+    QObject::connect(m_submissions.get(), &submissions::SubmissionsViewModel::openInTracker,
+                     m_submissions.get(), [this](const QString& id) {
+                         m_bus->post(note::kOpenSubmissionInTracker,
+                                     {{info::kSubmissionId.toString(), id}});
+                     });
     m_mounts = std::make_unique<MountWatcher>();
     m_peaksCache = std::make_unique<analysis::WaveformPeaksCache>(
         analysis::WaveformPeaksCache::databaseLoader(*m_database));
@@ -94,6 +102,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     links.importService = m_importService.get();
     links.mounts = m_mounts.get();
     links.labels = m_labels.get();
+    links.submissions = m_submissions.get();
     links.artworkFolder = m_database->artworkFolder();
     links.stagingFolder = m_options.temporaryFolder;
     links.peaksCache = m_peaksCache.get();
@@ -148,6 +157,7 @@ AppContext::~AppContext()
     m_artworkCache.reset();  // after the model, which tells it of changed artwork
     m_spectrumCache.reset();  // after the model, which reads it and tells it of changes
     m_peaksCache.reset();  // after the model, which tells it of changed peaks
+    m_submissions.reset();
     m_labels.reset();
     m_importService.reset();
     m_metadataReader.reset();

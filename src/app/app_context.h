@@ -34,6 +34,10 @@ namespace quelto::library {
 class ArtworkCache;
 }
 
+namespace quelto::submissions {
+class SubmissionsViewModel;
+}
+
 namespace quelto::storage {
 class DatabaseBootstrap;
 class DatabaseManager;
@@ -95,6 +99,8 @@ public:
     quelto::import::ImportService& importService() { return *m_importService; }
     // The label store of the open library.
     labels::LabelsViewModel& labels() { return *m_labels; }
+    // The submission store of the open library.
+    submissions::SubmissionsViewModel& submissions() { return *m_submissions; }
     // Follows the mount table; the launch's file-access step starts it.
     MountWatcher& mounts() { return *m_mounts; }
     // The stored waveform peaks the views draw, read through the library database.
@@ -133,6 +139,7 @@ private:
     QThread m_importThread;
     std::unique_ptr<quelto::import::ImportService> m_importService;  // lives on m_importThread
     std::unique_ptr<labels::LabelsViewModel> m_labels;
+    std::unique_ptr<submissions::SubmissionsViewModel> m_submissions;
     std::unique_ptr<MountWatcher> m_mounts;
     std::unique_ptr<analysis::WaveformPeaksCache> m_peaksCache;
     std::unique_ptr<library::ArtworkCache> m_artworkCache;

@@ -11,6 +11,7 @@
 #include "import/import_session_store.h"
 #include "import/track_importer.h"
 #include "labels/labels_view_model.h"
+#include "submissions/submissions_view_model.h"
 #include "labels/spectrum_cache.h"
 #include "library/library_view_model.h"
 #include "platform/mount_watcher.h"
@@ -219,6 +220,14 @@ QFuture<void> LibraryShellModels::loadLabels()
         return done();
     }
     return m_links.labels->load();
+}
+
+QFuture<void> LibraryShellModels::loadSubmissions()
+{
+    if (!m_library || !m_links.submissions) {
+        return done();
+    }
+    return futureOf(m_links.submissions->load(), this);
 }
 
 QFuture<void> LibraryShellModels::backfillLabelsFromTracks()

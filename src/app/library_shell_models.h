@@ -21,6 +21,10 @@ class LabelsViewModel;
 class SpectrumCache;
 }  // namespace quelto::labels
 
+namespace quelto::submissions {
+class SubmissionsViewModel;
+}
+
 namespace quelto::analysis {
 class AnalysisWorker;
 class WaveformPeaksCache;
@@ -52,6 +56,8 @@ struct LibraryLinks {
     MountWatcher* mounts = nullptr;
     // The label store of the open library.
     labels::LabelsViewModel* labels = nullptr;
+    // The submission store of the open library.
+    submissions::SubmissionsViewModel* submissions = nullptr;
     // What the watched-folder scans ask of the system.
     std::optional<watch::WatchEnvironment> watchEnvironment;
     // The folder "artwork" beside the database.
@@ -74,7 +80,7 @@ struct LibraryLinks {
 // The shell's view of the library model, the label store and the analysis queue. The model
 // works on the open database, so it is made when the library first opens (attach()); before
 // that the shell sees an idle, unbound library. The import sheet and the scan prompts come from
-// the import session store. The submission store is not wired in yet: its load stays idle.
+// the import session store.
 class LibraryShellModels final : public UnboundShellModels {
     Q_OBJECT
 public:
@@ -106,6 +112,7 @@ public:
     QFuture<void> reloadPlaylists() override;
     QFuture<int> pruneOrphanLabels() override;
     QFuture<void> loadLabels() override;
+    QFuture<void> loadSubmissions() override;
     QFuture<void> backfillLabelsFromTracks() override;
     void startAnalysisWorker() override;
     // Starts the mount watcher and connects it, and the unreachable-track and recorded-play

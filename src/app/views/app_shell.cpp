@@ -31,6 +31,7 @@
 #include "app/views/placeholder_view.h"
 #include "app/views/shell_texts.h"
 #include "import/views/import_progress_sheet.h"
+#include "submissions/views/submissions_tab.h"
 #include "platform/instance_channel.h"
 #include "platform/logger.h"
 #include "ui/system_colors.h"
@@ -82,6 +83,25 @@ void revealFile(const QString& filePath)
                      });
 }
 
+// The A&R Tracker tab on the submission store; it answers requests to open a submission.
+QWidget* makeSubmissionsTab(AppContext& context, QWidget* parent)
+{
+    submissions::SubmissionsTab::Links links;
+    links.store = &context.submissions();
+    library::LibraryViewModel* library = context.library().library();
+    links.tracks = library ? &library->tracks() : nullptr;
+    links.labels = &context.labels();
+    links.preferences = &context.preferences();
+    links.openLink = [](const QUrl& link) { openLink(link); };
+    auto* view = new submissions::SubmissionsTab(std::move(links), parent);
+    context.bus().observe(note::kOpenSubmissionInTracker, view, [view](const UserInfo& info) {
+        if (const std::optional<QString> id = textEntry(info, info::kSubmissionId)) {
+            view->openSubmission(*id);
+        }
+    });
+    return view;
+}
+
 }  // namespace
 
 AppShell::AppShell(AppContext& context, ShellScreens screens,
@@ -115,6 +135,9 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
     if (!m_screens.tabView) {
         m_screens.tabView = [&context](AppTab tab, MainWindowState& state,
                                        QWidget* parent) -> QWidget* {
+            if (tab == AppTab::Submissions) {
+                return makeSubmissionsTab(context, parent);
+            }
             if (tab != AppTab::Library) {
                 return nullptr;
             }
