@@ -104,31 +104,30 @@ const Submission* SubmissionsViewModel::find(const QString& id) const
 std::vector<Submission> SubmissionsViewModel::submissionsOfTrack(const QString& trackId) const
 {
     std::vector<Submission> found;
-    for (int row : m_rowsByTrack.value(trackId)) {
+    for (int row : m_indexes.rowsByTrack.value(trackId)) {
         found.push_back(m_submissions[static_cast<size_t>(row)]);
     }
     return found;
 }
 
-void SubmissionsViewModel::rebuildIndexes()
+SubmissionIndexes SubmissionIndexes::build(const std::vector<Submission>& submissions)
 {
-    m_rows.clear();
-    m_rowsByTrack.clear();
-    m_livePairs.clear();
-    m_rows.reserve(static_cast<qsizetype>(m_submissions.size()));
-    m_livePairs.reserve(static_cast<qsizetype>(m_submissions.size()));
-    for (int row = 0; row < static_cast<int>(m_submissions.size()); ++row) {
-        const Submission& s = m_submissions[static_cast<size_t>(row)];
-        m_rows.insert(s.id.value, row);
-        m_rowsByTrack[s.trackId.value].append(row);
-        m_livePairs.insert(TrackLabelPair(s.trackId.value, s.labelId.value));
+    SubmissionIndexes indexes;
+    indexes.rows.reserve(static_cast<qsizetype>(submissions.size()));
+    indexes.livePairs.reserve(static_cast<qsizetype>(submissions.size()));
+    for (int row = 0; row < static_cast<int>(submissions.size()); ++row) {
+        const Submission& s = submissions[static_cast<size_t>(row)];
+        indexes.rows.insert(s.id.value, row);
+        indexes.rowsByTrack[s.trackId.value].append(row);
+        indexes.livePairs.insert(TrackLabelPair(s.trackId.value, s.labelId.value));
     }
+    return indexes;
 }
 
 void SubmissionsViewModel::publish(std::vector<Submission> submissions)
 {
     m_submissions = std::move(submissions);
-    rebuildIndexes();
+    m_indexes = SubmissionIndexes::build(m_submissions);
     Q_EMIT submissionsChanged();
 }
 
@@ -242,7 +241,7 @@ QCoro::Task<> SubmissionsViewModel::update(Submission edited)
         co_return;
     }
     m_submissions[static_cast<size_t>(row)] = edited;
-    rebuildIndexes();
+    m_indexes = SubmissionIndexes::build(m_submissions);
     Q_EMIT submissionReplaced(row);
 }
 

@@ -20,6 +20,19 @@ class DatabaseManager;
 
 namespace quelto::submissions {
 
+// Lookups over one published list of submissions, rebuilt with every publication: the row of
+// each id, the rows of each track (My Tracks' "Sent", in list order) and every (track id,
+// label id) that a live submission joins.
+struct SubmissionIndexes {
+    using TrackLabelPair = QPair<QString, QString>;
+
+    QHash<QString, int> rows;
+    QHash<QString, QList<int>> rowsByTrack;
+    QSet<TrackLabelPair> livePairs;
+
+    static SubmissionIndexes build(const std::vector<storage::Submission>& submissions);
+};
+
 // The one observable store of the live demo submissions, newest first (by created_at text),
 // and the only road by which the program creates, saves or deletes one.
 //
@@ -35,24 +48,27 @@ class SubmissionsViewModel : public QObject {
     Q_OBJECT
 public:
     using Submission = storage::Submission;
-    using TrackLabelPair = QPair<QString, QString>;  // (track id, label id)
+    using TrackLabelPair = SubmissionIndexes::TrackLabelPair;  // (track id, label id)
 
     explicit SubmissionsViewModel(storage::DatabaseManager& database, QObject* parent = nullptr);
 
     // --- reading (valid until the next publication) ---
     const std::vector<Submission>& submissions() const { return m_submissions; }
     // The row of the live submission with that id, -1 when there is none.
-    int rowOf(const QString& id) const { return m_rows.value(id, -1); }
+    int rowOf(const QString& id) const { return m_indexes.rows.value(id, -1); }
     const Submission* find(const QString& id) const;
     // My Tracks' "Sent": the rows of the submissions of one track, in list order; rebuilt on
     // every publication.
-    QList<int> rowsOfTrack(const QString& trackId) const { return m_rowsByTrack.value(trackId); }
+    QList<int> rowsOfTrack(const QString& trackId) const
+    {
+        return m_indexes.rowsByTrack.value(trackId);
+    }
     std::vector<Submission> submissionsOfTrack(const QString& trackId) const;
     // Every (track id, label id) that a live submission joins; rebuilt on every publication.
-    const QSet<TrackLabelPair>& livePairs() const { return m_livePairs; }
+    const QSet<TrackLabelPair>& livePairs() const { return m_indexes.livePairs; }
     bool hasLivePair(const QString& trackId, const QString& labelId) const
     {
-        return m_livePairs.contains(TrackLabelPair(trackId, labelId));
+        return m_indexes.livePairs.contains(TrackLabelPair(trackId, labelId));
     }
 
     // --- operations ---
@@ -85,13 +101,10 @@ Q_SIGNALS:
 
 private:
     void publish(std::vector<Submission> submissions);
-    void rebuildIndexes();
 
     storage::DatabaseManager& m_database;
     std::vector<Submission> m_submissions;
-    QHash<QString, int> m_rows;
-    QHash<QString, QList<int>> m_rowsByTrack;
-    QSet<TrackLabelPair> m_livePairs;
+    SubmissionIndexes m_indexes;
 };
 
 }  // namespace quelto::submissions

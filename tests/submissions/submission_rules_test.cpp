@@ -150,13 +150,13 @@ TEST(SubmissionRules, OnlyStrictInternetDateTimesAreDates)
     for (const char16_t* loose : {u"2025-03-14", u"2025-03-14T09:26:53", u"2025-03-14T09:26Z",
                                   u"2025-03-14 09:26:53Z", u"2025-03-14T09:26:53.5Z",
                                   u"2025-02-30T09:26:53Z", u"next week"}) {
-        EXPECT_FALSE(parseInternetDateTime(QStringView(loose))) << QString(loose).toStdString();
+        EXPECT_FALSE(parseInternetDateTime(QStringView(loose))) << QStringView(loose).toString().toStdString();
     }
     EXPECT_EQ(displayDate(u"2025-03-14"_s), u"2025-03-14"_s);
     EXPECT_EQ(displayDate(u"someday"_s), u"someday"_s);
     const QLocale c = QLocale::c();
     EXPECT_EQ(displayDate(u"2025-03-14T12:00:00Z"_s, c),
-              c.toString(QDateTime(QDate(2025, 3, 14), QTime(12, 0), QTimeZone::UTC).toLocalTime().date(),
+              c.toString(QDateTime(QDate(2025, 3, 14), QTime(12, 0), Qt::UTC).toLocalTime().date(),
                          QLocale::ShortFormat));
 }
 

@@ -32,7 +32,11 @@ protected:
         }
         sql += "INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at) "
                "VALUES ('L1', 'Apex', 0, 'pending', '2026-01-01T00:00:00Z', "
-               "'2026-01-01T00:00:00Z');";
+               "'2026-01-01T00:00:00Z');"
+               // A deleted label: the store of live labels does not know it.
+               "INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at, "
+               "deleted_at) VALUES ('GONE', 'Gone', 0, 'pending', '2026-01-01T00:00:00Z', "
+               "'2026-01-01T00:00:00Z', '2026-01-02T00:00:00Z');";
         // One submission per status; created in list order S0 (oldest) ... S5 (newest).
         const char* statuses[] = {"draft", "submitted", "responded", "rejected", "accepted",
                                   "released"};
@@ -45,7 +49,7 @@ protected:
                    (i == 5 ? "'2026-06-01T10:00:00Z'" : i == 4 ? "'2026-05-01T10:00:00Z'" : "NULL") +
                    ", '2026-01-0" + std::to_string(i + 1) + "T00:00:00Z', '2026-01-01T00:00:00Z');";
         }
-        exec("PRAGMA foreign_keys = OFF;" + sql);
+        exec(sql);
         QCoro::waitFor(store.load());
         settle(labels.load());
         library::test::fillTrackList(tracks, 6, [](int i, storage::Track& t) {
@@ -153,7 +157,7 @@ TEST_F(SubmissionsTableTest, TrackAndLabelChangesRepaintTheirColumnOnly)
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().column(), Model::Track);
     EXPECT_EQ(changed.at(0).at(1).toModelIndex().column(), Model::Track);
     EXPECT_EQ(cell(model, model.rowOfId(u"S0"_s), Model::Track), u"New Name"_s);
-    exec("UPDATE labels SET name = 'Apex Two'");
+    exec("UPDATE labels SET name = 'Apex Two' WHERE id = 'L1'");
     settle(labels.load());
     ASSERT_EQ(changed.count(), 2);
     EXPECT_EQ(changed.at(1).at(0).toModelIndex().column(), Model::Label);

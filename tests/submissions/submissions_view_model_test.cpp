@@ -58,10 +58,10 @@ protected:
 
 TEST_F(SubmissionsStoreTest, LoadPublishesLiveRowsNewestFirst)
 {
-    addSubmission(u"A"_s, u"T1"_s, u"2026-01-01T00:00:00Z"_s);
-    addSubmission(u"B"_s, u"T2"_s, u"2026-03-01T00:00:00Z"_s);
-    addSubmission(u"C"_s, u"T3"_s, u"2026-02-01T00:00:00Z"_s);
-    addSubmission(u"D"_s, u"T1"_s, u"2026-04-01T00:00:00Z"_s, u"2026-04-02T00:00:00Z"_s);
+    addSubmission("A", "T1", "2026-01-01T00:00:00Z");
+    addSubmission("B", "T2", "2026-03-01T00:00:00Z");
+    addSubmission("C", "T3", "2026-02-01T00:00:00Z");
+    addSubmission("D", "T1", "2026-04-01T00:00:00Z", "2026-04-02T00:00:00Z");
     QSignalSpy changed(&store, &SubmissionsViewModel::submissionsChanged);
     run(store.load());
     EXPECT_EQ(ids(), (QStringList{u"B"_s, u"C"_s, u"A"_s}));
@@ -73,7 +73,7 @@ TEST_F(SubmissionsStoreTest, LoadPublishesLiveRowsNewestFirst)
 
 TEST_F(SubmissionsStoreTest, FailedLoadKeepsTheListAndLogs)
 {
-    addSubmission(u"A"_s, u"T1"_s, u"2026-01-01T00:00:00Z"_s);
+    addSubmission("A", "T1", "2026-01-01T00:00:00Z");
     run(store.load());
     exec("DROP INDEX IF EXISTS idx_submissions_status; ALTER TABLE submissions RENAME TO gone");
     storage::LogCapture log;
@@ -127,12 +127,12 @@ TEST_F(SubmissionsStoreTest, CreateManyKeepsTheGoodRowsAndReloadsOnce)
 
 TEST_F(SubmissionsStoreTest, UpdateReplacesInPlaceAndStampsUpdatedAt)
 {
-    addSubmission(u"A"_s, u"T1"_s, u"2026-01-01T00:00:00Z"_s);
-    addSubmission(u"B"_s, u"T2"_s, u"2026-02-01T00:00:00Z"_s);
+    addSubmission("A", "T1", "2026-01-01T00:00:00Z");
+    addSubmission("B", "T2", "2026-02-01T00:00:00Z");
     run(store.load());
     Submission edited = *store.find(u"A"_s);
     edited.status = SubmissionStatus::Rejected;
-    edited.notes = QStringLiteral(u"  "_s);
+    edited.notes = u"  "_s;
     QSignalSpy replaced(&store, &SubmissionsViewModel::submissionReplaced);
     run(store.update(edited));
     ASSERT_EQ(replaced.count(), 1);
@@ -150,7 +150,7 @@ TEST_F(SubmissionsStoreTest, UpdateReplacesInPlaceAndStampsUpdatedAt)
 // A save that races a delete of the same id must not bring the submission back.
 TEST_F(SubmissionsStoreTest, UpdateNeverRevivesADeletedSubmission)
 {
-    addSubmission(u"A"_s, u"T1"_s, u"2026-01-01T00:00:00Z"_s);
+    addSubmission("A", "T1", "2026-01-01T00:00:00Z");
     run(store.load());
     const Submission edited = *store.find(u"A"_s);
     exec("UPDATE submissions SET deleted_at = '2026-05-01T00:00:00Z' WHERE id = 'A'");
@@ -165,7 +165,7 @@ TEST_F(SubmissionsStoreTest, UpdateNeverRevivesADeletedSubmission)
 
 TEST_F(SubmissionsStoreTest, UpdateOfAnIdNotInTheListChangesNoElement)
 {
-    addSubmission(u"A"_s, u"T1"_s, u"2026-01-01T00:00:00Z"_s);
+    addSubmission("A", "T1", "2026-01-01T00:00:00Z");
     Submission edited;  // the row exists but the list was never loaded
     edited.id = storage::SubmissionId{u"A"_s};
     edited.trackId = storage::TrackId{u"T1"_s};
@@ -179,8 +179,8 @@ TEST_F(SubmissionsStoreTest, UpdateOfAnIdNotInTheListChangesNoElement)
 
 TEST_F(SubmissionsStoreTest, DeleteSoftDeletesWithOneTimestampAndReloads)
 {
-    addSubmission(u"A"_s, u"T1"_s, u"2026-01-01T00:00:00Z"_s);
-    addSubmission(u"B"_s, u"T2"_s, u"2026-02-01T00:00:00Z"_s);
+    addSubmission("A", "T1", "2026-01-01T00:00:00Z");
+    addSubmission("B", "T2", "2026-02-01T00:00:00Z");
     run(store.load());
     run(store.remove(u"A"_s));
     EXPECT_EQ(ids(), QStringList{u"B"_s});

@@ -1,0 +1,447 @@
+#include "submissions/views/submissions_tab.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "labels/labels_view_model.h"
+#include "library/track_list.h"
+#include "platform/preferences.h"
+#include "submissions/submissions_table_model.h"
+#include "submissions/submissions_view_model.h"
+#include "submissions/views/submission_inspector.h"
+#include "submissions/views/submission_inspector_parts.h"
+#include "support/storage_fixture.h"
+#include "ui/action_button.h"
+#include "ui/info_row.h"
+#include "ui/inspector_width.h"
+#include "ui/tag_chip.h"
+
+namespace quelto::submissions {
+namespace {
+
+using namespace Qt::StringLiterals;
+using storage::Submission;
+using storage::SubmissionStatus;
+
+// Runs the event loop until `done` holds (store reloads finish on the pool's threads).
+template <class Pred>
+bool waitUntil(Pred done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+QAbstractButton* buttonTitled(QMessageBox* box, const QString& title)
+{
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == title) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+class SubmissionsTabTest : public storage::StorageTest {
+protected:
+    void SetUp() override
+    {
+        std::string sql;
+        const char* titles[] = {"Night Drive", "Low Tide", "Paper Moons", "Glass Hours", "Afterglow"};
+        for (int i = 0; i < 5; ++i) {
+            const std::string n = std::to_string(i);
+            sql += "INSERT INTO tracks (id, file_path, analysis_status, created_at, updated_at) "
+                   "VALUES ('T" + n + "', '/t" + n + "', 'pending', '2026-01-01T00:00:00Z', "
+                   "'2026-01-01T00:00:00Z');";
+        }
+        sql += "INSERT INTO labels (id, name, rating, submission_status, fit_score, genres, "
+               "submission_email, created_at, updated_at) VALUES ('L1', 'Apex Audio', 0, "
+               "'pending', 4, 'Techno, House', 'demos@apex.example', '2026-01-01T00:00:00Z', "
+               "'2026-01-01T00:00:00Z'), ('L2', 'Hollow Sun', 0, 'pending', NULL, NULL, NULL, "
+               "'2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z');"
+               "INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at, "
+               "deleted_at) VALUES ('GONE', 'Gone', 0, 'pending', '2026-01-01T00:00:00Z', "
+               "'2026-01-01T00:00:00Z', '2026-01-02T00:00:00Z');";
+        exec(sql);
+        std::vector<storage::Track> list;
+        for (int i = 0; i < 5; ++i) {
+            storage::Track t;
+            t.id = storage::TrackId{u"T%1"_s.arg(i)};
+            t.filePath = u"/t%1"_s.arg(i);
+            t.title = QString::fromUtf8(titles[i]);
+            t.artist = u"Mara Quell"_s;
+            t.bpm = 124;
+            t.musicalKey = u"8A"_s;
+            list.push_back(t);
+        }
+        tracks.replaceAll(std::move(list));
+        QFuture<void> labelsLoaded = labels.load();
+        waitUntil([&] { return labelsLoaded.isFinished(); });
+    }
+    void add(const std::string& id, int track, const std::string& label, const std::string& status,
+             const std::string& created, const std::string& extra = "NULL, NULL, NULL")
+    {
+        exec("INSERT INTO submissions (id, track_id, label_id, status, submitted_at, response_at, "
+             "release_date, created_at, updated_at) VALUES ('" + id + "', 'T" +
+             std::to_string(track) + "', '" + label + "', '" + status + "', " + extra + ", '" +
+             created + "', '" + created + "')");
+    }
+    void seed()
+    {
+        add("S1", 0, "L1", "submitted", "2026-01-01T00:00:00Z",
+            "'2026-01-02T10:00:00Z', NULL, NULL");
+        add("S2", 1, "L2", "rejected", "2026-01-02T00:00:00Z",
+            "'2026-01-02T10:00:00Z', '2026-01-20T10:00:00Z', NULL");
+        add("S3", 2, "L1", "released", "2026-01-03T00:00:00Z",
+            "'2026-01-03T10:00:00Z', NULL, '2026-03-01T10:00:00Z'");
+        add("S4", 3, "GONE", "draft", "2026-01-04T00:00:00Z");
+        add("S5", 4, "L2", "draft", "2026-01-05T00:00:00Z", "'2025-03-14', NULL, NULL");
+        reload();
+    }
+    void reload() { QCoro::waitFor(store.load()); }
+    SubmissionsTab& makeTab()
+    {
+        SubmissionsTab::Links links;
+        links.store = &store;
+        links.tracks = &tracks;
+        links.labels = &labels;
+        links.preferences = &preferences;
+        links.exportSubmissions = [this](const QStringList& ids, const QString& tag) {
+            exported.emplace_back(ids, tag);
+        };
+        links.openLink = [this](const QUrl& url) { opened << url; };
+        tab = std::make_unique<SubmissionsTab>(std::move(links));
+        tab->resize(1200, 640);
+        return *tab;
+    }
+    void clickChip(int index) { QTest::mouseClick(tab->chip(index)->labelButton(), Qt::LeftButton); }
+    void confirm(const QString& answer)
+    {
+        QMessageBox* box = tab->deleteConfirmation();
+        ASSERT_TRUE(box);
+        QAbstractButton* button = buttonTitled(box, answer);
+        ASSERT_TRUE(button);
+        button->click();
+    }
+
+    QTemporaryDir settingsDir;
+    Preferences preferences{settingsDir.filePath(u"settings.json"_s)};
+    SubmissionsViewModel store{library.manager()};
+    labels::LabelsViewModel labels{library.manager()};
+    library::TrackList tracks;
+    std::unique_ptr<SubmissionsTab> tab;
+    std::vector<std::pair<QStringList, QString>> exported;
+    QList<QUrl> opened;
+};
+
+TEST_F(SubmissionsTabTest, EmptyStoreShowsTheMessageAndNoCount)
+{
+    SubmissionsTab& view = makeTab();
+    EXPECT_TRUE(view.isShowingEmptyState());
+    EXPECT_EQ(view.countLabel()->text(), u"0 submissions"_s);
+    seed();
+    EXPECT_FALSE(view.isShowingEmptyState());
+    EXPECT_EQ(view.countLabel()->text(), u"5 submissions"_s);
+}
+
+TEST_F(SubmissionsTabTest, ChipsFilterCountAndExport)
+{
+    seed();
+    SubmissionsTab& view = makeTab();
+    EXPECT_EQ(view.chip(0)->style(), ui::TagChip::Style::ActiveFilter);
+    view.runExport();
+    EXPECT_EQ(view.exportButton()->toolTip(), u"Export all submissions as CSV"_s);
+    clickChip(4);  // Rejected
+    EXPECT_EQ(view.chip(0)->style(), ui::TagChip::Style::Neutral);
+    EXPECT_EQ(view.chip(4)->style(), ui::TagChip::Style::ActiveFilter);
+    EXPECT_EQ(view.countLabel()->text(), u"1 submission"_s);
+    EXPECT_EQ(view.exportButton()->toolTip(), u"Export the submissions you see as CSV"_s);
+    QTest::mouseClick(view.exportButton(), Qt::LeftButton);
+    clickChip(5);  // Accepted: nothing matches, an empty table and not the message
+    EXPECT_EQ(view.countLabel()->text(), u"1 submission"_s);
+    clickChip(4);
+    EXPECT_EQ(view.countLabel()->text(), u"0 submissions"_s);
+    EXPECT_FALSE(view.isShowingEmptyState());
+    clickChip(0);
+    EXPECT_EQ(view.countLabel()->text(), u"5 submissions"_s);
+    ASSERT_EQ(exported.size(), 2u);
+    EXPECT_EQ(exported[0], std::make_pair(QStringList(), u"submissions"_s));
+    EXPECT_EQ(exported[1], std::make_pair(QStringList{u"S2"_s}, u"submissions-filtered"_s));
+}
+
+TEST_F(SubmissionsTabTest, OpenInTrackerClearsChipsAndSelectsThatRow)
+{
+    seed();
+    SubmissionsTab& view = makeTab();
+    clickChip(1);
+    view.openSubmission(u"S3"_s);
+    EXPECT_TRUE(view.model().statusFilter().isEmpty());
+    EXPECT_EQ(view.selectedIds(), QStringList{u"S3"_s});
+    ASSERT_TRUE(view.inspector());
+    EXPECT_EQ(view.inspector()->submission().id.value, u"S3"_s);
+    EXPECT_EQ(view.table()->selectionModel()->selectedRows().size(), 1);
+    // A chip that hides the row keeps the inspector on it.
+    clickChip(1);
+    EXPECT_EQ(view.model().rowOfId(u"S3"_s), -1);
+    ASSERT_TRUE(view.inspector());
+    EXPECT_EQ(view.inspector()->submission().id.value, u"S3"_s);
+}
+
+TEST_F(SubmissionsTabTest, InspectorWidthFollowsTheSetting)
+{
+    seed();
+    SubmissionsTab& view = makeTab();
+    view.openSubmission(u"S1"_s);
+    EXPECT_EQ(view.inspectorPane()->width(), 360);
+    ui::storeInspectorWidth(preferences, ui::InspectorWidth::Wide);
+    EXPECT_EQ(view.inspectorPane()->maximumWidth(), 432);
+}
+
+TEST_F(SubmissionsTabTest, DeletingSeveralRowsAsksOnceAndShrinksTheSelection)
+{
+    seed();
+    SubmissionsTab& view = makeTab();
+    view.setSelectedIds({u"S1"_s, u"S2"_s, u"S4"_s});
+    view.requestDelete(view.selectedIds());
+    ASSERT_TRUE(view.deleteConfirmation());
+    EXPECT_EQ(view.deleteConfirmation()->text(), u"Delete 3 submissions?"_s);
+    confirm(u"Cancel"_s);
+    EXPECT_EQ(store.submissions().size(), 5u);
+    EXPECT_TRUE(view.pendingDeleteIds().isEmpty());
+
+    view.requestDelete(view.selectedIds());
+    confirm(u"Delete"_s);
+    ASSERT_TRUE(waitUntil([&] { return store.submissions().size() == 2u; }));
+    EXPECT_TRUE(view.selectedIds().isEmpty());
+    EXPECT_EQ(view.countLabel()->text(), u"2 submissions"_s);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM submissions WHERE deleted_at IS NOT NULL"), 3);
+
+    view.openSubmission(u"S3"_s);
+    view.requestDelete({u"S3"_s});
+    EXPECT_EQ(view.deleteConfirmation()->text(), u"Delete this submission?"_s);
+    confirm(u"Delete"_s);
+    ASSERT_TRUE(waitUntil([&] { return store.submissions().size() == 1u; }));
+    EXPECT_FALSE(view.inspector());
+    EXPECT_TRUE(view.inspectorPane()->isHidden());
+}
+
+TEST_F(SubmissionsTabTest, RowMenuNamesItsCount)
+{
+    seed();
+    SubmissionsTab& view = makeTab();
+    view.show();
+    view.setSelectedIds({u"S1"_s, u"S2"_s, u"S3"_s});
+    QTableView* table = view.table();
+    const QRect first = table->visualRect(view.model().index(view.model().rowOfId(u"S1"_s), 2));
+    // A right press does not reselect.
+    QTest::mousePress(table->viewport(), Qt::RightButton, {}, first.center());
+    EXPECT_EQ(view.selectedIds().size(), 3);
+    QContextMenuEvent inside(QContextMenuEvent::Mouse, first.center(),
+                             table->viewport()->mapToGlobal(first.center()));
+    QApplication::sendEvent(table->viewport(), &inside);
+    auto* menu = view.findChild<QMenu*>();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().front()->text(), u"Delete 3 Submissions"_s);
+    menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QRect off = table->visualRect(view.model().index(view.model().rowOfId(u"S5"_s), 2));
+    QContextMenuEvent outside(QContextMenuEvent::Mouse, off.center(),
+                              table->viewport()->mapToGlobal(off.center()));
+    QApplication::sendEvent(table->viewport(), &outside);
+    menu = view.findChild<QMenu*>();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->actions().front()->text(), u"Delete Submission"_s);
+    menu->actions().front()->trigger();
+    EXPECT_EQ(view.pendingDeleteIds(), QStringList{u"S5"_s});
+    EXPECT_EQ(view.selectedIds().size(), 3);
+    menu->close();
+    confirm(u"Cancel"_s);
+}
+
+class SubmissionInspectorTest : public SubmissionsTabTest {
+protected:
+    SubmissionInspector& open(const QString& id)
+    {
+        seed();
+        makeTab().openSubmission(id);
+        return *tab->inspector();
+    }
+    QString status(SubmissionInspector& inspector) { return inspector.statusLabel()->text(); }
+};
+
+TEST_F(SubmissionInspectorTest, MilestonesDecideTheStatusBeforeSaving)
+{
+    SubmissionInspector& inspector = open(u"S4"_s);  // a draft without dates
+    EXPECT_EQ(status(inspector), u"Draft"_s);
+    EXPECT_EQ(inspector.titleLabel()->text(), u"Glass Hours"_s);
+    EXPECT_EQ(inspector.labelLine()->text(), u"\u2192 Unknown label"_s);
+    EXPECT_FALSE(inspector.rejectedToggle()->isEnabled());
+    inspector.milestone(0)->setDateButton()->click();
+    EXPECT_EQ(status(inspector), u"Submitted"_s);
+    ASSERT_TRUE(inspector.draft().submittedAt);
+    EXPECT_TRUE(inspector.draft().submittedAt->endsWith(u'Z'));
+    EXPECT_TRUE(inspector.milestone(0)->clearButton()->isVisibleTo(&inspector));
+    inspector.milestone(1)->setDateButton()->click();
+    EXPECT_EQ(status(inspector), u"Responded"_s);
+    EXPECT_TRUE(inspector.rejectedToggle()->isEnabled());
+    inspector.rejectedToggle()->click();
+    EXPECT_EQ(status(inspector), u"Rejected"_s);
+    inspector.milestone(1)->clearButton()->click();  // no response: the mark goes too
+    EXPECT_FALSE(inspector.rejectedToggle()->isChecked());
+    EXPECT_FALSE(inspector.rejectedToggle()->isEnabled());
+    EXPECT_EQ(status(inspector), u"Submitted"_s);
+    inspector.milestone(3)->setDateButton()->click();
+    EXPECT_EQ(status(inspector), u"Released"_s);
+    EXPECT_EQ(store.find(u"S4"_s)->status, SubmissionStatus::Draft);  // nothing saved yet
+}
+
+TEST_F(SubmissionInspectorTest, SaveStoresTheDraftAndDiscardRestores)
+{
+    SubmissionInspector& inspector = open(u"S1"_s);
+    inspector.notesEdit()->setPlainText(u"  "_s);
+    inspector.replyEdit()->setPlainText(u"Not for us"_s);
+    inspector.replyEdit()->setPlainText(QString());
+    inspector.linkRow()->lineEdit()->setText(QString());
+    QTest::keyClicks(inspector.linkRow()->lineEdit(), u"soundcloud.com/mara/demo"_s);
+    EXPECT_FALSE(inspector.linkButton()->isInert());
+    inspector.linkButton()->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front().toString(), u"https://soundcloud.com/mara/demo"_s);
+    const QString before = store.find(u"S1"_s)->updatedAt;
+    inspector.save();
+    ASSERT_TRUE(waitUntil([&] { return store.find(u"S1"_s)->updatedAt != before; }));
+    EXPECT_EQ(queryText("SELECT notes FROM submissions WHERE id = 'S1'"), "  ");
+    EXPECT_EQ(queryInt("SELECT response_text IS NULL FROM submissions WHERE id = 'S1'"), 1);
+    EXPECT_EQ(queryText("SELECT submission_link FROM submissions WHERE id = 'S1'"),
+              "soundcloud.com/mara/demo");
+    // The tab handed the saved record back: the draft equals what was stored.
+    EXPECT_EQ(inspector.submission().updatedAt, store.find(u"S1"_s)->updatedAt);
+    EXPECT_EQ(inspector.draft().notes, std::optional<QString>(u"  "_s));
+
+    inspector.linkRow()->lineEdit()->clear();
+    QTest::keyClicks(inspector.linkRow()->lineEdit(), u"   "_s);
+    EXPECT_TRUE(inspector.linkButton()->isInert());
+    inspector.milestone(0)->clearButton()->click();
+    EXPECT_EQ(status(inspector), u"Draft"_s);
+    inspector.resetDraft();
+    EXPECT_EQ(status(inspector), u"Submitted"_s);
+    EXPECT_EQ(inspector.linkRow()->text(), u"soundcloud.com/mara/demo"_s);
+}
+
+TEST_F(SubmissionInspectorTest, StoredRejectionWithoutResponseOpensMarkedAndDisabled)
+{
+    seed();
+    exec("UPDATE submissions SET response_at = NULL WHERE id = 'S2'");
+    reload();
+    makeTab().openSubmission(u"S2"_s);
+    SubmissionInspector& inspector = *tab->inspector();
+    EXPECT_TRUE(inspector.rejectedToggle()->isChecked());
+    EXPECT_FALSE(inspector.rejectedToggle()->isEnabled());
+    EXPECT_EQ(status(inspector), u"Submitted"_s);
+}
+
+TEST_F(SubmissionInspectorTest, FailedSaveKeepsTheDraft)
+{
+    SubmissionInspector& inspector = open(u"S1"_s);
+    exec("UPDATE submissions SET deleted_at = '2026-02-01T00:00:00Z' WHERE id = 'S1'");
+    inspector.notesEdit()->setPlainText(u"keep me"_s);
+    storage::LogCapture log;
+    inspector.save();
+    ASSERT_TRUE(waitUntil([&] { return !log.messages(u"database"_s, u"submission_update"_s).isEmpty(); }));
+    EXPECT_EQ(inspector.draft().notes, std::optional<QString>(u"keep me"_s));
+    EXPECT_EQ(queryText("SELECT deleted_at FROM submissions WHERE id = 'S1'"),
+              "2026-02-01T00:00:00Z");
+}
+
+TEST_F(SubmissionInspectorTest, ShowsUnparsableMilestonesAsStoredAndTodayInThePicker)
+{
+    SubmissionInspector& inspector = open(u"S5"_s);
+    EXPECT_EQ(inspector.milestone(0)->picker()->date(), QDate::currentDate());
+    EXPECT_EQ(inspector.draft().submittedAt, std::optional<QString>(u"2025-03-14"_s));
+    const int row = tab->model().rowOfId(u"S5"_s);
+    EXPECT_EQ(tab->model().data(tab->model().index(row, SubmissionsTableModel::Submitted)).toString(),
+              u"2025-03-14"_s);
+}
+
+TEST_F(SubmissionInspectorTest, DetailsShowTrackAndLabel)
+{
+    SubmissionInspector& inspector = open(u"S1"_s);
+    QStringList texts;
+    for (QLabel* label : inspector.detailsSection()->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(u"BPM: 124"_s));
+    EXPECT_TRUE(texts.contains(u"Key: 8A"_s));
+    EXPECT_TRUE(texts.contains(u"Match: 4/5"_s));
+    EXPECT_TRUE(texts.contains(u"demos@apex.example"_s));
+    tab->openSubmission(u"S2"_s);  // Hollow Sun: no fit score
+    texts.clear();
+    for (QLabel* label : tab->inspector()->detailsSection()->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_FALSE(texts.join(u'|').contains(u"Match"_s));
+}
+
+TEST_F(SubmissionInspectorTest, DeleteClosesThePanelFirst)
+{
+    SubmissionInspector& inspector = open(u"S3"_s);
+    inspector.confirmDelete();
+    auto* box = inspector.findChild<QMessageBox*>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), u"Delete this submission?"_s);
+    buttonTitled(box, u"Delete"_s)->click();
+    EXPECT_TRUE(tab->selectedIds().isEmpty());  // closed before the store answered
+    EXPECT_FALSE(tab->inspector());
+    ASSERT_TRUE(waitUntil([&] { return store.find(u"S3"_s) == nullptr; }));
+}
+
+// Not a check: with QUELTO_SHOTS_DIR set, saves the tab with a chip on, the inspector and the
+// delete confirmation.
+TEST_F(SubmissionsTabTest, Shots)
+{
+    const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (shots.isEmpty()) {
+        GTEST_SKIP();
+    }
+    QDir().mkpath(shots);
+    seed();
+    SubmissionsTab& view = makeTab();
+    view.resize(1280, 560);
+    view.show();
+    clickChip(2);
+    clickChip(6);
+    QCoreApplication::processEvents();
+    view.grab().save(shots + u"/tracker-chips.png"_s);
+    clickChip(0);
+    view.openSubmission(u"S2"_s);
+    view.inspector()->notesEdit()->setPlainText(u"Asked for a shorter intro."_s);
+    view.resize(1280, 820);
+    QCoreApplication::processEvents();
+    view.grab().save(shots + u"/tracker-inspector.png"_s);
+    view.setSelectedIds({u"S1"_s, u"S3"_s, u"S4"_s});
+    view.requestDelete(view.selectedIds());
+    QCoreApplication::processEvents();
+    view.deleteConfirmation()->grab().save(shots + u"/tracker-delete-dialog.png"_s);
+    view.grab().save(shots + u"/tracker-selection.png"_s);
+    confirm(u"Cancel"_s);
+}
+
+}  // namespace
+}  // namespace quelto::submissions
