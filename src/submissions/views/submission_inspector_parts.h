@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDateEdit>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <optional>
