@@ -27,7 +27,7 @@ namespace {
 
 using quelto::storage::Submission;
 using quelto::storage::SubmissionStatus;
-using quelto::submissions::SubmissionIndexes;
+using quelto::submissions::TrackSubmissionIndex;
 using quelto::submissions::SubmissionsTableModel;
 using quelto::submissions::SubmissionsViewModel;
 
@@ -224,8 +224,8 @@ void BM_SentIndex(benchmark::State& state)
 {
     Tracker& t = tracker();
     for (auto _ : state) {
-        SubmissionIndexes indexes = SubmissionIndexes::build(t.store->submissions());
-        benchmark::DoNotOptimize(indexes);
+        TrackSubmissionIndex index = TrackSubmissionIndex::build(t.store->submissions());
+        benchmark::DoNotOptimize(index);
     }
 }
 BENCHMARK(BM_SentIndex)->Unit(benchmark::kMicrosecond)->Iterations(100);

@@ -104,30 +104,69 @@ const Submission* SubmissionsViewModel::find(const QString& id) const
 std::vector<Submission> SubmissionsViewModel::submissionsOfTrack(const QString& trackId) const
 {
     std::vector<Submission> found;
-    for (int row : m_indexes.rowsByTrack.value(trackId)) {
+    for (int row : m_sent.rowsOf(trackId)) {
         found.push_back(m_submissions[static_cast<size_t>(row)]);
     }
     return found;
 }
 
-SubmissionIndexes SubmissionIndexes::build(const std::vector<Submission>& submissions)
+TrackSubmissionIndex TrackSubmissionIndex::build(const std::vector<Submission>& submissions)
 {
-    SubmissionIndexes indexes;
-    indexes.rows.reserve(static_cast<qsizetype>(submissions.size()));
-    indexes.livePairs.reserve(static_cast<qsizetype>(submissions.size()));
-    for (int row = 0; row < static_cast<int>(submissions.size()); ++row) {
-        const Submission& s = submissions[static_cast<size_t>(row)];
-        indexes.rows.insert(s.id.value, row);
-        indexes.rowsByTrack[s.trackId.value].append(row);
-        indexes.livePairs.insert(TrackLabelPair(s.trackId.value, s.labelId.value));
+    TrackSubmissionIndex index;
+    const int count = static_cast<int>(submissions.size());
+    index.m_first.reserve(count);
+    index.m_next.assign(submissions.size(), -1);
+    // Backwards, so that each track's entry ends on its first row and the chain runs forwards.
+    for (int row = count - 1; row >= 0; --row) {
+        const QString& trackId = submissions[static_cast<size_t>(row)].trackId.value;
+        const auto first = index.m_first.find(trackId);
+        if (first == index.m_first.end()) {
+            index.m_first.insert(trackId, row);
+        } else {
+            index.m_next[static_cast<size_t>(row)] = *first;
+            *first = row;
+        }
     }
-    return indexes;
+    return index;
+}
+
+QList<int> TrackSubmissionIndex::rowsOf(const QString& trackId) const
+{
+    QList<int> rows;
+    for (int row = m_first.value(trackId, -1); row >= 0; row = m_next[static_cast<size_t>(row)]) {
+        rows.append(row);
+    }
+    return rows;
+}
+
+void SubmissionsViewModel::reindex()
+{
+    m_rows.clear();
+    m_rows.reserve(static_cast<qsizetype>(m_submissions.size()));
+    for (int row = 0; row < static_cast<int>(m_submissions.size()); ++row) {
+        m_rows.insert(m_submissions[static_cast<size_t>(row)].id.value, row);
+    }
+    m_sent = TrackSubmissionIndex::build(m_submissions);
+    m_livePairs.reset();
+}
+
+const QSet<SubmissionsViewModel::TrackLabelPair>& SubmissionsViewModel::livePairs() const
+{
+    if (!m_livePairs) {
+        QSet<TrackLabelPair> pairs;
+        pairs.reserve(static_cast<qsizetype>(m_submissions.size()));
+        for (const Submission& s : m_submissions) {
+            pairs.insert(TrackLabelPair(s.trackId.value, s.labelId.value));
+        }
+        m_livePairs = std::move(pairs);
+    }
+    return *m_livePairs;
 }
 
 void SubmissionsViewModel::publish(std::vector<Submission> submissions)
 {
     m_submissions = std::move(submissions);
-    m_indexes = SubmissionIndexes::build(m_submissions);
+    reindex();
     Q_EMIT submissionsChanged();
 }
 
@@ -241,7 +280,7 @@ QCoro::Task<> SubmissionsViewModel::update(Submission edited)
         co_return;
     }
     m_submissions[static_cast<size_t>(row)] = edited;
-    m_indexes = SubmissionIndexes::build(m_submissions);
+    reindex();
     Q_EMIT submissionReplaced(row);
 }
 

@@ -20,17 +20,17 @@ class DatabaseManager;
 
 namespace quelto::submissions {
 
-// Lookups over one published list of submissions, rebuilt with every publication: the row of
-// each id, the rows of each track (My Tracks' "Sent", in list order) and every (track id,
-// label id) that a live submission joins.
-struct SubmissionIndexes {
-    using TrackLabelPair = QPair<QString, QString>;
+// My Tracks' "Sent": the rows of each track's submissions in one published list, in list
+// order. Built once per publication: one hash entry per track and a chain through the rows.
+class TrackSubmissionIndex {
+public:
+    static TrackSubmissionIndex build(const std::vector<storage::Submission>& submissions);
+    QList<int> rowsOf(const QString& trackId) const;
+    bool contains(const QString& trackId) const { return m_first.contains(trackId); }
 
-    QHash<QString, int> rows;
-    QHash<QString, QList<int>> rowsByTrack;
-    QSet<TrackLabelPair> livePairs;
-
-    static SubmissionIndexes build(const std::vector<storage::Submission>& submissions);
+private:
+    QHash<QString, int> m_first;  // track id -> its first row
+    std::vector<int> m_next;      // row -> the track's next row, -1 after its last
 };
 
 // The one observable store of the live demo submissions, newest first (by created_at text),
@@ -48,27 +48,26 @@ class SubmissionsViewModel : public QObject {
     Q_OBJECT
 public:
     using Submission = storage::Submission;
-    using TrackLabelPair = SubmissionIndexes::TrackLabelPair;  // (track id, label id)
+    using TrackLabelPair = QPair<QString, QString>;  // (track id, label id)
 
     explicit SubmissionsViewModel(storage::DatabaseManager& database, QObject* parent = nullptr);
 
     // --- reading (valid until the next publication) ---
     const std::vector<Submission>& submissions() const { return m_submissions; }
     // The row of the live submission with that id, -1 when there is none.
-    int rowOf(const QString& id) const { return m_indexes.rows.value(id, -1); }
+    int rowOf(const QString& id) const { return m_rows.value(id, -1); }
     const Submission* find(const QString& id) const;
     // My Tracks' "Sent": the rows of the submissions of one track, in list order; rebuilt on
     // every publication.
-    QList<int> rowsOfTrack(const QString& trackId) const
-    {
-        return m_indexes.rowsByTrack.value(trackId);
-    }
+    QList<int> rowsOfTrack(const QString& trackId) const { return m_sent.rowsOf(trackId); }
+    const TrackSubmissionIndex& sentIndex() const { return m_sent; }
     std::vector<Submission> submissionsOfTrack(const QString& trackId) const;
-    // Every (track id, label id) that a live submission joins; rebuilt on every publication.
-    const QSet<TrackLabelPair>& livePairs() const { return m_indexes.livePairs; }
+    // Every (track id, label id) that a live submission joins; made on first use after each
+    // publication.
+    const QSet<TrackLabelPair>& livePairs() const;
     bool hasLivePair(const QString& trackId, const QString& labelId) const
     {
-        return m_indexes.livePairs.contains(TrackLabelPair(trackId, labelId));
+        return livePairs().contains(TrackLabelPair(trackId, labelId));
     }
 
     // --- operations ---
@@ -104,7 +103,11 @@ private:
 
     storage::DatabaseManager& m_database;
     std::vector<Submission> m_submissions;
-    SubmissionIndexes m_indexes;
+    void reindex();
+
+    QHash<QString, int> m_rows;  // id -> row
+    TrackSubmissionIndex m_sent;
+    mutable std::optional<QSet<TrackLabelPair>> m_livePairs;
 };
 
 }  // namespace quelto::submissions

@@ -62,11 +62,16 @@ TEST_F(SubmissionsStoreTest, LoadPublishesLiveRowsNewestFirst)
     addSubmission("B", "T2", "2026-03-01T00:00:00Z");
     addSubmission("C", "T3", "2026-02-01T00:00:00Z");
     addSubmission("D", "T1", "2026-04-01T00:00:00Z", "2026-04-02T00:00:00Z");
+    addSubmission("E", "T1", "2026-05-01T00:00:00Z");
     QSignalSpy changed(&store, &SubmissionsViewModel::submissionsChanged);
     run(store.load());
-    EXPECT_EQ(ids(), (QStringList{u"B"_s, u"C"_s, u"A"_s}));
+    EXPECT_EQ(ids(), (QStringList{u"E"_s, u"B"_s, u"C"_s, u"A"_s}));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(store.rowsOfTrack(u"T1"_s), QList<int>{2});
+    // My Tracks' "Sent": a track's submissions in list order, the deleted one left out.
+    EXPECT_EQ(store.rowsOfTrack(u"T1"_s), (QList<int>{0, 3}));
+    EXPECT_EQ(store.rowsOfTrack(u"T3"_s), QList<int>{2});
+    EXPECT_TRUE(store.rowsOfTrack(u"T9"_s).isEmpty());
+    EXPECT_EQ(store.submissionsOfTrack(u"T1"_s).back().id.value, u"A"_s);
     EXPECT_TRUE(store.hasLivePair(u"T2"_s, u"L1"_s));
     EXPECT_FALSE(store.hasLivePair(u"T2"_s, u"L2"_s));
 }

@@ -34,12 +34,15 @@ using storage::Submission;
 
 constexpr int kPadding = 12;
 
-QFrame* divider()
+QFrame* divider(const QColor& color)
 {
     auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
     line->setObjectName(QStringLiteral("divider"));
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, color);
+    line->setPalette(palette);
     return line;
 }
 
@@ -64,16 +67,17 @@ QLabel* oneLine(const QString& text, const QFont& font)
 
 SubmissionInspector::SubmissionInspector(const Submission& submission, Links links,
                                          QWidget* parent)
-    : ui::ThemedWidget(parent), m_links(std::move(links)), m_submission(submission),
+    : ui::ThemedWidget(parent), m_links(std::move(links)), m_colors(*ui::schemeFor(parent)),
+      m_submission(submission),
       m_draft(submission), m_rejected(submission.status == storage::SubmissionStatus::Rejected)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     buildHeader(column);
-    column->addWidget(divider());
+    column->addWidget(divider(m_colors.borderDefault));
     column->addWidget(buildContent(), 1);
-    column->addWidget(divider());
+    column->addWidget(divider(m_colors.borderDefault));
     column->addWidget(buildFooter());
 
     if (m_links.tracks) {
@@ -180,7 +184,7 @@ QWidget* SubmissionInspector::buildContent()
     statusRow->addWidget(m_statusValue);
     statusRow->addStretch(1);
     sections->addWidget(padded(status));
-    sections->addWidget(divider());
+    sections->addWidget(divider(m_colors.borderDefault));
 
     // Demo link
     auto* link = new QWidget;
@@ -198,7 +202,7 @@ QWidget* SubmissionInspector::buildContent()
     });
     linkRow->addWidget(m_linkRow);
     sections->addWidget(padded(link));
-    sections->addWidget(divider());
+    sections->addWidget(divider(m_colors.borderDefault));
 
     // Milestones
     auto* milestones = new QWidget;
@@ -231,12 +235,12 @@ QWidget* SubmissionInspector::buildContent()
         rows->addWidget(m_milestones[i]);
     }
     sections->addWidget(padded(milestones));
-    sections->addWidget(divider());
+    sections->addWidget(divider(m_colors.borderDefault));
 
     sections->addWidget(textSection(texts::kTheirReply, m_reply, &Submission::responseText));
-    sections->addWidget(divider());
+    sections->addWidget(divider(m_colors.borderDefault));
     sections->addWidget(textSection(texts::kYourNotes, m_notes, &Submission::notes));
-    sections->addWidget(divider());
+    sections->addWidget(divider(m_colors.borderDefault));
 
     m_details = new QWidget;
     m_detailsLayout = new QVBoxLayout(m_details);
@@ -360,7 +364,7 @@ void SubmissionInspector::refreshStatus()
 {
     const storage::SubmissionStatus status = derivedStatus();
     m_statusValue->setText(storage::submissionStatusTitle(status));
-    ui::setForeground(m_statusValue, statusColor(scheme(), status));
+    ui::setForeground(m_statusValue, statusColor(m_colors, status));
 }
 
 void SubmissionInspector::refreshLink()
@@ -389,10 +393,10 @@ void SubmissionInspector::refreshLinked()
         delete item->layout();
         delete item;
     }
-    const ui::theme::Scheme& colors = scheme();
-    const auto add = [this](QLabel* label, const QColor& color) {
-        ui::setForeground(label, color);
-        m_detailsLayout->addWidget(label);
+    const ui::theme::Scheme& colors = m_colors;
+    const auto add = [this](QLabel* text, const QColor& color) {
+        ui::setForeground(text, color);
+        m_detailsLayout->addWidget(text);
     };
     const auto detailBlock = [](const std::function<void(QVBoxLayout*)>& fill) {
         auto* block = new QWidget;
@@ -431,7 +435,7 @@ void SubmissionInspector::refreshLinked()
         italic.setItalic(true);
         add(plainLabel(texts::kTrackNotFound, italic), colors.textTertiary);
     }
-    m_detailsLayout->addWidget(divider());
+    m_detailsLayout->addWidget(divider(m_colors.borderDefault));
     add(plainLabel(texts::kLabelHeading, ui::theme::font12()), colors.textSecondary);
     if (label) {
         m_detailsLayout->addWidget(detailBlock([&](QVBoxLayout* stack) {
@@ -463,6 +467,7 @@ void SubmissionInspector::refreshLinked()
 
 void SubmissionInspector::applyScheme(const ui::theme::Scheme& colors)
 {
+    m_colors = colors;
     ui::setForeground(m_title, colors.textPrimary);
     ui::setForeground(m_labelLine, colors.textSecondary);
     for (QLabel* label : findChildren<QLabel*>(QStringLiteral("secondary"))) {
@@ -470,7 +475,7 @@ void SubmissionInspector::applyScheme(const ui::theme::Scheme& colors)
     }
     for (QFrame* line : findChildren<QFrame*>(QStringLiteral("divider"))) {
         QPalette palette = line->palette();
-        palette.setColor(QPalette::WindowText, colors.borderDefault);
+        palette.setColor(QPalette::Window, colors.borderDefault);
         line->setPalette(palette);
     }
     for (MilestoneRow* row : m_milestones) {

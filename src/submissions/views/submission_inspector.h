@@ -95,6 +95,9 @@ private:
                          std::optional<QString> storage::Submission::*field);
 
     Links m_links;
+    // The colours in force (set before applyScheme's refreshes, which scheme() would not yet
+    // give).
+    ui::theme::Scheme m_colors;
     storage::Submission m_submission;
     storage::Submission m_draft;
     bool m_rejected = false;

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "platform/values.h"
 #include "submissions/submission_rules.h"
@@ -21,7 +22,7 @@ MilestoneRow::MilestoneRow(const QString& label, QWidget* trailing, QWidget* par
     : QWidget(parent),
       m_label(new QLabel(label)),
       m_picker(new QDateEdit),
-      m_clear(new QPushButton(texts::kClear)),
+      m_clear(new QToolButton),
       m_setDate(new QPushButton(texts::kSetDate))
 {
     m_label->setFont(ui::theme::font12());
@@ -29,8 +30,11 @@ MilestoneRow::MilestoneRow(const QString& label, QWidget* trailing, QWidget* par
     m_picker->setCalendarPopup(true);
     m_picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     m_picker->setFont(ui::theme::font12());
-    for (QPushButton* button : {m_clear, m_setDate}) {
-        button->setFlat(true);
+    m_clear->setText(texts::kClear);
+    m_clear->setAutoRaise(true);
+    m_setDate->setFlat(true);
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(m_clear),
+                                    static_cast<QAbstractButton*>(m_setDate)}) {
         button->setFont(ui::theme::font12());
         button->setCursor(Qt::PointingHandCursor);
     }
@@ -50,7 +54,7 @@ MilestoneRow::MilestoneRow(const QString& label, QWidget* trailing, QWidget* par
             store(milestoneWithDate(m_value, date));
         }
     });
-    connect(m_clear, &QPushButton::clicked, this, [this] { store(std::nullopt); });
+    connect(m_clear, &QToolButton::clicked, this, [this] { store(std::nullopt); });
     connect(m_setDate, &QPushButton::clicked, this, [this] { store(isoNow()); });
     showValue();
 }

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 // The inspector's small parts: one dated milestone row and the demo link's icon button.
 namespace quelto::submissions {
@@ -26,7 +27,7 @@ public:
 
     QDateEdit* picker() const { return m_picker; }
     QPushButton* setDateButton() const { return m_setDate; }
-    QPushButton* clearButton() const { return m_clear; }
+    QToolButton* clearButton() const { return m_clear; }
     void setColors(const QColor& label, const QColor& accent, const QColor& clear);
 
 Q_SIGNALS:
@@ -40,7 +41,7 @@ private:
     bool m_showing = false;
     QLabel* m_label;
     QDateEdit* m_picker;
-    QPushButton* m_clear;
+    QToolButton* m_clear;
     QPushButton* m_setDate;
 };
 

@@ -183,8 +183,8 @@ SubmissionsTab::SubmissionsTab(Links links, QWidget* parent)
     // would otherwise sort at once by the default indicator.
     header->setSortIndicator(Model::Created, Qt::DescendingOrder);
     m_table->setSortingEnabled(true);
-    connect(header, &QHeaderView::sortIndicatorChanged, this, [this, header](int column) {
-        if (!Model::isSortable(column)) {
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this, header](int sortColumn) {
+        if (!Model::isSortable(sortColumn)) {
             QSignalBlocker quiet(header);
             header->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
         }

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "labels/labels_view_model.h"
 #include "library/track_list.h"
@@ -30,6 +31,7 @@
 #include "ui/info_row.h"
 #include "ui/inspector_width.h"
 #include "ui/tag_chip.h"
+#include "ui/theme_environment.h"
 
 namespace quelto::submissions {
 namespace {
@@ -422,6 +424,9 @@ TEST_F(SubmissionsTabTest, Shots)
         GTEST_SKIP();
     }
     QDir().mkpath(shots);
+    // The running application's look: the theme's palette for the stock widgets.
+    const QPalette stock = QApplication::palette();
+    QApplication::setPalette(ui::paletteFor(*ui::applicationScheme()));
     seed();
     SubmissionsTab& view = makeTab();
     view.resize(1280, 560);
@@ -442,6 +447,7 @@ TEST_F(SubmissionsTabTest, Shots)
     view.deleteConfirmation()->grab().save(shots + u"/tracker-delete-dialog.png"_s);
     view.grab().save(shots + u"/tracker-selection.png"_s);
     confirm(u"Cancel"_s);
+    QApplication::setPalette(stock);
 }
 
 }  // namespace
