@@ -3,6 +3,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <ctime>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -23,6 +25,9 @@
 // at most 3 ms; data() of the 40 rows of a screen (every role the delegate reads) at most
 // 0.5 ms; deleting 1,000 submissions (one write and one reload) at most 150 ms; the index by
 // track behind My Tracks' "Sent" at most 2 ms.
+//
+// Load and delete wait for the pool's threads: their all_threads_cpu_ms counter is the CPU
+// that every thread spent, which a busy machine does not inflate as it does wall time.
 namespace {
 
 using quelto::storage::Submission;
@@ -74,6 +79,15 @@ struct Tracker {
     std::unique_ptr<SubmissionsViewModel> store;
     std::unique_ptr<SubmissionsTableModel> model;
 };
+
+// CPU time of every thread of the process: with a busy machine, wall time also counts the
+// waits for a core, this does not.
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 Tracker& tracker()
 {
@@ -135,10 +149,14 @@ Tracker& tracker()
 void BM_Load(benchmark::State& state)
 {
     Tracker& t = tracker();
+    double cpu = 0;
     for (auto _ : state) {
+        const double start = processCpuMs();
         QCoro::waitFor(t.store->load());
+        cpu += processCpuMs() - start;
     }
     state.counters["rows"] = static_cast<double>(t.store->submissions().size());
+    state.counters["all_threads_cpu_ms"] = cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -199,6 +217,7 @@ BENCHMARK(BM_Data40Rows)->Unit(benchmark::kMicrosecond)->Iterations(500);
 void BM_Delete1000(benchmark::State& state)
 {
     Tracker& t = tracker();
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QStringList ids;
@@ -206,7 +225,9 @@ void BM_Delete1000(benchmark::State& state)
             ids << t.store->submissions()[static_cast<size_t>(i * 5)].id.value;
         }
         state.ResumeTiming();
+        const double start = processCpuMs();
         QCoro::waitFor(t.store->removeMany(ids));
+        cpu += processCpuMs() - start;
         state.PauseTiming();
         if (t.store->submissions().size() != kSubmissions - 1000) {
             state.SkipWithError("delete did not publish");
@@ -217,6 +238,7 @@ void BM_Delete1000(benchmark::State& state)
         QCoro::waitFor(t.store->load());
         state.ResumeTiming();
     }
+    state.counters["all_threads_cpu_ms"] = cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Delete1000)->Unit(benchmark::kMillisecond)->Iterations(10);
 

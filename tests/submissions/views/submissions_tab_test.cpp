@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -204,6 +205,27 @@ TEST_F(SubmissionsTabTest, OpenInTrackerClearsChipsAndSelectsThatRow)
     EXPECT_EQ(view.model().rowOfId(u"S3"_s), -1);
     ASSERT_TRUE(view.inspector());
     EXPECT_EQ(view.inspector()->submission().id.value, u"S3"_s);
+}
+
+TEST_F(SubmissionsTabTest, TrackAndLabelHeadersDoNotSort)
+{
+    seed();
+    SubmissionsTab& view = makeTab();
+    view.show();
+    QHeaderView* header = view.table()->horizontalHeader();
+    const QStringList before = view.model().visibleIds();
+    for (int column : {int(SubmissionsTableModel::Track), int(SubmissionsTableModel::Label)}) {
+        const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+        EXPECT_EQ(header->sortIndicatorSection(), int(SubmissionsTableModel::Created));
+        EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+    EXPECT_EQ(view.model().visibleIds(), before);
+    const int status = SubmissionsTableModel::Status;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(status) + 10, header->height() / 2));
+    EXPECT_EQ(view.model().sortColumn(), status);
 }
 
 TEST_F(SubmissionsTabTest, InspectorWidthFollowsTheSetting)
