@@ -45,6 +45,18 @@ constexpr int kPillsMaxHeight = 28;
 const QString kMyOwnWork = QStringLiteral("My Own Work");
 const QString kReference = QStringLiteral("Reference");
 
+// The 1-pixel rule under the toolbar, in borderDefault.
+class HeaderRule final : public QWidget {
+public:
+    explicit HeaderRule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), ui::schemeFor(this)->borderDefault);
+    }
+};
+
 // "Clear All" at the end of the pills: plain text in font11 and textTertiary, no bezel.
 class ClearAllButton final : public QAbstractButton {
 public:
@@ -233,10 +245,7 @@ LibraryHeader::LibraryHeader(LibraryBrowserEngine& engine, Actions actions, QWid
     buildToolbar(m_toolbar);
     column->addLayout(m_toolbar);
 
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    column->addWidget(line);
+    column->addWidget(new HeaderRule(this));
 
     auto* bar = new QWidget(this);
     m_filterFlow = new ui::FlowLayout(6, bar);
