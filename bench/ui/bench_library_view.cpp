@@ -148,6 +148,22 @@ BENCHMARK(openArtistMenu)->Unit(benchmark::kMillisecond);
 void openArtistMenuAfterChange(benchmark::State& state) { openMenu(state, true); }
 BENCHMARK(openArtistMenuAfterChange)->Unit(benchmark::kMillisecond);
 
+// The after-change opening's first part: the menu's entries made anew.
+void fillArtistMenu(benchmark::State& state)
+{
+    showHeader();
+    quelto::ui::FilterDropdownBase* artist = view().header->dropdown(QStringLiteral("Artist"));
+    const QList<QString> artists = view().engine->filterOptions().artists;
+    for (auto _ : state) {
+        state.PauseTiming();
+        artist->setOptions(artists, [](const QString& name) { return name; });
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        artist->rebuildMenu();
+    }
+}
+BENCHMARK(fillArtistMenu)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) { return quelto::bench::runWidgetBenchmarks(argc, argv); }

@@ -1,5 +1,6 @@
 #include "ui/filter_dropdown.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QPainter>
 
@@ -74,9 +75,11 @@ void FilterDropdownBase::rebuildMenu()
 
 QAction* FilterDropdownBase::addEntry(const QString& text, bool checked)
 {
-    QAction* action = m_menu->addAction(verbatim(text));
+    // Set up before it joins the menu, which then hears of it once.
+    auto* action = new QAction(verbatim(text), m_menu);
     action->setCheckable(true);
     action->setChecked(checked);
+    m_menu->addAction(action);
     return action;
 }
 
