@@ -19,6 +19,7 @@
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
 #include "platform/preferences.h"
+#include "ui/action_button.h"
 #include "support/fake_shell_models.h"
 #include "ui/info_strip.h"
 #include "ui/ui_test_support.h"
@@ -358,6 +359,23 @@ TEST_F(LibraryTabTest, TheMainAreaFollowsTheLibraryTheScopeAndTheFilters)
     tab().clearAllFilters();
     EXPECT_EQ(tab().tableModel().displayedCount(), 3);
     EXPECT_TRUE(tab().header()->isVisible());
+}
+
+TEST_F(LibraryTabTest, ImportAsksForFilesAndFoldersAndACancelChangesNothing)
+{
+    fill(2);
+    QStringList chosen{u"/music/a.wav"_s, u"/music/crate"_s};
+    tab().setFilesChooser([&chosen] { return chosen; });
+    const library::LibraryFilterState before = tab().engine().filterState();
+    ui::ActionButton* import = tab().header()->importButton();
+    ASSERT_TRUE(import->isVisible());
+    QTest::mouseClick(import, Qt::LeftButton);
+    EXPECT_EQ(models.calls, QStringList{u"importPaths(/music/a.wav,/music/crate)"_s});
+
+    chosen.clear();  // the panel was cancelled
+    QTest::mouseClick(import, Qt::LeftButton);
+    EXPECT_EQ(models.calls.size(), 1);
+    EXPECT_EQ(tab().engine().filterState(), before);
 }
 
 TEST_F(LibraryTabTest, TracksLeavingTheListLeaveTheSelection)
