@@ -342,7 +342,7 @@ void LibraryTab::followMainArea()
     const bool analysing = m_models.isAnalysisInFlight();
     // No live track: the empty-library pages, except on Recently Deleted, whose tracks stay
     // listed (and restorable) while nothing else is left.
-    const bool loaded = !m_tracks->isEmpty() || m_models.isLibraryEmpty();
+    const bool loaded = !m_tracks->isEmpty() || m_models.isLibraryEmpty() || !m_models.isBound();
     QWidget* page = nullptr;
     if (!loaded) {
         page = m_emptyLibrary->widget(0);
