@@ -48,7 +48,9 @@ EmptyStateView::EmptyStateView(const QString& message, QWidget* parent)
     layout->setSpacing(12);
     layout->addStretch(1);
     layout->addWidget(m_symbol, 0, Qt::AlignHCenter);
-    layout->addWidget(m_message, 0, Qt::AlignHCenter);
+    // The whole width (the text centres itself): a wrapped label placed by alignment keeps the
+    // height of its first width and cuts later lines.
+    layout->addWidget(m_message);
     layout->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     applyColours();

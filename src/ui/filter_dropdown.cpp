@@ -1,5 +1,6 @@
 #include "ui/filter_dropdown.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QPainter>
 
@@ -35,6 +36,17 @@ void FilterDropdownBase::setOptionValues(const QVariantList& options, DisplayNam
 {
     m_options = options;
     m_displayName = std::move(displayName);
+    m_entriesCurrent = false;
+    if (!m_menu->actions().isEmpty()) {
+        // The next opening fills a new menu: emptying one costs time in the square of its
+        // entries, dropping it all at once does not.
+        QMenu* fresh = new QMenu(this);
+        connect(fresh, &QMenu::aboutToShow, this, &FilterDropdownBase::rebuildMenu);
+        setMenu(fresh);
+        m_menu->hide();
+        m_menu->deleteLater();
+        m_menu = fresh;
+    }
     selectionChangedInternally();
 }
 
@@ -45,15 +57,29 @@ QString FilterDropdownBase::nameOf(const QVariant& value) const
 
 void FilterDropdownBase::rebuildMenu()
 {
+    // Emptying and refilling a menu costs time in the square of its entries (thousands of
+    // artists): while the options stay, only the marks are brought up to date.
+    const QList<QAction*> entries = m_menu->actions();
+    const qsizetype expected = m_options.isEmpty() ? 1 : m_options.size() + 2;
+    if (m_entriesCurrent && entries.size() == expected) {
+        entries.front()->setChecked(!isActive());
+        for (qsizetype i = 0; i < m_options.size(); ++i) {
+            entries[i + 2]->setChecked(isOptionChecked(m_options[i]));
+        }
+        return;
+    }
     m_menu->clear();
     fillMenu();
+    m_entriesCurrent = true;
 }
 
 QAction* FilterDropdownBase::addEntry(const QString& text, bool checked)
 {
-    QAction* action = m_menu->addAction(verbatim(text));
+    // Set up before it joins the menu, which then hears of it once.
+    auto* action = new QAction(verbatim(text), m_menu);
     action->setCheckable(true);
     action->setChecked(checked);
+    m_menu->addAction(action);
     return action;
 }
 
@@ -104,8 +130,7 @@ void FilterDropdown::fillMenu()
     }
     m_menu->addSeparator();
     for (const QVariant& option : options()) {
-        const bool marked = m_selected.has_value() && *m_selected == option;
-        connect(addEntry(nameOf(option), marked), &QAction::triggered, this, [this, option] {
+        connect(addEntry(nameOf(option), isOptionChecked(option)), &QAction::triggered, this, [this, option] {
             setSelected(option);  // picking the picked value again keeps it
             Q_EMIT selectionEdited();
         });
@@ -150,7 +175,7 @@ void MultiSelectFilterDropdown::fillMenu()
     }
     m_menu->addSeparator();
     for (const QVariant& option : options()) {
-        connect(addEntry(nameOf(option), m_selected.contains(option)), &QAction::triggered, this,
+        connect(addEntry(nameOf(option), isOptionChecked(option)), &QAction::triggered, this,
                 [this, option] {
                     QVariantList next = m_selected;
                     if (!next.removeOne(option)) next.append(option);

@@ -13,8 +13,8 @@ namespace quelto::ui {
 
 // A compact pull-down that narrows a table by one facet. The face shows the facet's symbol,
 // a label and a chevron; pressing it opens a menu whose first entry turns the filter off and
-// whose other entries are the options, the picked ones checked. The menu is rebuilt each time
-// it opens. Values are QVariants (setOptions also takes typed lists); the controls
+// whose other entries are the options, the picked ones checked. The menu is filled when it
+// opens: afresh after the options changed, else only its marks follow the selection. Values are QVariants (setOptions also takes typed lists); the controls
 // neither sort, deduplicate nor check the options. Option names are shown verbatim.
 class FilterDropdownBase : public QToolButton {
     Q_OBJECT
@@ -41,7 +41,7 @@ public:
     virtual QString labelText() const = 0;
     // Whether the filter is on.
     virtual bool isActive() const = 0;
-    // Fills the menu afresh from the current options and selection.
+    // Brings the menu up to the current options and selection.
     void rebuildMenu();
 
     QSize sizeHint() const override;
@@ -58,6 +58,8 @@ protected:
     // Adds one checkable entry whose text is shown verbatim.
     QAction* addEntry(const QString& text, bool checked);
     virtual void fillMenu() = 0;
+    // Whether the entry of `option` carries a mark.
+    virtual bool isOptionChecked(const QVariant& option) const = 0;
     // To be called after every change of the selection or the options.
     void selectionChangedInternally();
 
@@ -70,6 +72,7 @@ private:
     QString m_icon;
     QVariantList m_options;
     DisplayName m_displayName;
+    bool m_entriesCurrent = false;  // the menu's entries are those of m_options
 };
 
 // Picks at most one value; the all entry (allLabel) turns the filter off.
@@ -92,6 +95,10 @@ public:
 
 protected:
     void fillMenu() override;
+    bool isOptionChecked(const QVariant& option) const override
+    {
+        return m_selected.has_value() && *m_selected == option;
+    }
 
 private:
     QString m_allLabel;
@@ -114,6 +121,10 @@ public:
 
 protected:
     void fillMenu() override;
+    bool isOptionChecked(const QVariant& option) const override
+    {
+        return m_selected.contains(option);
+    }
 
 private:
     QVariantList m_selected;

@@ -28,6 +28,7 @@ public:
     bool watchedFolders = false;
     bool findingNewFiles = false;
     bool analysisInFlight = false;
+    bool initialLoadDone = true;  // false: an empty library still loading
     std::optional<QString> reachability;
     std::optional<QString> watchMessage;
     std::optional<QString> importDetail;
@@ -85,7 +86,7 @@ public:
         calls.append(QStringLiteral("importFolder(%1)").arg(folder));
     }
     void cancelImport() override { calls.append(QStringLiteral("cancelImport")); }
-    bool isLibraryEmpty() const override { return liveTracks.isEmpty(); }
+    bool isLibraryEmpty() const override { return initialLoadDone && liveTracks.isEmpty(); }
     bool hasLiveTrack(const QString& id) const override { return liveTracks.contains(id); }
     bool isOwnWorkTrack(const QString& id) const override { return ownWorkTracks.contains(id); }
     int notCompletedTrackCount() const override { return notCompleted; }

@@ -123,6 +123,30 @@ TEST_F(FilterDropdownTest, MultiChoiceTogglesAndCounts)
     EXPECT_TRUE(openMenu(genre).first()->checked);
 }
 
+TEST_F(FilterDropdownTest, TheMenuKeepsItsEntriesUntilTheOptionsChange)
+{
+    openMenu(rating);
+    QAction* three = rating.menu()->actions().last();
+    rating.setSelected(3);
+    EXPECT_EQ(openMenu(rating),
+              (QList<std::optional<Entry>>{Entry{u"All Ratings"_s, false}, std::nullopt,
+                                           Entry{u"1+ stars"_s, false},
+                                           Entry{u"2+ stars"_s, false},
+                                           Entry{u"3+ stars"_s, true}}))
+        << "a selection made elsewhere shows on the kept entries";
+    EXPECT_EQ(rating.menu()->actions().last(), three);
+    pick(rating, u"1+ stars"_s);
+    EXPECT_EQ(openMenu(rating)[4], (Entry{u"3+ stars"_s, false})) << "one mark at a time";
+
+    rating.setOptions(QList<int>{4, 5}, [](int stars) { return u"%1+ stars"_s.arg(stars); });
+    EXPECT_EQ(openMenu(rating),
+              (QList<std::optional<Entry>>{Entry{u"All Ratings"_s, false}, std::nullopt,
+                                           Entry{u"4+ stars"_s, false},
+                                           Entry{u"5+ stars"_s, false}}));
+    rating.setOptions(QList<int>{}, [](int stars) { return u"%1+ stars"_s.arg(stars); });
+    EXPECT_EQ(openMenu(rating).size(), 1);
+}
+
 TEST_F(FilterDropdownTest, ValuesOutsideTheOptionsCountUntilAllClears)
 {
     genre.setSelected({u"Ambient"_s, u"Dub"_s, u"Ambient"_s});

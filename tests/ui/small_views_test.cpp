@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QLabel>
+#include <QLayout>
 
 #include "platform/preferences.h"
 #include "ui/empty_state_view.h"
@@ -69,6 +70,17 @@ TEST_F(SmallViews, EmptyStateCentresItsMessageAndIgnoresTheScheme)
     EXPECT_NEAR(message->geometry().center().x(), 400, 2);
     EXPECT_GE(message->geometry().top(), 40);
     EXPECT_TRUE(message->alignment() & Qt::AlignHCenter);
+
+    // A longer message given later that wraps keeps every line.
+    empty->setMessage(u"Recently Deleted is empty.\nRemoved tracks land here. Restore them, or "
+                      "empty trash in Settings and then some more words to wrap."_s);
+    empty->resize(360, 600);
+    empty->layout()->activate();
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    EXPECT_GE(message->heightForWidth(message->width()), 3 * message->fontMetrics().height());
+    empty->resize(800, 600);
+    empty->setMessage(u"No labels yet.\nImport a CSV to get started."_s);
+    empty->layout()->activate();
 
     setSchemeOverride(&window, theme::nocturne());
     const QImage underNocturne = test::render(message);

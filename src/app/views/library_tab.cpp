@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "library/views/library_track_table.h"
 #include "platform/preferences.h"
 #include "storage/artwork_cache.h"
+#include "ui/empty_state_view.h"
 #include "ui/info_strip.h"
 #include "watch/volume_path.h"
 #include "watch/watch_folder_logic.h"
@@ -32,6 +34,12 @@
 namespace quelto::app {
 
 namespace {
+
+const QString kAnalysingMessage =
+    QStringLiteral("Analyzing your library…\nTracks will appear here as analysis completes.");
+const QString kEmptyTrashMessage = QStringLiteral(
+    "Recently Deleted is empty.\nRemoved tracks land here. Restore them, or empty trash in "
+    "Settings → Data.");
 
 // How long a drag waits for its files: a stat on a dead mount can hang.
 constexpr std::chrono::milliseconds kDragResolveLimit{2000};
@@ -180,16 +188,19 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         }
     };
     m_onboarding = new OnboardingPage(preferences, std::move(actions), this);
-    // Recently Deleted lists its tracks even when no live track is left to leave the first run.
-    const auto followFirstRun = [this] {
-        const bool firstRun = m_models.canImport() &&
-                              !m_engine->filterState().selectedPlaylist.isRecentlyDeleted();
-        m_pane->setFirstRunPage(firstRun ? m_onboarding : nullptr);
-        m_onboarding->setVisible(m_pane->isShowingFirstRun());
-    };
-    connect(&m_models, &ShellModels::tracksChanged, this, followFirstRun);
-    connect(m_engine, &library::LibraryBrowserEngine::filterStateChanged, this, followFirstRun);
-    followFirstRun();
+    // An empty library: nothing before the first load, the analysing note while an analysis
+    // runs, else the first-run page.
+    m_emptyLibrary = new QStackedWidget(this);
+    m_emptyLibrary->addWidget(new QWidget(m_emptyLibrary));
+    m_analysing = new ui::EmptyStateView(kAnalysingMessage, m_emptyLibrary);
+    m_emptyLibrary->addWidget(m_analysing);
+    m_emptyLibrary->addWidget(m_onboarding);
+    connect(&m_models, &ShellModels::tracksChanged, this, &LibraryTab::followMainArea);
+    connect(&m_models, &ShellModels::analysisInFlightChanged, this, &LibraryTab::followMainArea);
+    connect(m_engine, &library::LibraryBrowserEngine::filterStateChanged, this,
+            &LibraryTab::followMainArea);
+    connect(m_engine, &library::LibraryBrowserEngine::displayedTracksChanged, this,
+            &LibraryTab::followMainArea);
 
     if (m_importSession) {
         // Whatever ends the missing-files prompt ends its narrowing.
@@ -234,6 +245,13 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
                 [this] { pruneSelection(library::TrackListKind::Trash); });
         connect(trash, &QAbstractItemModel::rowsRemoved, this,
                 [this] { pruneSelection(library::TrackListKind::Trash); });
+    }
+    for (const library::TrackList* list : {m_tracks, trashList()}) {
+        if (list) {
+            connect(list, &QAbstractItemModel::modelReset, this, &LibraryTab::followMainArea);
+            connect(list, &QAbstractItemModel::rowsInserted, this, &LibraryTab::followMainArea);
+            connect(list, &QAbstractItemModel::rowsRemoved, this, &LibraryTab::followMainArea);
+        }
     }
     followEngine();
     followSort();
@@ -301,11 +319,56 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
     column->setSpacing(0);
     column->addWidget(m_header);
     column->addWidget(m_pane, 1);
+    followMainArea();
 }
 
 LibraryTab::~LibraryTab() = default;
 
-bool LibraryTab::isShowingOnboarding() const { return m_pane->isShowingFirstRun(); }
+bool LibraryTab::isShowingOnboarding() const
+{
+    return m_pane->isShowingFirstRun() && m_emptyLibrary->currentWidget() == m_onboarding;
+}
+
+bool LibraryTab::isShowingAnalysingNote() const
+{
+    return m_pane->isShowingFirstRun() && m_emptyLibrary->currentWidget() == m_analysing;
+}
+
+void LibraryTab::followMainArea()
+{
+    const library::LibraryFilterState& state = m_engine->filterState();
+    const library::TrackList* trash = trashList();
+    const bool trashEmpty = !trash || trash->isEmpty();
+    const bool analysing = m_models.isAnalysisInFlight();
+    // No live track: the empty-library pages, except on Recently Deleted, whose tracks stay
+    // listed (and restorable) while nothing else is left.
+    const bool loaded = !m_tracks->isEmpty() || m_models.isLibraryEmpty() || !m_models.isBound();
+    QWidget* page = nullptr;
+    if (!loaded) {
+        page = m_emptyLibrary->widget(0);
+    } else if (analysing) {
+        page = m_analysing;
+    } else if (m_models.canImport()) {
+        page = m_onboarding;
+    }
+    if (page) {
+        m_emptyLibrary->setCurrentWidget(page);
+    }
+    const bool emptyPage = page && !state.selectedPlaylist.isRecentlyDeleted();
+    if (m_pane->firstRunPage() != (emptyPage ? m_emptyLibrary : nullptr)) {
+        m_pane->setFirstRunPage(emptyPage ? m_emptyLibrary : nullptr);
+    }
+    m_emptyLibrary->setVisible(m_pane->isShowingFirstRun());
+    m_pane->setEmptyScopeMessage(state.selectedPlaylist.isRecentlyDeleted() && trashEmpty
+                                     ? std::optional<QString>(kEmptyTrashMessage)
+                                     : std::nullopt);
+    // The header stays while anything can be listed or narrowed, so the scope can change.
+    const bool showMain = !m_tracks->isEmpty() || analysing || !trashEmpty ||
+                          library::hasActiveFilters(state);
+    if (m_header && m_header->isHidden() == showMain) {
+        m_header->setVisible(showMain);
+    }
+}
 
 ui::InfoStrip* LibraryTab::newFilesStrip() const { return m_pane->newFilesStrip(); }
 

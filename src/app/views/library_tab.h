@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QString>
 #include <QWidget>
+
+class QStackedWidget;
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,8 +31,9 @@ class DatabasePool;
 }
 
 namespace quelto::ui {
+class EmptyStateView;
 class InfoStrip;
-}
+}  // namespace quelto::ui
 
 namespace quelto::library {
 class ArtworkCache;
@@ -83,6 +86,8 @@ public:
     library::LibraryBrowserEngine& engine() const { return *m_engine; }
     OnboardingPage* onboarding() const { return m_onboarding; }
     bool isShowingOnboarding() const;
+    // The empty library's note while an analysis runs.
+    bool isShowingAnalysingNote() const;
     ui::InfoStrip* newFilesStrip() const;
     ui::InfoStrip* missingFilesStrip() const;
 
@@ -105,6 +110,7 @@ public:
 
 private:
     void followEngine();
+    void followMainArea();
     void observeRequests(NotificationBus& bus);
     void followSharedFilters();
     void pruneSelection(library::TrackListKind list);
@@ -127,6 +133,8 @@ private:
     library::LibraryTableModel* m_model = nullptr;
     library::LibraryTablePane* m_pane = nullptr;
     OnboardingPage* m_onboarding = nullptr;
+    QStackedWidget* m_emptyLibrary = nullptr;  // blank, analysing note, first-run page
+    ui::EmptyStateView* m_analysing = nullptr;
     std::function<QString()> m_chooseFolder;
     std::function<QStringList()> m_chooseFiles;
     library::LibraryHeader* m_header = nullptr;

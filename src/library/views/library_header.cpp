@@ -15,11 +15,14 @@
 #include "library/filter_texts.h"
 #include "library/library_browser_engine.h"
 #include "library/loudness_buckets.h"
+#include "library/views/library_toolbar_controls.h"
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
 #include "ui/filter_dropdown.h"
 #include "ui/flow_layout.h"
 #include "ui/more_filters_label.h"
+#include "ui/painting.h"
+#include "ui/theme.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
 #include "ui/theme_environment.h"
@@ -41,6 +44,43 @@ constexpr int kPillsMaxHeight = 28;
 
 const QString kMyOwnWork = QStringLiteral("My Own Work");
 const QString kReference = QStringLiteral("Reference");
+
+// The 1-pixel rule under the toolbar, in borderDefault.
+class HeaderRule final : public QWidget {
+public:
+    explicit HeaderRule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), ui::schemeFor(this)->borderDefault);
+    }
+};
+
+// "Clear All" at the end of the pills: plain text in font11 and textTertiary, no bezel.
+class ClearAllButton final : public QAbstractButton {
+public:
+    explicit ClearAllButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setText(header_texts::kClearAll);
+        setFont(ui::theme::font11());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        ui::addPointingHandCursor(this);
+    }
+    QSize sizeHint() const override
+    {
+        return {ui::painting::textWidth(font(), text()) + 8, kPillsMaxHeight - 4};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(ui::schemeFor(this)->textTertiary);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+};
 
 QString originText(bool ownWork) { return ownWork ? kMyOwnWork : kReference; }
 
@@ -205,10 +245,7 @@ LibraryHeader::LibraryHeader(LibraryBrowserEngine& engine, Actions actions, QWid
     buildToolbar(m_toolbar);
     column->addLayout(m_toolbar);
 
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    column->addWidget(line);
+    column->addWidget(new HeaderRule(this));
 
     auto* bar = new QWidget(this);
     m_filterFlow = new ui::FlowLayout(6, bar);
@@ -251,21 +288,8 @@ LibraryHeader::LibraryHeader(LibraryBrowserEngine& engine, Actions actions, QWid
 
 void LibraryHeader::buildToolbar(QHBoxLayout* row)
 {
-    m_search = new QLineEdit(this);
-    m_search->setPlaceholderText(header_texts::kSearchPlaceholder);
-    m_search->setClearButtonEnabled(true);
-    m_search->setMaximumWidth(kSearchMaxWidth);
-    m_search->setMinimumWidth(160);
-    QPixmap glass(16 * devicePixelRatio(), 16 * devicePixelRatio());
-    glass.setDevicePixelRatio(devicePixelRatio());
-    glass.fill(Qt::transparent);
-    {
-        QPainter painter(&glass);
-        painter.setRenderHint(QPainter::Antialiasing);
-        ui::symbols::draw(painter, QRectF(0, 0, 16, 16), u"magnifyingglass",
-                          ui::schemeFor(this)->textTertiary, 13);
-    }
-    m_search->addAction(QIcon(glass), QLineEdit::LeadingPosition);
+    m_searchBox = new LibrarySearchBox(header_texts::kSearchPlaceholder, this);
+    m_search = m_searchBox->lineEdit();
     m_search->setAccessibleName(QStringLiteral("Search"));
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
         // The text at once (the Export tooltip and the pills follow it); the list after a pause.
@@ -281,14 +305,11 @@ void LibraryHeader::buildToolbar(QHBoxLayout* row)
             edit([](LibraryFilterState& s) { s.searchQuery.clear(); });
         }
     });
-    row->addWidget(m_search, 1);
+    row->addWidget(m_searchBox, 1);
 
-    m_scope = new QToolButton(this);
-    m_scope->setPopupMode(QToolButton::InstantPopup);
-    m_scope->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_scope = new LibraryScopeButton(this);
     m_scopeMenu = new QMenu(m_scope);
     m_scope->setMenu(m_scopeMenu);
-    ui::addPointingHandCursor(m_scope);
     connect(m_scopeMenu, &QMenu::aboutToShow, this, &LibraryHeader::fillScopeMenu);
     row->addWidget(m_scope);
     row->addStretch(1);
@@ -573,9 +594,7 @@ QString LibraryHeader::scopeTitle() const
 
 void LibraryHeader::updateScopeFace()
 {
-    m_scope->setText(QStringLiteral("Playlist: ") + scopeTitle());
-    m_scope->setProperty("scoped", !m_engine.filterState().selectedPlaylist.isAllTracks());
-    m_scope->updateGeometry();
+    m_scope->setFace(scopeTitle(), !m_engine.filterState().selectedPlaylist.isAllTracks());
 }
 
 void LibraryHeader::fillScopeMenu()
@@ -738,14 +757,8 @@ void LibraryHeader::rebuildPills()
         row->addWidget(widget);
         m_pillTexts << pill.text;
     }
-    auto* clearAll = new QToolButton(m_pillsRow);
-    clearAll->setText(header_texts::kClearAll);
-    clearAll->setAutoRaise(true);
-    QFont small = clearAll->font();
-    small.setPixelSize(11);
-    clearAll->setFont(small);
-    ui::addPointingHandCursor(clearAll);
-    connect(clearAll, &QToolButton::clicked, this, [this] { m_engine.clearAllFilters(); });
+    auto* clearAll = new ClearAllButton(m_pillsRow);
+    connect(clearAll, &QAbstractButton::clicked, this, [this] { m_engine.clearAllFilters(); });
     row->addWidget(clearAll);
     row->addStretch(1);
     m_pillTexts << header_texts::kClearAll;

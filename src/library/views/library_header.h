@@ -30,6 +30,8 @@ class MultiSelectFilterDropdown;
 namespace quelto::library {
 
 class LibraryBrowserEngine;
+class LibraryScopeButton;
+class LibrarySearchBox;
 
 // The texts of the Library toolbar.
 namespace header_texts {
@@ -113,7 +115,8 @@ public:
     ui::FilterDropdownBase* dropdown(const QString& title) const;
     ui::MoreFiltersLabel* moreFilters() const { return m_moreFilters; }
     QMenu* moreFiltersMenu() const { return m_moreMenu; }
-    QToolButton* scopeButton() const { return m_scope; }
+    LibrarySearchBox* searchBox() const { return m_searchBox; }
+    LibraryScopeButton* scopeButton() const { return m_scope; }
     QMenu* scopeMenu() const { return m_scopeMenu; }
     QString scopeTitle() const;
     QWidget* tagRow() const { return m_tagRow; }
@@ -143,11 +146,12 @@ private:
     bool m_analysisInFlight = false;
     std::vector<std::pair<QString, QString>> m_tags;
 
+    LibrarySearchBox* m_searchBox = nullptr;
     QLineEdit* m_search = nullptr;
     QTimer m_searchTimer;
     QString m_pendingQuery;
     QHBoxLayout* m_toolbar = nullptr;
-    QToolButton* m_scope = nullptr;
+    LibraryScopeButton* m_scope = nullptr;
     QMenu* m_scopeMenu = nullptr;
     std::vector<std::pair<QString, QString>> m_playlists;
     int m_trashedCount = 0;

@@ -19,6 +19,7 @@
 #include "library/track_list.h"
 #include "library/views/library_track_table.h"
 #include "ui/action_button.h"
+#include "ui/empty_state_view.h"
 #include "ui/info_strip.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
@@ -291,8 +292,10 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
         }
     });
     m_noMatches = noMatches;
+    m_emptyScope = new ui::EmptyStateView(QString(), tableStack);
     tableStack->addWidget(m_table);
     tableStack->addWidget(m_noMatches);
+    tableStack->addWidget(m_emptyScope);
     tableColumn->addWidget(tableStack, 1);
     m_body->addWidget(m_tablePage);
 
@@ -334,6 +337,20 @@ void LibraryTablePane::setFirstRunPage(QWidget* page)
 bool LibraryTablePane::isShowingFirstRun() const
 {
     return m_firstRun && m_body->currentWidget() == m_firstRun;
+}
+
+void LibraryTablePane::setEmptyScopeMessage(const std::optional<QString>& message)
+{
+    if (message != m_emptyScopeMessage) {
+        m_emptyScopeMessage = message;
+        m_emptyScope->setMessage(message.value_or(QString()));
+        followDisplayed();
+    }
+}
+
+bool LibraryTablePane::isShowingEmptyScope() const
+{
+    return static_cast<QStackedWidget*>(m_table->parentWidget())->currentWidget() == m_emptyScope;
 }
 
 void LibraryTablePane::setHasActiveFilters(bool active)
@@ -441,9 +458,12 @@ void LibraryTablePane::followBody()
 void LibraryTablePane::followDisplayed()
 {
     const int displayed = m_model.displayedCount();
-    const bool noMatches = displayed == 0 && m_hasActiveFilters;
+    const bool emptyScope = displayed == 0 && m_emptyScopeMessage.has_value();
+    const bool noMatches = displayed == 0 && m_hasActiveFilters && !emptyScope;
     auto* stack = static_cast<QStackedWidget*>(m_table->parentWidget());
-    stack->setCurrentWidget(noMatches ? m_noMatches : static_cast<QWidget*>(m_table));
+    stack->setCurrentWidget(emptyScope  ? static_cast<QWidget*>(m_emptyScope)
+                            : noMatches ? m_noMatches
+                                        : static_cast<QWidget*>(m_table));
     static_cast<NoMatchState*>(m_noMatches)->setDetail(hiddenByFiltersText(m_library.size()));
     rebuildPaging();
     m_pagingBar->setVisible(!noMatches && displayed > m_model.rowLimit());

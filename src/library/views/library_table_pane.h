@@ -21,6 +21,7 @@ class ImportSessionStore;
 }
 
 namespace quelto::ui {
+class EmptyStateView;
 class InfoStrip;
 class SecondaryActionButton;
 }  // namespace quelto::ui
@@ -69,9 +70,13 @@ public:
     // table while the library holds no track (the first-run page); none: the empty table.
     void setFirstRunPage(QWidget* page);
     bool isShowingFirstRun() const;
+    QWidget* firstRunPage() const { return m_firstRun; }
 
     // --- what the owner tells the pane ---
     void setHasActiveFilters(bool active);
+    // While set, an empty list shows this message in place of the table and the no-match
+    // state (a scope that has nothing to list at all).
+    void setEmptyScopeMessage(const std::optional<QString>& message);
     bool hasActiveFilters() const { return m_hasActiveFilters; }
     void setStatusOverride(const std::optional<QString>& text);
     void setVolumeFilter(const std::optional<QString>& volumeName);
@@ -90,6 +95,7 @@ public:
     QStringList pagingButtonTitles() const;
     QString countText() const;
     bool isShowingNoMatches() const;
+    bool isShowingEmptyScope() const;
     QString noMatchDetail() const;
     bool isDropHighlighted() const;
     // Paths a drop carrying `urls` hands on: local files only, in order.
@@ -130,6 +136,8 @@ private:
     LibraryTrackTable* m_table = nullptr;
     QWidget* m_noMatches = nullptr;
     QLabel* m_noMatchDetail = nullptr;
+    ui::EmptyStateView* m_emptyScope = nullptr;
+    std::optional<QString> m_emptyScopeMessage;
     QWidget* m_countLine = nullptr;
     QWidget* m_dropHighlight = nullptr;
     QWidget* m_firstRun = nullptr;

@@ -403,6 +403,15 @@ TEST_F(AppWiringTest, SavesAPictureOfTheLibraryTableWhenAsked)
     shell->mainWindow().resize(900, 800);
     QTest::qWait(600);
     EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/library-tab-900.png")));
+
+    // Recently Deleted with nothing in it.
+    library::LibraryFilterState trash = tab->engine().filterState();
+    library::clearAllFilters(trash);
+    library::applyScopeChange(trash, library::PlaylistSelection::recentlyDeleted());
+    tab->engine().setFilterState(trash);
+    shell->mainWindow().resize(1280, 800);
+    QTest::qWait(600);
+    EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/library-trash-empty.png")));
 }
 
 }  // namespace

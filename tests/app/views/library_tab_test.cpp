@@ -15,9 +15,11 @@
 #include "library/library_table_model.h"
 #include "library/track_list.h"
 #include "support/track_list_fill.h"
+#include "library/views/library_header.h"
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
 #include "platform/preferences.h"
+#include "ui/action_button.h"
 #include "support/fake_shell_models.h"
 #include "ui/info_strip.h"
 #include "ui/ui_test_support.h"
@@ -305,6 +307,75 @@ TEST_F(LibraryTabTest, RecentlyDeletedListsItsTracksWithNoLiveTrackLeft)
 
     tab().clearAllFilters();
     EXPECT_TRUE(tab().isShowingOnboarding());
+}
+
+TEST_F(LibraryTabTest, TheMainAreaFollowsTheLibraryTheScopeAndTheFilters)
+{
+    const auto scope = [this](const library::PlaylistSelection& to) {
+        library::LibraryFilterState state = tab().engine().filterState();
+        library::applyScopeChange(state, to);
+        tab().engine().setFilterState(state);
+    };
+    models.initialLoadDone = false;
+    tab();
+    EXPECT_TRUE(tab().pane()->isShowingFirstRun()) << "an empty area until the first load";
+    EXPECT_FALSE(tab().isShowingOnboarding());
+    EXPECT_FALSE(tab().isShowingAnalysingNote());
+    EXPECT_FALSE(tab().header()->isVisible());
+
+    models.initialLoadDone = true;
+    models.analysisInFlight = true;
+    Q_EMIT models.analysisInFlightChanged(true);
+    EXPECT_TRUE(tab().isShowingAnalysingNote());
+    EXPECT_TRUE(tab().header()->isVisible()) << "an analysis in flight shows the header";
+
+    models.analysisInFlight = false;
+    Q_EMIT models.analysisInFlightChanged(false);
+    EXPECT_TRUE(tab().isShowingOnboarding());
+    EXPECT_FALSE(tab().header()->isVisible()) << "the first run has no header";
+
+    library::test::fillTrackList(trash, 1);
+    EXPECT_TRUE(tab().header()->isVisible()) << "the scope can still reach Recently Deleted";
+    EXPECT_TRUE(tab().isShowingOnboarding());
+
+    // With live tracks: Recently Deleted with nothing in it says so.
+    fill(3);
+    trash.replaceAll({});
+    scope(library::PlaylistSelection::recentlyDeleted());
+    EXPECT_TRUE(tab().pane()->isShowingEmptyScope());
+    EXPECT_FALSE(tab().pane()->isShowingNoMatches());
+    // ... while tracks there that the filters hide give the no-match state.
+    library::test::fillTrackList(trash, 2);
+    EXPECT_FALSE(tab().pane()->isShowingEmptyScope());
+    library::LibraryFilterState hidden = tab().engine().filterState();
+    hidden.searchQuery = hidden.debouncedSearchQuery = u"zzz"_s;
+    tab().engine().setFilterState(hidden);
+    EXPECT_TRUE(tab().pane()->isShowingNoMatches());
+
+    // An empty playlist counts as a filter: the no-match state, whose button returns to all.
+    tab().clearAllFilters();
+    scope(library::PlaylistSelection::userPlaylist(u"p1"_s));
+    EXPECT_TRUE(tab().pane()->isShowingNoMatches());
+    tab().clearAllFilters();
+    EXPECT_EQ(tab().tableModel().displayedCount(), 3);
+    EXPECT_TRUE(tab().header()->isVisible());
+}
+
+TEST_F(LibraryTabTest, ImportAsksForFilesAndFoldersAndACancelChangesNothing)
+{
+    fill(2);
+    QStringList chosen{u"/music/a.wav"_s, u"/music/crate"_s};
+    tab().setFilesChooser([&chosen] { return chosen; });
+    const library::LibraryFilterState before = tab().engine().filterState();
+    ui::ActionButton* import = tab().header()->importButton();
+    ASSERT_TRUE(import->isVisible());
+    QTest::mouseClick(import, Qt::LeftButton);
+    EXPECT_EQ(models.calls, QStringList{u"importPaths(/music/a.wav,/music/crate)"_s});
+
+    chosen.clear();  // the panel was cancelled
+    QTest::mouseClick(import, Qt::LeftButton);
+    EXPECT_EQ(models.calls.size(), 1);
+    EXPECT_EQ(tab().engine().filterState(), before);
 }
 
 TEST_F(LibraryTabTest, TracksLeavingTheListLeaveTheSelection)

@@ -8,7 +8,9 @@
 #include <QWidget>
 
 #include "library/library_browser_engine.h"
+#include "library/library_view_model.h"
 #include "library/track_list.h"
+#include "support/library_edit_fixture.h"
 
 namespace quelto::library {
 namespace {
@@ -81,6 +83,73 @@ TEST_F(LibraryDialogsTest, DeletingTheScopedPlaylistReturnsToAllTracksFirst)
     dialogs.deletePlaylist(u"p1"_s);
     EXPECT_TRUE(engine.filterState().selectedPlaylist.isAllTracks());
     EXPECT_FALSE(engine.filterState().sortByPosition);
+}
+
+// The dialogs over a real library model: what their buttons start reaches the database.
+class LibraryDialogsOnALibrary : public test::LibraryEditTest {
+protected:
+    void SetUp() override
+    {
+        insertLiveTracks({q("a"), q("b"), q("c")});
+        engine = std::make_unique<LibraryBrowserEngine>(*model);
+        dialogs = std::make_unique<LibraryDialogs>(&window, model.get(), *engine);
+        dialogs->setPresenter([this](QWidget* dialog) { presented.reset(dialog); });
+    }
+    void TearDown() override
+    {
+        presented.reset();
+        dialogs.reset();
+        engine.reset();
+    }
+
+    QWidget window;
+    std::unique_ptr<LibraryBrowserEngine> engine;
+    std::unique_ptr<LibraryDialogs> dialogs;
+    std::unique_ptr<QWidget> presented;
+};
+
+TEST_F(LibraryDialogsOnALibrary, NewPlaylistFromRowsAddsThemThenShowsThePlaylist)
+{
+    dialogs->askNewPlaylist({q("c"), q("a")});
+    auto* dialog = qobject_cast<QDialog*>(presented.get());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>()->setText(q(" \t "));
+    dialog->accept();
+    settle(std::chrono::milliseconds(100));
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM playlists"), 0) << "a blank name creates nothing";
+    EXPECT_TRUE(engine->filterState().selectedPlaylist.isAllTracks());
+
+    dialogs->askNewPlaylist({q("c"), q("a")});
+    dialog = qobject_cast<QDialog*>(presented.get());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>()->setText(q("  Mix\t"));
+    dialog->accept();
+    ASSERT_TRUE(waitUntil([&] { return engine->filterState().selectedPlaylist.isUserPlaylist(); }));
+    ASSERT_EQ(model->allPlaylists().size(), 1U);
+    const storage::Playlist made = model->allPlaylists().front();  // the list is replaced later
+    EXPECT_EQ(made.name, q("Mix"));
+    EXPECT_EQ(engine->filterState().selectedPlaylist, PlaylistSelection::userPlaylist(made.id.value));
+    EXPECT_TRUE(engine->filterState().sortByPosition);
+    EXPECT_EQ(engine->displayedTrackIds(), (QStringList{q("c"), q("a")})) << "in the rows' order";
+
+    // The confirmations name the playlist and count the live tracks.
+    dialogs->askDeletePlaylist(made.id.value);
+    auto* box = qobject_cast<QMessageBox*>(presented.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), q("Delete \"Mix\"?"));
+    dialogs->askReExtractAll();
+    box = qobject_cast<QMessageBox*>(presented.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->informativeText().endsWith(q("\n\n3 tracks will be processed.")));
+
+    // Rename takes the text as typed; an empty one changes nothing.
+    dialogs->renamePlaylist(made.id.value, QString());
+    dialogs->renamePlaylist(made.id.value, q("Mix 2"));
+    ASSERT_TRUE(waitUntil([&] { return model->allPlaylists().front().name == q("Mix 2"); }));
+
+    dialogs->deletePlaylist(made.id.value);
+    EXPECT_TRUE(engine->filterState().selectedPlaylist.isAllTracks()) << "before the deletion ends";
+    ASSERT_TRUE(waitUntil([&] { return model->allPlaylists().empty(); }));
 }
 
 }  // namespace

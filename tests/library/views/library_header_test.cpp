@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -9,6 +11,7 @@
 
 #include "library/library_browser_engine.h"
 #include "library/track_list.h"
+#include "library/views/library_toolbar_controls.h"
 #include "support/track_list_fill.h"
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
@@ -120,8 +123,12 @@ TEST_F(LibraryHeaderTest, TypingFiltersOnceAfterThePauseWhileTheTooltipFlipsAtOn
     EXPECT_EQ(settled, (QStringList{QString(), u"abc"_s})) << "one write, with the whole text";
     EXPECT_EQ(engine.displayedTrackIds(), QStringList{u"T1"_s});
 
-    // Clearing, too, reaches the list only after the pause.
-    header->searchField()->clear();
+    // The clear button, too, reaches the list only after the pause; it goes at once.
+    QAbstractButton* clear = header->searchBox()->clearButton();
+    ASSERT_TRUE(clear->isVisible());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_TRUE(header->searchField()->text().isEmpty()) << "the placeholder shows again";
     EXPECT_TRUE(state().searchQuery.isEmpty());
     EXPECT_EQ(header->exportButton()->toolTip(), header_texts::kExportAll);
     EXPECT_EQ(engine.displayedCount(), 1);
@@ -292,8 +299,8 @@ TEST_F(LibraryHeaderTest, PillsListTheFiltersInOrderAndEachRemovesOne)
     EXPECT_EQ(state().selectedGenres, (QSet<QString>{u"House"_s, u"techno"_s}));
     EXPECT_FALSE(header->pillTexts().contains(u"ambient"_s));
 
-    QToolButton* clearAll = nullptr;
-    for (QToolButton* b : header->pillsStrip()->findChildren<QToolButton*>()) {
+    QAbstractButton* clearAll = nullptr;
+    for (QAbstractButton* b : header->pillsStrip()->findChildren<QAbstractButton*>()) {
         if (b->text() == header_texts::kClearAll) {
             clearAll = b;
         }
@@ -373,11 +380,13 @@ TEST_F(LibraryHeaderTest, TheScopeMenuListsScopesAndOffersPlaylistCommandsOnAPla
     EXPECT_EQ(titles(), (QStringList{u"All Tracks"_s, u"Recently Deleted (3)"_s, u"-"_s, u"Mix"_s,
                                      u"-"_s, u"Create New Playlist…"_s}));
     EXPECT_EQ(scoped.scopeButton()->text(), u"Playlist: All Tracks"_s);
+    EXPECT_FALSE(scoped.scopeButton()->isScoped());
 
     menuEntry(scoped.scopeMenu(), u"Mix"_s)->trigger();
     EXPECT_EQ(state().selectedPlaylist, PlaylistSelection::userPlaylist(u"p1"_s));
     EXPECT_TRUE(state().sortByPosition) << "a playlist opens in its own order";
     EXPECT_EQ(scoped.scopeButton()->text(), u"Playlist: Mix"_s);
+    EXPECT_TRUE(scoped.scopeButton()->isScoped()) << "the face stands out off All Tracks";
     EXPECT_EQ(scoped.pillTexts(), (QStringList{u"Mix"_s, header_texts::kClearAll}));
     EXPECT_EQ(titles().mid(5), (QStringList{u"Create New Playlist…"_s, u"Rename Playlist…"_s,
                                             u"Delete Playlist…"_s}));
@@ -392,6 +401,35 @@ TEST_F(LibraryHeaderTest, TheScopeMenuListsScopesAndOffersPlaylistCommandsOnAPla
     menuEntry(scoped.scopeMenu(), u"Recently Deleted (3)"_s)->trigger();
     EXPECT_TRUE(state().selectedPlaylist.isRecentlyDeleted());
     EXPECT_EQ(scoped.scopeButton()->text(), u"Playlist: Recently Deleted"_s);
+}
+
+TEST_F(LibraryHeaderTest, TheFilterBarAndTagRowWrapAtTheToolbarsWidth)
+{
+    std::vector<std::pair<QString, QString>> tags;
+    for (int i = 0; i < 24; ++i) {
+        tags.emplace_back(QString::number(i), u"Tag number %1"_s.arg(i));
+    }
+    header->setTags(tags);
+    QWidget* bar = header->dropdown(u"Genre"_s)->parentWidget();
+    const auto settle = [this](int width) {
+        header->resize(width, header->heightForWidth(width) > 0 ? header->heightForWidth(width)
+                                                                : header->sizeHint().height());
+        header->layout()->activate();
+        QCoreApplication::processEvents();
+    };
+    settle(1280);
+    const int wideBar = bar->height();
+    const int wideTags = header->tagRow()->height();
+    EXPECT_EQ(bar->width(), header->width() - 24)
+        << "the toolbar row's width, inside the header's margins";
+    EXPECT_EQ(header->tagRow()->width(), bar->width());
+    EXPECT_LE(header->searchBox()->width(), LibrarySearchBox::kMaxWidth);
+
+    settle(640);
+    EXPECT_EQ(bar->width(), header->width() - 24);
+    EXPECT_GT(bar->height(), wideBar) << "the seven controls wrap onto another line";
+    EXPECT_GT(header->tagRow()->height(), wideTags);
+    EXPECT_LE(header->moreFilters()->geometry().right(), bar->width());
 }
 
 TEST_F(LibraryHeaderTest, TagChipsToggleTheTagFilter)

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QToolButton>
+#include <QWidget>
+
+class QLineEdit;
+
+namespace quelto::library {
+
+// The Library toolbar's search box: the magnifier, the field over its "Search tracks…"
+// placeholder and, while there is text, a clear button, on a rounded box (radius 6) filled with
+// bgSurface2 inside a 1-pixel borderDefault outline. At most 360 pixels wide.
+class LibrarySearchBox final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 360;
+
+    explicit LibrarySearchBox(const QString& placeholder, QWidget* parent = nullptr);
+    QLineEdit* lineEdit() const { return m_edit; }
+    QAbstractButton* clearButton() const { return m_clear; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColours();
+
+    QLineEdit* m_edit;
+    QAbstractButton* m_clear;
+};
+
+// The face of the playlist scope menu: the "music.note.list" symbol, "Playlist: " and the scope's
+// title, and a chevron, on a rounded box (radius 8) filled with bgSurface. All Tracks draws in
+// quiet colours inside a borderDefault outline; any other scope in accent and textPrimary inside
+// a borderStrong outline.
+class LibraryScopeButton final : public QToolButton {
+    Q_OBJECT
+public:
+    explicit LibraryScopeButton(QWidget* parent = nullptr);
+
+    void setFace(const QString& title, bool scoped);
+    QString faceText() const { return m_text; }
+    bool isScoped() const { return m_scoped; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    bool m_scoped = false;
+};
+
+}  // namespace quelto::library
