@@ -140,6 +140,8 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
                                                    {QStringLiteral("alert"), false}});
             };
             links.revealFile = revealFile;
+            links.labels = &context.labels();
+            links.openLink = [](const QUrl& url) { openLink(url); };
             auto* view = new LibraryTab(context.models(), context.preferences(), std::move(actions),
                                         &context.importSession(), std::move(links), parent);
             QObject::connect(&mounts, &MountWatcher::tableChanged, view, &LibraryTab::followMounts);

@@ -1,6 +1,7 @@
 #include "app/views/library_tab.h"
 
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "app/main_window_state.h"
 #include "app/shell_models.h"
 #include "app/views/import_panels.h"
+#include "app/views/library_inspector_slot.h"
 #include "import/bookmark_store.h"
 #include "import/import_session_store.h"
 #include "library/library_browser_engine.h"
@@ -300,7 +302,21 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_header);
-    column->addWidget(m_pane, 1);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->addWidget(m_pane, 1);
+    if (m_links.library && m_links.state) {
+        inspector::TrackInspectorView::Links inspectorLinks;
+        inspectorLinks.model.library = m_links.library;
+        inspectorLinks.model.pool = m_links.pool;
+        inspectorLinks.model.labels = m_links.labels;
+        inspectorLinks.links.normalize = m_links.normalizeLink;
+        inspectorLinks.links.open = m_links.openLink;
+        m_inspector = new LibraryInspectorSlot(*m_engine, *m_links.state, *m_tracks, trashList(),
+                                               m_preferences, std::move(inspectorLinks), this);
+        body->addWidget(m_inspector);
+    }
+    column->addLayout(body, 1);
 }
 
 LibraryTab::~LibraryTab() = default;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QStringView>
+
+// The texts of the track inspector.
+namespace quelto::inspector::texts {
+
+inline constexpr QStringView kNoTitle = u"No title";
+inline constexpr QStringView kCloseHelp = u"Close";
+inline constexpr QStringView kArtworkPlaceholderHelp =
+    u"Click to add artwork \u00B7 drop an image \u00B7 right-click for options";
+inline constexpr QStringView kChooseArtworkTitle = u"Choose Artwork";
+inline constexpr QStringView kChooseImage = u"Choose image\u2026";
+inline constexpr QStringView kPasteFromClipboard = u"Paste from clipboard";
+inline constexpr QStringView kClearArtwork = u"Clear artwork";
+inline constexpr QStringView kArtworkFilter =
+    u"Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff *.PNG *.JPG *.JPEG *.GIF *.BMP *.WEBP *.TIF *.TIFF)";
+
+inline constexpr QStringView kTitleRow = u"Title";
+inline constexpr QStringView kArtistRow = u"Artist";
+inline constexpr QStringView kRemixersRow = u"Remixers";
+inline constexpr QStringView kAlbumRow = u"Album";
+inline constexpr QStringView kLabelRow = u"Label";
+inline constexpr QStringView kGenreRow = u"Genre";
+inline constexpr QStringView kYearRow = u"Year";
+inline constexpr QStringView kBpmRow = u"BPM";
+inline constexpr QStringView kKeyRow = u"Key";
+inline constexpr QStringView kMixTypeRow = u"Mix Type";
+inline constexpr QStringView kCamelotRow = u"Camelot";
+inline constexpr QStringView kCamelotHelp = u"Camelot code for this key, such as 8A.";
+inline constexpr QStringView kNoCamelot = u"\u2013";
+inline constexpr QStringView kExtractFromFile = u"Extract from file";
+inline constexpr QStringView kDiscard = u"Discard";
+inline constexpr QStringView kSave = u"Save";
+
+inline constexpr QStringView kExtractTitle = u"Re-extract metadata from this file?";
+inline constexpr QStringView kExtractMessage =
+    u"Title, artist, remixers, album, label, genre, year, BPM, key, and mix type will be "
+    u"overwritten with values read from the file. Unsaved inspector edits will be lost.";
+inline constexpr QStringView kExtract = u"Extract";
+inline constexpr QStringView kCancel = u"Cancel";
+inline constexpr QStringView kOk = u"OK";
+
+inline constexpr QStringView kTrackLinks = u"Track links";
+inline constexpr QStringView kHideTrackLinks = u"Hide track links";
+inline constexpr QStringView kShowTrackLinks = u"Show track links";
+inline constexpr QStringView kSearchTrack = u"Search track";
+inline constexpr QStringView kSearchHelp = u"Search the web for this artist and title";
+inline constexpr QStringView kSearchDisabledHelp = u"Add an artist or title to search";
+
+inline constexpr QStringView kFileNotFoundTitle = u"File Not Found";
+inline constexpr QStringView kFileNotFoundMessage = u"This file may have been moved or deleted.";
+inline constexpr QStringView kCantUseFileTitle = u"Can't Use This File";
+inline constexpr QStringView kRemoveTitle = u"Remove this track?";
+inline constexpr QStringView kRemoveMessage =
+    u"The track stays in Recently Deleted so you can restore it. Files on disk are not deleted.";
+inline constexpr QStringView kRemove = u"Remove";
+
+inline constexpr QStringView kMyNotes = u"My notes";
+inline constexpr QStringView kMyNotesHelp =
+    u"Your rating, tags, notes, and store links save automatically. Check My own work to show "
+    u"this track in My Tracks.";
+
+}  // namespace quelto::inspector::texts

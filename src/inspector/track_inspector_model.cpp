@@ -1,0 +1,311 @@
+#include "inspector/track_inspector_model.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "labels/labels_view_model.h"
+#include "library/library_view_model.h"
+#include "platform/context_await.h"
+#include "storage/artwork_cache.h"
+#include "storage/database_pool.h"
+
+namespace quelto::inspector {
+
+using storage::Track;
+
+TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
+    : QObject(parent), m_links(std::move(links))
+{
+    if (!m_links.fetchHeavy && m_links.pool) {
+        std::shared_ptr<storage::DatabasePool> pool = m_links.pool;
+        m_links.fetchHeavy = [pool](const QString& trackId) {
+            return Track::fetchHeavyColumns(*pool, storage::TrackId{trackId});
+        };
+    }
+    if (!m_links.decodeArtwork) {
+        m_links.decodeArtwork = [](const QString& path, const QSize& pixels) {
+            return QtConcurrent::run([path, pixels] { return library::decodeArtworkFile(path, pixels); });
+        };
+    }
+    m_notesTimer.setSingleShot(true);
+    m_notesTimer.setInterval(kNotesAutosaveDelay);
+    connect(&m_notesTimer, &QTimer::timeout, this, [this] {
+        if (m_hasTrack && m_draft.id == m_track.id) {
+            saveNotesAndLinks(m_draft);
+        }
+    });
+    if (m_links.labels) {
+        connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this,
+                &TrackInspectorModel::refreshSuggestions);
+    }
+}
+
+TrackInspectorModel::~TrackInspectorModel()
+{
+    if (m_notesTimer.isActive()) {
+        flushNotesAutosave();
+    }
+}
+
+void TrackInspectorModel::setTrack(const Track& track)
+{
+    if (!m_hasTrack || track.id != m_track.id) {
+        resetForNewTrack(track);
+        return;
+    }
+    const bool keyChanged = track.updatedAt != m_track.updatedAt;
+    const Track base = m_track;
+    m_track = track;
+    followRepublishedRow(m_draft, base, track);
+    Q_EMIT trackRepublished();
+    Q_EMIT draftReset(true);
+    Q_EMIT draftChanged();
+    if (keyChanged) {
+        startHydration();
+    }
+}
+
+void TrackInspectorModel::resetForNewTrack(const Track& track)
+{
+    if (m_hasTrack) {
+        flushNotesAutosave();
+    }
+    m_hasTrack = true;
+    m_track = track;
+    m_draft = track;
+    m_heavy.reset();
+    m_artwork = QImage();
+    m_linksExpanded = anyLinkSet(track);
+    refreshSuggestions();
+    Q_EMIT trackSwitched();
+    Q_EMIT draftReset(false);
+    Q_EMIT draftChanged();
+    Q_EMIT heavyTrackChanged();
+    Q_EMIT artworkChanged();
+    Q_EMIT linksExpandedChanged();
+    startHydration();
+}
+
+void TrackInspectorModel::startHydration()
+{
+    const quint64 generation = ++m_hydrationGeneration;
+    auto running = hydrate(hydrationKey(), generation);
+    Q_UNUSED(running);
+}
+
+QCoro::Task<> TrackInspectorModel::hydrate(HydrationKey key, quint64 generation)
+{
+    ++m_inFlight;
+    if (m_links.fetchHeavy) {
+        auto fetch = awaitOn(this, m_links.fetchHeavy(key.id));
+        std::optional<Track> row = co_await fetch;
+        if (generation != m_hydrationGeneration || key != hydrationKey()) {
+            --m_inFlight;
+            co_return;  // a later track or row is shown
+        }
+        if (row && row->id.value != key.id) {
+            row.reset();
+        }
+        m_heavy = std::move(row);
+        Q_EMIT heavyTrackChanged();
+    }
+    co_await loadArtwork(key, ++m_artworkGeneration);
+    --m_inFlight;
+}
+
+QCoro::Task<> TrackInspectorModel::loadArtwork(HydrationKey key, quint64 generation)
+{
+    std::optional<QString> path;
+    if (m_links.library) {
+        path = m_links.library->artworkFilePath(m_track);
+    }
+    QImage image;
+    if (path) {
+        auto decode = awaitOn(this, m_links.decodeArtwork(*path, m_links.artworkPixels));
+        image = co_await decode;
+        if (generation != m_artworkGeneration || key != hydrationKey()) {
+            co_return;
+        }
+    }
+    m_artwork = image;
+    Q_EMIT artworkChanged();
+}
+
+void TrackInspectorModel::reloadArtwork()
+{
+    if (!m_hasTrack) {
+        return;
+    }
+    // A newer load: one running now must not assign an older image after it.
+    const quint64 generation = ++m_artworkGeneration;
+    ++m_inFlight;
+    auto running = [](TrackInspectorModel* self, HydrationKey key, quint64 generation) -> QCoro::Task<> {
+        co_await self->loadArtwork(key, generation);
+        --self->m_inFlight;
+    }(this, hydrationKey(), generation);
+    Q_UNUSED(running);
+}
+
+void TrackInspectorModel::editDraft(const std::function<void(Track&)>& edit)
+{
+    if (!m_hasTrack) {
+        return;
+    }
+    const NotesAndLinks before = notesAndLinks(m_draft);
+    edit(m_draft);
+    m_draft.id = m_track.id;  // the draft always belongs to the shown track
+    Q_EMIT draftChanged();
+    if (notesAndLinks(m_draft) != before) {
+        scheduleNotesAutosave();
+    }
+}
+
+bool TrackInspectorModel::hasUnsavedMetadataChanges() const
+{
+    return m_hasTrack && inspector::hasUnsavedMetadataChanges(m_draft, m_track);
+}
+
+void TrackInspectorModel::discardMetadataEdits()
+{
+    inspector::discardMetadataEdits(m_draft, m_track);
+    Q_EMIT draftReset(false);
+    Q_EMIT draftChanged();
+}
+
+void TrackInspectorModel::saveMetadata()
+{
+    if (!m_hasTrack || !m_links.library) {
+        return;
+    }
+    auto operation = m_links.library->updateTrackMetadata(m_draft, m_track);
+    runLibraryOperation(std::move(operation), m_track.id.value, {});
+}
+
+void TrackInspectorModel::extractFromFile()
+{
+    if (!m_hasTrack || !m_links.library) {
+        return;
+    }
+    const QString trackId = m_track.id.value;
+    library::LibraryViewModel* library = m_links.library;
+    auto operation = [](library::LibraryViewModel* library, QString trackId) -> QCoro::Task<> {
+        const bool read = co_await library->reExtractTrackMetadata(trackId);
+        Q_UNUSED(read);  // a failed read still reloads the draft
+    }(library, trackId);
+    runLibraryOperation(std::move(operation), trackId, [trackId](TrackInspectorModel& self) {
+        const Track* listed = self.m_links.library->tracks().find(trackId);
+        if (!listed) {
+            return;
+        }
+        self.m_draft = *listed;
+        Q_EMIT self.draftReset(false);
+        Q_EMIT self.draftChanged();
+    });
+}
+
+void TrackInspectorModel::storeArtworkData(const QByteArray& bytes)
+{
+    if (!m_hasTrack || !m_links.library || bytes.isEmpty()) {
+        return;
+    }
+    auto operation = m_links.library->updateArtwork(m_track.id.value, bytes);
+    runLibraryOperation(std::move(operation), m_track.id.value,
+                        [](TrackInspectorModel& self) { self.reloadArtwork(); });
+}
+
+void TrackInspectorModel::storeArtworkFile(const QString& localPath)
+{
+    if (!m_hasTrack || !m_links.library || localPath.isEmpty()) {
+        return;
+    }
+    auto operation = m_links.library->updateArtworkFromFile(m_track.id.value, localPath);
+    runLibraryOperation(std::move(operation), m_track.id.value,
+                        [](TrackInspectorModel& self) { self.reloadArtwork(); });
+}
+
+void TrackInspectorModel::clearArtwork()
+{
+    if (!m_hasTrack || !m_links.library) {
+        return;
+    }
+    auto operation = m_links.library->clearArtwork(m_track.id.value);
+    runLibraryOperation(std::move(operation), m_track.id.value,
+                        [](TrackInspectorModel& self) { self.reloadArtwork(); });
+}
+
+void TrackInspectorModel::runLibraryOperation(QCoro::Task<> operation, const QString& trackId,
+                                              std::function<void(TrackInspectorModel&)> after)
+{
+    ++m_inFlight;
+    auto running = awaitOperation(QPointer<TrackInspectorModel>(this), std::move(operation),
+                                  trackId, std::move(after));
+    Q_UNUSED(running);
+}
+
+QCoro::Task<> TrackInspectorModel::awaitOperation(QPointer<TrackInspectorModel> self,
+                                                  QCoro::Task<> operation, QString trackId,
+                                                  std::function<void(TrackInspectorModel&)> after)
+{
+    co_await operation;
+    if (!self) {
+        co_return;  // the inspector went away; the library's work is done all the same
+    }
+    --self->m_inFlight;
+    // What follows belongs to the track the action was made on.
+    if (after && self->m_hasTrack && self->m_track.id.value == trackId) {
+        after(*self);
+    }
+}
+
+void TrackInspectorModel::refreshSuggestions()
+{
+    QStringList labelNames;
+    if (m_links.labels) {
+        for (const labels::Label& label : m_links.labels->labels()) {
+            labelNames << label.name;
+        }
+    }
+    static const std::vector<Track> kNoTracks;
+    const std::vector<Track>& tracks =
+        m_links.library ? m_links.library->tracks().tracks() : kNoTracks;
+    m_suggestions = buildFormSuggestions(tracks, labelNames, suggestionCollator());
+    Q_EMIT suggestionsChanged();
+}
+
+void TrackInspectorModel::setLinksExpanded(bool expanded)
+{
+    if (m_linksExpanded != expanded) {
+        m_linksExpanded = expanded;
+        Q_EMIT linksExpandedChanged();
+    }
+}
+
+void TrackInspectorModel::scheduleNotesAutosave()
+{
+    if (m_draft.id != m_track.id) {
+        return;
+    }
+    ++m_notesGeneration;
+    m_notesTimer.start();
+}
+
+void TrackInspectorModel::flushNotesAutosave()
+{
+    ++m_notesGeneration;
+    m_notesTimer.stop();
+    if (m_hasTrack) {
+        saveNotesAndLinks(m_draft);
+    }
+}
+
+void TrackInspectorModel::saveNotesAndLinks(const Track& copy)
+{
+    if (!m_links.library) {
+        return;
+    }
+    // A copy of the draft: the write may run after this model is gone.
+    auto running = m_links.library->updateNotesAndLinks(copy);
+    Q_UNUSED(running);
+}
+
+}  // namespace quelto::inspector

@@ -1,0 +1,123 @@
+#include "inspector/views/track_inspector_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "inspector/inspector_texts.h"
+#include "inspector/views/artwork_well.h"
+#include "inspector/views/inspector_parts.h"
+#include "inspector/views/metadata_form.h"
+#include "ui/theme.h"
+#include "ui/theme_environment.h"
+
+namespace quelto::inspector {
+
+namespace {
+
+// A block of the scroll column with its own padding.
+QWidget* padded(QWidget* content, int left, int top, int right, int bottom, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    return box;
+}
+
+}  // namespace
+
+TrackInspectorView::TrackInspectorView(Links links, QWidget* parent)
+    : QWidget(parent),
+      m_model(new TrackInspectorModel(std::move(links.model), this)),
+      m_onClose(std::move(links.onClose))
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    auto* panel = new QVBoxLayout(this);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(0);
+
+    // Header: the stored title (not the form's draft) and the close button.
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(12, 12, 12, 12);
+    header->setAlignment(Qt::AlignTop);
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    QFont headline = ui::theme::font13Semibold();
+    m_title->setFont(headline);
+    m_title->setMaximumHeight(QFontMetrics(headline).lineSpacing() * 2);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    header->addWidget(m_title, 1, Qt::AlignTop);
+    m_close = makeSymbolButton(QStringLiteral("xmark"), 16, texts::kCloseHelp.toString(), this);
+    header->addWidget(m_close, 0, Qt::AlignTop);
+    connect(m_close, &QToolButton::clicked, this, [this] {
+        if (m_onClose) {
+            m_onClose();
+        }
+    });
+    panel->addLayout(header);
+    panel->addWidget(new Divider(this));
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(m_scroll);
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    m_artwork = new ArtworkWell(*m_model, content);
+    auto* wellRow = new QWidget(content);
+    auto* wellLine = new QHBoxLayout(wellRow);
+    wellLine->setContentsMargins(0, 16, 0, 16);
+    wellLine->addStretch(1);
+    wellLine->addWidget(m_artwork);
+    wellLine->addStretch(1);
+    m_column->addWidget(wellRow);
+
+    m_form = new MetadataForm(*m_model, content);
+    m_column->addWidget(m_form);
+    m_column->addWidget(new Divider(content));
+
+    // "My notes": the store links close it (rating, notes and tags stand above them).
+    m_notesBar = new SectionTitleBar(texts::kMyNotes.toString(),
+                                     texts::kMyNotesHelp.toString(),
+                                     nullptr, content);
+    m_column->addWidget(m_notesBar);
+    m_links = new LinksSection(*m_model, std::move(links.links), content);
+    m_column->addWidget(padded(m_links, 12, 12, 12, 12, content));
+    m_column->addWidget(new Divider(content));
+    m_column->addStretch(1);
+
+    m_scroll->setWidget(content);
+    panel->addWidget(m_scroll, 1);
+
+    connect(m_model, &TrackInspectorModel::trackSwitched, this, &TrackInspectorView::followTrack);
+    connect(m_model, &TrackInspectorModel::trackRepublished, this, &TrackInspectorView::followTrack);
+    followTrack();
+}
+
+TrackInspectorView::~TrackInspectorView() = default;
+
+void TrackInspectorView::setTrack(const storage::Track& track) { m_model->setTrack(track); }
+
+void TrackInspectorView::followTrack()
+{
+    const std::optional<QString>& title = m_model->track().title;
+    m_title->setText(title ? *title : texts::kNoTitle.toString());
+}
+
+void TrackInspectorView::hideEvent(QHideEvent* event)
+{
+    m_model->flushNotesAutosave();
+    QWidget::hideEvent(event);
+}
+
+}  // namespace quelto::inspector
