@@ -139,8 +139,8 @@ void TrackInspectorModel::reloadArtwork()
     // A newer load: one running now must not assign an older image after it.
     const quint64 generation = ++m_artworkGeneration;
     ++m_inFlight;
-    auto running = [](TrackInspectorModel* self, HydrationKey key, quint64 generation) -> QCoro::Task<> {
-        co_await self->loadArtwork(key, generation);
+    auto running = [](TrackInspectorModel* self, HydrationKey key, quint64 load) -> QCoro::Task<> {
+        co_await self->loadArtwork(key, load);
         --self->m_inFlight;
     }(this, hydrationKey(), generation);
     Q_UNUSED(running);
@@ -187,11 +187,10 @@ void TrackInspectorModel::extractFromFile()
         return;
     }
     const QString trackId = m_track.id.value;
-    library::LibraryViewModel* library = m_links.library;
-    auto operation = [](library::LibraryViewModel* library, QString trackId) -> QCoro::Task<> {
-        const bool read = co_await library->reExtractTrackMetadata(trackId);
+    auto operation = [](library::LibraryViewModel* model, QString id) -> QCoro::Task<> {
+        const bool read = co_await model->reExtractTrackMetadata(id);
         Q_UNUSED(read);  // a failed read still reloads the draft
-    }(library, trackId);
+    }(m_links.library, trackId);
     runLibraryOperation(std::move(operation), trackId, [trackId](TrackInspectorModel& self) {
         const Track* listed = self.m_links.library->tracks().find(trackId);
         if (!listed) {

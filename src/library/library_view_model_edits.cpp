@@ -96,7 +96,7 @@ struct FormChanges {
 
 FormChanges formChanges(const Track& baseline, const Track& edited, bool ownWork)
 {
-    FormChanges changes{{}, {}, baseline};
+    FormChanges changes{{}, {}, baseline, {}};
     for (const FormField& field : kFormFields) {
         if (!field.same(baseline, edited)) {
             changes.assignments << QLatin1String(field.column) + QStringLiteral("=?");

@@ -173,26 +173,26 @@ void ArtworkWell::chooseArtwork()
 
 bool ArtworkWell::canPasteArtwork() const
 {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    return data && (!firstLocalFile(*data).isEmpty() || data->hasImage() ||
-                    !imageBytes(*data).isEmpty());
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    return clip && (!firstLocalFile(*clip).isEmpty() || clip->hasImage() ||
+                    !imageBytes(*clip).isEmpty());
 }
 
 void ArtworkWell::pasteArtwork()
 {
-    if (const QMimeData* data = QApplication::clipboard()->mimeData()) {
-        takeMimeData(*data);
+    if (const QMimeData* clip = QApplication::clipboard()->mimeData()) {
+        takeMimeData(*clip);
     }
 }
 
-bool ArtworkWell::takeMimeData(const QMimeData& data)
+bool ArtworkWell::takeMimeData(const QMimeData& mime)
 {
-    const QString file = firstLocalFile(data);
+    const QString file = firstLocalFile(mime);
     if (!file.isEmpty()) {
         m_model.storeArtworkFile(file);  // read off the GUI thread, local and small files only
         return true;
     }
-    const QByteArray bytes = imageBytes(data);
+    const QByteArray bytes = imageBytes(mime);
     if (!bytes.isEmpty()) {
         m_model.storeArtworkData(bytes);
         return true;
@@ -233,8 +233,8 @@ void ArtworkWell::setDropTargeted(bool targeted)
 
 void ArtworkWell::dragEnterEvent(QDragEnterEvent* event)
 {
-    const QMimeData* data = event->mimeData();
-    if (data && (!firstLocalFile(*data).isEmpty() || data->hasImage() || !imageBytes(*data).isEmpty())) {
+    const QMimeData* mime = event->mimeData();
+    if (mime && (!firstLocalFile(*mime).isEmpty() || mime->hasImage() || !imageBytes(*mime).isEmpty())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
         setDropTargeted(true);

@@ -97,7 +97,7 @@ void StatusBadge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    ui::roundedBox(painter, QRectF(rect()), 6, m_background, std::nullopt);
+    ui::painting::roundedBox(painter, QRectF(rect()), 6, m_background, std::nullopt);
     painter.setFont(badgeFont());
     painter.setPen(m_foreground);
     painter.drawText(rect(), Qt::AlignCenter, m_text);
@@ -113,7 +113,7 @@ HelpPopover::HelpPopover(QWidget* parent)
 void HelpPopover::showText(const QString& text, const QPoint& globalTopLeft, int width)
 {
     m_text = text;
-    const QSize block = ui::textBlockSize(ui::theme::font11(), text, width - 16);
+    const QSize block = ui::painting::textBlockSize(ui::theme::font11(), text, width - 16);
     setFixedSize(width, block.height() + 16);
     move(globalTopLeft);
     show();
@@ -126,7 +126,7 @@ void HelpPopover::paintEvent(QPaintEvent*)
     const auto scheme = ui::schemeFor(parentWidget() ? parentWidget() : this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    ui::roundedBox(painter, QRectF(rect()), 6, scheme->bgSurface2, scheme->borderDefault);
+    ui::painting::roundedBox(painter, QRectF(rect()), 6, scheme->bgSurface2, scheme->borderDefault);
     painter.setFont(ui::theme::font11());
     painter.setPen(scheme->textPrimary);
     painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,

@@ -100,7 +100,7 @@ void LinksSection::followExpanded()
 {
     const bool expanded = m_model.linksExpanded();
     const QString chevron = ui::symbols::glyph(expanded ? u"chevron.down" : u"chevron.right");
-    m_toggle->setText(chevron + u"  " + texts::kTrackLinks.toString());
+    m_toggle->setText(chevron + QStringLiteral("  ") + texts::kTrackLinks.toString());
     m_toggle->setAccessibleName(expanded ? texts::kHideTrackLinks.toString()
                                          : texts::kShowTrackLinks.toString());
     m_rowsBox->setVisible(expanded);
