@@ -133,31 +133,22 @@ void followRepublishedRow(Track& draft, const Track& base, const Track& republis
     }
 }
 
-QStringList rankedSuggestions(const QStringList& texts, const QCollator& collator)
+namespace {
+
+// The distinct texts by count, highest first; equal counts by the collator, then by code point.
+QStringList rankCounts(const QHash<QString, int>& counts, const QCollator& collator)
 {
-    QHash<QString, int> counts;
-    QStringList distinct;
-    for (const QString& text : texts) {
-        if (text.isEmpty()) {
-            continue;
-        }
-        auto it = counts.find(text);
-        if (it == counts.end()) {
-            counts.insert(text, 1);
-            distinct << text;
-        } else {
-            ++*it;
-        }
-    }
     struct Entry {
         int count;
         QCollatorSortKey key;
         QString text;
     };
     std::vector<Entry> entries;
-    entries.reserve(size_t(distinct.size()));
-    for (const QString& text : distinct) {
-        entries.push_back({counts.value(text), collator.sortKey(text), text});
+    entries.reserve(size_t(counts.size()));
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (!it.key().isEmpty()) {
+            entries.push_back({it.value(), collator.sortKey(it.key()), it.key()});
+        }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.count != b.count) {
@@ -175,6 +166,26 @@ QStringList rankedSuggestions(const QStringList& texts, const QCollator& collato
         ranked << entry.text;
     }
     return ranked;
+}
+
+// Counts each field text once per track; the per-text work (splitting, trimming) then runs once
+// per distinct text, which a library repeats thousands of times (artists, genres, keys).
+void countField(QHash<QString, int>& counts, const std::optional<QString>& text)
+{
+    if (text) {
+        ++counts[*text];
+    }
+}
+
+}  // namespace
+
+QStringList rankedSuggestions(const QStringList& texts, const QCollator& collator)
+{
+    QHash<QString, int> counts;
+    for (const QString& text : texts) {
+        ++counts[text];
+    }
+    return rankCounts(counts, collator);
 }
 
 const QStringList& mixTypeSuggestions()
@@ -199,35 +210,55 @@ QCollator suggestionCollator(const QLocale& locale)
 FormSuggestions buildFormSuggestions(const std::vector<Track>& tracks,
                                      const QStringList& labelNames, const QCollator& collator)
 {
-    QStringList remixers;
-    QStringList genres;
-    QStringList years;
-    QStringList bpms;
-    QStringList keys;
+    QHash<QString, int> names;   // artist and remixer texts, whole
+    QHash<QString, int> genres;  // untrimmed
+    QHash<QString, int> keys;    // untrimmed
+    QHash<qint64, int> years;
+    QHash<qint64, int> bpms;
     for (const Track& track : tracks) {
-        remixers << storage::splitCommaList(track.artist) << storage::splitCommaList(track.remixers);
-        if (track.genre) {
-            genres << track.genre->trimmed();
-        }
+        countField(names, track.artist);
+        countField(names, track.remixers);
+        countField(genres, track.genre);
+        countField(keys, track.musicalKey);
         if (track.year) {
-            years << QString::number(*track.year);
+            ++years[*track.year];
         }
         if (track.bpm && std::isfinite(*track.bpm)) {
             const double rounded = std::round(*track.bpm);  // halves away from zero
             if (isWholeInRange(rounded)) {
-                bpms << QString::number(static_cast<qint64>(rounded));
+                ++bpms[static_cast<qint64>(rounded)];
             }
         }
-        if (track.musicalKey) {
-            keys << track.musicalKey->trimmed();
-        }
     }
+    const auto split = [](const QHash<QString, int>& whole) {
+        QHash<QString, int> counts;
+        for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
+            for (const QString& name : storage::splitCommaList(it.key())) {
+                counts[name] += it.value();
+            }
+        }
+        return counts;
+    };
+    const auto trimmed = [](const QHash<QString, int>& whole) {
+        QHash<QString, int> counts;
+        for (auto it = whole.cbegin(); it != whole.cend(); ++it) {
+            counts[it.key().trimmed()] += it.value();
+        }
+        return counts;
+    };
+    const auto numbers = [](const QHash<qint64, int>& values) {
+        QHash<QString, int> counts;
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            counts.insert(QString::number(it.key()), it.value());
+        }
+        return counts;
+    };
     FormSuggestions suggestions;
-    suggestions.remixers = rankedSuggestions(remixers, collator);
-    suggestions.genres = rankedSuggestions(genres, collator);
-    suggestions.years = rankedSuggestions(years, collator);
-    suggestions.bpms = rankedSuggestions(bpms, collator);
-    suggestions.keys = rankedSuggestions(keys, collator);
+    suggestions.remixers = rankCounts(split(names), collator);
+    suggestions.genres = rankCounts(trimmed(genres), collator);
+    suggestions.years = rankCounts(numbers(years), collator);
+    suggestions.bpms = rankCounts(numbers(bpms), collator);
+    suggestions.keys = rankCounts(trimmed(keys), collator);
     suggestions.labels = labelNames;
     std::stable_sort(suggestions.labels.begin(), suggestions.labels.end(),
                      [&collator](const QString& a, const QString& b) {
