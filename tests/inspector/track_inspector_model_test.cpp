@@ -220,14 +220,16 @@ TEST_F(InspectorModelTest, ExtractFromAnUnreadableFileDropsEditsAndChangesNoRow)
 {
     TrackInspectorModel& m = make();
     publish("a");
-    const std::string before = queryText("SELECT updated_at FROM tracks WHERE id = 'a'");
-    m.editDraft([](Track& t) { t.title = q("unsaved"); t.notes = q("unsaved note"); });
+    const std::string before = queryText("SELECT title || '|' || IFNULL(year, '') FROM tracks WHERE id = 'a'");
+    m.editDraft([](Track& t) { t.title = q("unsaved"); t.year = 1999; });
     QSignalSpy reset(&m, &TrackInspectorModel::draftReset);
     m.extractFromFile();
     ASSERT_TRUE(settled());
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(m.draft().title, q("Title a"));
-    EXPECT_EQ(queryText("SELECT updated_at FROM tracks WHERE id = 'a'"), before);
+    EXPECT_EQ(m.draft().year, std::nullopt);
+    EXPECT_FALSE(m.hasUnsavedMetadataChanges());
+    EXPECT_EQ(queryText("SELECT title || '|' || IFNULL(year, '') FROM tracks WHERE id = 'a'"), before);
 }
 
 TEST_F(InspectorModelTest, DiscardKeepsNotesAndLinksFollowTheTrack)
