@@ -57,6 +57,10 @@ inline constexpr QStringView kRemoveMessage =
 inline constexpr QStringView kRemove = u"Remove";
 
 inline constexpr QStringView kMyNotes = u"My notes";
+inline constexpr QStringView kRating = u"Rating";
+inline constexpr QStringView kMyOwnWork = u"My own work";
+inline constexpr QStringView kTags = u"Tags";
+inline constexpr QStringView kAddTag = u"Add tag\u2026";
 inline constexpr QStringView kMyNotesHelp =
     u"Your rating, tags, notes, and store links save automatically. Check My own work to show "
     u"this track in My Tracks.";

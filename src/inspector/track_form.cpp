@@ -267,6 +267,44 @@ FormSuggestions buildFormSuggestions(const std::vector<Track>& tracks,
     return suggestions;
 }
 
+QStringList tagSuggestions(const std::vector<storage::Tag>& allTags,
+                           const QHash<QString, QSet<QString>>& trackTagMap,
+                           const std::vector<storage::Tag>& trackTags, const QCollator& collator)
+{
+    QSet<QString> carried;
+    for (const storage::Tag& tag : trackTags) {
+        carried.insert(tag.name.toLower());
+    }
+    QHash<QString, int> counts;  // tag id -> tracks carrying it
+    for (auto it = trackTagMap.cbegin(); it != trackTagMap.cend(); ++it) {
+        for (const QString& tagId : it.value()) {
+            ++counts[tagId];
+        }
+    }
+    struct Entry {
+        int count;
+        QCollatorSortKey key;
+        size_t order;
+    };
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < allTags.size(); ++i) {
+        if (!carried.contains(allTags[i].name.toLower())) {
+            entries.push_back({counts.value(allTags[i].id.value), collator.sortKey(allTags[i].name), i});
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.count != b.count) {
+            return a.count > b.count;
+        }
+        return a.key.compare(b.key) < 0;
+    });
+    QStringList names;
+    for (const Entry& entry : entries) {
+        names << allTags[entry.order].name;
+    }
+    return names;
+}
+
 const std::array<LinkField, 7>& linkFields()
 {
     static const std::array<LinkField, 7> fields{{

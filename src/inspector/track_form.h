@@ -9,6 +9,10 @@
 #include <optional>
 #include <vector>
 
+#include <QHash>
+#include <QSet>
+
+#include "storage/tag_records.h"
 #include "storage/track_record.h"
 
 // The rules of the inspector's metadata form and store links, as plain functions over tracks:
@@ -65,6 +69,13 @@ FormSuggestions buildFormSuggestions(const std::vector<storage::Track>& tracks,
                                      const QStringList& labelNames, const QCollator& collator);
 // The collator of the suggestions: case-insensitive, numbers by value, in `locale`.
 QCollator suggestionCollator(const QLocale& locale = QLocale());
+
+// The tags offered for a track: every tag it does not carry (names compared ignoring case), by
+// the number of tracks carrying it, highest first; equal counts by name under `collator`, then
+// in the order of `allTags`.
+QStringList tagSuggestions(const std::vector<storage::Tag>& allTags,
+                           const QHash<QString, QSet<QString>>& trackTagMap,
+                           const std::vector<storage::Tag>& trackTags, const QCollator& collator);
 
 // ---- store links and web search ----
 

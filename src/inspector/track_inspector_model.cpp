@@ -38,6 +38,10 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
         connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this,
                 &TrackInspectorModel::refreshSuggestions);
     }
+    if (m_links.library) {
+        connect(m_links.library, &library::LibraryViewModel::tagsChanged, this,
+                &TrackInspectorModel::refreshTags);
+    }
 }
 
 TrackInspectorModel::~TrackInspectorModel()
@@ -77,6 +81,7 @@ void TrackInspectorModel::resetForNewTrack(const Track& track)
     m_artwork = QImage();
     m_linksExpanded = anyLinkSet(track);
     refreshSuggestions();
+    refreshTags();
     Q_EMIT trackSwitched();
     Q_EMIT draftReset(false);
     Q_EMIT draftChanged();
@@ -269,6 +274,71 @@ void TrackInspectorModel::refreshSuggestions()
         m_links.library ? m_links.library->tracks().tracks() : kNoTracks;
     m_suggestions = buildFormSuggestions(tracks, labelNames, suggestionCollator());
     Q_EMIT suggestionsChanged();
+}
+
+void TrackInspectorModel::setRating(int rating)
+{
+    if (!m_hasTrack || !m_links.library) {
+        return;
+    }
+    m_draft.starRating = rating;
+    Q_EMIT draftChanged();
+    const QString trackId = m_track.id.value;
+    auto operation = m_links.library->setStarRating(trackId, rating);
+    runLibraryOperation(std::move(operation), trackId, [trackId](TrackInspectorModel& self) {
+        // The stored rating: the new one once written, the old one when the write failed.
+        if (const Track* listed = self.m_links.library->tracks().find(trackId)) {
+            self.m_draft.starRating = listed->starRating;
+            Q_EMIT self.draftChanged();
+        }
+    });
+}
+
+void TrackInspectorModel::setOwnWork(bool ownWork)
+{
+    if (!m_hasTrack || !m_links.library) {
+        return;
+    }
+    auto operation = m_links.library->setOwnWork(m_track.id.value, ownWork);
+    runLibraryOperation(std::move(operation), m_track.id.value, {});
+}
+
+void TrackInspectorModel::addTag(const QString& name)
+{
+    if (!m_hasTrack || !m_links.library || name.trimmed().isEmpty()) {
+        return;
+    }
+    auto operation = m_links.library->addTag(name, m_track.id.value);
+    runLibraryOperation(std::move(operation), m_track.id.value, {});
+}
+
+void TrackInspectorModel::removeTag(const QString& tagId)
+{
+    if (!m_hasTrack || !m_links.library) {
+        return;
+    }
+    auto operation = m_links.library->removeTagFromTrack(tagId, m_track.id.value);
+    runLibraryOperation(std::move(operation), m_track.id.value, {});
+}
+
+std::vector<storage::Tag> TrackInspectorModel::tags() const
+{
+    if (!m_hasTrack || !m_links.library) {
+        return {};
+    }
+    return m_links.library->tagsForTrack(m_track.id.value);
+}
+
+void TrackInspectorModel::refreshTags()
+{
+    if (m_links.library && m_hasTrack) {
+        m_tagSuggestions = inspector::tagSuggestions(m_links.library->allTags(),
+                                                     m_links.library->trackTagMap(), tags(),
+                                                     suggestionCollator());
+    } else {
+        m_tagSuggestions.clear();
+    }
+    Q_EMIT tagsChanged();
 }
 
 void TrackInspectorModel::setLinksExpanded(bool expanded)

@@ -98,6 +98,17 @@ public:
     void clearArtwork();
     void reloadArtwork();
 
+    // ---- rating, own work, tags ----
+    // Shows `rating` at once and writes it; once the write has ended the stars show the stored
+    // rating again (the old one after a failed write).
+    void setRating(int rating);
+    // Writes the flag; what is shown follows the republished track, not the click.
+    void setOwnWork(bool ownWork);
+    void addTag(const QString& name);
+    void removeTag(const QString& tagId);
+    std::vector<storage::Tag> tags() const;
+    const QStringList& tagSuggestions() const { return m_tagSuggestions; }
+
     // ---- store links ----
     bool linksExpanded() const { return m_linksExpanded; }
     void setLinksExpanded(bool expanded);
@@ -125,9 +136,12 @@ Q_SIGNALS:
     void artworkChanged();
     void suggestionsChanged();
     void linksExpandedChanged();
+    // The library's tags changed, or another track is shown: chips and suggestions again.
+    void tagsChanged();
 
 private:
     void resetForNewTrack(const storage::Track& track);
+    void refreshTags();
     void startHydration();
     QCoro::Task<> hydrate(HydrationKey key, quint64 generation);
     QCoro::Task<> loadArtwork(HydrationKey key, quint64 generation);
@@ -147,6 +161,7 @@ private:
     QImage m_artwork;
     bool m_linksExpanded = false;
     FormSuggestions m_suggestions;
+    QStringList m_tagSuggestions;
     quint64 m_hydrationGeneration = 0;
     quint64 m_artworkGeneration = 0;
     QTimer m_notesTimer;

@@ -238,5 +238,26 @@ TEST(InspectorHelp, PopoverStaysInsideTheBar)
     EXPECT_EQ(helpPopoverPlacement(400, 2, 20).x, 8);
 }
 
+
+TEST(InspectorSuggestions, TagsByUseThenByNameAndNeverTheTracksOwn)
+{
+    const auto tag = [](const char* id, const char* name) {
+        storage::Tag t;
+        t.id = storage::TagId{q(id)};
+        t.name = q(name);
+        return t;
+    };
+    const std::vector<storage::Tag> all{tag("1", "techno"), tag("2", "Deep"), tag("3", "acid"),
+                                        tag("4", "house"), tag("5", "unused")};
+    const QHash<QString, QSet<QString>> links{
+        {q("t1"), {q("1"), q("4")}}, {q("t2"), {q("1"), q("2")}}, {q("t3"), {q("3"), q("4")}},
+        {q("t4"), {q("1")}},
+    };
+    const QCollator collator = suggestionCollator(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The track carries "HOUSE" in another case: never offered.
+    EXPECT_EQ(tagSuggestions(all, links, {tag("9", "HOUSE")}, collator),
+              (QStringList{q("techno"), q("acid"), q("Deep"), q("unused")}));
+}
+
 }  // namespace
 }  // namespace quelto::inspector

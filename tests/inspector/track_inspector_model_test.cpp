@@ -296,5 +296,48 @@ TEST_F(InspectorModelTest, ArtworkOfAnEarlierTrackIsNeverShown)
     EXPECT_TRUE(m.artworkImage().isNull());
 }
 
+
+TEST_F(InspectorModelTest, RatingOwnWorkAndTagsAreWrittenAtOnce)
+{
+    TrackInspectorModel& m = make();
+    publish("a");
+    m.setRating(3);
+    EXPECT_EQ(m.draft().starRating, 3);  // shown at once
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(queryInt("SELECT star_rating FROM tracks WHERE id = 'a'"), 3);
+
+    // A failed write: the stars fall back to the stored rating.
+    exec("CREATE TRIGGER refuse BEFORE UPDATE OF star_rating ON tracks BEGIN SELECT RAISE(ABORT, 'no'); END");
+    m.setRating(5);
+    EXPECT_EQ(m.draft().starRating, 5);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(m.draft().starRating, 3);
+    exec("DROP TRIGGER refuse");
+
+    m.setOwnWork(true);
+    EXPECT_FALSE(m.track().isOwnWork);  // follows the republished row, not the click
+    ASSERT_TRUE(settled());
+    publish("a");
+    EXPECT_TRUE(m.track().isOwnWork);
+
+    QSignalSpy tagsChanged(&m, &TrackInspectorModel::tagsChanged);
+    m.addTag(q("  House "));
+    ASSERT_TRUE(settled());
+    m.addTag(q("HOUSE"));
+    m.addTag(q("   "));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(m.tags().size(), 1u);
+    EXPECT_EQ(m.tags().front().name, q("house"));
+    EXPECT_GE(tagsChanged.count(), 1);
+    EXPECT_FALSE(m.tagSuggestions().contains(q("house")));
+    publish("b");
+    EXPECT_EQ(m.tagSuggestions(), QStringList{q("house")});
+    publish("a");
+    m.removeTag(m.tags().front().id.value);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(m.tags().empty());
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tags"), 0);  // its last link gone, the tag too
+}
+
 }  // namespace
 }  // namespace quelto::inspector

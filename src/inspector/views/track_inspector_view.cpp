@@ -10,25 +10,11 @@
 #include "inspector/views/artwork_well.h"
 #include "inspector/views/inspector_parts.h"
 #include "inspector/views/metadata_form.h"
+#include "inspector/views/notes_section.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 
 namespace quelto::inspector {
-
-namespace {
-
-// A block of the scroll column with its own padding.
-QWidget* padded(QWidget* content, int left, int top, int right, int bottom, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(left, top, right, bottom);
-    layout->setSpacing(0);
-    layout->addWidget(content);
-    return box;
-}
-
-}  // namespace
 
 TrackInspectorView::TrackInspectorView(Links links, QWidget* parent)
     : QWidget(parent),
@@ -86,13 +72,14 @@ TrackInspectorView::TrackInspectorView(Links links, QWidget* parent)
     m_column->addWidget(m_form);
     m_column->addWidget(new Divider(content));
 
-    // "My notes": the store links close it (rating, notes and tags stand above them).
+    // "My notes": rating, own work, notes, tags, then the store links.
     m_notesBar = new SectionTitleBar(texts::kMyNotes.toString(),
                                      texts::kMyNotesHelp.toString(),
                                      nullptr, content);
     m_column->addWidget(m_notesBar);
-    m_links = new LinksSection(*m_model, std::move(links.links), content);
-    m_column->addWidget(padded(m_links, 12, 12, 12, 12, content));
+    m_notes = new NotesSection(*m_model, std::move(links.links), content);
+    m_links = m_notes->links();
+    m_column->addWidget(m_notes);
     m_column->addWidget(new Divider(content));
     m_column->addStretch(1);
 

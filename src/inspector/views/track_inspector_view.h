@@ -15,6 +15,7 @@ namespace quelto::inspector {
 
 class ArtworkWell;
 class MetadataForm;
+class NotesSection;
 class SectionTitleBar;
 
 // The right-hand panel that shows and edits one library track: the header (title and close
@@ -42,6 +43,7 @@ public:
     ArtworkWell* artworkWell() const { return m_artwork; }
     MetadataForm* metadataForm() const { return m_form; }
     LinksSection* linksSection() const { return m_links; }
+    NotesSection* notesSection() const { return m_notes; }
     SectionTitleBar* notesTitleBar() const { return m_notesBar; }
     // The column inside the scroll area, for the sections of the panel's lower half.
     QVBoxLayout* contentColumn() const { return m_column; }
@@ -61,6 +63,7 @@ private:
     ArtworkWell* m_artwork = nullptr;
     MetadataForm* m_form = nullptr;
     SectionTitleBar* m_notesBar = nullptr;
+    NotesSection* m_notes = nullptr;
     LinksSection* m_links = nullptr;
 };
 
