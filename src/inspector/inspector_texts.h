@@ -56,6 +56,15 @@ inline constexpr QStringView kRemoveMessage =
     u"The track stays in Recently Deleted so you can restore it. Files on disk are not deleted.";
 inline constexpr QStringView kRemove = u"Remove";
 
+inline constexpr QStringView kFrequencyProfile = u"Frequency profile";
+inline constexpr QStringView kFrequencyProfileHelp =
+    u"QUELTO compares this track's tonal balance against the selected curve. Click any label "
+    u"below to compare against its sound.";
+inline constexpr QStringView kReanalyzeForCurve = u"Re-analyze this track to see the frequency curve.";
+inline constexpr QStringView kLow = u"Low";
+inline constexpr QStringView kMid = u"Mid";
+inline constexpr QStringView kHigh = u"High";
+
 inline constexpr QStringView kMyNotes = u"My notes";
 inline constexpr QStringView kRating = u"Rating";
 inline constexpr QStringView kMyOwnWork = u"My own work";

@@ -3,7 +3,10 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <SQLiteCpp/Database.h>
+
 #include "labels/labels_view_model.h"
+#include "labels/reference_curve_store.h"
 #include "library/library_view_model.h"
 #include "platform/context_await.h"
 #include "storage/artwork_cache.h"
@@ -27,6 +30,12 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
             return QtConcurrent::run([path, pixels] { return library::decodeArtworkFile(path, pixels); });
         };
     }
+    if (!m_links.fetchCustomCurves && m_links.pool) {
+        std::shared_ptr<storage::DatabasePool> pool = m_links.pool;
+        m_links.fetchCustomCurves = [pool] {
+            return pool->readAsync([](SQLite::Database& db) { return labels::curve_rows::fetchCustomCurves(db); });
+        };
+    }
     m_notesTimer.setSingleShot(true);
     m_notesTimer.setInterval(kNotesAutosaveDelay);
     connect(&m_notesTimer, &QTimer::timeout, this, [this] {
@@ -42,6 +51,7 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
         connect(m_links.library, &library::LibraryViewModel::tagsChanged, this,
                 &TrackInspectorModel::refreshTags);
     }
+    reloadCustomCurves();
 }
 
 TrackInspectorModel::~TrackInspectorModel()
@@ -80,6 +90,7 @@ void TrackInspectorModel::resetForNewTrack(const Track& track)
     m_heavy.reset();
     m_artwork = QImage();
     m_linksExpanded = anyLinkSet(track);
+    m_curveOverride.reset();
     refreshSuggestions();
     refreshTags();
     Q_EMIT trackSwitched();
@@ -88,6 +99,7 @@ void TrackInspectorModel::resetForNewTrack(const Track& track)
     Q_EMIT heavyTrackChanged();
     Q_EMIT artworkChanged();
     Q_EMIT linksExpandedChanged();
+    Q_EMIT curveChanged();
     startHydration();
 }
 
@@ -339,6 +351,43 @@ void TrackInspectorModel::refreshTags()
         m_tagSuggestions.clear();
     }
     Q_EMIT tagsChanged();
+}
+
+curves::ActiveCurve TrackInspectorModel::activeCurve() const
+{
+    if (m_curveOverride) {
+        return *m_curveOverride;
+    }
+    const QString stored = m_links.storedCurve ? m_links.storedCurve() : QStringLiteral("electronic");
+    return curves::ActiveCurve::resolve(stored, m_customCurves);
+}
+
+void TrackInspectorModel::pickCurve(const curves::ActiveCurve& curve)
+{
+    m_curveOverride = curve;
+    Q_EMIT curveChanged();
+}
+
+void TrackInspectorModel::reloadCustomCurves()
+{
+    if (!m_links.fetchCustomCurves) {
+        return;
+    }
+    auto running = loadCustomCurves(++m_curveGeneration);
+    Q_UNUSED(running);
+}
+
+QCoro::Task<> TrackInspectorModel::loadCustomCurves(quint64 generation)
+{
+    ++m_inFlight;
+    auto read = awaitOn(this, m_links.fetchCustomCurves());
+    Result<QList<labels::CustomReferenceCurve>> curves = co_await read;
+    --m_inFlight;
+    if (generation != m_curveGeneration) {
+        co_return;  // a later read was started
+    }
+    m_customCurves = curves ? *curves : QList<labels::CustomReferenceCurve>();
+    Q_EMIT curveChanged();
 }
 
 void TrackInspectorModel::setLinksExpanded(bool expanded)

@@ -14,7 +14,9 @@
 #include <memory>
 #include <optional>
 
+#include "curves/active_curve.h"
 #include "inspector/track_form.h"
+#include "platform/result.h"
 #include "storage/track_record.h"
 
 namespace quelto::storage {
@@ -61,6 +63,10 @@ public:
         std::function<QFuture<std::optional<storage::Track>>(const QString& trackId)> fetchHeavy;
         // The decoded artwork of a file; default: decodeArtworkFile on the global pool.
         std::function<QFuture<QImage>(const QString& path, const QSize& pixels)> decodeArtwork;
+        // The custom reference curves, oldest first; default: read on the pool.
+        std::function<QFuture<Result<QList<labels::CustomReferenceCurve>>>()> fetchCustomCurves;
+        // The stored default curve ("frequencyReferenceCurve"); none: electronic.
+        std::function<QString()> storedCurve;
     };
 
     explicit TrackInspectorModel(Links links, QObject* parent = nullptr);
@@ -109,6 +115,19 @@ public:
     std::vector<storage::Tag> tags() const;
     const QStringList& tagSuggestions() const { return m_tagSuggestions; }
 
+    // ---- frequency profile ----
+    // The picked curve while this track is shown, else the stored default resolved against the
+    // custom curves.
+    curves::ActiveCurve activeCurve() const;
+    bool hasCurveOverride() const { return m_curveOverride.has_value(); }
+    // Compares against `curve` until another track is shown; the setting is never written.
+    void pickCurve(const curves::ActiveCurve& curve);
+    const QList<labels::CustomReferenceCurve>& customCurves() const { return m_customCurves; }
+    // Reads the custom curves again (a curve was saved or deleted elsewhere).
+    void reloadCustomCurves();
+    // The stored default changed: shown again unless a curve was picked.
+    void followStoredCurve() { Q_EMIT curveChanged(); }
+
     // ---- store links ----
     bool linksExpanded() const { return m_linksExpanded; }
     void setLinksExpanded(bool expanded);
@@ -138,10 +157,13 @@ Q_SIGNALS:
     void linksExpandedChanged();
     // The library's tags changed, or another track is shown: chips and suggestions again.
     void tagsChanged();
+    // The active curve or the custom-curve list changed.
+    void curveChanged();
 
 private:
     void resetForNewTrack(const storage::Track& track);
     void refreshTags();
+    QCoro::Task<> loadCustomCurves(quint64 generation);
     void startHydration();
     QCoro::Task<> hydrate(HydrationKey key, quint64 generation);
     QCoro::Task<> loadArtwork(HydrationKey key, quint64 generation);
@@ -162,6 +184,9 @@ private:
     bool m_linksExpanded = false;
     FormSuggestions m_suggestions;
     QStringList m_tagSuggestions;
+    std::optional<curves::ActiveCurve> m_curveOverride;
+    QList<labels::CustomReferenceCurve> m_customCurves;
+    quint64 m_curveGeneration = 0;
     quint64 m_hydrationGeneration = 0;
     quint64 m_artworkGeneration = 0;
     QTimer m_notesTimer;

@@ -15,6 +15,7 @@
 #include "app/views/import_panels.h"
 #include "app/views/library_inspector_slot.h"
 #include "import/bookmark_store.h"
+#include "labels/reference_curve_store.h"
 #include "import/import_session_store.h"
 #include "library/library_browser_engine.h"
 #include "library/library_drop.h"
@@ -312,9 +313,24 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         inspectorLinks.model.labels = m_links.labels;
         inspectorLinks.links.normalize = m_links.normalizeLink;
         inspectorLinks.links.open = m_links.openLink;
+        Preferences* preferences = &m_preferences;
+        inspectorLinks.model.storedCurve = [preferences] {
+            return preferences->stringValue(QString::fromLatin1(labels::kFrequencyReferenceCurveKey))
+                .value_or(QStringLiteral("electronic"));
+        };
         m_inspector = new LibraryInspectorSlot(*m_engine, *m_links.state, *m_tracks, trashList(),
                                                m_preferences, std::move(inspectorLinks), this);
         body->addWidget(m_inspector);
+        inspector::TrackInspectorModel* inspectorModel = &m_inspector->inspector()->model();
+        connect(preferences, &Preferences::changed, inspectorModel, [inspectorModel](const QString& key) {
+            if (key == QLatin1String(labels::kFrequencyReferenceCurveKey)) {
+                inspectorModel->followStoredCurve();
+            }
+        });
+        if (m_links.bus) {
+            m_links.bus->observe(note::kCustomCurveChanged, inspectorModel,
+                                 [inspectorModel](const UserInfo&) { inspectorModel->reloadCustomCurves(); });
+        }
     }
     column->addLayout(body, 1);
 }

@@ -8,6 +8,7 @@
 
 #include "inspector/inspector_texts.h"
 #include "inspector/views/artwork_well.h"
+#include "inspector/views/frequency_profile_section.h"
 #include "inspector/views/inspector_parts.h"
 #include "inspector/views/metadata_form.h"
 #include "inspector/views/notes_section.h"
@@ -70,6 +71,9 @@ TrackInspectorView::TrackInspectorView(Links links, QWidget* parent)
 
     m_form = new MetadataForm(*m_model, content);
     m_column->addWidget(m_form);
+    m_column->addWidget(new Divider(content));
+    m_profile = new FrequencyProfileSection(*m_model, content);
+    m_column->addWidget(m_profile);
     m_column->addWidget(new Divider(content));
 
     // "My notes": rating, own work, notes, tags, then the store links.

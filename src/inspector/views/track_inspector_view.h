@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace quelto::inspector {
 
 class ArtworkWell;
+class FrequencyProfileSection;
 class MetadataForm;
 class NotesSection;
 class SectionTitleBar;
@@ -44,6 +45,7 @@ public:
     MetadataForm* metadataForm() const { return m_form; }
     LinksSection* linksSection() const { return m_links; }
     NotesSection* notesSection() const { return m_notes; }
+    FrequencyProfileSection* profileSection() const { return m_profile; }
     SectionTitleBar* notesTitleBar() const { return m_notesBar; }
     // The column inside the scroll area, for the sections of the panel's lower half.
     QVBoxLayout* contentColumn() const { return m_column; }
@@ -64,6 +66,7 @@ private:
     MetadataForm* m_form = nullptr;
     SectionTitleBar* m_notesBar = nullptr;
     NotesSection* m_notes = nullptr;
+    FrequencyProfileSection* m_profile = nullptr;
     LinksSection* m_links = nullptr;
 };
 
