@@ -313,16 +313,16 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         inspectorLinks.model.labels = m_links.labels;
         inspectorLinks.links.normalize = m_links.normalizeLink;
         inspectorLinks.links.open = m_links.openLink;
-        Preferences* preferences = &m_preferences;
-        inspectorLinks.model.storedCurve = [preferences] {
-            return preferences->stringValue(QString::fromLatin1(labels::kFrequencyReferenceCurveKey))
+        Preferences* settings = &m_preferences;
+        inspectorLinks.model.storedCurve = [settings] {
+            return settings->stringValue(QString::fromLatin1(labels::kFrequencyReferenceCurveKey))
                 .value_or(QStringLiteral("electronic"));
         };
         m_inspector = new LibraryInspectorSlot(*m_engine, *m_links.state, *m_tracks, trashList(),
                                                m_preferences, std::move(inspectorLinks), this);
         body->addWidget(m_inspector);
         inspector::TrackInspectorModel* inspectorModel = &m_inspector->inspector()->model();
-        connect(preferences, &Preferences::changed, inspectorModel, [inspectorModel](const QString& key) {
+        connect(settings, &Preferences::changed, inspectorModel, [inspectorModel](const QString& key) {
             if (key == QLatin1String(labels::kFrequencyReferenceCurveKey)) {
                 inspectorModel->followStoredCurve();
             }
