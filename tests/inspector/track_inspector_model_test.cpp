@@ -339,5 +339,37 @@ TEST_F(InspectorModelTest, RatingOwnWorkAndTagsAreWrittenAtOnce)
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tags"), 0);  // its last link gone, the tag too
 }
 
+
+TEST_F(InspectorModelTest, TheStoredCurveResolvesOnceCustomCurvesHaveLoaded)
+{
+    exec("INSERT INTO custom_reference_curves (id, name, spectrum_json, variance_json, "
+         "source_track_count, created_at) VALUES ('C1', 'Masters', "
+         "'[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]', NULL, 3, '2026-01-01T00:00:00Z')");
+    QString stored = q("custom:C1");
+    TrackInspectorModel::Links links;
+    links.storedCurve = [&stored] { return stored; };
+    TrackInspectorModel& m = make(std::move(links));
+    publish("a");
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(m.activeCurve().asCustom());
+    EXPECT_EQ(m.activeCurve().asCustom()->name, q("Masters"));
+    stored = q("custom:gone");
+    EXPECT_EQ(m.activeCurve(), curves::ActiveCurve::builtIn(labels::ReferenceCurve::Electronic));
+
+    // A pick lasts for this track only and never writes the setting.
+    m.pickCurve(curves::ActiveCurve::builtIn(labels::ReferenceCurve::Orchestral));
+    EXPECT_EQ(m.activeCurve(), curves::ActiveCurve::builtIn(labels::ReferenceCurve::Orchestral));
+    EXPECT_EQ(stored, q("custom:gone"));
+    publish("b");
+    EXPECT_FALSE(m.hasCurveOverride());
+
+    exec("DELETE FROM custom_reference_curves");
+    QSignalSpy changed(&m, &TrackInspectorModel::curveChanged);
+    m.reloadCustomCurves();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(m.customCurves().isEmpty());
+    EXPECT_EQ(changed.count(), 1);
+}
+
 }  // namespace
 }  // namespace quelto::inspector
