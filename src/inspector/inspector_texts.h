@@ -65,6 +65,12 @@ inline constexpr QStringView kLow = u"Low";
 inline constexpr QStringView kMid = u"Mid";
 inline constexpr QStringView kHigh = u"High";
 
+inline constexpr QStringView kFileDetails = u"File details";
+inline constexpr QStringView kFileDetailsHelp =
+    u"Click Show in File Manager to show the file on disk. QUELTO never modifies your audio files.";
+inline constexpr QStringView kSize = u"Size";
+inline constexpr QStringView kShowInFileManager = u"Show in File Manager";
+
 inline constexpr QStringView kMyNotes = u"My notes";
 inline constexpr QStringView kRating = u"Rating";
 inline constexpr QStringView kMyOwnWork = u"My own work";

@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include "import/bookmark_resolver.h"
 #include "labels/labels_view_model.h"
 #include "labels/reference_curve_store.h"
 #include "library/library_view_model.h"
@@ -34,6 +35,21 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
         std::shared_ptr<storage::DatabasePool> pool = m_links.pool;
         m_links.fetchCustomCurves = [pool] {
             return pool->readAsync([](SQLite::Database& db) { return labels::curve_rows::fetchCustomCurves(db); });
+        };
+    }
+    if (!m_links.locateFile && m_links.pool) {
+        std::shared_ptr<storage::DatabasePool> pool = m_links.pool;
+        m_links.locateFile = [pool](const QString& trackId, const std::optional<QByteArray>& rowBookmark) {
+            return QtConcurrent::run([pool, trackId, rowBookmark]() -> std::optional<QString> {
+                const std::optional<QByteArray> bookmark =
+                    rowBookmark ? rowBookmark : Track::loadBookmark(*pool, storage::TrackId{trackId});
+                if (!bookmark) {
+                    return std::nullopt;
+                }
+                // No fallback to the stored path: a bookmark that leads nowhere means missing.
+                const auto found = import::BookmarkResolver().resolveOnce(*bookmark);
+                return found ? std::optional<QString>(*found) : std::nullopt;
+            });
         };
     }
     m_notesTimer.setSingleShot(true);
@@ -388,6 +404,31 @@ QCoro::Task<> TrackInspectorModel::loadCustomCurves(quint64 generation)
     }
     m_customCurves = curves ? *curves : QList<labels::CustomReferenceCurve>();
     Q_EMIT curveChanged();
+}
+
+void TrackInspectorModel::revealFile()
+{
+    if (!m_hasTrack || !m_links.locateFile) {
+        return;
+    }
+    auto running = locateAndReveal(m_track.id.value, m_track.fileBookmark);
+    Q_UNUSED(running);
+}
+
+QCoro::Task<> TrackInspectorModel::locateAndReveal(QString trackId, std::optional<QByteArray> bookmark)
+{
+    ++m_inFlight;
+    auto locate = awaitOn(this, m_links.locateFile(trackId, bookmark));
+    const std::optional<QString> path = co_await locate;
+    --m_inFlight;
+    if (!m_hasTrack || m_track.id.value != trackId) {
+        co_return;  // another track is shown now
+    }
+    if (!path) {
+        Q_EMIT fileMissing();
+    } else if (m_links.revealFile) {
+        m_links.revealFile(*path);
+    }
 }
 
 void TrackInspectorModel::setLinksExpanded(bool expanded)

@@ -67,6 +67,14 @@ public:
         std::function<QFuture<Result<QList<labels::CustomReferenceCurve>>>()> fetchCustomCurves;
         // The stored default curve ("frequencyReferenceCurve"); none: electronic.
         std::function<QString()> storedCurve;
+        // Where the track's file is now, from its bookmark (the row's, else the stored one);
+        // none when there is no bookmark or it resolves to nothing. Runs off the GUI thread;
+        // default: the bookmark resolver on the global pool.
+        std::function<QFuture<std::optional<QString>>(const QString& trackId,
+                                                      const std::optional<QByteArray>& bookmark)>
+            locateFile;
+        // Shows a file in the file manager without blocking (none: the action is idle).
+        std::function<void(const QString& path)> revealFile;
     };
 
     explicit TrackInspectorModel(Links links, QObject* parent = nullptr);
@@ -128,6 +136,10 @@ public:
     // The stored default changed: shown again unless a curve was picked.
     void followStoredCurve() { Q_EMIT curveChanged(); }
 
+    // ---- file details ----
+    // Finds the file off the GUI thread and shows it in the file manager, or says it is missing.
+    void revealFile();
+
     // ---- store links ----
     bool linksExpanded() const { return m_linksExpanded; }
     void setLinksExpanded(bool expanded);
@@ -159,11 +171,14 @@ Q_SIGNALS:
     void tagsChanged();
     // The active curve or the custom-curve list changed.
     void curveChanged();
+    // The shown track's file could not be found for a reveal.
+    void fileMissing();
 
 private:
     void resetForNewTrack(const storage::Track& track);
     void refreshTags();
     QCoro::Task<> loadCustomCurves(quint64 generation);
+    QCoro::Task<> locateAndReveal(QString trackId, std::optional<QByteArray> bookmark);
     void startHydration();
     QCoro::Task<> hydrate(HydrationKey key, quint64 generation);
     QCoro::Task<> loadArtwork(HydrationKey key, quint64 generation);

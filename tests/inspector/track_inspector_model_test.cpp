@@ -5,6 +5,10 @@
 #include <QPromise>
 #include <QSignalSpy>
 
+#include <QFile>
+#include <SQLiteCpp/Statement.h>
+
+#include "import/bookmark_resolver.h"
 #include "library/library_view_model.h"
 #include "support/library_edit_fixture.h"
 
@@ -369,6 +373,38 @@ TEST_F(InspectorModelTest, TheStoredCurveResolvesOnceCustomCurvesHaveLoaded)
     ASSERT_TRUE(settled());
     EXPECT_TRUE(m.customCurves().isEmpty());
     EXPECT_EQ(changed.count(), 1);
+}
+
+
+TEST_F(InspectorModelTest, RevealFindsTheFileOffTheGuiThreadOrSaysItIsMissing)
+{
+    QStringList revealed;
+    TrackInspectorModel::Links links;
+    links.revealFile = [&revealed](const QString& path) { revealed << path; };
+    TrackInspectorModel& m = make(std::move(links));
+    publish("a");
+    QSignalSpy missing(&m, &TrackInspectorModel::fileMissing);
+    m.revealFile();  // the row has no bookmark: missing, and no fallback to the stored path
+    ASSERT_TRUE(waitUntil([&] { return missing.count() == 1; }));
+    EXPECT_TRUE(revealed.isEmpty());
+
+    // A bookmark of a real file, read from the database because the list row has none.
+    const QString file = scratch.filePath(QStringLiteral("found.wav"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("RIFF");
+    out.close();
+    const auto bookmark = import::BookmarkResolver().makeBookmark(file);
+    ASSERT_TRUE(bookmark);
+    ASSERT_TRUE(library.pool().write([&](SQLite::Database& db) {
+        SQLite::Statement update(db, "UPDATE tracks SET file_bookmark = ? WHERE id = 'a'");
+        update.bind(1, bookmark->constData(), int(bookmark->size()));
+        update.exec();
+    }));
+    m.revealFile();
+    ASSERT_TRUE(waitUntil([&] { return revealed.size() == 1; }));
+    EXPECT_EQ(revealed.front(), file);
+    EXPECT_EQ(missing.count(), 1);
 }
 
 }  // namespace

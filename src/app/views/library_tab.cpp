@@ -313,6 +313,7 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         inspectorLinks.model.labels = m_links.labels;
         inspectorLinks.links.normalize = m_links.normalizeLink;
         inspectorLinks.links.open = m_links.openLink;
+        inspectorLinks.model.revealFile = m_links.revealFile;
         Preferences* settings = &m_preferences;
         inspectorLinks.model.storedCurve = [settings] {
             return settings->stringValue(QString::fromLatin1(labels::kFrequencyReferenceCurveKey))

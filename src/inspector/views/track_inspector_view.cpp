@@ -2,18 +2,21 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "inspector/inspector_texts.h"
 #include "inspector/views/artwork_well.h"
+#include "inspector/views/file_details_section.h"
 #include "inspector/views/frequency_profile_section.h"
 #include "inspector/views/inspector_parts.h"
 #include "inspector/views/metadata_form.h"
 #include "inspector/views/notes_section.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
+#include "ui/views/confirmation_alert.h"
 
 namespace quelto::inspector {
 
@@ -85,11 +88,21 @@ TrackInspectorView::TrackInspectorView(Links links, QWidget* parent)
     m_links = m_notes->links();
     m_column->addWidget(m_notes);
     m_column->addWidget(new Divider(content));
+    m_files = new FileDetailsSection(*m_model, content);
+    m_column->addWidget(m_files);
     m_column->addStretch(1);
 
     m_scroll->setWidget(content);
     panel->addWidget(m_scroll, 1);
 
+    connect(m_model, &TrackInspectorModel::fileMissing, this, [this] {
+        auto* alert = new QMessageBox(QMessageBox::Warning, texts::kFileNotFoundTitle.toString(),
+                                      texts::kFileNotFoundTitle.toString(), QMessageBox::Ok, this);
+        ui::setPlainInformativeText(alert, texts::kFileNotFoundMessage.toString());
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
+    });
     connect(m_model, &TrackInspectorModel::trackSwitched, this, &TrackInspectorView::followTrack);
     connect(m_model, &TrackInspectorModel::trackRepublished, this, &TrackInspectorView::followTrack);
     followTrack();

@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace quelto::inspector {
 
 class ArtworkWell;
+class FileDetailsSection;
 class FrequencyProfileSection;
 class MetadataForm;
 class NotesSection;
@@ -46,6 +47,7 @@ public:
     LinksSection* linksSection() const { return m_links; }
     NotesSection* notesSection() const { return m_notes; }
     FrequencyProfileSection* profileSection() const { return m_profile; }
+    FileDetailsSection* fileDetails() const { return m_files; }
     SectionTitleBar* notesTitleBar() const { return m_notesBar; }
     // The column inside the scroll area, for the sections of the panel's lower half.
     QVBoxLayout* contentColumn() const { return m_column; }
@@ -67,6 +69,7 @@ private:
     SectionTitleBar* m_notesBar = nullptr;
     NotesSection* m_notes = nullptr;
     FrequencyProfileSection* m_profile = nullptr;
+    FileDetailsSection* m_files = nullptr;
     LinksSection* m_links = nullptr;
 };
 
