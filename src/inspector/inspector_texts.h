@@ -48,6 +48,29 @@ inline constexpr QStringView kSearchTrack = u"Search track";
 inline constexpr QStringView kSearchHelp = u"Search the web for this artist and title";
 inline constexpr QStringView kSearchDisabledHelp = u"Add an artist or title to search";
 
+inline constexpr QStringView kAudioAnalysis = u"Audio analysis";
+inline constexpr QStringView kAudioAnalysisHelp =
+    u"QUELTO measures loudness and dynamics from the audio file. Re-analyze if you replace the file.";
+inline constexpr QStringView kNotAnalyzed = u"Not analyzed";
+inline constexpr QStringView kAnalyzing = u"Analyzing\u2026";
+inline constexpr QStringView kAnalyzed = u"Analyzed";
+inline constexpr QStringView kFailed = u"Failed";
+inline constexpr QStringView kFileMissing = u"File Missing";
+inline constexpr QStringView kAnalysisFailed = u"Analysis Failed";
+inline constexpr QStringView kLufsIntegrated = u"LUFS Integrated";
+inline constexpr QStringView kLufsRange = u"LUFS Range";
+inline constexpr QStringView kTruePeak = u"True Peak";
+inline constexpr QStringView kRmsLevel = u"RMS Level";
+inline constexpr QStringView kCrestFactor = u"Crest Factor";
+inline constexpr QStringView kAnalyzeAudio = u"Analyze audio";
+inline constexpr QStringView kReanalyzeAudio = u"Re-analyze audio";
+inline constexpr QStringView kLocateFile = u"Locate file\u2026";
+inline constexpr QStringView kRemoveFromLibrary = u"Remove from library";
+inline constexpr QStringView kLocate = u"Locate";
+inline constexpr QStringView kLocateMessage = u"Choose the audio file for this track";
+inline constexpr QStringView kAudioFilter =
+    u"Audio files (*.mp3 *.wav *.aiff *.aif *.flac *.m4a *.MP3 *.WAV *.AIFF *.AIF *.FLAC *.M4A)";
+
 inline constexpr QStringView kFileNotFoundTitle = u"File Not Found";
 inline constexpr QStringView kFileNotFoundMessage = u"This file may have been moved or deleted.";
 inline constexpr QStringView kCantUseFileTitle = u"Can't Use This File";

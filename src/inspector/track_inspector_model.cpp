@@ -406,6 +406,49 @@ QCoro::Task<> TrackInspectorModel::loadCustomCurves(quint64 generation)
     Q_EMIT curveChanged();
 }
 
+void TrackInspectorModel::reanalyze()
+{
+    if (!m_hasTrack || !m_links.library) {
+        return;
+    }
+    auto operation = m_links.library->requeueTrackForAnalysis(m_track.id.value);
+    runLibraryOperation(std::move(operation), m_track.id.value, {});
+}
+
+void TrackInspectorModel::relink(const QString& path)
+{
+    if (!m_hasTrack || !m_links.library || path.isEmpty()) {
+        return;
+    }
+    ++m_inFlight;
+    auto operation = m_links.library->relinkTrack(m_track.id.value, path);
+    auto running = awaitRelink(QPointer<TrackInspectorModel>(this), std::move(operation));
+    Q_UNUSED(running);
+}
+
+QCoro::Task<> TrackInspectorModel::awaitRelink(QPointer<TrackInspectorModel> self,
+                                               QCoro::Task<std::optional<QString>> operation)
+{
+    const std::optional<QString> refused = co_await operation;
+    if (!self) {
+        co_return;
+    }
+    --self->m_inFlight;
+    // Shown even when another track is shown by now: the user asked for this relink.
+    if (refused) {
+        Q_EMIT self->relinkRefused(*refused);
+    }
+}
+
+void TrackInspectorModel::removeFromLibrary()
+{
+    if (!m_hasTrack || !m_links.library) {
+        return;
+    }
+    auto operation = m_links.library->moveTracksToRecentlyDeleted({m_track.id.value});
+    runLibraryOperation(std::move(operation), m_track.id.value, {});
+}
+
 void TrackInspectorModel::revealFile()
 {
     if (!m_hasTrack || !m_links.locateFile) {

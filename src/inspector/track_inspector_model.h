@@ -136,6 +136,14 @@ public:
     // The stored default changed: shown again unless a curve was picked.
     void followStoredCurve() { Q_EMIT curveChanged(); }
 
+    // ---- analysis ----
+    // Puts the track back in the analysis queue.
+    void reanalyze();
+    // Points the track at `path`; a refusal arrives as relinkRefused with the library's words.
+    void relink(const QString& path);
+    // Moves the track to Recently Deleted.
+    void removeFromLibrary();
+
     // ---- file details ----
     // Finds the file off the GUI thread and shows it in the file manager, or says it is missing.
     void revealFile();
@@ -173,12 +181,15 @@ Q_SIGNALS:
     void curveChanged();
     // The shown track's file could not be found for a reveal.
     void fileMissing();
+    void relinkRefused(const QString& message);
 
 private:
     void resetForNewTrack(const storage::Track& track);
     void refreshTags();
     QCoro::Task<> loadCustomCurves(quint64 generation);
     QCoro::Task<> locateAndReveal(QString trackId, std::optional<QByteArray> bookmark);
+    static QCoro::Task<> awaitRelink(QPointer<TrackInspectorModel> self,
+                                     QCoro::Task<std::optional<QString>> operation);
     void startHydration();
     QCoro::Task<> hydrate(HydrationKey key, quint64 generation);
     QCoro::Task<> loadArtwork(HydrationKey key, quint64 generation);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "inspector/inspector_texts.h"
+#include "inspector/views/analysis_section.h"
 #include "inspector/views/artwork_well.h"
 #include "inspector/views/file_details_section.h"
 #include "inspector/views/frequency_profile_section.h"
@@ -75,6 +76,9 @@ TrackInspectorView::TrackInspectorView(Links links, QWidget* parent)
     m_form = new MetadataForm(*m_model, content);
     m_column->addWidget(m_form);
     m_column->addWidget(new Divider(content));
+    m_analysis = new AnalysisSection(*m_model, content);
+    m_column->addWidget(m_analysis);
+    m_column->addWidget(new Divider(content));
     m_profile = new FrequencyProfileSection(*m_model, content);
     m_column->addWidget(m_profile);
     m_column->addWidget(new Divider(content));
@@ -99,6 +103,14 @@ TrackInspectorView::TrackInspectorView(Links links, QWidget* parent)
         auto* alert = new QMessageBox(QMessageBox::Warning, texts::kFileNotFoundTitle.toString(),
                                       texts::kFileNotFoundTitle.toString(), QMessageBox::Ok, this);
         ui::setPlainInformativeText(alert, texts::kFileNotFoundMessage.toString());
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
+    });
+    connect(m_model, &TrackInspectorModel::relinkRefused, this, [this](const QString& message) {
+        auto* alert = new QMessageBox(QMessageBox::Warning, texts::kCantUseFileTitle.toString(),
+                                      texts::kCantUseFileTitle.toString(), QMessageBox::Ok, this);
+        ui::setPlainInformativeText(alert, message);
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->setWindowModality(Qt::WindowModal);
         alert->open();

@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace quelto::inspector {
 
+class AnalysisSection;
 class ArtworkWell;
 class FileDetailsSection;
 class FrequencyProfileSection;
@@ -47,6 +48,7 @@ public:
     LinksSection* linksSection() const { return m_links; }
     NotesSection* notesSection() const { return m_notes; }
     FrequencyProfileSection* profileSection() const { return m_profile; }
+    AnalysisSection* analysisSection() const { return m_analysis; }
     FileDetailsSection* fileDetails() const { return m_files; }
     SectionTitleBar* notesTitleBar() const { return m_notesBar; }
     // The column inside the scroll area, for the sections of the panel's lower half.
@@ -69,6 +71,7 @@ private:
     SectionTitleBar* m_notesBar = nullptr;
     NotesSection* m_notes = nullptr;
     FrequencyProfileSection* m_profile = nullptr;
+    AnalysisSection* m_analysis = nullptr;
     FileDetailsSection* m_files = nullptr;
     LinksSection* m_links = nullptr;
 };
