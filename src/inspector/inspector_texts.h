@@ -94,6 +94,13 @@ inline constexpr QStringView kFileDetailsHelp =
 inline constexpr QStringView kSize = u"Size";
 inline constexpr QStringView kShowInFileManager = u"Show in File Manager";
 
+inline constexpr QStringView kNoLabelsYet =
+    u"No labels yet \u2013 add some in the Labels tab to see potential matches.";
+inline constexpr QStringView kNoLabelsAboveThreshold =
+    u"No labels above the 30% match threshold for this track.";
+inline constexpr QStringView kShowLabelProfileHelp = u"Show this label's frequency profile in the curve above";
+inline constexpr QStringView kNoLabelFrequencyHelp = u"No frequency data for this label yet";
+
 inline constexpr QStringView kMyNotes = u"My notes";
 inline constexpr QStringView kRating = u"Rating";
 inline constexpr QStringView kMyOwnWork = u"My own work";

@@ -6,7 +6,9 @@
 #include <SQLiteCpp/Database.h>
 
 #include "import/bookmark_resolver.h"
+#include "inspector/label_matches.h"
 #include "labels/labels_view_model.h"
+#include "labels/spectrum_loader.h"
 #include "labels/reference_curve_store.h"
 #include "library/library_view_model.h"
 #include "platform/context_await.h"
@@ -62,10 +64,17 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
     if (m_links.labels) {
         connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this,
                 &TrackInspectorModel::refreshSuggestions);
+        connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this,
+                &TrackInspectorModel::followRankingKey);
     }
     if (m_links.library) {
         connect(m_links.library, &library::LibraryViewModel::tagsChanged, this,
                 &TrackInspectorModel::refreshTags);
+        // The ranking key counts the library's tracks.
+        const library::TrackList* list = &m_links.library->tracks();
+        connect(list, &QAbstractItemModel::rowsInserted, this, &TrackInspectorModel::followRankingKey);
+        connect(list, &QAbstractItemModel::rowsRemoved, this, &TrackInspectorModel::followRankingKey);
+        connect(list, &QAbstractItemModel::modelReset, this, &TrackInspectorModel::followRankingKey);
     }
     reloadCustomCurves();
 }
@@ -107,6 +116,8 @@ void TrackInspectorModel::resetForNewTrack(const Track& track)
     m_artwork = QImage();
     m_linksExpanded = anyLinkSet(track);
     m_curveOverride.reset();
+    m_matches.clear();
+    ++m_profileGeneration;
     refreshSuggestions();
     refreshTags();
     Q_EMIT trackSwitched();
@@ -116,7 +127,9 @@ void TrackInspectorModel::resetForNewTrack(const Track& track)
     Q_EMIT artworkChanged();
     Q_EMIT linksExpandedChanged();
     Q_EMIT curveChanged();
+    Q_EMIT labelMatchesChanged();
     startHydration();
+    followRankingKey();
 }
 
 void TrackInspectorModel::startHydration()
@@ -447,6 +460,110 @@ void TrackInspectorModel::removeFromLibrary()
     }
     auto operation = m_links.library->moveTracksToRecentlyDeleted({m_track.id.value});
     runLibraryOperation(std::move(operation), m_track.id.value, {});
+}
+
+bool TrackInspectorModel::hasLabels() const
+{
+    return m_links.labels && !m_links.labels->labels().empty();
+}
+
+QString TrackInspectorModel::labelRankingKey() const
+{
+    const qsizetype labelCount = m_links.labels ? qsizetype(m_links.labels->labels().size()) : 0;
+    const qsizetype trackCount = m_links.library ? m_links.library->tracks().size() : 0;
+    const QString strictness = m_links.strictnessText ? m_links.strictnessText() : QStringLiteral("balanced");
+    const int shown = m_links.labelMatchesShown ? m_links.labelMatchesShown() : 5;
+    return QStringList{m_track.id.value, QString::number(labelCount), strictness,
+                       QString::number(trackCount), QString::number(shown)}
+        .join(u'|');
+}
+
+void TrackInspectorModel::followRankingKey()
+{
+    if (!m_hasTrack) {
+        return;
+    }
+    const QString key = labelRankingKey();
+    if (key != m_rankedKey) {
+        m_rankedKey = key;
+        rankLabelMatches();
+    }
+}
+
+void TrackInspectorModel::rankLabelMatches()
+{
+    const quint64 generation = ++m_rankGeneration;
+    if (!hasLabels() || !m_links.library) {
+        m_matches.clear();
+        Q_EMIT labelMatchesChanged();
+        return;
+    }
+    ++m_inFlight;
+    auto ranking = m_links.library->rankLabelsByFit(m_track.id.value, m_links.labels->labels());
+    auto running = awaitRanking(QPointer<TrackInspectorModel>(this), generation, std::move(ranking));
+    Q_UNUSED(running);
+}
+
+QCoro::Task<> TrackInspectorModel::awaitRanking(QPointer<TrackInspectorModel> self, quint64 generation,
+                                                QCoro::Task<std::optional<std::vector<labels::FitScore>>> ranking)
+{
+    std::optional<std::vector<labels::FitScore>> ranked = co_await ranking;
+    if (!self) {
+        co_return;
+    }
+    --self->m_inFlight;
+    if (generation != self->m_rankGeneration) {
+        co_return;  // a newer run (another track, key or setting) decides
+    }
+    const int shown = self->m_links.labelMatchesShown ? self->m_links.labelMatchesShown() : 5;
+    self->m_matches = ranked ? selectLabelMatches(std::move(*ranked), shown) : std::vector<labels::FitScore>();
+    Q_EMIT self->labelMatchesChanged();
+}
+
+void TrackInspectorModel::showLabelProfile(const labels::FitScore& score)
+{
+    if (!m_hasTrack || !m_links.library) {
+        return;
+    }
+    auto running = buildProfile(score, ++m_profileGeneration);
+    Q_UNUSED(running);
+}
+
+QCoro::Task<> TrackInspectorModel::buildProfile(labels::FitScore score, quint64 generation)
+{
+    ++m_inFlight;
+    const std::vector<labels::FitTrack> tracks = labels::fitTracksOf(m_links.library->tracks().tracks());
+    const labels::ThreeBandShares shares = labelBandShares(score.labelName, m_links.library->tracks().tracks());
+    const labels::ScoringStrictness strictness =
+        m_links.strictness ? m_links.strictness() : labels::ScoringStrictness::Balanced;
+    const QSet<QString> ids = labels::fit::trackIdsOnLabel(score.labelName, tracks);
+    // The spectra the ranking just read come from the cache; the profile is built off the GUI
+    // thread all the same.
+    labels::SpectrumCache* cache = m_links.spectrumCache;
+    labels::SpectrumBatchReader read = labels::poolSpectrumReader(m_links.pool);
+    auto build = awaitOn(this, QtConcurrent::run([ids, cache, read, tracks, strictness, name = score.labelName] {
+        const labels::SpectrumMap spectra = labels::loadBandSpectraBlocking(ids, cache, read);
+        return labels::buildLabelProfile(name, tracks, spectra, strictness);
+    }));
+    const labels::LabelProfile profile = co_await build;
+    --m_inFlight;
+    if (generation != m_profileGeneration || !profile.median) {
+        co_return;  // another click or track came first, or the label has no spectra
+    }
+    curves::LabelProfileSnapshot snapshot;
+    snapshot.labelName = score.labelName;
+    snapshot.median.assign(profile.median->begin(), profile.median->end());
+    if (profile.trackCount >= 3 && profile.spread) {
+        std::vector<double> variance;
+        for (double spread : *profile.spread) {
+            variance.push_back(spread * spread);
+        }
+        snapshot.variance = variance;
+    }
+    snapshot.threeBand = shares;
+    snapshot.trackCount = profile.trackCount;
+    snapshot.matchScore = roundedScore(score.totalScore);
+    pickCurve(curves::ActiveCurve::labelProfile(snapshot));
 }
 
 void TrackInspectorModel::revealFile()

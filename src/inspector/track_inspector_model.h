@@ -15,6 +15,8 @@
 #include <optional>
 
 #include "curves/active_curve.h"
+#include "labels/fit_score.h"
+#include "labels/scoring_strictness.h"
 #include "inspector/track_form.h"
 #include "platform/result.h"
 #include "storage/track_record.h"
@@ -25,6 +27,7 @@ class DatabasePool;
 
 namespace quelto::labels {
 class LabelsViewModel;
+class SpectrumCache;
 }
 
 namespace quelto::library {
@@ -75,6 +78,12 @@ public:
             locateFile;
         // Shows a file in the file manager without blocking (none: the action is idle).
         std::function<void(const QString& path)> revealFile;
+        // Label matches: the setting "labelMatchesShown" (none: 5), the strictness's stored text
+        // and value, and the process's spectrum cache (none: every click reads the database).
+        std::function<int()> labelMatchesShown;
+        std::function<QString()> strictnessText;
+        std::function<labels::ScoringStrictness()> strictness;
+        labels::SpectrumCache* spectrumCache = nullptr;
     };
 
     explicit TrackInspectorModel(Links links, QObject* parent = nullptr);
@@ -144,6 +153,17 @@ public:
     // Moves the track to Recently Deleted.
     void removeFromLibrary();
 
+    // ---- label matches ----
+    // The labels that fit the track best (30 or more), ranked off the GUI thread.
+    const std::vector<labels::FitScore>& labelMatches() const { return m_matches; }
+    bool hasLabels() const;
+    // Track id, label count, strictness, track count and the setting, joined by "|".
+    QString labelRankingKey() const;
+    // Ranks again when the key changed since the last run (a label or track added, a setting).
+    void followRankingKey();
+    // Compares the chart against the label's sound profile.
+    void showLabelProfile(const labels::FitScore& score);
+
     // ---- file details ----
     // Finds the file off the GUI thread and shows it in the file manager, or says it is missing.
     void revealFile();
@@ -182,12 +202,17 @@ Q_SIGNALS:
     // The shown track's file could not be found for a reveal.
     void fileMissing();
     void relinkRefused(const QString& message);
+    void labelMatchesChanged();
 
 private:
     void resetForNewTrack(const storage::Track& track);
     void refreshTags();
     QCoro::Task<> loadCustomCurves(quint64 generation);
     QCoro::Task<> locateAndReveal(QString trackId, std::optional<QByteArray> bookmark);
+    void rankLabelMatches();
+    static QCoro::Task<> awaitRanking(QPointer<TrackInspectorModel> self, quint64 generation,
+                                      QCoro::Task<std::optional<std::vector<labels::FitScore>>> ranking);
+    QCoro::Task<> buildProfile(labels::FitScore score, quint64 generation);
     static QCoro::Task<> awaitRelink(QPointer<TrackInspectorModel> self,
                                      QCoro::Task<std::optional<QString>> operation);
     void startHydration();
@@ -210,6 +235,10 @@ private:
     bool m_linksExpanded = false;
     FormSuggestions m_suggestions;
     QStringList m_tagSuggestions;
+    std::vector<labels::FitScore> m_matches;
+    QString m_rankedKey;
+    quint64 m_rankGeneration = 0;
+    quint64 m_profileGeneration = 0;
     std::optional<curves::ActiveCurve> m_curveOverride;
     QList<labels::CustomReferenceCurve> m_customCurves;
     quint64 m_curveGeneration = 0;

@@ -16,6 +16,7 @@
 #include "app/views/library_inspector_slot.h"
 #include "import/bookmark_store.h"
 #include "labels/reference_curve_store.h"
+#include "labels/scoring_strictness.h"
 #include "import/import_session_store.h"
 #include "library/library_browser_engine.h"
 #include "library/library_drop.h"
@@ -314,11 +315,20 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         inspectorLinks.links.normalize = m_links.normalizeLink;
         inspectorLinks.links.open = m_links.openLink;
         inspectorLinks.model.revealFile = m_links.revealFile;
+        inspectorLinks.model.spectrumCache = m_links.spectrumCache;
         Preferences* settings = &m_preferences;
         inspectorLinks.model.storedCurve = [settings] {
             return settings->stringValue(QString::fromLatin1(labels::kFrequencyReferenceCurveKey))
                 .value_or(QStringLiteral("electronic"));
         };
+        inspectorLinks.model.labelMatchesShown = [settings] {
+            return int(settings->intValue(QStringLiteral("labelMatchesShown")).value_or(5));
+        };
+        inspectorLinks.model.strictnessText = [settings] {
+            return settings->stringValue(labels::kFitScoringStrictnessKey.toString())
+                .value_or(QStringLiteral("balanced"));
+        };
+        inspectorLinks.model.strictness = [settings] { return labels::currentStrictness(*settings); };
         m_inspector = new LibraryInspectorSlot(*m_engine, *m_links.state, *m_tracks, trashList(),
                                                m_preferences, std::move(inspectorLinks), this);
         body->addWidget(m_inspector);
@@ -326,6 +336,8 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         connect(settings, &Preferences::changed, inspectorModel, [inspectorModel](const QString& key) {
             if (key == QLatin1String(labels::kFrequencyReferenceCurveKey)) {
                 inspectorModel->followStoredCurve();
+            } else if (key == QLatin1String("labelMatchesShown") || key == labels::kFitScoringStrictnessKey) {
+                inspectorModel->followRankingKey();
             }
         });
         if (m_links.bus) {

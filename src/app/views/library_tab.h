@@ -27,6 +27,7 @@ class ImportSessionStore;
 
 namespace quelto::labels {
 class LabelsViewModel;
+class SpectrumCache;
 }
 
 namespace quelto::storage {
@@ -78,7 +79,8 @@ public:
         std::function<void(const QString& trackId, const QString& title)> postUnreachable;
         std::function<void(const QString& path)> revealFile;
         // The track inspector beside the table (needs `library` and `state`).
-        const labels::LabelsViewModel* labels = nullptr;  // label suggestions
+        const labels::LabelsViewModel* labels = nullptr;  // label suggestions and matches
+        labels::SpectrumCache* spectrumCache = nullptr;    // label profiles of the matches
         // How a typed store link becomes an address (none: links cannot be opened yet).
         std::function<std::optional<QUrl>(const std::optional<QString>& link)> normalizeLink;
         std::function<void(const QUrl& url)> openLink;

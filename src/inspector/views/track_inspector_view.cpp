@@ -12,6 +12,7 @@
 #include "inspector/views/artwork_well.h"
 #include "inspector/views/file_details_section.h"
 #include "inspector/views/frequency_profile_section.h"
+#include "inspector/views/label_matches_section.h"
 #include "inspector/views/inspector_parts.h"
 #include "inspector/views/metadata_form.h"
 #include "inspector/views/notes_section.h"
@@ -81,6 +82,8 @@ TrackInspectorView::TrackInspectorView(Links links, QWidget* parent)
     m_column->addWidget(new Divider(content));
     m_profile = new FrequencyProfileSection(*m_model, content);
     m_column->addWidget(m_profile);
+    m_matches = new LabelMatchesSection(*m_model, content);
+    m_column->addWidget(m_matches);
     m_column->addWidget(new Divider(content));
 
     // "My notes": rating, own work, notes, tags, then the store links.

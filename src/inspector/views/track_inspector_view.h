@@ -17,6 +17,7 @@ class AnalysisSection;
 class ArtworkWell;
 class FileDetailsSection;
 class FrequencyProfileSection;
+class LabelMatchesSection;
 class MetadataForm;
 class NotesSection;
 class SectionTitleBar;
@@ -49,6 +50,7 @@ public:
     NotesSection* notesSection() const { return m_notes; }
     FrequencyProfileSection* profileSection() const { return m_profile; }
     AnalysisSection* analysisSection() const { return m_analysis; }
+    LabelMatchesSection* labelMatches() const { return m_matches; }
     FileDetailsSection* fileDetails() const { return m_files; }
     SectionTitleBar* notesTitleBar() const { return m_notesBar; }
     // The column inside the scroll area, for the sections of the panel's lower half.
@@ -72,6 +74,7 @@ private:
     NotesSection* m_notes = nullptr;
     FrequencyProfileSection* m_profile = nullptr;
     AnalysisSection* m_analysis = nullptr;
+    LabelMatchesSection* m_matches = nullptr;
     FileDetailsSection* m_files = nullptr;
     LinksSection* m_links = nullptr;
 };
