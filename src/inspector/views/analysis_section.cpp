@@ -114,9 +114,9 @@ AnalysisSection::AnalysisSection(TrackInspectorModel& model, QWidget* parent)
     content->setSpacing(8);
     auto* headlineRow = new QHBoxLayout;
     headlineRow->setSpacing(6);
-    auto* warningGlyph = new QLabel(ui::symbols::glyph(u"exclamationmark.triangle.fill"), frame);
-    warningGlyph->setFont(ui::symbols::font(14));
-    headlineRow->addWidget(warningGlyph);
+    m_warningGlyph = new QLabel(ui::symbols::glyph(u"exclamationmark.triangle.fill"), frame);
+    m_warningGlyph->setFont(ui::symbols::font(14));
+    headlineRow->addWidget(m_warningGlyph);
     m_headline = new QLabel(frame);
     m_headline->setFont(ui::theme::font13Semibold());
     headlineRow->addWidget(m_headline);
@@ -203,6 +203,7 @@ void AnalysisSection::follow()
     QPalette errorPalette = m_headline->palette();
     errorPalette.setColor(QPalette::WindowText, scheme->error);
     m_headline->setPalette(errorPalette);
+    m_warningGlyph->setPalette(errorPalette);
     m_headline->setText(missing ? texts::kFileMissing.toString() : texts::kAnalysisFailed.toString());
     m_reason->setVisible(track.analysisFailureReason.has_value());
     m_reason->setText(track.analysisFailureReason.value_or(QString()));

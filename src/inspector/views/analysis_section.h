@@ -51,6 +51,7 @@ private:
     QWidget* m_actionRow = nullptr;
     ui::ActionButton* m_analyze = nullptr;
     QWidget* m_panel = nullptr;
+    QLabel* m_warningGlyph = nullptr;
     QLabel* m_headline = nullptr;
     QLabel* m_reason = nullptr;
     QLabel* m_lastAttempted = nullptr;

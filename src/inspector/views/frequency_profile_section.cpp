@@ -99,6 +99,13 @@ FrequencyProfileSection::FrequencyProfileSection(TrackInspectorModel& model, QWi
 
 int FrequencyProfileSection::page() const { return m_pages->currentIndex(); }
 
+void FrequencyProfileSection::showPage(int index)
+{
+    m_pages->setCurrentIndex(index);
+    // As tall as the page shown: the hint needs one line, not the chart's height.
+    m_pages->setFixedHeight(m_pages->currentWidget()->sizeHint().height());
+}
+
 void FrequencyProfileSection::buildMenu(QMenu* menu)
 {
     menu->clear();
@@ -138,13 +145,13 @@ void FrequencyProfileSection::follow()
     m_picker->setAccessibleName(title);
 
     if (!m_model.heavyTrack()) {
-        m_pages->setCurrentIndex(0);  // keeps the chart's height while the row loads
+        showPage(0);  // keeps the chart's height while the row loads
         return;
     }
     const storage::Track& shownTrack = m_model.displayedTrack();
     const std::optional<std::array<double, 10>> spectrum = shownTrack.bandSpectrumValues();
     if (!spectrum) {
-        m_pages->setCurrentIndex(2);
+        showPage(2);
         return;
     }
     m_chart->setCurves(std::vector<double>(spectrum->begin(), spectrum->end()), curve.bands(),
@@ -175,7 +182,7 @@ void FrequencyProfileSection::follow()
         m_chartPage->setGraphicsEffect(effect);
     }
     effect->setOpacity(completed ? 1.0 : 0.3);
-    m_pages->setCurrentIndex(1);
+    showPage(1);
 }
 
 }  // namespace quelto::inspector

@@ -38,6 +38,7 @@ public:
 
 private:
     void follow();
+    void showPage(int index);
 
     TrackInspectorModel& m_model;
     SectionTitleBar* m_bar = nullptr;

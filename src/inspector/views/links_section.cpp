@@ -113,6 +113,7 @@ void LinksSection::showDraft(bool byRepublish)
         const QString text = (m_model.draft().*fields[i].member).value_or(QString());
         if (m_rows[i]->text() != text && !(byRepublish && m_rows[i]->lineEdit()->hasFocus())) {
             m_rows[i]->setText(text);
+            m_rows[i]->lineEdit()->setCursorPosition(0);  // a long address shows its start
         }
     }
 }

@@ -169,6 +169,7 @@ void MetadataForm::showDraft(bool byRepublish)
         } else {
             static_cast<ui::InfoRow*>(row.widget)->setText(row.text(draft));
         }
+        row.edit->setCursorPosition(0);  // a long title shows its start
     }
 }
 

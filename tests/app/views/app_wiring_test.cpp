@@ -26,6 +26,7 @@
 #include "app/views/app_shell.h"
 #include "app/views/content_view.h"
 #include "app/views/library_inspector_slot.h"
+#include "inspector/views/analysis_section.h"
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/root_view.h"
@@ -482,19 +483,28 @@ TEST_F(AppWiringTest, OneSelectedTrackOpensTheInspector)
     if (!shots.isEmpty()) {
         QTest::qWait(300);
         EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/inspector-with-analysis.png")));
+        view->scrollArea()->verticalScrollBar()->setValue(view->analysisSection()->parentWidget()->mapTo(
+            view->scrollArea()->widget(), view->analysisSection()->pos()).y());
+        QTest::qWait(100);
+        EXPECT_TRUE(view->grab().save(shots + QStringLiteral("/inspector-with-analysis-middle.png")));
         view->scrollArea()->verticalScrollBar()->setValue(view->scrollArea()->verticalScrollBar()->maximum());
         QTest::qWait(100);
         EXPECT_TRUE(view->grab().save(shots + QStringLiteral("/inspector-with-analysis-bottom.png")));
     }
 
     content()->state().setLibrarySelection({QStringLiteral("T2")});
-    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("No title"));
+    // The launch's backfill took the title from the file name.
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("untitled"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().heavyTrack().has_value(); }, kWaitMs));
     EXPECT_TRUE(view->model().artworkImage().isNull());
     if (!shots.isEmpty()) {
         view->scrollArea()->verticalScrollBar()->setValue(0);
         QTest::qWait(300);
         EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/inspector-without-analysis.png")));
+        view->scrollArea()->verticalScrollBar()->setValue(view->analysisSection()->parentWidget()->mapTo(
+            view->scrollArea()->widget(), view->analysisSection()->pos()).y());
+        QTest::qWait(100);
+        EXPECT_TRUE(view->grab().save(shots + QStringLiteral("/inspector-without-analysis-middle.png")));
     }
 
     content()->state().setLibrarySelection({QStringLiteral("T1"), QStringLiteral("T2")});

@@ -9,7 +9,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "inspector/views/analysis_section.h"
 #include "inspector/views/artwork_well.h"
+#include "inspector/views/file_details_section.h"
+#include "inspector/views/frequency_profile_section.h"
 #include "inspector/views/inspector_parts.h"
 #include "inspector/views/links_section.h"
 #include "inspector/views/metadata_form.h"
@@ -204,6 +207,39 @@ TEST_F(InspectorViewTest, SectionHelpShowsBelowItsIcon)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(bar->helpIcon(), &leave);
     EXPECT_FALSE(bar->popover()->isVisible());
+}
+
+
+TEST_F(InspectorViewTest, SectionsFollowTheTracksAnalysis)
+{
+    exec("UPDATE tracks SET lufs_integrated = -9.04, lufs_range = 6.0, true_peak = -0.96, "
+         "rms_level = -11.5, crest_factor = 4.5, band_mid = 0.6, band_low = 0, "
+         "band_spectrum = '[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]' WHERE id = 'a'");
+    exec("UPDATE tracks SET analysis_status = 'failed', analysis_failure_reason = 'tcc_denied' WHERE id = 'b'");
+    await(model->reloadTracks());
+    publish("b");
+    publish("a");
+    AnalysisSection* analysis = view->analysisSection();
+    EXPECT_EQ(analysis->badge()->text(), q("Analyzed"));
+    EXPECT_EQ(analysis->value(0)->text(), q("-9.0 LUFS"));
+    EXPECT_EQ(analysis->value(2)->text(), q("-1.0 dBFS"));
+    EXPECT_EQ(analysis->value(4)->text(), q("4.50"));
+    EXPECT_FALSE(analysis->problemPanel()->isVisible());
+    FrequencyProfileSection* profile = view->profileSection();
+    ASSERT_TRUE(waitUntil([&] { return view->model().heavyTrack().has_value(); }));
+    EXPECT_EQ(profile->page(), 1);
+    EXPECT_EQ(profile->deviationValue(0)->text(), q("\u2013"));  // a low share of 0
+    EXPECT_EQ(profile->picker()->toolTip(), q("vs Electronic"));
+    EXPECT_EQ(view->fileDetails()->sizeValue()->text(), q("\u2013"));
+
+    publish("b");
+    EXPECT_EQ(analysis->badge()->text(), q("Failed"));
+    EXPECT_TRUE(analysis->problemPanel()->isVisible());
+    EXPECT_EQ(analysis->problemReason()->text(), q("tcc_denied"));
+    EXPECT_FALSE(analysis->removeButton()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return view->model().heavyTrack().has_value(); }));
+    EXPECT_EQ(profile->page(), 2);  // no spectrum: the hint
+    EXPECT_EQ(fileSizeText(1'500'000), q("1.5 MB"));
 }
 
 }  // namespace
