@@ -267,19 +267,32 @@ FormSuggestions buildFormSuggestions(const std::vector<Track>& tracks,
     return suggestions;
 }
 
-QStringList tagSuggestions(const std::vector<storage::Tag>& allTags,
-                           const QHash<QString, QSet<QString>>& trackTagMap,
+std::vector<int> tagUseCounts(const std::vector<storage::Tag>& allTags,
+                              const QHash<QString, QSet<QString>>& trackTagMap)
+{
+    QHash<QString, qsizetype> position;  // tag id -> index in allTags
+    position.reserve(qsizetype(allTags.size()));
+    for (size_t i = 0; i < allTags.size(); ++i) {
+        position.insert(allTags[i].id.value, qsizetype(i));
+    }
+    std::vector<int> counts(allTags.size(), 0);
+    for (auto it = trackTagMap.cbegin(); it != trackTagMap.cend(); ++it) {
+        for (const QString& tagId : it.value()) {
+            const auto found = position.constFind(tagId);
+            if (found != position.cend()) {
+                ++counts[size_t(*found)];
+            }
+        }
+    }
+    return counts;
+}
+
+QStringList tagSuggestions(const std::vector<storage::Tag>& allTags, const std::vector<int>& useCounts,
                            const std::vector<storage::Tag>& trackTags, const QCollator& collator)
 {
     QSet<QString> carried;
     for (const storage::Tag& tag : trackTags) {
         carried.insert(tag.name.toLower());
-    }
-    QHash<QString, int> counts;  // tag id -> tracks carrying it
-    for (auto it = trackTagMap.cbegin(); it != trackTagMap.cend(); ++it) {
-        for (const QString& tagId : it.value()) {
-            ++counts[tagId];
-        }
     }
     struct Entry {
         int count;
@@ -289,7 +302,7 @@ QStringList tagSuggestions(const std::vector<storage::Tag>& allTags,
     std::vector<Entry> entries;
     for (size_t i = 0; i < allTags.size(); ++i) {
         if (!carried.contains(allTags[i].name.toLower())) {
-            entries.push_back({counts.value(allTags[i].id.value), collator.sortKey(allTags[i].name), i});
+            entries.push_back({i < useCounts.size() ? useCounts[i] : 0, collator.sortKey(allTags[i].name), i});
         }
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

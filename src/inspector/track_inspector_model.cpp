@@ -68,8 +68,11 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
                 &TrackInspectorModel::followRankingKey);
     }
     if (m_links.library) {
-        connect(m_links.library, &library::LibraryViewModel::tagsChanged, this,
-                &TrackInspectorModel::refreshTags);
+        connect(m_links.library, &library::LibraryViewModel::tagsChanged, this, [this] {
+            countTagUses();
+            refreshTags();
+        });
+        countTagUses();
         // The ranking key counts the library's tracks.
         const library::TrackList* list = &m_links.library->tracks();
         connect(list, &QAbstractItemModel::rowsInserted, this, &TrackInspectorModel::followRankingKey);
@@ -370,11 +373,15 @@ std::vector<storage::Tag> TrackInspectorModel::tags() const
     return m_links.library->tagsForTrack(m_track.id.value);
 }
 
+void TrackInspectorModel::countTagUses()
+{
+    m_tagUseCounts = tagUseCounts(m_links.library->allTags(), m_links.library->trackTagMap());
+}
+
 void TrackInspectorModel::refreshTags()
 {
     if (m_links.library && m_hasTrack) {
-        m_tagSuggestions = inspector::tagSuggestions(m_links.library->allTags(),
-                                                     m_links.library->trackTagMap(), tags(),
+        m_tagSuggestions = inspector::tagSuggestions(m_links.library->allTags(), m_tagUseCounts, tags(),
                                                      suggestionCollator());
     } else {
         m_tagSuggestions.clear();

@@ -207,6 +207,7 @@ Q_SIGNALS:
 private:
     void resetForNewTrack(const storage::Track& track);
     void refreshTags();
+    void countTagUses();
     QCoro::Task<> loadCustomCurves(quint64 generation);
     QCoro::Task<> locateAndReveal(QString trackId, std::optional<QByteArray> bookmark);
     void rankLabelMatches();
@@ -235,6 +236,7 @@ private:
     bool m_linksExpanded = false;
     FormSuggestions m_suggestions;
     QStringList m_tagSuggestions;
+    std::vector<int> m_tagUseCounts;  // per tag of the library's list, made on tagsChanged
     std::vector<labels::FitScore> m_matches;
     QString m_rankedKey;
     quint64 m_rankGeneration = 0;
