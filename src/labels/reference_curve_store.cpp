@@ -309,4 +309,9 @@ QFuture<Result<void>> ReferenceCurveStore::deleteCustomCurveAsync(const QString&
     return QtConcurrent::run([this, curveId] { return deleteCustomCurve(curveId); });
 }
 
+QFuture<Result<QList<CustomReferenceCurve>>> ReferenceCurveStore::fetchCustomCurvesAsync() const
+{
+    return QtConcurrent::run([this] { return fetchCustomCurves(); });
+}
+
 }  // namespace quelto::labels

@@ -114,6 +114,8 @@ public:
                                                  const std::vector<double>& variance,
                                                  qint64 sourceTrackCount) const;
     QFuture<Result<void>> deleteCustomCurveAsync(const QString& curveId) const;
+    // Every custom curve, oldest first, read on the global thread pool.
+    QFuture<Result<QList<CustomReferenceCurve>>> fetchCustomCurvesAsync() const;
 
 private:
     Result<std::shared_ptr<storage::DatabasePool>> openPool() const;

@@ -268,8 +268,11 @@ public:
     // Edits of one track (library_view_model_edits.cpp); each patches the published entry.
     // Save of the inspector's form: writes only the fields that differ from the track as
     // listed (else as stored); never the artwork, and the own-work flag only as the artist
-    // profile says when the artist changes.
-    QCoro::Task<> updateTrackMetadata(storage::Track edited);
+    // profile says when the artist changes. `formBase`, when given, is the row the form's draft
+    // was taken from: the diff is made against it instead of the listed row, so a value
+    // republished after the draft was taken (an analysed BPM) is not written back.
+    QCoro::Task<> updateTrackMetadata(storage::Track edited,
+                                      std::optional<storage::Track> formBase = std::nullopt);
     // Rating clamped to 0...5.
     QCoro::Task<> setStarRating(QString trackId, qint64 rating);
     // The same rating for many tracks in one transaction (a multi-row selection).

@@ -91,16 +91,18 @@ struct FormChanges {
     QStringList assignments;
     std::vector<DbValue> values;
     Track published;
+    std::vector<const FormField*> written;  // the fields the UPDATE sets
 };
 
 FormChanges formChanges(const Track& baseline, const Track& edited, bool ownWork)
 {
-    FormChanges changes{{}, {}, baseline};
+    FormChanges changes{{}, {}, baseline, {}};
     for (const FormField& field : kFormFields) {
         if (!field.same(baseline, edited)) {
             changes.assignments << QLatin1String(field.column) + QStringLiteral("=?");
             changes.values.push_back(field.value(edited));
             field.take(changes.published, edited);
+            changes.written.push_back(&field);
         }
     }
     if (ownWork != baseline.isOwnWork) {
@@ -113,13 +115,16 @@ FormChanges formChanges(const Track& baseline, const Track& edited, bool ownWork
 
 }  // namespace
 
-QCoro::Task<> LibraryViewModel::updateTrackMetadata(Track edited)
+QCoro::Task<> LibraryViewModel::updateTrackMetadata(Track edited, std::optional<Track> formBase)
 {
     OperationScope scope(*this);
     normaliseLinks(edited);
     const QString trackId = edited.id.value;
     std::optional<Track> baseline;
-    if (const Track* entry = m_tracks->find(trackId)) {
+    if (formBase && formBase->id == edited.id) {
+        normaliseLinks(*formBase);
+        baseline = std::move(formBase);
+    } else if (const Track* entry = m_tracks->find(trackId)) {
         baseline = *entry;
     }
     const auto judge = m_editHooks.isOwnWorkArtist;
@@ -127,7 +132,8 @@ QCoro::Task<> LibraryViewModel::updateTrackMetadata(Track edited)
     // Only what differs from the track as the form showed it is written, so a Save never
     // overwrites what changed elsewhere meanwhile (an analysis, another edit). A track that is
     // not listed is compared with its stored row.
-    auto write = writeDb([trackId, edited, baseline, judge, now](SQLite::Database& db) -> Result<std::optional<Track>> {
+    using Written = std::pair<Track, std::vector<const FormField*>>;
+    auto write = writeDb([trackId, edited, baseline, judge, now](SQLite::Database& db) -> Result<std::optional<Written>> {
         Track before;
         if (baseline) {
             before = *baseline;
@@ -137,7 +143,7 @@ QCoro::Task<> LibraryViewModel::updateTrackMetadata(Track edited)
                 return fail(stored.error());
             }
             if (!*stored) {
-                return std::optional<Track>();
+                return std::optional<Written>();
             }
             before = **stored;
         }
@@ -149,7 +155,7 @@ QCoro::Task<> LibraryViewModel::updateTrackMetadata(Track edited)
         }
         FormChanges changes = formChanges(before, edited, ownWork);
         if (changes.assignments.isEmpty()) {
-            return std::optional<Track>();
+            return std::optional<Written>();
         }
         changes.assignments << QStringLiteral("updated_at=?");
         changes.values.emplace_back(now);
@@ -158,9 +164,9 @@ QCoro::Task<> LibraryViewModel::updateTrackMetadata(Track edited)
             QStringLiteral("UPDATE tracks SET %1 WHERE id=?").arg(changes.assignments.join(QStringLiteral(", "))).toUtf8();
         execute(db, sql.constData(), changes.values);
         changes.published.updatedAt = now;
-        return std::optional<Track>(std::move(changes.published));
+        return std::optional<Written>(Written{std::move(changes.published), std::move(changes.written)});
     });
-    const Result<std::optional<Track>> written = co_await write;
+    const Result<std::optional<Written>> written = co_await write;
     if (!written) {
         Logger::database().logError(texts::kStageTrackUpdate, written.error());
         co_return;
@@ -168,11 +174,12 @@ QCoro::Task<> LibraryViewModel::updateTrackMetadata(Track edited)
     if (*written && m_tracks->contains(trackId)) {
         // Patch the current entry: fields that this Save did not write keep their latest values.
         Track current = *m_tracks->find(trackId);
-        for (const FormField& field : kFormFields) {
-            field.take(current, **written);
+        const Track& stored = (*written)->first;
+        for (const FormField* field : (*written)->second) {
+            field->take(current, stored);
         }
-        current.isOwnWork = (*written)->isOwnWork;
-        current.updatedAt = (*written)->updatedAt;
+        current.isOwnWork = stored.isOwnWork;
+        current.updatedAt = stored.updatedAt;
         m_tracks->replace(current);
     }
 }

@@ -163,6 +163,9 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
                                                    {QStringLiteral("alert"), false}});
             };
             links.revealFile = revealFile;
+            links.labels = &context.labels();
+            links.spectrumCache = &context.spectrumCache();
+            links.openLink = [](const QUrl& url) { openLink(url); };
             auto* view = new LibraryTab(context.models(), context.preferences(), std::move(actions),
                                         &context.importSession(), std::move(links), parent);
             QObject::connect(&mounts, &MountWatcher::tableChanged, view, &LibraryTab::followMounts);

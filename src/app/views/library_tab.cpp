@@ -1,6 +1,7 @@
 #include "app/views/library_tab.h"
 
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -13,7 +14,10 @@
 #include "app/main_window_state.h"
 #include "app/shell_models.h"
 #include "app/views/import_panels.h"
+#include "app/views/library_inspector_slot.h"
 #include "import/bookmark_store.h"
+#include "labels/reference_curve_store.h"
+#include "labels/scoring_strictness.h"
 #include "import/import_session_store.h"
 #include "library/library_browser_engine.h"
 #include "library/library_drop.h"
@@ -318,7 +322,48 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_header);
-    column->addWidget(m_pane, 1);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->addWidget(m_pane, 1);
+    if (m_links.library && m_links.state) {
+        inspector::TrackInspectorView::Links inspectorLinks;
+        inspectorLinks.model.library = m_links.library;
+        inspectorLinks.model.pool = m_links.pool;
+        inspectorLinks.model.labels = m_links.labels;
+        inspectorLinks.links.normalize = m_links.normalizeLink;
+        inspectorLinks.links.open = m_links.openLink;
+        inspectorLinks.model.revealFile = m_links.revealFile;
+        inspectorLinks.model.spectrumCache = m_links.spectrumCache;
+        Preferences* settings = &m_preferences;
+        inspectorLinks.model.storedCurve = [settings] {
+            return settings->stringValue(QString::fromLatin1(labels::kFrequencyReferenceCurveKey))
+                .value_or(QStringLiteral("electronic"));
+        };
+        inspectorLinks.model.labelMatchesShown = [settings] {
+            return int(settings->intValue(QStringLiteral("labelMatchesShown")).value_or(5));
+        };
+        inspectorLinks.model.strictnessText = [settings] {
+            return settings->stringValue(labels::kFitScoringStrictnessKey.toString())
+                .value_or(QStringLiteral("balanced"));
+        };
+        inspectorLinks.model.strictness = [settings] { return labels::currentStrictness(*settings); };
+        m_inspector = new LibraryInspectorSlot(*m_engine, *m_links.state, *m_tracks, trashList(),
+                                               m_preferences, std::move(inspectorLinks), this);
+        body->addWidget(m_inspector);
+        inspector::TrackInspectorModel* inspectorModel = &m_inspector->inspector()->model();
+        connect(settings, &Preferences::changed, inspectorModel, [inspectorModel](const QString& key) {
+            if (key == QLatin1String(labels::kFrequencyReferenceCurveKey)) {
+                inspectorModel->followStoredCurve();
+            } else if (key == QLatin1String("labelMatchesShown") || key == labels::kFitScoringStrictnessKey) {
+                inspectorModel->followRankingKey();
+            }
+        });
+        if (m_links.bus) {
+            m_links.bus->observe(note::kCustomCurveChanged, inspectorModel,
+                                 [inspectorModel](const UserInfo&) { inspectorModel->reloadCustomCurves(); });
+        }
+    }
+    column->addLayout(body, 1);
     followMainArea();
 }
 

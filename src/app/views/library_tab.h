@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 class QStackedWidget;
@@ -24,6 +25,11 @@ class WaveformPeaksCache;
 
 namespace quelto::import {
 class ImportSessionStore;
+}
+
+namespace quelto::labels {
+class LabelsViewModel;
+class SpectrumCache;
 }
 
 namespace quelto::storage {
@@ -49,6 +55,7 @@ class TrackList;
 
 namespace quelto::app {
 
+class LibraryInspectorSlot;
 class MainWindowState;
 class NotificationBus;
 class ShellModels;
@@ -74,6 +81,12 @@ public:
         // The unreachable-track notice of a dragged track whose file is gone (no alert).
         std::function<void(const QString& trackId, const QString& title)> postUnreachable;
         std::function<void(const QString& path)> revealFile;
+        // The track inspector beside the table (needs `library` and `state`).
+        const labels::LabelsViewModel* labels = nullptr;  // label suggestions and matches
+        labels::SpectrumCache* spectrumCache = nullptr;    // label profiles of the matches
+        // How a typed store link becomes an address (none: links cannot be opened yet).
+        std::function<std::optional<QUrl>(const std::optional<QString>& link)> normalizeLink;
+        std::function<void(const QUrl& url)> openLink;
     };
 
     // `actions.importFolder` is ignored: the tab asks for the folder itself.
@@ -99,6 +112,8 @@ public:
     void clearAllFilters();
 
     library::LibraryHeader* header() const { return m_header; }
+    // The inspector beside the table; null without a library model or window state.
+    LibraryInspectorSlot* inspectorSlot() const { return m_inspector; }
     library::LibraryDialogs& dialogs() const { return *m_dialogs; }
 
     // How the folder, and the files and folders of Import, are asked for; a test replaces
@@ -139,6 +154,7 @@ private:
     std::function<QStringList()> m_chooseFiles;
     library::LibraryHeader* m_header = nullptr;
     std::unique_ptr<library::LibraryDialogs> m_dialogs;
+    LibraryInspectorSlot* m_inspector = nullptr;
     bool m_writingSharedFilters = false;
 };
 

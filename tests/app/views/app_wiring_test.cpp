@@ -9,6 +9,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +25,8 @@
 #include "app/main_window_state.h"
 #include "app/views/app_shell.h"
 #include "app/views/content_view.h"
+#include "app/views/library_inspector_slot.h"
+#include "inspector/views/analysis_section.h"
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/root_view.h"
@@ -412,6 +419,109 @@ TEST_F(AppWiringTest, SavesAPictureOfTheLibraryTableWhenAsked)
     shell->mainWindow().resize(1280, 800);
     QTest::qWait(600);
     EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/library-trash-empty.png")));
+}
+
+
+// One selected track opens the inspector beside the table; its close button empties the
+// selection. With QUELTO_SHOTS_DIR set, saves pictures of it for a track with analysis and
+// artwork and for one whose analysis failed.
+TEST_F(AppWiringTest, OneSelectedTrackOpensTheInspector)
+{
+    const QString artworkFolder = libraryFolder() + QStringLiteral("/artwork");
+    prepareLibrary([&](storage::DatabaseManager& manager) {
+        QDir().mkpath(artworkFolder);
+        QImage cover(300, 300, QImage::Format_RGB32);
+        for (int y = 0; y < cover.height(); ++y) {
+            for (int x = 0; x < cover.width(); ++x) {
+                cover.setPixel(x, y, qRgb(40 + x / 3, 30 + y / 4, 120 + (x + y) / 6));
+            }
+        }
+        ASSERT_TRUE(cover.save(artworkFolder + QStringLiteral("/T1.jpg"), "JPEG"));
+        ASSERT_TRUE(manager.pool()->write([&](SQLite::Database& db) -> Result<void> {
+            storage::Track done;
+            done.id = storage::TrackId{QStringLiteral("T1")};
+            done.filePath = QStringLiteral("/home/tester/Music/night-shift.flac");
+            done.title = QStringLiteral("Night Shift (Extended Mix)");
+            done.artist = QStringLiteral("Arlo Vance");
+            done.remixers = QStringLiteral("Bea Marlow");
+            done.album = QStringLiteral("Outline EP");
+            done.label = QStringLiteral("Low Hall");
+            done.genre = QStringLiteral("Techno");
+            done.year = 2024;
+            done.bpm = 128;
+            done.musicalKey = QStringLiteral("Am");
+            done.mixType = QStringLiteral("Extended Mix");
+            done.artworkPath = QStringLiteral("artwork/T1.jpg");
+            done.lufsIntegrated = -9.0;
+            done.lufsRange = 6.0;
+            done.truePeak = -1.0;
+            done.bandSpectrum = QStringLiteral("[0.1,0.12,0.14,0.1,0.1,0.1,0.1,0.08,0.08,0.08]");
+            done.beatportURL = QStringLiteral("beatport.com/track/night-shift/1");
+            done.analysisStatus = AnalysisStatus::Completed;
+            done.createdAt = done.updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
+            storage::Track failed;
+            failed.id = storage::TrackId{QStringLiteral("T2")};
+            failed.filePath = QStringLiteral("/home/tester/Music/untitled.wav");
+            failed.analysisStatus = AnalysisStatus::Failed;
+            failed.analysisFailureReason = QStringLiteral("tcc_denied");
+            failed.createdAt = failed.updatedAt = QStringLiteral("2026-01-02T03:04:06Z");
+            for (const storage::Track* track : {&done, &failed}) {
+                if (Result<void> inserted = track->insert(db); !inserted) {
+                    return inserted;
+                }
+            }
+            return {};
+        }));
+    });
+    launch();
+    shell->mainWindow().resize(1280, 800);
+    LibraryTab* tab = libraryTab();
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().tracks().size() == 2; }, kWaitMs));
+    LibraryInspectorSlot* slot = tab->inspectorSlot();
+    ASSERT_TRUE(slot);
+    EXPECT_FALSE(slot->isVisible());
+
+    content()->state().setLibrarySelection({QStringLiteral("T1")});
+    ASSERT_TRUE(slot->isVisible());
+    inspector::TrackInspectorView* view = slot->inspector();
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Night Shift (Extended Mix)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model().artworkImage().isNull(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().heavyTrack().has_value(); }, kWaitMs));
+    const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        QTest::qWait(300);
+        EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/inspector-with-analysis.png")));
+        view->scrollArea()->verticalScrollBar()->setValue(view->analysisSection()->parentWidget()->mapTo(
+            view->scrollArea()->widget(), view->analysisSection()->pos()).y());
+        QTest::qWait(100);
+        EXPECT_TRUE(view->grab().save(shots + QStringLiteral("/inspector-with-analysis-middle.png")));
+        view->scrollArea()->verticalScrollBar()->setValue(view->scrollArea()->verticalScrollBar()->maximum());
+        QTest::qWait(100);
+        EXPECT_TRUE(view->grab().save(shots + QStringLiteral("/inspector-with-analysis-bottom.png")));
+    }
+
+    content()->state().setLibrarySelection({QStringLiteral("T2")});
+    // The launch's backfill took the title from the file name.
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("untitled"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().heavyTrack().has_value(); }, kWaitMs));
+    EXPECT_TRUE(view->model().artworkImage().isNull());
+    if (!shots.isEmpty()) {
+        view->scrollArea()->verticalScrollBar()->setValue(0);
+        QTest::qWait(300);
+        EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/inspector-without-analysis.png")));
+        view->scrollArea()->verticalScrollBar()->setValue(view->analysisSection()->parentWidget()->mapTo(
+            view->scrollArea()->widget(), view->analysisSection()->pos()).y());
+        QTest::qWait(100);
+        EXPECT_TRUE(view->grab().save(shots + QStringLiteral("/inspector-without-analysis-middle.png")));
+    }
+
+    content()->state().setLibrarySelection({QStringLiteral("T1"), QStringLiteral("T2")});
+    EXPECT_FALSE(slot->isVisible());
+    content()->state().setLibrarySelection({QStringLiteral("T1")});
+    view->closeButton()->click();
+    EXPECT_TRUE(content()->state().librarySelection().isEmpty());
+    EXPECT_FALSE(slot->isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#include "app/views/library_inspector_slot.h"
+
+#include <QHBoxLayout>
+
+#include "app/main_window_state.h"
+#include "inspector/views/inspector_parts.h"
+#include "library/library_browser_engine.h"
+#include "library/track_list.h"
+#include "ui/inspector_width.h"
+
+namespace quelto::app {
+
+LibraryInspectorSlot::LibraryInspectorSlot(library::LibraryBrowserEngine& engine,
+                                           MainWindowState& state, const library::TrackList& live,
+                                           const library::TrackList* trash,
+                                           Preferences& preferences,
+                                           inspector::TrackInspectorView::Links links,
+                                           QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_state(state)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(new inspector::Divider(this, Qt::Vertical));
+    MainWindowState* owner = &state;
+    links.onClose = [owner] { owner->setLibrarySelection({}); };
+    m_view = new inspector::TrackInspectorView(std::move(links), this);
+    ui::bindInspectorWidth(m_view, preferences);
+    row->addWidget(m_view);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+
+    connect(&state, &MainWindowState::selectionsChanged, this, &LibraryInspectorSlot::follow);
+    connect(&engine, &library::LibraryBrowserEngine::filterStateChanged, this, &LibraryInspectorSlot::follow);
+    for (const library::TrackList* list : {&live, trash}) {
+        if (!list) {
+            continue;
+        }
+        connect(list, &QAbstractItemModel::dataChanged, this, &LibraryInspectorSlot::follow);
+        connect(list, &QAbstractItemModel::modelReset, this, &LibraryInspectorSlot::follow);
+        connect(list, &QAbstractItemModel::rowsInserted, this, &LibraryInspectorSlot::follow);
+        connect(list, &QAbstractItemModel::rowsRemoved, this, &LibraryInspectorSlot::follow);
+    }
+    follow();
+}
+
+void LibraryInspectorSlot::follow()
+{
+    const storage::Track* track = m_engine.inspectedTrack(m_state.librarySelection());
+    if (!track) {
+        setVisible(false);  // the inspector's hide writes pending notes and links
+        return;
+    }
+    m_view->setTrack(*track);
+    setVisible(true);
+}
+
+}  // namespace quelto::app

@@ -1,0 +1,188 @@
+#include "inspector/views/frequency_profile_section.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "curves/views/frequency_curve_view.h"
+#include "inspector/frequency_profile.h"
+#include "inspector/inspector_texts.h"
+#include "inspector/track_inspector_model.h"
+#include "inspector/views/inspector_parts.h"
+#include "ui/pointing_hand_cursor.h"
+#include "ui/symbols.h"
+#include "ui/theme.h"
+#include "ui/theme_environment.h"
+
+namespace quelto::inspector {
+
+namespace {
+
+QFont monoFont()
+{
+    QFont font(QStringLiteral("JetBrains Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(12);
+    return font;
+}
+
+}  // namespace
+
+FrequencyProfileSection::FrequencyProfileSection(TrackInspectorModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 12);
+    column->setSpacing(8);
+
+    m_picker = new QToolButton;
+    m_picker->setPopupMode(QToolButton::InstantPopup);
+    m_picker->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_picker->setFont(ui::theme::font12());
+    ui::addPointingHandCursor(m_picker);
+    auto* menu = new QMenu(m_picker);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { buildMenu(menu); });
+    m_picker->setMenu(menu);
+    m_bar = new SectionTitleBar(texts::kFrequencyProfile.toString(),
+                                texts::kFrequencyProfileHelp.toString(), m_picker, this);
+    column->addWidget(m_bar);
+
+    m_pages = new QStackedWidget(this);
+    auto* blank = new QWidget(m_pages);
+    blank->setFixedHeight(curves::FrequencyCurveView::kChartHeight + 8);
+    m_pages->addWidget(blank);
+
+    m_chartPage = new QWidget(m_pages);
+    auto* chartColumn = new QVBoxLayout(m_chartPage);
+    chartColumn->setContentsMargins(12, 0, 12, 0);
+    chartColumn->setSpacing(0);
+    m_chart = new curves::FrequencyCurveView(m_chartPage);
+    chartColumn->addWidget(m_chart);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 4, 0, 0);
+    row->setSpacing(16);
+    const QStringView names[] = {texts::kLow, texts::kMid, texts::kHigh};
+    for (size_t i = 0; i < 3; ++i) {
+        auto* cell = new QVBoxLayout;
+        cell->setSpacing(2);
+        auto* name = new QLabel(names[i].toString(), m_chartPage);
+        name->setFont(ui::theme::font11());
+        name->setAlignment(Qt::AlignCenter);
+        name->setForegroundRole(QPalette::PlaceholderText);
+        m_values[i] = new QLabel(m_chartPage);
+        m_values[i]->setAlignment(Qt::AlignCenter);
+        cell->addWidget(name);
+        cell->addWidget(m_values[i]);
+        row->addLayout(cell, 1);
+    }
+    chartColumn->addLayout(row);
+    m_pages->addWidget(m_chartPage);
+
+    m_hint = new QLabel(texts::kReanalyzeForCurve.toString(), m_pages);
+    m_hint->setFont(ui::theme::font11());
+    m_hint->setWordWrap(true);
+    m_hint->setContentsMargins(12, 12, 12, 12);
+    m_hint->setForegroundRole(QPalette::PlaceholderText);
+    m_pages->addWidget(m_hint);
+    column->addWidget(m_pages);
+
+    connect(&m_model, &TrackInspectorModel::curveChanged, this, &FrequencyProfileSection::follow);
+    connect(&m_model, &TrackInspectorModel::heavyTrackChanged, this, &FrequencyProfileSection::follow);
+    connect(&m_model, &TrackInspectorModel::trackRepublished, this, &FrequencyProfileSection::follow);
+    connect(&m_model, &TrackInspectorModel::trackSwitched, this, &FrequencyProfileSection::follow);
+    follow();
+}
+
+int FrequencyProfileSection::page() const { return m_pages->currentIndex(); }
+
+void FrequencyProfileSection::showPage(int index)
+{
+    m_pages->setCurrentIndex(index);
+    // As tall as the page shown: the hint needs one line, not the chart's height.
+    m_pages->setFixedHeight(m_pages->currentWidget()->sizeHint().height());
+}
+
+void FrequencyProfileSection::buildMenu(QMenu* menu)
+{
+    menu->clear();
+    const curves::ActiveCurve active = m_model.activeCurve();
+    for (labels::ReferenceCurve curve : labels::reference_curve::allCases()) {
+        QAction* item = menu->addAction(labels::reference_curve::title(curve));
+        item->setCheckable(true);
+        item->setChecked(active.asBuiltIn() && *active.asBuiltIn() == curve);
+        connect(item, &QAction::triggered, this,
+                [this, curve] { m_model.pickCurve(curves::ActiveCurve::builtIn(curve)); });
+    }
+    if (!m_model.customCurves().isEmpty()) {
+        menu->addSeparator();
+        for (const labels::CustomReferenceCurve& custom : m_model.customCurves()) {
+            QString label = custom.name;
+            QAction* item = menu->addAction(label.replace(u'&', QStringLiteral("&&")));
+            item->setCheckable(true);
+            item->setChecked(active.asCustom() && active.asCustom()->id == custom.id);
+            connect(item, &QAction::triggered, this,
+                    [this, custom] { m_model.pickCurve(curves::ActiveCurve::custom(custom)); });
+        }
+    }
+}
+
+void FrequencyProfileSection::follow()
+{
+    const auto scheme = ui::schemeFor(this);
+    const curves::ActiveCurve curve = m_model.activeCurve();
+    const QString title = curveTitle(curve);
+    const int width = pickerTitleWidth(m_bar->width() > 0 ? m_bar->width() : 360,
+                                       QFontMetrics(ui::theme::font12()).horizontalAdvance(title) + 1);
+    const QString shown = QFontMetrics(ui::theme::font12()).elidedText(title, Qt::ElideRight, width);
+    QString buttonText = shown;
+    m_picker->setText(buttonText.replace(u'&', QStringLiteral("&&")) + QStringLiteral("  ") +
+                      ui::symbols::glyph(u"chevron.down"));
+    m_picker->setToolTip(title);
+    m_picker->setAccessibleName(title);
+
+    if (!m_model.heavyTrack()) {
+        showPage(0);  // keeps the chart's height while the row loads
+        return;
+    }
+    const storage::Track& shownTrack = m_model.displayedTrack();
+    const std::optional<std::array<double, 10>> spectrum = shownTrack.bandSpectrumValues();
+    if (!spectrum) {
+        showPage(2);
+        return;
+    }
+    m_chart->setCurves(std::vector<double>(spectrum->begin(), spectrum->end()), curve.bands(),
+                       curve.variance(), std::nullopt);
+    const std::optional<double> deviations[] = {
+        bandDeviation(shownTrack.bandLow, curve.lowShare()),
+        bandDeviation(shownTrack.bandMid, curve.midShare()),
+        bandDeviation(shownTrack.bandHigh, curve.highShare()),
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        QPalette palette = m_values[i]->palette();
+        if (deviations[i]) {
+            m_values[i]->setText(deviationText(*deviations[i]));
+            m_values[i]->setFont(monoFont());
+            palette.setColor(QPalette::WindowText, scheme->textPrimary);
+        } else {
+            m_values[i]->setText(QStringLiteral("\u2013"));
+            m_values[i]->setFont(ui::theme::font12());
+            palette.setColor(QPalette::WindowText, scheme->textTertiary);
+        }
+        m_values[i]->setPalette(palette);
+    }
+    // Dimmed while the analysis has not completed (pending, running, failed, unreachable).
+    const bool completed = m_model.track().analysisStatus == analysis::AnalysisStatus::Completed;
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_chartPage->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(m_chartPage);
+        m_chartPage->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(completed ? 1.0 : 0.3);
+    showPage(1);
+}
+
+}  // namespace quelto::inspector

@@ -1,0 +1,141 @@
+#include "inspector/views/links_section.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "inspector/inspector_texts.h"
+#include "inspector/track_inspector_model.h"
+#include "ui/action_button.h"
+#include "ui/info_row.h"
+#include "ui/pointing_hand_cursor.h"
+#include "ui/symbols.h"
+#include "ui/theme.h"
+#include "ui/theme_environment.h"
+
+namespace quelto::inspector {
+
+using storage::Track;
+
+namespace {
+constexpr int kLinkLabelWidth = 88;
+}
+
+LinksSection::LinksSection(TrackInspectorModel& model, Actions actions, QWidget* parent)
+    : QWidget(parent), m_model(model), m_actions(std::move(actions))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    m_toggle = new QToolButton(this);
+    m_toggle->setAutoRaise(true);
+    m_toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toggle->setFont(ui::theme::font12());
+    ui::addPointingHandCursor(m_toggle);
+    header->addWidget(m_toggle);
+    header->addStretch(1);
+    m_search = new ui::SecondaryActionButton(texts::kSearchTrack.toString(), std::nullopt, this);
+    header->addWidget(m_search);
+    column->addLayout(header);
+    connect(m_toggle, &QToolButton::clicked, this,
+            [this] { m_model.setLinksExpanded(!m_model.linksExpanded()); });
+    connect(m_search, &ui::ActionButton::triggered, this, [this] {
+        const QUrl url = webSearchUrl(webSearchQuery(m_model.draft()));
+        if (url.isValid() && m_actions.open) {
+            m_actions.open(url);
+        }
+    });
+
+    m_rowsBox = new QWidget(this);
+    auto* rows = new QVBoxLayout(m_rowsBox);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    const auto& fields = linkFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        auto* open = new QToolButton(m_rowsBox);
+        open->setAutoRaise(true);
+        open->setFixedSize(22, 22);
+        open->setText(ui::symbols::glyph(u"arrow.up.right.square"));
+        open->setFont(ui::symbols::font(13));
+        ui::addPointingHandCursor(open);
+        m_open[i] = open;
+        auto* row = new ui::InfoRow(QString::fromUtf8(fields[i].label), kLinkLabelWidth, open, m_rowsBox);
+        m_rows[i] = row;
+        rows->addWidget(row);
+        const auto member = fields[i].member;
+        connect(row, &ui::InfoRow::textEdited, this, [this, member](const QString& text) {
+            m_model.editDraft([&](Track& draft) { draft.*member = optionalText(text); });
+        });
+        connect(open, &QToolButton::clicked, this, [this, i] {
+            const QUrl url = linkUrl(int(i));
+            if (url.isValid() && m_actions.open) {
+                m_actions.open(url);
+            }
+        });
+    }
+    column->addWidget(m_rowsBox);
+
+    connect(&m_model, &TrackInspectorModel::linksExpandedChanged, this, &LinksSection::followExpanded);
+    connect(&m_model, &TrackInspectorModel::draftReset, this, &LinksSection::showDraft);
+    connect(&m_model, &TrackInspectorModel::draftChanged, this, &LinksSection::followDraft);
+    followExpanded();
+    showDraft(false);
+    followDraft();
+}
+
+QUrl LinksSection::linkUrl(int index) const
+{
+    if (!m_actions.normalize) {
+        return {};
+    }
+    const std::optional<QUrl> url = m_actions.normalize(m_model.draft().*linkFields()[size_t(index)].member);
+    return url && url->isValid() ? *url : QUrl();
+}
+
+void LinksSection::followExpanded()
+{
+    const bool expanded = m_model.linksExpanded();
+    const QString chevron = ui::symbols::glyph(expanded ? u"chevron.down" : u"chevron.right");
+    m_toggle->setText(chevron + QStringLiteral("  ") + texts::kTrackLinks.toString());
+    m_toggle->setAccessibleName(expanded ? texts::kHideTrackLinks.toString()
+                                         : texts::kShowTrackLinks.toString());
+    m_rowsBox->setVisible(expanded);
+}
+
+void LinksSection::showDraft(bool byRepublish)
+{
+    const auto& fields = linkFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const QString text = (m_model.draft().*fields[i].member).value_or(QString());
+        if (m_rows[i]->text() != text && !(byRepublish && m_rows[i]->lineEdit()->hasFocus())) {
+            m_rows[i]->setText(text);
+            m_rows[i]->lineEdit()->setCursorPosition(0);  // a long address shows its start
+        }
+    }
+}
+
+void LinksSection::followDraft()
+{
+    const auto scheme = ui::schemeFor(this);
+    const auto& fields = linkFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const bool usable = linkUrl(int(i)).isValid();
+        QToolButton* open = m_open[i];
+        QPalette palette = open->palette();
+        palette.setColor(QPalette::ButtonText,
+                         usable ? scheme->accent : ui::theme::withOpacity(scheme->accent, 0.25));
+        open->setPalette(palette);
+        open->setEnabled(usable);
+        open->setToolTip(usable ? QString::fromUtf8(fields[i].help) : QString());
+        open->setAccessibleName(usable ? QString::fromUtf8(fields[i].help) : QString());
+    }
+    const bool canSearch = !webSearchQuery(m_model.draft()).isEmpty();
+    m_search->setActionEnabled(canSearch);
+    m_search->setToolTip(canSearch ? texts::kSearchHelp.toString() : texts::kSearchDisabledHelp.toString());
+}
+
+}  // namespace quelto::inspector

@@ -1,0 +1,411 @@
+#include "inspector/track_inspector_model.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPromise>
+#include <QSignalSpy>
+
+#include <QFile>
+#include <SQLiteCpp/Statement.h>
+
+#include "import/bookmark_resolver.h"
+#include "library/library_view_model.h"
+#include "support/library_edit_fixture.h"
+
+namespace quelto::inspector {
+namespace {
+
+using analysis::AnalysisStatus;
+using library::test::LibraryEditTest;
+using storage::Track;
+
+QString q(const char* text) { return QString::fromUtf8(text); }
+
+QByteArray pngBytes()
+{
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(QColor(30, 140, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class InspectorModelTest : public LibraryEditTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* id : {"a", "b"}) {
+            insertTrack(q(id), AnalysisStatus::Completed, [id](Track& t) {
+                t.title = QStringLiteral("Title %1").arg(q(id));
+                t.artist = q("Ann");
+                t.notes = QStringLiteral("notes of %1").arg(q(id));
+                t.bandSpectrum = q("[1,2,3,4,5,6,7,8,9,10]");
+            });
+        }
+        await(model->reloadTracks());
+        // Every write of the notes column, in order.
+        exec("CREATE TABLE notes_log (track TEXT, notes TEXT)");
+        exec("CREATE TRIGGER log_notes AFTER UPDATE OF notes ON tracks "
+             "WHEN OLD.notes IS NOT NEW.notes "
+             "BEGIN INSERT INTO notes_log VALUES (NEW.id, NEW.notes); END");
+    }
+    void TearDown() override
+    {
+        inspector.reset();
+        drain();
+    }
+
+    TrackInspectorModel& make(TrackInspectorModel::Links links = {})
+    {
+        links.library = model.get();
+        if (!links.fetchHeavy) {
+            links.pool = library.sharedPool();
+        }
+        inspector = std::make_unique<TrackInspectorModel>(std::move(links));
+        return *inspector;
+    }
+    const Track& listed(const char* id) const { return *model->tracks().find(q(id)); }
+    // Hands the listed row to the inspector, as the Library tab does on each republish.
+    void publish(const char* id) { inspector->setTrack(listed(id)); }
+    bool settled()
+    {
+        return waitUntil([this] { return inspector->operationsInFlight() == 0 && model->operationsInFlight() == 0; });
+    }
+
+    std::unique_ptr<TrackInspectorModel> inspector;
+};
+
+TEST_F(InspectorModelTest, HydrationLoadsTheCompleteRowAndKeepsTheDraft)
+{
+    TrackInspectorModel& m = make();
+    publish("a");
+    EXPECT_FALSE(listed("a").bandSpectrum.has_value());  // the list holds light rows
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(m.heavyTrack());
+    EXPECT_EQ(m.displayedTrack().bandSpectrum, q("[1,2,3,4,5,6,7,8,9,10]"));
+    EXPECT_TRUE(m.artworkImage().isNull());  // no artwork path
+
+    m.editDraft([](Track& t) { t.title = q("Unsaved"); });
+    await(model->setStarRating(q("a"), 4));
+    QSignalSpy heavy(&m, &TrackInspectorModel::heavyTrackChanged);
+    publish("a");  // a new updatedAt
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(heavy.count(), 1);
+    EXPECT_EQ(m.heavyTrack()->starRating, 4);
+    EXPECT_EQ(m.draft().title, q("Unsaved"));
+}
+
+TEST_F(InspectorModelTest, LateLoadsOfAnEarlierTrackOrRowAreDropped)
+{
+    std::vector<std::pair<QString, std::shared_ptr<QPromise<std::optional<Track>>>>> asked;
+    TrackInspectorModel::Links links;
+    links.fetchHeavy = [&asked](const QString& id) {
+        auto promise = std::make_shared<QPromise<std::optional<Track>>>();
+        promise->start();
+        asked.emplace_back(id, promise);
+        return promise->future();
+    };
+    TrackInspectorModel& m = make(std::move(links));
+    const auto answer = [&](size_t index, const QString& title) {
+        Track row = listed(asked[index].first.toUtf8().constData());
+        row.title = title;
+        asked[index].second->addResult(std::optional<Track>(row));
+        asked[index].second->finish();
+    };
+    publish("a");
+    publish("b");
+    publish("a");
+    ASSERT_EQ(asked.size(), 3u);
+    answer(2, q("newest A"));
+    answer(1, q("B"));
+    answer(0, q("first A"));
+    settle(std::chrono::milliseconds(100));
+    ASSERT_TRUE(m.heavyTrack());
+    EXPECT_EQ(m.heavyTrack()->title, q("newest A"));
+
+    // The same track with a newer row: the load for the older row is dropped too.
+    await(model->setStarRating(q("a"), 2));
+    publish("a");
+    ASSERT_EQ(asked.size(), 4u);
+    answer(3, q("after rating"));
+    settle(std::chrono::milliseconds(50));
+    EXPECT_EQ(m.heavyTrack()->title, q("after rating"));
+}
+
+TEST_F(InspectorModelTest, ASwitchWritesTheOldNotesAtOnceAndDropsFormEdits)
+{
+    TrackInspectorModel& m = make();
+    publish("a");
+    m.editDraft([](Track& t) { t.notes = q("typed in A"); t.spotifyURL = q(" open.spotify.com/x "); });
+    m.editDraft([](Track& t) { t.title = q("unsaved title"); });
+    EXPECT_TRUE(m.isNotesAutosavePending());
+    publish("b");
+    EXPECT_FALSE(m.isNotesAutosavePending());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(queryText("SELECT notes FROM tracks WHERE id = 'a'"), "typed in A");
+    EXPECT_EQ(queryText("SELECT spotify_url FROM tracks WHERE id = 'a'"), "open.spotify.com/x");
+    EXPECT_EQ(queryText("SELECT title FROM tracks WHERE id = 'a'"), "Title a");
+    EXPECT_EQ(queryText("SELECT notes FROM tracks WHERE id = 'b'"), "notes of b");
+    EXPECT_EQ(m.draft().notes, q("notes of b"));
+    EXPECT_EQ(m.draft().title, q("Title b"));
+}
+
+TEST_F(InspectorModelTest, NotesAreWrittenOnce400MsAfterTheLastKey)
+{
+    TrackInspectorModel& m = make();
+    publish("a");
+    for (const char* text : {"a", "ab", "abc"}) {
+        m.editDraft([text](Track& t) { t.notes = q(text); });
+        settle(std::chrono::milliseconds(150));
+    }
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM notes_log"), 0);
+    ASSERT_TRUE(waitUntil([this] { return queryInt("SELECT COUNT(*) FROM notes_log") > 0; }));
+    settle(std::chrono::milliseconds(500));
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM notes_log"), 1);
+    EXPECT_EQ(queryText("SELECT notes FROM notes_log"), "abc");
+}
+
+TEST_F(InspectorModelTest, ClosingRightAfterTypingWritesAtOnce)
+{
+    TrackInspectorModel& m = make();
+    publish("a");
+    m.editDraft([](Track& t) { t.notes = q("last words"); });
+    settle(std::chrono::milliseconds(100));
+    inspector.reset();
+    drain();
+    EXPECT_EQ(queryText("SELECT notes FROM tracks WHERE id = 'a'"), "last words");
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM notes_log"), 1);
+}
+
+TEST_F(InspectorModelTest, SaveWritesOnlyTheEditedFields)
+{
+    TrackInspectorModel& m = make();
+    publish("a");
+    m.editDraft([](Track& t) {
+        t.title.reset();        // emptied: NULL
+        t.isOwnWork = true;     // never written from the form
+        t.artworkPath = q("artwork/forged.jpg");
+    });
+    EXPECT_TRUE(m.hasUnsavedMetadataChanges());
+    // An analysis publishes a BPM while the form is open.
+    exec("UPDATE tracks SET bpm = 140 WHERE id = 'a'");
+    await(model->republishTracks({q("a")}));
+    publish("a");
+    EXPECT_EQ(m.draft().bpm, 140);  // untouched fields follow
+    m.saveMetadata();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(queryInt("SELECT title IS NULL FROM tracks WHERE id = 'a'"), 1);
+    EXPECT_EQ(queryInt("SELECT bpm FROM tracks WHERE id = 'a'"), 140);
+    EXPECT_EQ(queryInt("SELECT is_own_work FROM tracks WHERE id = 'a'"), 0);
+    EXPECT_EQ(queryInt("SELECT artwork_path IS NULL FROM tracks WHERE id = 'a'"), 1);
+    publish("a");
+    EXPECT_FALSE(m.hasUnsavedMetadataChanges());
+    EXPECT_EQ(listed("a").bpm, 140);
+}
+
+TEST_F(InspectorModelTest, AStaleFormBaseNeverWritesBackAnOlderValue)
+{
+    // The draft was taken before the BPM arrived and the host has not republished yet.
+    TrackInspectorModel& m = make();
+    publish("a");
+    m.editDraft([](Track& t) { t.album = q("Album"); });
+    exec("UPDATE tracks SET bpm = 140 WHERE id = 'a'");
+    await(model->republishTracks({q("a")}));
+    m.saveMetadata();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(queryInt("SELECT bpm FROM tracks WHERE id = 'a'"), 140);
+    EXPECT_EQ(queryText("SELECT album FROM tracks WHERE id = 'a'"), "Album");
+    EXPECT_EQ(listed("a").bpm, 140);  // the published row keeps it too
+}
+
+TEST_F(InspectorModelTest, ExtractFromAnUnreadableFileDropsEditsAndChangesNoRow)
+{
+    TrackInspectorModel& m = make();
+    publish("a");
+    const std::string before = queryText("SELECT title || '|' || IFNULL(year, '') FROM tracks WHERE id = 'a'");
+    m.editDraft([](Track& t) { t.title = q("unsaved"); t.year = 1999; });
+    QSignalSpy reset(&m, &TrackInspectorModel::draftReset);
+    m.extractFromFile();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(m.draft().title, q("Title a"));
+    EXPECT_EQ(m.draft().year, std::nullopt);
+    EXPECT_FALSE(m.hasUnsavedMetadataChanges());
+    EXPECT_EQ(queryText("SELECT title || '|' || IFNULL(year, '') FROM tracks WHERE id = 'a'"), before);
+}
+
+TEST_F(InspectorModelTest, DiscardKeepsNotesAndLinksFollowTheTrack)
+{
+    exec("UPDATE tracks SET other_url = ' example.com ' WHERE id = 'b'");
+    await(model->reloadTracks());
+    TrackInspectorModel& m = make();
+    publish("a");
+    EXPECT_FALSE(m.linksExpanded());
+    m.setLinksExpanded(true);
+    m.editDraft([](Track& t) { t.bpm = 99; t.notes = q("kept"); });
+    m.discardMetadataEdits();
+    EXPECT_FALSE(m.hasUnsavedMetadataChanges());
+    EXPECT_EQ(m.draft().notes, q("kept"));
+    publish("b");
+    EXPECT_TRUE(m.linksExpanded());
+    m.setLinksExpanded(false);
+    publish("a");
+    EXPECT_FALSE(m.linksExpanded());
+}
+
+TEST_F(InspectorModelTest, ArtworkIsStoredLoadedAndCleared)
+{
+    TrackInspectorModel& m = make();
+    publish("a");
+    ASSERT_TRUE(settled());
+    m.storeArtworkData(QByteArray("not an image at all"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(queryInt("SELECT artwork_path IS NULL FROM tracks WHERE id = 'a'"), 1);
+    EXPECT_TRUE(m.artworkImage().isNull());
+
+    m.storeArtworkData(pngBytes());
+    ASSERT_TRUE(settled());
+    publish("a");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(queryText("SELECT artwork_path FROM tracks WHERE id = 'a'"), "artwork/a.jpg");
+    EXPECT_FALSE(m.artworkImage().isNull());
+
+    m.clearArtwork();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(m.artworkImage().isNull());
+}
+
+TEST_F(InspectorModelTest, ArtworkOfAnEarlierTrackIsNeverShown)
+{
+    await(model->updateArtwork(q("a"), pngBytes()));
+    std::vector<std::shared_ptr<QPromise<QImage>>> decodes;
+    TrackInspectorModel::Links links;
+    links.decodeArtwork = [&decodes](const QString&, const QSize&) {
+        auto promise = std::make_shared<QPromise<QImage>>();
+        promise->start();
+        decodes.push_back(promise);
+        return promise->future();
+    };
+    TrackInspectorModel& m = make(std::move(links));
+    publish("a");
+    ASSERT_TRUE(waitUntil([&] { return decodes.size() == 1; }));
+    publish("b");  // no artwork: shown at once as none
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    decodes[0]->addResult(image);
+    decodes[0]->finish();
+    settle(std::chrono::milliseconds(100));
+    EXPECT_TRUE(m.artworkImage().isNull());
+}
+
+
+TEST_F(InspectorModelTest, RatingOwnWorkAndTagsAreWrittenAtOnce)
+{
+    TrackInspectorModel& m = make();
+    publish("a");
+    m.setRating(3);
+    EXPECT_EQ(m.draft().starRating, 3);  // shown at once
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(queryInt("SELECT star_rating FROM tracks WHERE id = 'a'"), 3);
+
+    // A failed write: the stars fall back to the stored rating.
+    exec("CREATE TRIGGER refuse BEFORE UPDATE OF star_rating ON tracks BEGIN SELECT RAISE(ABORT, 'no'); END");
+    m.setRating(5);
+    EXPECT_EQ(m.draft().starRating, 5);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(m.draft().starRating, 3);
+    exec("DROP TRIGGER refuse");
+
+    m.setOwnWork(true);
+    EXPECT_FALSE(m.track().isOwnWork);  // follows the republished row, not the click
+    ASSERT_TRUE(settled());
+    publish("a");
+    EXPECT_TRUE(m.track().isOwnWork);
+
+    QSignalSpy tagsChanged(&m, &TrackInspectorModel::tagsChanged);
+    m.addTag(q("  House "));
+    ASSERT_TRUE(settled());
+    m.addTag(q("HOUSE"));
+    m.addTag(q("   "));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(m.tags().size(), 1u);
+    EXPECT_EQ(m.tags().front().name, q("house"));
+    EXPECT_GE(tagsChanged.count(), 1);
+    EXPECT_FALSE(m.tagSuggestions().contains(q("house")));
+    publish("b");
+    EXPECT_EQ(m.tagSuggestions(), QStringList{q("house")});
+    publish("a");
+    m.removeTag(m.tags().front().id.value);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(m.tags().empty());
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tags"), 0);  // its last link gone, the tag too
+}
+
+
+TEST_F(InspectorModelTest, TheStoredCurveResolvesOnceCustomCurvesHaveLoaded)
+{
+    exec("INSERT INTO custom_reference_curves (id, name, spectrum_json, variance_json, "
+         "source_track_count, created_at) VALUES ('C1', 'Masters', "
+         "'[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]', NULL, 3, '2026-01-01T00:00:00Z')");
+    QString stored = q("custom:C1");
+    TrackInspectorModel::Links links;
+    links.storedCurve = [&stored] { return stored; };
+    TrackInspectorModel& m = make(std::move(links));
+    publish("a");
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(m.activeCurve().asCustom());
+    EXPECT_EQ(m.activeCurve().asCustom()->name, q("Masters"));
+    stored = q("custom:gone");
+    EXPECT_EQ(m.activeCurve(), curves::ActiveCurve::builtIn(labels::ReferenceCurve::Electronic));
+
+    // A pick lasts for this track only and never writes the setting.
+    m.pickCurve(curves::ActiveCurve::builtIn(labels::ReferenceCurve::Orchestral));
+    EXPECT_EQ(m.activeCurve(), curves::ActiveCurve::builtIn(labels::ReferenceCurve::Orchestral));
+    EXPECT_EQ(stored, q("custom:gone"));
+    publish("b");
+    EXPECT_FALSE(m.hasCurveOverride());
+
+    exec("DELETE FROM custom_reference_curves");
+    QSignalSpy changed(&m, &TrackInspectorModel::curveChanged);
+    m.reloadCustomCurves();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(m.customCurves().isEmpty());
+    EXPECT_EQ(changed.count(), 1);
+}
+
+
+TEST_F(InspectorModelTest, RevealFindsTheFileOffTheGuiThreadOrSaysItIsMissing)
+{
+    QStringList revealed;
+    TrackInspectorModel::Links links;
+    links.revealFile = [&revealed](const QString& path) { revealed << path; };
+    TrackInspectorModel& m = make(std::move(links));
+    publish("a");
+    QSignalSpy missing(&m, &TrackInspectorModel::fileMissing);
+    m.revealFile();  // the row has no bookmark: missing, and no fallback to the stored path
+    ASSERT_TRUE(waitUntil([&] { return missing.count() == 1; }));
+    EXPECT_TRUE(revealed.isEmpty());
+
+    // A bookmark of a real file, read from the database because the list row has none.
+    const QString file = scratch.filePath(QStringLiteral("found.wav"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("RIFF");
+    out.close();
+    const auto bookmark = import::BookmarkResolver().makeBookmark(file);
+    ASSERT_TRUE(bookmark);
+    ASSERT_TRUE(library.pool().write([&](SQLite::Database& db) {
+        SQLite::Statement update(db, "UPDATE tracks SET file_bookmark = ? WHERE id = 'a'");
+        update.bind(1, bookmark->constData(), int(bookmark->size()));
+        update.exec();
+    }));
+    m.revealFile();
+    ASSERT_TRUE(waitUntil([&] { return revealed.size() == 1; }));
+    EXPECT_EQ(revealed.front(), file);
+    EXPECT_EQ(missing.count(), 1);
+}
+
+}  // namespace
+}  // namespace quelto::inspector

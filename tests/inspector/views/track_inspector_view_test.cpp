@@ -1,0 +1,246 @@
+#include "inspector/views/track_inspector_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QToolButton>
+
+#include "inspector/views/analysis_section.h"
+#include "inspector/views/artwork_well.h"
+#include "inspector/views/file_details_section.h"
+#include "inspector/views/frequency_profile_section.h"
+#include "inspector/views/inspector_parts.h"
+#include "inspector/views/links_section.h"
+#include "inspector/views/metadata_form.h"
+#include "library/library_view_model.h"
+#include "support/library_edit_fixture.h"
+#include "ui/action_button.h"
+#include "ui/info_row.h"
+#include "ui/ui_test_support.h"
+
+namespace quelto::inspector {
+namespace {
+
+using analysis::AnalysisStatus;
+using library::test::LibraryEditTest;
+using storage::Track;
+
+QString q(const char* text) { return QString::fromUtf8(text); }
+
+class InspectorViewTest : public LibraryEditTest {
+protected:
+    void SetUp() override
+    {
+        insertTrack(q("a"), AnalysisStatus::Completed, [](Track& t) {
+            t.title = q("Night Drive");
+            t.artist = q("Ann");
+            t.bpm = 128;
+            t.musicalKey = q("Am");
+        });
+        insertTrack(q("b"), AnalysisStatus::Completed, [](Track& t) { t.soundcloudURL = q("  "); });
+        await(model->reloadTracks());
+        TrackInspectorView::Links links;
+        links.model.library = model.get();
+        links.model.pool = library.sharedPool();
+        links.onClose = [this] { ++closed; };
+        links.links.normalize = [](const std::optional<QString>& text) -> std::optional<QUrl> {
+            const QString trimmed = text.value_or(QString()).trimmed();
+            if (trimmed.isEmpty()) {
+                return std::nullopt;
+            }
+            return QUrl(trimmed.startsWith(q("http")) ? trimmed : q("https://") + trimmed);
+        };
+        links.links.open = [this](const QUrl& url) { opened << url; };
+        view = std::make_unique<TrackInspectorView>(std::move(links));
+        view->resize(360, 900);
+        ASSERT_TRUE(ui::test::showActive(view.get()));
+        publish("a");
+    }
+    void TearDown() override
+    {
+        view.reset();
+        drain();
+    }
+    void publish(const char* id) { view->setTrack(*model->tracks().find(q(id))); }
+    QLineEdit* field(const char* label) const { return view->metadataForm()->field(q(label)); }
+    // Types into a field as the user does: the edit emits textEdited.
+    static void type(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+    bool canSave() const { return view->metadataForm()->saveButton()->isActionEnabled(); }
+
+    std::unique_ptr<TrackInspectorView> view;
+    int closed = 0;
+    QList<QUrl> opened;
+};
+
+TEST_F(InspectorViewTest, HeaderShowsTheStoredTitleAndCloses)
+{
+    EXPECT_EQ(view->titleLabel()->text(), q("Night Drive"));
+    type(field("Title"), q("Draft title"));
+    EXPECT_EQ(view->titleLabel()->text(), q("Night Drive"));  // the stored row, not the draft
+    publish("b");
+    EXPECT_EQ(view->titleLabel()->text(), q("No title"));
+    view->closeButton()->click();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(InspectorViewTest, SaveAndDiscardFollowTheTenFields)
+{
+    EXPECT_FALSE(canSave());
+    type(field("BPM"), q("128,5"));
+    EXPECT_TRUE(canSave());
+    EXPECT_EQ(view->model().draft().bpm, 128.5);
+    type(field("BPM"), q("128"));
+    EXPECT_FALSE(canSave());  // typed back to the stored value
+    type(field("Key"), q("8a"));
+    EXPECT_EQ(view->metadataForm()->camelotValue()->text(), q("8A"));
+    type(field("Key"), q("C"));
+    EXPECT_EQ(view->metadataForm()->camelotValue()->text(), q("\u2013"));
+    EXPECT_TRUE(view->metadataForm()->discardButton()->isActionEnabled());
+    view->metadataForm()->discardButton()->triggered();
+    EXPECT_EQ(field("Key")->text(), q("Am"));
+    EXPECT_FALSE(canSave());
+}
+
+TEST_F(InspectorViewTest, AFocusedFieldKeepsItsTextThroughARepublish)
+{
+    type(field("BPM"), q("128."));
+    EXPECT_EQ(view->model().draft().bpm, 128.0);
+    await(model->setStarRating(q("a"), 3));
+    publish("a");
+    EXPECT_EQ(field("BPM")->text(), q("128."));
+    // An untouched field follows the new row.
+    exec("UPDATE tracks SET genre = 'House' WHERE id = 'a'");
+    await(model->republishTracks({q("a")}));
+    publish("a");
+    EXPECT_EQ(field("Genre")->text(), q("House"));
+    // A switch shows the other track whatever has the focus, and drops the form's edits.
+    type(field("Title"), q("unsaved"));
+    publish("b");
+    EXPECT_EQ(field("Title")->text(), QString());
+    EXPECT_EQ(field("BPM")->text(), QString());
+}
+
+TEST_F(InspectorViewTest, LinksFoldAndOpenThroughTheNormalizer)
+{
+    LinksSection* links = view->linksSection();
+    EXPECT_FALSE(links->rowsContainer()->isVisible());
+    EXPECT_TRUE(links->searchButton()->isActionEnabled());
+    links->toggle()->click();
+    ASSERT_TRUE(links->rowsContainer()->isVisible());
+    EXPECT_FALSE(links->openButton(6)->isEnabled());
+    QTest::keyClicks(links->row(6)->lineEdit(), q("example.com"));
+    ASSERT_TRUE(links->openButton(6)->isEnabled());
+    EXPECT_EQ(links->openButton(6)->toolTip(), q("Open link in browser"));
+    links->openButton(6)->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front(), QUrl(q("https://example.com")));
+    links->row(6)->lineEdit()->clear();
+    Q_EMIT links->row(6)->textEdited(QString());
+    EXPECT_FALSE(links->openButton(6)->isEnabled());
+
+    links->searchButton()->triggered();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened.back().toString(QUrl::FullyEncoded).endsWith(q("q=Ann%20Night%20Drive")));
+    type(field("Title"), QString());
+    type(field("Artist"), q("  "));
+    EXPECT_FALSE(links->searchButton()->isActionEnabled());
+    EXPECT_EQ(links->searchButton()->toolTip(), q("Add an artist or title to search"));
+
+    publish("b");  // only blank links: folded again
+    EXPECT_FALSE(links->rowsContainer()->isVisible());
+}
+
+TEST_F(InspectorViewTest, ArtworkWellTakesLocalImagesOnly)
+{
+    ArtworkWell* well = view->artworkWell();
+    EXPECT_TRUE(well->showsPlaceholder());
+    EXPECT_EQ(well->toolTip(), q("Click to add artwork \u00B7 drop an image \u00B7 right-click for options"));
+    QStringList asked;
+    well->setFileChooser([&asked](QWidget*, std::function<void(const QString&)>) { asked << q("asked"); });
+    QTest::mouseClick(well, Qt::LeftButton);
+    EXPECT_EQ(asked.size(), 1);
+
+    std::unique_ptr<QMenu> menu(well->buildMenu(nullptr));
+    QStringList titles;
+    for (QAction* action : menu->actions()) {
+        titles << action->text();
+    }
+    EXPECT_EQ(titles, (QStringList{q("Choose image\u2026"), q("Paste from clipboard")}));
+
+    QMimeData web;
+    web.setUrls({QUrl(q("https://example.com/cover.jpg"))});
+    EXPECT_FALSE(well->takeMimeData(web));
+    QApplication::clipboard()->setMimeData(new QMimeData);
+    EXPECT_FALSE(well->canPasteArtwork());
+
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QMimeData pasted;
+    pasted.setImageData(image);
+    ASSERT_TRUE(well->takeMimeData(pasted));
+    ASSERT_TRUE(waitUntil([this] { return model->tracks().find(q("a"))->artworkPath.has_value(); }));
+    publish("a");
+    ASSERT_TRUE(waitUntil([well] { return !well->showsPlaceholder(); }));
+    EXPECT_TRUE(well->toolTip().isEmpty());
+    menu.reset(well->buildMenu(nullptr));
+    EXPECT_EQ(menu->actions().back()->text(), q("Clear artwork"));
+}
+
+TEST_F(InspectorViewTest, SectionHelpShowsBelowItsIcon)
+{
+    SectionTitleBar* bar = view->notesTitleBar();
+    EXPECT_FALSE(bar->popover()->isVisible());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(bar->helpIcon(), &enter);
+    EXPECT_TRUE(bar->popover()->isVisible());
+    EXPECT_LE(bar->popover()->width(), 240);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(bar->helpIcon(), &leave);
+    EXPECT_FALSE(bar->popover()->isVisible());
+}
+
+
+TEST_F(InspectorViewTest, SectionsFollowTheTracksAnalysis)
+{
+    exec("UPDATE tracks SET lufs_integrated = -9.04, lufs_range = 6.0, true_peak = -0.96, "
+         "rms_level = -11.5, crest_factor = 4.5, band_mid = 0.6, band_low = 0, "
+         "band_spectrum = '[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]' WHERE id = 'a'");
+    exec("UPDATE tracks SET analysis_status = 'failed', analysis_failure_reason = 'tcc_denied' WHERE id = 'b'");
+    await(model->reloadTracks());
+    publish("b");
+    publish("a");
+    AnalysisSection* analysis = view->analysisSection();
+    EXPECT_EQ(analysis->badge()->text(), q("Analyzed"));
+    EXPECT_EQ(analysis->value(0)->text(), q("-9.0 LUFS"));
+    EXPECT_EQ(analysis->value(2)->text(), q("-1.0 dBFS"));
+    EXPECT_EQ(analysis->value(4)->text(), q("4.50"));
+    EXPECT_FALSE(analysis->problemPanel()->isVisible());
+    FrequencyProfileSection* profile = view->profileSection();
+    ASSERT_TRUE(waitUntil([&] { return view->model().heavyTrack().has_value(); }));
+    EXPECT_EQ(profile->page(), 1);
+    EXPECT_EQ(profile->deviationValue(0)->text(), q("\u2013"));  // a low share of 0
+    EXPECT_EQ(profile->picker()->toolTip(), q("vs Electronic"));
+    EXPECT_EQ(view->fileDetails()->sizeValue()->text(), q("\u2013"));
+
+    publish("b");
+    EXPECT_EQ(analysis->badge()->text(), q("Failed"));
+    EXPECT_TRUE(analysis->problemPanel()->isVisible());
+    EXPECT_EQ(analysis->problemReason()->text(), q("tcc_denied"));
+    EXPECT_FALSE(analysis->removeButton()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return view->model().heavyTrack().has_value(); }));
+    EXPECT_EQ(profile->page(), 2);  // no spectrum: the hint
+    EXPECT_EQ(fileSizeText(1'500'000), q("1.5 MB"));
+}
+
+}  // namespace
+}  // namespace quelto::inspector
