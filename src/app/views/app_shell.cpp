@@ -36,6 +36,7 @@
 #include "platform/logger.h"
 #include "ui/system_colors.h"
 #include "ui/theme_manager.h"
+#include "values/link_address.h"
 
 namespace quelto::app {
 
@@ -166,6 +167,7 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             links.labels = &context.labels();
             links.spectrumCache = &context.spectrumCache();
             links.openLink = [](const QUrl& url) { openLink(url); };
+            links.normalizeLink = [](const std::optional<QString>& link) { return normalizedLinkURL(link); };
             auto* view = new LibraryTab(context.models(), context.preferences(), std::move(actions),
                                         &context.importSession(), std::move(links), parent);
             QObject::connect(&mounts, &MountWatcher::tableChanged, view, &LibraryTab::followMounts);
