@@ -35,8 +35,8 @@ void AppearanceOption::setSelectedOption(bool selected)
 
 QSize AppearanceOption::sizeHint() const
 {
-    const int text = ui::painting::textWidth(font(), text());
-    return {24 + (m_swatch ? 19 : 0) + text + 16 + 16, std::max(16, QFontMetrics(font()).height()) + 24};
+    const int titleWidth = ui::painting::textWidth(font(), text());
+    return {24 + (m_swatch ? 19 : 0) + titleWidth + 16 + 16, std::max(16, QFontMetrics(font()).height()) + 24};
 }
 
 void AppearanceOption::paintEvent(QPaintEvent*)

@@ -194,7 +194,7 @@ void ArtistPane::loadFromStore()
         m_bpmMax->setText(formatProfileNumber(profile.typicalBpmMax));
     }
     if (!m_bpmMin->text().isEmpty() || !m_bpmMax->text().isEmpty()) {
-        emit m_bpmMax->textChanged(m_bpmMax->text());
+        Q_EMIT m_bpmMax->textChanged(m_bpmMax->text());
     }
     m_lufs->setText(formatProfileNumber(profile.masterLufsTarget));
 }

@@ -10,7 +10,7 @@
 #include "settings/views/settings_widgets.h"
 
 class QLineEdit;
-class QMessageBox;
+#include <QMessageBox>
 
 namespace quelto::settings::views {
 

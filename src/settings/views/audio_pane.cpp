@@ -195,8 +195,8 @@ void AudioPane::rebuildCurvePicker()
     const QSignalBlocker block(m_curve);
     m_curve->clear();
     addGroupHeader(m_curve, QStringLiteral("Built-in"));
-    for (labels::ReferenceCurve curve : labels::allCases()) {
-        m_curve->addItem(labels::title(curve), labels::rawValue(curve));
+    for (labels::ReferenceCurve curve : labels::reference_curve::allCases()) {
+        m_curve->addItem(labels::reference_curve::title(curve), labels::reference_curve::rawValue(curve));
     }
     if (!m_curves.isEmpty()) {
         addGroupHeader(m_curve, QStringLiteral("Custom"));

@@ -12,7 +12,7 @@
 
 class QButtonGroup;
 class QComboBox;
-class QMessageBox;
+#include <QMessageBox>
 
 namespace quelto {
 class Preferences;

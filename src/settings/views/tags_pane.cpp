@@ -107,7 +107,7 @@ void TagListView::mouseReleaseEvent(QMouseEvent* event)
     const int pressed = m_pressed;
     m_pressed = -1;
     if (pressed >= 0 && row == pressed && deleteRect(row).contains(event->position().toPoint())) {
-        emit deleteClicked(row);
+        Q_EMIT deleteClicked(row);
     }
 }
 

@@ -9,7 +9,7 @@
 
 #include "settings/views/settings_widgets.h"
 
-class QMessageBox;
+#include <QMessageBox>
 
 namespace quelto::settings::views {
 

@@ -15,6 +15,8 @@
 namespace quelto::playback::views {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 class PlaybackPaneTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -33,7 +35,7 @@ protected:
     static void typeAndReturn(QLineEdit* field, const QString& text)
     {
         field->setText(text);
-        emit field->returnPressed();
+        Q_EMIT field->returnPressed();
     }
     QList<double> storedBands() const
     {
@@ -111,7 +113,7 @@ TEST_F(PlaybackPaneTest, ResetRestoresBandsAndPhoneWithOneAnnouncement)
     EXPECT_EQ(pane.phoneLowField()->text(), QStringLiteral("200"));
     pane.lowField(5)->setText(QStringLiteral("9000"));
     announced = 0;
-    emit static_cast<ui::ActionButton*>(pane.resetButton())->triggered();
+    Q_EMIT static_cast<ui::ActionButton*>(pane.resetButton())->triggered();
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(loadPhoneBand(prefs), (PlaybackBand{300, 4000}));
     EXPECT_EQ(loadSoloBands(prefs), defaultSoloBands());
@@ -133,7 +135,7 @@ TEST_F(PlaybackPaneTest, TargetRowsFollowMatchingAndEachChangeReapplies)
     EXPECT_EQ(applied, 1);
 
     pane.targetPicker()->setCurrentIndex(4);
-    emit pane.targetPicker()->activated(4);
+    Q_EMIT pane.targetPicker()->activated(4);
     EXPECT_EQ(prefs.stringValue(settings::kLoudnessTarget.toString()), QStringLiteral("custom"));
     EXPECT_FALSE(pane.customRow()->isHidden());
     EXPECT_EQ(pane.customTargetField()->text(), QStringLiteral("-14"));

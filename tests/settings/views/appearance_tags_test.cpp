@@ -11,6 +11,8 @@
 namespace quelto::settings::views {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 class FixedColors final : public ui::SystemColorSource {
 public:
     QColor accent() const override { return QColor(0x00, 0x7a, 0xff); }
@@ -110,7 +112,7 @@ TEST_F(TagsPaneTest, CountsConfirmationAndDeletion)
     EXPECT_EQ(trackCountPhrase(0), QStringLiteral("0 tracks"));
     EXPECT_EQ(trackCountPhrase(3), QStringLiteral("3 tracks"));
 
-    tags = {{"a", "  odd, name! ", 1}, {"b", "unused", 0}};
+    tags = {{u"a"_s, u"  odd, name! "_s, 1}, {u"b"_s, u"unused"_s, 0}};
     TagsPane pane(links());
     pane.resize(600, 400);
     pane.show();
@@ -131,10 +133,10 @@ TEST_F(TagsPaneTest, CountsConfirmationAndDeletion)
     EXPECT_EQ(pane.pendingConfirmation()->informativeText(),
               QStringLiteral("This removes it from 0 tracks. Your audio files are not changed."));
     test::pressBoxButton(pane.pendingConfirmation(), QStringLiteral("Delete"));
-    EXPECT_EQ(deleted, QStringList{"b"});
+    EXPECT_EQ(deleted, QStringList{u"b"_s});
 
     // The model republishes: the row goes; the last one leaves the hint.
-    tags = {{"a", "  odd, name! ", 1}};
+    tags = {{u"a"_s, u"  odd, name! "_s, 1}};
     changed();
     EXPECT_EQ(pane.list()->entries().size(), 1u);
     tags.clear();

@@ -10,6 +10,8 @@
 namespace quelto::settings::views {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 class ArtistPaneTest : public test::SettingsPaneTest {
 protected:
     ArtistProfileStore store{prefs};
@@ -46,10 +48,10 @@ TEST_F(ArtistPaneTest, NamesCommitOnEveryKeystrokeAndEnableTheScan)
     EXPECT_FALSE(pane.scanButton()->isEnabled());
     EXPECT_EQ(pane.scanButton()->text(), QStringLiteral("Scan Library for My Tracks"));
     pane.namesField()->setText(QStringLiteral(" Alice ,, bob, ALICE ,Bob "));
-    EXPECT_EQ(store.profile().artistNames, (QStringList{"Alice", "bob"}));
+    EXPECT_EQ(store.profile().artistNames, (QStringList{u"Alice"_s, u"bob"_s}));
     EXPECT_EQ(pane.namesField()->text(), QStringLiteral(" Alice ,, bob, ALICE ,Bob "));
     EXPECT_TRUE(pane.scanButton()->isEnabled());
-    EXPECT_EQ(storedArtistProfile(prefs)->artistNames, (QStringList{"Alice", "bob"}));
+    EXPECT_EQ(storedArtistProfile(prefs)->artistNames, (QStringList{u"Alice"_s, u"bob"_s}));
     pane.namesField()->setText(QStringLiteral(" , ,"));
     EXPECT_FALSE(pane.scanButton()->isEnabled());
 }
@@ -65,7 +67,7 @@ TEST_F(ArtistPaneTest, FieldsCommitTheirProfileValues)
     pane.lufsField()->setText(QStringLiteral("-8"));
     const ArtistProfile saved = *storedArtistProfile(prefs);
     EXPECT_EQ(saved.primaryGenre, QStringLiteral("Progressive House"));
-    EXPECT_EQ(saved.styleTags, (QStringList{"dark", "dark", "Hypnotic"}));
+    EXPECT_EQ(saved.styleTags, (QStringList{u"dark"_s, u"dark"_s, u"Hypnotic"_s}));
     EXPECT_EQ(saved.typicalBpmMin, 120.0);
     EXPECT_EQ(saved.typicalBpmMax, 130.0);
     EXPECT_EQ(saved.masterLufsTarget, -8.0);

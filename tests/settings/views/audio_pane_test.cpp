@@ -9,6 +9,8 @@
 namespace quelto::settings::views {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 using labels::CustomReferenceCurve;
 
 class AudioPaneTest : public test::SettingsPaneTest {
@@ -59,7 +61,7 @@ TEST_F(AudioPaneTest, NothingStoredShowsTheDefaults)
     EXPECT_EQ(pane.strictnessText()->text(),
               QStringLiteral("Default balance between tonal fit, loudness, BPM, and genre."));
     EXPECT_EQ(pane.matchesPicker()->currentText(), QStringLiteral("5"));
-    EXPECT_EQ(rows(pane.matchesPicker()), (QStringList{"3", "4", "5", "6", "7", "8", "9", "10"}));
+    EXPECT_EQ(rows(pane.matchesPicker()), (QStringList{u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s}));
     EXPECT_FALSE(rows(pane.curvePicker()).contains(QStringLiteral("Custom")));
     EXPECT_FALSE(pane.deleteButton()->isVisibleTo(&pane));
     EXPECT_TRUE(prefs.keys().isEmpty());
@@ -67,16 +69,16 @@ TEST_F(AudioPaneTest, NothingStoredShowsTheDefaults)
 
 TEST_F(AudioPaneTest, CustomCurvesFollowTheBuiltInsAndOneCanBeDeleted)
 {
-    curves = {{"id-old", "Old Curve", "[]", std::nullopt, 3, "2025-01-01T00:00:00Z"},
-              {"id-new", "New Curve", "[]", std::nullopt, 3, "2025-02-01T00:00:00Z"}};
+    curves = {{u"id-old"_s, u"Old Curve"_s, u"[]"_s, std::nullopt, 3, u"2025-01-01T00:00:00Z"_s},
+              {u"id-new"_s, u"New Curve"_s, u"[]"_s, std::nullopt, 3, u"2025-02-01T00:00:00Z"_s}};
     AudioPane pane(prefs, links());
     settle();
     EXPECT_EQ(rows(pane.curvePicker()),
-              (QStringList{"Built-in", "Electronic", "Hip-Hop", "Pop/Rock", "Acoustic", "Orchestral",
-                           "Pink Noise (reference)", "Custom", "Old Curve", "New Curve"}));
+              (QStringList{u"Built-in"_s, u"Electronic"_s, u"Hip-Hop"_s, u"Pop/Rock"_s, u"Acoustic"_s, u"Orchestral"_s,
+                           u"Pink Noise (reference)"_s, u"Custom"_s, u"Old Curve"_s, u"New Curve"_s}));
     const int index = pane.curvePicker()->findText(QStringLiteral("New Curve"));
     pane.curvePicker()->setCurrentIndex(index);
-    emit pane.curvePicker()->activated(index);
+    Q_EMIT pane.curvePicker()->activated(index);
     EXPECT_EQ(prefs.stringValue(kFrequencyReferenceCurve.toString()), QStringLiteral("custom:id-new"));
     EXPECT_TRUE(pane.deleteButton()->isVisibleTo(&pane));
     EXPECT_EQ(pane.deleteButton()->text(), QStringLiteral("Delete 'New Curve'…"));
@@ -95,7 +97,7 @@ TEST_F(AudioPaneTest, CustomCurvesFollowTheBuiltInsAndOneCanBeDeleted)
 
 TEST_F(AudioPaneTest, CancelKeepsTheCurve)
 {
-    curves = {{"id-1", "Mine", "[]", std::nullopt, 3, "2025-01-01T00:00:00Z"}};
+    curves = {{u"id-1"_s, u"Mine"_s, u"[]"_s, std::nullopt, 3, u"2025-01-01T00:00:00Z"_s}};
     prefs.setValue(kFrequencyReferenceCurve.toString(), QStringLiteral("custom:id-1"));
     AudioPane pane(prefs, links());
     settle();
@@ -128,7 +130,7 @@ TEST_F(AudioPaneTest, UnmatchedStoredValuesSelectNothingAndStayStored)
     EXPECT_EQ(pane.strictnessText()->text(),
               QStringLiteral("Shows more label matches and is more forgiving on tonal differences."));
     const int seven = pane.matchesPicker()->findText(QStringLiteral("7"));
-    emit pane.matchesPicker()->activated(seven);
+    Q_EMIT pane.matchesPicker()->activated(seven);
     EXPECT_EQ(prefs.intValue(kLabelMatchesShown.toString()), 7);
 }
 

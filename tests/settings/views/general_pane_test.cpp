@@ -8,6 +8,8 @@
 namespace quelto::settings::views {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 class GeneralPaneTest : public test::SettingsPaneTest {
 protected:
     std::vector<WatchedFolderRow> folders;
@@ -54,7 +56,7 @@ TEST_F(GeneralPaneTest, FirstLaunchShowsDefaultsAndWritesNoKey)
         for (int i = 0; i < pane.minimumDurationPicker()->count(); ++i) {
             rows.append(pane.minimumDurationPicker()->itemText(i));
         }
-        EXPECT_EQ(rows, (QStringList{"60 seconds", "30 seconds", "Off"}));
+        EXPECT_EQ(rows, (QStringList{u"60 seconds"_s, u"30 seconds"_s, u"Off"_s}));
     }
     EXPECT_TRUE(prefs.keys().isEmpty());
 }
@@ -72,7 +74,7 @@ TEST_F(GeneralPaneTest, UserChangesWriteTheirKeys)
     };
     for (const Pick& pick : {Pick{2, "off"}, Pick{1, "30"}, Pick{0, "60"}}) {
         pane.minimumDurationPicker()->setCurrentIndex(pick.index);
-        emit pane.minimumDurationPicker()->activated(pick.index);
+        Q_EMIT pane.minimumDurationPicker()->activated(pick.index);
         EXPECT_EQ(prefs.stringValue(kImportMinimumDuration.toString()), QString::fromLatin1(pick.raw));
     }
 }
@@ -95,7 +97,7 @@ TEST_F(GeneralPaneTest, NoFoldersYet)
 {
     GeneralPane pane(prefs, links());
     WatchedFoldersSection* section = pane.foldersSection();
-    EXPECT_EQ(texts(section, QStringLiteral("noFolders")), QStringList{"No folders yet."});
+    EXPECT_EQ(texts(section, QStringLiteral("noFolders")), QStringList{u"No folders yet."_s});
     EXPECT_TRUE(section->addButton()->isEnabled());
     EXPECT_FALSE(section->findButton()->isEnabled());
     EXPECT_EQ(separatorsIn(section->listWidget()), 0);
@@ -103,13 +105,13 @@ TEST_F(GeneralPaneTest, NoFoldersYet)
 
 TEST_F(GeneralPaneTest, FolderRowsWithSeparatorsOnlyBetweenThem)
 {
-    folders = {{"1", "/media/disk/Samples/Loops/", "Today 09:05", true},
-               {"2", "/home/me/Music", "3 Mar 2025 18:40", false}};
+    folders = {{u"1"_s, u"/media/disk/Samples/Loops/"_s, u"Today 09:05"_s, true},
+               {u"2"_s, u"/home/me/Music"_s, u"3 Mar 2025 18:40"_s, false}};
     GeneralPane pane(prefs, links());
     WatchedFoldersSection* section = pane.foldersSection();
-    EXPECT_EQ(texts(section, QStringLiteral("folderName")), (QStringList{"Loops", "Music"}));
+    EXPECT_EQ(texts(section, QStringLiteral("folderName")), (QStringList{u"Loops"_s, u"Music"_s}));
     EXPECT_EQ(texts(section, QStringLiteral("folderLastScan")),
-              (QStringList{"Today 09:05", "3 Mar 2025 18:40"}));
+              (QStringList{u"Today 09:05"_s, u"3 Mar 2025 18:40"_s}));
     EXPECT_EQ(separatorsIn(section->listWidget()), 1);
     const QList<QLabel*> warnings = section->findChildren<QLabel*>(QStringLiteral("folderWarning"));
     ASSERT_EQ(warnings.size(), 1);
@@ -121,7 +123,7 @@ TEST_F(GeneralPaneTest, FolderRowsWithSeparatorsOnlyBetweenThem)
 
 TEST_F(GeneralPaneTest, FindingNewFilesDisablesBoth)
 {
-    folders = {{"1", "/music/Loops", "Not scanned yet", true}};
+    folders = {{u"1"_s, u"/music/Loops"_s, u"Not scanned yet"_s, true}};
     GeneralPane pane(prefs, links());
     WatchedFoldersSection* section = pane.foldersSection();
     section->findButton()->click();
@@ -139,7 +141,7 @@ TEST_F(GeneralPaneTest, FindingNewFilesDisablesBoth)
 
 TEST_F(GeneralPaneTest, StopWatchingAsksFirstAndCancelKeepsTheFolder)
 {
-    folders = {{"7", "/music/Loops", "Not scanned yet", true}};
+    folders = {{u"7"_s, u"/music/Loops"_s, u"Not scanned yet"_s, true}};
     GeneralPane pane(prefs, links());
     WatchedFoldersSection* section = pane.foldersSection();
     const auto pressRemove = [section] {
@@ -159,7 +161,7 @@ TEST_F(GeneralPaneTest, StopWatchingAsksFirstAndCancelKeepsTheFolder)
     EXPECT_TRUE(removed.isEmpty());
     pressRemove();
     test::pressBoxButton(section->pendingConfirmation(), QStringLiteral("Stop Watching"));
-    EXPECT_EQ(removed, QStringList{"7"});
+    EXPECT_EQ(removed, QStringList{u"7"_s});
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 namespace quelto::settings::views {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 class SettingsViewTest : public test::SettingsPaneTest {
 protected:
     QList<int> built;
@@ -50,8 +52,8 @@ TEST_F(SettingsViewTest, EightRowsInOrderAndFixedSize)
     for (SettingsSidebarRow* r : view.sidebarRows()) {
         titles.append(r->text());
     }
-    EXPECT_EQ(titles, (QStringList{"General", "Audio", "Playback", "Artist", "Tags", "Appearance",
-                                   "Data", "Diagnostics"}));
+    EXPECT_EQ(titles, (QStringList{u"General"_s, u"Audio"_s, u"Playback"_s, u"Artist"_s, u"Tags"_s, u"Appearance"_s,
+                                   u"Data"_s, u"Diagnostics"_s}));
     EXPECT_EQ(view.size(), QSize(680, 520));
     EXPECT_EQ(view.findChild<QScrollArea*>(QStringLiteral("settingsSidebar"))->width(), 168);
 }
