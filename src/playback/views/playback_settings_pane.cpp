@@ -163,7 +163,14 @@ PlaybackSettingsPane::PlaybackSettingsPane(Preferences& preferences, PlaybackPan
     connect(reset, &ui::ActionButton::triggered, this, &PlaybackSettingsPane::resetToDefaults);
 }
 
-PlaybackSettingsPane::~PlaybackSettingsPane() = default;
+PlaybackSettingsPane::~PlaybackSettingsPane()
+{
+    // Destroyed while on show (the window goes with the application): the pane disappears
+    // without a hide event of its own.
+    if (isVisible()) {
+        saveBands();
+    }
+}
 
 QLineEdit* PlaybackSettingsPane::edgeField(const QString& name)
 {
