@@ -5,7 +5,6 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -15,6 +14,7 @@
 #include "platform/preferences.h"
 #include "settings/keys.h"
 #include "ui/pointing_hand_cursor.h"
+#include "ui/views/confirmation_alert.h"
 
 namespace quelto::settings::views {
 
@@ -261,16 +261,17 @@ void AudioPane::confirmDelete()
     if (m_confirm || !selected) {
         return;
     }
-    const QString title = QStringLiteral("Delete '%1'?").arg(selected->name);
-    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral(
-        "Tracks using this curve as a reference will fall back to the default. This cannot be undone."));
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    connect(remove, &QAbstractButton::clicked, this, &AudioPane::deleteSelectedCustomCurve);
+    QMessageBox* box = ui::openConfirmation(
+        window(),
+        {QStringLiteral("Delete '%1'?").arg(selected->name),
+         QStringLiteral("Tracks using this curve as a reference will fall back to the default. "
+                        "This cannot be undone."),
+         QStringLiteral("Delete"), QStringLiteral("Cancel")},
+        [pane = QPointer<AudioPane>(this)] {
+            if (pane) {
+                pane->deleteSelectedCustomCurve();
+            }
+        });
     // A reload while the dialog is open may take the curve away: the title then names none.
     const auto retitle = [this, box] {
         const std::optional<labels::CustomReferenceCurve> now = selectedCustomCurve();
@@ -282,7 +283,6 @@ void AudioPane::confirmDelete()
     m_confirm = box;
     connect(m_curve->model(), &QAbstractItemModel::modelReset, box, retitle);
     connect(m_curve->model(), &QAbstractItemModel::rowsRemoved, box, retitle);
-    box->open();
 }
 
 void AudioPane::deleteSelectedCustomCurve()

@@ -3,10 +3,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 
 #include "ui/painting.h"
 #include "ui/theme_environment.h"
+#include "ui/views/confirmation_alert.h"
 
 namespace quelto::settings::views {
 
@@ -147,23 +147,18 @@ void TagsPane::confirmDelete(int row)
         return;
     }
     const TagListEntry tag = m_list->entries()[static_cast<size_t>(row)];
-    const QString title = QStringLiteral("Delete %1?").arg(tag.name);
-    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral("This removes it from %1. Your audio files are not changed.")
-                                .arg(trackCountPhrase(tag.trackCount)));
-    box->setWindowModality(Qt::WindowModal);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     // The deletion belongs to the library model and runs on when the pane goes.
-    connect(remove, &QAbstractButton::clicked, box, [deleteTag = m_links.deleteTag, id = tag.id] {
-        if (deleteTag) {
-            deleteTag(id);
-        }
-    });
-    m_confirm = box;
-    box->open();
+    m_confirm = ui::openConfirmation(
+        window(),
+        {QStringLiteral("Delete %1?").arg(tag.name),
+         QStringLiteral("This removes it from %1. Your audio files are not changed.")
+             .arg(trackCountPhrase(tag.trackCount)),
+         QStringLiteral("Delete"), QStringLiteral("Cancel")},
+        [deleteTag = m_links.deleteTag, id = tag.id] {
+            if (deleteTag) {
+                deleteTag(id);
+            }
+        });
 }
 
 }  // namespace quelto::settings::views

@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ui/symbols.h"
+#include "ui/views/confirmation_alert.h"
 #include "ui/theme_environment.h"
 
 namespace quelto::settings::views {
@@ -139,22 +139,17 @@ void WatchedFoldersSection::confirmRemoval(const WatchedFolderRow& folder)
         return;
     }
     const QString title = QStringLiteral("Stop watching \"%1\"?").arg(watchedFolderName(folder.displayPath));
-    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral(
-        "Tracks already in your library will stay. Your audio files on disk are never changed."));
-    box->setWindowModality(Qt::WindowModal);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton* stop = box->addButton(QStringLiteral("Stop Watching"), QMessageBox::DestructiveRole);
     // The removal belongs to the library model: it runs on even when the pane goes.
-    connect(stop, &QAbstractButton::clicked, box, [remove = m_links.remove, id = folder.id] {
-        if (remove) {
-            remove(id);
-        }
-    });
-    m_confirm = box;
-    box->open();
+    m_confirm = ui::openConfirmation(
+        window(),
+        {title,
+         QStringLiteral("Tracks already in your library will stay. Your audio files on disk are never changed."),
+         QStringLiteral("Stop Watching"), QStringLiteral("Cancel")},
+        [remove = m_links.remove, id = folder.id] {
+            if (remove) {
+                remove(id);
+            }
+        });
 }
 
 }  // namespace quelto::settings::views

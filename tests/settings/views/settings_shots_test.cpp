@@ -21,16 +21,10 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class ShotColors final : public ui::SystemColorSource {
-public:
-    QColor accent() const override { return QColor(0x00, 0x7a, 0xff); }
-    QColor selection() const override { return QColor(0x6f, 0xb4, 0xff); }
-    ui::theme::Appearance appearance() const override { return ui::theme::Appearance::Dark; }
-};
 
 class SettingsShots : public test::SettingsPaneTest {
 protected:
-    ShotColors colors;
+    test::FixedSystemColors colors;
     void TearDown() override
     {
         test::SettingsPaneTest::TearDown();

@@ -9,6 +9,7 @@
 
 #include "platform/preferences.h"
 #include "ui/symbols.h"
+#include "ui/system_colors.h"
 #include "ui/theme_environment.h"
 
 namespace quelto::settings::views::test {
@@ -34,6 +35,14 @@ protected:
         }
         ui::setApplicationScheme(ui::theme::nocturne());
     }
+};
+
+// Fixed desktop colours for a theme manager under test.
+class FixedSystemColors final : public ui::SystemColorSource {
+public:
+    QColor accent() const override { return QColor(0x00, 0x7a, 0xff); }
+    QColor selection() const override { return QColor(0x6f, 0xb4, 0xff); }
+    ui::theme::Appearance appearance() const override { return ui::theme::Appearance::Dark; }
 };
 
 // Presses the button of an open message box that carries `title`.
