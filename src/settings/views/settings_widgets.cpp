@@ -120,7 +120,9 @@ SettingsRow::SettingsRow(QWidget* leading, QWidget* trailing, QWidget* parent) :
     if (trailing) {
         layout->addWidget(trailing, 0, Qt::AlignVCenter);
     }
-    setMinimumHeight(kRowMinHeight);
+    // At least 38 high with the padding; taller parts grow the row. (A minimum height set on
+    // the widget would override the layout's and squeeze taller parts inside a scroll area.)
+    layout->addStrut(kRowMinHeight - 24);
 }
 
 RowSeparator::RowSeparator(QWidget* parent) : QWidget(parent)
