@@ -27,6 +27,7 @@
 #include "playback/ffmpeg_audio_backend.h"
 #include "playback/playback_library.h"
 #include "playback/playback_service.h"
+#include "settings/artist_profile.h"
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
 
@@ -48,6 +49,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_preferences = std::make_unique<Preferences>(m_options.settingsFile);
     m_crashReporter = std::make_unique<CrashReporter>(*m_preferences, m_options.crashReporting);
     m_bus = std::make_unique<NotificationBus>();
+    m_artistProfile = std::make_unique<settings::ArtistProfileStore>(*m_preferences);
     // The state objects, in the order the start declares them: the database bootstrap, the
     // library model with the label and submission stores and the import session, the update
     // controller, then the player.

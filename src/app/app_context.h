@@ -25,6 +25,10 @@ class ImportSessionStore;
 class MetadataReader;
 }  // namespace quelto::import
 
+namespace quelto::settings {
+class ArtistProfileStore;
+}  // namespace quelto::settings
+
 namespace quelto::labels {
 class LabelsViewModel;
 class SpectrumCache;
@@ -117,6 +121,8 @@ public:
     // The one player; it plays through the default audio output.
     playback::PlaybackService& playback() { return *m_playback; }
     LaunchSequence& launch() { return *m_launch; }
+    // The one artist profile of the process, loaded once from the settings.
+    settings::ArtistProfileStore& artistProfile() { return *m_artistProfile; }
 
     // How long quitting waits for a cancelled import to stop; the rest of the shutdown fits
     // in what is left of two seconds.
@@ -149,6 +155,7 @@ private:
     std::unique_ptr<UpdaterController> m_updater;
     std::unique_ptr<playback::PlaybackService> m_playback;
     std::unique_ptr<LaunchSequence> m_launch;
+    std::unique_ptr<settings::ArtistProfileStore> m_artistProfile;
     bool m_started = false;
 };
 

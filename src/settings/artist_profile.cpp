@@ -212,6 +212,11 @@ void ArtistProfileStore::save()
 
 int ArtistProfileStore::applyToLibrary(ArtistProfile profile, storage::DatabasePool& pool)
 {
+    return tryApplyToLibrary(std::move(profile), pool).value_or(0);
+}
+
+std::optional<int> ArtistProfileStore::tryApplyToLibrary(ArtistProfile profile, storage::DatabasePool& pool)
+{
     const QSet<QString> names = foldedProfileNames(profile);
     if (names.isEmpty()) {
         return 0;
@@ -222,7 +227,7 @@ int ArtistProfileStore::applyToLibrary(ArtistProfile profile, storage::DatabaseP
     if (!count) {
         Logger::imports().error(
             QStringLiteral("ArtistProfile: apply to library failed: %1").arg(count.error().description()));
-        return 0;
+        return std::nullopt;
     }
     Logger::imports().info(QStringLiteral("ArtistProfile: apply to library flagged %1 tracks as own work").arg(*count));
     return *count;

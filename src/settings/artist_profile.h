@@ -83,6 +83,9 @@ public:
     // Blocks on the pool's writer: pass a copy of profile() taken on the GUI thread and run the
     // call off it (the pool's writeAsync, say).
     static int applyToLibrary(ArtistProfile profile, storage::DatabasePool& pool);
+    // The same, with a failed write (logged, rolled back) given as nothing rather than 0, so
+    // that the pane never reports a failure as "no match".
+    static std::optional<int> tryApplyToLibrary(ArtistProfile profile, storage::DatabasePool& pool);
 
 Q_SIGNALS:
     void profileChanged();

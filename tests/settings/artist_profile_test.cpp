@@ -218,6 +218,9 @@ TEST_F(ArtistProfileScanTest, FailureRollsEverythingBack)
     EXPECT_EQ(queryInt("SELECT count(*) FROM tracks WHERE is_own_work = 1"), 1);  // t5 only
     EXPECT_EQ(log.messages(QStringLiteral("imports"), QStringLiteral("ArtistProfile: apply to library failed: ")).size(),
               1);
+    // The pane's form tells the failure from "nothing matched".
+    EXPECT_EQ(ArtistProfileStore::tryApplyToLibrary(m_profile, pool()), std::nullopt);
+    EXPECT_EQ(ArtistProfileStore::tryApplyToLibrary(ArtistProfile::empty(), pool()), std::optional<int>(0));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/placeholder_view.h"
+#include "app/views/settings_screen.h"
 #include "app/views/shell_texts.h"
 #include "import/views/import_progress_sheet.h"
 #include "submissions/views/submissions_tab.h"
@@ -187,6 +188,12 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
         };
     }
 
+    if (!m_screens.settings) {
+        m_screens.settings = [this, &context](QWidget* parent) {
+            return makeSettingsScreen(context, *m_themeManager, parent);
+        };
+    }
+
     MainWindow::Services services{
         context.bootstrap(), context.bus(),         context.models(), context.playback(),
         context.updater(),   context.preferences(), context.launch(),
@@ -253,7 +260,7 @@ void AppShell::openSettings()
         m_settings = new AuxiliaryWindow(
             texts::kSettingsWindow.toString(),
             contentOrStandIn(m_screens.settings, u"gear"_s, texts::kSettingsWindow.toString()),
-            QSize(640, 440), QSize(760, 560), m_mainWindow.get());
+            QSize(680, 520), QSize(680, 520), m_mainWindow.get());
     }
     m_settings->present();
 }

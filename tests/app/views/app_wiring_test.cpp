@@ -45,6 +45,13 @@
 #include "watch/watch_texts.h"
 #include "watch/watch_test_support.h"
 #include "watch/watched_folder_service.h"
+#include "app/app_notifications.h"
+#include "playback/views/playback_settings_pane.h"
+#include "settings/keys.h"
+#include "settings/views/general_pane.h"
+#include "settings/views/settings_view.h"
+#include "settings/views/tags_pane.h"
+#include <QLineEdit>
 
 namespace quelto::app {
 namespace {
@@ -522,6 +529,52 @@ TEST_F(AppWiringTest, OneSelectedTrackOpensTheInspector)
     view->closeButton()->click();
     EXPECT_TRUE(content()->state().librarySelection().isEmpty());
     EXPECT_FALSE(slot->isVisible());
+}
+
+}  // namespace
+}  // namespace quelto::app
+
+namespace quelto::app {
+namespace {
+
+// Edit › Settings… opens the Settings window; its Playback row shows the Playback pane, whose
+// saved ranges reach the player's settings and are announced.
+TEST_F(AppWiringTest, SettingsWindowOpensOnItsPanes)
+{
+    launch();
+    shell->openSettings();
+    settings::views::SettingsView* view = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = widget->findChild<settings::views::SettingsView*>()) {
+            view = found;
+        }
+    }
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->window()->size(), QSize(680, 520));
+    EXPECT_NE(qobject_cast<settings::views::GeneralPane*>(view->currentPane()), nullptr);
+
+    int announced = 0;
+    context->bus().observe(note::kPlaybackBandsChanged, view,
+                           [&announced](const UserInfo&) { ++announced; });
+    for (settings::views::SettingsSidebarRow* row : view->sidebarRows()) {
+        if (row->text() == QStringLiteral("Playback")) {
+            row->click();
+        }
+    }
+    auto* playback = qobject_cast<playback::views::PlaybackSettingsPane*>(view->currentPane());
+    ASSERT_NE(playback, nullptr);
+    playback->lowField(0)->setText(QStringLiteral("40"));
+    Q_EMIT playback->lowField(0)->returnPressed();
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(playback::loadSoloBands(context->preferences()).front().low, 40.0);
+    EXPECT_EQ(context->preferences().intValue(settings::kSelectedTab.toString()), 7);
+
+    for (settings::views::SettingsSidebarRow* row : view->sidebarRows()) {
+        if (row->text() == QStringLiteral("Tags")) {
+            row->click();
+        }
+    }
+    EXPECT_NE(qobject_cast<settings::views::TagsPane*>(view->currentPane()), nullptr);
 }
 
 }  // namespace

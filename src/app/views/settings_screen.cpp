@@ -1,0 +1,175 @@
+#include "app/views/settings_screen.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QDateTime>
+#include <QtConcurrent>
+
+#include "app/app_context.h"
+#include "app/app_notifications.h"
+#include "app/library_shell_models.h"
+#include "app/views/import_panels.h"
+#include "labels/reference_curve_store.h"
+#include "library/library_view_model.h"
+#include "library/tag_counts.h"
+#include "playback/playback_service.h"
+#include "playback/views/playback_settings_pane.h"
+#include "settings/artist_profile.h"
+#include "settings/views/appearance_pane.h"
+#include "settings/views/artist_pane.h"
+#include "settings/views/audio_pane.h"
+#include "settings/views/general_pane.h"
+#include "settings/views/settings_view.h"
+#include "settings/views/tags_pane.h"
+#include "storage/database_manager.h"
+#include "watch/watch_folder_logic.h"
+
+namespace quelto::app {
+
+namespace {
+
+using namespace settings::views;
+
+// Starts a model operation that runs to its end on its own; the model is its context.
+void start(QCoro::Task<> task, QObject* context)
+{
+    QCoro::connect(std::move(task), context, [] {});
+}
+
+WatchedFoldersLinks folderLinks(AppContext& context)
+{
+    LibraryShellModels& shell = context.library();
+    WatchedFoldersLinks links;
+    links.folders = [&shell] {
+        std::vector<WatchedFolderRow> rows;
+        library::LibraryViewModel* model = shell.library();
+        if (!model) {
+            return rows;
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const watch::WatchedFolderItem& item : model->watchedFolders()) {
+            rows.push_back({item.id.value, item.displayPath,
+                            watch::WatchFolderLogic::lastScanLabel(item.lastScannedAt, now), item.available});
+        }
+        return rows;
+    };
+    links.isFindingNewFiles = [&shell] { return shell.isFindingNewFiles(); };
+    links.load = [&shell] { (void)shell.loadWatchedFolders(); };
+    links.choose = [&shell](QWidget* parent) { chooseWatchedFolder(parent, shell); };
+    links.rescan = [&shell] { (void)shell.rescanWatchedFolders(true); };
+    links.remove = [&shell](const QString& id) {
+        if (library::LibraryViewModel* model = shell.library()) {
+            start(model->removeWatchedFolder(id), model);
+        }
+    };
+    links.observe = [&shell](QObject* receiver, std::function<void()> onChange) {
+        QObject::connect(&shell, &ShellModels::watchStateChanged, receiver, std::move(onChange));
+    };
+    return links;
+}
+
+TagsPaneLinks tagLinks(AppContext& context)
+{
+    LibraryShellModels& shell = context.library();
+    TagsPaneLinks links;
+    links.tags = [&shell] {
+        std::vector<TagListEntry> entries;
+        library::LibraryViewModel* model = shell.library();
+        if (!model) {
+            return entries;
+        }
+        const QHash<QString, qint64> counts = library::trackCountsByTag(model->trackTagMap());
+        entries.reserve(model->allTags().size());
+        for (const storage::Tag& tag : model->allTags()) {
+            entries.push_back({tag.id.value, tag.name, counts.value(tag.id.value)});
+        }
+        return entries;
+    };
+    links.deleteTag = [&shell](const QString& id) {
+        if (library::LibraryViewModel* model = shell.library()) {
+            start(model->deleteTag(id), model);
+        }
+    };
+    links.observe = [&shell](QObject* receiver, std::function<void()> onChange) {
+        if (library::LibraryViewModel* model = shell.library()) {
+            QObject::connect(model, &library::LibraryViewModel::tagsChanged, receiver, std::move(onChange));
+        }
+    };
+    return links;
+}
+
+AudioPaneLinks audioLinks(AppContext& context)
+{
+    auto store = std::make_shared<labels::ReferenceCurveStore>(context.database(), context.preferences());
+    NotificationBus& bus = context.bus();
+    AudioPaneLinks links;
+    links.fetchCurves = [store] {
+        return QtConcurrent::run([store] {
+            Result<QList<labels::CustomReferenceCurve>> curves = store->fetchCustomCurves();
+            return curves ? *curves : QList<labels::CustomReferenceCurve>{};
+        });
+    };
+    links.deleteCurve = [store](const QString& id) {
+        return QtConcurrent::run([store, id] { (void)store->deleteCustomCurve(id); });
+    };
+    links.postCurveChanged = [&bus] { bus.post(note::kCustomCurveChanged); };
+    links.observeCurveChanged = [&bus](QObject* receiver, std::function<void()> onChange) {
+        bus.observe(note::kCustomCurveChanged, receiver,
+                    [onChange = std::move(onChange)](const UserInfo&) { onChange(); });
+    };
+    links.workContext = &bus;
+    return links;
+}
+
+ArtistPaneLinks artistLinks(AppContext& context)
+{
+    storage::DatabaseManager& database = context.database();
+    NotificationBus& bus = context.bus();
+    ArtistPaneLinks links;
+    links.store = &context.artistProfile();
+    links.scan = [&database](settings::ArtistProfile profile) {
+        std::shared_ptr<storage::DatabasePool> pool = database.pool();
+        if (!pool) {
+            return QtFuture::makeReadyFuture(std::optional<int>());
+        }
+        return QtConcurrent::run([pool, profile = std::move(profile)] {
+            return settings::ArtistProfileStore::tryApplyToLibrary(profile, *pool);
+        });
+    };
+    links.postResetLibrary = [&bus] { bus.post(note::kResetLibrary); };
+    return links;
+}
+
+}  // namespace
+
+QWidget* makeSettingsScreen(AppContext& context, ui::ThemeManager& themes, QWidget* parent)
+{
+    Preferences& preferences = context.preferences();
+    const auto panes = [&context, &themes, &preferences](int paneId) -> QWidget* {
+        switch (paneId) {
+        case 0:
+            return new GeneralPane(preferences, folderLinks(context));
+        case 1:
+            return new AudioPane(preferences, audioLinks(context));
+        case 2:
+            return new ArtistPane(artistLinks(context));
+        case 3:
+            return new AppearancePane(preferences, themes);
+        case 7: {
+            playback::PlaybackService& player = context.playback();
+            NotificationBus& bus = context.bus();
+            return new playback::views::PlaybackSettingsPane(
+                preferences, {[&player] { player.applyLoudnessMatching(); },
+                              [&bus] { bus.post(note::kPlaybackBandsChanged); }});
+        }
+        case 8:
+            return new TagsPane(tagLinks(context));
+        default:
+            // Data (5) and Diagnostics (6) come with the data management work.
+            return nullptr;
+        }
+    };
+    return new SettingsView(preferences, panes, parent);
+}
+
+}  // namespace quelto::app

@@ -1,0 +1,302 @@
+#include "settings/views/settings_widgets.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "ui/painting.h"
+#include "ui/pointing_hand_cursor.h"
+#include "ui/theme_environment.h"
+
+namespace quelto::settings::views {
+
+using ui::schemeFor;
+namespace theme = ui::theme;
+
+namespace {
+
+constexpr int kCardRadius = 10;
+constexpr int kRowMinHeight = 38;
+
+// The card of a section: rounded fill and border; the content's own corners stay inside it.
+class SectionCard final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const theme::Scheme& s = *schemeFor(this);
+        ui::painting::roundedBox(painter, QRectF(rect()), kCardRadius, s.bgSurface, s.borderDefault);
+    }
+};
+
+}  // namespace
+
+ThemedLabel::ThemedLabel(const QString& text, const QFont& font, ColorToken color, QWidget* parent)
+    : QLabel(parent), m_color(color)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(font);
+    applyColor();
+}
+
+void ThemedLabel::setColorToken(ColorToken color)
+{
+    m_color = color;
+    applyColor();
+}
+
+bool ThemedLabel::applyColor()
+{
+    const QColor wanted = (*schemeFor(this)).*m_color;
+    if (palette().color(QPalette::WindowText) == wanted) {
+        return false;
+    }
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, wanted);
+    p.setColor(QPalette::Text, wanted);
+    setPalette(p);
+    return true;
+}
+
+void ThemedLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) {
+        applyColor();
+    }
+}
+
+void ThemedLabel::paintEvent(QPaintEvent* event)
+{
+    // A scheme published without a palette change (a gallery, a test) is picked up here.
+    applyColor();
+    QLabel::paintEvent(event);
+}
+
+SettingsSection::SettingsSection(const QString& title, const std::optional<QString>& footer,
+                                 QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* heading = new ThemedLabel(title, theme::font13Semibold(), &theme::Scheme::textPrimary);
+    heading->setObjectName(QStringLiteral("sectionTitle"));
+    layout->addWidget(heading);
+    m_card = new SectionCard(this);
+    m_card->setObjectName(QStringLiteral("sectionCard"));
+    m_content = new QVBoxLayout(m_card);
+    m_content->setContentsMargins(1, 1, 1, 1);  // the border stays uncovered
+    m_content->setSpacing(0);
+    layout->addWidget(m_card);
+    if (footer) {
+        auto* text = new ThemedLabel(*footer, theme::font12(), &theme::Scheme::textTertiary);
+        text->setObjectName(QStringLiteral("sectionFooter"));
+        text->setWordWrap(true);
+        text->setContentsMargins(2, 0, 2, 0);
+        text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        layout->addWidget(text);
+    }
+}
+
+void SettingsSection::addContent(QWidget* widget) { m_content->addWidget(widget); }
+
+SettingsRow::SettingsRow(QWidget* leading, QWidget* trailing, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(0);
+    if (leading) {
+        layout->addWidget(leading, 0, Qt::AlignVCenter);
+    }
+    layout->addStretch(1);
+    if (trailing) {
+        layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+    // At least 38 high with the padding; taller parts grow the row. (A minimum height set on
+    // the widget would override the layout's and squeeze taller parts inside a scroll area.)
+    layout->addStrut(kRowMinHeight - 24);
+}
+
+RowSeparator::RowSeparator(QWidget* parent) : QWidget(parent)
+{
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void RowSeparator::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), theme::withOpacity(schemeFor(this)->borderDefault, 0.6));
+}
+
+SettingsPage::SettingsPage(QWidget* parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* inner = new QWidget;
+    inner->setAutoFillBackground(false);
+    m_column = new QVBoxLayout(inner);
+    m_column->setContentsMargins(24, 24, 24, 24);
+    m_column->setSpacing(20);
+    m_column->addStretch(1);
+    setWidget(inner);
+    viewport()->setAutoFillBackground(false);
+}
+
+void SettingsPage::addSection(QWidget* section)
+{
+    m_column->insertWidget(m_column->count() - 1, section);
+}
+
+void SettingsPage::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), schemeFor(this)->bgCanvas);
+    painter.end();
+    QScrollArea::paintEvent(event);
+}
+
+SettingsSwitch::SettingsSwitch(const QString& accessibleName, QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setAccessibleName(accessibleName);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ui::addPointingHandCursor(this);
+}
+
+QSize SettingsSwitch::sizeHint() const { return {32, 18}; }
+
+void SettingsSwitch::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const theme::Scheme& s = *schemeFor(this);
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool on = isChecked();
+    ui::painting::roundedBox(painter, track, track.height() / 2.0, on ? s.accent : s.bgSurface2,
+                             on ? std::optional<QColor>() : std::optional<QColor>(s.borderStrong));
+    const qreal knob = track.height() - 4;
+    const qreal x = on ? track.right() - 2 - knob : track.left() + 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(Qt::white));
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(theme::withOpacity(s.accent, 0.5), 2));
+        painter.drawRoundedRect(track, track.height() / 2.0, track.height() / 2.0);
+    }
+    if (!isEnabled()) {
+        painter.fillRect(rect(), theme::withOpacity(s.bgCanvas, 0.5));
+    }
+}
+
+PlainButton::PlainButton(const QString& title, const QFont& font, ColorToken color, QWidget* parent)
+    : QAbstractButton(parent), m_font(font), m_color(color)
+{
+    setText(title);
+    setFont(font);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ui::addPointingHandCursor(this);
+}
+
+QSize PlainButton::sizeHint() const
+{
+    return {ui::painting::textWidth(m_font, text()), QFontMetrics(m_font).height()};
+}
+
+void PlainButton::setColorToken(ColorToken color)
+{
+    m_color = color;
+    update();
+}
+
+void PlainButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setOpacity(isEnabled() ? 1.0 : 0.5);
+    painter.setFont(m_font);
+    painter.setPen((*schemeFor(this)).*m_color);
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+}
+
+SegmentButton::SegmentButton(const QString& title, QWidget* parent) : QAbstractButton(parent)
+{
+    setText(title);
+    setCheckable(true);
+    setFont(theme::font12());
+    ui::addPointingHandCursor(this);
+}
+
+QSize SegmentButton::sizeHint() const
+{
+    return {ui::painting::textWidth(font(), text()) + 28, 24};
+}
+
+void SegmentButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const theme::Scheme& s = *schemeFor(this);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    ui::painting::roundedBox(painter, box, 5, isChecked() ? s.accent : s.bgSurface2, s.borderDefault);
+    painter.setPen(isChecked() ? s.textOnAccent : s.textPrimary);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+QWidget* twoLineStack(QWidget* first, QWidget* second, QWidget* extra)
+{
+    auto* stack = new QWidget;
+    auto* layout = new QVBoxLayout(stack);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    if (extra) {
+        layout->addWidget(extra);
+    }
+    return stack;
+}
+
+ThemedLabel* rowLabel(const QString& text)
+{
+    return new ThemedLabel(text, theme::font13(), &theme::Scheme::textPrimary);
+}
+
+VerticalRule::VerticalRule(QWidget* parent) : QWidget(parent)
+{
+    setFixedWidth(1);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+}
+
+void VerticalRule::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), schemeFor(this)->borderDefault);
+}
+
+QWidget* placeholderPane(const QString& title, const QString& line)
+{
+    auto* page = new SettingsPage;
+    auto* section = new SettingsSection(title, std::nullopt);
+    auto* text = new ThemedLabel(line, theme::font13(), &theme::Scheme::textSecondary);
+    text->setWordWrap(true);
+    text->setContentsMargins(16, 16, 16, 16);
+    section->addContent(text);
+    page->addSection(section);
+    return page;
+}
+
+}  // namespace quelto::settings::views

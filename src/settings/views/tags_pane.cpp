@@ -1,0 +1,164 @@
+#include "settings/views/tags_pane.h"
+
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ui/painting.h"
+#include "ui/theme_environment.h"
+#include "ui/views/confirmation_alert.h"
+
+namespace quelto::settings::views {
+
+namespace theme = ui::theme;
+
+QString trackCountPhrase(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 track") : QStringLiteral("%1 tracks").arg(count);
+}
+
+TagListView::TagListView(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TagListView::setEntries(std::vector<TagListEntry> entries)
+{
+    m_entries = std::move(entries);
+    m_pressed = -1;
+    const int rows = static_cast<int>(m_entries.size());
+    setFixedHeight(rows == 0 ? 0 : rows * kRowHeight + (rows - 1));
+    updateGeometry();
+    update();
+}
+
+QSize TagListView::sizeHint() const { return {300, height()}; }
+
+QRect TagListView::deleteRect(int row) const
+{
+    const int width = ui::painting::textWidth(theme::font12(), QStringLiteral("Delete"));
+    return {this->width() - 16 - width, rowTop(row) + (kRowHeight - 20) / 2, width, 20};
+}
+
+int TagListView::rowAt(int y) const
+{
+    const int row = y / (kRowHeight + 1);
+    return row >= 0 && row < static_cast<int>(m_entries.size()) ? row : -1;
+}
+
+void TagListView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const theme::Scheme& s = *ui::schemeFor(this);
+    const QFont& nameFont = theme::font13();
+    const QFont& countFont = theme::font11();
+    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics countMetrics(countFont);
+    const int textHeight = nameMetrics.height() + 2 + countMetrics.height();
+    const int first = std::max(0, rowAt(event->rect().top()));
+    const int size = static_cast<int>(m_entries.size());
+    const QColor rule = theme::withOpacity(s.borderDefault, 0.6);
+    const int deleteWidth = ui::painting::textWidth(theme::font12(), QStringLiteral("Delete"));
+    for (int row = first; row < size; ++row) {
+        const int top = rowTop(row);
+        if (top > event->rect().bottom()) {
+            break;
+        }
+        if (row > 0) {
+            painter.fillRect(QRect(0, top - 1, width(), 1), rule);
+        }
+        const TagListEntry& entry = m_entries[static_cast<size_t>(row)];
+        const int textTop = top + (kRowHeight - textHeight) / 2;
+        const int textWidth = width() - 32 - deleteWidth - 16;
+        painter.setFont(nameFont);
+        painter.setPen(s.textPrimary);
+        painter.drawText(QRect(16, textTop, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         nameMetrics.elidedText(entry.name, Qt::ElideRight, textWidth));
+        painter.setFont(countFont);
+        painter.setPen(s.textTertiary);
+        painter.drawText(QRect(16, textTop + nameMetrics.height() + 2, textWidth, countMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, trackCountPhrase(entry.trackCount));
+        painter.setFont(theme::font12());
+        painter.setPen(s.error);
+        painter.drawText(deleteRect(row), Qt::AlignCenter, QStringLiteral("Delete"));
+    }
+}
+
+void TagListView::mouseMoveEvent(QMouseEvent* event)
+{
+    const int row = rowAt(event->position().toPoint().y());
+    const bool overDelete = row >= 0 && deleteRect(row).contains(event->position().toPoint());
+    setCursor(overDelete ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TagListView::mousePressEvent(QMouseEvent* event)
+{
+    const int row = rowAt(event->position().toPoint().y());
+    m_pressed = event->button() == Qt::LeftButton && row >= 0 &&
+                        deleteRect(row).contains(event->position().toPoint())
+                    ? row
+                    : -1;
+}
+
+void TagListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int row = rowAt(event->position().toPoint().y());
+    const int pressed = m_pressed;
+    m_pressed = -1;
+    if (pressed >= 0 && row == pressed && deleteRect(row).contains(event->position().toPoint())) {
+        Q_EMIT deleteClicked(row);
+    }
+}
+
+void TagListView::leaveEvent(QEvent*) { unsetCursor(); }
+
+TagsPane::TagsPane(TagsPaneLinks links, QWidget* parent) : SettingsPage(parent), m_links(std::move(links))
+{
+    auto* section = new SettingsSection(
+        QStringLiteral("Tags"),
+        QStringLiteral("Delete removes the tag from every track that has it. Your audio files are not changed."));
+    m_empty = new ThemedLabel(QStringLiteral("No tags yet. Add a tag on a track in the Inspector."),
+                              theme::font13(), &theme::Scheme::textSecondary);
+    m_empty->setContentsMargins(16, 16, 16, 16);
+    m_empty->setWordWrap(true);
+    section->addContent(m_empty);
+    m_list = new TagListView;
+    section->addContent(m_list);
+    addSection(section);
+    connect(m_list, &TagListView::deleteClicked, this, &TagsPane::confirmDelete);
+    if (m_links.observe) {
+        m_links.observe(this, [this] { reload(); });
+    }
+    reload();
+}
+
+void TagsPane::reload()
+{
+    std::vector<TagListEntry> entries = m_links.tags ? m_links.tags() : std::vector<TagListEntry>{};
+    m_empty->setVisible(entries.empty());
+    m_list->setVisible(!entries.empty());
+    m_list->setEntries(std::move(entries));
+}
+
+void TagsPane::confirmDelete(int row)
+{
+    if (m_confirm || row < 0 || row >= static_cast<int>(m_list->entries().size())) {
+        return;
+    }
+    const TagListEntry tag = m_list->entries()[static_cast<size_t>(row)];
+    // The deletion belongs to the library model and runs on when the pane goes.
+    m_confirm = ui::openConfirmation(
+        window(),
+        {QStringLiteral("Delete %1?").arg(tag.name),
+         QStringLiteral("This removes it from %1. Your audio files are not changed.")
+             .arg(trackCountPhrase(tag.trackCount)),
+         QStringLiteral("Delete"), QStringLiteral("Cancel")},
+        [deleteTag = m_links.deleteTag, id = tag.id] {
+            if (deleteTag) {
+                deleteTag(id);
+            }
+        });
+}
+
+}  // namespace quelto::settings::views

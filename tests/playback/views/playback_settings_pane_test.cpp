@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/preferences.h"
+#include "playback/views/playback_settings_pane.h"
+#include "settings/keys.h"
+#include "ui/action_button.h"
+#include "ui/theme_environment.h"
+
+namespace quelto::playback::views {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class PlaybackPaneTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Preferences prefs{dir.filePath(QStringLiteral("settings.json"))};
+    int applied = 0;
+    int announced = 0;
+
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+
+    PlaybackPaneLinks links()
+    {
+        return {[this] { ++applied; }, [this] { ++announced; }};
+    }
+
+    static void typeAndReturn(QLineEdit* field, const QString& text)
+    {
+        field->setText(text);
+        Q_EMIT field->returnPressed();
+    }
+    QList<double> storedBands() const
+    {
+        QList<double> out;
+        for (const QVariant& v : prefs.value(settings::kPlaybackSoloBands.toString()).toList()) {
+            out.append(v.toDouble());
+        }
+        return out;
+    }
+};
+
+TEST_F(PlaybackPaneTest, ShowingTheFirstTimeSavesNothing)
+{
+    {
+        PlaybackSettingsPane pane(prefs, links());
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        EXPECT_EQ(pane.lowField(3)->text(), QStringLiteral("320"));
+        EXPECT_EQ(pane.highField(3)->text(), QStringLiteral("1300"));
+        EXPECT_EQ(pane.phoneHighField()->text(), QStringLiteral("4000"));
+        EXPECT_FALSE(prefs.contains(settings::kPlaybackSoloBands.toString()));
+        EXPECT_EQ(announced, 0);
+    }
+    EXPECT_EQ(announced, 1);  // hiding (closing) the pane saves once
+}
+
+TEST_F(PlaybackPaneTest, ReturnCleansStoresAndAnnouncesTheRanges)
+{
+    PlaybackSettingsPane pane(prefs, links());
+    pane.lowField(2)->setText(QStringLiteral("500"));
+    typeAndReturn(pane.highField(2), QStringLiteral("200"));
+    EXPECT_EQ(pane.lowField(2)->text(), QStringLiteral("200"));
+    EXPECT_EQ(pane.highField(2)->text(), QStringLiteral("500"));
+    const QList<double> stored = storedBands();
+    ASSERT_EQ(stored.size(), 12);
+    EXPECT_EQ(stored[4], 200.0);
+    EXPECT_EQ(stored[5], 500.0);
+    EXPECT_EQ(announced, 1);
+
+    struct Case {
+        const char* low;
+        const char* high;
+        const char* shownLow;
+        const char* shownHigh;
+    };
+    for (const Case& c : {Case{"1000", "1000", "1000", "1010"}, Case{"20000", "20000", "19990", "20000"},
+                          Case{"-5", "30000", "0", "20000"}, Case{"abc", "800", "0", "800"}}) {
+        SCOPED_TRACE(c.low);
+        pane.lowField(0)->setText(QString::fromLatin1(c.low));
+        typeAndReturn(pane.highField(0), QString::fromLatin1(c.high));
+        EXPECT_EQ(pane.lowField(0)->text(), QString::fromLatin1(c.shownLow));
+        EXPECT_EQ(pane.highField(0)->text(), QString::fromLatin1(c.shownHigh));
+    }
+}
+
+TEST_F(PlaybackPaneTest, FocusLeavingAnEdgeSaves)
+{
+    PlaybackSettingsPane pane(prefs, links());
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QApplication::setActiveWindow(&pane);
+    pane.lowField(0)->setFocus();
+    QCoreApplication::processEvents();
+    pane.lowField(0)->setText(QStringLiteral("40"));
+    pane.highField(0)->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_GE(announced, 1);
+    EXPECT_EQ(storedBands().value(0), 40.0);
+}
+
+TEST_F(PlaybackPaneTest, ResetRestoresBandsAndPhoneWithOneAnnouncement)
+{
+    savePhoneBand(prefs, 200, 6000);
+    PlaybackSettingsPane pane(prefs, links());
+    EXPECT_EQ(pane.phoneLowField()->text(), QStringLiteral("200"));
+    pane.lowField(5)->setText(QStringLiteral("9000"));
+    announced = 0;
+    Q_EMIT static_cast<ui::ActionButton*>(pane.resetButton())->triggered();
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(loadPhoneBand(prefs), (PlaybackBand{300, 4000}));
+    EXPECT_EQ(loadSoloBands(prefs), defaultSoloBands());
+    EXPECT_EQ(pane.phoneLowField()->text(), QStringLiteral("300"));
+    EXPECT_EQ(pane.lowField(5)->text(), QStringLiteral("5000"));
+}
+
+TEST_F(PlaybackPaneTest, TargetRowsFollowMatchingAndEachChangeReapplies)
+{
+    PlaybackSettingsPane pane(prefs, links());
+    EXPECT_TRUE(pane.targetRow()->isHidden());
+    EXPECT_TRUE(pane.customRow()->isHidden());
+    EXPECT_EQ(pane.targetPicker()->itemText(4), QStringLiteral("Custom"));
+    EXPECT_EQ(pane.targetPicker()->currentText(), QStringLiteral("\u221214 LUFS"));
+
+    pane.matchSwitch()->click();
+    EXPECT_EQ(prefs.boolValue(settings::kMatchLoudness.toString()), true);
+    EXPECT_FALSE(pane.targetRow()->isHidden());
+    EXPECT_EQ(applied, 1);
+
+    pane.targetPicker()->setCurrentIndex(4);
+    Q_EMIT pane.targetPicker()->activated(4);
+    EXPECT_EQ(prefs.stringValue(settings::kLoudnessTarget.toString()), QStringLiteral("custom"));
+    EXPECT_FALSE(pane.customRow()->isHidden());
+    EXPECT_EQ(pane.customTargetField()->text(), QStringLiteral("-14"));
+    EXPECT_EQ(applied, 2);
+
+    typeAndReturn(pane.customTargetField(), QStringLiteral("-16"));
+    EXPECT_EQ(prefs.doubleValue(settings::kLoudnessTargetCustom.toString()), -16.0);
+    EXPECT_EQ(pane.targetPicker()->itemText(4), QStringLiteral("\u221216 LUFS"));
+    EXPECT_EQ(applied, 3);
+
+    pane.matchSwitch()->click();
+    EXPECT_TRUE(pane.targetRow()->isHidden());
+    EXPECT_TRUE(pane.customRow()->isHidden());
+    EXPECT_EQ(prefs.stringValue(settings::kLoudnessTarget.toString()), QStringLiteral("custom"));
+    // The menu writes the same keys: the pane follows without writing or re-applying.
+    prefs.setValue(settings::kMatchLoudness.toString(), true);
+    EXPECT_TRUE(pane.matchSwitch()->isChecked());
+    EXPECT_EQ(applied, 4);
+}
+
+TEST_F(PlaybackPaneTest, EdgeFieldsReadTheCurrentLocale)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(readLocaleNumber(QStringLiteral("1234,5"), german), 1234.5);
+    EXPECT_EQ(readLocaleNumber(QStringLiteral("abc"), german), std::nullopt);
+    EXPECT_EQ(formatBandEdge(12000, german), QStringLiteral("12000"));
+}
+
+}  // namespace
+}  // namespace quelto::playback::views

@@ -1,0 +1,114 @@
+// Pictures of the Settings window for review: written only when QUELTO_SHOTS_DIR is set.
+#include <QDir>
+#include <QLineEdit>
+#include <QtConcurrent>
+
+#include "playback/views/playback_settings_pane.h"
+#include "settings/artist_profile.h"
+#include "settings/keys.h"
+#include "settings/views/appearance_pane.h"
+#include "settings/views/artist_pane.h"
+#include "settings/views/audio_pane.h"
+#include "settings/views/general_pane.h"
+#include "settings/views/settings_view.h"
+#include "settings/views/tags_pane.h"
+#include "settings_test_support.h"
+#include "ui/system_colors.h"
+#include "ui/theme_manager.h"
+
+namespace quelto::settings::views {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+
+class SettingsShots : public test::SettingsPaneTest {
+protected:
+    test::FixedSystemColors colors;
+    void TearDown() override
+    {
+        test::SettingsPaneTest::TearDown();
+        QApplication::setPalette(QPalette());
+    }
+};
+
+TEST_F(SettingsShots, EveryPane)
+{
+    const QString dirPath = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (dirPath.isEmpty()) {
+        GTEST_SKIP() << "QUELTO_SHOTS_DIR not set";
+    }
+    QDir().mkpath(dirPath);
+    ArtistProfileStore store(prefs);
+    ArtistProfile profile;
+    profile.artistNames = {QStringLiteral("Nova Drift"), QStringLiteral("N. Drift")};
+    profile.primaryGenre = QStringLiteral("Melodic Techno");
+    profile.typicalBpmMin = 122;
+    profile.typicalBpmMax = 126;
+    profile.masterLufsTarget = -8;
+    store.setProfile(profile);
+    prefs.setValue(kMatchLoudness.toString(), true);
+    prefs.setValue(kFrequencyReferenceCurve.toString(), QStringLiteral("custom:c2"));
+
+    ui::ThemeManager themes(prefs, colors);
+    const auto panes = [&](int id) -> QWidget* {
+        switch (id) {
+        case 0: {
+            WatchedFoldersLinks links;
+            links.folders = [] {
+                return std::vector<WatchedFolderRow>{
+                    {u"1"_s, u"/home/nova/Music/Releases"_s, u"Today 09:05"_s, true},
+                    {u"2"_s, u"/media/nova/Samples/Loops/"_s, u"3 Mar 2025 18:40"_s, false}};
+            };
+            return new GeneralPane(prefs, links);
+        }
+        case 1: {
+            AudioPaneLinks links;
+            links.fetchCurves = [] {
+                return QtFuture::makeReadyFuture(QList<labels::CustomReferenceCurve>{
+                    {u"c1"_s, u"Club Masters"_s, u"[]"_s, std::nullopt, 5, u"2025-01-01T00:00:00Z"_s},
+                    {u"c2"_s, u"Warm Vinyl"_s, u"[]"_s, std::nullopt, 4, u"2025-02-01T00:00:00Z"_s}});
+            };
+            return new AudioPane(prefs, links);
+        }
+        case 2: {
+            ArtistPaneLinks links;
+            links.store = &store;
+            return new ArtistPane(links);
+        }
+        case 3:
+            return new AppearancePane(prefs, themes);
+        case 7:
+            return new playback::views::PlaybackSettingsPane(prefs, {});
+        case 8: {
+            TagsPaneLinks links;
+            links.tags = [] {
+                return std::vector<TagListEntry>{{u"a"_s, u"acid"_s, 12}, {u"b"_s, u"peak time"_s, 1}, {u"c"_s, u"warm-up"_s, 0}};
+            };
+            return new TagsPane(links);
+        }
+        default:
+            return nullptr;
+        }
+    };
+    for (const char* schemeId : {"nocturne", "openair"}) {
+        themes.setTheme(QString::fromLatin1(schemeId));
+        for (const SettingsPaneEntry& entry : kSettingsPanes) {
+            if (QString::fromLatin1(schemeId) == QStringLiteral("openair") && entry.id != 7 && entry.id != 1) {
+                continue;  // one scheme for every pane, two for the Playback pane
+            }
+            prefs.setValue(kSelectedTab.toString(), entry.id);
+            SettingsView view(prefs, panes);
+            view.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+            QTest::qWait(30);
+            const QString name = QStringLiteral("%1/%2-%3.png")
+                                     .arg(dirPath, QString::fromLatin1(schemeId),
+                                          QString::fromUtf16(entry.title).toLower());
+            EXPECT_TRUE(view.grab().save(name)) << name.toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quelto::settings::views
