@@ -35,6 +35,9 @@ struct MediaTags {
     // Present when the file carries that kind of metadata (possibly with no items).
     std::optional<QList<FormatItem>> id3;
     std::optional<QList<FormatItem>> itunes;
+    // An MP3's length as its Xing, Info or VBRI header states it (a frame count, so exact); absent
+    // for other files and for MP3s without such a header, whose length only the packets tell.
+    std::optional<double> headerDurationSeconds;
 };
 
 // Builds the metadata of a non-FLAC file: first usable common item per key, then the ID3 pass

@@ -1,5 +1,8 @@
 #include "import/metadata_reader.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QFileInfo>
 
 #include "platform/logger.h"
@@ -13,6 +16,16 @@
 #include "settings/keys.h"
 
 namespace quelto::import {
+
+namespace {
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
 
 MetadataReader::MetadataReader(FfmpegLookup lookUpFfmpeg, const Preferences* preferences)
     : m_lookUpFfmpeg(std::move(lookUpFfmpeg)),
@@ -44,6 +57,18 @@ Result<TrackMetadata> MetadataReader::extract(const QString& path, const CancelT
 Result<TrackMetadata> MetadataReader::readWithMediaLayer(const QString& path, const CancelToken& cancel) const
 {
     const std::optional<qint64> fileSize = fileSizeOf(path);
+    // An MP3 whose header counts its frames needs no pass through libavformat, which costs more
+    // than the whole tag read; any other file is timed by the container first. Only a regular
+    // file is opened twice: a pipe's second open would wait for a writer that never comes.
+    std::optional<Result<MediaTags>> tags;
+    const QFileInfo info(path);
+    if (info.suffix().compare(u"mp3", Qt::CaseInsensitive) == 0 && isRegularFile(path) &&
+        !cancel.isCancelled()) {
+        tags = readMediaTags(path);
+        if (*tags && (**tags).headerDurationSeconds) {
+            return mergeMediaTags(**tags, path, fileSize, (**tags).headerDurationSeconds);
+        }
+    }
     const auto container = containerDuration(path, cancel);
     if (!container) {
         return fail(container.error());
@@ -58,11 +83,13 @@ Result<TrackMetadata> MetadataReader::readWithMediaLayer(const QString& path, co
     if (cancel.isCancelled()) {
         return fail(cancellationError());
     }
-    const auto tags = readMediaTags(path);
     if (!tags) {
-        return fail(tags.error());
+        tags = readMediaTags(path);
     }
-    return mergeMediaTags(*tags, path, fileSize, duration);
+    if (!*tags) {
+        return fail(tags->error());
+    }
+    return mergeMediaTags(**tags, path, fileSize, duration);
 }
 
 // The read runs on a thread of its own. When the deadline passes first it is cancelled, which

@@ -12,8 +12,10 @@
 #include <taglib/infotag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/mpegproperties.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/wavfile.h>
+#include <taglib/xingheader.h>
 
 #include "platform/logger.h"
 
@@ -208,6 +210,22 @@ void appendMp4(const TagLib::MP4::Tag& tag, MediaTags& out)
     }
 }
 
+// The length of an MP3 that opens with a Xing, Info or VBRI header: the header counts the frames,
+// so the length is exact, where without one only a scan of the packets gives it.
+std::optional<double> statedMpegSeconds(TagLib::MPEG::File& file)
+{
+    const TagLib::MPEG::Properties* properties = file.audioProperties();
+    if (!properties) {
+        return std::nullopt;
+    }
+    const TagLib::MPEG::XingHeader* header = properties->xingHeader();
+    if (!header || !header->isValid() || header->totalFrames() == 0
+        || properties->lengthInMilliseconds() <= 0) {
+        return std::nullopt;
+    }
+    return properties->lengthInMilliseconds() / 1000.0;
+}
+
 enum class Kind { Mpeg, Wav, Aiff, Mp4, Other };
 
 Kind kindOf(const QString& path)
@@ -261,7 +279,7 @@ Result<MediaTags> readMediaTags(const QString& path)
     switch (kindOf(path)) {
     case Kind::Mpeg: {
         VerbatimFrameFactory factory;
-        TagLib::MPEG::File file(name.constData(), &factory, false);
+        TagLib::MPEG::File file(name.constData(), &factory, true);
         return readOpened(file, path, [](TagLib::MPEG::File& f, MediaTags& out) {
             if (f.hasID3v2Tag()) {
                 appendId3v2(*f.ID3v2Tag(), out);
@@ -269,6 +287,7 @@ Result<MediaTags> readMediaTags(const QString& path)
             if (f.hasID3v1Tag()) {
                 appendId3v1(*f.ID3v1Tag(), out);
             }
+            out.headerDurationSeconds = statedMpegSeconds(f);
         });
     }
     case Kind::Wav: {

@@ -16,6 +16,7 @@
 
 #include "platform/logger.h"
 #include "import/audio_file_collector.h"
+#include "import/import_texts.h"
 #include "watch/watch_texts.h"
 
 namespace quelto::watch {
@@ -45,6 +46,13 @@ struct Walk {
         Logger::imports().notice(QStringLiteral("%1: skipped an unreadable folder %2%3: %4")
                                      .arg(texts::kStageList, rootName, below,
                                           QString::fromLocal8Bit(std::strerror(error))));
+    }
+
+    void leaveOutUndecodable(const QString& path, const QString& reason)
+    {
+        listing.undecodableNames.append({path, reason});
+        Logger::imports().notice(QStringLiteral("%1: left out %2%3: %4")
+                                     .arg(texts::kStageList, rootName, path.mid(root.size()), reason));
     }
 
     bool firstVisit(int fd)
@@ -105,8 +113,14 @@ struct Walk {
             const QString path = folder.endsWith(QLatin1Char('/'))
                                      ? folder + name
                                      : folder + QLatin1Char('/') + name;
+            // A name that does not come back from a QString as it was opens nothing.
+            const bool undecodable = QFile::encodeName(name) != entry.name;
             if (entry.type == DT_DIR) {
-                subfolders.push_back(path);
+                if (undecodable) {
+                    leaveOutUndecodable(path, import::texts::kFolderNameNotUtf8);
+                } else {
+                    subfolders.push_back(path);
+                }
                 continue;
             }
             const bool audio = import::hasAudioFileExtension(name);
@@ -125,10 +139,20 @@ struct Walk {
                 continue;
             }
             if (S_ISDIR(st.st_mode)) {
-                subfolders.push_back(path);
+                if (undecodable) {
+                    leaveOutUndecodable(path, import::texts::kFolderNameNotUtf8);
+                } else {
+                    subfolders.push_back(path);
+                }
                 continue;
             }
             if (!audio) {
+                continue;
+            }
+            if (undecodable) {
+                if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+                    leaveOutUndecodable(path, import::texts::kFileNameNotUtf8);
+                }
                 continue;
             }
             if (S_ISLNK(st.st_mode) &&

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "import/import_session_store.h"
 #include "platform/cancel_token.h"
 
 namespace quelto::watch {
@@ -22,6 +23,9 @@ struct FolderListing {
     std::vector<ListedFile> files;
     // Folders that could not be read, the top one included: what they hold is unknown, not gone.
     QStringList unreadableFolders;
+    // Audio files and folders whose names are not UTF-8: no path of ours opens them, so they are
+    // left out, each with the reason an import gives (and one log line).
+    QList<import::ImportFailure> undecodableNames;
     int vanishedFiles = 0;   // files gone between reading their folder and looking at them
     bool cancelled = false;  // the walk stopped early; `files` is a part
 };

@@ -14,6 +14,7 @@
 #include "import/media_file_info.h"
 #include "import/metadata_error.h"
 #include "import/metadata_reader.h"
+#include "import/taglib_reader.h"
 #include "platform/local_media_file.h"
 #include "platform/preferences.h"
 #include "settings/keys.h"
@@ -453,11 +454,47 @@ TEST_F(GeneratedFileTest, VbrMp3WithoutHeaderIsTimedByItsPackets)
     const auto m = m_reader.extract(file);
     ASSERT_TRUE(m) << m.error().message.toStdString();
     EXPECT_NEAR(m->durationSeconds.value_or(0), kSeconds, kTolerance);
+    const auto tags = readMediaTags(file);
+    ASSERT_TRUE(tags);
+    EXPECT_FALSE(tags->headerDurationSeconds) << "no header, no stated length";
 
     // A cancelled read ends with the cancellation, not with the guess.
     const CancelToken cancel;
     cancel.cancel();
     const auto cancelled = containerDuration(file, cancel);
+    ASSERT_FALSE(cancelled);
+    EXPECT_TRUE(cancelled.error().cancellation);
+}
+
+TEST_F(GeneratedFileTest, Mp3HeaderStatesTheLengthWithoutTheContainer)
+{
+    // The same quiet start as above, with the Xing header the encoder writes by default.
+    const QString file = test::generateWithFfmpeg(
+        m_dir.path(), QStringLiteral("vbr-xing.mp3"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("anullsrc=r=44100:cl=stereo:d=4"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("anoisesrc=d=20:r=44100:a=0.5"), QStringLiteral("-filter_complex"),
+         QStringLiteral("[0][1]concat=n=2:v=0:a=1"), QStringLiteral("-c:a"),
+         QStringLiteral("libmp3lame"), QStringLiteral("-q:a"), QStringLiteral("0"),
+         QStringLiteral("-metadata"), QStringLiteral("title=Stated")});
+    ASSERT_FALSE(file.isEmpty());
+    constexpr double kSeconds = 24.0;
+    constexpr double kTolerance = 0.1;
+
+    const auto tags = readMediaTags(file);
+    ASSERT_TRUE(tags);
+    EXPECT_NEAR(tags->headerDurationSeconds.value_or(0), kSeconds, kTolerance);
+    const auto m = m_reader.extract(file);
+    ASSERT_TRUE(m) << m.error().message.toStdString();
+    EXPECT_NEAR(m->durationSeconds.value_or(0), kSeconds, kTolerance);
+    EXPECT_EQ(m->title.value_or(QString()), QStringLiteral("Stated"));
+    EXPECT_TRUE(m->fileSize.has_value());
+
+    // A read cancelled before it starts still ends with the cancellation.
+    const CancelToken cancel;
+    cancel.cancel();
+    const auto cancelled = m_reader.extract(file, cancel);
     ASSERT_FALSE(cancelled);
     EXPECT_TRUE(cancelled.error().cancellation);
 }

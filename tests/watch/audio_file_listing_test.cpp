@@ -6,6 +6,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "import/import_texts.h"
+
 #include "support/storage_fixture.h"
 #include "watch/watch_test_support.h"
 
@@ -101,6 +107,35 @@ TEST_F(AudioFileListingTest, SkipsUnreadableFoldersWithOneLogLine)
     EXPECT_EQ(relativePaths(listing), (QStringList{q("a.wav"), q("Open/c.wav")}));
     EXPECT_EQ(listing.unreadableFolders, QStringList{locked});
     EXPECT_EQ(log.messages(q("imports"), q("unreadable folder")).size(), 1);
+}
+
+TEST_F(AudioFileListingTest, NamesThatAreNotUtf8AreLeftOutWithTheirReason)
+{
+    // Latin-1 names, as an old disk holds them: "Caf\xe9" is no UTF-8.
+    const QByteArray folder = QFile::encodeName(root()) + '/';
+    const auto makeRaw = [&](const QByteArray& relative) {
+        const int fd = ::open((folder + relative).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << relative.toStdString();
+        ::close(fd);
+    };
+    makeRaw("Caf\xe9.mp3");
+    makeRaw("notes-caf\xe9.txt");  // not audio: passed over without a word
+    ASSERT_EQ(::mkdir((folder + "Alb\xfcm").constData(), 0755), 0);
+    makeRaw("Alb\xfcm/inside.mp3");
+    make("good.mp3");
+    storage::LogCapture log;
+
+    const FolderListing listing = AudioFileListing::list(root());
+
+    EXPECT_EQ(relativePaths(listing), QStringList{q("good.mp3")});
+    const QList<import::ImportFailure> expected{
+        {m_dir.filePath(QStringLiteral("Alb\uFFFDm")), import::texts::kFolderNameNotUtf8},
+        {m_dir.filePath(QStringLiteral("Caf\uFFFD.mp3")), import::texts::kFileNameNotUtf8},
+    };
+    EXPECT_EQ(listing.undecodableNames, expected);
+    EXPECT_EQ(log.messages(q("imports"), q("not valid UTF-8")).size(), 2);
+    EXPECT_TRUE(listing.unreadableFolders.isEmpty());
 }
 
 TEST_F(AudioFileListingTest, MissingFolderGivesNothing)
