@@ -33,6 +33,7 @@
 #include "import/views/import_progress_sheet.h"
 #include "platform/instance_channel.h"
 #include "platform/logger.h"
+#include "stats/views/csv_export.h"
 #include "ui/system_colors.h"
 #include "ui/theme_manager.h"
 
@@ -140,6 +141,10 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
                                                    {QStringLiteral("alert"), false}});
             };
             links.revealFile = revealFile;
+            links.exportTracks = [&context](const std::optional<QStringList>& ids,
+                                            const QString& fileTag, QWidget* parent) {
+                stats::csvExportTracks(context.database().pool(), ids, fileTag, parent);
+            };
             auto* view = new LibraryTab(context.models(), context.preferences(), std::move(actions),
                                         &context.importSession(), std::move(links), parent);
             QObject::connect(&mounts, &MountWatcher::tableChanged, view, &LibraryTab::followMounts);
@@ -169,6 +174,19 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
         [](const QString& document) { openBundledPDF(document); },
         [](const QUrl& link) { openLink(link); },
         [] { QApplication::closeAllWindows(); },
+    };
+    storage::DatabaseManager& database = context.database();
+    actions.exportTracks = [&database](QWidget* parent) {
+        stats::csvExportTracks(database.pool(), std::nullopt, u"tracks"_s, parent);
+    };
+    actions.exportLabels = [&database](QWidget* parent) {
+        stats::csvExportLabels(database.pool(), std::nullopt, u"labels"_s, parent);
+    };
+    actions.exportSubmissions = [&database](QWidget* parent) {
+        stats::csvExportSubmissions(database.pool(), std::nullopt, u"submissions"_s, parent);
+    };
+    actions.exportPlaylists = [&database](QWidget* parent) {
+        stats::csvExportPlaylists(database.pool(), parent);
     };
     m_mainWindow = std::make_unique<MainWindow>(services, std::move(actions), m_screens);
     // A track that could not start (no audio output, a file that does not decode) is named in

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -71,6 +72,11 @@ public:
         // The unreachable-track notice of a dragged track whose file is gone (no alert).
         std::function<void(const QString& trackId, const QString& title)> postUnreachable;
         std::function<void(const QString& path)> revealFile;
+        // The CSV export of these track ids (none: every live track) under a file-name tag,
+        // opened on `parent`. None: the Export button stays disabled.
+        std::function<void(const std::optional<QStringList>& ids, const QString& fileTag,
+                           QWidget* parent)>
+            exportTracks;
     };
 
     // `actions.importFolder` is ignored: the tab asks for the folder itself.
