@@ -36,7 +36,7 @@ QString fixed(std::optional<double> value, int decimals)
 }
 
 // Compares the code points of two texts (UTF-16 order differs above U+FFFF).
-bool codePointLess(const QList<char32_t>& a, const QList<char32_t>& b)
+bool codePointLess(const QList<uint>& a, const QList<uint>& b)
 {
     return std::lexicographical_compare(a.cbegin(), a.cend(), b.cbegin(), b.cend());
 }
@@ -174,7 +174,7 @@ QStringList sortedTagNames(QStringList names)
     if (names.size() < 2) {
         return names;
     }
-    std::vector<std::pair<QList<char32_t>, QString>> keyed;
+    std::vector<std::pair<QList<uint>, QString>> keyed;
     keyed.reserve(size_t(names.size()));
     for (QString& name : names) {
         keyed.emplace_back(name.normalized(QString::NormalizationForm_C).toUcs4(), std::move(name));

@@ -33,7 +33,10 @@
 #include "import/views/import_progress_sheet.h"
 #include "platform/instance_channel.h"
 #include "platform/logger.h"
+#include "labels/labels_view_model.h"
+#include "stats/stats_model.h"
 #include "stats/views/csv_export.h"
+#include "stats/views/library_stats_view.h"
 #include "ui/system_colors.h"
 #include "ui/theme_manager.h"
 
@@ -160,6 +163,29 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             QObject::connect(&playback, &playback::PlaybackControls::playingChanged, view,
                              followPlayer);
             followPlayer();
+            return view;
+        };
+    }
+
+    if (!m_screens.statistics) {
+        m_screens.statistics = [&context](QWidget* parent) -> QWidget* {
+            stats::StatsModel::Sources sources;
+            if (library::LibraryViewModel* library = context.library().library()) {
+                sources.tracks = &library->tracks();
+            }
+            sources.labels = &context.labels();
+            // The submissions join when the tracker's store exists: its list as
+            // sources.submissions, its change signal to StatsModel::submissionsChanged.
+            NotificationBus& bus = context.bus();
+            stats::LibraryStatsView::Actions actions{
+                [&bus](const QString& rawFilter) {
+                    bus.post(note::kApplyActionFilter, {{QStringLiteral("filter"), rawFilter}});
+                },
+                revealFile,
+            };
+            auto* model = new stats::StatsModel(std::move(sources));
+            auto* view = new stats::LibraryStatsView(*model, std::move(actions), parent);
+            model->setParent(view);
             return view;
         };
     }

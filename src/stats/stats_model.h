@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include "stats/stats_snapshot.h"
+
+namespace quelto::library {
+class TrackList;
+}
+namespace quelto::labels {
+class LabelsViewModel;
+}
+
+namespace quelto::stats {
+
+// Follows the live tracks, the labels and the submissions and publishes one snapshot of the
+// library's statistics. Changes are gathered: while active (the Statistics window shows) the
+// snapshot is recomputed at most four times a second; while inactive nothing is computed, and
+// activating brings the snapshot up to date at once. Lives on the GUI thread.
+class StatsModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMinIntervalMs = 250;
+
+    struct Sources {
+        const library::TrackList* tracks = nullptr;      // none: no tracks
+        const labels::LabelsViewModel* labels = nullptr;  // none: no labels
+        // The live submissions (none: no submissions). Tell submissionsChanged() when they change.
+        std::function<std::vector<storage::Submission>()> submissions;
+    };
+
+    explicit StatsModel(Sources sources, QObject* parent = nullptr);
+
+    const StatsSnapshot& snapshot() const { return m_snapshot; }
+    // A snapshot of the lists as they are now, whatever the gathering holds back.
+    StatsSnapshot computeNow() const;
+
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    // The submissions' owner calls this after each change of its list.
+    void submissionsChanged() { markDirty(); }
+
+Q_SIGNALS:
+    void snapshotChanged();
+
+private:
+    void markDirty();
+    void recompute();
+
+    Sources m_sources;
+    StatsSnapshot m_snapshot;
+    bool m_active = false;
+    bool m_dirty = true;
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+};
+
+}  // namespace quelto::stats
