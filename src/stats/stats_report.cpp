@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include <QAbstractTextDocumentLayout>
-#include <QGuiApplication>
-#include <QIcon>
 #include <QLocale>
 #include <QPainter>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -86,8 +86,8 @@ struct DistributionColumn {
 // Lays the report out; draws only when it has a painter (the drawing pass).
 class ReportWriter {
 public:
-    ReportWriter(const StatsSnapshot& snapshot, const QDate& exportedOn, QPdfWriter& pdf)
-        : m_s(snapshot), m_date(reportDateText(exportedOn)), m_pdf(pdf)
+    ReportWriter(const StatsSnapshot& snapshot, const QDate& exportedOn, const QImage& icon, QPdfWriter& pdf)
+        : m_s(snapshot), m_date(reportDateText(exportedOn)), m_icon(icon), m_pdf(pdf)
     {
     }
 
@@ -219,13 +219,8 @@ private:
     void drawHeader(bool first)
     {
         const double t = m_y;
-        if (m_painter) {
-            const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-            const QIcon icon = app ? QGuiApplication::windowIcon() : QIcon();
-            if (!icon.isNull()) {
-                m_painter->drawPixmap(QRectF(kLeft, top(t), 30, 30), icon.pixmap(120, 120),
-                                      QRectF());
-            }
+        if (m_painter && !m_icon.isNull()) {
+            m_painter->drawImage(QRectF(kLeft, top(t), 30, 30), m_icon);
         }
         drawText(u"QUELTO"_s, systemFont(18, QFont::DemiBold), kInk, 84, t, 220);
         drawText(first ? u"Library statistics"_s : u"Library statistics / Analysis & status"_s,
@@ -572,6 +567,7 @@ private:
 
     const StatsSnapshot& m_s;
     const QString m_date;
+    const QImage& m_icon;
     QPdfWriter& m_pdf;
     QPainter* m_painter = nullptr;
     double m_y = 0;
@@ -658,7 +654,8 @@ QString truncatedText(const QString& text, const QFontMetricsF& metrics, double 
     return prefix(lo);
 }
 
-Result<void> writeStatsReport(QIODevice& device, const StatsSnapshot& snapshot, const QDate& exportedOn)
+Result<void> writeStatsReport(QIODevice& device, const StatsSnapshot& snapshot, const QDate& exportedOn,
+                              const QImage& icon)
 {
     QPdfWriter pdf(&device);
     pdf.setResolution(72);
@@ -667,7 +664,7 @@ Result<void> writeStatsReport(QIODevice& device, const StatsSnapshot& snapshot, 
     pdf.setTitle(u"QUELTO Library Statistics"_s);
     pdf.setCreator(u"QUELTO"_s);
 
-    ReportWriter writer(snapshot, exportedOn, pdf);
+    ReportWriter writer(snapshot, exportedOn, icon, pdf);
     writer.render(nullptr, 1);
     const int pageTotal = std::max(writer.pageNumber(), 1);
     QPainter painter;
@@ -682,13 +679,14 @@ Result<void> writeStatsReport(QIODevice& device, const StatsSnapshot& snapshot, 
     return {};
 }
 
-Result<void> writeStatsReportFile(const QString& path, const StatsSnapshot& snapshot, const QDate& exportedOn)
+Result<void> writeStatsReportFile(const QString& path, const StatsSnapshot& snapshot, const QDate& exportedOn,
+                                  const QImage& icon)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return fail(reportError(file.errorString()));
     }
-    if (const Result<void> written = writeStatsReport(file, snapshot, exportedOn); !written) {
+    if (const Result<void> written = writeStatsReport(file, snapshot, exportedOn, icon); !written) {
         file.cancelWriting();
         return written;
     }

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QString>
 
 #include "platform/result.h"
@@ -30,10 +31,11 @@ QString bandDeviationText(std::optional<double> low, std::optional<double> mid,
 QString truncatedText(const QString& text, const QFontMetricsF& metrics, double width);
 
 // Draws the report into `device` (opened for writing). Fails only when nothing could be drawn.
+// `icon` heads every page (none: no icon).
 [[nodiscard]] Result<void> writeStatsReport(QIODevice& device, const StatsSnapshot& snapshot,
-                                            const QDate& exportedOn);
+                                            const QDate& exportedOn, const QImage& icon = {});
 // Writes the report to `path`, replacing an existing file only once the report is complete.
 [[nodiscard]] Result<void> writeStatsReportFile(const QString& path, const StatsSnapshot& snapshot,
-                                                const QDate& exportedOn);
+                                                const QDate& exportedOn, const QImage& icon = {});
 
 }  // namespace quelto::stats

@@ -146,7 +146,8 @@ TEST_F(CsvRowsTest, TrackTagsAreSortedNames)
 {
     addTrack(u"a"_s);
     addTrack(u"b"_s);
-    const QString names[] = {u"beta"_s, u"Alpha"_s, u"alpha"_s};
+    // Tag names are unique without regard to case, so the capital comes from another name.
+    const QString names[] = {u"beta"_s, u"Zulu"_s, u"alpha"_s};
     for (int i = 0; i < 3; ++i) {
         storage::Tag tag{{u"g"_s + QString::number(i)}, names[i], kNow};
         ASSERT_TRUE(tag.insert(db()));
@@ -154,7 +155,7 @@ TEST_F(CsvRowsTest, TrackTagsAreSortedNames)
     }
     const auto rows = rowsOf(csvFetchTrackRows(db(), QStringList{u"a"_s, u"b"_s}));
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1].at(38), u"Alpha;alpha;beta"_s);
+    EXPECT_EQ(rows[1].at(38), u"Zulu;alpha;beta"_s);
     EXPECT_EQ(rows[2].at(38), QString());
 }
 

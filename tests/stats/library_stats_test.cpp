@@ -113,7 +113,8 @@ TEST(LibraryStats, BucketsAndBounds)
         double lufs;
         double low;
     };
-    for (const LufsCase c : {LufsCase{-14.3, -16}, {-14.0, -14}, {-14.01, -16}, {-9.99, -10}, {0.5, 0}, {-0.5, -2}}) {
+    const LufsCase lufsCases[] = {{-14.3, -16}, {-14.0, -14}, {-14.01, -16}, {-9.99, -10}, {0.5, 0}, {-0.5, -2}};
+    for (const LufsCase& c : lufsCases) {
         const auto ranges = lufsRanges({track([&](Track& t) { t.lufsIntegrated = c.lufs; })}, 2.0);
         ASSERT_EQ(ranges.size(), 1u);
         EXPECT_EQ(ranges.front().low, c.low) << c.lufs;
@@ -122,7 +123,8 @@ TEST(LibraryStats, BucketsAndBounds)
         double bpm;
         qint64 low;
     };
-    for (const BpmCase c : {BpmCase{127.9, 125}, {125.0, 125}, {4.9, 0}, {0, 0}}) {
+    const BpmCase bpmCases[] = {{127.9, 125}, {125.0, 125}, {4.9, 0}, {0, 0}};
+    for (const BpmCase& c : bpmCases) {
         const auto buckets = bpmBuckets({track([&](Track& t) { t.bpm = c.bpm; })}, 5);
         ASSERT_EQ(buckets.size(), 1u);
         EXPECT_EQ(buckets.front().bucketLow, c.low) << c.bpm;
@@ -174,7 +176,8 @@ TEST(LibraryStats, AveragesSkipMissingValues)
         double value;
         qint64 rounded;
     };
-    for (const RoundCase c : {RoundCase{127.5, 128}, {127.49, 127}, {-2.5, -3}}) {
+    const RoundCase roundCases[] = {{127.5, 128}, {127.49, 127}, {-2.5, -3}};
+    for (const RoundCase& c : roundCases) {
         EXPECT_EQ(roundedHalfAway(c.value), c.rounded);
     }
     EXPECT_FALSE(roundedHalfAway(std::numeric_limits<double>::infinity()));

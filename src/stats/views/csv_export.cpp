@@ -51,7 +51,8 @@ void showWriteFailure(QWidget* parent)
 QCoro::Task<> writeChosenFile(QString path, QByteArray bytes, QPointer<QWidget> parent)
 {
     QFuture<Result<void>> writing = QtConcurrent::run(writeFileAtomically, path, std::move(bytes));
-    const Result<void> written = co_await awaitOn(qApp, writing);
+    auto awaitWrite = awaitOn(qApp, writing);
+    const Result<void> written = co_await awaitWrite;
     if (written) {
         co_return;
     }
@@ -101,7 +102,8 @@ QCoro::Task<> runExport(CsvExportKind kind, std::shared_ptr<storage::DatabasePoo
             }
             return document->utf8();
         });
-    Result<QByteArray> bytes = co_await awaitOn(qApp, reading);
+    auto awaitRead = awaitOn(qApp, reading);
+    Result<QByteArray> bytes = co_await awaitRead;
     if (!bytes) {
         Logger::database().logError(stage, bytes.error());
         co_return;

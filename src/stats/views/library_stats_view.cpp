@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -97,10 +99,13 @@ void showPdfFailure(QWidget* parent)
 QCoro::Task<> writeReportTask(QPointer<LibraryStatsView> view, QString path, StatsSnapshot snapshot,
                               std::function<void(const QString&)> reveal)
 {
-    QFuture<Result<void>> writing = QtConcurrent::run([path, snapshot = std::move(snapshot)] {
-        return writeStatsReportFile(path, snapshot, QDate::currentDate());
+    // The icon is made here: pixmaps belong to the GUI thread.
+    const QImage icon = QGuiApplication::windowIcon().pixmap(QSize(120, 120)).toImage();
+    QFuture<Result<void>> writing = QtConcurrent::run([path, snapshot = std::move(snapshot), icon] {
+        return writeStatsReportFile(path, snapshot, QDate::currentDate(), icon);
     });
-    const Result<void> written = co_await awaitOn(qApp, writing);
+    auto awaitWrite = awaitOn(qApp, writing);
+    const Result<void> written = co_await awaitWrite;
     if (!view) {
         co_return;
     }

@@ -45,7 +45,7 @@ void drawLine(QPainter& painter, const QRectF& rect, const QFont& font, const QC
     painter.setFont(font);
     painter.setPen(color);
     const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
-    painter.drawText(rect, int(align | Qt::TextSingleLine), shown);
+    painter.drawText(rect, int(align) | Qt::TextSingleLine, shown);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(CsvExportFlowTest, OpensADatedWindowModalDialogAndWritesTheChosenFile)
     EXPECT_FALSE(written.endsWith('\n'));
     EXPECT_TRUE(written.contains("\nT1,'=SUM(A1:A3),"));
     EXPECT_EQ(written.count('\n'), 1);
-    EXPECT_TRUE(log.messages(u"database"_s).isEmpty());
+    EXPECT_TRUE(log.messages(u"database"_s, u"csv_export"_s).isEmpty());
 }
 
 TEST_F(CsvExportFlowTest, CancellingWritesNothing)
@@ -87,16 +87,16 @@ TEST_F(CsvExportFlowTest, CancellingWritesNothing)
     dialog->reject();
     QTest::qWait(50);
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
-    EXPECT_TRUE(log.messages(u"database"_s).isEmpty());
+    EXPECT_TRUE(log.messages(u"database"_s, u"csv_export"_s).isEmpty());
 }
 
 TEST_F(CsvExportFlowTest, AFailedReadIsLoggedOnceAndOpensNoDialog)
 {
     library.exec("DROP TABLE track_tags");
     csvExportTracks(library.sharedPool(), QStringList{u"T1"_s}, u"tracks"_s, &window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.messages(u"database"_s).isEmpty(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.messages(u"database"_s, u"csv_export"_s).isEmpty(); }, 10'000));
     QTest::qWait(50);
-    const QStringList lines = log.messages(u"database"_s);
+    const QStringList lines = log.messages(u"database"_s, u"csv_export"_s);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines.first().startsWith(u"csv_export_tracks: "_s)) << lines.first().toStdString();
     EXPECT_EQ(window.findChild<QFileDialog*>(), nullptr);
