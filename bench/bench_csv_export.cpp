@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include <SQLiteCpp/Database.h>
 
 #include "labels/label_record.h"
@@ -44,6 +46,20 @@ BenchLibrary* library()
     return shared.get();
 }
 
+// One export's read on a reader: rows fetched, formatted and encoded; null on a failure.
+template <class Fetch>
+std::optional<QByteArray> readEncoded(BenchLibrary& lib, Fetch fetch)
+{
+    auto encoded = lib.pool->read([&fetch](SQLite::Database& db) -> quelto::Result<QByteArray> {
+        auto document = fetch(db);
+        if (!document) {
+            return quelto::fail(document.error());
+        }
+        return document->utf8();
+    });
+    return encoded ? std::optional<QByteArray>(std::move(*encoded)) : std::nullopt;
+}
+
 void tracksExport(benchmark::State& state)
 {
     BenchLibrary* lib = library();
@@ -55,12 +71,8 @@ void tracksExport(benchmark::State& state)
     const auto before = quelto::bench::peakResidentKiB();
     qint64 bytes = 0;
     for (auto _ : state) {
-        auto encoded = lib->pool->read([](SQLite::Database& db) -> quelto::Result<QByteArray> {
-            auto document = quelto::stats::csvFetchTrackRows(db, std::nullopt);
-            if (!document) {
-                return quelto::fail(document.error());
-            }
-            return document->utf8();
+        auto encoded = readEncoded(*lib, [](SQLite::Database& db) {
+            return quelto::stats::csvFetchTrackRows(db, std::nullopt);
         });
         if (!encoded) {
             state.SkipWithError("read failed");
@@ -85,12 +97,8 @@ void labelsExport(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        auto encoded = lib->pool->read([](SQLite::Database& db) -> quelto::Result<QByteArray> {
-            auto document = quelto::stats::csvFetchLabelRows(db, std::nullopt);
-            if (!document) {
-                return quelto::fail(document.error());
-            }
-            return document->utf8();
+        auto encoded = readEncoded(*lib, [](SQLite::Database& db) {
+            return quelto::stats::csvFetchLabelRows(db, std::nullopt);
         });
         if (!encoded) {
             state.SkipWithError("read failed");

@@ -6,11 +6,8 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "platform/context_await.h"
@@ -18,6 +15,7 @@
 #include "stats/csv_document.h"
 #include "stats/csv_rows.h"
 #include "stats/views/csv_export_texts.h"
+#include "stats/views/export_dialogs.h"
 #include "storage/database_pool.h"
 
 namespace quelto::stats {
@@ -27,26 +25,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using ReadRows = std::function<Result<CsvDocument>(SQLite::Database&)>;
-
-// Where the dialog starts: the Documents folder, else the home folder.
-QString startFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
-}
-
-void showWriteFailure(QWidget* parent)
-{
-    auto* alert = new QMessageBox(QMessageBox::Warning, csv_texts::kWriteFailedTitle.toString(),
-                                  csv_texts::kWriteFailedTitle.toString(), QMessageBox::NoButton,
-                                  parent);
-    alert->setInformativeText(csv_texts::kWriteFailedAdvice.toString());
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->addButton(csv_texts::kOk.toString(), QMessageBox::AcceptRole);
-    alert->open();
-}
 
 QCoro::Task<> writeChosenFile(QString path, QByteArray bytes, QPointer<QWidget> parent)
 {
@@ -58,21 +36,15 @@ QCoro::Task<> writeChosenFile(QString path, QByteArray bytes, QPointer<QWidget> 
     }
     Logger::app().error(u"CSV export not written: "_s + written.error().description());
     if (parent) {
-        showWriteFailure(parent);
+        showExportFailure(parent, csv_texts::kWriteFailedTitle.toString(),
+                          csv_texts::kWriteFailedAdvice.toString());
     }
 }
 
 void presentSaveDialog(QByteArray bytes, const QString& fileTag, QWidget* parent)
 {
-    auto* dialog = new QFileDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(csv_texts::kNameFilter.toString());
-    dialog->setDefaultSuffix(u"csv"_s);
-    dialog->setDirectory(startFolder());
-    dialog->selectFile(csvDefaultFileName(fileTag, QDate::currentDate()));
-    dialog->setWindowModality(Qt::WindowModal);
+    QFileDialog* dialog = openSaveDialog(parent, csvDefaultFileName(fileTag, QDate::currentDate()),
+                                         csv_texts::kNameFilter.toString(), u"csv"_s);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                      [bytes = std::move(bytes), parent = QPointer<QWidget>(parent)](const QString& path) {
                          if (path.isEmpty()) {
@@ -81,7 +53,6 @@ void presentSaveDialog(QByteArray bytes, const QString& fileTag, QWidget* parent
                          auto running = writeChosenFile(path, bytes, parent);
                          Q_UNUSED(running);
                      });
-    dialog->open();
 }
 
 QCoro::Task<> runExport(CsvExportKind kind, std::shared_ptr<storage::DatabasePool> pool,

@@ -3,19 +3,16 @@
 #include <qcoro/qcorotask.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QImage>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -23,6 +20,7 @@
 #include "platform/values.h"
 #include "stats/stats_model.h"
 #include "stats/stats_report.h"
+#include "stats/views/export_dialogs.h"
 #include "stats/views/stats_cards.h"
 #include "stats/views/stats_texts.h"
 #include "ui/pointing_hand_cursor.h"
@@ -84,18 +82,6 @@ QString averageText(std::optional<double> value, int decimals, const QString& su
     return value ? formatFixed(*value, decimals) + suffix : texts::kEnDash.toString();
 }
 
-void showPdfFailure(QWidget* parent)
-{
-    auto* alert = new QMessageBox(QMessageBox::Warning, texts::kPdfFailedTitle.toString(),
-                                  texts::kPdfFailedTitle.toString(), QMessageBox::NoButton, parent);
-    alert->setInformativeText(texts::kPdfFailedAdvice.toString());
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->addButton(texts::kOk.toString(), QMessageBox::AcceptRole);
-    alert->open();
-}
-
 QCoro::Task<> writeReportTask(QPointer<LibraryStatsView> view, QString path, StatsSnapshot snapshot,
                               std::function<void(const QString&)> reveal)
 {
@@ -114,7 +100,7 @@ QCoro::Task<> writeReportTask(QPointer<LibraryStatsView> view, QString path, Sta
             reveal(path);
         }
     } else {
-        showPdfFailure(view);
+        showExportFailure(view, texts::kPdfFailedTitle.toString(), texts::kPdfFailedAdvice.toString());
     }
     Q_EMIT view->reportFinished(path, bool(written));
 }
@@ -281,23 +267,14 @@ void LibraryStatsView::showSnapshot(const StatsSnapshot& s)
 
 void LibraryStatsView::exportPdf()
 {
-    auto* dialog = new QFileDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(texts::kPdfNameFilter.toString());
-    dialog->setDefaultSuffix(u"pdf"_s);
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dialog->setDirectory(!documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath());
-    dialog->selectFile(texts::kPdfFileName.toString());
-    dialog->setWindowModality(Qt::WindowModal);
+    QFileDialog* dialog = openSaveDialog(this, texts::kPdfFileName.toString(), texts::kPdfNameFilter.toString(),
+                                         u"pdf"_s);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!path.isEmpty()) {
             // The report shows the lists as they are now, not as last painted.
             writeReport(path, m_model.computeNow());
         }
     });
-    dialog->open();
 }
 
 void LibraryStatsView::writeReport(const QString& path, StatsSnapshot snapshot)

@@ -10,7 +10,6 @@ inline constexpr QStringView kPdfFileName = u"QUELTO Library Statistics.pdf";
 inline constexpr QStringView kPdfNameFilter = u"PDF documents (*.pdf)";
 inline constexpr QStringView kPdfFailedTitle = u"Couldn't export the PDF";
 inline constexpr QStringView kPdfFailedAdvice = u"Try choosing a different folder.";
-inline constexpr QStringView kOk = u"OK";
 inline constexpr QStringView kEnDash = u"–";
 
 inline constexpr QStringView kOverview = u"Overview";

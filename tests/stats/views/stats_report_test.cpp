@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -96,7 +97,31 @@ TEST_F(StatsReportTest, FiguresAndEveryYearOfALongDistribution)
         t.artist = u"An artist whose name is far too long for its column of the report, by a lot"_s;
         tracks.push_back(t);
     }
-    const QString pdf = write(computeStatsSnapshot(tracks, {}, {}));
+    std::vector<labels::Label> labels(3);
+    std::vector<storage::Submission> submissions(4);
+    for (int i = 0; i < 4; ++i) {
+        if (i < 3) {
+            labels[size_t(i)].id = {u"L%1"_s.arg(i)};
+            labels[size_t(i)].name = u"Label %1"_s.arg(i);
+        }
+        submissions[size_t(i)].id = {u"S%1"_s.arg(i)};
+        submissions[size_t(i)].labelId = {u"L%1"_s.arg(i % 2)};
+        submissions[size_t(i)].status = i == 0 ? storage::SubmissionStatus::Draft : storage::SubmissionStatus::Submitted;
+    }
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        tracks[i].label = u"Label %1"_s.arg(i % 3);
+        tracks[i].genre = i % 2 ? u"House"_s : u"Techno"_s;
+        tracks[i].musicalKey = i % 4 ? u"8A"_s : u"5B"_s;
+        tracks[i].analysisStatus = i % 5 ? analysis::AnalysisStatus::Completed : analysis::AnalysisStatus::Pending;
+        tracks[i].durationSeconds = 360;
+        tracks[i].fileSize = 45'000'000;
+    }
+    const QString pdf = write(computeStatsSnapshot(tracks, labels, submissions));
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QFile::remove(QDir(shots).filePath(u"statistics-report.pdf"_s));
+        QFile::copy(pdf, QDir(shots).filePath(u"statistics-report.pdf"_s));
+    }
     const int pages = pageCount(pdf);
     ASSERT_GE(pages, 3);
     QString all;
