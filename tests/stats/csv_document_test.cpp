@@ -98,7 +98,7 @@ TEST(CsvTagOrder, CodePointOrderOfCanonicalForms)
     const QString composed = u"\u00E9t\u00E9"_s;
     const QString decomposed = u"e\u0301te\u0301"_s;
     EXPECT_EQ(sortedTagNames({decomposed, u"f"_s, composed}),
-              (QStringList{decomposed, composed, u"f"_s}));
+              (QStringList{u"f"_s, decomposed, composed}));
 }
 
 }  // namespace

@@ -229,6 +229,8 @@ void LibraryStatsView::build()
 
     sections->addStretch(1);
     m_scroll->setWidget(content);
+    // The window paints the canvas colour; the scroll area shows it through.
+    content->setAutoFillBackground(false);
     outer->addWidget(m_scroll, 1);
 }
 

@@ -259,7 +259,7 @@ void HistogramCard::paintContent(QPainter& painter, const QRectF& area, const th
     const double last = m_bars.back().position;
     const double slots = m_numeric ? (last - first + 1) : double(n);
     const double slot = plot.width() / std::max(slots, 1.0);
-    const double barWidth = std::max(1.0, slot * 0.7);
+    const double barWidth = std::clamp(slot * 0.7, 1.0, 40.0);
     QColor fill = scheme.accent;
     fill.setAlphaF(fill.alphaF() * 0.85f);
     std::vector<double> centres;

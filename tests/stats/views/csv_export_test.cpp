@@ -67,7 +67,7 @@ TEST_F(CsvExportFlowTest, OpensADatedWindowModalDialogAndWritesTheChosenFile)
     EXPECT_EQ(QFileInfo(dialog->selectedFiles().first()).fileName(),
               u"quelto-tracks-filtered-"_s + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".csv"_s);
 
-    emit dialog->fileSelected(path);
+    Q_EMIT dialog->fileSelected(path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !contents(path).startsWith('x'); }, 10'000));
     const QByteArray written = contents(path);
     EXPECT_TRUE(written.startsWith("id,title,artist,"));
@@ -112,7 +112,7 @@ TEST_F(CsvExportFlowTest, AFailedWriteIsShownInAnAlert)
     csvExportSubmissions(library.sharedPool(), std::nullopt, u"submissions"_s, &window);
     QFileDialog* dialog = awaitDialog();
     ASSERT_NE(dialog, nullptr);
-    emit dialog->fileSelected(folder.filePath(u"missing/folder/out.csv"_s));
+    Q_EMIT dialog->fileSelected(folder.filePath(u"missing/folder/out.csv"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QMessageBox*>() != nullptr; }, 10'000));
     auto* alert = window.findChild<QMessageBox*>();
     EXPECT_EQ(alert->text(), u"Couldn't export the CSV"_s);
