@@ -16,40 +16,11 @@ using storage::Track;
 
 namespace {
 
-// Counts texts by canonical form. Equal raw texts are counted in one hash probe; each distinct
-// raw text is normalised once, when the lists are made.
+// Counts texts as they come; rankCounts merges canonically equal ones when the list is made.
 class TextCounter {
 public:
     void add(const QString& text) { ++m_raw[text]; }
-
-    std::vector<TopCount> sorted(int limit = -1) const
-    {
-        QHash<QString, qsizetype> byKey;  // canonical form -> index in counts
-        std::vector<TopCount> counts;
-        for (auto it = m_raw.cbegin(); it != m_raw.cend(); ++it) {
-            const QString key = it.key().normalized(QString::NormalizationForm_C);
-            const auto found = byKey.constFind(key);
-            if (found == byKey.cend()) {
-                byKey.insert(key, qsizetype(counts.size()));
-                counts.push_back({key, it.value()});
-            } else {
-                counts[size_t(*found)].count += it.value();
-            }
-        }
-        const auto order = [](const TopCount& a, const TopCount& b) {
-            if (a.count != b.count) {
-                return a.count > b.count;
-            }
-            return a.name.toUcs4() < b.name.toUcs4();
-        };
-        if (limit >= 0 && size_t(limit) < counts.size()) {
-            std::partial_sort(counts.begin(), counts.begin() + limit, counts.end(), order);
-            counts.resize(size_t(limit));
-        } else {
-            std::sort(counts.begin(), counts.end(), order);
-        }
-        return counts;
-    }
+    std::vector<TopCount> sorted(int limit = -1) const { return rankCounts(m_raw, limit); }
 
 private:
     QHash<QString, qint64> m_raw;
@@ -81,6 +52,40 @@ std::vector<TopCount> topBy(const Tracks& tracks, int limit, KeyOf keyOf)
 }
 
 }  // namespace
+
+std::vector<TopCount> rankCounts(const QHash<QString, qint64>& raw, int limit)
+{
+    // Each distinct raw text is normalised once; equal raw texts were counted in one probe.
+    QHash<QString, qsizetype> byKey;  // canonical form -> index in counts
+    std::vector<TopCount> counts;
+    counts.reserve(size_t(raw.size()));
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
+        if (it.value() <= 0) {
+            continue;
+        }
+        const QString key = it.key().normalized(QString::NormalizationForm_C);
+        const auto found = byKey.constFind(key);
+        if (found == byKey.cend()) {
+            byKey.insert(key, qsizetype(counts.size()));
+            counts.push_back({key, it.value()});
+        } else {
+            counts[size_t(*found)].count += it.value();
+        }
+    }
+    const auto order = [](const TopCount& a, const TopCount& b) {
+        if (a.count != b.count) {
+            return a.count > b.count;
+        }
+        return a.name.toUcs4() < b.name.toUcs4();
+    };
+    if (limit >= 0 && size_t(limit) < counts.size()) {
+        std::partial_sort(counts.begin(), counts.begin() + limit, counts.end(), order);
+        counts.resize(size_t(limit));
+    } else {
+        std::sort(counts.begin(), counts.end(), order);
+    }
+    return counts;
+}
 
 AnalysisCounts analysisCounts(const Tracks& tracks)
 {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -56,6 +57,10 @@ struct SubmissionSummary {
 };
 
 using Tracks = std::vector<storage::Track>;
+
+// Counts by text made into a top list: canonically equal texts merged under their canonical
+// form, counts of zero or less left out, sorted, the first `limit` kept (a negative limit: all).
+std::vector<TopCount> rankCounts(const QHash<QString, qint64>& raw, int limit);
 
 AnalysisCounts analysisCounts(const Tracks& tracks);
 double totalHours(const Tracks& tracks);

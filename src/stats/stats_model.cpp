@@ -13,27 +13,92 @@ StatsModel::StatsModel(Sources sources, QObject* parent)
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &StatsModel::recompute);
     if (const library::TrackList* tracks = m_sources.tracks) {
-        const auto changed = [this] { markDirty(); };
-        connect(tracks, &QAbstractItemModel::modelReset, this, changed);
-        connect(tracks, &QAbstractItemModel::dataChanged, this, changed);
-        connect(tracks, &QAbstractItemModel::rowsInserted, this, changed);
-        connect(tracks, &QAbstractItemModel::rowsRemoved, this, changed);
-        connect(tracks, &QAbstractItemModel::rowsMoved, this, changed);
+        connect(tracks, &QAbstractItemModel::modelReset, this, [this] {
+            m_totalsStale = true;
+            markDirty();
+        });
+        connect(tracks, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) {
+                    addRows(first, last);
+                    markDirty();
+                });
+        connect(tracks, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex&, int first, int last) { removeRows(first, last); });
+        connect(tracks, &QAbstractItemModel::rowsRemoved, this, [this] { markDirty(); });
+        connect(tracks, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                    replaceRows(topLeft.row(), bottomRight.row());
+                    markDirty();
+                });
     }
     if (const labels::LabelsViewModel* labels = m_sources.labels) {
         connect(labels, &labels::LabelsViewModel::labelsChanged, this, [this] { markDirty(); });
     }
 }
 
+void StatsModel::rebuildTotals() const
+{
+    m_totals.clear();
+    m_facts.clear();
+    if (const library::TrackList* tracks = m_sources.tracks) {
+        m_facts.reserve(tracks->size());
+        for (const storage::Track& track : tracks->tracks()) {
+            TrackFacts facts = trackFacts(track);
+            m_totals.add(facts);
+            const QString id = facts.id;
+            m_facts.insert(id, std::move(facts));
+        }
+    }
+    m_totalsStale = false;
+}
+
+void StatsModel::addRows(int first, int last)
+{
+    if (m_totalsStale) {
+        return;  // counted with everything else when next needed
+    }
+    for (int row = first; row <= last; ++row) {
+        TrackFacts facts = trackFacts(m_sources.tracks->at(row));
+        if (const auto old = m_facts.constFind(facts.id); old != m_facts.cend()) {
+            m_totals.remove(*old);
+        }
+        m_totals.add(facts);
+        const QString id = facts.id;
+        m_facts.insert(id, std::move(facts));
+    }
+}
+
+void StatsModel::removeRows(int first, int last)
+{
+    if (m_totalsStale) {
+        return;
+    }
+    for (int row = first; row <= last; ++row) {
+        if (const auto old = m_facts.constFind(m_sources.tracks->at(row).id.value); old != m_facts.cend()) {
+            m_totals.remove(*old);
+            m_facts.erase(old);
+        }
+    }
+}
+
+void StatsModel::replaceRows(int first, int last)
+{
+    if (first < 0 || last < first) {
+        return;
+    }
+    addRows(first, last);  // takes each track's old facts away first
+}
+
 StatsSnapshot StatsModel::computeNow() const
 {
-    static const Tracks noTracks;
+    if (m_totalsStale) {
+        rebuildTotals();
+    }
     static const std::vector<labels::Label> noLabels;
-    const Tracks& tracks = m_sources.tracks ? m_sources.tracks->tracks() : noTracks;
     const std::vector<labels::Label>& labels = m_sources.labels ? m_sources.labels->labels() : noLabels;
     const std::vector<storage::Submission> submissions =
         m_sources.submissions ? m_sources.submissions() : std::vector<storage::Submission>{};
-    return computeStatsSnapshot(tracks, labels, submissions);
+    return m_totals.snapshot(labels, submissions);
 }
 
 void StatsModel::setActive(bool active)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include "stats/stats_accumulator.h"
 #include "stats/stats_snapshot.h"
 
 namespace quelto::library {
@@ -19,9 +20,12 @@ class LabelsViewModel;
 namespace quelto::stats {
 
 // Follows the live tracks, the labels and the submissions and publishes one snapshot of the
-// library's statistics. Changes are gathered: while active (the Statistics window shows) the
-// snapshot is recomputed at most four times a second; while inactive nothing is computed, and
-// activating brings the snapshot up to date at once. Lives on the GUI thread.
+// library's statistics. Running totals follow each added, changed or removed track, so one
+// analysis result costs a few microseconds and a new snapshot is made from the totals without
+// walking the library; a new list (a reload) is counted again from scratch when next needed.
+// Publishing is gathered: while active (the Statistics window shows) at most four snapshots a
+// second; while inactive none, and activating brings the snapshot up to date at once. Lives on
+// the GUI thread.
 class StatsModel : public QObject {
     Q_OBJECT
 public:
@@ -51,8 +55,16 @@ Q_SIGNALS:
 private:
     void markDirty();
     void recompute();
+    void rebuildTotals() const;
+    void addRows(int first, int last);
+    void removeRows(int first, int last);
+    void replaceRows(int first, int last);
 
     Sources m_sources;
+    // The totals and the facts each track was counted with, by track id; rebuilt lazily.
+    mutable StatsAccumulator m_totals;
+    mutable QHash<QString, TrackFacts> m_facts;
+    mutable bool m_totalsStale = true;
     StatsSnapshot m_snapshot;
     bool m_active = false;
     bool m_dirty = true;

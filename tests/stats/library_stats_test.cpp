@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "stats/library_stats.h"
+#include "stats/stats_accumulator.h"
+#include "stats/stats_snapshot.h"
 
 namespace quelto::stats {
 namespace {
@@ -236,6 +238,85 @@ TEST(LibraryStats, ActionItemCountsMatchTheFilters)
     EXPECT_EQ(actionItemCount(library::ActionFilter::NoBpm, tracks, {}), 1);
     EXPECT_EQ(actionItemCount(library::ActionFilter::NoKey, tracks, {}), 2);
     EXPECT_EQ(actionItemCount(library::ActionFilter::NotAnalysed, tracks, {}), 2);
+}
+
+}  // namespace
+}  // namespace quelto::stats
+
+namespace quelto::stats {
+namespace {
+
+void expectSameSnapshot(const StatsSnapshot& a, const StatsSnapshot& b)
+{
+    EXPECT_EQ(a.trackCount, b.trackCount);
+    EXPECT_NEAR(a.totalHours, b.totalHours, 1e-9);
+    EXPECT_NEAR(a.librarySizeGB, b.librarySizeGB, 1e-12);
+    EXPECT_EQ(a.analysis.analysed, b.analysis.analysed);
+    EXPECT_EQ(names(a.artists), names(b.artists));
+    EXPECT_EQ(names(a.labels), names(b.labels));
+    EXPECT_EQ(names(a.genres), names(b.genres));
+    EXPECT_EQ(names(a.keys), names(b.keys));
+    EXPECT_EQ(names(a.mixTypes), names(b.mixTypes));
+    EXPECT_EQ(names(a.fileTypes), names(b.fileTypes));
+    EXPECT_EQ(a.lufsRanges, b.lufsRanges);
+    EXPECT_EQ(a.bpmBuckets, b.bpmBuckets);
+    EXPECT_EQ(a.years, b.years);
+    for (const auto& [x, y] : {std::pair{a.avgLufs, b.avgLufs}, {a.avgCrest, b.avgCrest}, {a.avgBpm, b.avgBpm},
+                               {a.avgDevLow, b.avgDevLow}, {a.avgDevMid, b.avgDevMid}, {a.avgDevHigh, b.avgDevHigh}}) {
+        ASSERT_EQ(x.has_value(), y.has_value());
+        if (x) {
+            EXPECT_NEAR(*x, *y, 1e-9);
+        }
+    }
+    EXPECT_EQ(a.actionCounts, b.actionCounts);
+    EXPECT_EQ(a.submissions.total, b.submissions.total);
+    EXPECT_EQ(names(a.submissions.byStatus), names(b.submissions.byStatus));
+}
+
+// The running totals give what counting the whole list gives, also after tracks change and go.
+TEST(StatsTotals, FollowAddedChangedAndRemovedTracks)
+{
+    Tracks tracks;
+    for (int i = 0; i < 40; ++i) {
+        tracks.push_back(track([&](Track& t) {
+            t.artist = i % 3 ? u"A, B"_s : u"Ren\u00E9"_s;
+            if (i % 5 == 0) {
+                t.artist = u"Rene\u0301"_s;
+            }
+            t.label = i % 2 ? u" Kompakt"_s : u"Pampa"_s;
+            t.genre = i % 4 ? std::optional<QString>(u"House"_s) : std::nullopt;
+            t.musicalKey = u"8A"_s;
+            t.mixType = i % 6 ? u"Remix"_s : QString();
+            t.filePath = i % 2 ? u"/m/a.mp3"_s : u"/m/b"_s;
+            t.year = 2000 + i % 4;
+            t.bpm = 100 + i;
+            t.lufsIntegrated = -14.01 + i * 0.3;
+            t.crestFactor = i * 0.5;
+            t.devLow = 1.0;
+            t.durationSeconds = 60 * i;
+            t.fileSize = 1000 * i;
+            t.isOwnWork = i % 7 == 0;
+            t.analysisStatus = i % 3 ? analysis::AnalysisStatus::Completed : analysis::AnalysisStatus::Failed;
+        }));
+    }
+    std::vector<storage::Submission> subs(1);
+    subs[0].trackId = tracks[7].id;
+    StatsAccumulator totals;
+    std::vector<TrackFacts> facts;
+    for (const Track& t : tracks) {
+        facts.push_back(trackFacts(t));
+        totals.add(facts.back());
+    }
+    expectSameSnapshot(totals.snapshot({}, subs), computeStatsSnapshot(tracks, {}, subs));
+
+    // Change one, remove another.
+    totals.remove(facts[3]);
+    tracks[3].lufsIntegrated = -30;
+    tracks[3].artist = u"C"_s;
+    totals.add(trackFacts(tracks[3]));
+    totals.remove(facts[10]);
+    tracks.erase(tracks.begin() + 10);
+    expectSameSnapshot(totals.snapshot({}, subs), computeStatsSnapshot(tracks, {}, subs));
 }
 
 }  // namespace

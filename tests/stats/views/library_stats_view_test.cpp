@@ -166,6 +166,62 @@ TEST_F(LibraryStatsViewTest, AFailedReportShowsTheAlert)
     EXPECT_EQ(alert->informativeText(), u"Try choosing a different folder."_s);
 }
 
+// Pictures of the window over a varied library, for review; only with QUELTO_SHOTS_DIR set.
+TEST_F(LibraryStatsViewTest, Pictures)
+{
+    const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (shots.isEmpty()) {
+        GTEST_SKIP() << "QUELTO_SHOTS_DIR is not set";
+    }
+    const QString artists[] = {u"Kerri Chandler"_s, u"Moodymann"_s, u"Theo Parrish"_s, u"DJ Koze"_s, u"Ame"_s};
+    const QString labelNames[] = {u"Innervisions"_s, u"Kompakt"_s, u"Running Back"_s, u"Pampa"_s};
+    const QString genres[] = {u"Deep House"_s, u"Techno"_s, u"Minimal"_s};
+    const QString keys[] = {u"8A"_s, u"5A"_s, u"11B"_s, u"2A"_s};
+    const QString types[] = {u"flac"_s, u"wav"_s, u"mp3"_s, u"aiff"_s};
+    std::vector<Track> list;
+    for (int i = 0; i < 240; ++i) {
+        list.push_back(makeTrack(i, [&](Track& t) {
+            t.filePath = u"/music/%1.%2"_s.arg(i).arg(types[i % 4 == 3 ? 2 : i % 3]);
+            t.artist = artists[(i * 7) % 5];
+            t.label = labelNames[(i * 3) % 4];
+            t.genre = genres[i % 3];
+            t.musicalKey = keys[(i / 2) % 4];
+            t.mixType = i % 4 ? u"Original Mix"_s : u"Extended Mix"_s;
+            t.analysisStatus = i % 9 ? analysis::AnalysisStatus::Completed : analysis::AnalysisStatus::Pending;
+            t.durationSeconds = 300 + i % 120;
+            t.fileSize = 40'000'000 + i * 1000;
+            t.bpm = 118 + (i * 13) % 14;
+            t.lufsIntegrated = -6.0 - (i * 7) % 9;
+            t.crestFactor = 8 + (i % 5) * 0.5;
+            t.devLow = 1.2;
+            t.devMid = -0.4;
+            t.devHigh = 0.8;
+            t.year = 2012 + (i * 5) % 11;
+            if (i % 17 == 0) {
+                t.year = 1998;
+            }
+            t.isOwnWork = i % 10 == 0;
+        }));
+    }
+    tracks.replaceAll(list);
+    for (int i = 0; i < 9; ++i) {
+        storage::Submission sub;
+        sub.id = {u"S%1"_s.arg(i)};
+        sub.trackId = {u"T%1"_s.arg(i * 10)};
+        sub.status = i < 4 ? storage::SubmissionStatus::Submitted
+                     : i < 7 ? storage::SubmissionStatus::Responded
+                             : storage::SubmissionStatus::Accepted;
+        submissions.push_back(sub);
+    }
+    model.submissionsChanged();
+    showAndSettle();
+    QDir().mkpath(shots);
+    view.grab().save(QDir(shots).filePath(u"statistics-window-top.png"_s));
+    view.resize(1100, 2200);
+    QTest::qWait(50);
+    view.grab().save(QDir(shots).filePath(u"statistics-window-whole.png"_s));
+}
+
 TEST(StatsCards, StatusTitlesAreCapitalised)
 {
     EXPECT_EQ(SubmissionStatusCard::statusTitle(u"submitted"_s), u"Submitted"_s);
