@@ -216,6 +216,7 @@ TEST_F(LibraryStatsViewTest, Pictures)
     model.submissionsChanged();
     showAndSettle();
     QDir().mkpath(shots);
+    QTest::qWait(50);  // the layout settles in posted events
     view.grab().save(QDir(shots).filePath(u"statistics-window-top.png"_s));
     view.resize(1100, 2200);
     QTest::qWait(50);
