@@ -133,6 +133,11 @@ void StatsAccumulator::apply(const TrackFacts& f, int sign)
 StatsSnapshot StatsAccumulator::snapshot(const std::vector<labels::Label>& labels,
                                          const std::vector<storage::Submission>& submissions) const
 {
+    return snapshot(library::liveSubmissionTrackIds(submissions), submissionsByStatus(submissions, labels));
+}
+
+StatsSnapshot StatsAccumulator::snapshot(const QSet<QString>& submitted, const SubmissionSummary& summary) const
+{
     StatsSnapshot s;
     s.trackCount = m_tracks;
     s.totalHours = double(m_seconds / 3600.0L);
@@ -161,13 +166,12 @@ StatsSnapshot StatsAccumulator::snapshot(const std::vector<labels::Label>& label
     for (size_t i = 0; i < 6; ++i) {
         s.actionCounts[i] = m_needs[i];
     }
-    const QSet<QString> submitted = library::liveSubmissionTrackIds(submissions);
     qint64 notSubmitted = 0;
     for (const QString& id : m_ownWork) {
         notSubmitted += submitted.contains(id) ? 0 : 1;
     }
     s.actionCounts[6] = notSubmitted;
-    s.submissions = submissionsByStatus(submissions, labels);
+    s.submissions = summary;
     return s;
 }
 

@@ -49,6 +49,9 @@ public:
 
     StatsSnapshot snapshot(const std::vector<labels::Label>& labels,
                            const std::vector<storage::Submission>& submissions) const;
+    // The same with the submissions' figures worked out already: `submitted` from
+    // library::liveSubmissionTrackIds, `summary` from submissionsByStatus.
+    StatsSnapshot snapshot(const QSet<QString>& submitted, const SubmissionSummary& summary) const;
 
 private:
     void apply(const TrackFacts& facts, int sign);

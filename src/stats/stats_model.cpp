@@ -32,7 +32,7 @@ StatsModel::StatsModel(Sources sources, QObject* parent)
                 });
     }
     if (const labels::LabelsViewModel* labels = m_sources.labels) {
-        connect(labels, &labels::LabelsViewModel::labelsChanged, this, [this] { markDirty(); });
+        connect(labels, &labels::LabelsViewModel::labelsChanged, this, [this] { submissionsChanged(); });
     }
 }
 
@@ -89,16 +89,27 @@ void StatsModel::replaceRows(int first, int last)
     addRows(first, last);  // takes each track's old facts away first
 }
 
+void StatsModel::submissionsChanged()
+{
+    m_submissionsStale = true;
+    markDirty();
+}
+
 StatsSnapshot StatsModel::computeNow() const
 {
     if (m_totalsStale) {
         rebuildTotals();
     }
-    static const std::vector<labels::Label> noLabels;
-    const std::vector<labels::Label>& labels = m_sources.labels ? m_sources.labels->labels() : noLabels;
-    const std::vector<storage::Submission> submissions =
-        m_sources.submissions ? m_sources.submissions() : std::vector<storage::Submission>{};
-    return m_totals.snapshot(labels, submissions);
+    if (m_submissionsStale) {
+        static const std::vector<labels::Label> noLabels;
+        const std::vector<labels::Label>& labels = m_sources.labels ? m_sources.labels->labels() : noLabels;
+        const std::vector<storage::Submission> submissions =
+            m_sources.submissions ? m_sources.submissions() : std::vector<storage::Submission>{};
+        m_submitted = library::liveSubmissionTrackIds(submissions);
+        m_summary = submissionsByStatus(submissions, labels);
+        m_submissionsStale = false;
+    }
+    return m_totals.snapshot(m_submitted, m_summary);
 }
 
 void StatsModel::setActive(bool active)

@@ -47,7 +47,7 @@ public:
     void setActive(bool active);
     bool isActive() const { return m_active; }
     // The submissions' owner calls this after each change of its list.
-    void submissionsChanged() { markDirty(); }
+    void submissionsChanged();
 
 Q_SIGNALS:
     void snapshotChanged();
@@ -65,6 +65,10 @@ private:
     mutable StatsAccumulator m_totals;
     mutable QHash<QString, TrackFacts> m_facts;
     mutable bool m_totalsStale = true;
+    // The submissions' figures, worked out again only when submissions or labels change.
+    mutable QSet<QString> m_submitted;
+    mutable SubmissionSummary m_summary;
+    mutable bool m_submissionsStale = true;
     StatsSnapshot m_snapshot;
     bool m_active = false;
     bool m_dirty = true;
