@@ -1,41 +1,18 @@
 #include "stats/stats_snapshot.h"
 
-namespace quelto::stats {
+#include "stats/stats_accumulator.h"
 
-using storage::Track;
+namespace quelto::stats {
 
 StatsSnapshot computeStatsSnapshot(const Tracks& tracks, const std::vector<labels::Label>& labels,
                                    const std::vector<storage::Submission>& submissions)
 {
-    StatsSnapshot s;
-    s.trackCount = qint64(tracks.size());
-    s.totalHours = totalHours(tracks);
-    s.librarySizeGB = librarySizeGB(tracks);
-    s.analysis = analysisCounts(tracks);
-    const int top = StatsSnapshot::kWindowTopLimit;
-    s.artists = topArtists(tracks, top);
-    s.labels = topLabels(tracks, top);
-    s.genres = topGenres(tracks, top);
-    s.keys = topKeys(tracks, top);
-    s.mixTypes = topMixTypes(tracks, top);
-    s.fileTypes = fileTypeCounts(tracks);
-    s.lufsRanges = lufsRanges(tracks, 2.0);
-    s.bpmBuckets = bpmBuckets(tracks, 5);
-    s.years = yearCounts(tracks);
-    s.avgLufs = averageValue(&Track::lufsIntegrated, tracks);
-    s.avgCrest = averageValue(&Track::crestFactor, tracks);
-    s.avgBpm = averageValue(&Track::bpm, tracks);
-    s.avgDevLow = averageValue(&Track::devLow, tracks);
-    s.avgDevMid = averageValue(&Track::devMid, tracks);
-    s.avgDevHigh = averageValue(&Track::devHigh, tracks);
-    // One set of submitted track ids, not a scan of the submissions per track.
-    const QSet<QString> submitted = library::liveSubmissionTrackIds(submissions);
-    const auto& filters = library::allActionFilters();
-    for (size_t i = 0; i < filters.size(); ++i) {
-        s.actionCounts[i] = actionItemCount(filters[i], tracks, submitted);
+    // One way of counting for the whole list and for the running totals of the window.
+    StatsAccumulator totals;
+    for (const storage::Track& track : tracks) {
+        totals.add(trackFacts(track));
     }
-    s.submissions = submissionsByStatus(submissions, labels);
-    return s;
+    return totals.snapshot(labels, submissions);
 }
 
 std::vector<TopCount> firstEntries(const std::vector<TopCount>& counts, int limit)

@@ -246,6 +246,37 @@ TEST(LibraryStats, ActionItemCountsMatchTheFilters)
 namespace quelto::stats {
 namespace {
 
+// The snapshot as the functions of the statistics service give each figure.
+StatsSnapshot snapshotByFunctions(const Tracks& tracks, const std::vector<storage::Submission>& subs)
+{
+    StatsSnapshot s;
+    s.trackCount = qint64(tracks.size());
+    s.totalHours = totalHours(tracks);
+    s.librarySizeGB = librarySizeGB(tracks);
+    s.analysis = analysisCounts(tracks);
+    s.artists = topArtists(tracks, 10);
+    s.labels = topLabels(tracks, 10);
+    s.genres = topGenres(tracks, 10);
+    s.keys = topKeys(tracks, 10);
+    s.mixTypes = topMixTypes(tracks, 10);
+    s.fileTypes = fileTypeCounts(tracks);
+    s.lufsRanges = lufsRanges(tracks, 2.0);
+    s.bpmBuckets = bpmBuckets(tracks, 5);
+    s.years = yearCounts(tracks);
+    s.avgLufs = averageValue(&Track::lufsIntegrated, tracks);
+    s.avgCrest = averageValue(&Track::crestFactor, tracks);
+    s.avgBpm = averageValue(&Track::bpm, tracks);
+    s.avgDevLow = averageValue(&Track::devLow, tracks);
+    s.avgDevMid = averageValue(&Track::devMid, tracks);
+    s.avgDevHigh = averageValue(&Track::devHigh, tracks);
+    const QSet<QString> submitted = library::liveSubmissionTrackIds(subs);
+    for (size_t i = 0; i < 7; ++i) {
+        s.actionCounts[i] = actionItemCount(library::allActionFilters()[i], tracks, submitted);
+    }
+    s.submissions = submissionsByStatus(subs, {});
+    return s;
+}
+
 void expectSameSnapshot(const StatsSnapshot& a, const StatsSnapshot& b)
 {
     EXPECT_EQ(a.trackCount, b.trackCount);
@@ -273,7 +304,7 @@ void expectSameSnapshot(const StatsSnapshot& a, const StatsSnapshot& b)
     EXPECT_EQ(names(a.submissions.byStatus), names(b.submissions.byStatus));
 }
 
-// The running totals give what counting the whole list gives, also after tracks change and go.
+// The running totals give what the service's functions give, also after tracks change and go.
 TEST(StatsTotals, FollowAddedChangedAndRemovedTracks)
 {
     Tracks tracks;
@@ -307,7 +338,8 @@ TEST(StatsTotals, FollowAddedChangedAndRemovedTracks)
         facts.push_back(trackFacts(t));
         totals.add(facts.back());
     }
-    expectSameSnapshot(totals.snapshot({}, subs), computeStatsSnapshot(tracks, {}, subs));
+    expectSameSnapshot(totals.snapshot({}, subs), snapshotByFunctions(tracks, subs));
+    expectSameSnapshot(computeStatsSnapshot(tracks, {}, subs), snapshotByFunctions(tracks, subs));
 
     // Change one, remove another.
     totals.remove(facts[3]);
@@ -316,7 +348,7 @@ TEST(StatsTotals, FollowAddedChangedAndRemovedTracks)
     totals.add(trackFacts(tracks[3]));
     totals.remove(facts[10]);
     tracks.erase(tracks.begin() + 10);
-    expectSameSnapshot(totals.snapshot({}, subs), computeStatsSnapshot(tracks, {}, subs));
+    expectSameSnapshot(totals.snapshot({}, subs), snapshotByFunctions(tracks, subs));
 }
 
 }  // namespace
