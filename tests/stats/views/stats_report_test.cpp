@@ -148,6 +148,9 @@ TEST_F(StatsReportTest, FiguresAndEveryYearOfALongDistribution)
     for (int year = 1960; year < 2020; ++year) {
         EXPECT_TRUE(all.contains(QString::number(year))) << year;
     }
+    // Links: every footer, the intro line and the closing line.
+    const QString links = popplerOutput(u"pdfinfo"_s, {u"-url"_s, pdf});
+    EXPECT_EQ(links.count(u"utm_campaign=library-stats"_s), pages + 2);
 }
 
 TEST(StatsReportFile, UnwritableFolderFailsAndLeavesNothing)
