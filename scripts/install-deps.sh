@@ -12,7 +12,7 @@ packages=(
     libtag1-dev libfftw3-dev libspdlog-dev qcoro-qt6-dev libexpected-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-inter fonts-jetbrains-mono fonts-material-design-icons-iconfont fonts-noto-color-emoji
-    xvfb xauth
+    xvfb xauth poppler-utils
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <QPointer>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -35,6 +36,10 @@
 #include "submissions/views/submissions_tab.h"
 #include "platform/instance_channel.h"
 #include "platform/logger.h"
+#include "labels/labels_view_model.h"
+#include "stats/stats_model.h"
+#include "stats/views/csv_export.h"
+#include "stats/views/library_stats_view.h"
 #include "ui/system_colors.h"
 #include "ui/theme_manager.h"
 #include "values/link_address.h"
@@ -95,6 +100,14 @@ QWidget* makeSubmissionsTab(AppContext& context, QWidget* parent)
     links.labels = &context.labels();
     links.preferences = &context.preferences();
     links.openLink = [](const QUrl& link) { openLink(link); };
+    // No ids means every submission; the filtered tag always carries the visible ones.
+    links.exportSubmissions = [&context, window = QPointer<QWidget>(parent)](
+                                  const QStringList& ids, const QString& fileTag) {
+        const bool filtered = fileTag.endsWith(QLatin1String("-filtered"));
+        stats::csvExportSubmissions(context.database().pool(),
+                                    filtered ? std::optional<QStringList>(ids) : std::nullopt,
+                                    fileTag, window ? window->window() : nullptr);
+    };
     auto* view = new submissions::SubmissionsTab(std::move(links), parent);
     context.bus().observe(note::kOpenSubmissionInTracker, view, [view](const UserInfo& info) {
         if (const std::optional<QString> id = textEntry(info, info::kSubmissionId)) {
@@ -169,6 +182,10 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             links.spectrumCache = &context.spectrumCache();
             links.openLink = [](const QUrl& url) { openLink(url); };
             links.normalizeLink = [](const std::optional<QString>& link) { return normalizedLinkURL(link); };
+            links.exportTracks = [&context](const std::optional<QStringList>& ids,
+                                            const QString& fileTag, QWidget* parent) {
+                stats::csvExportTracks(context.database().pool(), ids, fileTag, parent);
+            };
             auto* view = new LibraryTab(context.models(), context.preferences(), std::move(actions),
                                         &context.importSession(), std::move(links), parent);
             QObject::connect(&mounts, &MountWatcher::tableChanged, view, &LibraryTab::followMounts);
@@ -194,6 +211,31 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
         };
     }
 
+    if (!m_screens.statistics) {
+        m_screens.statistics = [&context](QWidget* parent) -> QWidget* {
+            stats::StatsModel::Sources sources;
+            if (library::LibraryViewModel* library = context.library().library()) {
+                sources.tracks = &library->tracks();
+            }
+            sources.labels = &context.labels();
+            submissions::SubmissionsViewModel& store = context.submissions();
+            sources.submissions = [&store] { return store.submissions(); };
+            NotificationBus& bus = context.bus();
+            stats::LibraryStatsView::Actions actions{
+                [&bus](const QString& rawFilter) {
+                    bus.post(note::kApplyActionFilter, {{QStringLiteral("filter"), rawFilter}});
+                },
+                revealFile,
+            };
+            auto* model = new stats::StatsModel(std::move(sources));
+            QObject::connect(&store, &submissions::SubmissionsViewModel::submissionsChanged, model,
+                             &stats::StatsModel::submissionsChanged);
+            auto* view = new stats::LibraryStatsView(*model, std::move(actions), parent);
+            model->setParent(view);
+            return view;
+        };
+    }
+
     MainWindow::Services services{
         context.bootstrap(), context.bus(),         context.models(), context.playback(),
         context.updater(),   context.preferences(), context.launch(),
@@ -204,6 +246,19 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
         [](const QString& document) { openBundledPDF(document); },
         [](const QUrl& link) { openLink(link); },
         [] { QApplication::closeAllWindows(); },
+    };
+    storage::DatabaseManager& database = context.database();
+    actions.exportTracks = [&database](QWidget* parent) {
+        stats::csvExportTracks(database.pool(), std::nullopt, u"tracks"_s, parent);
+    };
+    actions.exportLabels = [&database](QWidget* parent) {
+        stats::csvExportLabels(database.pool(), std::nullopt, u"labels"_s, parent);
+    };
+    actions.exportSubmissions = [&database](QWidget* parent) {
+        stats::csvExportSubmissions(database.pool(), std::nullopt, u"submissions"_s, parent);
+    };
+    actions.exportPlaylists = [&database](QWidget* parent) {
+        stats::csvExportPlaylists(database.pool(), parent);
     };
     m_mainWindow = std::make_unique<MainWindow>(services, std::move(actions), m_screens);
     // A track that could not start (no audio output, a file that does not decode) is named in

@@ -278,7 +278,12 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         m_dialogs->askRenamePlaylist(id, name);
     };
     headerActions.deletePlaylist = [this](const QString& id) { m_dialogs->askDeletePlaylist(id); };
-    // No CSV export exists yet: the Export button stays disabled and says so.
+    if (m_links.exportTracks) {
+        headerActions.exportTracks = [this](const std::optional<QStringList>& ids,
+                                            const QString& fileTag) {
+            m_links.exportTracks(ids, fileTag, window());
+        };
+    }
     m_header = new library::LibraryHeader(*m_engine, std::move(headerActions), this);
     const auto followWatch = [this] {
         m_header->setWatchState(m_models.hasWatchedFolders(), m_models.isFindingNewFiles());

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
+#include <QStringList>
 #include <QWidget>
 
 class QStackedWidget;
@@ -87,6 +88,11 @@ public:
         // How a typed store link becomes an address (none: links cannot be opened yet).
         std::function<std::optional<QUrl>(const std::optional<QString>& link)> normalizeLink;
         std::function<void(const QUrl& url)> openLink;
+        // The CSV export of these track ids (none: every live track) under a file-name tag,
+        // opened on `parent`. None: the Export button stays disabled.
+        std::function<void(const std::optional<QStringList>& ids, const QString& fileTag,
+                           QWidget* parent)>
+            exportTracks;
     };
 
     // `actions.importFolder` is ignored: the tab asks for the folder itself.

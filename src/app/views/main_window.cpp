@@ -56,16 +56,24 @@ MainWindow::MainWindow(Services services, Actions actions, ShellScreens screens,
         m_actions.openHelpDocument,
         m_actions.openWebLink,
         [this] { return chooseFilesAndFolders(this); },
-        {},
-        {},
-        {},
-        {},
+        onThisWindow(m_actions.exportTracks),
+        onThisWindow(m_actions.exportLabels),
+        onThisWindow(m_actions.exportSubmissions),
+        onThisWindow(m_actions.exportPlaylists),
     };
     m_menus = new AppMenus(std::move(context), menuBar(), this);
     m_updates = new UpdatePresenter(m_services.updater, this, m_actions.openWebLink, this);
 }
 
 MainWindow::~MainWindow() = default;
+
+std::function<void()> MainWindow::onThisWindow(const std::function<void(QWidget* parent)>& action)
+{
+    if (!action) {
+        return {};
+    }
+    return [this, action] { action(this); };
+}
 
 ContentView* MainWindow::makeContent(QWidget* parent)
 {

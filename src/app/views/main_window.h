@@ -49,6 +49,12 @@ public:
         std::function<void(const QString& document)> openHelpDocument;
         std::function<void(const QUrl& link)> openWebLink;
         std::function<void()> quit;
+        // The File menu's CSV exports, each opened on the main window (none: the item is
+        // disabled).
+        std::function<void(QWidget* parent)> exportTracks;
+        std::function<void(QWidget* parent)> exportLabels;
+        std::function<void(QWidget* parent)> exportSubmissions;
+        std::function<void(QWidget* parent)> exportPlaylists;
     };
 
     MainWindow(Services services, Actions actions, ShellScreens screens, QWidget* parent = nullptr);
@@ -61,6 +67,8 @@ public:
 
 private:
     ContentView* makeContent(QWidget* parent);
+    // `action` run with this window as its parent; none stays none.
+    std::function<void()> onThisWindow(const std::function<void(QWidget* parent)>& action);
 
     Services m_services;
     Actions m_actions;

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "library/track_list.h"
+#include "stats/stats_model.h"
+#include "stats/views/library_stats_view.h"
+#include "stats/views/stats_cards.h"
+
+namespace quelto::stats {
+namespace {
+
+using namespace Qt::StringLiterals;
+using storage::Track;
+
+Track makeTrack(int i, const std::function<void(Track&)>& shape = {})
+{
+    Track t;
+    t.id = {u"T%1"_s.arg(i)};
+    t.filePath = u"/music/%1.flac"_s.arg(i);
+    if (shape) {
+        shape(t);
+    }
+    return t;
+}
+
+class LibraryStatsViewTest : public ::testing::Test {
+protected:
+    LibraryStatsViewTest()
+        : model({&tracks, nullptr, [this] { return submissions; }}),
+          view(model, {[this](const QString& raw) { applied.append(raw); }, {}})
+    {
+        view.resize(1100, 800);
+    }
+
+    void showAndSettle()
+    {
+        view.show();
+        model.setActive(true);
+    }
+
+    library::TrackList tracks;
+    std::vector<storage::Submission> submissions;
+    StatsModel model;
+    QStringList applied;
+    LibraryStatsView view;
+};
+
+TEST_F(LibraryStatsViewTest, EmptyLibraryShowsZerosDashesAndDisabledRows)
+{
+    showAndSettle();
+    EXPECT_EQ(view.overviewCard(0)->value(), u"0"_s);
+    EXPECT_EQ(view.overviewCard(1)->value(), u"0.0"_s);
+    EXPECT_EQ(view.overviewCard(2)->value(), u"0.00 GB"_s);
+    EXPECT_EQ(view.overviewCard(3)->value(), u"0 / 0"_s);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(view.topListCard(i)->items().empty());
+    }
+    EXPECT_TRUE(view.lufsCard()->bars().empty());
+    EXPECT_TRUE(view.bpmCard()->bars().empty());
+    EXPECT_TRUE(view.yearCard()->bars().empty());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(view.averageCard(i)->value(), u"–"_s);
+    }
+    EXPECT_TRUE(view.profileCard()->rowTexts().isEmpty());
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_TRUE(view.actionRow(i)->isDimmed());
+        QTest::mouseClick(view.actionRow(i), Qt::LeftButton);
+    }
+    EXPECT_TRUE(applied.isEmpty());
+    EXPECT_EQ(view.totalSentCard()->value(), u"0"_s);
+    EXPECT_EQ(view.actionRow(6)->text(), u"Own Work – Not Submitted"_s);
+    EXPECT_EQ(view.actionRow(4)->text(), u"Not Analyzed"_s);
+}
+
+TEST_F(LibraryStatsViewTest, FiguresFollowTheLibrary)
+{
+    std::vector<Track> list;
+    for (int i = 0; i < 10; ++i) {
+        list.push_back(makeTrack(i, [&](Track& t) {
+            t.analysisStatus = i < 3 ? analysis::AnalysisStatus::Completed : analysis::AnalysisStatus::Pending;
+            t.durationSeconds = 540;
+            t.fileSize = 150'000'000;
+            t.bpm = i < 5 ? 127.0 : 128.0;
+            t.lufsIntegrated = -9.04;
+            t.crestFactor = 10.456;
+            t.devLow = 2.34;
+            t.devMid = -0.06;
+            t.devHigh = 0.0;
+            t.year = 2000 + i % 3;
+            t.isOwnWork = i == 0;
+        }));
+    }
+    tracks.replaceAll(list);
+    storage::Submission s;
+    s.id = {u"S1"_s};
+    s.status = storage::SubmissionStatus::Submitted;
+    submissions.push_back(s);
+    model.submissionsChanged();
+    showAndSettle();
+
+    EXPECT_EQ(view.overviewCard(0)->value(), u"10"_s);
+    EXPECT_EQ(view.overviewCard(1)->value(), u"1.5"_s);
+    EXPECT_EQ(view.overviewCard(2)->value(), u"1.50 GB"_s);
+    EXPECT_EQ(view.overviewCard(3)->value(), u"3 / 10"_s);
+    EXPECT_TRUE(view.overviewCard(3)->isAccented());
+    EXPECT_EQ(view.averageCard(0)->value(), u"-9.0 dB"_s);
+    EXPECT_EQ(view.averageCard(1)->value(), u"10.46"_s);
+    EXPECT_EQ(view.averageCard(2)->value(), u"128"_s);
+    EXPECT_EQ(view.profileCard()->rowTexts(), (QStringList{u"+2.3 dB"_s, u"-0.1 dB"_s, u"+0.0 dB"_s}));
+    EXPECT_EQ(view.yearCard()->bars().size(), 3u);
+    EXPECT_EQ(view.bpmCard()->bars().front().label, u"125–129"_s);
+    EXPECT_EQ(view.lufsCard()->bars().front().label, u"\u221210 to \u22128"_s);
+    EXPECT_EQ(view.totalSentCard()->value(), u"1"_s);
+
+    // NotAnalysed has seven tracks: a click asks for its filter.
+    EXPECT_FALSE(view.actionRow(4)->isDimmed());
+    QTest::mouseClick(view.actionRow(4), Qt::LeftButton);
+    EXPECT_EQ(applied, QStringList{u"notAnalysed"_s});
+    EXPECT_EQ(view.actionRow(6)->count(), 1);
+
+    // An import while the window shows: the figures follow within a quarter second or so.
+    tracks.append(makeTrack(99));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.overviewCard(0)->value() == u"11"_s; }, 2'000));
+
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        view.grab().save(QDir(shots).filePath(u"statistics-window.png"_s));
+    }
+}
+
+TEST_F(LibraryStatsViewTest, ChangesAreGatheredWhileShownAndIgnoredWhileHidden)
+{
+    showAndSettle();
+    QSignalSpy published(&model, &StatsModel::snapshotChanged);
+    for (int i = 0; i < 50; ++i) {
+        tracks.append(makeTrack(i));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.snapshot().trackCount == 50; }, 2'000));
+    EXPECT_LE(published.count(), 2);
+
+    model.setActive(false);
+    published.clear();
+    tracks.append(makeTrack(100));
+    QTest::qWait(400);
+    EXPECT_EQ(published.count(), 0);
+    model.setActive(true);
+    EXPECT_EQ(model.snapshot().trackCount, 51);
+}
+
+TEST_F(LibraryStatsViewTest, AFailedReportShowsTheAlert)
+{
+    showAndSettle();
+    QTemporaryDir dir;
+    QSignalSpy finished(&view, &LibraryStatsView::reportFinished);
+    view.writeReport(dir.filePath(u"missing/r.pdf"_s), model.computeNow());
+    ASSERT_TRUE(finished.wait(20'000));
+    EXPECT_FALSE(finished.first().at(1).toBool());
+    auto* alert = view.findChild<QMessageBox*>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), u"Couldn't export the PDF"_s);
+    EXPECT_EQ(alert->informativeText(), u"Try choosing a different folder."_s);
+}
+
+// Pictures of the window over a varied library, for review; only with QUELTO_SHOTS_DIR set.
+TEST_F(LibraryStatsViewTest, Pictures)
+{
+    const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (shots.isEmpty()) {
+        GTEST_SKIP() << "QUELTO_SHOTS_DIR is not set";
+    }
+    const QString artists[] = {u"Kerri Chandler"_s, u"Moodymann"_s, u"Theo Parrish"_s, u"DJ Koze"_s, u"Ame"_s};
+    const QString labelNames[] = {u"Innervisions"_s, u"Kompakt"_s, u"Running Back"_s, u"Pampa"_s};
+    const QString genres[] = {u"Deep House"_s, u"Techno"_s, u"Minimal"_s};
+    const QString keys[] = {u"8A"_s, u"5A"_s, u"11B"_s, u"2A"_s};
+    const QString types[] = {u"flac"_s, u"wav"_s, u"mp3"_s, u"aiff"_s};
+    std::vector<Track> list;
+    for (int i = 0; i < 240; ++i) {
+        list.push_back(makeTrack(i, [&](Track& t) {
+            t.filePath = u"/music/%1.%2"_s.arg(i).arg(types[i % 4 == 3 ? 2 : i % 3]);
+            t.artist = artists[(i * 7) % 5];
+            t.label = labelNames[(i * 3) % 4];
+            t.genre = genres[i % 3];
+            t.musicalKey = keys[(i / 2) % 4];
+            t.mixType = i % 4 ? u"Original Mix"_s : u"Extended Mix"_s;
+            t.analysisStatus = i % 9 ? analysis::AnalysisStatus::Completed : analysis::AnalysisStatus::Pending;
+            t.durationSeconds = 300 + i % 120;
+            t.fileSize = 40'000'000 + i * 1000;
+            t.bpm = 118 + (i * 13) % 14;
+            t.lufsIntegrated = -6.0 - (i * 7) % 9;
+            t.crestFactor = 8 + (i % 5) * 0.5;
+            t.devLow = 1.2;
+            t.devMid = -0.4;
+            t.devHigh = 0.8;
+            t.year = 2012 + (i * 5) % 11;
+            if (i % 17 == 0) {
+                t.year = 1998;
+            }
+            t.isOwnWork = i % 10 == 0;
+        }));
+    }
+    tracks.replaceAll(list);
+    for (int i = 0; i < 9; ++i) {
+        storage::Submission sub;
+        sub.id = {u"S%1"_s.arg(i)};
+        sub.trackId = {u"T%1"_s.arg(i * 10)};
+        sub.status = i < 4 ? storage::SubmissionStatus::Submitted
+                     : i < 7 ? storage::SubmissionStatus::Responded
+                             : storage::SubmissionStatus::Accepted;
+        submissions.push_back(sub);
+    }
+    model.submissionsChanged();
+    showAndSettle();
+    QDir().mkpath(shots);
+    QTest::qWait(50);  // the layout settles in posted events
+    view.grab().save(QDir(shots).filePath(u"statistics-window-top.png"_s));
+    view.resize(1100, 2200);
+    QTest::qWait(50);
+    view.grab().save(QDir(shots).filePath(u"statistics-window-whole.png"_s));
+}
+
+TEST(StatsCards, StatusTitlesAreCapitalised)
+{
+    EXPECT_EQ(SubmissionStatusCard::statusTitle(u"submitted"_s), u"Submitted"_s);
+    EXPECT_EQ(SubmissionStatusCard::statusTitle(u"on hold"_s), u"On Hold"_s);
+}
+
+}  // namespace
+}  // namespace quelto::stats
