@@ -29,6 +29,7 @@
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/placeholder_view.h"
+#include "app/views/player_bar_factory.h"
 #include "app/views/shell_texts.h"
 #include "import/views/import_progress_sheet.h"
 #include "platform/instance_channel.h"
@@ -156,6 +157,12 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
                              followPlayer);
             followPlayer();
             return view;
+        };
+    }
+
+    if (!m_screens.playerBar) {
+        m_screens.playerBar = [&context](MainWindowState& state, QWidget* parent) {
+            return makePlayerBar(context, state, parent);
         };
     }
 
