@@ -76,17 +76,6 @@ QString formatFixed(double value, int decimals)
     return QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
 }
 
-QString formatMinutesSeconds(double seconds)
-{
-    // Past this the seconds no longer fit the integer the minutes are counted in.
-    constexpr double kLongest = 9.0e18;
-    long long whole = 0;
-    if (std::isfinite(seconds) && seconds > 0) {
-        whole = static_cast<long long>(std::trunc(std::min(seconds, kLongest)));
-    }
-    return QString::asprintf("%lld:%02lld", whole / 60, whole % 60);
-}
-
 namespace {
 
 QByteArray trimmedLatin1(QStringView text, bool& ok)

@@ -28,9 +28,6 @@ std::optional<QString> formatDouble(double value);
 // value rounded to nearest (1.25 gives "1.2", 1.35 gives "1.4"), "-0.0" kept. Empty for NaN and
 // infinities.
 QString formatFixed(double value, int decimals);
-// Whole seconds (truncated toward zero; negative or not finite as 0) as "%d:%02d" of minutes and
-// seconds, minutes not folded into hours: 59.9 gives "0:59", 3725 gives "62:05".
-QString formatMinutesSeconds(double seconds);
 // Strict C-locale parsing of the whole text (surrounding white space allowed).
 std::optional<double> parseDouble(QStringView text);
 std::optional<qint64> parseInt(QStringView text);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/time_text.h"
 #include "platform/values.h"
 #include "values/musical_keys.h"
 

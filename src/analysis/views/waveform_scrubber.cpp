@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "platform/values.h"
+#include "platform/time_text.h"
 #include "ui/accessibility.h"
 #include "ui/painting.h"
 #include "ui/theme.h"

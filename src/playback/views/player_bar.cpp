@@ -252,9 +252,14 @@ void NowPlayingBlock::setArtwork(const std::optional<QImage>& image)
     m_preview->setImage(image);
 }
 
+void NowPlayingBlock::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_artworkView->move(kLeftPadding, (height() - kArtworkSide) / 2);
+}
+
 void NowPlayingBlock::paintEvent(QPaintEvent*)
 {
-    m_artworkView->move(kLeftPadding, (height() - kArtworkSide) / 2);
     if (!m_shown) {
         return;
     }
