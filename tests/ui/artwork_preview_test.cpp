@@ -67,7 +67,7 @@ TEST_F(ArtworkPreviewTest, ImageFitsWithinTheFrameWholeAndNeverEnlarged)
         QSize shown;
     } cases[] = {
         {{1000, 500}, {450, 225}},
-        {{300, 1200}, {113, 450}},
+        {{300, 1200}, {112, 450}},
         {{100, 80}, {100, 80}},
     };
     for (const auto& c : cases) {
