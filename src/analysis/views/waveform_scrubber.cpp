@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QtMath>
+
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
@@ -125,6 +127,7 @@ void WaveformScrubber::setPeaks(const std::optional<QByteArray>& peaks)
         return;
     }
     m_peaks = peaks;
+    ++m_peaksGeneration;
     m_pathValid = false;
     update();
 }
@@ -255,12 +258,6 @@ const QPainterPath& WaveformScrubber::waveformPath() const
         // The shared outline on the strip less one pixel above and below: amplitude mid - 1.
         m_path = ui::mirroredWaveformPath(*m_peaks, QRectF(0, 1, w, kWaveHeight - 2));
     }
-    m_dots = QPainterPath();
-    if (w > 3) {
-        for (qreal x = 3; x < w; x += kDotStep) {
-            m_dots.addRect(QRectF(x, (kWaveHeight - kDotSide) / 2, kDotSide, kDotSide));
-        }
-    }
     m_pathValid = true;
     m_pathWidth = w;
     return m_path;
@@ -333,18 +330,17 @@ void WaveformScrubber::paintEvent(QPaintEvent*)
     painter.setOpacity(m_enabled ? 1.0 : 0.5);
     painter.translate(kSideMargin, 0);
 
-    const QPainterPath& path = waveformPath();
     const qreal w = waveformWidth();
-    painter.fillPath(path, ui::theme::withOpacity(scheme->textSecondary, 0.35));
+    ensureLayers(ui::theme::withOpacity(scheme->textSecondary, 0.35), scheme->accent,
+                 scheme->bgCanvas);
+    const QRectF wave(0, 0, w, kWaveHeight);
+    painter.drawImage(wave, m_unplayedLayer);
     const qreal px = playedWidth();
     if (px > 0) {
         painter.save();
         painter.setClipRect(QRectF(0, 0, snap(px), kWaveHeight), Qt::IntersectClip);
-        painter.fillPath(path, scheme->accent);
+        painter.drawImage(wave, m_playedLayer);
         painter.restore();
-    }
-    if (!m_dots.isEmpty()) {
-        painter.fillPath(m_dots, scheme->bgCanvas);
     }
 
     if (const std::optional<std::pair<qreal, qreal>> markers = loopMarkerPositions()) {
@@ -360,7 +356,44 @@ void WaveformScrubber::paintEvent(QPaintEvent*)
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.fillRect(QRectF(*left, 0, 1, kWaveHeight), scheme->textPrimary);
     }
-    (void)w;
+}
+
+void WaveformScrubber::ensureLayers(const QColor& unplayed, const QColor& played,
+                                    const QColor& dots) const
+{
+    const qreal w = waveformWidth();
+    const qreal ratio = std::max<qreal>(devicePixelRatioF(), 1.0);
+    const LayerKey key{m_peaksGeneration, w, ratio, unplayed.rgba(), played.rgba(), dots.rgba()};
+    if (key == m_layerKey && !m_unplayedLayer.isNull()) {
+        return;
+    }
+    m_layerKey = key;
+    const QSize pixels(std::max(1, qCeil(w * ratio)), qCeil(kWaveHeight * ratio));
+    QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(ratio);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(waveformPath(), Qt::white);
+    }
+    // Each layer: the mask in its colour, then the centre dots over it.
+    const auto layer = [&](const QColor& color) {
+        QImage image = mask;
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRectF(0, 0, w, kWaveHeight), color);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (w > 3) {
+            for (qreal x = 3; x < w; x += kDotStep) {
+                painter.fillRect(QRectF(x, (kWaveHeight - kDotSide) / 2, kDotSide, kDotSide), dots);
+            }
+        }
+        return image;
+    };
+    m_unplayedLayer = layer(unplayed);
+    m_playedLayer = layer(played);
 }
 
 void WaveformScrubber::paintMarker(QPainter& painter, qreal x, qreal opacity) const

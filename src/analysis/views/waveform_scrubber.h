@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QImage>
 #include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
@@ -22,9 +23,11 @@ class ScrubberTimeLabel;
 // is the waveform's width. The hover label floats 22 above the strip, over whatever sits there,
 // so it lives in the widget given by setHoverLabelParent (the bar), not in the strip.
 //
-// Drawing: the waveform's outline is built once per (peaks, width) and the played colour is the
-// same outline filled again under a clip; a new progress repaints only the strip between the
-// old and the new playhead.
+// Drawing: the waveform's outline is built once per (peaks, width) and rasterised once into a
+// mask (a spiky outline of 2,000 points takes the raster engine over 10 ms to fill); the
+// unplayed and played layers are that mask in their colours, and a paint draws the unplayed
+// layer and the played one clipped at the playhead. A new progress repaints only the strip
+// between the old and the new playhead.
 class WaveformScrubber final : public QWidget {
     Q_OBJECT
 public:
@@ -120,6 +123,8 @@ private:
     void placeHoverLabel();
     void updatePlayedStrip(qreal oldPx, qreal newPx);
     void paintMarker(QPainter& painter, qreal x, qreal opacity) const;
+    // The two layers for the scheme's colours at the present width and pixel ratio.
+    void ensureLayers(const QColor& unplayed, const QColor& played, const QColor& dots) const;
 
     Callbacks m_callbacks;
     std::optional<QByteArray> m_peaks;
@@ -133,9 +138,22 @@ private:
     double m_lastDragTime = 0;
 
     mutable QPainterPath m_path;
-    mutable QPainterPath m_dots;
     mutable bool m_pathValid = false;
     mutable qreal m_pathWidth = -1;
+    // The outline's rasterised layers and what they were made for.
+    mutable QImage m_unplayedLayer;
+    mutable QImage m_playedLayer;
+    struct LayerKey {
+        quint64 peaks = 0;
+        qreal width = -1;
+        qreal ratio = 0;
+        QRgb unplayed = 0;
+        QRgb played = 0;
+        QRgb dots = 0;
+        friend bool operator==(const LayerKey&, const LayerKey&) = default;
+    };
+    mutable LayerKey m_layerKey;
+    quint64 m_peaksGeneration = 1;
 
     QPointer<QWidget> m_labelHost;
     QPointer<ScrubberTimeLabel> m_label;

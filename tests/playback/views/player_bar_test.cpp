@@ -424,6 +424,11 @@ TEST_F(PlayerBarTest, Shots)
         service->setChannelMode(ChannelMode::Mono);
         service->handleTimeTick(84);
         shoot(u"playing"_s);
+        // Back to plain listening, so the next scheme starts from an empty bar.
+        service->setRepeatMode(RepeatMode::Off);
+        service->toggleSoloBand(2);
+        service->toggleSoloBand(3);
+        service->setChannelMode(ChannelMode::Mono);
     }
 }
 
