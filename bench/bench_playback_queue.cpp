@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "support/bench_library.h"
+#include "support/bench_playback.h"
 #include "playback/playback_library.h"
 #include "playback/playback_service.h"
 #include "platform/preferences.h"
@@ -22,45 +23,9 @@ using namespace quelto::playback;
 
 constexpr int kTracks = 50'000;
 
-class SilentBackend final : public AudioBackend {
-public:
-    quint64 load(const QString&) override { return ++m_item; }
-    void unload() override {}
-    void play() override {}
-    void pause() override {}
-    void seek(double, quint64) override {}
-    double currentTime() const override { return 0; }
-    Status status() const override { return Status::Playing; }
-    void setVolume(float) override {}
-
-private:
-    quint64 m_item = 0;
-};
-
-// Runs the resolve step at once, on this thread.
-class InlineRunner final : public TaskRunner {
-public:
-    void run(Work work) override
-    {
-        if (Continuation next = work()) {
-            next();
-        }
-    }
-};
-
-class ResolvingLibrary final : public PlaybackLibrary {
-public:
-    std::optional<QByteArray> loadBookmark(const QString&) override { return QByteArray("b"); }
-    Result<import::ResolveResult, import::BookmarkError> resolve(
-        const std::optional<QByteArray>&, const QString& path) override
-    {
-        import::ResolveResult result;
-        result.path = path;
-        return result;
-    }
-    void persistRefreshedBookmark(const QString&, const QByteArray&) override {}
-    Result<void> writePlayCount(const QString&, const QString&) override { return {}; }
-};
+using bench::InlineRunner;
+using bench::ResolvingLibrary;
+using bench::SilentBackend;
 
 struct Fixture {
     QTemporaryDir dir;

@@ -31,6 +31,7 @@
 #include "app/views/main_window.h"
 #include "app/views/placeholder_view.h"
 #include "app/views/settings_screen.h"
+#include "app/views/player_bar_factory.h"
 #include "app/views/shell_texts.h"
 #include "import/views/import_progress_sheet.h"
 #include "submissions/views/submissions_tab.h"
@@ -233,6 +234,12 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             auto* view = new stats::LibraryStatsView(*model, std::move(actions), parent);
             model->setParent(view);
             return view;
+        };
+    }
+
+    if (!m_screens.playerBar) {
+        m_screens.playerBar = [&context](MainWindowState& state, QWidget* parent) {
+            return makePlayerBar(context, state, parent);
         };
     }
 

@@ -132,7 +132,8 @@ ContentView::ContentView(NotificationBus& bus, ShellModels& models, UpdaterContr
     column->addWidget(m_tabArea, 1);
 
     column->addWidget(divider(this));
-    column->addWidget(new PlayerBarStandIn(this));
+    QWidget* playerBar = screens.playerBar ? screens.playerBar(*m_state, this) : nullptr;
+    column->addWidget(playerBar ? playerBar : new PlayerBarStandIn(this));
 
     connect(m_state, &MainWindowState::selectedTabChanged, this, &ContentView::showTab);
     connect(m_state, &MainWindowState::enqueueAllPromptRequested, this,

@@ -41,6 +41,9 @@ struct ShellScreens {
     // The Statistics and Settings windows' content.
     std::function<QWidget*(QWidget* parent)> statistics;
     std::function<QWidget*(QWidget* parent)> settings;
+    // The player bar at the foot of the main window; the window's state lends it the Library
+    // selection.
+    std::function<QWidget*(MainWindowState& state, QWidget* parent)> playerBar;
 };
 
 }  // namespace quelto::app

@@ -34,6 +34,9 @@
 #include "import/import_session_store.h"
 #include "platform/mount_watcher.h"
 #include "platform/preferences.h"
+#include "playback/playback_values.h"
+#include "playback/views/player_bar.h"
+#include "playback/views/player_bar_controls.h"
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "storage/track_record.h"
@@ -575,6 +578,53 @@ TEST_F(AppWiringTest, SettingsWindowOpensOnItsPanes)
         }
     }
     EXPECT_NE(qobject_cast<settings::views::TagsPane*>(view->currentPane()), nullptr);
+}
+
+// The player bar in the main window: it shows the one selected Library track, a click on its
+// track reveals that track in the Library tab, and its band toggles relabel as soon as new band
+// edges are stored.
+TEST_F(AppWiringTest, PlayerBarFollowsTheSelectionAndTheStoredBands)
+{
+    prepareLibrary([](storage::DatabaseManager& manager) {
+        ASSERT_TRUE(manager.pool()->write([&](SQLite::Database& db) -> Result<void> {
+            for (int i = 0; i < 3; ++i) {
+                storage::Track track;
+                track.id = storage::TrackId{QStringLiteral("P%1").arg(i)};
+                track.filePath = QStringLiteral("/home/tester/Music/p-%1.flac").arg(i);
+                track.title = QStringLiteral("Player %1").arg(i);
+                track.bpm = 127.5;
+                track.analysisStatus = AnalysisStatus::Completed;
+                track.createdAt = track.updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
+                if (Result<void> inserted = track.insert(db); !inserted) {
+                    return inserted;
+                }
+            }
+            return {};
+        }));
+    });
+    launch();
+    auto* bar = content()->findChild<playback::PlayerBar*>();
+    ASSERT_NE(bar, nullptr) << "the bar replaces the stand-in";
+    EXPECT_TRUE(bar->displayTrackId().isEmpty());
+
+    content()->state().setLibrarySelection({QStringLiteral("P1")});
+    EXPECT_EQ(bar->displayTrackId(), QStringLiteral("P1"));
+    EXPECT_EQ(bar->titleText(), QStringLiteral("Player 1"));
+    EXPECT_EQ(bar->chip(0)->value(), QStringLiteral("128"));
+
+    content()->state().setSelectedTab(AppTab::Labels);
+    QTest::mouseClick(bar->nowPlaying(), Qt::LeftButton);
+    ASSERT_TRUE(content()->state().playingReveal());
+    EXPECT_EQ(content()->state().playingReveal()->trackId, QStringLiteral("P1"));
+    EXPECT_EQ(content()->state().selectedTab(), AppTab::Library);
+
+    QList<playback::PlaybackBand> bands = playback::defaultSoloBands();
+    bands[3] = {250, 2500};
+    playback::saveSoloBands(bands, context->preferences());
+    EXPECT_EQ(bar->bandToggle(3)->label(), QStringLiteral("250–2.5k"));
+
+    content()->state().setLibrarySelection({QStringLiteral("P1"), QStringLiteral("P2")});
+    EXPECT_TRUE(bar->displayTrackId().isEmpty()) << "two selected tracks empty the bar";
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+#include "ui/artwork_preview.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWidget>
+
+#include "ui/theme_environment.h"
+
+namespace quelto::ui {
+
+namespace {
+
+// The image's size scaled to fit within the largest side, proportions kept, never enlarged.
+QSize fittedSize(const QImage& image)
+{
+    const QSize logical = (QSizeF(image.size()) / std::max<qreal>(image.devicePixelRatio(), 1))
+                              .toSize();
+    if (logical.isEmpty()) {
+        return {};
+    }
+    const QSize bound(ArtworkPreviewPopover::kMaxSide, ArtworkPreviewPopover::kMaxSide);
+    if (logical.width() <= bound.width() && logical.height() <= bound.height()) {
+        return logical;
+    }
+    return logical.scaled(bound, Qt::KeepAspectRatio);
+}
+
+}  // namespace
+
+ArtworkPreviewPopover::ArtworkPreviewPopover(const QImage& image, QWidget* parent)
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint),
+      m_image(image),
+      m_imageSize(fittedSize(image))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(tr("Artwork"));
+    resize(sizeHint());
+}
+
+QSize ArtworkPreviewPopover::sizeHint() const
+{
+    return m_imageSize + QSize(2 * kInset, 2 * kInset);
+}
+
+void ArtworkPreviewPopover::placeBeside(const QWidget* anchor)
+{
+    const QSize size = sizeHint();
+    const QPoint topRight = anchor->mapToGlobal(QPoint(anchor->width(), 0));
+    QPoint origin(topRight.x() + 4, topRight.y() + anchor->height() / 2 - size.height() / 2);
+    if (const QScreen* screen = anchor->screen()) {
+        const QRect area = screen->availableGeometry();
+        origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+        origin.setY(
+            std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    }
+    move(origin);
+}
+
+void ArtworkPreviewPopover::paintEvent(QPaintEvent*)
+{
+    const SchemePtr scheme = schemeFor(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    painter.fillPath(card, scheme->bgElevated);
+    painter.setPen(QPen(scheme->borderDefault, 1));
+    painter.drawPath(card);
+    const QRectF target(QPointF(kInset, kInset), QSizeF(m_imageSize));
+    QPainterPath clip;
+    clip.addRoundedRect(target, kRadius, kRadius);
+    painter.setClipPath(clip);
+    painter.drawImage(target, m_image);
+}
+
+void ArtworkPreviewPopover::hideEvent(QHideEvent* event)
+{
+    QFrame::hideEvent(event);
+    Q_EMIT closed();
+}
+
+ArtworkPreviewModifier::ArtworkPreviewModifier(QWidget* target) : QObject(target), m_target(target)
+{
+    target->installEventFilter(this);
+}
+
+void ArtworkPreviewModifier::setImage(const std::optional<QImage>& image)
+{
+    const bool had = m_image.has_value();
+    m_image = image && !image->isNull() ? image : std::nullopt;
+    if (m_image && !had) {
+        m_savedCursor = m_target->testAttribute(Qt::WA_SetCursor)
+                            ? std::optional<QCursor>(m_target->cursor())
+                            : std::nullopt;
+        m_target->setCursor(Qt::PointingHandCursor);
+    } else if (!m_image && had) {
+        // Back to the cursor the widget showed before.
+        if (m_savedCursor) {
+            m_target->setCursor(*m_savedCursor);
+        } else {
+            m_target->unsetCursor();
+        }
+    }
+}
+
+void ArtworkPreviewModifier::showPreview()
+{
+    if (!m_image || m_popover) {
+        return;
+    }
+    auto* popover = new ArtworkPreviewPopover(*m_image, m_target);
+    popover->placeBeside(m_target);
+    m_popover = popover;
+    popover->show();
+}
+
+bool ArtworkPreviewModifier::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_target || !m_image) {
+        return QObject::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:  // the second click of a pair is a click of its own
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_pressed = true;
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && m_pressed) {
+            m_pressed = false;
+            if (m_target->rect().contains(mouse->position().toPoint())) {
+                showPreview();
+            }
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quelto::ui
