@@ -26,6 +26,7 @@
 #include "playback/playback_service.h"
 #include "app/shell_models.h"
 #include "app/views/auxiliary_window.h"
+#include "app/views/labels_tab_factory.h"
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/placeholder_view.h"
@@ -115,6 +116,9 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
     if (!m_screens.tabView) {
         m_screens.tabView = [&context](AppTab tab, MainWindowState& state,
                                        QWidget* parent) -> QWidget* {
+            if (tab == AppTab::Labels) {
+                return makeLabelsTab(context, state, parent);
+            }
             if (tab != AppTab::Library) {
                 return nullptr;
             }
