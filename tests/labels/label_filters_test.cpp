@@ -11,6 +11,19 @@
 namespace quelto::labels {
 namespace {
 
+// Texts from UTF-8 literals.
+[[maybe_unused]] QStringList strs(std::initializer_list<const char*> items)
+{
+    QStringList list;
+    for (const char* item : items) list << QString::fromUtf8(item);
+    return list;
+}
+[[maybe_unused]] QSet<QString> strset(std::initializer_list<const char*> items)
+{
+    const QStringList list = strs(items);
+    return QSet<QString>(list.begin(), list.end());
+}
+
 const QString kPersist = QStringLiteral("persistFilterState");
 
 TEST(LabelFilterTexts, MinimumRatingTitle)
@@ -36,7 +49,7 @@ TEST(LabelFilterTexts, VocabularyTitles)
 TEST(LabelFilterTexts, GenreTokens)
 {
     EXPECT_EQ(splitLabelGenres(QStringLiteral(" House ,\nTechno;Dub,, ")),
-              (QStringList{"House", "Techno;Dub"}));
+              (strs({"House", "Techno;Dub"})));
     EXPECT_TRUE(splitLabelGenres(std::nullopt).isEmpty());
     EXPECT_TRUE(splitLabelGenres(QString()).isEmpty());
 }
@@ -68,11 +81,11 @@ TEST(LabelFilterState, PillsInRowOrder)
     state.hasARName = true;
     QStringList texts;
     for (const LabelFilterPill& pill : labelFilterPills(state)) texts << pill.text;
-    EXPECT_EQ(texts, (QStringList{"House", "Techno", "ambient", "Major", "Imprint",
-                                  QString::fromUtf8("★★★+"), "Not Yet Submitted", "Has A&R Name"}));
+    EXPECT_EQ(texts, (strs({"House", "Techno", "ambient", "Major", "Imprint",
+                                  "★★★+", "Not Yet Submitted", "Has A&R Name"})));
     // Removing one genre keeps the others.
     labelFilterPills(state)[2].remove(state);
-    EXPECT_EQ(state.genres, (QSet<QString>{"House", "Techno"}));
+    EXPECT_EQ(state.genres, (strset({"House", "Techno"})));
 }
 
 class LabelFilterPersistence : public ::testing::Test {
@@ -132,7 +145,7 @@ TEST_F(LabelFilterPersistence, StoredValuesAreNormalised)
     LabelFilterState state;
     restoreLabelFilters(preferences, state);
     EXPECT_EQ(state.types, (std::set<LabelType>{LabelType::Major, LabelType::Boutique}));
-    EXPECT_EQ(state.genres, (QSet<QString>{"Acid", "Dub"}));
+    EXPECT_EQ(state.genres, (strset({"Acid", "Dub"})));
     EXPECT_EQ(state.minRating, 0);
     EXPECT_EQ(labelFilterPills(state).back().text, QStringLiteral("+"));
     EXPECT_EQ(state.trackCount, std::nullopt);

@@ -12,6 +12,19 @@
 namespace quelto::labels {
 namespace {
 
+// Texts from UTF-8 literals.
+[[maybe_unused]] QStringList strs(std::initializer_list<const char*> items)
+{
+    QStringList list;
+    for (const char* item : items) list << QString::fromUtf8(item);
+    return list;
+}
+[[maybe_unused]] QSet<QString> strset(std::initializer_list<const char*> items)
+{
+    const QStringList list = strs(items);
+    return QSet<QString>(list.begin(), list.end());
+}
+
 using analysis::AnalysisStatus;
 
 Label label(const QString& id, const QString& name)
@@ -20,6 +33,11 @@ Label label(const QString& id, const QString& name)
     l.id = LabelId{id};
     l.name = name;
     return l;
+}
+
+Label label(const char* id, const char* name)
+{
+    return label(QString::fromUtf8(id), QString::fromUtf8(name));
 }
 
 storage::Track track(const QString& id, std::optional<QString> labelText,
@@ -31,6 +49,12 @@ storage::Track track(const QString& id, std::optional<QString> labelText,
     t.label = std::move(labelText);
     t.analysisStatus = status;
     return t;
+}
+
+storage::Track track(const char* id, std::optional<QString> labelText,
+                     AnalysisStatus status = AnalysisStatus::Completed)
+{
+    return track(QString::fromUtf8(id), std::move(labelText), status);
 }
 
 // The rows over a track list, with a model tester watching every signal.
@@ -61,6 +85,7 @@ protected:
         }
         throw std::runtime_error("no such row");
     }
+    const LabelRow& rowNamed(const char* name) const { return rowNamed(QString::fromUtf8(name)); }
     QStringList shownNames() const
     {
         QStringList names;
@@ -188,7 +213,7 @@ TEST_F(LabelRowsTest, OneChangedTrackPatchesItsRowWithoutReset)
     list.replace(analysed);
     EXPECT_EQ(resets.count(), 0);
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed.first().at(0).value<QModelIndex>().row(), rows->displayRowOf("B"));
+    EXPECT_EQ(changed.first().at(0).value<QModelIndex>().row(), rows->displayRowOf(QStringLiteral("B")));
     EXPECT_EQ(rowNamed("L1").avgLufs, -7.5);
 
     // Relabelled: both the old and the new label follow.
@@ -240,7 +265,9 @@ TEST_F(LabelRowsTest, IncrementalFiguresEqualAFreshBuild)
         EXPECT_EQ(a.lufsMax, b.lufsMax);
         EXPECT_EQ(a.bpmMax, b.bpmMax);
         ASSERT_EQ(a.avgBpm.has_value(), b.avgBpm.has_value());
-        if (a.avgBpm) EXPECT_NEAR(*a.avgBpm, *b.avgBpm, 1e-9);
+        if (a.avgBpm) {
+            EXPECT_NEAR(*a.avgBpm, *b.avgBpm, 1e-9);
+        }
         EXPECT_EQ(a.aggregatedArtists, b.aggregatedArtists);
     }
     EXPECT_EQ(rows->artistOptions(), rebuilt.artistOptions());
@@ -250,10 +277,10 @@ TEST_F(LabelRowsTest, DefaultOrderIsNumericAndCaseInsensitive)
 {
     make({label("1", "Label 10"), label("2", "Label 2"), label("3", "acme"), label("4", "Acme"),
           label("5", "Zed")});
-    EXPECT_EQ(shownNames(), (QStringList{"acme", "Acme", "Label 2", "Label 10", "Zed"}));
+    EXPECT_EQ(shownNames(), (strs({"acme", "Acme", "Label 2", "Label 10", "Zed"})));
     rows->setSort({LabelColumn::Name, Qt::DescendingOrder});
     // Stable: equal names keep the store's order in both directions.
-    EXPECT_EQ(shownNames(), (QStringList{"Zed", "Label 10", "Label 2", "acme", "Acme"}));
+    EXPECT_EQ(shownNames(), (strs({"Zed", "Label 10", "Label 2", "acme", "Acme"})));
 }
 
 TEST_F(LabelRowsTest, MissingFiguresSortFirstAscendingAndTypelessLast)
@@ -298,7 +325,7 @@ TEST_F(LabelRowsTest, FiltersKeepOnlyMatchingRows)
     struct Case {
         const char* what;
         std::function<void(LabelListQuery&)> set;
-        QStringList shown;
+        std::vector<const char*> shown;
     };
     const std::vector<Case> cases = {
         {"search", [](LabelListQuery& q) { q.search = QStringLiteral("REC"); }, {"Deep Records"}},
@@ -334,13 +361,15 @@ TEST_F(LabelRowsTest, FiltersKeepOnlyMatchingRows)
         c.set(query);
         rows->setSearch(query.search);
         rows->setFilters(query.filters);
-        EXPECT_EQ(shownNames(), c.shown);
+        QStringList expected;
+        for (const char* name : c.shown) expected << QString::fromUtf8(name);
+        EXPECT_EQ(shownNames(), expected);
     }
 }
 
 TEST_F(LabelRowsTest, SearchTreatsComposedAndDecomposedAccentsAlike)
 {
-    make({label("1", QString::fromUtf8("Cafe\u0301 Noir")), label("2", "Other")});
+    make({label(QStringLiteral("1"), QString::fromUtf8("Cafe\u0301 Noir")), label("2", "Other")});
     rows->setSearch(QString::fromUtf8("CAFÉ"));
     EXPECT_EQ(rows->displayedCount(), 1);
 }
@@ -354,7 +383,7 @@ TEST_F(LabelRowsTest, SubmissionsChangeRereadsTheSetOnlyWhenFiltered)
     EXPECT_EQ(rows->displayedCount(), 0);
     submittedIds = {QStringLiteral("B")};
     rows->submissionsChanged();
-    EXPECT_EQ(shownNames(), QStringList{"B"});
+    EXPECT_EQ(shownNames(), strs({"B"}));
 }
 
 TEST_F(LabelRowsTest, OptionsSortByCodePoint)
@@ -364,8 +393,8 @@ TEST_F(LabelRowsTest, OptionsSortByCodePoint)
     auto t = track("T1", std::nullopt);
     t.artist = QStringLiteral("zed, Alpha");
     make({a}, {t});
-    EXPECT_EQ(rows->genreOptions(), (QStringList{"Techno", "ambient;dub", "techno"}));
-    EXPECT_EQ(rows->artistOptions(), (QStringList{"Alpha", "zed"}));
+    EXPECT_EQ(rows->genreOptions(), (strs({"Techno", "ambient;dub", "techno"})));
+    EXPECT_EQ(rows->artistOptions(), (strs({"Alpha", "zed"})));
 }
 
 }  // namespace

@@ -24,6 +24,19 @@
 namespace quelto::labels {
 namespace {
 
+// Texts from UTF-8 literals.
+[[maybe_unused]] QStringList strs(std::initializer_list<const char*> items)
+{
+    QStringList list;
+    for (const char* item : items) list << QString::fromUtf8(item);
+    return list;
+}
+[[maybe_unused]] QSet<QString> strset(std::initializer_list<const char*> items)
+{
+    const QStringList list = strs(items);
+    return QSet<QString>(list.begin(), list.end());
+}
+
 void saveShot(QWidget* widget, const char* name)
 {
     const QString dir = qEnvironmentVariable("QUELTO_SHOTS_DIR");
@@ -69,6 +82,10 @@ protected:
                               extraValue ? QStringLiteral(", '") + QLatin1String(extraValue) + u'\''
                                          : QString())
                          .toStdString());
+    }
+    void addLabel(const char* id, const char* name, int rating = 0)
+    {
+        addLabel(QString::fromUtf8(id), QString::fromUtf8(name), rating);
     }
     void loadStore()
     {
@@ -149,14 +166,14 @@ TEST_F(LabelsTabTest, TypingChangesTheRowsOnceAfterThePause)
     EXPECT_EQ(rows->displayedCount(), 2);
     QTest::qWait(LabelsTab::kSearchDelayMs + 80);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(shown(), QStringList{"abc"});
+    EXPECT_EQ(shown(), strs({"abc"}));
     EXPECT_EQ(tab->exportButton()->toolTip(), QStringLiteral("Export the labels you see as CSV"));
 
     // Clear All leaves the search in place.
     tab->editFilters([](LabelFilterState& s) { s.minRating = 0; });
     tab->clearAllFilters();
     EXPECT_EQ(tab->searchField()->text(), QStringLiteral("abc"));
-    EXPECT_EQ(shown(), QStringList{"abc"});
+    EXPECT_EQ(shown(), strs({"abc"}));
 }
 
 TEST_F(LabelsTabTest, EmptyNoMatchAndFooter)
@@ -195,7 +212,7 @@ TEST_F(LabelsTabTest, PillsFollowTheFilters)
         s.hasLocation = true;
     });
     EXPECT_TRUE(tab->showsPills());
-    EXPECT_EQ(tab->pillTexts(), (QStringList{"110–125 BPM", "Major", "Imprint", "Has Location"}));
+    EXPECT_EQ(tab->pillTexts(), (strs({"110–125 BPM", "Major", "Imprint", "Has Location"})));
     EXPECT_EQ(tab->moreFiltersButton()->label(), QStringLiteral("More Filters (1)"));
     EXPECT_EQ(tab->bpmDropdown()->selectedAs<int>(), static_cast<int>(LabelBpmBucket::Bpm110to125));
     tab->clearAllFilters();
@@ -212,7 +229,7 @@ TEST_F(LabelsTabTest, MoreFiltersMenuChecksAndChooses)
     for (QAction* action : tab->moreFiltersMenu()->actions()) {
         if (action->isChecked()) checked << action->text();
     }
-    EXPECT_EQ(checked, (QStringList{"Any", "Any"}));
+    EXPECT_EQ(checked, (strs({"Any", "Any"})));
     EXPECT_TRUE(actionTexts(tab->moreFiltersMenu()).contains(QStringLiteral("Has A&&R Name")));
     for (QAction* action : tab->moreFiltersMenu()->actions()) {
         if (action->text() == QStringLiteral("≥ 5 Tracks")) action->trigger();
@@ -230,20 +247,20 @@ TEST_F(LabelsTabTest, RowMenuDependsOnTheIds)
     for (int i = 1; i <= 12; ++i) addLabel(QStringLiteral("L%1").arg(i), QStringLiteral("Label %1").arg(i), i == 1 ? 3 : 0);
     make();
     std::unique_ptr<QMenu> one(tab->buildRowMenu({QStringLiteral("L1")}, nullptr));
-    EXPECT_EQ(actionTexts(one.get()), (QStringList{"View Tracks in Library", "-", "Rating"}));
+    EXPECT_EQ(actionTexts(one.get()), (strs({"View Tracks in Library", "-", "Rating"})));
     QMenu* ratings = one->actions().last()->menu();
     ASSERT_NE(ratings, nullptr);
-    EXPECT_EQ(actionTexts(ratings), (QStringList{"–", "★", "★★", "★★★", "★★★★", "★★★★★"}));
+    EXPECT_EQ(actionTexts(ratings), (strs({"–", "★", "★★", "★★★", "★★★★", "★★★★★"})));
     EXPECT_TRUE(ratings->actions()[3]->isChecked());
     EXPECT_FALSE(ratings->actions()[2]->isChecked());
     one->actions().first()->trigger();
-    EXPECT_EQ(viewed, QStringList{"Label 1"});
+    EXPECT_EQ(viewed, strs({"Label 1"}));
 
     QSet<QString> two{QStringLiteral("L2"), QStringLiteral("L10")};
     std::unique_ptr<QMenu> pair(tab->buildRowMenu(two, nullptr));
-    EXPECT_EQ(actionTexts(pair.get()), (QStringList{"Compare Frequency Profiles…", "-", "Rating"}));
+    EXPECT_EQ(actionTexts(pair.get()), (strs({"Compare Frequency Profiles…", "-", "Rating"})));
     pair->actions().first()->trigger();
-    EXPECT_EQ(compared, (QStringList{"Label 2", "Label 10"}));  // displayed order
+    EXPECT_EQ(compared, (strs({"Label 2", "Label 10"})));  // displayed order
 
     QSet<QString> ten, eleven;
     for (int i = 1; i <= 11; ++i) (i <= 10 ? ten : eleven).insert(QStringLiteral("L%1").arg(i));
@@ -251,7 +268,7 @@ TEST_F(LabelsTabTest, RowMenuDependsOnTheIds)
     std::unique_ptr<QMenu> tenMenu(tab->buildRowMenu(ten, nullptr));
     EXPECT_EQ(actionTexts(tenMenu.get()).first(), QStringLiteral("Compare Frequency Profiles…"));
     std::unique_ptr<QMenu> elevenMenu(tab->buildRowMenu(eleven, nullptr));
-    EXPECT_EQ(actionTexts(elevenMenu.get()), QStringList{"Rating"});
+    EXPECT_EQ(actionTexts(elevenMenu.get()), strs({"Rating"}));
 
     // A rating reaches hidden ids too, in one write.
     tab->editFilters([](LabelFilterState& s) { s.minRating = 3; });
@@ -270,12 +287,12 @@ TEST_F(LabelsTabTest, ExportNamesTheVisibleRowsInOrder)
     make();
     tab->exportCSV();
     EXPECT_EQ(exported.second, QStringLiteral("labels"));
-    EXPECT_EQ(exported.first, (QStringList{"B", "A", "C"}));
+    EXPECT_EQ(exported.first, (strs({"B", "A", "C"})));
     tab->editFilters([](LabelFilterState& s) { s.minRating = 4; });
     rows->setSort({LabelColumn::Rating, Qt::DescendingOrder});
     tab->exportCSV();
     EXPECT_EQ(exported.second, QStringLiteral("labels-filtered"));
-    EXPECT_EQ(exported.first, (QStringList{"C", "B"}));
+    EXPECT_EQ(exported.first, (strs({"C", "B"})));
     tab->clearAllFilters();
     rows->setSearch(QStringLiteral("nothing"));
     tab->exportCSV();
@@ -408,7 +425,7 @@ TEST_F(LabelsTabTest, ViewTracksButtonPostsWithoutSelecting)
     const QRect button = tab->table()->viewTracksButtonRect(1);
     ASSERT_TRUE(button.isValid());
     QTest::mouseClick(tab->table()->viewport(), Qt::LeftButton, {}, button.center());
-    EXPECT_EQ(viewed, QStringList{"Boutique Beats"});
+    EXPECT_EQ(viewed, strs({"Boutique Beats"}));
     EXPECT_TRUE(selection.isEmpty());
     QTest::mouseClick(tab->table()->viewport(), Qt::LeftButton, {},
                       tab->table()->visualRect(rows->index(2, 0)).center());
