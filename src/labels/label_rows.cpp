@@ -472,12 +472,7 @@ void LabelRows::afterTracksTouched(const QSet<QString>& keys)
     if (mayMove) {
         refreshDisplayed(changed);
     } else {
-        for (int position : changed) {
-            const int row = m_displayRowOfPosition[static_cast<size_t>(position)];
-            if (row >= 0) {
-                Q_EMIT dataChanged(index(row, 0), index(row, kLabelColumnCount - 1));
-            }
-        }
+        announceChangedRows(changed);
         Q_EMIT displayedRowsChanged();
     }
 }
@@ -582,12 +577,7 @@ void LabelRows::refreshDisplayed(const QSet<int>& changedRows, bool forceReset, 
         if (allChanged && !m_displayed.empty()) {
             Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kLabelColumnCount - 1));
         } else {
-            for (int position : changedRows) {
-                const int row = m_displayRowOfPosition[static_cast<size_t>(position)];
-                if (row >= 0) {
-                    Q_EMIT dataChanged(index(row, 0), index(row, kLabelColumnCount - 1));
-                }
-            }
+            announceChangedRows(changedRows);
         }
         Q_EMIT displayedRowsChanged();
         return;
@@ -600,6 +590,16 @@ void LabelRows::refreshDisplayed(const QSet<int>& changedRows, bool forceReset, 
     }
     endResetModel();
     Q_EMIT displayedRowsChanged();
+}
+
+void LabelRows::announceChangedRows(const QSet<int>& positions)
+{
+    for (int position : positions) {
+        const int row = m_displayRowOfPosition[static_cast<size_t>(position)];
+        if (row >= 0) {
+            Q_EMIT dataChanged(index(row, 0), index(row, kLabelColumnCount - 1));
+        }
+    }
 }
 
 QStringList LabelRows::displayedIds() const

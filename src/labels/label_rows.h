@@ -232,6 +232,8 @@ private:
     void refreshDisplayed(const QSet<int>& changedRows = {}, bool forceReset = false,
                           bool allChanged = false);
     const QSet<QString>& submitted();
+    // dataChanged for the displayed ones among these positions of m_rows.
+    void announceChangedRows(const QSet<int>& positions);
 
     Sources m_sources;
     std::vector<Label> m_labels;

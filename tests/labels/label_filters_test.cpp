@@ -7,22 +7,13 @@
 #include "labels/label_columns.h"
 #include "labels/text_bindings.h"
 #include "platform/preferences.h"
+#include "support/text_literals.h"
 
 namespace quelto::labels {
 namespace {
 
-// Texts from UTF-8 literals.
-[[maybe_unused]] QStringList strs(std::initializer_list<const char*> items)
-{
-    QStringList list;
-    for (const char* item : items) list << QString::fromUtf8(item);
-    return list;
-}
-[[maybe_unused]] QSet<QString> strset(std::initializer_list<const char*> items)
-{
-    const QStringList list = strs(items);
-    return QSet<QString>(list.begin(), list.end());
-}
+using testing_support::strs;
+using testing_support::strset;
 
 const QString kPersist = QStringLiteral("persistFilterState");
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -11,12 +13,10 @@
 #include "labels/label_filters.h"
 #include "labels/views/label_import_sheet.h"
 
-class QDialog;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QMessageBox;
 class QScrollArea;
 class QStackedWidget;
 

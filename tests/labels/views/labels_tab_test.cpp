@@ -20,22 +20,13 @@
 #include "ui/filter_dropdown.h"
 #include "ui/more_filters_label.h"
 #include "ui/ui_test_support.h"
+#include "support/text_literals.h"
 
 namespace quelto::labels {
 namespace {
 
-// Texts from UTF-8 literals.
-[[maybe_unused]] QStringList strs(std::initializer_list<const char*> items)
-{
-    QStringList list;
-    for (const char* item : items) list << QString::fromUtf8(item);
-    return list;
-}
-[[maybe_unused]] QSet<QString> strset(std::initializer_list<const char*> items)
-{
-    const QStringList list = strs(items);
-    return QSet<QString>(list.begin(), list.end());
-}
+using testing_support::strs;
+using testing_support::strset;
 
 void saveShot(QWidget* widget, const char* name)
 {
