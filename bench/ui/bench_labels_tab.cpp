@@ -36,9 +36,10 @@ struct Fixture {
 
 Fixture& fixture()
 {
-    static std::unique_ptr<Fixture> made;
+    // Never destroyed: its widgets must not outlive the application at exit.
+    static Fixture* made = nullptr;
     if (!made) {
-        made = std::make_unique<Fixture>();
+        made = new Fixture;
         quelto::bench::BenchTrackShape shape;
         shape.heavyColumns = false;
         shape.labelCount = kLabels;
@@ -68,7 +69,7 @@ Fixture& fixture()
                   [](const auto& a, const auto& b) { return a.name < b.name; });
         LabelRows::Sources sources;
         sources.trackModel = &made->list;
-        Fixture* f = made.get();
+        Fixture* f = made;
         sources.tracks = [f]() -> const std::vector<quelto::storage::Track>& {
             return f->list.tracks();
         };
@@ -95,6 +96,42 @@ void rebuildAfterTrackReset(benchmark::State& state)
     }
 }
 BENCHMARK(rebuildAfterTrackReset)->Unit(benchmark::kMillisecond);
+
+void indexResetOnly(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    quelto::labels::LabelTrackIndex index;
+    for (auto _ : state) {
+        index.reset(f.tracks);
+    }
+}
+BENCHMARK(indexResetOnly)->Unit(benchmark::kMillisecond);
+
+void labelsReplaced(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const std::vector<quelto::labels::Label> labels = f.rows->labels();
+    for (auto _ : state) {
+        f.rows->setLabels(labels);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(labelsReplaced)->Unit(benchmark::kMillisecond);
+
+// The same reset of a track list that nothing follows: the part of the figure above that is the
+// list's own.
+void trackListResetAlone(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    TrackList alone;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<quelto::storage::Track> copy = f.tracks;
+        state.ResumeTiming();
+        alone.replaceAll(std::move(copy));
+    }
+}
+BENCHMARK(trackListResetAlone)->Unit(benchmark::kMillisecond);
 
 void oneAnalysisResult(benchmark::State& state)
 {

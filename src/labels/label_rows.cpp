@@ -138,20 +138,53 @@ QCollator labelTextCollator()
 
 bool isSortable(LabelColumn column) { return column != LabelColumn::ViewTracks; }
 
+namespace {
+
+// Calls `f` with each trimmed, non-empty piece of a comma list; a text without commas or
+// surrounding blanks is passed as it is, without a copy.
+template <class F>
+void forEachCommaItem(const std::optional<QString>& text, F&& f)
+{
+    if (!text || text->isEmpty()) {
+        return;
+    }
+    const QString& t = *text;
+    if (!t.contains(u',') && !t.front().isSpace() && !t.back().isSpace()) {
+        f(t);
+        return;
+    }
+    for (const QString& item : storage::splitCommaList(text)) {
+        f(item);
+    }
+}
+
+}  // namespace
+
+// Calls `f` with each name of the contribution's artist list, then of its remixer list.
+template <class F>
+void forEachArtistName(const TrackContribution& c, F f)
+{
+    forEachCommaItem(c.artist, f);
+    forEachCommaItem(c.remixers, f);
+}
+
 TrackContribution contributionOf(const storage::Track& track)
 {
+    return contributionOf(track, track.label ? track.label->trimmed().toLower() : QString());
+}
+
+TrackContribution contributionOf(const storage::Track& track, QString key)
+{
     TrackContribution c;
-    if (track.label) {
-        c.key = track.label->trimmed().toLower();
-    }
+    c.key = std::move(key);
     if (track.analysisStatus == analysis::AnalysisStatus::Completed) {
         c.lufs = track.lufsIntegrated;
         c.crest = track.crestFactor;
         c.rms = track.rmsLevel;
     }
     c.bpm = track.bpm;
-    c.artists = storage::splitCommaList(track.artist);
-    c.artists += storage::splitCommaList(track.remixers);
+    c.artist = track.artist;
+    c.remixers = track.remixers;
     return c;
 }
 
@@ -162,6 +195,19 @@ LabelTrackIndex::LabelTrackIndex() : m_artistCollator(collationLocale())
     m_artistCollator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
+QString LabelTrackIndex::keyOf(const std::optional<QString>& labelText)
+{
+    if (!labelText || labelText->isEmpty()) {
+        return {};
+    }
+    auto it = m_keys.constFind(*labelText);
+    if (it == m_keys.constEnd()) {
+        if (m_keys.size() > 100000) m_keys.clear();
+        it = m_keys.insert(*labelText, labelText->trimmed().toLower());
+    }
+    return *it;
+}
+
 void LabelTrackIndex::reset(const std::vector<storage::Track>& tracks)
 {
     m_byTrack.clear();
@@ -170,8 +216,8 @@ void LabelTrackIndex::reset(const std::vector<storage::Track>& tracks)
     m_artistCounts.clear();
     m_byTrack.reserve(static_cast<qsizetype>(tracks.size()));
     for (const storage::Track& track : tracks) {
-        TrackContribution c = contributionOf(track);
-        countArtists(c.artists, 1);
+        TrackContribution c = contributionOf(track, keyOf(track.label));
+        countArtists(c, 1);
         if (!c.key.isEmpty()) {
             m_tracksByKey[c.key].append(track.id.value);
             Figures& f = m_figures[c.key];
@@ -180,30 +226,30 @@ void LabelTrackIndex::reset(const std::vector<storage::Track>& tracks)
             if (c.crest) f.crest.push_back(*c.crest);
             if (c.rms) f.rms.push_back(*c.rms);
             if (c.bpm) f.bpm.push_back(*c.bpm);
-            for (const QString& name : c.artists) f.artists.insert(name);
+            forEachArtistName(c, [&f](const QString& name) { f.artists.insert(name); });
         }
         m_byTrack.insert(track.id.value, std::move(c));
     }
     m_artistOptionsDirty = true;
 }
 
-void LabelTrackIndex::countArtists(const QStringList& names, int delta)
+void LabelTrackIndex::countArtists(const TrackContribution& c, int delta)
 {
-    for (const QString& name : names) {
+    forEachArtistName(c, [this, delta](const QString& name) {
         auto it = m_artistCounts.find(name);
         if (it == m_artistCounts.end()) {
             if (delta > 0) {
                 m_artistCounts.insert(name, delta);
                 m_artistOptionsDirty = true;
             }
-            continue;
+            return;
         }
         *it += delta;
         if (*it <= 0) {
             m_artistCounts.erase(it);
             m_artistOptionsDirty = true;
         }
-    }
+    });
 }
 
 void LabelTrackIndex::remove(const QString& trackId, QSet<QString>& touchedKeys)
@@ -214,7 +260,7 @@ void LabelTrackIndex::remove(const QString& trackId, QSet<QString>& touchedKeys)
     }
     const TrackContribution old = it.value();
     m_byTrack.erase(it);
-    countArtists(old.artists, -1);
+    countArtists(old, -1);
     if (!old.key.isEmpty()) {
         QStringList& ids = m_tracksByKey[old.key];
         ids.removeOne(trackId);
@@ -229,8 +275,8 @@ void LabelTrackIndex::remove(const QString& trackId, QSet<QString>& touchedKeys)
 void LabelTrackIndex::put(const storage::Track& track, QSet<QString>& touchedKeys)
 {
     remove(track.id.value, touchedKeys);
-    TrackContribution c = contributionOf(track);
-    countArtists(c.artists, 1);
+    TrackContribution c = contributionOf(track, keyOf(track.label));
+    countArtists(c, 1);
     const QString key = c.key;
     m_byTrack.insert(track.id.value, std::move(c));
     if (!key.isEmpty()) {
@@ -255,7 +301,7 @@ void LabelTrackIndex::recompute(const QString& key)
         if (c.crest) f.crest.push_back(*c.crest);
         if (c.rms) f.rms.push_back(*c.rms);
         if (c.bpm) f.bpm.push_back(*c.bpm);
-        for (const QString& name : c.artists) f.artists.insert(name);
+        forEachArtistName(c, [&f](const QString& name) { f.artists.insert(name); });
     }
     m_figures.insert(key, std::move(f));
 }
@@ -300,11 +346,14 @@ void LabelTrackIndex::fillFigures(const QString& key, LabelRow& row) const
         row.bpmMax = *hi;
         row.avgBpm = mean(f.bpm);
     }
-    QStringList artists(f.artists.begin(), f.artists.end());
-    std::sort(artists.begin(), artists.end(), [this](const QString& a, const QString& b) {
-        return artistKey(a).compare(artistKey(b)) < 0;
-    });
-    row.aggregatedArtists = std::move(artists);
+    // One key lookup per name, then a sort on the keys.
+    std::vector<std::pair<QCollatorSortKey, const QString*>> keyed;
+    keyed.reserve(static_cast<size_t>(f.artists.size()));
+    for (const QString& name : f.artists) keyed.emplace_back(artistKey(name), &name);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    row.aggregatedArtists.reserve(static_cast<qsizetype>(keyed.size()));
+    for (const auto& [key, name] : keyed) row.aggregatedArtists.append(*name);
 }
 
 const QStringList& LabelTrackIndex::artistOptions() const

@@ -85,9 +85,14 @@ struct TrackContribution {
     std::optional<double> crest;  // completed tracks only
     std::optional<double> rms;    // completed tracks only
     std::optional<double> bpm;    // whatever the analysis state
-    QStringList artists;          // artists, then remixers
+    // The artist and remixer texts as the track holds them (comma lists).
+    std::optional<QString> artist;
+    std::optional<QString> remixers;
 };
 TrackContribution contributionOf(const storage::Track& track);
+// The same with the key already worked out.
+TrackContribution contributionOf(const storage::Track& track, QString key);
+
 
 // The figures of every label key, kept up to date one track at a time: a track that changes
 // touches its old and its new key only.
@@ -114,8 +119,9 @@ private:
         std::vector<double> lufs, crest, rms, bpm;
         QSet<QString> artists;
     };
-    void addToKey(const QString& trackId, const TrackContribution& c);
-    void countArtists(const QStringList& names, int delta);
+    void countArtists(const TrackContribution& c, int delta);
+    // The key of a label text, remembered per distinct text.
+    QString keyOf(const std::optional<QString>& labelText);
     void recompute(const QString& key);
     const QCollatorSortKey& artistKey(const QString& name) const;
 
@@ -123,6 +129,7 @@ private:
     QHash<QString, QStringList> m_tracksByKey;  // track ids per key
     QHash<QString, Figures> m_figures;
     QHash<QString, int> m_artistCounts;
+    QHash<QString, QString> m_keys;  // label text -> key
     mutable QStringList m_artistOptions;
     mutable bool m_artistOptionsDirty = true;
     QCollator m_artistCollator;

@@ -40,6 +40,13 @@ void drawWrapped(QPainter& painter, const QRect& rect, const QString& text, cons
                  int maxLines)
 {
     const QFontMetrics metrics(font);
+    painter.setFont(font);
+    if (maxLines <= 1 || metrics.horizontalAdvance(text) <= rect.width()) {
+        // One line: no layout needed.
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         metrics.elidedText(text, Qt::ElideRight, rect.width()));
+        return;
+    }
     const int lineHeight = metrics.lineSpacing();
     const int fitting = std::max(1, std::min(maxLines, rect.height() / lineHeight));
     QTextLayout layout(text, font);

@@ -19,6 +19,8 @@
 #include "ui/action_button.h"
 #include "ui/filter_dropdown.h"
 #include "ui/more_filters_label.h"
+#include "ui/theme.h"
+#include "ui/theme_environment.h"
 #include "ui/ui_test_support.h"
 #include "support/text_literals.h"
 
@@ -118,6 +120,7 @@ protected:
             return promise->future();
         };
         tab = std::make_unique<LabelsTab>(*rows, preferences, std::move(links));
+        ui::setSchemeOverride(tab.get(), ui::theme::nocturne());  // the scheme's palette too
         tab->resize(1100, 600);
         return *tab;
     }
