@@ -167,7 +167,9 @@ LabelsTab::LabelsTab(LabelRows& rows, Preferences& preferences, Links links, QWi
     m_content = new QStackedWidget(list);
     m_table = new LabelsTable(m_rows, m_content);
     m_content->addWidget(m_table);
-    m_emptyState = new ui::EmptyStateView(emptyText(), m_content);
+    auto* emptyState = new ui::EmptyStateView(emptyText(), m_content);
+    emptyState->messageLabel()->setWordWrap(true);  // the message is three sentences long
+    m_emptyState = emptyState;
     m_content->addWidget(m_emptyState);
     m_noMatch = buildNoMatchState();
     m_content->addWidget(m_noMatch);
