@@ -92,10 +92,13 @@ void rebuildAfterTrackReset(benchmark::State& state)
         std::vector<quelto::storage::Track> copy = f.tracks;
         state.ResumeTiming();
         f.list.replaceAll(std::move(copy));  // the list's own indexing is counted too
-        QApplication::processEvents();
+        if (state.range(0)) {
+            QApplication::processEvents();
+        }
     }
 }
-BENCHMARK(rebuildAfterTrackReset)->Unit(benchmark::kMillisecond);
+// Without and with the view's layout and repaint.
+BENCHMARK(rebuildAfterTrackReset)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void indexResetOnly(benchmark::State& state)
 {
@@ -165,13 +168,16 @@ void searchWithFiltersAndSort(benchmark::State& state)
         f.rows->setSearch(flip ? QStringLiteral("label 1") : QStringLiteral("label 2"));
         f.rows->setSort({flip ? LabelColumn::AvgBpm : LabelColumn::Artists,
                          flip ? Qt::DescendingOrder : Qt::AscendingOrder});
-        QApplication::processEvents();  // the view's layout after the reset
+        if (state.range(0)) {
+            QApplication::processEvents();  // the view's layout and repaint after the reset
+        }
     }
     f.rows->setFilters({});
     f.rows->setSearch({});
     f.rows->setSort({});
 }
-BENCHMARK(searchWithFiltersAndSort)->Unit(benchmark::kMillisecond);
+// Without and with the view's layout and repaint.
+BENCHMARK(searchWithFiltersAndSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void paintPage(benchmark::State& state)
 {

@@ -36,9 +36,13 @@ const QFont& figureFont()
 
 // Draws `text` wrapped at word boundaries into at most `maxLines` lines that fit `rect`, the
 // last shown line elided; vertically centred.
-void drawWrapped(QPainter& painter, const QRect& rect, const QString& text, const QFont& font,
+void drawWrapped(QPainter& painter, const QRect& rect, const QString& fullText, const QFont& font,
                  int maxLines)
 {
+    // A label's artists may run to thousands of characters; shaping them all for a few lines
+    // would cost more than the rest of the row. No glyph is narrower than 2 pixels.
+    const qsizetype enough = static_cast<qsizetype>(std::max(maxLines, 1)) * (rect.width() / 2 + 1);
+    const QString text = fullText.size() > enough ? fullText.left(enough) : fullText;
     const QFontMetrics metrics(font);
     painter.setFont(font);
     if (maxLines <= 1 || metrics.horizontalAdvance(text) <= rect.width()) {
