@@ -145,4 +145,39 @@ QFuture<void> LabelsViewModel::setRating(const LabelId& id, qint64 rating)
         });
 }
 
+QFuture<void> LabelsViewModel::setRatings(const std::vector<LabelId>& ids, qint64 rating)
+{
+    if (ids.empty()) {
+        return QtFuture::makeReadyFuture();
+    }
+    const qint64 clamped = std::clamp<qint64>(rating, 0, 5);
+    const QString now = isoNow();
+    return writeOn(m_database,
+                   [ids, clamped, now](SQLite::Database& db) {
+                       SQLite::Statement statement(db, kSetRating);
+                       for (const LabelId& id : ids) {
+                           statement.reset();
+                           storage::bindValues(statement, {clamped, now, id.value});
+                           statement.exec();
+                       }
+                   })
+        .then(this, [this, ids, clamped, now](Result<void> written) {
+            if (!written) {
+                Logger::database().logError(strings::kStageRating, written.error());
+                return;
+            }
+            bool changed = false;
+            for (const LabelId& id : ids) {
+                if (Label* element = find(id)) {
+                    element->rating = clamped;
+                    element->updatedAt = now;
+                    changed = true;
+                }
+            }
+            if (changed) {
+                Q_EMIT labelsChanged();
+            }
+        });
+}
+
 }  // namespace quelto::labels

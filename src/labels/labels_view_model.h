@@ -44,6 +44,9 @@ public:
     QFuture<void> update(const Label& label);
     // Writes the rating clamped to 0..5 with updated_at = now, then patches the element.
     QFuture<void> setRating(const LabelId& id, qint64 rating);
+    // The same rating for many labels in one transaction with one publish: all are written or,
+    // when the write fails, none (logged under the rating stage).
+    QFuture<void> setRatings(const std::vector<LabelId>& ids, qint64 rating);
 
 Q_SIGNALS:
     // labels() was replaced or one element patched.

@@ -58,6 +58,7 @@ constexpr Entry kTable[] = {
     {"envelope", 0xe0e1},
     {"envelope.fill", 0xe0be},
     {"paperplane.fill", 0xe163},
+    {"paperplane", 0xe163},
     {"exclamationmark.triangle", 0xf083},
     {"exclamationmark.triangle.fill", 0xe002},
     {"exclamationmark.circle.fill", 0xe000},

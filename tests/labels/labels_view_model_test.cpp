@@ -177,5 +177,37 @@ TEST_F(LabelsViewModelTest, RatingIsClamped)
     }
 }
 
+TEST_F(LabelsViewModelTest, RatingsForManyLabelsPublishOnce)
+{
+    addLabel("L1", "A");
+    addLabel("L2", "B");
+    addLabel("L3", "C");
+    settle(model.load());
+    QSignalSpy changed(&model, &LabelsViewModel::labelsChanged);
+    settle(model.setRatings({LabelId{QStringLiteral("L1")}, LabelId{QStringLiteral("L3")},
+                             LabelId{QStringLiteral("gone")}},
+                            9));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.labels()[0].rating, 5);
+    EXPECT_EQ(model.labels()[1].rating, 0);
+    EXPECT_EQ(model.labels()[2].rating, 5);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels WHERE rating = 5"), 2);
+}
+
+TEST_F(LabelsViewModelTest, FailedRatingsWriteNothingAndKeepTheList)
+{
+    addLabel("L1", "A");
+    addLabel("L2", "B");
+    settle(model.load());
+    // A trigger that refuses the second row's update rolls the whole write back.
+    exec("CREATE TRIGGER no_b BEFORE UPDATE ON labels WHEN OLD.id = 'L2' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    storage::LogCapture log;
+    settle(model.setRatings({LabelId{QStringLiteral("L1")}, LabelId{QStringLiteral("L2")}}, 4));
+    EXPECT_EQ(model.labels()[0].rating, 0);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels WHERE rating = 4"), 0);
+    EXPECT_EQ(log.messages(QStringLiteral("database"), QStringLiteral("label_rating: ")).size(), 1);
+}
+
 }  // namespace
 }  // namespace quelto::labels

@@ -27,6 +27,7 @@
 #include "playback/playback_service.h"
 #include "app/shell_models.h"
 #include "app/views/auxiliary_window.h"
+#include "app/views/labels_tab_factory.h"
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/placeholder_view.h"
@@ -91,6 +92,33 @@ void revealFile(const QString& filePath)
                      });
 }
 
+// What the Labels tab takes from the submission store and the CSV export.
+LabelsTabHooks labelsTabHooks(AppContext& context, QWidget* parent)
+{
+    LabelsTabHooks hooks;
+    submissions::SubmissionsViewModel& store = context.submissions();
+    hooks.exportLabels = [&context, window = QPointer<QWidget>(parent)](const QStringList& ids,
+                                                                        const QString& fileTag) {
+        // "labels" comes with every live id: export them all.
+        const bool filtered = fileTag.endsWith(QLatin1String("-filtered"));
+        stats::csvExportLabels(context.database().pool(),
+                               filtered ? std::optional<QStringList>(ids) : std::nullopt, fileTag,
+                               window ? window->window() : nullptr);
+    };
+    hooks.submittedLabelIds = [&store] {
+        QSet<QString> ids;
+        for (const auto& pair : store.livePairs()) {
+            ids.insert(pair.second);
+        }
+        return ids;
+    };
+    hooks.observeSubmissions = [&store](QWidget* tab, std::function<void()> changed) {
+        QObject::connect(&store, &submissions::SubmissionsViewModel::submissionsChanged, tab,
+                         [changed = std::move(changed)] { changed(); });
+    };
+    return hooks;
+}
+
 // The A&R Tracker tab on the submission store; it answers requests to open a submission.
 QWidget* makeSubmissionsTab(AppContext& context, QWidget* parent)
 {
@@ -153,6 +181,9 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
                                        QWidget* parent) -> QWidget* {
             if (tab == AppTab::Submissions) {
                 return makeSubmissionsTab(context, parent);
+            }
+            if (tab == AppTab::Labels) {
+                return makeLabelsTab(context, state, parent, labelsTabHooks(context, parent));
             }
             if (tab != AppTab::Library) {
                 return nullptr;

@@ -1,6 +1,6 @@
-#include "library/loudness_buckets.h"
+#include "values/loudness_buckets.h"
 
-namespace quelto::library {
+namespace quelto::values {
 
 QString rawValue(LufsBucket bucket)
 {
@@ -51,4 +51,4 @@ bool lufsBucketContains(LufsBucket bucket, std::optional<double> lufs)
     return false;
 }
 
-}  // namespace quelto::library
+}  // namespace quelto::values

@@ -1,0 +1,260 @@
+#pragma once
+
+#include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "labels/label_filters.h"
+#include "labels/label_record.h"
+#include "storage/track_record.h"
+
+namespace quelto::labels {
+
+class LabelsViewModel;
+
+// One row of the Labels table: a live label with the figures of the library tracks whose label
+// text names it (trimmed, without regard to case). Identified by the label's id.
+struct LabelRow {
+    Label label;
+    int trackCount = 0;
+    int analysedCount = 0;  // completed tracks with an integrated loudness
+    std::optional<double> lufsMin;
+    std::optional<double> lufsMax;
+    std::optional<double> avgLufs;
+    std::optional<double> avgCrest;
+    std::optional<double> avgRms;
+    std::optional<double> bpmMin;
+    std::optional<double> bpmMax;
+    std::optional<double> avgBpm;
+    QStringList aggregatedArtists;  // sorted without regard to case
+
+    // Precomputed for search and sort: the name NFC-normalised and lower-cased, and collation
+    // keys of the three text columns.
+    QString searchName;
+    std::optional<QCollatorSortKey> nameKey;
+    std::optional<QCollatorSortKey> genresKey;
+    std::optional<QCollatorSortKey> artistKey;
+
+    const QString& id() const { return label.id.value; }
+
+    static constexpr double kMissingLoudness = -1000.0;
+    QString artistSortKey() const
+    {
+        return aggregatedArtists.isEmpty() ? QString() : aggregatedArtists.first().toLower();
+    }
+    qint64 ratingSortKey() const { return label.rating; }
+    double lufsMinSortKey() const { return lufsMin.value_or(kMissingLoudness); }
+    double avgLufsSortKey() const { return avgLufs.value_or(kMissingLoudness); }
+    double avgCrestSortKey() const { return avgCrest.value_or(kMissingLoudness); }
+    double avgRmsSortKey() const { return avgRms.value_or(kMissingLoudness); }
+    double bpmMinSortKey() const { return bpmMin.value_or(-std::numeric_limits<double>::infinity()); }
+    double avgBpmSortKey() const { return avgBpm.value_or(-std::numeric_limits<double>::infinity()); }
+
+    // "–", or the mean rounded half away from zero ("128").
+    QString avgBpmText() const;
+    // "–", one rounded bound when the bounds lie within 0.5 of each other, else "a to b".
+    QString bpmRangeText() const;
+    // "%.1f" of the mean loudness, "–" when missing; likewise RMS, and crest with two decimals.
+    QString avgLufsText() const;
+    // "–", one "%.1f" value when the bounds are equal, else "a to b".
+    QString lufsRangeText() const;
+    QString avgRmsText() const;
+    QString avgCrestText() const;
+};
+
+// A whole BPM rounded half away from zero; "–" for a value that is not finite.
+QString roundedBpmText(double bpm);
+
+// The collation of the table's text sort keys: the locale's order without regard to case, runs
+// of digits by their value. A process in the C locale orders as US English.
+QCollator labelTextCollator();
+
+// What one track brings to the figures of its label.
+struct TrackContribution {
+    QString key;  // the label text trimmed and lower-cased; empty: no label
+    std::optional<double> lufs;   // completed tracks only
+    std::optional<double> crest;  // completed tracks only
+    std::optional<double> rms;    // completed tracks only
+    std::optional<double> bpm;    // whatever the analysis state
+    // The artist and remixer texts as the track holds them (comma lists).
+    std::optional<QString> artist;
+    std::optional<QString> remixers;
+};
+TrackContribution contributionOf(const storage::Track& track);
+// The same with the key already worked out.
+TrackContribution contributionOf(const storage::Track& track, QString key);
+
+
+// The figures of every label key, kept up to date one track at a time: a track that changes
+// touches its old and its new key only.
+class LabelTrackIndex {
+public:
+    LabelTrackIndex();
+    void reset(const std::vector<storage::Track>& tracks);
+    // Takes the track out (no-op when it is not in); adds the keys it touched.
+    void remove(const QString& trackId, QSet<QString>& touchedKeys);
+    // Adds or replaces the track; adds the keys it touched.
+    void put(const storage::Track& track, QSet<QString>& touchedKeys);
+
+    // The row figures of the tracks under `key` (all absent when none).
+    void fillFigures(const QString& key, LabelRow& row) const;
+
+    // Every artist and remixer name of every track, sorted by code point.
+    const QStringList& artistOptions() const;
+    // Whether the set of names changed since artistOptions() was last read.
+    bool artistOptionsDirty() const { return m_artistOptionsDirty; }
+
+private:
+    struct Figures {
+        int trackCount = 0;
+        std::vector<double> lufs, crest, rms, bpm;
+        QSet<QString> artists;
+    };
+    void countArtists(const TrackContribution& c, int delta);
+    // The key of a label text, remembered per distinct text.
+    QString keyOf(const std::optional<QString>& labelText);
+    void recompute(const QString& key);
+    const QCollatorSortKey& artistKey(const QString& name) const;
+
+    QHash<QString, TrackContribution> m_byTrack;
+    QHash<QString, QStringList> m_tracksByKey;  // track ids per key
+    QHash<QString, Figures> m_figures;
+    QHash<QString, int> m_artistCounts;
+    QHash<QString, QString> m_keys;  // label text -> key
+    mutable QStringList m_artistOptions;
+    mutable bool m_artistOptionsDirty = true;
+    QCollator m_artistCollator;
+    mutable QHash<QString, QCollatorSortKey> m_artistKeys;
+};
+
+// The sort of the table: one column and a direction.
+enum class LabelColumn {
+    Name, Genres, Artists, Tracks, Type, AvgBpm, BpmRange, AvgLufs, LufsRange, AvgRms,
+    AvgCrest, Rating, ViewTracks,
+};
+inline constexpr int kLabelColumnCount = 13;
+struct LabelSort {
+    LabelColumn column = LabelColumn::Name;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    bool operator==(const LabelSort&) const = default;
+};
+bool isSortable(LabelColumn column);
+
+// What the list shows: the debounced search text, the filters and the sort.
+struct LabelListQuery {
+    QString search;
+    LabelFilterState filters;
+    LabelSort sort;
+};
+
+// The positions in `rows` of the rows to show, in display order: search, then the twelve
+// filters (AND), then a stable sort. `submittedLabelIds` is read only for the submission filter.
+std::vector<int> displayedRowPositions(const std::vector<LabelRow>& rows,
+                                       const LabelListQuery& query,
+                                       const QSet<QString>& submittedLabelIds);
+
+// The Labels table's model: one row per live label with its figures, after search, filters and
+// sort. Follows the track list's model signals one track at a time (a reset rebuilds all), the
+// label store's labelsChanged, and the submissions' change hook.
+class LabelRows final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Sources {
+        // Announces the changes of the track list below (reset, dataChanged, rows).
+        const QAbstractItemModel* trackModel = nullptr;
+        std::function<const std::vector<storage::Track>&()> tracks;
+        // The label store; without it, labels come through setLabels().
+        LabelsViewModel* store = nullptr;
+        // The ids of the labels that live submissions went to; empty: none.
+        std::function<QSet<QString>()> submittedLabelIds;
+    };
+
+    explicit LabelRows(Sources sources, QObject* parent = nullptr);
+
+    // --- sources ---
+    void setLabels(std::vector<Label> labels);
+    // The submissions changed: the submitted set is read again when the filter needs it.
+    void submissionsChanged();
+
+    // --- query ---
+    const LabelListQuery& query() const { return m_query; }
+    void setSearch(const QString& text);
+    void setFilters(const LabelFilterState& filters);
+    void setSort(LabelSort sort);
+
+    // --- reading ---
+    const std::vector<Label>& labels() const { return m_labels; }
+    // Every live label's row, in the store's order.
+    const std::vector<LabelRow>& allRows() const { return m_rows; }
+    int displayedCount() const { return static_cast<int>(m_displayed.size()); }
+    const LabelRow& displayedRow(int row) const
+    {
+        return m_rows[static_cast<size_t>(m_displayed[static_cast<size_t>(row)])];
+    }
+    // The displayed label ids in display order.
+    QStringList displayedIds() const;
+    // The displayed row of a label id, -1 when hidden or unknown.
+    int displayRowOf(const QString& labelId) const;
+    const LabelRow* rowForId(const QString& labelId) const;
+    // Genre tokens of every label, by code point; artists of every track, by code point.
+    QStringList genreOptions() const;
+    QStringList artistOptions() const { return m_index.artistOptions(); }
+
+    // --- QAbstractItemModel ---
+    enum Role { LabelIdRole = Qt::UserRole + 1, MissingRole, RatingRole };
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+Q_SIGNALS:
+    // The displayed rows changed (membership, order or figures).
+    void displayedRowsChanged();
+    // The live labels changed (their number, ids or values).
+    void labelsReplaced();
+    void artistOptionsChanged();
+
+private:
+    void connectTracks();
+    void tracksReset();
+    void tracksChanged(int first, int last);
+    void tracksInserted(int first, int last);
+    void tracksAboutToBeRemoved(int first, int last);
+    void afterTracksTouched(const QSet<QString>& keys);
+    void rebuildRows();
+    void fillKeys(LabelRow& row);
+    // Runs the pipeline; `changedRows` are positions in m_rows whose values changed.
+    // `allChanged`: every row's values may have changed.
+    void refreshDisplayed(const QSet<int>& changedRows = {}, bool forceReset = false,
+                          bool allChanged = false);
+    const QSet<QString>& submitted();
+    // dataChanged for the displayed ones among these positions of m_rows.
+    void announceChangedRows(const QSet<int>& positions);
+
+    Sources m_sources;
+    std::vector<Label> m_labels;
+    std::vector<LabelRow> m_rows;
+    QHash<QString, QList<int>> m_rowsByKey;  // untrimmed lower-cased name -> positions
+    std::vector<int> m_displayed;
+    std::vector<int> m_displayRowOfPosition;  // -1 when hidden
+    LabelTrackIndex m_index;
+    LabelListQuery m_query;
+    QCollator m_collator;
+    QHash<QString, QCollatorSortKey> m_textKeys;
+    QSet<QString> m_submitted;
+    bool m_submittedStale = true;
+    QSet<QString> m_pendingRemovedKeys;  // keys of rows about to be removed
+};
+
+}  // namespace quelto::labels

@@ -1,0 +1,489 @@
+#include "labels/views/labels_table.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+
+#include "labels/label_rows.h"
+#include "labels/labels_tab_texts.h"
+#include "ui/painting.h"
+#include "ui/row_tint.h"
+#include "ui/star_rating.h"
+#include "ui/theme.h"
+#include "ui/theme_environment.h"
+
+namespace quelto::labels {
+
+namespace {
+
+constexpr int kCellPadding = 6;
+
+const QFont& figureFont()
+{
+    // Named, not checked: a missing face falls back to what the platform substitutes.
+    static const QFont font = [] {
+        QFont mono(QStringLiteral("JetBrains Mono"));
+        mono.setPixelSize(13);  // 12.5 points; pixel sizes are whole
+        return mono;
+    }();
+    return font;
+}
+
+// Draws `text` wrapped at word boundaries into at most `maxLines` lines that fit `rect`, the
+// last shown line elided; vertically centred.
+void drawWrapped(QPainter& painter, const QRect& rect, const QString& fullText, const QFont& font,
+                 int maxLines)
+{
+    // A label's artists may run to thousands of characters; shaping them all for a few lines
+    // would cost more than the rest of the row. No glyph is narrower than 2 pixels.
+    const qsizetype enough = static_cast<qsizetype>(std::max(maxLines, 1)) * (rect.width() / 2 + 1);
+    const QString text = fullText.size() > enough ? fullText.left(enough) : fullText;
+    const QFontMetrics metrics(font);
+    painter.setFont(font);
+    if (maxLines <= 1 || metrics.horizontalAdvance(text) <= rect.width()) {
+        // One line: no layout needed.
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         metrics.elidedText(text, Qt::ElideRight, rect.width()));
+        return;
+    }
+    const int lineHeight = metrics.lineSpacing();
+    const int fitting = std::max(1, std::min(maxLines, rect.height() / lineHeight));
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(rect.width());
+        if (lines.size() == fitting - 1) {
+            // The last line takes the rest, elided.
+            lines.append(metrics.elidedText(text.mid(line.textStart()).simplified(),
+                                            Qt::ElideRight, rect.width()));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    const int total = static_cast<int>(lines.size()) * lineHeight;
+    int y = rect.top() + (rect.height() - total) / 2;
+    painter.setFont(font);
+    for (const QString& line : lines) {
+        painter.drawText(QRect(rect.left(), y, rect.width(), lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        y += lineHeight;
+    }
+}
+
+// The button's rectangle inside its cell: its text's width plus 8 each side, 4 above and below.
+QRect buttonRectIn(const QRect& cell)
+{
+    const QFontMetrics metrics(ui::theme::font11());
+    const int width = metrics.horizontalAdvance(tab_texts::kViewTracks) + 16;
+    const int height = metrics.height() + 8;
+    return QRect(cell.left() + kCellPadding, cell.top() + (cell.height() - height) / 2,
+                 std::min(width, cell.width() - 2 * kCellPadding), height);
+}
+
+class LabelCellDelegate final : public QStyledItemDelegate {
+public:
+    explicit LabelCellDelegate(LabelsTable& table) : QStyledItemDelegate(&table), m_table(table) {}
+
+    void beginPaint()
+    {
+        m_scheme = ui::schemeFor(&m_table);
+        m_tint.emplace(ui::RowTint::forWidget(&m_table));
+        m_windowActive = m_table.isActiveWindow();
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        if (!m_scheme) return;
+        const ui::theme::Scheme& scheme = *m_scheme;
+        const bool selected = m_table.isRowSelected(index.row());
+        if (selected) {
+            painter->fillRect(option.rect, scheme.selectBg);
+        }
+        const LabelRow& row = m_table.rows().displayedRow(index.row());
+        const auto column = static_cast<LabelColumn>(index.column());
+        const QRect cell = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+        painter->save();
+        switch (column) {
+        case LabelColumn::Rating:
+            ui::stars_cell::paint(*painter, cell, Qt::AlignLeft | Qt::AlignVCenter,
+                                  ui::theme::font11(), scheme, static_cast<int>(row.label.rating),
+                                  selected, m_windowActive, false);
+            break;
+        case LabelColumn::ViewTracks: {
+            const QRect button = buttonRectIn(option.rect);
+            painter->setRenderHint(QPainter::Antialiasing);
+            ui::painting::roundedBox(*painter, button, 6, ui::theme::withOpacity(scheme.accent, 0.1),
+                                     ui::theme::withOpacity(scheme.accent, 0.3));
+            painter->setFont(ui::theme::font11());
+            painter->setPen(scheme.accent);
+            painter->drawText(button, Qt::AlignCenter | Qt::TextSingleLine, tab_texts::kViewTracks);
+            break;
+        }
+        case LabelColumn::Genres:
+            painter->setPen(m_tint->secondary());
+            drawWrapped(*painter, cell, row.label.genres.value_or(QString()), ui::theme::font12(), 2);
+            break;
+        case LabelColumn::Artists:
+            painter->setPen(m_tint->secondary());
+            drawWrapped(*painter, cell, row.aggregatedArtists.join(QStringLiteral(", ")),
+                        ui::theme::font12(), 4);
+            break;
+        default: {
+            const bool missing = index.data(LabelRows::MissingRole).toBool();
+            const QFont* font = &figureFont();
+            if (column == LabelColumn::Name) {
+                font = &ui::theme::font13();
+            } else if (column == LabelColumn::Type) {
+                font = missing ? &m_table.font() : &ui::theme::font12();
+            } else if (missing && column == LabelColumn::LufsRange) {
+                font = &m_table.font();
+            }
+            painter->setFont(*font);
+            painter->setPen(missing ? m_tint->tertiary() : m_tint->primary());
+            const QString text = index.data(Qt::DisplayRole).toString();
+            painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              QFontMetrics(*font).elidedText(text, Qt::ElideRight, cell.width()));
+            break;
+        }
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        return {labelColumns()[static_cast<size_t>(index.column())].idealWidth,
+                LabelsTable::kRowHeight};
+    }
+
+private:
+    LabelsTable& m_table;
+    ui::SchemePtr m_scheme;
+    std::optional<ui::RowTint> m_tint;
+    bool m_windowActive = true;
+};
+
+class PaintPass final : public QObject {
+public:
+    PaintPass(LabelCellDelegate& delegate, QObject* parent) : QObject(parent), m_delegate(delegate) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) m_delegate.beginPaint();
+        return false;
+    }
+
+private:
+    LabelCellDelegate& m_delegate;
+};
+
+}  // namespace
+
+LabelsTable::LabelsTable(LabelRows& rows, QWidget* parent) : QTableView(parent), m_rows(rows)
+{
+    setModel(&m_rows);
+    auto* delegate = new LabelCellDelegate(*this);
+    setItemDelegate(delegate);
+    viewport()->installEventFilter(new PaintPass(*delegate, this));
+
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAlternatingRowColors(false);
+    setShowGrid(false);
+    setWordWrap(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+
+    QHeaderView* vertical = verticalHeader();
+    vertical->hide();
+    vertical->setSectionResizeMode(QHeaderView::Fixed);
+    vertical->setDefaultSectionSize(kRowHeight);
+    vertical->setMinimumSectionSize(kRowHeight);
+
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    header->setHighlightSections(false);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    header->setSortIndicatorShown(true);
+    // The indicator first: turning sorting on sorts at once by it.
+    setSortIndicator(m_rows.query().sort);
+    connect(header, &QWidget::customContextMenuRequested, this, &LabelsTable::showColumnMenu);
+    connect(header, &QHeaderView::sectionResized, this, &LabelsTable::onSectionResized);
+    connect(header, &QHeaderView::sectionMoved, this, &LabelsTable::onSectionMoved);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            &LabelsTable::onSortIndicatorChanged);
+    setSortingEnabled(true);
+    const int last = static_cast<int>(LabelColumn::ViewTracks);
+    header->resizeSection(last, labelColumn(LabelColumn::ViewTracks).idealWidth);
+    applyColumnLayout(defaultLabelColumnLayout());
+
+    connect(&m_rows, &QAbstractItemModel::modelReset, this, [this] {
+        m_anchorRow = -1;
+        m_pressRow = -1;
+        m_narrowOnRelease = false;
+    });
+}
+
+QString LabelsTable::idAt(int row) const
+{
+    return row >= 0 && row < m_rows.displayedCount() ? m_rows.displayedRow(row).id() : QString();
+}
+
+void LabelsTable::setSelectedIds(const QSet<QString>& ids)
+{
+    if (ids == m_selected) return;
+    m_selected = ids;
+    viewport()->update();
+}
+
+bool LabelsTable::isRowSelected(int row) const
+{
+    return !m_selected.isEmpty() && m_selected.contains(idAt(row));
+}
+
+void LabelsTable::editSelection(QSet<QString> ids)
+{
+    m_selected = std::move(ids);
+    viewport()->update();
+    Q_EMIT selectionEdited(m_selected);
+}
+
+void LabelsTable::selectRange(int from, int to, bool keepOthers)
+{
+    QSet<QString> ids = keepOthers ? m_selected : QSet<QString>();
+    for (int row = std::min(from, to); row <= std::max(from, to); ++row) ids.insert(idAt(row));
+    editSelection(std::move(ids));
+}
+
+QRect LabelsTable::viewTracksButtonRect(int row) const
+{
+    const QRect cell = visualRect(m_rows.index(row, static_cast<int>(LabelColumn::ViewTracks)));
+    return cell.isValid() ? buttonRectIn(cell) : QRect();
+}
+
+void LabelsTable::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const int row = rowAt(pos.y());
+    if (event->button() == Qt::RightButton) {
+        // The menu acts on this row alone unless it is part of the selection, which stays.
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    if (row >= 0 && viewTracksButtonRect(row).contains(pos)) {
+        // The button changes nothing in the table: neither the selection nor the sort.
+        Q_EMIT viewTracksClicked(idAt(row));
+        return;
+    }
+    m_pressRow = row;
+    m_narrowOnRelease = false;
+    if (row < 0) {
+        if (!m_selected.isEmpty()) editSelection({});
+        return;
+    }
+    const QString id = idAt(row);
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods & Qt::ShiftModifier && m_anchorRow >= 0) {
+        selectRange(m_anchorRow, row, mods & Qt::ControlModifier);
+    } else if (mods & Qt::ControlModifier) {
+        QSet<QString> ids = m_selected;
+        if (!ids.remove(id)) ids.insert(id);
+        m_anchorRow = row;
+        editSelection(std::move(ids));
+    } else if (m_selected.contains(id)) {
+        m_anchorRow = row;
+        m_narrowOnRelease = m_selected.size() > 1;
+    } else {
+        m_anchorRow = row;
+        editSelection({id});
+    }
+    selectionModel()->setCurrentIndex(m_rows.index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
+void LabelsTable::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_narrowOnRelease && m_pressRow >= 0) {
+        editSelection({idAt(m_pressRow)});
+    }
+    m_narrowOnRelease = false;
+    m_pressRow = -1;
+}
+
+void LabelsTable::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const int row = rowAt(pos.y());
+    const bool overButton = row >= 0 && viewTracksButtonRect(row).contains(pos);
+    viewport()->setCursor(overButton ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void LabelsTable::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // No primary action: a double click is a click.
+    mousePressEvent(event);
+}
+
+void LabelsTable::contextMenuEvent(QContextMenuEvent* event)
+{
+    const int row = rowAt(event->pos().y());
+    QSet<QString> ids;
+    if (row >= 0) {
+        const QString id = idAt(row);
+        ids = m_selected.contains(id) ? m_selected : QSet<QString>{id};
+    }
+    Q_EMIT rowMenuRequested(ids, event->globalPos());
+}
+
+void LabelsTable::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::SelectAll)) {
+        const QStringList ids = m_rows.displayedIds();
+        editSelection(QSet<QString>(ids.begin(), ids.end()));
+        return;
+    }
+    const int before = currentIndex().row();
+    QTableView::keyPressEvent(event);
+    const int after = currentIndex().row();
+    if (after < 0 || after == before) return;
+    if (event->modifiers() & Qt::ShiftModifier && m_anchorRow >= 0) {
+        selectRange(m_anchorRow, after, false);
+    } else {
+        m_anchorRow = after;
+        editSelection({idAt(after)});
+    }
+}
+
+LabelColumnLayout LabelsTable::columnLayout() const
+{
+    const QHeaderView* header = horizontalHeader();
+    LabelColumnLayout layout;
+    for (int visual = 0; visual < kLabelColumnCount; ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const auto column = static_cast<LabelColumn>(logical);
+        if (column == LabelColumn::ViewTracks) continue;
+        const bool hidden = header->isSectionHidden(logical);
+        layout.push_back({column, !hidden,
+                          clampLabelColumnWidth(column, hidden ? m_widths[static_cast<size_t>(logical)]
+                                                               : header->sectionSize(logical))});
+    }
+    return layout;
+}
+
+void LabelsTable::applyColumnLayout(const LabelColumnLayout& layout)
+{
+    QHeaderView* header = horizontalHeader();
+    m_applying = true;
+    int visual = 0;
+    for (const LabelColumnLayoutEntry& entry : layout) {
+        const int logical = static_cast<int>(entry.column);
+        const int from = header->visualIndex(logical);
+        if (from != visual) header->moveSection(from, visual);
+        const int width = clampLabelColumnWidth(entry.column, entry.width);
+        m_widths[static_cast<size_t>(logical)] = width;
+        header->resizeSection(logical, width);
+        header->setSectionHidden(logical, !entry.visible);
+        ++visual;
+    }
+    const int last = static_cast<int>(LabelColumn::ViewTracks);
+    if (header->visualIndex(last) != kLabelColumnCount - 1) {
+        header->moveSection(header->visualIndex(last), kLabelColumnCount - 1);
+    }
+    header->setSectionHidden(last, false);
+    m_applying = false;
+}
+
+void LabelsTable::setSortIndicator(LabelSort sort)
+{
+    m_applying = true;
+    m_sort = sort;
+    horizontalHeader()->setSortIndicator(static_cast<int>(sort.column), sort.order);
+    m_applying = false;
+}
+
+void LabelsTable::onSectionResized(int logical, int, int newSize)
+{
+    if (logical < 0 || logical >= kLabelColumnCount || newSize <= 0) return;
+    const auto column = static_cast<LabelColumn>(logical);
+    const int clamped = clampLabelColumnWidth(column, newSize);
+    if (clamped != newSize) {
+        horizontalHeader()->resizeSection(logical, clamped);  // comes back here once
+        return;
+    }
+    m_widths[static_cast<size_t>(logical)] = newSize;
+    if (column != LabelColumn::ViewTracks) saveLayout();
+}
+
+void LabelsTable::onSectionMoved()
+{
+    if (m_applying) return;
+    QHeaderView* header = horizontalHeader();
+    const int last = static_cast<int>(LabelColumn::ViewTracks);
+    if (header->visualIndex(last) != kLabelColumnCount - 1) {
+        // "View Tracks" cannot be moved, nor can another column pass it.
+        m_applying = true;
+        header->moveSection(header->visualIndex(last), kLabelColumnCount - 1);
+        m_applying = false;
+    }
+    saveLayout();
+}
+
+void LabelsTable::onSortIndicatorChanged(int logical, Qt::SortOrder order)
+{
+    if (m_applying) return;
+    if (logical < 0 || logical >= kLabelColumnCount ||
+        !isSortable(static_cast<LabelColumn>(logical))) {
+        // Not sortable: the indicator goes back where it was.
+        setSortIndicator(m_sort);
+        return;
+    }
+    m_sort = {static_cast<LabelColumn>(logical), order};
+}
+
+void LabelsTable::saveLayout()
+{
+    if (!m_applying) Q_EMIT columnLayoutEdited(encodeLabelColumnLayout(columnLayout()));
+}
+
+void LabelsTable::showColumnMenu(const QPoint& pos)
+{
+    QMenu menu(this);
+    QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < kLabelColumnCount; ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (static_cast<LabelColumn>(logical) == LabelColumn::ViewTracks) continue;
+        QString title = m_rows.headerData(logical, Qt::Horizontal).toString();
+        QAction* action = menu.addAction(title.replace(u'&', QStringLiteral("&&")));
+        action->setCheckable(true);
+        action->setChecked(!header->isSectionHidden(logical));
+        connect(action, &QAction::toggled, this, [this, logical](bool shown) {
+            horizontalHeader()->setSectionHidden(logical, !shown);
+            if (shown) {
+                horizontalHeader()->resizeSection(logical, m_widths[static_cast<size_t>(logical)]);
+            }
+            saveLayout();
+        });
+    }
+    menu.exec(header->mapToGlobal(pos));
+}
+
+}  // namespace quelto::labels

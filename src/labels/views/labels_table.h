@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QPoint>
+#include <QSet>
+#include <QString>
+#include <QTableView>
+#include <array>
+
+#include "labels/label_columns.h"
+
+namespace quelto::labels {
+
+class LabelRows;
+
+// The Labels table: thirteen columns over the displayed label rows, the selection as a set of
+// label ids painted by the delegate (the view's own selection is off), a header whose menu hides
+// and shows columns, and the "View Tracks" button painted in the last column, which stays last
+// at 90 to 110 pixels.
+class LabelsTable final : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 44;
+
+    explicit LabelsTable(LabelRows& rows, QWidget* parent = nullptr);
+
+    LabelRows& rows() const { return m_rows; }
+
+    const QSet<QString>& selectedIds() const { return m_selected; }
+    // A selection set from outside; emits nothing.
+    void setSelectedIds(const QSet<QString>& ids);
+    bool isRowSelected(int row) const;
+
+    LabelColumnLayout columnLayout() const;
+    void applyColumnLayout(const LabelColumnLayout& layout);
+    void setSortIndicator(LabelSort sort);
+
+    // Where the "View Tracks" button of a row is drawn, in viewport coordinates.
+    QRect viewTracksButtonRect(int row) const;
+
+Q_SIGNALS:
+    // The user changed the selection.
+    void selectionEdited(const QSet<QString>& ids);
+    // The row menu for these ids (the clicked row, or the selection holding it; may be empty).
+    void rowMenuRequested(const QSet<QString>& ids, const QPoint& globalPos);
+    void viewTracksClicked(const QString& labelId);
+    void columnLayoutEdited(const QString& encoded);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString idAt(int row) const;
+    void editSelection(QSet<QString> ids);
+    void selectRange(int from, int to, bool keepOthers);
+    void onSectionResized(int logical, int oldSize, int newSize);
+    void onSectionMoved();
+    void onSortIndicatorChanged(int logical, Qt::SortOrder order);
+    void showColumnMenu(const QPoint& pos);
+    void saveLayout();
+
+    LabelRows& m_rows;
+    QSet<QString> m_selected;
+    int m_anchorRow = -1;
+    int m_pressRow = -1;
+    bool m_narrowOnRelease = false;
+    bool m_applying = false;
+    LabelSort m_sort;
+    std::array<int, kLabelColumnCount> m_widths{};
+};
+
+}  // namespace quelto::labels

@@ -1,0 +1,392 @@
+#include "labels/label_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QLocale>
+#include <QSignalSpy>
+#include <random>
+
+#include "library/track_list.h"
+#include "support/text_literals.h"
+
+namespace quelto::labels {
+namespace {
+
+using testing_support::strs;
+using testing_support::strset;
+
+using analysis::AnalysisStatus;
+
+Label label(const QString& id, const QString& name)
+{
+    Label l;
+    l.id = LabelId{id};
+    l.name = name;
+    return l;
+}
+
+Label label(const char* id, const char* name)
+{
+    return label(QString::fromUtf8(id), QString::fromUtf8(name));
+}
+
+storage::Track track(const QString& id, std::optional<QString> labelText,
+                     AnalysisStatus status = AnalysisStatus::Completed)
+{
+    storage::Track t;
+    t.id = storage::TrackId{id};
+    t.filePath = QStringLiteral("/music/") + id + QStringLiteral(".wav");
+    t.label = std::move(labelText);
+    t.analysisStatus = status;
+    return t;
+}
+
+storage::Track track(const char* id, std::optional<QString> labelText,
+                     AnalysisStatus status = AnalysisStatus::Completed)
+{
+    return track(QString::fromUtf8(id), std::move(labelText), status);
+}
+
+// The rows over a track list, with a model tester watching every signal.
+class LabelRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    LabelRows& make(std::vector<Label> labels, std::vector<storage::Track> tracks = {},
+                    QSet<QString> submitted = {})
+    {
+        list.replaceAll(std::move(tracks));
+        LabelRows::Sources sources;
+        sources.trackModel = &list;
+        sources.tracks = [this]() -> const std::vector<storage::Track>& { return list.tracks(); };
+        sources.submittedLabelIds = [this] { return submittedIds; };
+        submittedIds = std::move(submitted);
+        rows = std::make_unique<LabelRows>(std::move(sources));
+        rows->setLabels(std::move(labels));
+        tester = std::make_unique<QAbstractItemModelTester>(
+            rows.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        return *rows;
+    }
+    const LabelRow& rowNamed(const QString& name) const
+    {
+        for (const LabelRow& row : rows->allRows()) {
+            if (row.label.name == name) return row;
+        }
+        throw std::runtime_error("no such row");
+    }
+    const LabelRow& rowNamed(const char* name) const { return rowNamed(QString::fromUtf8(name)); }
+    QStringList shownNames() const
+    {
+        QStringList names;
+        for (int r = 0; r < rows->displayedCount(); ++r) names << rows->displayedRow(r).label.name;
+        return names;
+    }
+
+    library::TrackList list;
+    QSet<QString> submittedIds;
+    std::unique_ptr<LabelRows> rows;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(LabelRowsTest, TracksCountForTheirTrimmedCaseFoldedLabel)
+{
+    std::vector<storage::Track> tracks{
+        track("T1", QStringLiteral("Acme")),          track("T2", QStringLiteral("ACME")),
+        track("T3", QStringLiteral("  acme  ")),      track("T4", QStringLiteral("Acme Records")),
+        track("T5", QStringLiteral("   ")),           track("T6", std::nullopt),
+        track("T7", QStringLiteral(" Spaced ")),
+    };
+    make({label("L1", "Acme"), label("L2", "acme"), label("L3", " Spaced"), label("L4", "Spaced")},
+         tracks);
+    EXPECT_EQ(rowNamed("Acme").trackCount, 3);
+    EXPECT_EQ(rowNamed("acme").trackCount, 3);  // two labels equal without case share figures
+    EXPECT_EQ(rowNamed(" Spaced").trackCount, 0);  // the stored name is never trimmed
+    EXPECT_EQ(rowNamed("Spaced").trackCount, 1);
+}
+
+TEST_F(LabelRowsTest, FiguresFollowTheAnalysisState)
+{
+    auto completed = track("T1", QStringLiteral("Acme"));
+    completed.lufsIntegrated = -8.0;
+    completed.crestFactor = 10.0;
+    completed.rmsLevel = -12.0;
+    completed.bpm = 120;
+    auto crestOnly = track("T2", QStringLiteral("Acme"));
+    crestOnly.crestFactor = 12.0;
+    auto pending = track("T3", QStringLiteral("Acme"), AnalysisStatus::Pending);
+    pending.lufsIntegrated = -3.0;
+    pending.bpm = 130;
+    make({label("L1", "Acme"), label("L2", "Empty")}, {completed, crestOnly, pending});
+
+    const LabelRow& acme = rowNamed("Acme");
+    EXPECT_EQ(acme.trackCount, 3);
+    EXPECT_EQ(acme.analysedCount, 1);
+    EXPECT_EQ(acme.lufsMin, -8.0);
+    EXPECT_EQ(acme.avgLufs, -8.0);
+    EXPECT_EQ(acme.avgCrest, 11.0);
+    EXPECT_EQ(acme.avgRms, -12.0);
+    EXPECT_EQ(acme.avgBpm, 125.0);
+    EXPECT_EQ(acme.bpmRangeText(), QStringLiteral("120 to 130"));
+    EXPECT_EQ(acme.avgBpmText(), QStringLiteral("125"));
+
+    const LabelRow& empty = rowNamed("Empty");
+    EXPECT_EQ(empty.trackCount, 0);
+    EXPECT_FALSE(empty.avgLufs || empty.avgCrest || empty.avgRms || empty.bpmMin);
+    EXPECT_EQ(empty.avgBpmText(), QStringLiteral("–"));
+    EXPECT_EQ(empty.bpmRangeText(), QStringLiteral("–"));
+    EXPECT_EQ(empty.artistSortKey(), QString());
+    EXPECT_EQ(empty.avgLufsSortKey(), -1000.0);
+    EXPECT_EQ(empty.bpmMinSortKey(), -std::numeric_limits<double>::infinity());
+}
+
+TEST_F(LabelRowsTest, ArtistsAndRemixersAreCollectedOnce)
+{
+    auto first = track("T1", QStringLiteral("Acme"));
+    first.artist = QStringLiteral("B, a");
+    first.remixers = QStringLiteral("C");
+    auto second = track("T2", QStringLiteral("acme"));
+    second.artist = QStringLiteral("B");
+    make({label("L1", "Acme")}, {first, second});
+    EXPECT_EQ(rowNamed("Acme").aggregatedArtists,
+              (QStringList{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(rowNamed("Acme").artistSortKey(), QStringLiteral("a"));
+}
+
+TEST_F(LabelRowsTest, FigureTexts)
+{
+    struct Case {
+        std::vector<double> bpms;
+        std::vector<double> lufs;
+        std::vector<double> crest;
+        const char* bpmRange;
+        const char* avgBpm;
+        const char* lufsRange;
+        const char* avgCrest;
+    };
+    const Case cases[] = {
+        {{127.6, 128.4}, {-9.04, -9.04}, {11.236}, "128 to 128", "128", "-9.0", "11.24"},
+        {{127.6, 128.0}, {-9.04, -9.02}, {}, "128", "128", "-9.0 to -9.0", "–"},
+        {{127.5}, {}, {}, "128", "128", "–", "–"},
+        {{-2.5}, {-1.25}, {}, "-3", "-3", "-1.2", "–"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bpmRange);
+        std::vector<storage::Track> tracks;
+        const size_t n = std::max({c.bpms.size(), c.lufs.size(), c.crest.size()});
+        for (size_t i = 0; i < n; ++i) {
+            auto t = track(QStringLiteral("T%1").arg(i), QStringLiteral("X"));
+            if (i < c.bpms.size()) t.bpm = c.bpms[i];
+            if (i < c.lufs.size()) t.lufsIntegrated = c.lufs[i];
+            if (i < c.crest.size()) t.crestFactor = c.crest[i];
+            tracks.push_back(t);
+        }
+        make({label("L1", "X")}, tracks);
+        const LabelRow& row = rowNamed("X");
+        EXPECT_EQ(row.bpmRangeText(), QString::fromUtf8(c.bpmRange));
+        EXPECT_EQ(row.avgBpmText(), QString::fromUtf8(c.avgBpm));
+        EXPECT_EQ(row.lufsRangeText(), QString::fromUtf8(c.lufsRange));
+        EXPECT_EQ(row.avgCrestText(), QString::fromUtf8(c.avgCrest));
+    }
+}
+
+TEST_F(LabelRowsTest, OneChangedTrackPatchesItsRowWithoutReset)
+{
+    std::vector<storage::Track> tracks;
+    for (int i = 0; i < 20; ++i) tracks.push_back(track(QStringLiteral("T%1").arg(i), QStringLiteral("L%1").arg(i % 4)));
+    make({label("A", "L0"), label("B", "L1"), label("C", "L2"), label("D", "L3")}, tracks);
+    QSignalSpy resets(rows.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(rows.get(), &QAbstractItemModel::dataChanged);
+
+    storage::Track analysed = list.tracks()[5];  // on L1
+    analysed.lufsIntegrated = -7.5;
+    list.replace(analysed);
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).value<QModelIndex>().row(), rows->displayRowOf(QStringLiteral("B")));
+    EXPECT_EQ(rowNamed("L1").avgLufs, -7.5);
+
+    // Relabelled: both the old and the new label follow.
+    storage::Track moved = list.tracks()[5];
+    moved.label = QStringLiteral("l3");
+    list.replace(moved);
+    EXPECT_EQ(rowNamed("L1").trackCount, 4);
+    EXPECT_EQ(rowNamed("L3").trackCount, 6);
+    EXPECT_EQ(rowNamed("L1").avgLufs, std::nullopt);
+}
+
+TEST_F(LabelRowsTest, IncrementalFiguresEqualAFreshBuild)
+{
+    std::mt19937 random(7);
+    std::vector<storage::Track> tracks;
+    const auto randomTrack = [&random](int n) {
+        auto t = track(QStringLiteral("T%1").arg(n), QStringLiteral("Label %1").arg(random() % 5),
+                       random() % 3 ? AnalysisStatus::Completed : AnalysisStatus::Failed);
+        if (random() % 4) t.bpm = 80 + random() % 80;
+        if (random() % 4) t.lufsIntegrated = -15.0 + (random() % 100) / 10.0;
+        t.artist = QStringLiteral("Artist %1").arg(random() % 7);
+        return t;
+    };
+    for (int i = 0; i < 40; ++i) tracks.push_back(randomTrack(i));
+    std::vector<Label> labels;
+    for (int i = 0; i < 5; ++i) labels.push_back(label(QStringLiteral("L%1").arg(i), QStringLiteral("Label %1").arg(i)));
+    make(labels, tracks);
+    for (int step = 0; step < 60; ++step) {
+        const int n = static_cast<int>(random() % 50);
+        switch (random() % 3) {
+        case 0: list.remove(QStringLiteral("T%1").arg(n)); break;
+        case 1:
+            if (!list.replace(randomTrack(n))) list.append(randomTrack(n));
+            break;
+        default: list.prepend(randomTrack(100 + step)); break;
+        }
+    }
+    LabelRows::Sources fresh;
+    fresh.tracks = [this]() -> const std::vector<storage::Track>& { return list.tracks(); };
+    LabelRows rebuilt(fresh);
+    rebuilt.setLabels(labels);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const LabelRow& a = rows->allRows()[i];
+        const LabelRow& b = rebuilt.allRows()[i];
+        SCOPED_TRACE(a.label.name.toStdString());
+        EXPECT_EQ(a.trackCount, b.trackCount);
+        EXPECT_EQ(a.analysedCount, b.analysedCount);
+        EXPECT_EQ(a.lufsMin, b.lufsMin);
+        EXPECT_EQ(a.lufsMax, b.lufsMax);
+        EXPECT_EQ(a.bpmMax, b.bpmMax);
+        ASSERT_EQ(a.avgBpm.has_value(), b.avgBpm.has_value());
+        if (a.avgBpm) {
+            EXPECT_NEAR(*a.avgBpm, *b.avgBpm, 1e-9);
+        }
+        EXPECT_EQ(a.aggregatedArtists, b.aggregatedArtists);
+    }
+    EXPECT_EQ(rows->artistOptions(), rebuilt.artistOptions());
+}
+
+TEST_F(LabelRowsTest, DefaultOrderIsNumericAndCaseInsensitive)
+{
+    make({label("1", "Label 10"), label("2", "Label 2"), label("3", "acme"), label("4", "Acme"),
+          label("5", "Zed")});
+    EXPECT_EQ(shownNames(), (strs({"acme", "Acme", "Label 2", "Label 10", "Zed"})));
+    rows->setSort({LabelColumn::Name, Qt::DescendingOrder});
+    // Stable: equal names keep the store's order in both directions.
+    EXPECT_EQ(shownNames(), (strs({"Zed", "Label 10", "Label 2", "acme", "Acme"})));
+}
+
+TEST_F(LabelRowsTest, MissingFiguresSortFirstAscendingAndTypelessLast)
+{
+    auto t = track("T1", QStringLiteral("Loud"));
+    t.lufsIntegrated = -6;
+    Label typed = label("2", "Typed");
+    typed.labelType = LabelType::Micro;
+    make({label("1", "Loud"), typed, label("3", "Bare")}, {t});
+    rows->setSort({LabelColumn::AvgLufs, Qt::AscendingOrder});
+    EXPECT_EQ(shownNames().last(), QStringLiteral("Loud"));
+    rows->setSort({LabelColumn::Type, Qt::AscendingOrder});
+    EXPECT_EQ(shownNames().first(), QStringLiteral("Typed"));
+    rows->setSort({LabelColumn::Type, Qt::DescendingOrder});
+    EXPECT_EQ(shownNames().last(), QStringLiteral("Typed"));
+}
+
+TEST_F(LabelRowsTest, FiltersKeepOnlyMatchingRows)
+{
+    const auto withBpm = [](const char* id, const char* name, double bpm, double lufs) {
+        auto t = track(QString::fromUtf8(id), QString::fromUtf8(name));
+        t.bpm = bpm;
+        t.lufsIntegrated = lufs;
+        return t;
+    };
+    Label deep = label("D", "Deep Records");
+    deep.genres = QStringLiteral("Deep House, House");
+    deep.rating = 3;
+    deep.location = QStringLiteral(" ");
+    Label lower = label("H", "house only");
+    lower.genres = QStringLiteral("house");
+    lower.rating = 5;
+    lower.location = QString();
+    lower.labelType = LabelType::Boutique;
+    Label slow = label("S", "Slow");
+    slow.rating = 2;
+    std::vector<storage::Track> tracks{withBpm("T1", "Deep Records", 90, -9.0),
+                                       withBpm("T2", "house only", 110, -7.0)};
+    for (int i = 0; i < 5; ++i) tracks.push_back(track(QStringLiteral("S%1").arg(i), QStringLiteral("slow")));
+    make({deep, lower, slow}, tracks, {QStringLiteral("S")});
+
+    struct Case {
+        const char* what;
+        std::function<void(LabelListQuery&)> set;
+        std::vector<const char*> shown;
+    };
+    const std::vector<Case> cases = {
+        {"search", [](LabelListQuery& q) { q.search = QStringLiteral("REC"); }, {"Deep Records"}},
+        {"bpm 90-110", [](LabelListQuery& q) { q.filters.bpmBucket = LabelBpmBucket::Bpm90to110; },
+         {"Deep Records"}},
+        {"loud", [](LabelListQuery& q) { q.filters.lufsBucket = values::LufsBucket::Loud; },
+         {"Deep Records"}},
+        {"genre", [](LabelListQuery& q) { q.filters.genres = {QStringLiteral("House")}; },
+         {"Deep Records"}},
+        {"type", [](LabelListQuery& q) { q.filters.types = {LabelType::Boutique}; }, {"house only"}},
+        {"rating", [](LabelListQuery& q) { q.filters.minRating = 3; },
+         {"Deep Records", "house only"}},
+        {"tracks", [](LabelListQuery& q) { q.filters.trackCount = LabelTrackCountThreshold::Five; },
+         {"Slow"}},
+        {"submitted",
+         [](LabelListQuery& q) { q.filters.submissionStatus = LabelSubmissionStatusFilter::SubmittedTo; },
+         {"Slow"}},
+        {"not yet",
+         [](LabelListQuery& q) { q.filters.submissionStatus = LabelSubmissionStatusFilter::NotYet; },
+         {"Deep Records", "house only"}},
+        {"location", [](LabelListQuery& q) { q.filters.hasLocation = true; }, {"Deep Records"}},
+        {"together",
+         [](LabelListQuery& q) {
+             q.filters.minRating = 3;
+             q.filters.hasLocation = true;
+             q.search = QStringLiteral("house");
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelListQuery query;
+        c.set(query);
+        rows->setSearch(query.search);
+        rows->setFilters(query.filters);
+        QStringList expected;
+        for (const char* name : c.shown) expected << QString::fromUtf8(name);
+        EXPECT_EQ(shownNames(), expected);
+    }
+}
+
+TEST_F(LabelRowsTest, SearchTreatsComposedAndDecomposedAccentsAlike)
+{
+    make({label(QStringLiteral("1"), QString::fromUtf8("Cafe\u0301 Noir")), label("2", "Other")});
+    rows->setSearch(QString::fromUtf8("CAFÉ"));
+    EXPECT_EQ(rows->displayedCount(), 1);
+}
+
+TEST_F(LabelRowsTest, SubmissionsChangeRereadsTheSetOnlyWhenFiltered)
+{
+    make({label("A", "A"), label("B", "B")});
+    LabelFilterState filters;
+    filters.submissionStatus = LabelSubmissionStatusFilter::SubmittedTo;
+    rows->setFilters(filters);
+    EXPECT_EQ(rows->displayedCount(), 0);
+    submittedIds = {QStringLiteral("B")};
+    rows->submissionsChanged();
+    EXPECT_EQ(shownNames(), strs({"B"}));
+}
+
+TEST_F(LabelRowsTest, OptionsSortByCodePoint)
+{
+    Label a = label("1", "A");
+    a.genres = QStringLiteral("techno,\nTechno, ambient;dub");
+    auto t = track("T1", std::nullopt);
+    t.artist = QStringLiteral("zed, Alpha");
+    make({a}, {t});
+    EXPECT_EQ(rows->genreOptions(), (strs({"Techno", "ambient;dub", "techno"})));
+    EXPECT_EQ(rows->artistOptions(), (strs({"Alpha", "zed"})));
+}
+
+}  // namespace
+}  // namespace quelto::labels

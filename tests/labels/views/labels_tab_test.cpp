@@ -1,0 +1,438 @@
+#include "labels/views/labels_tab.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "labels/label_rows.h"
+#include "labels/labels_view_model.h"
+#include "labels/views/labels_table.h"
+#include "library/track_list.h"
+#include "platform/preferences.h"
+#include "support/storage_fixture.h"
+#include "ui/action_button.h"
+#include "ui/filter_dropdown.h"
+#include "ui/more_filters_label.h"
+#include "ui/theme.h"
+#include "ui/theme_environment.h"
+#include "ui/ui_test_support.h"
+#include "support/text_literals.h"
+
+namespace quelto::labels {
+namespace {
+
+using testing_support::strs;
+using testing_support::strset;
+
+void saveShot(QWidget* widget, const char* name)
+{
+    const QString dir = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        widget->grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
+    }
+}
+
+QStringList actionTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return texts;
+}
+
+// A tab over labels stored in a temporary library, the selection, exports and posts recorded.
+class LabelsTabTest : public ui::test::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override
+    {
+        tab.reset();
+        rows.reset();
+        QLocale::setDefault(QLocale::c());
+        UiTest::TearDown();
+    }
+
+    void addLabel(const QString& id, const QString& name, int rating = 0,
+                  const char* extraColumn = nullptr, const char* extraValue = nullptr)
+    {
+        library.exec(QStringLiteral("INSERT INTO labels (id, name, rating, submission_status, "
+                                    "created_at, updated_at%1) VALUES ('%2', '%3', %4, 'pending', "
+                                    "'2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z'%5)")
+                         .arg(extraColumn ? QStringLiteral(", ") + QLatin1String(extraColumn) : QString(),
+                              id, name, QString::number(rating),
+                              extraValue ? QStringLiteral(", '") + QLatin1String(extraValue) + u'\''
+                                         : QString())
+                         .toStdString());
+    }
+    void addLabel(const char* id, const char* name, int rating = 0)
+    {
+        addLabel(QString::fromUtf8(id), QString::fromUtf8(name), rating);
+    }
+    void loadStore()
+    {
+        QFuture<void> loaded = store.load();
+        while (!loaded.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+    }
+    LabelsTab& make()
+    {
+        loadStore();
+        LabelRows::Sources sources;
+        sources.trackModel = &tracks;
+        sources.tracks = [this]() -> const std::vector<storage::Track>& { return tracks.tracks(); };
+        sources.store = &store;
+        rows = std::make_unique<LabelRows>(std::move(sources));
+        LabelsTab::Links links;
+        links.store = &store;
+        links.selectionEdited = [this](const QSet<QString>& ids) { selection = ids; };
+        links.viewTracksForLabel = [this](const QString& name) { viewed << name; };
+        links.resetLibrary = [this] { ++resets; };
+        links.exportLabels = [this](const QStringList& ids, const QString& tag) {
+            exported = {ids, tag};
+        };
+        links.comparisonSheet = [this](const QStringList& names, QWidget* parent) -> QDialog* {
+            compared = names;
+            return new QDialog(parent);
+        };
+        if (withInspector) {
+            links.makeInspector = [this](std::function<void()> close, QWidget* parent) {
+                closeInspector = std::move(close);
+                return new QWidget(parent);
+            };
+        }
+        links.showInInspector = [this](QWidget*, const Label& label) { inspected = label.name; };
+        links.runImport = [this](std::vector<QStringList>, std::vector<LabelImportColumn>,
+                                 LabelConflictPolicy) {
+            promise = std::make_shared<QPromise<Result<LabelImportResult>>>();
+            promise->start();
+            return promise->future();
+        };
+        tab = std::make_unique<LabelsTab>(*rows, preferences, std::move(links));
+        ui::setSchemeOverride(tab.get(), ui::theme::nocturne());  // the scheme's palette too
+        tab->resize(1100, 600);
+        return *tab;
+    }
+    QStringList shown() const
+    {
+        QStringList names;
+        for (int r = 0; r < rows->displayedCount(); ++r) names << rows->displayedRow(r).label.name;
+        return names;
+    }
+
+    storage::TempLibrary library;
+    LabelsViewModel store{library.manager()};
+    library::TrackList tracks;
+    QTemporaryDir dir;
+    Preferences preferences{dir.filePath(QStringLiteral("settings.json"))};
+    std::unique_ptr<LabelRows> rows;
+    std::unique_ptr<LabelsTab> tab;
+    QSet<QString> selection;
+    QStringList viewed;
+    QStringList compared;
+    int resets = 0;
+    std::pair<QStringList, QString> exported;
+    bool withInspector = false;
+    std::function<void()> closeInspector;
+    QString inspected;
+    std::shared_ptr<QPromise<Result<LabelImportResult>>> promise;
+};
+
+TEST_F(LabelsTabTest, TypingChangesTheRowsOnceAfterThePause)
+{
+    addLabel("1", "abc");
+    addLabel("2", "xyz");
+    make();
+    QSignalSpy changed(rows.get(), &LabelRows::displayedRowsChanged);
+    QTest::keyClicks(tab->searchField(), QStringLiteral("abc"));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(rows->displayedCount(), 2);
+    QTest::qWait(LabelsTab::kSearchDelayMs + 80);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(shown(), strs({"abc"}));
+    EXPECT_EQ(tab->exportButton()->toolTip(), QStringLiteral("Export the labels you see as CSV"));
+
+    // Clear All leaves the search in place.
+    tab->editFilters([](LabelFilterState& s) { s.minRating = 0; });
+    tab->clearAllFilters();
+    EXPECT_EQ(tab->searchField()->text(), QStringLiteral("abc"));
+    EXPECT_EQ(shown(), strs({"abc"}));
+}
+
+TEST_F(LabelsTabTest, EmptyNoMatchAndFooter)
+{
+    make();
+    EXPECT_EQ(tab->content(), LabelsTab::Content::Empty);
+    EXPECT_TRUE(tab->emptyText().contains(QStringLiteral("press Ctrl+Shift+L to add a label")));
+    EXPECT_EQ(tab->footerText(), QStringLiteral("0 labels"));
+    saveShot(tab.get(), "labels-empty.png");
+
+    tab.reset();
+    rows.reset();
+    for (int i = 1; i <= 5; ++i) addLabel(QString::number(i), QStringLiteral("Label %1").arg(i), i == 1 ? 1 : 0);
+    make();
+    EXPECT_EQ(tab->footerText(), QStringLiteral("5 labels"));
+    tab->editFilters([](LabelFilterState& s) { s.minRating = 1; });
+    EXPECT_EQ(tab->footerText(), QStringLiteral("1 label"));
+    tab->editFilters([](LabelFilterState& s) { s.minRating = 4; });
+    EXPECT_EQ(tab->content(), LabelsTab::Content::NoMatch);
+    EXPECT_EQ(tab->hiddenCountText(),
+              QStringLiteral("5 labels in your list are hidden by the active filters."));
+    EXPECT_EQ(tab->footerText(), QStringLiteral("0 labels"));
+    saveShot(tab.get(), "labels-no-match.png");
+    tab->clearAllFilters();
+    EXPECT_EQ(tab->content(), LabelsTab::Content::Table);
+}
+
+TEST_F(LabelsTabTest, PillsFollowTheFilters)
+{
+    addLabel("1", "Acme");
+    make();
+    EXPECT_FALSE(tab->showsPills());
+    tab->editFilters([](LabelFilterState& s) {
+        s.types = {LabelType::Imprint, LabelType::Major};
+        s.bpmBucket = LabelBpmBucket::Bpm110to125;
+        s.hasLocation = true;
+    });
+    EXPECT_TRUE(tab->showsPills());
+    EXPECT_EQ(tab->pillTexts(), (strs({"110–125 BPM", "Major", "Imprint", "Has Location"})));
+    EXPECT_EQ(tab->moreFiltersButton()->label(), QStringLiteral("More Filters (1)"));
+    EXPECT_EQ(tab->bpmDropdown()->selectedAs<int>(), static_cast<int>(LabelBpmBucket::Bpm110to125));
+    tab->clearAllFilters();
+    EXPECT_FALSE(tab->showsPills());
+    EXPECT_EQ(tab->bpmDropdown()->selected(), std::nullopt);
+}
+
+TEST_F(LabelsTabTest, MoreFiltersMenuChecksAndChooses)
+{
+    addLabel("1", "Acme");
+    make();
+    tab->fillMoreFiltersMenu();
+    QStringList checked;
+    for (QAction* action : tab->moreFiltersMenu()->actions()) {
+        if (action->isChecked()) checked << action->text();
+    }
+    EXPECT_EQ(checked, (strs({"Any", "Any"})));
+    EXPECT_TRUE(actionTexts(tab->moreFiltersMenu()).contains(QStringLiteral("Has A&&R Name")));
+    for (QAction* action : tab->moreFiltersMenu()->actions()) {
+        if (action->text() == QStringLiteral("≥ 5 Tracks")) action->trigger();
+    }
+    EXPECT_EQ(tab->filters().trackCount, LabelTrackCountThreshold::Five);
+    tab->fillMoreFiltersMenu();
+    for (QAction* action : tab->moreFiltersMenu()->actions()) {
+        if (action->text() == QStringLiteral("≥ 5 Tracks")) action->trigger();  // stays chosen
+    }
+    EXPECT_EQ(tab->filters().trackCount, LabelTrackCountThreshold::Five);
+}
+
+TEST_F(LabelsTabTest, RowMenuDependsOnTheIds)
+{
+    for (int i = 1; i <= 12; ++i) addLabel(QStringLiteral("L%1").arg(i), QStringLiteral("Label %1").arg(i), i == 1 ? 3 : 0);
+    make();
+    std::unique_ptr<QMenu> one(tab->buildRowMenu({QStringLiteral("L1")}, nullptr));
+    EXPECT_EQ(actionTexts(one.get()), (strs({"View Tracks in Library", "-", "Rating"})));
+    QMenu* ratings = one->actions().last()->menu();
+    ASSERT_NE(ratings, nullptr);
+    EXPECT_EQ(actionTexts(ratings), (strs({"–", "★", "★★", "★★★", "★★★★", "★★★★★"})));
+    EXPECT_TRUE(ratings->actions()[3]->isChecked());
+    EXPECT_FALSE(ratings->actions()[2]->isChecked());
+    one->actions().first()->trigger();
+    EXPECT_EQ(viewed, strs({"Label 1"}));
+
+    QSet<QString> two{QStringLiteral("L2"), QStringLiteral("L10")};
+    std::unique_ptr<QMenu> pair(tab->buildRowMenu(two, nullptr));
+    EXPECT_EQ(actionTexts(pair.get()), (strs({"Compare Frequency Profiles…", "-", "Rating"})));
+    pair->actions().first()->trigger();
+    EXPECT_EQ(compared, (strs({"Label 2", "Label 10"})));  // displayed order
+
+    QSet<QString> ten, eleven;
+    for (int i = 1; i <= 11; ++i) (i <= 10 ? ten : eleven).insert(QStringLiteral("L%1").arg(i));
+    eleven += ten;
+    std::unique_ptr<QMenu> tenMenu(tab->buildRowMenu(ten, nullptr));
+    EXPECT_EQ(actionTexts(tenMenu.get()).first(), QStringLiteral("Compare Frequency Profiles…"));
+    std::unique_ptr<QMenu> elevenMenu(tab->buildRowMenu(eleven, nullptr));
+    EXPECT_EQ(actionTexts(elevenMenu.get()), strs({"Rating"}));
+
+    // A rating reaches hidden ids too, in one write.
+    tab->editFilters([](LabelFilterState& s) { s.minRating = 3; });
+    QSignalSpy published(&store, &LabelsViewModel::labelsChanged);
+    elevenMenu->actions().last()->menu()->actions()[5]->trigger();
+    ASSERT_TRUE(published.wait(5000));
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_EQ(library.queryInt("SELECT COUNT(*) FROM labels WHERE rating = 5"), 11);
+}
+
+TEST_F(LabelsTabTest, ExportNamesTheVisibleRowsInOrder)
+{
+    addLabel("A", "Beta");
+    addLabel("B", "Alpha", 4);
+    addLabel("C", "Gamma", 5);
+    make();
+    tab->exportCSV();
+    EXPECT_EQ(exported.second, QStringLiteral("labels"));
+    EXPECT_EQ(exported.first, (strs({"B", "A", "C"})));
+    tab->editFilters([](LabelFilterState& s) { s.minRating = 4; });
+    rows->setSort({LabelColumn::Rating, Qt::DescendingOrder});
+    tab->exportCSV();
+    EXPECT_EQ(exported.second, QStringLiteral("labels-filtered"));
+    EXPECT_EQ(exported.first, (strs({"C", "B"})));
+    tab->clearAllFilters();
+    rows->setSearch(QStringLiteral("nothing"));
+    tab->exportCSV();
+    EXPECT_EQ(exported, (std::pair<QStringList, QString>{{}, QStringLiteral("labels-filtered")}));
+}
+
+TEST_F(LabelsTabTest, InspectorShowsForOneLiveLabel)
+{
+    addLabel("A", "Alpha");
+    addLabel("B", "Beta");
+    withInspector = true;
+    make();
+    tab->show();
+    tab->setSelectedIds({QStringLiteral("A")});
+    EXPECT_TRUE(tab->inspector()->isVisible());
+    EXPECT_EQ(tab->inspector()->width(), 360);
+    EXPECT_EQ(inspected, QStringLiteral("Alpha"));
+    tab->setSelectedIds({QStringLiteral("A"), QStringLiteral("B")});
+    EXPECT_FALSE(tab->inspector()->isVisible());
+    tab->setSelectedIds({QStringLiteral("A")});
+    closeInspector();
+    EXPECT_TRUE(selection.isEmpty());
+    EXPECT_FALSE(tab->inspector()->isVisible());
+
+    // A label deleted elsewhere leaves the selection.
+    tab->setSelectedIds({QStringLiteral("B")});
+    library.exec("UPDATE labels SET deleted_at = '2026-02-01T00:00:00Z' WHERE id = 'B'");
+    loadStore();
+    EXPECT_TRUE(selection.isEmpty());
+}
+
+TEST_F(LabelsTabTest, ImportReportsUnreadableFilesAndPostsResetOnDone)
+{
+    addLabel("A", "Alpha");
+    make();
+    QTemporaryDir files;
+    const QString empty = files.filePath(QStringLiteral("empty.csv"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    tab->importFile(empty);
+    QTRY_VERIFY(tab->errorAlert() != nullptr);
+    EXPECT_EQ(tab->errorAlert()->text(), QStringLiteral("Couldn't read that file"));
+    EXPECT_EQ(tab->errorAlert()->informativeText(), QStringLiteral("The CSV file is empty."));
+    tab->errorAlert()->close();
+
+    const QString good = files.filePath(QStringLiteral("labels.csv"));
+    {
+        QFile file(good);
+        file.open(QIODevice::WriteOnly);
+        file.write("Name,Genre\nNew One,House\n");
+    }
+    tab->importFile(good);
+    QTRY_VERIFY(tab->importSheet() != nullptr);
+    auto* sheet = qobject_cast<LabelImportSheet*>(tab->importSheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->reject();
+    EXPECT_EQ(resets, 0);
+
+    tab->importFile(good);
+    QTRY_VERIFY(tab->importSheet() != nullptr && tab->importSheet() != sheet);
+    sheet = qobject_cast<LabelImportSheet*>(tab->importSheet());
+    Q_EMIT sheet->importButton()->triggered();
+    ASSERT_TRUE(promise);
+    promise->addResult(LabelImportResult{});
+    promise->finish();
+    QTRY_COMPARE(sheet->phase(), LabelImportSheet::Phase::Done);
+    Q_EMIT sheet->doneButton()->triggered();
+    EXPECT_EQ(resets, 1);
+}
+
+TEST_F(LabelsTabTest, FiltersAreRestoredAtConstructionAndSaved)
+{
+    preferences.setValue(QStringLiteral("persistFilterState"), true);
+    preferences.setValue(QStringLiteral("quelto.labels.filter.types"),
+                         QStringLiteral("boutique,indie,,major"));
+    addLabel("A", "Alpha");
+    make();
+    EXPECT_EQ(tab->filters().types, (std::set<LabelType>{LabelType::Major, LabelType::Boutique}));
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("quelto.labels.filter.types")),
+              QStringLiteral("boutique,major"));
+    EXPECT_TRUE(tab->showsPills());
+}
+
+TEST_F(LabelsTabTest, ColumnLayoutIsStoredAndViewTracksStaysLast)
+{
+    addLabel("A", "Alpha");
+    preferences.setValue(QStringLiteral("quelto.labels.colLayout"),
+                         QStringLiteral(R"({"columns":[{"id":"rating","visible":true,"width":80},)"
+                                        R"({"id":"name","visible":false,"width":150}]})"));
+    make();
+    QHeaderView* header = tab->table()->horizontalHeader();
+    EXPECT_EQ(header->logicalIndex(0), static_cast<int>(LabelColumn::Rating));
+    EXPECT_TRUE(header->isSectionHidden(static_cast<int>(LabelColumn::Name)));
+    const int last = static_cast<int>(LabelColumn::ViewTracks);
+    header->moveSection(header->visualIndex(last), 0);
+    EXPECT_EQ(header->visualIndex(last), kLabelColumnCount - 1);
+    header->resizeSection(last, 300);
+    EXPECT_EQ(header->sectionSize(last), 110);
+    header->resizeSection(static_cast<int>(LabelColumn::Tracks), 90);
+    const QString stored =
+        preferences.stringValue(QStringLiteral("quelto.labels.colLayout")).value_or(QString());
+    EXPECT_TRUE(stored.contains(QStringLiteral(R"("id":"tracks","visible":true,"width":90)")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("viewTracks")));
+}
+
+TEST_F(LabelsTabTest, ViewTracksButtonPostsWithoutSelecting)
+{
+    const char* names[] = {"Alpha", "Boutique Beats", "Crescent Audio", "Deep & Dark", "Echo Park"};
+    for (int i = 0; i < 5; ++i) {
+        addLabel(QStringLiteral("L%1").arg(i), QString::fromUtf8(names[i]).replace(u'\'', QStringLiteral("''")), i);
+    }
+    std::vector<storage::Track> list;
+    for (int i = 0; i < 40; ++i) {
+        storage::Track t;
+        t.id = storage::TrackId{QStringLiteral("T%1").arg(i)};
+        t.filePath = QStringLiteral("/music/%1.wav").arg(i);
+        t.label = QString::fromUtf8(names[i % 4]);
+        t.artist = QStringLiteral("Artist %1").arg(i % 7);
+        t.bpm = 118 + i % 9;
+        t.analysisStatus = analysis::AnalysisStatus::Completed;
+        t.lufsIntegrated = -7.5 - (i % 5) * 0.7;
+        t.crestFactor = 9.1 + (i % 3);
+        t.rmsLevel = -11.0 - (i % 4);
+        list.push_back(t);
+    }
+    tracks.replaceAll(std::move(list));
+    make();
+    tab->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+    EXPECT_EQ(rows->displayedRow(0).trackCount, 10);
+    const QRect button = tab->table()->viewTracksButtonRect(1);
+    ASSERT_TRUE(button.isValid());
+    QTest::mouseClick(tab->table()->viewport(), Qt::LeftButton, {}, button.center());
+    EXPECT_EQ(viewed, strs({"Boutique Beats"}));
+    EXPECT_TRUE(selection.isEmpty());
+    QTest::mouseClick(tab->table()->viewport(), Qt::LeftButton, {},
+                      tab->table()->visualRect(rows->index(2, 0)).center());
+    EXPECT_EQ(selection, QSet<QString>{QStringLiteral("L2")});
+    saveShot(tab.get(), "labels-table.png");
+    tab->editFilters([](LabelFilterState& s) {
+        s.minRating = 1;
+        s.bpmBucket = LabelBpmBucket::Bpm110to125;
+        s.hasEmail = false;
+        s.trackCount = LabelTrackCountThreshold::Three;
+    });
+    saveShot(tab.get(), "labels-pills.png");
+}
+
+}  // namespace
+}  // namespace quelto::labels
