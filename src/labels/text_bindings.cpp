@@ -1,5 +1,7 @@
 #include "labels/text_bindings.h"
 
+#include "values/link_address.h"
+
 #include "platform/values.h"
 
 namespace quelto::labels {
@@ -29,15 +31,8 @@ std::optional<qint64> optionalIntFrom(QStringView text)
 
 std::optional<QString> normalizedWebURL(const std::optional<QString>& text)
 {
-    const QString trimmed = text.value_or(QString()).trimmed();
-    if (trimmed.isEmpty()) {
-        return std::nullopt;
-    }
-    const QString lower = trimmed.toLower();
-    if (lower.startsWith(u"http://") || lower.startsWith(u"https://")) {
-        return trimmed;
-    }
-    return QStringLiteral("https://") + trimmed;
+    // A label's web address follows the rule of every link the user types.
+    return normalizedLinkText(text);
 }
 
 }  // namespace quelto::labels
