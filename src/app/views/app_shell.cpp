@@ -278,13 +278,12 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
         context.bootstrap(), context.bus(),         context.models(), context.playback(),
         context.updater(),   context.preferences(), context.launch(),
     };
-    MainWindow::Actions actions{
-        [this] { openSettings(); },
-        [this] { openStatistics(); },
-        [](const QString& document) { openBundledPDF(document); },
-        [](const QUrl& link) { openLink(link); },
-        [] { QApplication::closeAllWindows(); },
-    };
+    MainWindow::Actions actions;
+    actions.openSettings = [this] { openSettings(); };
+    actions.openStatistics = [this] { openStatistics(); };
+    actions.openHelpDocument = [](const QString& document) { openBundledPDF(document); };
+    actions.openWebLink = [](const QUrl& link) { openLink(link); };
+    actions.quit = [] { QApplication::closeAllWindows(); };
     storage::DatabaseManager& database = context.database();
     actions.exportTracks = [&database](QWidget* parent) {
         stats::csvExportTracks(database.pool(), std::nullopt, u"tracks"_s, parent);
