@@ -31,6 +31,7 @@
 #include "app/views/placeholder_view.h"
 #include "app/views/shell_texts.h"
 #include "import/views/import_progress_sheet.h"
+#include "platform/file_manager.h"
 #include "platform/instance_channel.h"
 #include "platform/logger.h"
 #include "ui/system_colors.h"
@@ -64,23 +65,7 @@ QWidget* contentOrStandIn(const std::function<QWidget*(QWidget*)>& factory, cons
 }
 
 // Shows a file in the file manager without waiting for it; without one, opens its folder.
-void revealFile(const QString& filePath)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        u"org.freedesktop.FileManager1"_s, u"/org/freedesktop/FileManager1"_s,
-        u"org.freedesktop.FileManager1"_s, u"ShowItems"_s);
-    call << QStringList{QUrl::fromLocalFile(filePath).toString()} << QString();
-    auto* watcher =
-        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
-                     [watcher, filePath] {
-                         watcher->deleteLater();
-                         if (watcher->isError()) {
-                             QDesktopServices::openUrl(
-                                 QUrl::fromLocalFile(QFileInfo(filePath).absolutePath()));
-                         }
-                     });
-}
+void revealFile(const QString& filePath) { showInFileManager(filePath); }
 
 }  // namespace
 
