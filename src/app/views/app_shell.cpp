@@ -23,6 +23,7 @@
 #include "storage/database_manager.h"
 #include "app/help_documents.h"
 #include "app/library_shell_models.h"
+#include "labels/labels_view_model.h"
 #include "playback/playback_service.h"
 #include "app/shell_models.h"
 #include "app/views/auxiliary_window.h"
@@ -125,6 +126,12 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
                                                    {QStringLiteral("alert"), false}});
             };
             links.revealFile = revealFile;
+            playback::PlaybackService& player = context.playback();
+            links.play = [&player](const storage::Track& track, const std::vector<storage::Track>& queue) {
+                player.play(playback::PlaybackTrack::from(track), playback::makeQueue(queue));
+            };
+            links.togglePlayPause = [&player] { player.togglePlayPause(); };
+            links.labels = &context.labels();
             auto* view = new LibraryTab(context.models(), context.preferences(), std::move(actions),
                                         &context.importSession(), std::move(links), parent);
             QObject::connect(&mounts, &MountWatcher::tableChanged, view, &LibraryTab::followMounts);
