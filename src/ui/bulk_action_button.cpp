@@ -1,8 +1,8 @@
 #include "ui/bulk_action_button.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
+#include "ui/painting.h"
 #include "ui/theme_environment.h"
 
 namespace quelto::ui {
@@ -60,13 +60,7 @@ void BulkActionButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(drawnOpacity());
-    // The 1-pixel border lies inside the shape's edge.
-    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(shape, kCornerRadius, kCornerRadius);
-    painter.fillPath(path, scheme->bgSurface2);
-    painter.setPen(QPen(scheme->borderDefault, 1));
-    painter.drawPath(path);
+    painting::roundedBox(painter, rect(), kCornerRadius, scheme->bgSurface2, scheme->borderDefault);
     if (showsFocusRing()) {
         painter.setPen(QPen(scheme->accent, 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCornerRadius, kCornerRadius);

@@ -4,13 +4,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include "library/batch_edit_logic.h"
 #include "ui/flow_layout.h"
 #include "ui/input_box.h"
+#include "ui/painting.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/tag_chip.h"
 #include "ui/theme_environment.h"
@@ -62,12 +62,8 @@ protected:
         const ui::SchemePtr scheme = ui::schemeFor(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
-                            kCornerRadius);
-        painter.fillPath(path, scheme->bgSurface2);
-        painter.setPen(QPen(scheme->borderDefault, 1));
-        painter.drawPath(path);
+        ui::painting::roundedBox(painter, rect(), kCornerRadius, scheme->bgSurface2,
+                                 scheme->borderDefault);
         painter.setRenderHint(QPainter::Antialiasing, false);
         const QColor rule = ui::theme::withOpacity(scheme->borderDefault, 0.5);
         const QList<QAbstractButton*> rows = findChildren<QAbstractButton*>();
