@@ -29,6 +29,7 @@ public:
     void setTokens(const QStringList& tokens);
     // Candidate names in the owner's order.
     void setSuggestions(const QStringList& suggestions);
+    const QStringList& suggestions() const { return m_suggestions; }
 
     QLineEdit* input() const;
     // The suggestions shown now (for tests).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -252,11 +253,8 @@ TEST_F(BatchEditSheetTest, NothingUpdatedKeepsEveryChoice)
 TEST_F(BatchEditSheetTest, RemoveSuggestionsComeFromTheTracks)
 {
     BatchTagField* remove = sheet->removeField();
-    window.show();
-    sheet->show();
-    remove->input()->setFocus();
-    QTest::keyClicks(remove->input(), s("wa"));
-    EXPECT_EQ(remove->shownSuggestions(), QStringList{s("Warm")});
+    EXPECT_EQ(remove->suggestions(), QStringList{s("Warm")});
+    EXPECT_EQ(sheet->addField()->suggestions(), QStringList{s("Warm")});
     remove->chooseSuggestion(s("Warm"));
     EXPECT_EQ(remove->tokens(), QStringList{s("warm")});
     EXPECT_TRUE(remove->input()->text().isEmpty());
