@@ -253,9 +253,10 @@ TEST_F(BatchEditSheetTest, NothingUpdatedKeepsEveryChoice)
 TEST_F(BatchEditSheetTest, RemoveSuggestionsComeFromTheTracks)
 {
     BatchTagField* remove = sheet->removeField();
-    EXPECT_EQ(remove->suggestions(), QStringList{s("Warm")});
-    EXPECT_EQ(sheet->addField()->suggestions(), QStringList{s("Warm")});
-    remove->chooseSuggestion(s("Warm"));
+    // Tags are stored lower-case.
+    EXPECT_EQ(remove->suggestions(), QStringList{s("warm")});
+    EXPECT_EQ(sheet->addField()->suggestions(), QStringList{s("warm")});
+    remove->chooseSuggestion(s("warm"));
     EXPECT_EQ(remove->tokens(), QStringList{s("warm")});
     EXPECT_TRUE(remove->input()->text().isEmpty());
 }
