@@ -509,6 +509,11 @@ void LibraryBrowserEngine::flushChangedRows()
             continue;
         }
         const TrackList& list = *index->list;
+        // Moving each row within the order costs a pass over it: a large batch (an action on
+        // many selected rows) sorts the order again once instead.
+        if (index->orderValid && ids.size() > 64 && ids.size() * 64 > static_cast<qsizetype>(index->order.size())) {
+            index->orderValid = false;
+        }
         for (const QString& id : ids) {
             const int row = list.rowOf(id);
             if (row < 0) {

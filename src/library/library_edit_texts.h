@@ -22,6 +22,7 @@ inline const QString kStageTrackEmptyTrash = QStringLiteral("track_empty_trash")
 inline const QString kStageTrackUpdate = QStringLiteral("track_update");
 inline const QString kStageStarRating = QStringLiteral("star_rating");
 inline const QString kStageOwnWorkToggle = QStringLiteral("own_work_toggle");
+inline const QString kStageAnalysisRetry = QStringLiteral("analysis_retry");
 inline const QString kStageNotesLinksUpdate = QStringLiteral("notes_links_update");
 
 inline const QString kStageBatchMetadataUpdate = QStringLiteral("batch_metadata_update");

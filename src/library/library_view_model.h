@@ -284,6 +284,15 @@ public:
     // analysis ends.
     QCoro::Task<> retryAnalysis(QString trackId);
 
+    // Row actions on many tracks (library_view_model_row_actions.cpp): one transaction and one
+    // republish each. A failed write is logged with its stage and changes no published row.
+    // The own-work flag stored exactly as given on every track.
+    QCoro::Task<> setOwnWorks(QStringList trackIds, bool ownWork);
+    // Retry Analysis of many tracks: back to pending with attempts and failure cleared; they
+    // leave the published list together and the analysis queue is woken once. Rows that the
+    // write did not reset stay listed.
+    QCoro::Task<> retryAnalyses(QStringList trackIds);
+
     // Batch edit (library_view_model_batch.cpp): four fields and tags of many tracks in one
     // transaction; the number of distinct ids when stored, 0 when there was nothing to do or
     // the edit failed. Re-reads only the edited rows.
@@ -473,6 +482,9 @@ protected:
     // Applies `patch` and `updatedAt` to the listed track with that id, if any.
     void patchListedTrack(const QString& trackId, const QString& updatedAt,
                           const std::function<void(storage::Track&)>& patch);
+    // The same for many tracks, republished together.
+    void patchListedTracks(const QStringList& trackIds, const QString& updatedAt,
+                           const std::function<void(storage::Track&)>& patch);
     // Keeps in the session store's missing-files prompt only the tracks still listed.
     void shortenMissingFilesPrompt();
     // ===== end of library edits: helpers =====

@@ -209,9 +209,7 @@ QCoro::Task<> LibraryViewModel::setStarRatings(QStringList trackIds, qint64 rati
         Logger::database().logError(texts::kStageStarRating, written.error());
         co_return;
     }
-    for (const QString& id : trackIds) {
-        patchListedTrack(id, now, [clamped](Track& track) { track.starRating = clamped; });
-    }
+    patchListedTracks(trackIds, now, [clamped](Track& track) { track.starRating = clamped; });
 }
 
 QCoro::Task<> LibraryViewModel::setOwnWork(QString trackId, bool ownWork)
@@ -287,6 +285,21 @@ void LibraryViewModel::patchListedTrack(const QString& trackId, const QString& u
         patched.updatedAt = updatedAt;
         m_tracks->replace(patched);
     }
+}
+
+void LibraryViewModel::patchListedTracks(const QStringList& trackIds, const QString& updatedAt,
+                                         const std::function<void(Track&)>& patch)
+{
+    std::vector<Track> patched;
+    patched.reserve(static_cast<size_t>(trackIds.size()));
+    for (const QString& id : trackIds) {
+        if (const Track* entry = m_tracks->find(id)) {
+            patched.push_back(*entry);
+            patch(patched.back());
+            patched.back().updatedAt = updatedAt;
+        }
+    }
+    m_tracks->replaceMany(patched);
 }
 
 }  // namespace quelto::library

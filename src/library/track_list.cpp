@@ -1,6 +1,7 @@
 #include "library/track_list.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace quelto::library {
 
@@ -81,6 +82,103 @@ bool TrackList::remove(const QString& trackId)
     reindexFrom(row);
     endRemoveRows();
     return true;
+}
+
+namespace {
+
+// Sorted rows as [first, last] runs of neighbours.
+std::vector<std::pair<int, int>> runsOf(std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::pair<int, int>> runs;
+    for (int row : rows) {
+        if (!runs.empty() && runs.back().second + 1 == row) {
+            runs.back().second = row;
+        } else {
+            runs.emplace_back(row, row);
+        }
+    }
+    return runs;
+}
+
+}  // namespace
+
+int TrackList::replaceMany(const std::vector<Track>& tracks)
+{
+    std::vector<int> rows;
+    rows.reserve(tracks.size());
+    for (const Track& track : tracks) {
+        const int row = rowOf(track.id.value);
+        if (row >= 0) {
+            m_tracks[static_cast<size_t>(row)] = track;
+            rows.push_back(row);
+        }
+    }
+    if (rows.empty()) {
+        return 0;
+    }
+    const std::vector<std::pair<int, int>> runs = runsOf(rows);
+    if (static_cast<int>(runs.size()) <= kMaxAnnouncedRuns) {
+        for (const auto& [first, last] : runs) {
+            Q_EMIT dataChanged(index(first), index(last));
+        }
+    } else {
+        Q_EMIT dataChanged(index(runs.front().first), index(runs.back().second));
+    }
+    return static_cast<int>(rows.size());
+}
+
+int TrackList::removeMany(const QStringList& trackIds)
+{
+    std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(trackIds.size()));
+    for (const QString& id : trackIds) {
+        const int row = rowOf(id);
+        if (row >= 0) {
+            rows.push_back(row);
+        }
+    }
+    if (rows.empty()) {
+        return 0;
+    }
+    const std::vector<std::pair<int, int>> runs = runsOf(std::move(rows));
+    int removed = 0;
+    for (const auto& [first, last] : runs) {
+        removed += last - first + 1;
+    }
+    if (static_cast<int>(runs.size()) <= kMaxAnnouncedRuns) {
+        // From the bottom up, so the rows of the runs still to go stay where they are.
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            beginRemoveRows(QModelIndex(), run->first, run->second);
+            for (int row = run->first; row <= run->second; ++row) {
+                m_rows.remove(m_tracks[static_cast<size_t>(row)].id.value);
+            }
+            m_tracks.erase(m_tracks.begin() + run->first, m_tracks.begin() + run->second + 1);
+            reindexFrom(run->first);
+            endRemoveRows();
+        }
+        return removed;
+    }
+    beginResetModel();
+    std::vector<bool> gone(m_tracks.size(), false);
+    for (const auto& [first, last] : runs) {
+        for (int row = first; row <= last; ++row) {
+            gone[static_cast<size_t>(row)] = true;
+        }
+    }
+    std::vector<Track> kept;
+    kept.reserve(m_tracks.size() - static_cast<size_t>(removed));
+    for (size_t i = 0; i < m_tracks.size(); ++i) {
+        if (!gone[i]) {
+            kept.push_back(std::move(m_tracks[i]));
+        }
+    }
+    m_tracks = std::move(kept);
+    m_rows.clear();
+    reindexFrom(0);
+    endResetModel();
+    return removed;
 }
 
 void TrackList::reindexFrom(int row)

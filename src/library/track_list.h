@@ -48,6 +48,15 @@ public:
     // Removes the track with that id; false when there is none.
     bool remove(const QString& trackId);
 
+    // Many tracks at once, for actions on a large selection. Ids the list does not hold are
+    // skipped. A few contiguous runs are announced run by run; a scattered set is announced as
+    // one change over the rows it spans (replace) or as a reset (remove), so that listeners
+    // do one pass instead of one per track. The number replaced or removed.
+    int replaceMany(const std::vector<storage::Track>& tracks);
+    int removeMany(const QStringList& trackIds);
+    // Above this many runs a batch is announced as one change.
+    static constexpr int kMaxAnnouncedRuns = 16;
+
     // --- QAbstractItemModel ---
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

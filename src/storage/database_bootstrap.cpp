@@ -1,11 +1,10 @@
 #include "storage/database_bootstrap.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
+#include "platform/file_manager.h"
 #include "platform/logger.h"
 #include "platform/version.h"
 #include "storage/database_manager.h"
@@ -20,17 +19,8 @@ void openFolderWithDesktop(const QString& folderPath)
     QDesktopServices::openUrl(QUrl::fromLocalFile(folderPath));
 }
 
-void revealWithFileManager(const QString& filePath)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(filePath).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        openFolderWithDesktop(QFileInfo(filePath).absolutePath());
-    }
-}
+// Asynchronous: the recovery screen never waits for the file manager.
+void revealWithFileManager(const QString& filePath) { showInFileManager(filePath); }
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include "storage/database_manager.h"
 #include "app/help_documents.h"
 #include "app/library_shell_models.h"
+#include "labels/labels_view_model.h"
 #include "playback/playback_service.h"
 #include "app/shell_models.h"
 #include "app/views/auxiliary_window.h"
@@ -37,6 +38,7 @@
 #include "import/views/import_progress_sheet.h"
 #include "submissions/submissions_view_model.h"
 #include "submissions/views/submissions_tab.h"
+#include "platform/file_manager.h"
 #include "platform/instance_channel.h"
 #include "platform/logger.h"
 #include "labels/labels_view_model.h"
@@ -75,23 +77,7 @@ QWidget* contentOrStandIn(const std::function<QWidget*(QWidget*)>& factory, cons
 }
 
 // Shows a file in the file manager without waiting for it; without one, opens its folder.
-void revealFile(const QString& filePath)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        u"org.freedesktop.FileManager1"_s, u"/org/freedesktop/FileManager1"_s,
-        u"org.freedesktop.FileManager1"_s, u"ShowItems"_s);
-    call << QStringList{QUrl::fromLocalFile(filePath).toString()} << QString();
-    auto* watcher =
-        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
-                     [watcher, filePath] {
-                         watcher->deleteLater();
-                         if (watcher->isError()) {
-                             QDesktopServices::openUrl(
-                                 QUrl::fromLocalFile(QFileInfo(filePath).absolutePath()));
-                         }
-                     });
-}
+void revealFile(const QString& filePath) { showInFileManager(filePath); }
 
 // What the Labels tab takes from the submission store and the CSV export.
 LabelsTabHooks labelsTabHooks(AppContext& context, QWidget* parent)
@@ -212,6 +198,25 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             };
             links.revealFile = revealFile;
             links.labels = &context.labels();
+            submissions::SubmissionsViewModel& submissionStore = context.submissions();
+            links.liveSubmissions = [&submissionStore] {
+                library::SubmissionPairs pairs;
+                for (const auto& pair : submissionStore.livePairs()) {
+                    pairs.insert({pair.first, pair.second});
+                }
+                return pairs;
+            };
+            // The store outlives every view: its writes run on after the menu has closed.
+            links.createSubmissions = [&submissionStore](const QStringList& trackIds,
+                                                         const QString& labelId) {
+                auto running = submissionStore.createMany(trackIds, labelId);
+                Q_UNUSED(running);
+            };
+            links.createAndOpenSubmission = [&submissionStore](const QString& trackId,
+                                                               const QString& labelId) {
+                auto running = submissionStore.createAndOpen(trackId, labelId);
+                Q_UNUSED(running);
+            };
             links.spectrumCache = &context.spectrumCache();
             links.openLink = [](const QUrl& url) { openLink(url); };
             links.normalizeLink = [](const std::optional<QString>& link) { return normalizedLinkURL(link); };
@@ -219,6 +224,11 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
                                             const QString& fileTag, QWidget* parent) {
                 stats::csvExportTracks(context.database().pool(), ids, fileTag, parent);
             };
+            playback::PlaybackService& player = context.playback();
+            links.play = [&player](const storage::Track& track, const std::vector<storage::Track>& queue) {
+                player.play(playback::PlaybackTrack::from(track), playback::makeQueue(queue));
+            };
+            links.togglePlayPause = [&player] { player.togglePlayPause(); };
             auto* view = new LibraryTab(context.models(), context.preferences(), std::move(actions),
                                         &context.importSession(), std::move(links), parent);
             QObject::connect(&mounts, &MountWatcher::tableChanged, view, &LibraryTab::followMounts);

@@ -323,6 +323,8 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, m_header, &library::LibraryHeader::focusSearch);
 
+    setUpRowActions();
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

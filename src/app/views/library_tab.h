@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -13,7 +14,10 @@ class QStackedWidget;
 
 #include "app/views/onboarding_page.h"
 #include "library/library_filter_state.h"
+#include "library/row_actions.h"
 #include "platform/mount_table.h"
+
+class QMenu;
 
 namespace quelto {
 class MountWatcher;
@@ -42,9 +46,15 @@ class EmptyStateView;
 class InfoStrip;
 }  // namespace quelto::ui
 
+namespace quelto::labels {
+class LabelsViewModel;
+}
+
 namespace quelto::library {
 class ArtworkCache;
+class LabelRankingPrefetch;
 class ArtworkLoader;
+class BatchEditSheet;
 class LibraryBrowserEngine;
 class LibraryDialogs;
 class LibraryHeader;
@@ -82,8 +92,8 @@ public:
         // The unreachable-track notice of a dragged track whose file is gone (no alert).
         std::function<void(const QString& trackId, const QString& title)> postUnreachable;
         std::function<void(const QString& path)> revealFile;
-        // The track inspector beside the table (needs `library` and `state`).
-        const labels::LabelsViewModel* labels = nullptr;  // label suggestions and matches
+        // The track inspector beside the table (needs `library` and `state`; takes `labels`
+        // below for its suggestions and matches).
         labels::SpectrumCache* spectrumCache = nullptr;    // label profiles of the matches
         // How a typed store link becomes an address (none: links cannot be opened yet).
         std::function<std::optional<QUrl>(const std::optional<QString>& link)> normalizeLink;
@@ -93,6 +103,23 @@ public:
         std::function<void(const std::optional<QStringList>& ids, const QString& fileTag,
                            QWidget* parent)>
             exportTracks;
+
+        // --- the row menu, double click and Space (library_tab_row_actions.cpp) ---
+        // The player: starts `track` with `queue` (the table's rows) as its queue; pauses or
+        // resumes the current track. Empty: Play, double click and Space do nothing.
+        std::function<void(const storage::Track& track, const std::vector<storage::Track>& queue)> play;
+        std::function<void()> togglePlayPause;
+        // The live labels for the submission submenu and its ranking; may be null.
+        labels::LabelsViewModel* labels = nullptr;
+        // The submission store: the live (track id, label id) pairs for the checkmarks; drafts
+        // of many tracks to one label in one batch; one track's draft shown in the tracker.
+        // Without createSubmissions the submission submenu is hidden.
+        std::function<library::SubmissionPairs()> liveSubmissions;
+        std::function<void(const QStringList& trackIds, const QString& labelId)> createSubmissions;
+        std::function<void(const QString& trackId, const QString& labelId)> createAndOpenSubmission;
+        // The sheets of other views, given the ids; empty hides their items.
+        std::function<void(const QStringList& trackIds)> compareProfiles;
+        std::function<void(const QStringList& trackIds)> createCustomCurve;
     };
 
     // `actions.importFolder` is ignored: the tab asks for the folder itself.
@@ -129,6 +156,13 @@ public:
     // Re-reads the mount table for the drive strips and the drive narrowing.
     void followMounts();
 
+    // The row menu for these ids (display order), as a right click makes it (tests, pictures).
+    QMenu* makeRowMenu(const QStringList& ids);
+    library::LabelRankingPrefetch* rankingPrefetch() const { return m_ranking; }
+    // Opens the batch metadata edit sheet for the ids; the open one, if any.
+    library::BatchEditSheet* openBatchEdit(const QStringList& ids);
+    library::BatchEditSheet* batchEditSheet() const;
+
 private:
     void followEngine();
     void followMainArea();
@@ -140,6 +174,12 @@ private:
     void editState(const std::function<void(library::LibraryFilterState&)>& edit);
     void dropPaths(const QStringList& paths);
     QStringList dragFiles(const QStringList& trackIds);
+    // The row menu, double click, Space and the ranking prefetch.
+    void setUpRowActions();
+    std::vector<const storage::Track*> shownRows() const;
+    void playRow(const QString& trackId);
+    bool handleSpace();
+    std::optional<QString> resolveTrackFile(const storage::Track& track);
 
     ShellModels& m_models;
     Preferences& m_preferences;
@@ -162,6 +202,9 @@ private:
     std::unique_ptr<library::LibraryDialogs> m_dialogs;
     LibraryInspectorSlot* m_inspector = nullptr;
     bool m_writingSharedFilters = false;
+    library::LabelRankingPrefetch* m_ranking = nullptr;
+    QSet<QString> m_rankedSelection;
+    QPointer<library::BatchEditSheet> m_batchSheet;
 };
 
 }  // namespace quelto::app

@@ -1,8 +1,10 @@
 #include "app/views/view_gallery.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 #include "labels/views/score_ring.h"
+#include "ui/bulk_action_button.h"
 
 namespace quelto::app {
 
@@ -37,11 +39,22 @@ QWidget* scoreRings(const ui::theme::Scheme& scheme)
     return row;
 }
 
+// The data settings' bulk buttons, on and off (half opacity, clicks ignored, hand cursor kept).
+QWidget* bulkActionButtons(const ui::theme::Scheme&)
+{
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ui::BulkActionButton(u"Export Tracks\u2026"_s, true, {}));
+    layout->addWidget(new ui::BulkActionButton(u"Compute Missing Waveforms"_s, false, {}));
+    return column;
+}
+
 }  // namespace
 
 std::vector<ui::gallery::Section> viewGallerySections()
 {
-    return {{u"Label fit"_s, scoreRings}};
+    return {{u"Label fit"_s, scoreRings}, {u"Bulk action button"_s, bulkActionButtons}};
 }
 
 }  // namespace quelto::app

@@ -21,6 +21,7 @@
 
 #include "library/library_table_model.h"
 #include "library/library_table_texts.h"
+#include "library/row_actions.h"
 #include "storage/artwork_cache.h"
 #include "storage/track_record.h"
 #include "ui/row_tint.h"
@@ -619,14 +620,54 @@ void LibraryTrackTable::mouseReleaseEvent(QMouseEvent* event)
     m_pressRow = -1;
 }
 
+QStringList LibraryTrackTable::actionIdsAt(int row) const
+{
+    const std::optional<QString> clicked =
+        row >= 0 && row < m_model.rowCount() ? std::optional<QString>(m_model.trackIdAt(row))
+                                             : std::nullopt;
+    return rowMenuIds(clicked, m_selected, m_model.displayedIds());
+}
+
 void LibraryTrackTable::contextMenuEvent(QContextMenuEvent* event)
 {
-    // The row menu belongs to the tab; the table adds none of its own.
-    event->ignore();
+    // The row menu belongs to the tab; the table only says what it acts on.
+    if (!m_rowMenu) {
+        event->ignore();
+        return;
+    }
+    // Viewport coordinates, as the view's mouse events.
+    const int row = event->reason() == QContextMenuEvent::Mouse ? rowAt(event->pos().y())
+                                                                  : currentIndex().row();
+    m_rowMenu(actionIdsAt(row), event->globalPos());
+    event->accept();
+}
+
+void LibraryTrackTable::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const int row = rowAt(event->position().toPoint().y());
+    if (event->button() != Qt::LeftButton || row < 0 || !m_primary) {
+        QTableView::mouseDoubleClickEvent(event);
+        return;
+    }
+    // The clicked row first: it is the one played.
+    QStringList ids{m_model.trackIdAt(row)};
+    for (const QString& id : actionIdsAt(row)) {
+        if (id != ids.front()) {
+            ids.append(id);
+        }
+    }
+    m_primary(ids);
+    event->accept();
 }
 
 void LibraryTrackTable::keyPressEvent(QKeyEvent* event)
 {
+    // Space plays or pauses before the view takes it (it would select the current row).
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && m_space &&
+        m_space()) {
+        event->accept();
+        return;
+    }
     if (event->matches(QKeySequence::SelectAll)) {
         QSet<QString> ids;
         ids.reserve(m_model.rowCount());

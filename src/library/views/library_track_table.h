@@ -67,6 +67,22 @@ public:
     // Centres the row of the track (animated); nothing when the id is not a row.
     void scrollToRowOf(const QString& trackId);
 
+    // --- row actions ---
+    // The ids a row menu or a double click on `row` acts on (display order); none for -1.
+    QStringList actionIdsAt(int row) const;
+    // A right click: the ids it acts on and where. Unset: no row menu.
+    void setRowMenuHandler(std::function<void(const QStringList& ids, const QPoint& globalPos)> handler)
+    {
+        m_rowMenu = std::move(handler);
+    }
+    // A double click on a row: the ids it acts on, the clicked one first.
+    void setPrimaryAction(std::function<void(const QStringList& ids)> action)
+    {
+        m_primary = std::move(action);
+    }
+    // Space, before the view's own handling; false passes the key on.
+    void setSpaceHandler(std::function<bool()> handler) { m_space = std::move(handler); }
+
 Q_SIGNALS:
     // The user changed the selection: the new id set.
     void selectionEdited(const QSet<QString>& ids);
@@ -81,6 +97,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void editSelection(QSet<QString> ids);
@@ -101,6 +118,9 @@ private:
     QSet<QString> m_peaksRequested;
     QTimer m_restTimer;  // fires when scrolling has come to rest
     DragFiles m_dragFiles;
+    std::function<void(const QStringList&, const QPoint&)> m_rowMenu;
+    std::function<void(const QStringList&)> m_primary;
+    std::function<bool()> m_space;
 
     // A press on a selected row without modifiers narrows the selection on release, unless a
     // drag starts in between.

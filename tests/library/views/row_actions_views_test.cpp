@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "library/library_view_model.h"
+#include "library/views/batch_edit_sheet.h"
+#include "library/views/batch_tag_field.h"
+#include "library/views/track_row_menu.h"
+#include "support/library_edit_fixture.h"
+#include "ui/bulk_action_button.h"
+#include "ui/pointing_hand_cursor.h"
+
+namespace quelto::library::test {
+namespace {
+
+using analysis::AnalysisStatus;
+using storage::Track;
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+QStringList titles(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* action : menu->actions()) {
+        out << (action->isSeparator() ? s("|") : action->text());
+    }
+    return out;
+}
+
+QMenu* submenu(QMenu* menu, const QString& title)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->menu() && action->text() == title) {
+            Q_EMIT action->menu()->aboutToShow();
+            return action->menu();
+        }
+    }
+    return nullptr;
+}
+
+Track track(const char* id, AnalysisStatus status = AnalysisStatus::Completed, bool own = false,
+            int rating = 0)
+{
+    Track t;
+    t.id = storage::TrackId{s(id)};
+    t.filePath = s("/m/") + s(id) + s(".mp3");
+    t.analysisStatus = status;
+    t.isOwnWork = own;
+    t.starRating = rating;
+    return t;
+}
+
+class TrackRowMenuTest : public testing::Test {
+protected:
+    TrackRowMenuTest()
+    {
+        rows = {track("a", AnalysisStatus::Failed, true, 3), track("b", AnalysisStatus::Unreachable, true),
+                track("c", AnalysisStatus::Completed, true), track("d", AnalysisStatus::Failed),
+                track("e")};
+        actions.setRating = [this](const QStringList& ids, int v) { rated = {ids, v}; };
+        actions.retry = [this](const QStringList& ids) { retried = ids; };
+        actions.setOwnWork = [this](const QStringList& ids, bool own) { owned = {ids, own}; };
+        actions.editMetadata = [](const QStringList&) {};
+        actions.createSubmissions = [this](const QStringList& ids, const QString& label) {
+            created = {ids, label};
+        };
+        actions.isLiveTrack = [](const QString&) { return true; };
+        actions.resolveFile = [](const Track& t) -> std::optional<QString> {
+            return t.id.value == s("a") ? std::optional<QString>(s("/m/a.mp3")) : std::nullopt;
+        };
+        actions.reveal = [this](const QString& path) { revealed = path; };
+    }
+    QMenu* build(const QStringList& ids, bool trash = false)
+    {
+        std::vector<const Track*> shown;
+        for (const Track& t : rows) {
+            shown.push_back(&t);
+        }
+        menu.reset(TrackRowMenu::build({ids, shown, trash}, actions, &parent));
+        return menu.get();
+    }
+
+    std::vector<Track> rows;
+    TrackRowMenu::Actions actions;
+    QWidget parent;
+    std::unique_ptr<QMenu> menu;
+    std::pair<QStringList, int> rated;
+    std::pair<QStringList, bool> owned;
+    std::pair<QStringList, QString> created;
+    QStringList retried;
+    QString revealed;
+};
+
+TEST_F(TrackRowMenuTest, OneRowAndManyRows)
+{
+    EXPECT_EQ(titles(build({s("a")})),
+              (QStringList{s("Play"), s("|"), s("Show All Tracks"), s("|"), s("Add to Playlist"),
+                           s("Rating"), s("Add Submission to Label"), s("Mark as Reference"), s("|"),
+                           s("Show in File Manager"), s("Retry Analysis"), s("|"),
+                           s("Remove from Library\u2026")}));
+    menu->actions()[9]->trigger();
+    EXPECT_EQ(revealed, s("/m/a.mp3"));
+
+    // Five rows, one of them not own work; three to retry; no compare or curve links given.
+    QMenu* five = build({s("a"), s("b"), s("c"), s("d"), s("e")});
+    EXPECT_EQ(titles(five), (QStringList{s("Add to Playlist"), s("Rating"), s("Mark as My Own Work"),
+                                         s("|"), s("Retry Analysis (3 tracks)"), s("Edit Metadata\u2026"),
+                                         s("|"), s("Remove from Library\u2026")}));
+    five->actions()[4]->trigger();
+    EXPECT_EQ(retried, (QStringList{s("a"), s("b"), s("d")}));  // display order
+    five->actions()[2]->trigger();
+    EXPECT_TRUE(owned.second);
+    EXPECT_EQ(owned.first.size(), 5);
+
+    actions.compare = [](const QStringList&) {};
+    actions.createCurve = [](const QStringList&) {};
+    EXPECT_TRUE(titles(build({s("a"), s("b")})).contains(s("Compare Frequency Profiles\u2026")));
+    EXPECT_FALSE(titles(build({s("a"), s("b")})).contains(s("Create Custom Reference Curve\u2026")));
+    EXPECT_TRUE(titles(build({s("a"), s("b"), s("c")})).contains(s("Create Custom Reference Curve\u2026")));
+    EXPECT_EQ(titles(build({s("e")}, true)).back(), s("Restore"));
+    EXPECT_EQ(titles(build({})), (QStringList{s("Add to Playlist"), s("Rating"), s("Mark as My Own Work"),
+                                             s("|"), s("|"), s("Remove from Library\u2026")}));
+}
+
+TEST_F(TrackRowMenuTest, SubmenusAreFilledWhenShown)
+{
+    build({s("a")});
+    QMenu* rating = submenu(menu.get(), s("Rating"));
+    ASSERT_NE(rating, nullptr);
+    EXPECT_EQ(rating->actions().size(), 6);
+    EXPECT_TRUE(rating->actions()[3]->isChecked());
+    rating->actions()[5]->trigger();
+    EXPECT_EQ(rated, (std::pair<QStringList, int>{{s("a")}, 5}));
+
+    QMenu* playlists = submenu(menu.get(), s("Add to Playlist"));
+    EXPECT_EQ(titles(playlists), QStringList{s("New Playlist\u2026")});
+    actions.playlists = [] { return std::vector<std::pair<QString, QString>>{{s("p"), s("A&R Picks")}}; };
+    build({s("a")});
+    EXPECT_EQ(titles(submenu(menu.get(), s("Add to Playlist"))),
+              (QStringList{s("A&&R Picks"), s("|"), s("New Playlist\u2026")}));
+
+    QMenu* show = submenu(menu.get(), s("Show All Tracks"));
+    EXPECT_EQ(titles(show), (QStringList{s("Format: MP3"), s("Rating: \u2605\u2605\u2605+")}));
+
+    // Several own-work rows: a plain list by name, one draft per track in one call.
+    labels::Label label;
+    label.id = storage::LabelId{s("L")};
+    label.name = s("Acme");
+    actions.labels = [label] { return std::vector<labels::Label>{label}; };
+    build({s("a"), s("b"), s("c")});
+    QMenu* submit = submenu(menu.get(), s("Add Submission to Label"));
+    ASSERT_EQ(titles(submit), QStringList{s("Acme")});
+    submit->actions()[0]->trigger();
+    EXPECT_EQ(created, (std::pair<QStringList, QString>{{s("a"), s("b"), s("c")}, s("L")}));
+    // Without a way to create submissions the submenu is hidden.
+    actions.createSubmissions = {};
+    EXPECT_FALSE(titles(build({s("a")})).contains(s("Add Submission to Label")));
+}
+
+// --- the batch sheet on a real library ---
+
+class BatchEditSheetTest : public LibraryEditTest {
+protected:
+    void SetUp() override
+    {
+        insertLiveTracks({s("a"), s("b")});
+        await(model->addTag(s("Warm"), s("a")));
+        sheet = new BatchEditSheet({s("a"), s("b")}, *model, &window);
+        sheet->setConfirmer([this](const QString& title, const QString& message, std::function<void()> update) {
+            confirmTitle = title;
+            confirmMessage = message;
+            update();
+        });
+    }
+    void TearDown() override { delete sheet.data(); }
+    void chooseAction(const char* field, batch_edit::FieldAction action)
+    {
+        sheet->actionButton(s(field), action)->click();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 50 && model->operationsInFlight() > 0; ++i) {
+            QTest::qWait(20);
+        }
+        QTest::qWait(20);
+    }
+
+    QWidget window;
+    QPointer<BatchEditSheet> sheet;
+    QString confirmTitle;
+    QString confirmMessage;
+};
+
+TEST_F(BatchEditSheetTest, FooterAndRejectedYearWriteNothing)
+{
+    EXPECT_EQ(sheet->footerText(), s("No changes selected."));
+    EXPECT_FALSE(sheet->applyButton()->isEnabled());
+
+    chooseAction("label", batch_edit::FieldAction::Set);
+    sheet->labelField()->setText(s("Acme"));
+    chooseAction("label", batch_edit::FieldAction::Keep);
+    chooseAction("label", batch_edit::FieldAction::Set);
+    EXPECT_EQ(sheet->request().label.value, s("Acme"));  // Set, Keep, Set keeps the text
+
+    chooseAction("year", batch_edit::FieldAction::Set);
+    sheet->yearField()->setText(s("2024a"));
+    EXPECT_EQ(sheet->footerText(), s("Updating 2 fields on 2 tracks."));
+    sheet->requestApply();
+    settle();
+    EXPECT_EQ(confirmTitle, s("Update 2 tracks?"));
+    EXPECT_EQ(sheet->errorMessage(), s("Year must be a number, e.g. 2025."));
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE label IS NOT NULL"), 0);
+}
+
+TEST_F(BatchEditSheetTest, ApplyWritesAndCloses)
+{
+    QSignalSpy closed(sheet.data(), &BatchEditSheet::closeRequested);
+    chooseAction("mixType", batch_edit::FieldAction::Set);
+    chooseAction("year", batch_edit::FieldAction::Set);
+    sheet->yearField()->setText(s(" 2024 "));
+    sheet->addField()->input()->setText(s("Deep, Dub,"));
+    Q_EMIT sheet->addField()->input()->textEdited(sheet->addField()->input()->text());
+    EXPECT_EQ(sheet->addField()->tokens(), (QStringList{s("deep"), s("dub")}));
+    sheet->requestApply();
+    settle();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE year = 2024 AND mix_type = 'Original Mix'"), 2);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM track_tags"), 5);  // warm + 2 × 2
+}
+
+TEST_F(BatchEditSheetTest, NothingUpdatedKeepsEveryChoice)
+{
+    sheet->setApplier([](BatchEditRequest) -> QCoro::Task<qint64> { co_return 0; });
+    chooseAction("genre", batch_edit::FieldAction::Set);
+    sheet->genreField()->setText(s("Techno"));
+    sheet->requestApply();
+    settle();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->errorMessage(), s("No tracks were updated. See logs for details."));
+    EXPECT_EQ(sheet->genreField()->text(), s("Techno"));
+    EXPECT_FALSE(sheet->isApplying());
+    EXPECT_TRUE(sheet->applyButton()->isVisible() || !sheet->isVisible());
+}
+
+TEST_F(BatchEditSheetTest, RemoveSuggestionsComeFromTheTracks)
+{
+    BatchTagField* remove = sheet->removeField();
+    // Tags are stored lower-case.
+    EXPECT_EQ(remove->suggestions(), QStringList{s("warm")});
+    EXPECT_EQ(sheet->addField()->suggestions(), QStringList{s("warm")});
+    remove->chooseSuggestion(s("warm"));
+    EXPECT_EQ(remove->tokens(), QStringList{s("warm")});
+    EXPECT_TRUE(remove->input()->text().isEmpty());
+}
+
+// --- the token field's keys ---
+
+TEST(BatchTagFieldTest, ReturnCommitsAndBackspaceDropsTheLastToken)
+{
+    QWidget window;
+    BatchTagField field(s("Add tag\u2026"), &window);
+    window.show();
+    field.input()->setFocus();
+    QTest::keyClicks(field.input(), s("Deep House"));
+    QTest::keyClick(field.input(), Qt::Key_Return);
+    QTest::keyClicks(field.input(), s("  HOUSE "));
+    QTest::keyClick(field.input(), Qt::Key_Return);
+    QTest::keyClicks(field.input(), s("acid"));
+    QTest::keyClick(field.input(), Qt::Key_Return);
+    EXPECT_EQ(field.tokens(), (QStringList{s("deep house"), s("house"), s("acid")}));
+    EXPECT_TRUE(field.input()->text().isEmpty());
+    QTest::keyClicks(field.input(), s("x"));
+    QTest::keyClick(field.input(), Qt::Key_Backspace);  // edits the text only
+    EXPECT_EQ(field.tokens().size(), 3);
+    QTest::keyClick(field.input(), Qt::Key_Backspace);
+    QTest::keyClick(field.input(), Qt::Key_Backspace);
+    EXPECT_EQ(field.tokens(), QStringList{s("deep house")});
+}
+
+// --- the bulk action button ---
+
+TEST(BulkActionButtonTest, OffIsHalfOpaqueIgnoresClicksAndKeepsTheHand)
+{
+    int runs = 0;
+    ui::BulkActionButton button(s("Export Tracks\u2026"), false, [&runs] { ++runs; });
+    button.resize(300, 44);
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(runs, 0);
+    EXPECT_DOUBLE_EQ(button.drawnOpacity(), 0.5);
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_TRUE(ui::hasPointingHandCursor(&button));
+    button.setActionEnabled(true);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    EXPECT_DOUBLE_EQ(button.drawnOpacity(), 1.0);
+}
+
+}  // namespace
+}  // namespace quelto::library::test
+
+namespace quelto::library::test {
+namespace {
+
+// Pictures for review: written only when QUELTO_SHOTS_DIR names a folder.
+TEST_F(BatchEditSheetTest, Pictures)
+{
+    const QString folder = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "QUELTO_SHOTS_DIR is not set";
+    }
+    window.resize(900, 700);
+    window.show();
+    chooseAction("label", batch_edit::FieldAction::Set);
+    sheet->labelField()->setText(s("A&R Records"));
+    chooseAction("year", batch_edit::FieldAction::Clear);
+    sheet->addField()->setTokens({s("deep"), s("dub techno")});
+    sheet->removeField()->setTokens({s("warm")});
+    sheet->show();
+    QTest::qWait(100);
+    EXPECT_TRUE(sheet->grab().save(folder + s("/batch_edit_sheet.png")));
+
+    TrackRowMenu::Actions actions;
+    actions.createSubmissions = [](const QStringList&, const QString&) {};
+    actions.compare = [](const QStringList&) {};
+    actions.editMetadata = [](const QStringList&) {};
+    actions.isLiveTrack = [](const QString&) { return true; };
+    actions.resolveFile = [](const Track&) { return std::optional<QString>(s("/m/a.mp3")); };
+    actions.reveal = [](const QString&) {};
+    labels::Label acme;
+    acme.id = storage::LabelId{s("L")};
+    acme.name = s("A&R Records");
+    actions.labels = [acme] { return std::vector<labels::Label>{acme}; };
+    Track a = *model->tracks().find(s("a"));
+    a.isOwnWork = true;
+    a.analysisStatus = AnalysisStatus::Failed;
+    a.bpm = 124.9;
+    a.durationSeconds = 419.9;
+    a.label = s("A&R Records");
+    a.starRating = 4;
+    std::unique_ptr<QMenu> menu(TrackRowMenu::build({{s("a")}, {&a}, false}, actions, &window));
+    menu->popup(window.mapToGlobal(QPoint(40, 40)));
+    QTest::qWait(100);
+    EXPECT_TRUE(menu->grab().save(folder + s("/row_menu.png")));
+    QMenu* show = submenu(menu.get(), s("Show All Tracks"));
+    show->popup(window.mapToGlobal(QPoint(260, 60)));
+    QTest::qWait(100);
+    EXPECT_TRUE(show->grab().save(folder + s("/row_menu_show_all_tracks.png")));
+    show->hide();
+    QMenu* submit = submenu(menu.get(), s("Add Submission to Label"));
+    submit->popup(window.mapToGlobal(QPoint(260, 120)));
+    QTest::qWait(100);
+    EXPECT_TRUE(submit->grab().save(folder + s("/row_menu_submissions.png")));
+}
+
+}  // namespace
+}  // namespace quelto::library::test
