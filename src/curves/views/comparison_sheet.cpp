@@ -280,8 +280,14 @@ QList<QWidget*> ComparisonSheet::rows() const
 
 void ComparisonSheet::clickRow(int entry)
 {
+    // Only the backgrounds and the chart change: the row being clicked stays in place.
     m_model.toggleHighlight(entry);
-    refresh();
+    const QColor accent = ui::schemeFor(this)->accent;
+    for (QWidget* row : rows()) {
+        const int shown = row->property("entry").toInt();
+        static_cast<ComparisonRow*>(row)->setHighlighted(m_model.highlighted() == shown, accent);
+    }
+    m_chart->update();
 }
 
 void ComparisonSheet::toggleSort()
@@ -323,6 +329,7 @@ void ComparisonSheet::rebuildRows()
         const ComparisonEntry& shown = m_model.entries()[static_cast<size_t>(entry)];
         auto* row = new ComparisonRow([this, entry] { clickRow(entry); }, m_rowsHolder);
         row->setObjectName(QStringLiteral("row%1").arg(entry));
+        row->setProperty("entry", entry);
         row->setHighlighted(m_model.highlighted() == entry, scheme->accent);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(12, 8, 12, 8);
