@@ -169,9 +169,7 @@ ComparisonSheet::ComparisonSheet(ComparisonSheetTexts texts, CurveSheetLinks lin
     auto* noteLayout = new QHBoxLayout(m_noteRow);
     noteLayout->setContentsMargins(12, 8, 12, 8);
     noteLayout->setSpacing(8);
-    auto* info = new QLabel(QStringLiteral("\u24D8"), m_noteRow);
-    tintLabel(info, scheme->textSecondary);
-    noteLayout->addWidget(info);
+    noteLayout->addWidget(symbolLabel(QStringLiteral("info.circle"), 13, scheme->textSecondary, m_noteRow));
     m_note = new QLabel(m_noteRow);
     m_note->setFont(ui::theme::font11());
     tintLabel(m_note, scheme->textSecondary);
@@ -194,7 +192,19 @@ ComparisonSheet::ComparisonSheet(ComparisonSheetTexts texts, CurveSheetLinks lin
     m_sort = new QToolButton(content);
     m_sort->setAutoRaise(true);
     m_sort->setCursor(Qt::PointingHandCursor);
-    m_sort->setFont(ui::theme::font11());
+    auto* sortLabel = new QHBoxLayout(m_sort);
+    sortLabel->setContentsMargins(4, 2, 4, 2);
+    sortLabel->setSpacing(2);
+    auto* sortText = new QLabel(QStringLiteral("Tonal deviation"), m_sort);
+    sortText->setFont(ui::theme::font11());
+    tintLabel(sortText, scheme->textSecondary);
+    m_chevron = new QLabel(m_sort);
+    m_chevron->setFont(ui::symbols::font(9));
+    tintLabel(m_chevron, scheme->textSecondary);
+    for (QLabel* part : {sortText, m_chevron}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        sortLabel->addWidget(part);
+    }
     m_sort->setToolTip(QStringLiteral("Tonal deviation across 10 bands from reference \u2013 lower is closer match"));
     connect(m_sort, &QToolButton::clicked, this, &ComparisonSheet::toggleSort);
     listHeader->addWidget(m_sort);
@@ -307,10 +317,10 @@ void ComparisonSheet::refresh()
     const QString note = chartLimitNote(count, m_texts.pluralNoun);
     m_note->setText(note);
     m_noteRow->setVisible(!note.isEmpty());
-    m_sort->setText(QStringLiteral("Tonal deviation ") +
-                    (m_model.sortAscending() ? QStringLiteral("\u2303") : QStringLiteral("\u2304")));
-    m_sort->setProperty("chevron", m_model.sortAscending() ? QStringLiteral("chevron.up")
-                                                           : QStringLiteral("chevron.down"));
+    const QString chevron = m_model.sortAscending() ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
+    m_sort->setProperty("chevron", chevron);
+    m_chevron->setText(ui::symbols::glyph(chevron));
+    m_sort->setFixedSize(m_sort->layout()->sizeHint());
     rebuildRows();
     m_chart->update();
 }

@@ -69,6 +69,7 @@ private:
     QLabel* m_note;
     ComparisonChartView* m_chart;
     QToolButton* m_sort;
+    QLabel* m_chevron;
     QWidget* m_rowsHolder;
     QVBoxLayout* m_rows;
 };

@@ -63,10 +63,16 @@ CreateCustomCurveSheet::CreateCustomCurveSheet(CurveSheetLinks links, QStringLis
     column->addWidget(m_count);
     column->addWidget(sheetDivider(this));
 
-    m_saved = new QLabel(this);
+    m_savedRow = new QWidget(this);
+    auto* savedLine = new QHBoxLayout(m_savedRow);
+    savedLine->setContentsMargins(0, 0, 0, 0);
+    savedLine->setSpacing(8);
+    savedLine->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), 15, ui::theme::colorGreen(), m_savedRow));
+    m_saved = new QLabel(m_savedRow);
     m_saved->setFont(ui::theme::fontCallout());
-    m_saved->hide();
-    column->addWidget(m_saved);
+    savedLine->addWidget(m_saved, 1);
+    m_savedRow->hide();
+    column->addWidget(m_savedRow);
 
     m_nameRow = new QWidget(this);
     auto* nameColumn = new QVBoxLayout(m_nameRow);
@@ -189,9 +195,8 @@ void CreateCustomCurveSheet::showSaved(const QString& name)
     m_succeeded = true;
     m_spinner->hide();
     m_nameRow->hide();
-    m_saved->setText(QStringLiteral("\u2714 Saved '%1'").arg(name));
-    tintLabel(m_saved, ui::theme::colorGreen());
-    m_saved->show();
+    m_saved->setText(QStringLiteral("Saved '%1'").arg(name));
+    m_savedRow->show();
     syncCreate();
 }
 

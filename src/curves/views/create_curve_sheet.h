@@ -57,6 +57,7 @@ private:
     QWidget* m_nameRow;
     QLineEdit* m_name;
     QLabel* m_error;
+    QWidget* m_savedRow;
     QLabel* m_saved;
     QPushButton* m_cancel;
     QPushButton* m_create;

@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "ui/symbols.h"
+
 namespace quelto::curves {
 
 // Hands the future's result to `then` on `context`'s thread; nothing runs once `context` is
@@ -38,6 +40,9 @@ inline QFrame* sheetDivider(QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Mid));
+    line->setPalette(palette);
     return line;
 }
 
@@ -46,6 +51,16 @@ inline void tintLabel(QLabel* label, const QColor& color)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
+}
+
+// A label showing one symbol of the icon font ("info.circle") at a pixel size.
+inline QLabel* symbolLabel(const QString& name, double pixelSize, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(ui::symbols::glyph(name), parent);
+    label->setFont(ui::symbols::font(pixelSize));
+    label->setObjectName(name);
+    tintLabel(label, color);
+    return label;
 }
 
 }  // namespace quelto::curves

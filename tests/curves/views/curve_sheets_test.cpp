@@ -355,7 +355,7 @@ TEST(CreateCurveSheetTest, SavePostsBeforeTheConfirmationAndHandsBackLater)
     ASSERT_EQ(store.events.size(), 3u);
     EXPECT_EQ(store.events[1], QStringLiteral("create:  Warm  "));
     EXPECT_EQ(store.events[2], QStringLiteral("post"));  // already posted when the confirmation shows
-    EXPECT_EQ(sheet->savedLabel()->text(), QStringLiteral("\u2714 Saved '  Warm  '"));
+    EXPECT_EQ(sheet->savedLabel()->text(), QStringLiteral("Saved '  Warm  '"));
     EXPECT_FALSE(sheet->createButton()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !savedNames.isEmpty(); }, 3000));
     EXPECT_EQ(savedNames, QStringList{QStringLiteral("  Warm  ")});
