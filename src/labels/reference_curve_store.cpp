@@ -99,9 +99,13 @@ Error referenceCurveError(ReferenceCurveErrorCode code)
 
 namespace curve_rows {
 
-std::optional<BandSpectrum> fetchTrackSpectrum(SQLite::Database& db, const QString& trackId)
+namespace {
+
+// Runs the prepared spectrum query for one id and leaves it ready for the next.
+std::optional<BandSpectrum> stepTrackSpectrum(SQLite::Statement& query, const QString& trackId)
 {
-    SQLite::Statement query(db, kSelectTrackSpectrum);
+    query.reset();
+    query.clearBindings();
     storage::bindText(query, 1, trackId);
     if (!query.executeStep()) {
         return std::nullopt;
@@ -109,11 +113,21 @@ std::optional<BandSpectrum> fetchTrackSpectrum(SQLite::Database& db, const QStri
     return parseBandSpectrum(storage::text(query.getColumn(0)));
 }
 
+}  // namespace
+
+std::optional<BandSpectrum> fetchTrackSpectrum(SQLite::Database& db, const QString& trackId)
+{
+    SQLite::Statement query(db, kSelectTrackSpectrum);
+    return stepTrackSpectrum(query, trackId);
+}
+
 std::vector<BandSpectrum> fetchTrackSpectra(SQLite::Database& db, const QStringList& trackIds)
 {
     std::vector<BandSpectrum> spectra;
+    spectra.reserve(static_cast<size_t>(trackIds.size()));
+    SQLite::Statement query(db, kSelectTrackSpectrum);  // prepared once for the whole list
     for (const QString& id : trackIds) {
-        if (auto spectrum = fetchTrackSpectrum(db, id)) {
+        if (auto spectrum = stepTrackSpectrum(query, id)) {
             spectra.push_back(*spectrum);
         }
     }
@@ -312,6 +326,11 @@ QFuture<Result<void>> ReferenceCurveStore::deleteCustomCurveAsync(const QString&
 QFuture<Result<QList<CustomReferenceCurve>>> ReferenceCurveStore::fetchCustomCurvesAsync() const
 {
     return QtConcurrent::run([this] { return fetchCustomCurves(); });
+}
+
+QFuture<Result<qint64>> ReferenceCurveStore::countCustomCurvesAsync() const
+{
+    return QtConcurrent::run([this] { return countCustomCurves(); });
 }
 
 }  // namespace quelto::labels

@@ -116,6 +116,7 @@ public:
     QFuture<Result<void>> deleteCustomCurveAsync(const QString& curveId) const;
     // Every custom curve, oldest first, read on the global thread pool.
     QFuture<Result<QList<CustomReferenceCurve>>> fetchCustomCurvesAsync() const;
+    QFuture<Result<qint64>> countCustomCurvesAsync() const;
 
 private:
     Result<std::shared_ptr<storage::DatabasePool>> openPool() const;
