@@ -29,6 +29,8 @@
 #include "app/shell_models.h"
 #include "app/views/auxiliary_window.h"
 #include "app/views/labels_tab_factory.h"
+#include "app/curve_sheet_links.h"
+#include "curves/views/curve_sheets.h"
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/placeholder_view.h"
@@ -91,6 +93,10 @@ LabelsTabHooks labelsTabHooks(AppContext& context, QWidget* parent)
         stats::csvExportLabels(context.database().pool(),
                                filtered ? std::optional<QStringList>(ids) : std::nullopt, fileTag,
                                window ? window->window() : nullptr);
+    };
+    hooks.comparisonSheet = [sheetLinks = curveSheetLinks(context)](const QStringList& labelNames,
+                                                                    QWidget* parent) {
+        return curves::openLabelComparison(sheetLinks, labelNames, parent);
     };
     hooks.submittedLabelIds = [&store] {
         QSet<QString> ids;
@@ -218,6 +224,16 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
                 Q_UNUSED(running);
             };
             links.spectrumCache = &context.spectrumCache();
+            const curves::CurveSheetLinks sheetLinks = curveSheetLinks(context);
+            links.compareProfiles = [sheetLinks, window = QPointer<QWidget>(parent)](
+                                        const QStringList& trackIds) {
+                curves::openTrackComparison(sheetLinks, trackIds, window ? window->window() : nullptr);
+            };
+            links.createCustomCurve = [sheetLinks, window = QPointer<QWidget>(parent)](
+                                          const QStringList& trackIds) {
+                curves::openCreateCustomCurve(sheetLinks, trackIds,
+                                              window ? window->window() : nullptr);
+            };
             links.openLink = [](const QUrl& url) { openLink(url); };
             links.normalizeLink = [](const std::optional<QString>& link) { return normalizedLinkURL(link); };
             links.exportTracks = [&context](const std::optional<QStringList>& ids,
