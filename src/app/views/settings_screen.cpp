@@ -16,6 +16,7 @@
 #include "library/library_table_columns.h"
 #include "library/library_view_model.h"
 #include "library/tag_counts.h"
+#include "platform/logger.h"
 #include "platform/preferences.h"
 #include "playback/playback_service.h"
 #include "playback/views/playback_settings_pane.h"
@@ -25,6 +26,7 @@
 #include "settings/views/appearance_pane.h"
 #include "settings/views/artist_pane.h"
 #include "settings/views/data_pane.h"
+#include "settings/views/diagnostics_pane.h"
 #include "settings/views/audio_pane.h"
 #include "settings/views/general_pane.h"
 #include "settings/views/settings_view.h"
@@ -258,6 +260,17 @@ QWidget* makeSettingsScreen(AppContext& context, ui::ThemeManager& themes, QWidg
             return new ArtistPane(artistLinks(context));
         case 3:
             return new AppearancePane(preferences, themes);
+        case 6: {
+            CrashReporter& reporter = context.crashReporter();
+            DiagnosticsPaneLinks links;
+            links.sessionLogPath = [] { return Logger::sessionFilePath(); };
+            // Without an endpoint reporting never runs, whatever the choice: no restart note.
+            if (CrashReporter::reportUrl(defaultCrashReporterOptions().endpoint)) {
+                links.crashReportingRunning = reporter.isEnabled();
+            }
+            links.setCrashReportingPreference = [&reporter](bool on) { reporter.setEnabledPreference(on); };
+            return new DiagnosticsPane(preferences, std::move(links));
+        }
         case 7: {
             playback::PlaybackService& player = context.playback();
             NotificationBus& bus = context.bus();
@@ -270,7 +283,6 @@ QWidget* makeSettingsScreen(AppContext& context, ui::ThemeManager& themes, QWidg
         case 8:
             return new TagsPane(tagLinks(context));
         default:
-            // Diagnostics (6) is not built yet.
             return nullptr;
         }
     };
