@@ -7,7 +7,7 @@
 
 #include "settings/views/settings_widgets.h"
 
-class QDialog;
+#include <QDialog>
 class QMessageBox;
 
 namespace quelto::ui {

@@ -36,8 +36,9 @@ void runThen(QObject* context, std::function<T()> work, std::function<void(T)> d
 
 QWidget* infoRow(const QString& label, const QString& value)
 {
-    QFont mono(QStringLiteral("JetBrains Mono"));
-    mono.setPointSizeF(theme::font13().pointSizeF());
+    // The system font of the same size stands in where the face is not installed.
+    QFont mono = theme::font13();
+    mono.setFamilies({QStringLiteral("JetBrains Mono")});
     mono.setWeight(QFont::Normal);
     auto* valueLabel = new ThemedLabel(value, mono, &theme::Scheme::textPrimary);
     valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);

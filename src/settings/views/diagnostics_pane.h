@@ -7,7 +7,7 @@
 
 #include "settings/views/settings_widgets.h"
 
-class QFileDialog;
+#include <QFileDialog>
 
 namespace quelto {
 class Preferences;
