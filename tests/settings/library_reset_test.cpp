@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QProcessEnvironment>
+#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +17,8 @@
 
 #include "platform/preferences.h"
 #include "settings/keys.h"
+#include "storage/database_manager.h"
+#include "support/child_test.h"
 #include "support/storage_fixture.h"
 
 namespace quelto::settings {
@@ -202,6 +211,75 @@ TEST_F(LibraryResetTest, WithoutPoolLogsAndChangesNothing)
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(prefs.value(kLoudnessTarget.toString()).toString(), QStringLiteral("custom"));
     EXPECT_FALSE(log.messages(QStringLiteral("database"), QStringLiteral("library_reset")).isEmpty());
+}
+
+constexpr auto kChildLibraryVariable = "QUELTO_TEST_RESET_CRASH_LIBRARY";
+constexpr auto kHeldMarker = "RESET DELETE HELD";
+
+// Inside the reset's delete: says so and waits to be killed.
+void holdForever(sqlite3_context* context, int, sqlite3_value**)
+{
+    std::fputs(kHeldMarker, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    for (;;) {
+        ::pause();
+    }
+    sqlite3_result_null(context);
+}
+
+// Run only as the child of the test below: opens the library it is given and resets it with
+// a trigger that stops the delete halfway, after the first tables were emptied.
+TEST(LibraryResetCrashChild, ResetsUntilKilled)
+{
+    const QString folder = qEnvironmentVariable(kChildLibraryVariable);
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "runs only as the child of LibraryResetTest.KilledMidDeleteLeavesTheLibraryWhole";
+    }
+    storage::DatabaseManager manager(folder);
+    ASSERT_TRUE(manager.setup());
+    ASSERT_TRUE(manager.pool()->write([](SQLite::Database& db) {
+        db.createFunction("hold_here", 0, false, nullptr, &holdForever);
+        db.exec("CREATE TEMP TRIGGER hold_labels BEFORE DELETE ON labels BEGIN SELECT hold_here(); END");
+    }));
+    QTemporaryDir settings;
+    Preferences preferences(settings.filePath(QStringLiteral("settings.json")));
+    QObject context;
+    (void)QCoro::waitFor(resetLibrary(manager.pool(), preferences, {}, &context));
+    ADD_FAILURE() << "the parent did not kill this process";
+}
+
+TEST_F(LibraryResetTest, KilledMidDeleteLeavesTheLibraryWhole)
+{
+    const QString audio = outside.filePath(QStringLiteral("song.wav"));
+    const QByteArray audioHash = hashOf(audio);
+    std::map<std::string, qint64> before;
+    for (const std::string& table : kEmptiedTables) {
+        before[table] = rows(table);
+    }
+
+    testing_support::ChildTest child(QStringLiteral("LibraryResetCrashChild.ResetsUntilKilled"),
+                                     {{QString::fromLatin1(kChildLibraryVariable), library.manager().libraryFolder()}});
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.waitForOutput(kHeldMarker)) << child.output().toStdString();
+    child.kill();
+
+    // A fresh pool on the file the killed process left.
+    auto reopened = storage::DatabasePool::open(library.manager().databasePath());
+    ASSERT_TRUE(reopened);
+    const auto text = [&](const std::string& sql) {
+        return (*reopened)->read([&](SQLite::Database& db) { return db.execAndGet(sql).getString(); });
+    };
+    EXPECT_EQ(text("PRAGMA integrity_check").value_or("failed"), "ok");
+    EXPECT_EQ((*reopened)->read([](SQLite::Database& db) {
+        SQLite::Statement check(db, "PRAGMA foreign_key_check");
+        return check.executeStep();
+    }).value_or(true), false);
+    for (const std::string& table : kEmptiedTables) {
+        EXPECT_EQ(text("SELECT COUNT(*) FROM " + table).value_or("?"), std::to_string(before[table])) << table;
+    }
+    EXPECT_TRUE(QFile::exists(QDir(library.manager().artworkFolder()).filePath(QStringLiteral("T1.jpg"))));
+    EXPECT_EQ(hashOf(audio), audioHash);
 }
 
 }  // namespace
