@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QtConcurrent>
 
 #include "app/app_context.h"
@@ -23,6 +24,7 @@
 #include "settings/artist_profile.h"
 #include "settings/keys.h"
 #include "settings/library_reset.h"
+#include "settings/maintenance_runs.h"
 #include "settings/views/appearance_pane.h"
 #include "settings/views/artist_pane.h"
 #include "settings/views/data_pane.h"
@@ -224,6 +226,36 @@ DataPaneLinks dataLinks(AppContext& context)
         preferences.setValue(settings::kLibraryColumnLayout.toString(), defaults);
         preferences.setValue(settings::kMyTracksColumnLayout.toString(), defaults);
         preferences.remove(settings::kLabelsColumnLayout.toString());
+    };
+    links.runMaintenance = [&database, &bus](MaintenanceRun run, QObject* receiver,
+                                             std::function<void(QString)> done) {
+        std::shared_ptr<storage::DatabasePool> pool = database.pool();
+        if (!pool) {
+            done(QStringLiteral("Error – see the log for details."));
+            return;
+        }
+        auto* watcher = new QFutureWatcher<settings::MaintenanceOutcome>(receiver);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, receiver,
+                         [watcher, done = std::move(done), &bus] {
+                             watcher->deleteLater();
+                             const settings::MaintenanceOutcome outcome = watcher->result();
+                             if (outcome.postsReset) {
+                                 bus.post(note::kResetLibrary);
+                             }
+                             done(outcome.status);
+                         });
+        watcher->setFuture(QtConcurrent::run([pool, run] {
+            switch (run) {
+            case MaintenanceRun::MixTypes:
+                return settings::applyMixTypesFromTitles(
+                    *pool, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+            case MaintenanceRun::LabelGenres:
+                return settings::syncLabelGenresFromTracks(*pool);
+            case MaintenanceRun::LabelTempos:
+                break;
+            }
+            return settings::syncLabelTempoRangesFromTracks(*pool);
+        }));
     };
     links.resetLibrary = [&shell, &database, &preferences, &bus, &player] {
         settings::LibraryResetServices services;

@@ -68,6 +68,39 @@ void BulkActionSection::setStatus(const QString& status)
 
 DataPane::DataPane(DataPaneLinks links, QWidget* parent) : SettingsPage(parent), m_links(std::move(links))
 {
+    if (m_links.runMaintenance) {
+        struct RunBlock {
+            MaintenanceRun run;
+            QString title, footer, button, running, status;
+        };
+        const RunBlock blocks[] = {
+            {MaintenanceRun::MixTypes, QStringLiteral("Mix Types"),
+             QStringLiteral("Re-scans every track title and applies the detected mix type (Original, "
+                            "Remix, Edit, etc.). Existing mix types are overwritten when a pattern "
+                            "matches, or cleared when none does."),
+             QStringLiteral("Apply Mix Types to Existing Tracks"), QStringLiteral("Applying…"),
+             QStringLiteral("Applying…")},
+            {MaintenanceRun::LabelGenres, QStringLiteral("Label Genres"),
+             QStringLiteral("Adds each track's genre to its label. QUELTO does this automatically on "
+                            "import – use this only if older labels are missing genres."),
+             QStringLiteral("Sync Label Genres from Tracks"), QStringLiteral("Syncing…"),
+             QStringLiteral("Syncing…")},
+            {MaintenanceRun::LabelTempos, QStringLiteral("Label Tempo Ranges"),
+             QStringLiteral("Updates each label's BPM range from its tracks. QUELTO does this "
+                            "automatically on import – use this only if older labels are missing BPM "
+                            "ranges."),
+             QStringLiteral("Sync Label Tempo Ranges from Tracks"), QStringLiteral("Syncing…"),
+             QStringLiteral("Syncing…")},
+        };
+        for (const RunBlock& block : blocks) {
+            auto* section = new BulkActionSection(block.title, block.footer, block.button, block.running);
+            m_runs[static_cast<int>(block.run)] = section;
+            connect(section, &BulkActionSection::triggered, this,
+                    [this, run = block.run, status = block.status] { startRun(run, status); });
+            addSection(section);
+        }
+    }
+
     if (m_links.exportCsv) {
         auto* exports = new SettingsSection(
             QStringLiteral("Export to CSV"),
@@ -138,6 +171,20 @@ DataPane::DataPane(DataPaneLinks links, QWidget* parent) : SettingsPage(parent),
         m_links.observeTracks(this, [this] { refreshCounts(); });
     }
     refreshCounts();
+}
+
+void DataPane::startRun(MaintenanceRun run, const QString& runningStatus)
+{
+    BulkActionSection* section = m_runs[static_cast<int>(run)];
+    if (!section->button()->isActionEnabled()) {
+        return;
+    }
+    section->setRunning(true);
+    section->setStatus(runningStatus);
+    m_links.runMaintenance(run, section, [section](const QString& status) {
+        section->setStatus(status);
+        section->setRunning(false);
+    });
 }
 
 void DataPane::refreshCounts()

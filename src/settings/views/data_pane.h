@@ -19,6 +19,9 @@ namespace quelto::settings::views {
 // The four CSV exports the pane offers.
 enum class DataExport { Tracks, Labels, Submissions, Playlists };
 
+// The repair runs the pane starts.
+enum class MaintenanceRun { MixTypes, LabelGenres, LabelTempos };
+
 // What the Data pane reaches outside itself. An empty link hides or idles its part.
 struct DataPaneLinks {
     // Live tracks whose file cannot be reached, and tracks in Recently Deleted.
@@ -34,6 +37,10 @@ struct DataPaneLinks {
     std::function<void(std::function<void(bool emptied)> done)> emptyTrash;
     // Writes the tables' default layouts and removes the Labels layout.
     std::function<void()> resetColumnLayouts;
+    // Starts a repair run off the GUI thread; `done` gets its final status on the GUI thread
+    // (not called when the receiver is gone). Empty hides the repair blocks.
+    std::function<void(MaintenanceRun run, QObject* receiver, std::function<void(QString status)> done)>
+        runMaintenance;
     // Empties the library; the confirmations are the pane's.
     std::function<void()> resetLibrary;
 };
@@ -70,6 +77,7 @@ public:
     // For tests.
     ui::ActionButton* exportButton(DataExport kind) const { return m_exports[static_cast<int>(kind)]; }
     BulkActionSection* columnsSection() const { return m_columns; }
+    BulkActionSection* runSection(MaintenanceRun run) const { return m_runs[static_cast<int>(run)]; }
     ui::ActionButton* removeMissingButton() const { return m_removeMissing; }
     ui::ActionButton* emptyTrashButton() const { return m_emptyTrash; }
     ThemedLabel* emptyTrashStatus() const { return m_trashStatus; }
@@ -81,6 +89,7 @@ public:
     void refreshCounts();
 
 private:
+    void startRun(MaintenanceRun run, const QString& runningStatus);
     void confirmRemoveMissing();
     void confirmEmptyTrash();
     void confirmResetColumns();
@@ -89,6 +98,7 @@ private:
 
     DataPaneLinks m_links;
     ui::ActionButton* m_exports[4] = {};
+    BulkActionSection* m_runs[3] = {};
     BulkActionSection* m_columns = nullptr;
     ui::ActionButton* m_removeMissing = nullptr;
     ui::ActionButton* m_emptyTrash = nullptr;

@@ -21,6 +21,7 @@ protected:
     std::vector<DataExport> exports;
     std::function<void(bool)> pendingPurge;
     std::function<void()> republish;
+    std::vector<std::pair<MaintenanceRun, std::function<void(QString)>>> runs;
 
     DataPaneLinks links()
     {
@@ -33,6 +34,9 @@ protected:
         l.emptyTrash = [this](std::function<void(bool)> done) { pendingPurge = std::move(done); };
         l.resetColumnLayouts = [this] { ++resetColumnCalls; };
         l.resetLibrary = [this] { ++resetCalls; };
+        l.runMaintenance = [this](MaintenanceRun run, QObject*, std::function<void(QString)> done) {
+            runs.emplace_back(run, std::move(done));
+        };
         return l;
     }
 
@@ -131,6 +135,29 @@ TEST_F(DataPaneTest, BlockStatusBeginningWithErrorIsInTheErrorColour)
     block.setRunning(true);
     EXPECT_EQ(block.button()->title(), QStringLiteral("Computing…"));
     EXPECT_FALSE(block.button()->isActionEnabled());
+}
+
+TEST_F(DataPaneTest, ARunningRepairBlocksOnlyItsOwnButton)
+{
+    DataPane pane(links());
+    BulkActionSection* mix = pane.runSection(MaintenanceRun::MixTypes);
+    BulkActionSection* genres = pane.runSection(MaintenanceRun::LabelGenres);
+    mix->button()->click();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(mix->button()->title(), QStringLiteral("Applying…"));
+    EXPECT_FALSE(mix->button()->isActionEnabled());
+    EXPECT_EQ(mix->statusLabel()->text(), QStringLiteral("Applying…"));
+    mix->button()->click();
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(genres->button()->isActionEnabled());
+    genres->button()->click();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].first, MaintenanceRun::LabelGenres);
+
+    runs[0].second(QStringLiteral("Error – see the log for details."));
+    EXPECT_EQ(mix->button()->title(), QStringLiteral("Apply Mix Types to Existing Tracks"));
+    EXPECT_TRUE(mix->button()->isActionEnabled());
+    EXPECT_EQ(mix->statusLabel()->colorToken(), &ui::theme::Scheme::error);
 }
 
 TEST_F(DataPaneTest, ResetNeedsTheExactWordAndStartsEmpty)
