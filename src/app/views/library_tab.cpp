@@ -170,6 +170,16 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
             [this](const QString& json) {
                 m_preferences.setValue(library::kColumnLayoutKey.toString(), json);
             });
+    // A layout written elsewhere (the Data pane's reset, the library reset) is shown at once;
+    // applying it writes nothing back.
+    connect(&m_preferences, &Preferences::changed, table, [this, table](const QString& key) {
+        if (key != library::kColumnLayoutKey) {
+            return;
+        }
+        const std::optional<QString> stored = m_preferences.stringValue(key);
+        table->applyColumnLayout(stored ? library::decodeColumnLayout(*stored)
+                                        : library::defaultColumnLayout());
+    });
     if (MainWindowState* state = m_links.state) {
         table->setSelectedIds(state->librarySelection());
         connect(table, &library::LibraryTrackTable::selectionEdited, state,

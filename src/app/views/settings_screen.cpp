@@ -2,25 +2,38 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QtConcurrent>
 
 #include "app/app_context.h"
 #include "app/app_notifications.h"
 #include "app/library_shell_models.h"
 #include "app/views/import_panels.h"
+#include "analysis/analysis_worker.h"
 #include "labels/reference_curve_store.h"
+#include "library/library_table_columns.h"
 #include "library/library_view_model.h"
 #include "library/tag_counts.h"
+#include "platform/logger.h"
+#include "platform/preferences.h"
 #include "playback/playback_service.h"
 #include "playback/views/playback_settings_pane.h"
 #include "settings/artist_profile.h"
+#include "settings/keys.h"
+#include "settings/library_reset.h"
+#include "settings/maintenance_runs.h"
 #include "settings/views/appearance_pane.h"
 #include "settings/views/artist_pane.h"
+#include "settings/views/data_pane.h"
+#include "settings/views/diagnostics_pane.h"
 #include "settings/views/audio_pane.h"
 #include "settings/views/general_pane.h"
 #include "settings/views/settings_view.h"
 #include "settings/views/tags_pane.h"
+#include "stats/views/csv_export.h"
 #include "storage/database_manager.h"
 #include "watch/watch_folder_logic.h"
 
@@ -140,6 +153,130 @@ ArtistPaneLinks artistLinks(AppContext& context)
     return links;
 }
 
+DataPaneLinks dataLinks(AppContext& context)
+{
+    LibraryShellModels& shell = context.library();
+    storage::DatabaseManager& database = context.database();
+    Preferences& preferences = context.preferences();
+    NotificationBus& bus = context.bus();
+    playback::PlaybackService& player = context.playback();
+    DataPaneLinks links;
+    links.missingFileCount = [&shell]() -> qint64 {
+        library::LibraryViewModel* model = shell.library();
+        if (!model) {
+            return 0;
+        }
+        const auto& tracks = model->tracks().tracks();
+        return std::count_if(tracks.begin(), tracks.end(), [](const storage::Track& track) {
+            return track.analysisStatus == analysis::AnalysisStatus::Unreachable;
+        });
+    };
+    links.trashCount = [&shell]() -> qint64 {
+        library::LibraryViewModel* model = shell.library();
+        return model ? model->trashedTracks().size() : 0;
+    };
+    links.observeTracks = [&shell](QObject* receiver, std::function<void()> onChange) {
+        library::LibraryViewModel* model = shell.library();
+        if (!model) {
+            return;
+        }
+        for (library::TrackList* list : {&model->tracks(), &model->trashedTracks()}) {
+            QObject::connect(list, &QAbstractItemModel::modelReset, receiver, onChange);
+            QObject::connect(list, &QAbstractItemModel::rowsInserted, receiver, onChange);
+            QObject::connect(list, &QAbstractItemModel::rowsRemoved, receiver, onChange);
+            QObject::connect(list, &QAbstractItemModel::dataChanged, receiver, onChange);
+        }
+    };
+    links.exportCsv = [&database](DataExport kind, QWidget* parent) {
+        std::shared_ptr<storage::DatabasePool> pool = database.pool();
+        switch (kind) {
+        case DataExport::Tracks:
+            stats::csvExportTracks(pool, std::nullopt, QStringLiteral("tracks"), parent);
+            break;
+        case DataExport::Labels:
+            stats::csvExportLabels(pool, std::nullopt, QStringLiteral("labels"), parent);
+            break;
+        case DataExport::Submissions:
+            stats::csvExportSubmissions(pool, std::nullopt, QStringLiteral("submissions"), parent);
+            break;
+        case DataExport::Playlists:
+            stats::csvExportPlaylists(pool, parent);
+            break;
+        }
+    };
+    links.trashUnreachable = [&shell] {
+        if (library::LibraryViewModel* model = shell.library()) {
+            start(model->trashUnreachableTracks(), model);
+        }
+    };
+    links.emptyTrash = [&shell](std::function<void(bool)> done) {
+        library::LibraryViewModel* model = shell.library();
+        if (!model) {
+            return;
+        }
+        // The purge reloads the trash only once it committed; a failure leaves it as it was.
+        auto purge = [](library::LibraryViewModel* model, std::function<void(bool)> done) -> QCoro::Task<> {
+            co_await model->emptyRecentlyDeleted();
+            done(model->trashedTracks().size() == 0);
+        };
+        start(purge(model, std::move(done)), model);
+    };
+    links.resetColumnLayouts = [&preferences] {
+        const QString defaults = library::encodeColumnLayout(library::defaultColumnLayout());
+        preferences.setValue(settings::kLibraryColumnLayout.toString(), defaults);
+        preferences.setValue(settings::kMyTracksColumnLayout.toString(), defaults);
+        preferences.remove(settings::kLabelsColumnLayout.toString());
+    };
+    links.runMaintenance = [&database, &bus](MaintenanceRun run, QObject* receiver,
+                                             std::function<void(QString)> done) {
+        std::shared_ptr<storage::DatabasePool> pool = database.pool();
+        if (!pool) {
+            done(QStringLiteral("Error – see the log for details."));
+            return;
+        }
+        auto* watcher = new QFutureWatcher<settings::MaintenanceOutcome>(receiver);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, receiver,
+                         [watcher, done = std::move(done), &bus] {
+                             watcher->deleteLater();
+                             const settings::MaintenanceOutcome outcome = watcher->result();
+                             if (outcome.postsReset) {
+                                 bus.post(note::kResetLibrary);
+                             }
+                             done(outcome.status);
+                         });
+        watcher->setFuture(QtConcurrent::run([pool, run] {
+            switch (run) {
+            case MaintenanceRun::MixTypes:
+                return settings::applyMixTypesFromTitles(
+                    *pool, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+            case MaintenanceRun::LabelGenres:
+                return settings::syncLabelGenresFromTracks(*pool);
+            case MaintenanceRun::LabelTempos:
+                break;
+            }
+            return settings::syncLabelTempoRangesFromTracks(*pool);
+        }));
+    };
+    links.resetLibrary = [&shell, &database, &preferences, &bus, &player] {
+        settings::LibraryResetServices services;
+        services.clearModel = [&shell]() -> QCoro::Task<> {
+            if (library::LibraryViewModel* model = shell.library()) {
+                co_await model->clearForLibraryReset();
+            }
+        };
+        services.stopPlayback = [&player] { player.stop(); };
+        services.resumeAnalysis = [&shell] { shell.analysisWorker().resume(); };
+        services.postClearOnscreenFilters = [&bus] { bus.post(note::kClearOnscreenFilters); };
+        services.postResetLibrary = [&bus] { bus.post(note::kResetLibrary); };
+        auto reset = [](std::shared_ptr<storage::DatabasePool> pool, Preferences& preferences,
+                        settings::LibraryResetServices services, QObject* context) -> QCoro::Task<> {
+            co_await settings::resetLibrary(std::move(pool), preferences, std::move(services), context);
+        };
+        start(reset(database.pool(), preferences, std::move(services), &bus), &bus);
+    };
+    return links;
+}
+
 }  // namespace
 
 QWidget* makeSettingsScreen(AppContext& context, ui::ThemeManager& themes, QWidget* parent)
@@ -155,6 +292,17 @@ QWidget* makeSettingsScreen(AppContext& context, ui::ThemeManager& themes, QWidg
             return new ArtistPane(artistLinks(context));
         case 3:
             return new AppearancePane(preferences, themes);
+        case 6: {
+            CrashReporter& reporter = context.crashReporter();
+            DiagnosticsPaneLinks links;
+            links.sessionLogPath = [] { return Logger::sessionFilePath(); };
+            // Without an endpoint reporting never runs, whatever the choice: no restart note.
+            if (CrashReporter::reportUrl(defaultCrashReporterOptions().endpoint)) {
+                links.crashReportingRunning = reporter.isEnabled();
+            }
+            links.setCrashReportingPreference = [&reporter](bool on) { reporter.setEnabledPreference(on); };
+            return new DiagnosticsPane(preferences, std::move(links));
+        }
         case 7: {
             playback::PlaybackService& player = context.playback();
             NotificationBus& bus = context.bus();
@@ -162,10 +310,11 @@ QWidget* makeSettingsScreen(AppContext& context, ui::ThemeManager& themes, QWidg
                 preferences, {[&player] { player.applyLoudnessMatching(); },
                               [&bus] { bus.post(note::kPlaybackBandsChanged); }});
         }
+        case 5:
+            return new DataPane(dataLinks(context));
         case 8:
             return new TagsPane(tagLinks(context));
         default:
-            // Data (5) and Diagnostics (6) come with the data management work.
             return nullptr;
         }
     };

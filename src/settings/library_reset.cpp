@@ -1,0 +1,83 @@
+#include "settings/library_reset.h"
+
+#include <QFileInfo>
+#include <QtConcurrent>
+
+#include <SQLiteCpp/Database.h>
+
+#include "platform/context_await.h"
+#include "platform/logger.h"
+#include "platform/preferences.h"
+#include "settings/keys.h"
+#include "storage/database_manager.h"
+#include "storage/database_pool.h"
+
+namespace quelto::settings {
+
+bool resetWordMatches(const QString& typed)
+{
+    return typed == kResetConfirmWord;
+}
+
+void deleteAllLibraryRows(SQLite::Database& db)
+{
+    for (const char* table : kResetTables) {
+        db.exec(std::string("DELETE FROM ") + table);
+    }
+}
+
+void clearSettingsForReset(Preferences& preferences)
+{
+    preferences.setValue(kAnalysisWorkerPaused.toString(), false);
+    for (QStringView key : kResetRemovedKeys) {
+        preferences.remove(key.toString());
+    }
+    const QString target = kLoudnessTarget.toString();
+    const QVariant stored = preferences.value(target);
+    if (stored.typeId() == QMetaType::QString && stored.toString() == kLoudnessTargetCustomChoice) {
+        preferences.setValue(target, kLoudnessTargetDefault.toString());
+    }
+}
+
+QCoro::Task<bool> resetLibrary(std::shared_ptr<storage::DatabasePool> pool, Preferences& preferences,
+                               LibraryResetServices services, QObject* context)
+{
+    if (!pool) {
+        Logger::database().logError(QStringLiteral("library_reset"),
+                                    Error{QStringLiteral("database"), 0,
+                                          QStringLiteral("No library is open."), false});
+        co_return false;
+    }
+    if (services.clearModel) {
+        co_await services.clearModel();
+    }
+    if (services.stopPlayback) {
+        services.stopPlayback();
+    }
+
+    auto deleting = pool->writeAsync([](SQLite::Database& db) { deleteAllLibraryRows(db); });
+    Result<void> deleted = co_await awaitOn(context, deleting);
+    if (!deleted) {
+        Logger::database().logError(QStringLiteral("library_reset"), deleted.error());
+        co_return false;
+    }
+
+    const QString artwork = QFileInfo(pool->path()).absoluteDir().filePath(QStringLiteral("artwork"));
+    auto recreating = QtConcurrent::run([artwork] { storage::DatabaseManager::recreateArtworkFolder(artwork); });
+    co_await awaitOn(context, recreating);
+
+    if (services.resumeAnalysis) {
+        services.resumeAnalysis();
+    }
+    clearSettingsForReset(preferences);
+    preferences.sync();
+    if (services.postClearOnscreenFilters) {
+        services.postClearOnscreenFilters();
+    }
+    if (services.postResetLibrary) {
+        services.postResetLibrary();
+    }
+    co_return true;
+}
+
+}  // namespace quelto::settings

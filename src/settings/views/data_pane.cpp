@@ -1,0 +1,307 @@
+#include "settings/views/data_pane.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/logger.h"
+#include "settings/data_management_texts.h"
+#include "settings/library_reset.h"
+#include "ui/action_button.h"
+#include "ui/views/confirmation_alert.h"
+
+namespace quelto::settings::views {
+
+namespace theme = ui::theme;
+
+namespace {
+
+constexpr int kPadding = 16;
+
+// A column padded 16 on every side inside a card, `spacing` between its items.
+QVBoxLayout* paddedColumn(SettingsSection* section, int spacing)
+{
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(spacing);
+    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    section->addContent(holder);
+    return column;
+}
+
+qint64 countOf(const std::function<qint64()>& count)
+{
+    return count ? count() : 0;
+}
+
+}  // namespace
+
+BulkActionSection::BulkActionSection(const QString& title, const QString& footer,
+                                     const QString& buttonTitle, const QString& runningTitle,
+                                     QWidget* parent)
+    : SettingsSection(title, footer, parent), m_buttonTitle(buttonTitle), m_runningTitle(runningTitle)
+{
+    QVBoxLayout* column = paddedColumn(this, 8);
+    m_button = new ui::SecondaryActionButton(buttonTitle);
+    m_status = new ThemedLabel(QString(), theme::font12(), &theme::Scheme::textTertiary);
+    m_status->hide();
+    column->addWidget(m_button, 0, Qt::AlignLeft);
+    column->addWidget(m_status);
+    connect(m_button, &ui::ActionButton::triggered, this, &BulkActionSection::triggered);
+}
+
+void BulkActionSection::setRunning(bool running)
+{
+    m_button->setTitle(running ? m_runningTitle : m_buttonTitle);
+    m_button->setActionEnabled(!running);
+}
+
+void BulkActionSection::setStatus(const QString& status)
+{
+    m_status->setText(status);
+    m_status->setVisible(!status.isEmpty());
+    m_status->setColorToken(isErrorStatus(status) ? &theme::Scheme::error : &theme::Scheme::textTertiary);
+}
+
+DataPane::DataPane(DataPaneLinks links, QWidget* parent) : SettingsPage(parent), m_links(std::move(links))
+{
+    if (m_links.runMaintenance) {
+        struct RunBlock {
+            MaintenanceRun run;
+            QString title, footer, button, running, status;
+        };
+        const RunBlock blocks[] = {
+            {MaintenanceRun::MixTypes, QStringLiteral("Mix Types"),
+             QStringLiteral("Re-scans every track title and applies the detected mix type (Original, "
+                            "Remix, Edit, etc.). Existing mix types are overwritten when a pattern "
+                            "matches, or cleared when none does."),
+             QStringLiteral("Apply Mix Types to Existing Tracks"), QStringLiteral("Applying…"),
+             QStringLiteral("Applying…")},
+            {MaintenanceRun::LabelGenres, QStringLiteral("Label Genres"),
+             QStringLiteral("Adds each track's genre to its label. QUELTO does this automatically on "
+                            "import – use this only if older labels are missing genres."),
+             QStringLiteral("Sync Label Genres from Tracks"), QStringLiteral("Syncing…"),
+             QStringLiteral("Syncing…")},
+            {MaintenanceRun::LabelTempos, QStringLiteral("Label Tempo Ranges"),
+             QStringLiteral("Updates each label's BPM range from its tracks. QUELTO does this "
+                            "automatically on import – use this only if older labels are missing BPM "
+                            "ranges."),
+             QStringLiteral("Sync Label Tempo Ranges from Tracks"), QStringLiteral("Syncing…"),
+             QStringLiteral("Syncing…")},
+        };
+        for (const RunBlock& block : blocks) {
+            auto* section = new BulkActionSection(block.title, block.footer, block.button, block.running);
+            m_runs[static_cast<int>(block.run)] = section;
+            connect(section, &BulkActionSection::triggered, this,
+                    [this, run = block.run, status = block.status] { startRun(run, status); });
+            addSection(section);
+        }
+    }
+
+    if (m_links.exportCsv) {
+        auto* exports = new SettingsSection(
+            QStringLiteral("Export to CSV"),
+            QStringLiteral("Exports your data as comma-separated values. Each file includes every "
+                           "field, including audio analysis metrics."));
+        QVBoxLayout* column = paddedColumn(exports, 10);
+        const std::pair<DataExport, QString> buttons[] = {
+            {DataExport::Tracks, QStringLiteral("Export Tracks…")},
+            {DataExport::Labels, QStringLiteral("Export Labels…")},
+            {DataExport::Submissions, QStringLiteral("Export Submissions…")},
+            {DataExport::Playlists, QStringLiteral("Export Playlists…")},
+        };
+        for (const auto& [kind, title] : buttons) {
+            auto* button = new ui::SecondaryActionButton(title);
+            column->addWidget(button, 0, Qt::AlignLeft);
+            m_exports[static_cast<int>(kind)] = button;
+            connect(button, &ui::ActionButton::triggered, this,
+                    [this, kind = kind] { m_links.exportCsv(kind, window()); });
+        }
+        addSection(exports);
+    }
+
+    m_columns = new BulkActionSection(
+        QStringLiteral("Column Layouts"),
+        QStringLiteral("Restores the default columns, order, and widths for the Library, My Tracks, "
+                       "and Labels tables. Doesn't affect your tracks or any other settings."),
+        QStringLiteral("Reset Column Layouts"), QStringLiteral("Reset Column Layouts"));
+    connect(m_columns, &BulkActionSection::triggered, this, &DataPane::confirmResetColumns);
+    m_columns->setVisible(static_cast<bool>(m_links.resetColumnLayouts));
+    addSection(m_columns);
+
+    auto* missing = new SettingsSection(
+        QStringLiteral("Missing Files"),
+        QStringLiteral("Moves tracks that QUELTO can no longer find on disk to Recently Deleted. "
+                       "Your audio files are never deleted."));
+    m_removeMissing = new ui::DestructiveActionButton(QString());
+    paddedColumn(missing, 0)->addWidget(m_removeMissing);
+    connect(m_removeMissing, &ui::ActionButton::triggered, this, &DataPane::confirmRemoveMissing);
+    addSection(missing);
+
+    auto* trash = new SettingsSection(
+        QStringLiteral("Recently Deleted"),
+        QStringLiteral("Tracks you remove stay hidden until you restore them in the Library playlist "
+                       "menu, or empty trash here. Files on disk are not deleted. Re-importing the "
+                       "same audio brings a hidden track back."));
+    QVBoxLayout* trashColumn = paddedColumn(trash, 8);
+    m_emptyTrash = new ui::DestructiveActionButton(QString());
+    m_trashStatus = new ThemedLabel(QString(), theme::font12(), &theme::Scheme::textSecondary);
+    m_trashStatus->hide();
+    trashColumn->addWidget(m_emptyTrash);
+    trashColumn->addWidget(m_trashStatus);
+    connect(m_emptyTrash, &ui::ActionButton::triggered, this, &DataPane::confirmEmptyTrash);
+    addSection(trash);
+
+    auto* reset = new SettingsSection(
+        QStringLiteral("Reset Library"),
+        QStringLiteral("Resets QUELTO's library only – tracks, labels, playlists, submissions, tags, "
+                       "and watched folders. Short-file skipping goes back to 60 seconds. If analysis "
+                       "was paused, it starts again. Your audio files on disk are not touched, moved, "
+                       "or deleted."));
+    m_reset = new ui::DestructiveActionButton(QStringLiteral("Reset Library…"));
+    paddedColumn(reset, 0)->addWidget(m_reset);
+    connect(m_reset, &ui::ActionButton::triggered, this, &DataPane::confirmReset);
+    reset->setVisible(static_cast<bool>(m_links.resetLibrary));
+    addSection(reset);
+
+    if (m_links.observeTracks) {
+        m_links.observeTracks(this, [this] { refreshCounts(); });
+    }
+    refreshCounts();
+}
+
+void DataPane::startRun(MaintenanceRun run, const QString& runningStatus)
+{
+    BulkActionSection* section = m_runs[static_cast<int>(run)];
+    if (!section->button()->isActionEnabled()) {
+        return;
+    }
+    section->setRunning(true);
+    section->setStatus(runningStatus);
+    m_links.runMaintenance(run, section, [section](const QString& status) {
+        section->setStatus(status);
+        section->setRunning(false);
+    });
+}
+
+void DataPane::refreshCounts()
+{
+    const qint64 missing = countOf(m_links.missingFileCount);
+    m_removeMissing->setTitle(removeMissingButtonTitle(missing));
+    m_removeMissing->setActionEnabled(missing > 0 && m_links.trashUnreachable);
+    const qint64 trashed = countOf(m_links.trashCount);
+    m_emptyTrash->setTitle(emptyTrashButtonTitle(trashed));
+    m_emptyTrash->setActionEnabled(trashed > 0 && m_links.emptyTrash);
+}
+
+void DataPane::confirmRemoveMissing()
+{
+    const qint64 count = countOf(m_links.missingFileCount);
+    if (m_confirm || count <= 0) {
+        return;
+    }
+    const ConfirmationTexts texts = removeMissingConfirmation(count);
+    m_confirm = ui::openConfirmation(window(),
+                                     {texts.title, texts.message, QStringLiteral("Remove"),
+                                      QStringLiteral("Cancel")},
+                                     [trash = m_links.trashUnreachable] { trash(); });
+}
+
+void DataPane::confirmEmptyTrash()
+{
+    const qint64 count = countOf(m_links.trashCount);
+    if (m_confirm || count <= 0) {
+        return;
+    }
+    const ConfirmationTexts texts = emptyTrashConfirmation(count);
+    m_confirm = ui::openConfirmation(
+        window(), {texts.title, texts.message, QStringLiteral("Empty Trash"), QStringLiteral("Cancel")},
+        [this] {
+            QPointer<DataPane> pane(this);
+            m_links.emptyTrash([pane](bool emptied) {
+                // A failed purge is logged by the library; the line claims only what happened.
+                if (pane && emptied) {
+                    pane->m_trashStatus->setText(QStringLiteral("Trash emptied."));
+                    pane->m_trashStatus->show();
+                }
+            });
+        });
+}
+
+void DataPane::confirmResetColumns()
+{
+    if (m_confirm) {
+        return;
+    }
+    m_confirm = ui::openConfirmation(
+        window(),
+        {QStringLiteral("Reset Column Layouts?"),
+         QStringLiteral("Restores the default columns, order, and widths for Library, My Tracks, and "
+                        "Labels. Your tracks and other settings stay untouched."),
+         QStringLiteral("Reset"), QStringLiteral("Cancel")},
+        [this] {
+            m_links.resetColumnLayouts();
+            m_columns->setStatus(QStringLiteral("Column layouts reset to defaults."));
+            Logger::app().info(QStringLiteral("Column layouts reset to defaults."));
+        });
+}
+
+void DataPane::confirmReset()
+{
+    if (m_confirm || m_prompt) {
+        return;
+    }
+    m_confirm = ui::openConfirmation(
+        window(),
+        {QStringLiteral("Reset QUELTO Library?"),
+         QStringLiteral("This only resets QUELTO's library – every track, label, playlist, submission, "
+                        "tag, and custom reference curve in the app. Your audio files on disk are not "
+                        "touched, moved, or deleted. This action cannot be undone."),
+         QStringLiteral("Continue"), QStringLiteral("Cancel")},
+        [this] { openResetPrompt(); });
+}
+
+void DataPane::openResetPrompt()
+{
+    // A new dialog each time: the field starts empty whatever was typed before.
+    auto* dialog = new QDialog(window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Type RESET to confirm"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* title = new QLabel(QStringLiteral("Type RESET to confirm"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->setTextFormat(Qt::PlainText);
+    auto* message = new QLabel(QStringLiteral("This is your last chance to cancel."));
+    message->setTextFormat(Qt::PlainText);
+    auto* field = new QLineEdit;
+    field->setObjectName(QStringLiteral("resetTypeInput"));
+    field->setPlaceholderText(QStringLiteral("Type RESET"));
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* confirm = buttons->addButton(QStringLiteral("Reset"), QDialogButtonBox::DestructiveRole);
+    cancel->setDefault(true);
+    cancel->setAutoDefault(true);
+    confirm->setAutoDefault(false);
+    layout->addWidget(title);
+    layout->addWidget(message);
+    layout->addWidget(field);
+    layout->addWidget(buttons);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, dialog, [this, dialog, field] {
+        const bool matches = resetWordMatches(field->text());
+        dialog->accept();
+        if (matches) {
+            m_links.resetLibrary();
+        }
+    });
+    m_prompt = dialog;
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+}
+
+}  // namespace quelto::settings::views

@@ -1,0 +1,205 @@
+#include "settings/views/data_pane.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "settings/views/settings_test_support.h"
+#include "ui/action_button.h"
+
+namespace quelto::settings::views {
+namespace {
+
+class DataPaneTest : public test::SettingsPaneTest {
+protected:
+    qint64 missing = 0;
+    qint64 trashed = 0;
+    int trashUnreachableCalls = 0;
+    int resetColumnCalls = 0;
+    int resetCalls = 0;
+    std::vector<DataExport> exports;
+    std::function<void(bool)> pendingPurge;
+    std::function<void()> republish;
+    std::vector<std::pair<MaintenanceRun, std::function<void(QString)>>> runs;
+
+    DataPaneLinks links()
+    {
+        DataPaneLinks l;
+        l.missingFileCount = [this] { return missing; };
+        l.trashCount = [this] { return trashed; };
+        l.observeTracks = [this](QObject*, std::function<void()> onChange) { republish = std::move(onChange); };
+        l.exportCsv = [this](DataExport kind, QWidget*) { exports.push_back(kind); };
+        l.trashUnreachable = [this] { ++trashUnreachableCalls; };
+        l.emptyTrash = [this](std::function<void(bool)> done) { pendingPurge = std::move(done); };
+        l.resetColumnLayouts = [this] { ++resetColumnCalls; };
+        l.resetLibrary = [this] { ++resetCalls; };
+        l.runMaintenance = [this](MaintenanceRun run, QObject*, std::function<void(QString)> done) {
+            runs.emplace_back(run, std::move(done));
+        };
+        return l;
+    }
+
+    static void pressPromptButton(QDialog* dialog, const QString& title)
+    {
+        ASSERT_NE(dialog, nullptr);
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == title) {
+                button->click();
+                return;
+            }
+        }
+        FAIL() << "no button " << title.toStdString();
+    }
+};
+
+TEST_F(DataPaneTest, ExportButtonsStartTheirExport)
+{
+    DataPane pane(links());
+    for (DataExport kind : {DataExport::Tracks, DataExport::Labels, DataExport::Submissions, DataExport::Playlists}) {
+        pane.exportButton(kind)->click();
+    }
+    const std::vector<DataExport> expected = {DataExport::Tracks, DataExport::Labels,
+                                              DataExport::Submissions, DataExport::Playlists};
+    EXPECT_EQ(exports, expected);
+    EXPECT_EQ(pane.exportButton(DataExport::Tracks)->title(), QStringLiteral("Export Tracks…"));
+}
+
+TEST_F(DataPaneTest, MissingFilesButtonFollowsTheCountAndAsksFirst)
+{
+    DataPane pane(links());
+    EXPECT_EQ(pane.removeMissingButton()->title(), QStringLiteral("Remove Missing Files"));
+    EXPECT_FALSE(pane.removeMissingButton()->isActionEnabled());
+
+    missing = 1;
+    republish();
+    EXPECT_EQ(pane.removeMissingButton()->title(), QStringLiteral("Remove Missing Files (1)…"));
+    ASSERT_TRUE(pane.removeMissingButton()->isActionEnabled());
+
+    pane.removeMissingButton()->click();
+    ASSERT_NE(pane.pendingConfirmation(), nullptr);
+    EXPECT_EQ(pane.pendingConfirmation()->text(), QStringLiteral("Remove this missing file?"));
+    test::pressBoxButton(pane.pendingConfirmation(), QStringLiteral("Cancel"));
+    EXPECT_EQ(trashUnreachableCalls, 0);
+
+    QApplication::processEvents();
+    pane.removeMissingButton()->click();
+    test::pressBoxButton(pane.pendingConfirmation(), QStringLiteral("Remove"));
+    EXPECT_EQ(trashUnreachableCalls, 1);
+}
+
+TEST_F(DataPaneTest, EmptyTrashSaysEmptiedOnlyAfterACommittedPurge)
+{
+    trashed = 2;
+    DataPane pane(links());
+    EXPECT_EQ(pane.emptyTrashButton()->title(), QStringLiteral("Empty Trash (2)…"));
+    pane.emptyTrashButton()->click();
+    EXPECT_EQ(pane.pendingConfirmation()->text(), QStringLiteral("Permanently delete 2 hidden tracks?"));
+    test::pressBoxButton(pane.pendingConfirmation(), QStringLiteral("Empty Trash"));
+    ASSERT_TRUE(pendingPurge);
+
+    pendingPurge(false);
+    EXPECT_FALSE(pane.emptyTrashStatus()->isVisibleTo(&pane));
+
+    QApplication::processEvents();
+    pane.emptyTrashButton()->click();
+    test::pressBoxButton(pane.pendingConfirmation(), QStringLiteral("Empty Trash"));
+    pendingPurge(true);
+    trashed = 0;
+    republish();
+    EXPECT_TRUE(pane.emptyTrashStatus()->isVisibleTo(&pane));
+    EXPECT_EQ(pane.emptyTrashStatus()->text(), QStringLiteral("Trash emptied."));
+    EXPECT_EQ(pane.emptyTrashButton()->title(), QStringLiteral("Empty Trash"));
+    EXPECT_FALSE(pane.emptyTrashButton()->isActionEnabled());
+}
+
+TEST_F(DataPaneTest, ColumnResetAsksThenReportsInTheTertiaryColour)
+{
+    DataPane pane(links());
+    pane.columnsSection()->button()->click();
+    EXPECT_EQ(pane.pendingConfirmation()->text(), QStringLiteral("Reset Column Layouts?"));
+    test::pressBoxButton(pane.pendingConfirmation(), QStringLiteral("Reset"));
+    EXPECT_EQ(resetColumnCalls, 1);
+    EXPECT_EQ(pane.columnsSection()->statusLabel()->text(), QStringLiteral("Column layouts reset to defaults."));
+    EXPECT_EQ(pane.columnsSection()->statusLabel()->colorToken(), &ui::theme::Scheme::textTertiary);
+}
+
+TEST_F(DataPaneTest, BlockStatusBeginningWithErrorIsInTheErrorColour)
+{
+    BulkActionSection block(QStringLiteral("Waveforms"), QStringLiteral("f"), QStringLiteral("Go"),
+                            QStringLiteral("Computing…"));
+    block.setStatus(QStringLiteral("Error – see the log for details."));
+    EXPECT_EQ(block.statusLabel()->colorToken(), &ui::theme::Scheme::error);
+    block.setStatus(QStringLiteral("Done – label genres synced."));
+    EXPECT_EQ(block.statusLabel()->colorToken(), &ui::theme::Scheme::textTertiary);
+    block.setRunning(true);
+    EXPECT_EQ(block.button()->title(), QStringLiteral("Computing…"));
+    EXPECT_FALSE(block.button()->isActionEnabled());
+}
+
+TEST_F(DataPaneTest, ARunningRepairBlocksOnlyItsOwnButton)
+{
+    DataPane pane(links());
+    BulkActionSection* mix = pane.runSection(MaintenanceRun::MixTypes);
+    BulkActionSection* genres = pane.runSection(MaintenanceRun::LabelGenres);
+    mix->button()->click();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(mix->button()->title(), QStringLiteral("Applying…"));
+    EXPECT_FALSE(mix->button()->isActionEnabled());
+    EXPECT_EQ(mix->statusLabel()->text(), QStringLiteral("Applying…"));
+    mix->button()->click();
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(genres->button()->isActionEnabled());
+    genres->button()->click();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].first, MaintenanceRun::LabelGenres);
+
+    runs[0].second(QStringLiteral("Error – see the log for details."));
+    EXPECT_EQ(mix->button()->title(), QStringLiteral("Apply Mix Types to Existing Tracks"));
+    EXPECT_TRUE(mix->button()->isActionEnabled());
+    EXPECT_EQ(mix->statusLabel()->colorToken(), &ui::theme::Scheme::error);
+}
+
+TEST_F(DataPaneTest, ResetNeedsTheExactWordAndStartsEmpty)
+{
+    DataPane pane(links());
+    const auto openPrompt = [&pane] {
+        pane.resetButton()->click();
+        ASSERT_NE(pane.pendingConfirmation(), nullptr);
+        EXPECT_EQ(pane.pendingConfirmation()->text(), QStringLiteral("Reset QUELTO Library?"));
+        test::pressBoxButton(pane.pendingConfirmation(), QStringLiteral("Continue"));
+        QApplication::processEvents();
+        ASSERT_NE(pane.resetPrompt(), nullptr);
+    };
+
+    for (const char* typed : {"reset", "RESET ", " RESET", ""}) {
+        openPrompt();
+        auto* field = pane.resetPrompt()->findChild<QLineEdit*>(QStringLiteral("resetTypeInput"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_EQ(field->placeholderText(), QStringLiteral("Type RESET"));
+        field->setText(QString::fromUtf8(typed));
+        pressPromptButton(pane.resetPrompt(), QStringLiteral("Reset"));
+        QApplication::processEvents();
+        EXPECT_EQ(resetCalls, 0) << typed;
+    }
+
+    openPrompt();
+    pane.resetPrompt()->findChild<QLineEdit*>(QStringLiteral("resetTypeInput"))->setText(QStringLiteral("RESET"));
+    pressPromptButton(pane.resetPrompt(), QStringLiteral("Cancel"));
+    QApplication::processEvents();
+    EXPECT_EQ(resetCalls, 0);
+
+    openPrompt();
+    auto* field = pane.resetPrompt()->findChild<QLineEdit*>(QStringLiteral("resetTypeInput"));
+    EXPECT_TRUE(field->text().isEmpty());
+    auto* cancel = pane.resetPrompt()->findChild<QDialogButtonBox*>()->buttons().value(0);
+    EXPECT_TRUE(qobject_cast<QPushButton*>(cancel)->isDefault());
+    field->setText(QStringLiteral("RESET"));
+    pressPromptButton(pane.resetPrompt(), QStringLiteral("Reset"));
+    QApplication::processEvents();
+    EXPECT_EQ(resetCalls, 1);
+}
+
+}  // namespace
+}  // namespace quelto::settings::views
