@@ -1,6 +1,7 @@
 #include "mytracks/my_tracks_state.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace quelto::mytracks {
 
@@ -73,6 +74,19 @@ void applySortChange(MyTracksState& state, const library::TrackSortOrder& order)
     state.sortByPosition = false;
 }
 
+library::TrackSortOrder orderAfterHeaderClick(const library::TrackSortOrder& current,
+                                              const QString& columnId,
+                                              library::SortDirection direction)
+{
+    library::TrackSortOrder order{library::trackSortComparator(columnId, direction)};
+    for (const library::TrackComparator& earlier : current) {
+        if (earlier.key != order.front().key) {
+            order.push_back(earlier);
+        }
+    }
+    return order;
+}
+
 void applySettledSearch(MyTracksState& state, const QString& query)
 {
     if (state.debouncedSearchQuery == query) {
@@ -114,6 +128,54 @@ std::optional<QSet<QString>> prunedSelection(const QSet<QString>& selection,
         return std::nullopt;
     }
     return kept;
+}
+
+QString bpmBucketLabel(const library::BpmBucket& bucket)
+{
+    const qint64 high = bucket.low > std::numeric_limits<qint64>::max() - 4
+                            ? std::numeric_limits<qint64>::max()
+                            : bucket.low + 4;
+    return QStringLiteral("%1\u2013%2").arg(bucket.low).arg(high);
+}
+
+QString minimumRatingLabel(qint64 stars)
+{
+    const QString row(static_cast<qsizetype>(std::clamp<qint64>(stars, 0, 5)), QChar(0x2605));
+    return stars == 5 ? row : row + QLatin1Char('+');
+}
+
+std::vector<FilterChip> activeFilterChips(
+    const MyTracksState& state,
+    const std::function<std::optional<QString>(const QString& id)>& playlistName)
+{
+    const MyTracksFacets& f = state.facets;
+    std::vector<FilterChip> chips;
+    const auto add = [&chips](const char* symbol, const QString& label, auto member) {
+        chips.push_back({QString::fromLatin1(symbol), label,
+                         [member](MyTracksState& s) { (s.facets.*member).reset(); }});
+    };
+    using F = MyTracksFacets;
+    if (f.label) add("tag.fill", *f.label, &F::label);
+    if (f.genre) add("square.stack", *f.genre, &F::genre);
+    if (f.key) add("music.note", *f.key, &F::key);
+    if (f.camelot) add("music.note", *f.camelot, &F::camelot);
+    if (f.year) add("calendar", QString::number(*f.year), &F::year);
+    if (f.bpmBucket) add("metronome", bpmBucketLabel(*f.bpmBucket), &F::bpmBucket);
+    if (f.lufsBucket) add("waveform.path", library::rawValue(*f.lufsBucket), &F::lufsBucket);
+    if (f.durationBucket) add("clock", library::rawValue(*f.durationBucket), &F::durationBucket);
+    if (f.minRating) add("star.fill", minimumRatingLabel(*f.minRating), &F::minRating);
+    if (f.played) add("ear", library::rawValue(*f.played), &F::played);
+    if (f.fileType) add("waveform", *f.fileType, &F::fileType);
+    if (f.mixType) add("sparkles", *f.mixType, &F::mixType);
+    if (f.artist) add("person", *f.artist, &F::artist);
+    if (state.selectedPlaylist.isUserPlaylist() && playlistName) {
+        if (const std::optional<QString> name = playlistName(state.selectedPlaylist.playlistId())) {
+            chips.push_back({QStringLiteral("music.note.list"), *name, [](MyTracksState& s) {
+                                 applyScopeChange(s, library::PlaylistSelection::allTracks());
+                             }});
+        }
+    }
+    return chips;
 }
 
 QString exportFileTag(const MyTracksState& state)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include <QSet>
 #include <QString>
@@ -68,6 +70,11 @@ void applyScopeChange(MyTracksState& state, const library::PlaylistSelection& sc
 // A header click: the column's comparator goes first (reversed when it already led) and the
 // position order ends.
 void applySortChange(MyTracksState& state, const library::TrackSortOrder& order);
+// The order after a click on a column header: that column first in the direction asked for,
+// the earlier columns after it as tie-breakers.
+library::TrackSortOrder orderAfterHeaderClick(const library::TrackSortOrder& current,
+                                              const QString& columnId,
+                                              library::SortDirection direction);
 // The settled search text changed.
 void applySettledSearch(MyTracksState& state, const QString& query);
 // The facets changed.
@@ -79,6 +86,22 @@ bool handlePlaylistsChange(MyTracksState& state, const QSet<QString>& playlistId
 // The selection reduced to ids still in the library; none when nothing was dropped.
 std::optional<QSet<QString>> prunedSelection(const QSet<QString>& selection,
                                              const QSet<QString>& liveIds);
+
+// One chip of the active-filter row: its symbol, its label and what removing it does.
+struct FilterChip {
+    QString symbol;
+    QString label;
+    std::function<void(MyTracksState&)> remove;
+};
+// The chips of the set facets and of a chosen playlist that still exists, in display order.
+// `playlistName` gives a playlist's name by id, none when it is gone.
+std::vector<FilterChip> activeFilterChips(
+    const MyTracksState& state,
+    const std::function<std::optional<QString>(const QString& id)>& playlistName);
+// "120–124"; the upper bound saturates instead of overflowing.
+QString bpmBucketLabel(const library::BpmBucket& bucket);
+// "★★★+" for 3, "★★★★★" for 5.
+QString minimumRatingLabel(qint64 stars);
 
 // The export's file tag: "my-tracks-filtered" while anything narrows the list, else "my-tracks".
 QString exportFileTag(const MyTracksState& state);

@@ -226,3 +226,57 @@ TEST(MyTracksPipeline, LargeListExportsEveryDisplayedId)
 
 }  // namespace
 }  // namespace quelto::mytracks
+
+namespace quelto::mytracks {
+namespace {
+
+TEST(MyTracksState, ChipsInOrderWithTheirLabels)
+{
+    MyTracksState state;
+    state.facets.minRating = 3;
+    state.facets.bpmBucket = library::BpmBucket{120};
+    state.facets.label = QStringLiteral("Lab");
+    state.facets.played = library::PlayedFilter::NeverPlayed;
+    applyScopeChange(state, library::PlaylistSelection::userPlaylist(QStringLiteral("p")));
+    const auto name = [](const QString& id) -> std::optional<QString> {
+        return id == QStringLiteral("p") ? std::optional<QString>(QStringLiteral("Demos")) : std::nullopt;
+    };
+    std::vector<FilterChip> chips = activeFilterChips(state, name);
+    QStringList labels;
+    for (const FilterChip& chip : chips) {
+        labels << chip.label;
+    }
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Lab"), QString::fromUtf16(u"120\u2013124"),
+                                   QString::fromUtf16(u"\u2605\u2605\u2605+"),
+                                   QStringLiteral("Never played"), QStringLiteral("Demos")}));
+    // Removing a chip clears exactly its own field.
+    chips[1].remove(state);
+    EXPECT_FALSE(state.facets.bpmBucket);
+    EXPECT_TRUE(state.facets.label);
+    chips.back().remove(state);
+    EXPECT_TRUE(state.selectedPlaylist.isAllTracks());
+    // A playlist that is gone has no chip; search alone has none either.
+    MyTracksState searching;
+    searching.searchQuery = QStringLiteral("x");
+    EXPECT_TRUE(activeFilterChips(searching, name).empty());
+    EXPECT_EQ(minimumRatingLabel(5), QString::fromUtf16(u"\u2605\u2605\u2605\u2605\u2605"));
+    EXPECT_EQ(bpmBucketLabel({std::numeric_limits<qint64>::max()}),
+              QString::fromUtf16(u"%1\u2013%1").arg(std::numeric_limits<qint64>::max()));
+}
+
+TEST(MyTracksState, HeaderClickPutsColumnFirstAndEndsPositionOrder)
+{
+    MyTracksState state;
+    applyScopeChange(state, library::PlaylistSelection::userPlaylist(QStringLiteral("p")));
+    ASSERT_TRUE(state.sortByPosition);
+    applySortChange(state, orderAfterHeaderClick(state.sortOrder, QStringLiteral("bpm"),
+                                                 library::SortDirection::Reverse));
+    EXPECT_FALSE(state.sortByPosition);
+    ASSERT_EQ(state.sortOrder.size(), 2U);
+    EXPECT_EQ(state.sortOrder[0].key, library::TrackSortKey::Bpm);
+    EXPECT_EQ(state.sortOrder[0].direction, library::SortDirection::Reverse);
+    EXPECT_EQ(state.sortOrder[1].key, library::TrackSortKey::Title);
+}
+
+}  // namespace
+}  // namespace quelto::mytracks
