@@ -29,6 +29,7 @@
 #include "app/views/auxiliary_window.h"
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
+#include "app/views/my_tracks_tab.h"
 #include "app/views/placeholder_view.h"
 #include "app/views/settings_screen.h"
 #include "app/views/player_bar_factory.h"
@@ -153,6 +154,9 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
                                        QWidget* parent) -> QWidget* {
             if (tab == AppTab::Submissions) {
                 return makeSubmissionsTab(context, parent);
+            }
+            if (tab == AppTab::MyTracks) {
+                return makeMyTracksTab(context, state, revealFile, parent);
             }
             if (tab != AppTab::Library) {
                 return nullptr;

@@ -287,7 +287,7 @@ void MyTracksView::clearAllFilters()
         const QSignalBlocker quiet(m_search);
         m_search->clear();
     }
-    clearAllFilters(m_state);
+    mytracks::clearAllFilters(m_state);
     rebuildScopePicker();
     if (filterStateSignature(m_state.facets) != before) {
         saveFacets(m_preferences, m_state.facets);

@@ -1,0 +1,107 @@
+#include "app/views/my_tracks_tab.h"
+
+#include <QPointer>
+
+#include "app/app_context.h"
+#include "app/app_links.h"
+#include "app/app_notifications.h"
+#include "app/library_shell_models.h"
+#include "app/main_window_state.h"
+#include "labels/reference_curve_store.h"
+#include "labels/scoring_strictness.h"
+#include "library/library_view_model.h"
+#include "mytracks/views/my_tracks_view.h"
+#include "platform/preferences.h"
+#include "playback/playback_service.h"
+#include "stats/views/csv_export.h"
+#include "storage/database_manager.h"
+#include "values/link_address.h"
+
+namespace quelto::app {
+
+QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
+                         std::function<void(const QString& path)> revealFile, QWidget* parent)
+{
+    library::LibraryViewModel* library = context.library().library();
+    if (!library) {
+        return nullptr;
+    }
+    Preferences* settings = &context.preferences();
+    mytracks::MyTracksView::Links links;
+    links.library = library;
+    links.preferences = settings;
+    links.exportTracks = [&context](const QStringList& ids, const QString& fileTag,
+                                    QWidget* window) {
+        stats::csvExportTracks(context.database().pool(), ids, fileTag, window);
+    };
+    inspector::TrackInspectorView::Links inspectorLinks;
+    inspectorLinks.model.library = library;
+    inspectorLinks.model.pool = context.database().pool();
+    inspectorLinks.model.labels = &context.labels();
+    inspectorLinks.links.normalize = [](const std::optional<QString>& link) {
+        return normalizedLinkURL(link);
+    };
+    inspectorLinks.links.open = [](const QUrl& url) { openLink(url); };
+    inspectorLinks.model.revealFile = std::move(revealFile);
+    inspectorLinks.model.spectrumCache = &context.spectrumCache();
+    inspectorLinks.model.storedCurve = [settings] {
+        return settings->stringValue(QString::fromLatin1(labels::kFrequencyReferenceCurveKey))
+            .value_or(QStringLiteral("electronic"));
+    };
+    inspectorLinks.model.labelMatchesShown = [settings] {
+        return int(settings->intValue(QStringLiteral("labelMatchesShown")).value_or(5));
+    };
+    inspectorLinks.model.strictnessText = [settings] {
+        return settings->stringValue(labels::kFitScoringStrictnessKey.toString())
+            .value_or(QStringLiteral("balanced"));
+    };
+    inspectorLinks.model.strictness = [settings] { return labels::currentStrictness(*settings); };
+    links.inspector = std::move(inspectorLinks);
+
+    auto* view = new mytracks::MyTracksView(std::move(links), parent);
+
+    // The window owns the selection; the tab edits it and follows it.
+    view->setSelection(state.myTracksSelection());
+    QObject::connect(view, &mytracks::MyTracksView::selectionEdited, &state,
+                     &MainWindowState::setMyTracksSelection);
+    QObject::connect(&state, &MainWindowState::selectionsChanged, view,
+                     [view, &state] { view->setSelection(state.myTracksSelection()); });
+    QObject::connect(&state, &MainWindowState::playingRevealChanged, view,
+                     [view](const PlayingReveal& reveal) {
+                         if (reveal.tab == AppTab::MyTracks) {
+                             view->revealTrack(reveal.trackId);
+                         }
+                     });
+    context.bus().observe(note::kClearOnscreenFilters, view,
+                          [view](const UserInfo&) { view->clearAllFilters(); });
+
+    if (inspector::TrackInspectorView* panel = view->inspector()) {
+        inspector::TrackInspectorModel* model = &panel->model();
+        QObject::connect(settings, &Preferences::changed, model, [model](const QString& key) {
+            if (key == QLatin1String(labels::kFrequencyReferenceCurveKey)) {
+                model->followStoredCurve();
+            } else if (key == QLatin1String("labelMatchesShown") ||
+                       key == labels::kFitScoringStrictnessKey) {
+                model->followRankingKey();
+            }
+        });
+        context.bus().observe(note::kCustomCurveChanged, model,
+                              [model](const UserInfo&) { model->reloadCustomCurves(); });
+    }
+
+    // The table marks the player's track and shows whether it plays.
+    playback::PlaybackControls& playback = context.playback();
+    const auto followPlayer = [view, &playback] {
+        view->setCurrentTrack(playback.hasCurrentTrack()
+                                  ? std::optional<QString>(playback.currentTrackId())
+                                  : std::nullopt,
+                              playback.isPlaying());
+    };
+    QObject::connect(&playback, &playback::PlaybackControls::currentTrackIdChanged, view,
+                     followPlayer);
+    QObject::connect(&playback, &playback::PlaybackControls::playingChanged, view, followPlayer);
+    followPlayer();
+    return view;
+}
+
+}  // namespace quelto::app
