@@ -28,6 +28,7 @@ QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
     }
     Preferences* settings = &context.preferences();
     mytracks::MyTracksView::Links links;
+    links.tracks = &library->tracks();
     links.library = library;
     links.preferences = settings;
     links.exportTracks = [&context](const QStringList& ids, const QString& fileTag,

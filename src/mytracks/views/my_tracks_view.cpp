@@ -44,10 +44,11 @@ QFrame* line(QWidget* parent)
 MyTracksView::MyTracksView(Links links, QWidget* parent)
     : QWidget(parent),
       m_links(std::move(links)),
-      m_library(*m_links.library),
+      m_tracks(*m_links.tracks),
+      m_library(m_links.library),
       m_preferences(*m_links.preferences)
 {
-    const library::TrackList& tracks = m_library.tracks();
+    const library::TrackList& tracks = m_tracks;
     m_pipeline = std::make_unique<MyTracksPipeline>(tracks.tracks());
     m_model = std::make_unique<library::LibraryTableModel>(tracks);
     m_model->setDisplayedIds({});
@@ -93,8 +94,10 @@ MyTracksView::MyTracksView(Links links, QWidget* parent)
     connect(&tracks, &QAbstractItemModel::rowsInserted, this, [this] { followTracks(true); });
     connect(&tracks, &QAbstractItemModel::rowsRemoved, this, [this] { followTracks(true); });
     connect(&tracks, &QAbstractItemModel::dataChanged, this, [this] { followTracks(false); });
-    connect(&m_library, &library::LibraryViewModel::playlistsChanged, this,
-            &MyTracksView::followPlaylists);
+    if (m_library) {
+        connect(m_library, &library::LibraryViewModel::playlistsChanged, this,
+                &MyTracksView::followPlaylists);
+    }
     connect(m_model.get(), &library::LibraryTableModel::displayedChanged, this, [this] {
         if (m_model->rowLimit() != m_state.tableRowLimit) {
             m_state.tableRowLimit = m_model->rowLimit();
@@ -319,7 +322,7 @@ void MyTracksView::followInspector()
         return;
     }
     const storage::Track* track =
-        m_selection.size() == 1 ? m_library.tracks().find(*m_selection.cbegin()) : nullptr;
+        m_selection.size() == 1 ? m_tracks.find(*m_selection.cbegin()) : nullptr;
     if (!track) {
         m_inspectorSlot->setVisible(false);  // the inspector's hide writes pending edits
         return;
@@ -373,7 +376,7 @@ void MyTracksView::followTracks(bool structural)
     m_pipeline->tracksChanged();
     if (structural) {
         QSet<QString> live;
-        const std::vector<storage::Track>& all = m_library.tracks().tracks();
+        const std::vector<storage::Track>& all = m_tracks.tracks();
         live.reserve(static_cast<qsizetype>(all.size()));
         for (const storage::Track& track : all) {
             live.insert(track.id.value);
@@ -388,7 +391,7 @@ void MyTracksView::followTracks(bool structural)
 void MyTracksView::followPlaylists()
 {
     QSet<QString> ids;
-    for (const storage::Playlist& playlist : m_library.allPlaylists()) {
+    for (const storage::Playlist& playlist : playlists()) {
         ids.insert(playlist.id.value);
     }
     handlePlaylistsChange(m_state, ids);
@@ -417,7 +420,8 @@ void MyTracksView::flush()
 void MyTracksView::recompute()
 {
     m_recomputeQueued = false;
-    m_displayed = m_pipeline->displayedIds(m_state, m_library.playlistTrackMap());
+    m_displayed = m_pipeline->displayedIds(
+        m_state, m_library ? m_library->playlistTrackMap() : QHash<QString, QStringList>{});
     m_model->setDisplayedIds(m_displayed);
     m_model->setRowLimit(m_state.tableRowLimit);
     std::optional<QString> column;
@@ -475,7 +479,7 @@ void MyTracksView::rebuildChips()
         return;
     }
     const auto playlistName = [this](const QString& id) -> std::optional<QString> {
-        for (const storage::Playlist& playlist : m_library.allPlaylists()) {
+        for (const storage::Playlist& playlist : playlists()) {
             if (playlist.id.value == id) {
                 return playlist.name;
             }
@@ -517,7 +521,7 @@ void MyTracksView::rebuildScopePicker()
     m_scope->clear();
     m_scope->addItem(texts::kAllTracks, QString());
     int current = 0;
-    for (const storage::Playlist& playlist : m_library.allPlaylists()) {
+    for (const storage::Playlist& playlist : playlists()) {
         m_scope->addItem(playlist.name, playlist.id.value);
         if (m_state.selectedPlaylist.isUserPlaylist() &&
             playlist.id.value == m_state.selectedPlaylist.playlistId()) {
@@ -539,6 +543,12 @@ void MyTracksView::showEvent(QShowEvent* event)
     MyTracksFacets restored = m_state.facets;
     restoreFacets(m_preferences, restored);
     setFacets(restored);
+}
+
+const std::vector<storage::Playlist>& MyTracksView::playlists() const
+{
+    static const std::vector<storage::Playlist> none;
+    return m_library ? m_library->allPlaylists() : none;
 }
 
 // --- reading ---

@@ -27,6 +27,7 @@ class Preferences;
 namespace quelto::library {
 class LibraryTableModel;
 class LibraryViewModel;
+class TrackList;
 }  // namespace quelto::library
 
 namespace quelto::ui {
@@ -45,8 +46,10 @@ class MyTracksView final : public QWidget {
     Q_OBJECT
 public:
     struct Links {
-        library::LibraryViewModel* library = nullptr;  // required
+        const library::TrackList* tracks = nullptr;    // the live tracks; required
         Preferences* preferences = nullptr;            // required
+        // The playlists and their track lists; null: no playlists.
+        library::LibraryViewModel* library = nullptr;
         // The toolbar's Export: these ids in display order under this file tag.
         std::function<void(const QStringList& ids, const QString& fileTag, QWidget* parent)>
             exportTracks;
@@ -119,9 +122,11 @@ private:
     void rebuildScopePicker();
     void followInspector();
     void editSelection(const QSet<QString>& ids);
+    const std::vector<storage::Playlist>& playlists() const;
 
     Links m_links;
-    library::LibraryViewModel& m_library;
+    const library::TrackList& m_tracks;
+    library::LibraryViewModel* m_library;
     Preferences& m_preferences;
     MyTracksState m_state;
     std::unique_ptr<MyTracksPipeline> m_pipeline;

@@ -1,0 +1,169 @@
+#include "mytracks/views/my_tracks_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "library/library_table_model.h"
+#include "library/track_list.h"
+#include "mytracks/my_tracks_persistence.h"
+#include "platform/preferences.h"
+#include "support/track_list_fill.h"
+#include "ui/action_button.h"
+#include "ui/ui_test_support.h"
+
+namespace quelto::mytracks {
+namespace {
+
+class MyTracksViewTest : public testing::Test {
+protected:
+    MyTracksView& view()
+    {
+        if (!m_view) {
+            MyTracksView::Links links;
+            links.tracks = &live;
+            links.preferences = &prefs;
+            links.exportTracks = [this](const QStringList& ids, const QString& tag, QWidget*) {
+                exportedIds = ids;
+                exportedTag = tag;
+            };
+            m_view = std::make_unique<MyTracksView>(std::move(links));
+            m_view->resize(1000, 700);
+            m_view->show();
+            m_view->flush();
+        }
+        return *m_view;
+    }
+    // `count` tracks "T0".., own work unless `own` says otherwise, titled "Song <count-1-i>".
+    void fill(int count, const std::function<void(int, storage::Track&)>& adjust = {})
+    {
+        library::test::fillTrackList(
+            live, count,
+            [&adjust](int i, storage::Track& t) {
+                t.isOwnWork = true;
+                if (adjust) {
+                    adjust(i, t);
+                }
+            },
+            [count](int i) { return QStringLiteral("Song %1").arg(count - 1 - i, 4, 10, QLatin1Char('0')); });
+    }
+
+    QTemporaryDir dir;
+    Preferences prefs{dir.filePath(QStringLiteral("settings.json"))};
+    library::TrackList live;
+    QStringList exportedIds;
+    QString exportedTag;
+    std::unique_ptr<MyTracksView> m_view;
+};
+
+TEST_F(MyTracksViewTest, NoOwnTrackShowsTheTwoLineEmptyState)
+{
+    fill(3, [](int, storage::Track& t) { t.isOwnWork = false; });
+    EXPECT_TRUE(view().isShowingEmptyState());
+    EXPECT_EQ(view().countText(), QStringLiteral("0 tracks"));
+}
+
+TEST_F(MyTracksViewTest, ListsOwnTracksInTitleOrderAPageAtATime)
+{
+    fill(1234);
+    EXPECT_FALSE(view().isShowingEmptyState());
+    EXPECT_EQ(view().tableModel()->rowCount(), 500);
+    EXPECT_EQ(view().displayedIds().first(), QStringLiteral("T1233"));  // "Song 0000"
+    EXPECT_EQ(view().pagingButtonTitles(),
+              (QStringList{QStringLiteral("Load 500 more"), QStringLiteral("Show all (1234)")}));
+    EXPECT_EQ(view().countText(), QStringLiteral("1234 tracks"));
+}
+
+TEST_F(MyTracksViewTest, ExportTakesEveryDisplayedIdAndTheFilteredTag)
+{
+    fill(1200);
+    view().exportVisibleTracks();
+    EXPECT_EQ(exportedIds.size(), 1200);
+    EXPECT_EQ(exportedIds, view().displayedIds());
+    EXPECT_EQ(exportedTag, QStringLiteral("my-tracks"));
+    // Typed but not settled: the tag already counts the search.
+    view().searchField()->setText(QStringLiteral("zzz"));
+    view().exportVisibleTracks();
+    EXPECT_EQ(exportedTag, QStringLiteral("my-tracks-filtered"));
+    EXPECT_EQ(exportedIds.size(), 1200);
+}
+
+TEST_F(MyTracksViewTest, SearchSettlesAfterThePauseAndNeverOnIntermediateTexts)
+{
+    fill(5);
+    view();
+    QLineEdit* search = view().searchField();
+    search->setText(QStringLiteral("x"));
+    search->setText(QStringLiteral("xy"));
+    search->setText(QString());
+    QTest::qWait(300);
+    view().flush();
+    EXPECT_EQ(view().displayedIds().size(), 5);
+    search->setText(QStringLiteral("Song 0003"));
+    QTest::qWait(300);
+    view().flush();
+    EXPECT_EQ(view().displayedIds(), QStringList{QStringLiteral("T1")});
+    EXPECT_EQ(view().countText(), QStringLiteral("1 of 5 tracks"));
+}
+
+TEST_F(MyTracksViewTest, FilteredEmptyNoticeAndClearAll)
+{
+    fill(37);
+    MyTracksFacets facets;
+    facets.genre = QStringLiteral("Nope");
+    view().setFacets(facets);
+    view().flush();
+    EXPECT_TRUE(view().isShowingNoMatches());
+    EXPECT_EQ(view().noMatchDetail(),
+              QStringLiteral("37 tracks in My Tracks are hidden by the active filters."));
+    EXPECT_EQ(view().chipLabels(), (QStringList{QStringLiteral("Nope"), QStringLiteral("Clear All")}));
+    QAbstractButton* clear = ui::test::buttonTitled(&view(), QStringLiteral("Clear All Filters"));
+    ASSERT_TRUE(clear);
+    clear->click();
+    view().flush();
+    EXPECT_FALSE(view().isShowingNoMatches());
+    EXPECT_EQ(view().displayedIds().size(), 37);
+}
+
+TEST_F(MyTracksViewTest, FacetsAreStoredAndRestoredOncePerView)
+{
+    prefs.setValue(QStringLiteral("persistFilterState"), true);
+    prefs.setValue(keys::kLufsBucket, QString::fromUtf16(u"Loud (\u22127 to \u22129)"));
+    prefs.setValue(keys::kLegacyOwnWork, true);
+    fill(2);
+    EXPECT_EQ(view().state().facets.lufsBucket, library::LufsBucket::Loud);
+    EXPECT_FALSE(prefs.contains(keys::kLegacyOwnWork));
+    view().clearAllFilters();
+    EXPECT_FALSE(prefs.contains(keys::kLufsBucket));
+    // Hidden and shown again (a tab switch): nothing is restored a second time.
+    prefs.setValue(keys::kGenre, QStringLiteral("Techno"));
+    view().hide();
+    view().show();
+    EXPECT_FALSE(view().state().facets.genre);
+}
+
+TEST_F(MyTracksViewTest, DeletedTrackLeavesTheSelection)
+{
+    fill(3);
+    view().setSelection({QStringLiteral("T0"), QStringLiteral("T1")});
+    QSet<QString> edited;
+    QObject::connect(&view(), &MyTracksView::selectionEdited,
+                     [&edited](const QSet<QString>& ids) { edited = ids; });
+    live.remove(QStringLiteral("T0"));
+    EXPECT_EQ(view().selection(), QSet<QString>{QStringLiteral("T1")});
+    EXPECT_EQ(edited, QSet<QString>{QStringLiteral("T1")});
+}
+
+TEST_F(MyTracksViewTest, CtrlFFocusesSearch)
+{
+    fill(3);
+    ASSERT_TRUE(ui::test::showActive(&view()));
+    view().table()->setFocus();
+    QTest::keyClick(view().table(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(view().searchField()->hasFocus());
+}
+
+}  // namespace
+}  // namespace quelto::mytracks
