@@ -98,12 +98,6 @@ MyTracksView::MyTracksView(Links links, QWidget* parent)
         connect(m_library, &library::LibraryViewModel::playlistsChanged, this,
                 &MyTracksView::followPlaylists);
     }
-    connect(m_model.get(), &library::LibraryTableModel::displayedChanged, this, [this] {
-        if (m_model->rowLimit() != m_state.tableRowLimit) {
-            m_state.tableRowLimit = m_model->rowLimit();
-            rebuildPaging();
-        }
-    });
 
     rebuildScopePicker();
     recompute();
@@ -451,17 +445,26 @@ void MyTracksView::recompute()
 
 void MyTracksView::rebuildPaging()
 {
+    const std::vector<library::PagingButton> buttons =
+        library::pagingButtons(static_cast<int>(m_displayed.size()), m_state.tableRowLimit);
+    if (buttons == m_paging) {
+        return;
+    }
+    m_paging = buttons;
     while (QLayoutItem* item = m_pagingRow->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const std::vector<library::PagingButton> buttons =
-        library::pagingButtons(static_cast<int>(m_displayed.size()), m_state.tableRowLimit);
     for (const library::PagingButton& button : buttons) {
         auto* widget = new ui::SecondaryActionButton(button.title, std::nullopt, m_pagingBar);
         const int limit = button.newLimit;
-        connect(widget, &QAbstractButton::clicked, this, [this, limit] { setRowLimit(limit); });
+        connect(widget, &QAbstractButton::clicked, this, [this, limit] {
+            // The button goes with the rebuild; the limit changes on the next turn.
+            QMetaObject::invokeMethod(this, [this, limit] { setRowLimit(limit); },
+                                      Qt::QueuedConnection);
+        });
         m_pagingRow->addWidget(widget);
+        widget->show();
     }
     m_pagingRow->addStretch(1);
     m_pagingBar->setVisible(!buttons.empty());
@@ -505,6 +508,7 @@ void MyTracksView::rebuildChips()
                 }, Qt::QueuedConnection);
             },
             m_chipsRow));
+        m_chips->itemAt(m_chips->count() - 1)->widget()->show();
     }
     auto* clearAll = new QPushButton(texts::kClearAll, m_chipsRow);
     clearAll->setFlat(true);
@@ -513,6 +517,7 @@ void MyTracksView::rebuildChips()
         QMetaObject::invokeMethod(this, [this] { clearAllFilters(); }, Qt::QueuedConnection);
     });
     m_chips->addWidget(clearAll);
+    clearAll->show();
 }
 
 void MyTracksView::rebuildScopePicker()
@@ -568,8 +573,7 @@ QString MyTracksView::noMatchDetail() const { return m_noMatchDetail->text(); }
 QStringList MyTracksView::pagingButtonTitles() const
 {
     QStringList titles;
-    for (const library::PagingButton& button :
-         library::pagingButtons(static_cast<int>(m_displayed.size()), m_state.tableRowLimit)) {
+    for (const library::PagingButton& button : m_paging) {
         titles << button.title;
     }
     return titles;

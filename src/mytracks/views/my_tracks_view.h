@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "inspector/views/track_inspector_view.h"
+#include "library/library_table_state.h"
 #include "library/views/library_track_table.h"
 #include "mytracks/my_tracks_pipeline.h"
 #include "mytracks/my_tracks_state.h"
@@ -154,6 +155,7 @@ private:
     QWidget* m_inspectorSlot = nullptr;
     inspector::TrackInspectorView* m_inspector = nullptr;
     bool m_fillingScope = false;
+    std::vector<library::PagingButton> m_paging;
 };
 
 }  // namespace quelto::mytracks

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +75,27 @@ TEST_F(MyTracksViewTest, ListsOwnTracksInTitleOrderAPageAtATime)
     EXPECT_EQ(view().pagingButtonTitles(),
               (QStringList{QStringLiteral("Load 500 more"), QStringLiteral("Show all (1234)")}));
     EXPECT_EQ(view().countText(), QStringLiteral("1234 tracks"));
+    QAbstractButton* more = ui::test::buttonTitled(&view(), QStringLiteral("Load 500 more"));
+    ASSERT_TRUE(more);
+    more->click();
+    QTest::qWait(10);
+    EXPECT_EQ(view().tableModel()->rowCount(), 1000);
+    // A facet change starts from one page again.
+    MyTracksFacets facets;
+    facets.fileType = QStringLiteral("WAV");
+    view().setFacets(facets);
+    view().flush();
+    EXPECT_EQ(view().tableModel()->rowCount(), 500);
+    EXPECT_EQ(view().countText(), QStringLiteral("1234 of 1234 tracks"));
+}
+
+TEST_F(MyTracksViewTest, OneTrackOverAPageShowsTheRemainingOne)
+{
+    fill(501);
+    EXPECT_EQ(view().pagingButtonTitles(), QStringList{QStringLiteral("Show remaining 1")});
+    fill(500);
+    view().flush();
+    EXPECT_TRUE(view().pagingButtonTitles().isEmpty());
 }
 
 TEST_F(MyTracksViewTest, ExportTakesEveryDisplayedIdAndTheFilteredTag)
@@ -163,6 +185,48 @@ TEST_F(MyTracksViewTest, CtrlFFocusesSearch)
     view().table()->setFocus();
     QTest::keyClick(view().table(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(view().searchField()->hasFocus());
+}
+
+}  // namespace
+}  // namespace quelto::mytracks
+
+namespace quelto::mytracks {
+namespace {
+
+// Pictures of the tab for review: written only when QUELTO_SHOTS_DIR is set.
+TEST_F(MyTracksViewTest, Shots)
+{
+    const QString dirPath = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (dirPath.isEmpty()) {
+        GTEST_SKIP() << "QUELTO_SHOTS_DIR not set";
+    }
+    QDir().mkpath(dirPath);
+    const auto shoot = [&](const char* name) {
+        view().flush();
+        QTest::qWait(50);
+        view().grab().save(QDir(dirPath).filePath(QString::fromLatin1(name)));
+    };
+    fill(2, [](int, storage::Track& t) { t.isOwnWork = false; });
+    shoot("mytracks-empty.png");
+    fill(640, [](int i, storage::Track& t) {
+        t.artist = QStringLiteral("Nova Drift");
+        t.label = i % 3 ? QStringLiteral("Deep Current") : QStringLiteral("Night Shift");
+        t.genre = QStringLiteral("Melodic Techno");
+        t.bpm = 118.0 + (i % 12);
+        t.musicalKey = QStringLiteral("A minor");
+        t.durationSeconds = 300.0 + i;
+        t.lufsIntegrated = -8.0 - (i % 5) * 0.5;
+        t.starRating = i % 6;
+    });
+    shoot("mytracks-list.png");
+    MyTracksFacets facets;
+    facets.label = QStringLiteral("Night Shift");
+    facets.bpmBucket = library::BpmBucket{120};
+    view().setFacets(facets);
+    shoot("mytracks-chips.png");
+    facets.genre = QStringLiteral("Ambient");
+    view().setFacets(facets);
+    shoot("mytracks-filtered-empty.png");
 }
 
 }  // namespace
