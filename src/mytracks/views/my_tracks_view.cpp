@@ -16,6 +16,7 @@
 #include "library/track_list.h"
 #include "mytracks/my_tracks_persistence.h"
 #include "mytracks/my_tracks_texts.h"
+#include "platform/preferences.h"
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
 #include "ui/empty_state_view.h"
@@ -26,6 +27,8 @@
 namespace quelto::mytracks {
 
 namespace {
+
+const QString kColumnLayoutKey = QStringLiteral("quelto.mytracks.colLayout");
 
 // How long the search field must rest before the list follows it.
 constexpr int kSearchDebounceMs = 200;
@@ -183,6 +186,18 @@ QWidget* MyTracksView::buildBody()
     if (m_links.dragFiles) {
         m_table->setDragFiles(m_links.dragFiles);
     }
+    // The tab keeps a column layout of its own; an unreadable one gives the defaults.
+    if (const std::optional<QString> stored = m_preferences.stringValue(kColumnLayoutKey)) {
+        m_table->applyColumnLayout(library::decodeColumnLayout(*stored));
+    }
+    connect(m_table, &library::LibraryTrackTable::columnLayoutEdited, this,
+            [this](const QString& json) { m_preferences.setValue(kColumnLayoutKey, json); });
+    connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
+        // A reset of the settings removes the layout: back to the defaults.
+        if (key == kColumnLayoutKey && !m_preferences.contains(kColumnLayoutKey)) {
+            m_table->applyColumnLayout(library::defaultColumnLayout());
+        }
+    });
     connect(m_table, &library::LibraryTrackTable::selectionEdited, this,
             &MyTracksView::editSelection);
     connect(m_table, &library::LibraryTrackTable::sortRequested, this,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -176,6 +177,20 @@ TEST_F(MyTracksViewTest, DeletedTrackLeavesTheSelection)
     live.remove(QStringLiteral("T0"));
     EXPECT_EQ(view().selection(), QSet<QString>{QStringLiteral("T1")});
     EXPECT_EQ(edited, QSet<QString>{QStringLiteral("T1")});
+}
+
+TEST_F(MyTracksViewTest, ColumnLayoutIsKeptUnderItsOwnKey)
+{
+    fill(3);
+    QHeaderView* header = view().table()->horizontalHeader();
+    header->resizeSection(2, 333);
+    ASSERT_TRUE(prefs.contains(QStringLiteral("quelto.mytracks.colLayout")));
+    EXPECT_FALSE(prefs.contains(QStringLiteral("quelto.library.colLayout")));
+    m_view.reset();
+    EXPECT_EQ(view().table()->horizontalHeader()->sectionSize(2), 333);
+    // Removed (a reset of the settings): the defaults again.
+    prefs.remove(QStringLiteral("quelto.mytracks.colLayout"));
+    EXPECT_NE(view().table()->horizontalHeader()->sectionSize(2), 333);
 }
 
 TEST_F(MyTracksViewTest, CtrlFFocusesSearch)
