@@ -14,6 +14,7 @@
 #include "app/main_window_state.h"
 #include "app/shell_models.h"
 #include "app/views/import_panels.h"
+#include "app/views/inspector_settings.h"
 #include "app/views/library_inspector_slot.h"
 #include "import/bookmark_store.h"
 #include "labels/reference_curve_store.h"
@@ -339,34 +340,11 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         inspectorLinks.links.open = m_links.openLink;
         inspectorLinks.model.revealFile = m_links.revealFile;
         inspectorLinks.model.spectrumCache = m_links.spectrumCache;
-        Preferences* settings = &m_preferences;
-        inspectorLinks.model.storedCurve = [settings] {
-            return settings->stringValue(QString::fromLatin1(labels::kFrequencyReferenceCurveKey))
-                .value_or(QStringLiteral("electronic"));
-        };
-        inspectorLinks.model.labelMatchesShown = [settings] {
-            return int(settings->intValue(QStringLiteral("labelMatchesShown")).value_or(5));
-        };
-        inspectorLinks.model.strictnessText = [settings] {
-            return settings->stringValue(labels::kFitScoringStrictnessKey.toString())
-                .value_or(QStringLiteral("balanced"));
-        };
-        inspectorLinks.model.strictness = [settings] { return labels::currentStrictness(*settings); };
+        readInspectorSettings(inspectorLinks, m_preferences);
         m_inspector = new LibraryInspectorSlot(*m_engine, *m_links.state, *m_tracks, trashList(),
                                                m_preferences, std::move(inspectorLinks), this);
         body->addWidget(m_inspector);
-        inspector::TrackInspectorModel* inspectorModel = &m_inspector->inspector()->model();
-        connect(settings, &Preferences::changed, inspectorModel, [inspectorModel](const QString& key) {
-            if (key == QLatin1String(labels::kFrequencyReferenceCurveKey)) {
-                inspectorModel->followStoredCurve();
-            } else if (key == QLatin1String("labelMatchesShown") || key == labels::kFitScoringStrictnessKey) {
-                inspectorModel->followRankingKey();
-            }
-        });
-        if (m_links.bus) {
-            m_links.bus->observe(note::kCustomCurveChanged, inspectorModel,
-                                 [inspectorModel](const UserInfo&) { inspectorModel->reloadCustomCurves(); });
-        }
+        followInspectorSettings(m_inspector->inspector()->model(), m_preferences, m_links.bus);
     }
     column->addLayout(body, 1);
     followMainArea();

@@ -7,8 +7,7 @@
 #include "app/app_notifications.h"
 #include "app/library_shell_models.h"
 #include "app/main_window_state.h"
-#include "labels/reference_curve_store.h"
-#include "labels/scoring_strictness.h"
+#include "app/views/inspector_settings.h"
 #include "library/library_view_model.h"
 #include "mytracks/views/my_tracks_view.h"
 #include "platform/preferences.h"
@@ -45,18 +44,7 @@ QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
     inspectorLinks.links.open = [](const QUrl& url) { openLink(url); };
     inspectorLinks.model.revealFile = std::move(revealFile);
     inspectorLinks.model.spectrumCache = &context.spectrumCache();
-    inspectorLinks.model.storedCurve = [settings] {
-        return settings->stringValue(QString::fromLatin1(labels::kFrequencyReferenceCurveKey))
-            .value_or(QStringLiteral("electronic"));
-    };
-    inspectorLinks.model.labelMatchesShown = [settings] {
-        return int(settings->intValue(QStringLiteral("labelMatchesShown")).value_or(5));
-    };
-    inspectorLinks.model.strictnessText = [settings] {
-        return settings->stringValue(labels::kFitScoringStrictnessKey.toString())
-            .value_or(QStringLiteral("balanced"));
-    };
-    inspectorLinks.model.strictness = [settings] { return labels::currentStrictness(*settings); };
+    readInspectorSettings(inspectorLinks, *settings);
     links.inspector = std::move(inspectorLinks);
 
     auto* view = new mytracks::MyTracksView(std::move(links), parent);
@@ -77,17 +65,7 @@ QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
                           [view](const UserInfo&) { view->clearAllFilters(); });
 
     if (inspector::TrackInspectorView* panel = view->inspector()) {
-        inspector::TrackInspectorModel* model = &panel->model();
-        QObject::connect(settings, &Preferences::changed, model, [model](const QString& key) {
-            if (key == QLatin1String(labels::kFrequencyReferenceCurveKey)) {
-                model->followStoredCurve();
-            } else if (key == QLatin1String("labelMatchesShown") ||
-                       key == labels::kFitScoringStrictnessKey) {
-                model->followRankingKey();
-            }
-        });
-        context.bus().observe(note::kCustomCurveChanged, model,
-                              [model](const UserInfo&) { model->reloadCustomCurves(); });
+        followInspectorSettings(panel->model(), *settings, &context.bus());
     }
 
     // The table marks the player's track and shows whether it plays.
