@@ -16,6 +16,7 @@
 #include "app/views/import_panels.h"
 #include "app/views/inspector_settings.h"
 #include "app/views/library_inspector_slot.h"
+#include "app/views/track_drag_files.h"
 #include "import/bookmark_store.h"
 #include "labels/reference_curve_store.h"
 #include "labels/scoring_strictness.h"
@@ -45,9 +46,6 @@ const QString kAnalysingMessage =
 const QString kEmptyTrashMessage = QStringLiteral(
     "Recently Deleted is empty.\nRemoved tracks land here. Restore them, or empty trash in "
     "Settings → Data.");
-
-// How long a drag waits for its files: a stat on a dead mount can hang.
-constexpr std::chrono::milliseconds kDragResolveLimit{2000};
 
 }  // namespace
 
@@ -545,26 +543,7 @@ void LibraryTab::dropPaths(const QStringList& paths)
 
 QStringList LibraryTab::dragFiles(const QStringList& trackIds)
 {
-    std::vector<library::DragSource> sources;
-    sources.reserve(static_cast<size_t>(trackIds.size()));
-    for (const QString& id : trackIds) {
-        if (const storage::Track* track = m_tracks->find(id)) {
-            sources.push_back(library::DragSource::of(*track));
-        }
-    }
-    const std::vector<library::DragResolution> resolutions = library::resolveDragSourcesWithin(
-        m_links.pool, import::BookmarkResolver(), std::move(sources), kDragResolveLimit);
-    library::DragHooks hooks;
-    hooks.postUnreachable = m_links.postUnreachable;
-    if (std::shared_ptr<storage::DatabasePool> pool = m_links.pool) {
-        hooks.persistRefreshed = [pool](const QString& id, const QByteArray& bookmark) {
-            // The drag does not wait for the write.
-            (void)QtConcurrent::run([pool, id, bookmark] {
-                import::BookmarkStore::persistRefreshedBookmark(*pool, id, bookmark);
-            });
-        };
-    }
-    return library::applyDragResolutions(resolutions, hooks);
+    return trackDragFiles(*m_tracks, m_links.pool, m_links.postUnreachable, trackIds);
 }
 
 }  // namespace quelto::app

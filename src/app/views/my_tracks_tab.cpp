@@ -8,6 +8,7 @@
 #include "app/library_shell_models.h"
 #include "app/main_window_state.h"
 #include "app/views/inspector_settings.h"
+#include "app/views/track_drag_files.h"
 #include "library/library_view_model.h"
 #include "mytracks/views/my_tracks_view.h"
 #include "platform/preferences.h"
@@ -33,6 +34,19 @@ QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
     links.exportTracks = [&context](const QStringList& ids, const QString& fileTag,
                                     QWidget* window) {
         stats::csvExportTracks(context.database().pool(), ids, fileTag, window);
+    };
+    // Rows drag out as their files; an unreachable one posts the notice without an alert.
+    NotificationBus& bus = context.bus();
+    links.dragFiles = [tracks = links.tracks, pool = context.database().pool(),
+                       &bus](const QStringList& ids) {
+        return trackDragFiles(*tracks, pool,
+                              [&bus](const QString& trackId, const QString& title) {
+                                  bus.post(note::kTrackUnreachable,
+                                           {{QStringLiteral("trackID"), trackId},
+                                            {QStringLiteral("title"), title},
+                                            {QStringLiteral("alert"), false}});
+                              },
+                              ids);
     };
     inspector::TrackInspectorView::Links inspectorLinks;
     inspectorLinks.model.library = library;
