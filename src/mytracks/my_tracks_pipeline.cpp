@@ -68,16 +68,40 @@ void MyTracksPipeline::tracksChanged()
     m_options.reset();
 }
 
+void MyTracksPipeline::trackReplaced(int row)
+{
+    m_sortedBy.reset();
+    m_options.reset();
+    if (!m_own) {
+        return;
+    }
+    if (row < 0 || row >= static_cast<int>(m_tracks.size())) {
+        tracksChanged();
+        return;
+    }
+    const Track& track = m_tracks[static_cast<size_t>(row)];
+    const auto found = m_ownIndexOfRow.constFind(row);
+    if ((found != m_ownIndexOfRow.constEnd()) != track.isOwnWork) {
+        tracksChanged();  // the track joined or left the own tracks
+        return;
+    }
+    if (found != m_ownIndexOfRow.constEnd()) {
+        (*m_own)[static_cast<size_t>(found.value())].keys = library::TrackFilterKeys::of(track);
+    }
+}
+
 void MyTracksPipeline::ensureKeys() const
 {
     if (m_own) {
         return;
     }
     m_own.emplace();
+    m_ownIndexOfRow.clear();
     QSet<QString> pool;
     for (int row = 0; row < static_cast<int>(m_tracks.size()); ++row) {
         const Track& track = m_tracks[static_cast<size_t>(row)];
         if (track.isOwnWork) {
+            m_ownIndexOfRow.insert(row, static_cast<int>(m_own->size()));
             m_own->push_back({row, library::TrackFilterKeys::of(track, &pool)});
         }
     }

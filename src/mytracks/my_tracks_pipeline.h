@@ -31,6 +31,9 @@ public:
 
     // Drops the keys, the order and the options; they are rebuilt on the next read.
     void tracksChanged();
+    // The track at `row` of the list was replaced in place (same id, same row): only its keys
+    // are made again; the order and the options are rebuilt on the next read.
+    void trackReplaced(int row);
 
     // The own-work tracks, in library order.
     int ownWorkCount() const;
@@ -53,6 +56,7 @@ private:
 
     const std::vector<storage::Track>& m_tracks;
     mutable std::optional<std::vector<OwnTrack>> m_own;
+    mutable QHash<int, int> m_ownIndexOfRow;  // list row -> index in m_own
     mutable std::optional<library::TrackSortOrder> m_sortedBy;
     mutable std::vector<int> m_sorted;  // indexes into m_own
     mutable std::optional<library::LibraryFilterOptions> m_options;

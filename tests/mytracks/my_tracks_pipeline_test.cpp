@@ -164,6 +164,27 @@ TEST(MyTracksPipeline, CacheFollowsTrackChanges)
     EXPECT_EQ(pipeline.options().fileTypes, QStringList{QStringLiteral("FLAC")});
 }
 
+TEST(MyTracksPipeline, ReplacedTrackPatchesItsKeysAndTheOrder)
+{
+    std::vector<Track> tracks{own("a", [](Track& t) { t.title = QStringLiteral("A"); }),
+                              own("b", [](Track& t) { t.title = QStringLiteral("B"); })};
+    MyTracksPipeline pipeline(tracks);
+    MyTracksState state;
+    state.facets.genre = QStringLiteral("House");
+    EXPECT_EQ(library::test::idsOf(pipeline.displayedIds(state, {})), Ids{});
+    tracks[1].genre = QStringLiteral("House");
+    pipeline.trackReplaced(1);
+    EXPECT_EQ(library::test::idsOf(pipeline.displayedIds(state, {})), (Ids{"b"}));
+    // A new title re-sorts; leaving the own tracks drops the row.
+    tracks[0].title = QStringLiteral("C");
+    pipeline.trackReplaced(0);
+    EXPECT_EQ(library::test::idsOf(pipeline.displayedIds({}, {})), (Ids{"b", "a"}));
+    tracks[1].isOwnWork = false;
+    pipeline.trackReplaced(1);
+    EXPECT_EQ(library::test::idsOf(pipeline.displayedIds({}, {})), (Ids{"a"}));
+    EXPECT_EQ(pipeline.ownWorkCount(), 1);
+}
+
 TEST(MyTracksState, ActiveFiltersTitlesAndTags)
 {
     MyTracksState state;

@@ -93,10 +93,17 @@ MyTracksView::MyTracksView(Links links, QWidget* parent)
         m_search->selectAll();
     });
 
-    connect(&tracks, &QAbstractItemModel::modelReset, this, [this] { followTracks(true); });
-    connect(&tracks, &QAbstractItemModel::rowsInserted, this, [this] { followTracks(true); });
-    connect(&tracks, &QAbstractItemModel::rowsRemoved, this, [this] { followTracks(true); });
-    connect(&tracks, &QAbstractItemModel::dataChanged, this, [this] { followTracks(false); });
+    connect(&tracks, &QAbstractItemModel::modelReset, this, [this] { followTracks(); });
+    connect(&tracks, &QAbstractItemModel::rowsInserted, this, [this] { followTracks(); });
+    connect(&tracks, &QAbstractItemModel::rowsRemoved, this, [this] { followTracks(); });
+    connect(&tracks, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                // One track replaced in place: only its keys are made again.
+                for (int row = first.row(); row <= last.row(); ++row) {
+                    m_pipeline->trackReplaced(row);
+                }
+                scheduleRecompute();
+            });
     if (m_library) {
         connect(m_library, &library::LibraryViewModel::playlistsChanged, this,
                 &MyTracksView::followPlaylists);
@@ -380,10 +387,10 @@ void MyTracksView::exportVisibleTracks()
 
 // --- following the library ---
 
-void MyTracksView::followTracks(bool structural)
+void MyTracksView::followTracks()
 {
     m_pipeline->tracksChanged();
-    if (structural) {
+    {
         QSet<QString> live;
         const std::vector<storage::Track>& all = m_tracks.tracks();
         live.reserve(static_cast<qsizetype>(all.size()));

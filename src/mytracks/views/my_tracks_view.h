@@ -113,7 +113,7 @@ private:
     QWidget* buildFilterArea();
     QWidget* buildBody();
     QWidget* buildInspector();
-    void followTracks(bool structural);
+    void followTracks();
     void followPlaylists();
     void scheduleRecompute();
     void recompute();

@@ -193,6 +193,28 @@ TEST_F(MyTracksViewTest, ColumnLayoutIsKeptUnderItsOwnKey)
     EXPECT_NE(view().table()->horizontalHeader()->sectionSize(2), 333);
 }
 
+TEST_F(MyTracksViewTest, OneTrackChangesFollowInOneRecompute)
+{
+    fill(4);
+    MyTracksFacets facets;
+    facets.minRating = 4;
+    view().setFacets(facets);
+    view().flush();
+    ASSERT_TRUE(view().isShowingNoMatches());
+    for (const char* id : {"T1", "T3"}) {
+        storage::Track changed = *live.find(QString::fromLatin1(id));
+        changed.starRating = 5;
+        live.replace(changed);
+    }
+    // Clearing the own-work flag elsewhere takes the track out at the next update.
+    storage::Track other = *live.find(QStringLiteral("T3"));
+    other.isOwnWork = false;
+    live.replace(other);
+    view().flush();
+    EXPECT_EQ(view().displayedIds(), QStringList{QStringLiteral("T1")});
+    EXPECT_EQ(view().countText(), QStringLiteral("1 of 3 tracks"));
+}
+
 TEST_F(MyTracksViewTest, CtrlFFocusesSearch)
 {
     fill(3);
