@@ -518,7 +518,6 @@ void MyTracksView::rebuildChips()
             [this, remove] {
                 // Removed on the next turn: the pill goes with the rebuild.
                 QMetaObject::invokeMethod(this, [this, remove] {
-                    const QString before = filterStateSignature(m_state.facets);
                     const library::PlaylistSelection scope = m_state.selectedPlaylist;
                     MyTracksState next = m_state;
                     remove(next);
@@ -526,7 +525,6 @@ void MyTracksView::rebuildChips()
                         setScope(next.selectedPlaylist);
                     }
                     setFacets(next.facets);
-                    (void)before;
                 }, Qt::QueuedConnection);
             },
             m_chipsRow));

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "library/library_table_model.h"
 #include "library/track_list.h"
@@ -14,6 +15,7 @@
 #include "platform/preferences.h"
 #include "support/track_list_fill.h"
 #include "ui/action_button.h"
+#include "ui/active_filter_pill.h"
 #include "ui/ui_test_support.h"
 
 namespace quelto::mytracks {
@@ -213,6 +215,25 @@ TEST_F(MyTracksViewTest, OneTrackChangesFollowInOneRecompute)
     view().flush();
     EXPECT_EQ(view().displayedIds(), QStringList{QStringLiteral("T1")});
     EXPECT_EQ(view().countText(), QStringLiteral("1 of 3 tracks"));
+}
+
+TEST_F(MyTracksViewTest, AChipRemovesItsOwnFacet)
+{
+    fill(3);
+    MyTracksFacets facets;
+    facets.genre = QStringLiteral("Nope");
+    facets.year = 2020;
+    view().setFacets(facets);
+    view().flush();
+    auto pills = view().findChildren<ui::ActiveFilterPill*>();
+    ASSERT_EQ(pills.size(), 2);
+    ASSERT_EQ(pills.front()->label(), QStringLiteral("Nope"));
+    pills.front()->removeButton()->click();
+    QTest::qWait(10);
+    view().flush();
+    EXPECT_FALSE(view().state().facets.genre);
+    EXPECT_EQ(view().state().facets.year, 2020);
+    EXPECT_EQ(view().chipLabels(), (QStringList{QStringLiteral("2020"), QStringLiteral("Clear All")}));
 }
 
 TEST_F(MyTracksViewTest, CtrlFFocusesSearch)
