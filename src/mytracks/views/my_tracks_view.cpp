@@ -4,9 +4,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "inspector/views/inspector_parts.h"
@@ -14,6 +17,7 @@
 #include "library/library_table_state.h"
 #include "library/library_view_model.h"
 #include "library/track_list.h"
+#include "library/views/library_dialogs.h"
 #include "mytracks/my_tracks_persistence.h"
 #include "mytracks/my_tracks_texts.h"
 #include "platform/preferences.h"
@@ -152,6 +156,39 @@ QWidget* MyTracksView::buildFilterArea()
                               : library::PlaylistSelection::userPlaylist(id));
     });
     toolbar->addWidget(m_scope);
+    if (m_library) {
+        library::LibraryDialogs::Scope scope;
+        scope.current = [this] { return m_state.selectedPlaylist; };
+        scope.show = [view = QPointer<MyTracksView>(this)](const library::PlaylistSelection& to) {
+            if (view) {
+                view->setScope(to);
+            }
+        };
+        m_dialogs = std::make_unique<library::LibraryDialogs>(this, m_library, std::move(scope));
+        auto* more = new QToolButton(area);
+        more->setText(QStringLiteral("\u2026"));
+        more->setToolTip(texts::kPlaylistActions);
+        more->setPopupMode(QToolButton::InstantPopup);
+        ui::addPointingHandCursor(more);
+        auto* menu = new QMenu(more);
+        more->setMenu(menu);
+        // Built each time it opens: rename and delete only while a playlist is the scope.
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            menu->clear();
+            menu->addAction(texts::kNewPlaylist, this, [this] { m_dialogs->askNewPlaylist(); });
+            if (!m_state.selectedPlaylist.isUserPlaylist()) {
+                return;
+            }
+            const QString id = m_state.selectedPlaylist.playlistId();
+            menu->addAction(texts::kRenamePlaylist, this, [this, id] {
+                m_dialogs->askRenamePlaylist(
+                    id, library::scopeTitle(m_state.selectedPlaylist, playlists()));
+            });
+            menu->addAction(texts::kDeletePlaylist, this,
+                            [this, id] { m_dialogs->askDeletePlaylist(id); });
+        });
+        toolbar->addWidget(more);
+    }
     toolbar->addStretch(1);
     m_export = new ui::SecondaryActionButton(texts::kExport, QStringLiteral("square.and.arrow.up"),
                                              area);
@@ -595,6 +632,18 @@ QStringList MyTracksView::pagingButtonTitles() const
     QStringList titles;
     for (const library::PagingButton& button : m_paging) {
         titles << button.title;
+    }
+    return titles;
+}
+
+QStringList MyTracksView::playlistActionTitles() const
+{
+    if (!m_dialogs) {
+        return {};
+    }
+    QStringList titles{texts::kNewPlaylist};
+    if (m_state.selectedPlaylist.isUserPlaylist()) {
+        titles << texts::kRenamePlaylist << texts::kDeletePlaylist;
     }
     return titles;
 }

@@ -26,6 +26,7 @@ class Preferences;
 }
 
 namespace quelto::library {
+class LibraryDialogs;
 class LibraryTableModel;
 class LibraryViewModel;
 class TrackList;
@@ -94,6 +95,10 @@ public:
     QStringList chipLabels() const;
     QLineEdit* searchField() const { return m_search; }
     QComboBox* scopePicker() const { return m_scope; }
+    // The playlist dialogs (new, rename, delete); null without a library model.
+    library::LibraryDialogs* dialogs() const { return m_dialogs.get(); }
+    // The playlist actions the picker's menu offers now, by title.
+    QStringList playlistActionTitles() const;
     ui::SecondaryActionButton* exportButton() const { return m_export; }
     library::LibraryTrackTable* table() const { return m_table; }
     library::LibraryTableModel* tableModel() const { return m_model.get(); }
@@ -140,6 +145,7 @@ private:
 
     QLineEdit* m_search = nullptr;
     QComboBox* m_scope = nullptr;
+    std::unique_ptr<library::LibraryDialogs> m_dialogs;
     ui::SecondaryActionButton* m_export = nullptr;
     QWidget* m_chipsRow = nullptr;
     ui::FlowLayout* m_chips = nullptr;
