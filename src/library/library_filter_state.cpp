@@ -35,20 +35,6 @@ char32_t nextCodePoint(const QString& text, qsizetype& i)
     return c.unicode();
 }
 
-int compareRawCodePoints(const QString& a, const QString& b)
-{
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        const char32_t x = nextCodePoint(a, i);
-        const char32_t y = nextCodePoint(b, j);
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
-    }
-    return i < a.size() ? 1 : (j < b.size() ? -1 : 0);
-}
-
 // A list of texts, read from a notice: a string list, or a list whose items are all texts.
 std::optional<QStringList> textList(const QVariant& value)
 {
@@ -243,6 +229,20 @@ bool applyActionFilterNotice(LibraryFilterState& s, const QVariantMap& userInfo)
     clearValueFilters(s);
     s.selectedActionFilter = filter;
     return true;
+}
+
+int compareRawCodePoints(const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = nextCodePoint(a, i);
+        const char32_t y = nextCodePoint(b, j);
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return i < a.size() ? 1 : (j < b.size() ? -1 : 0);
 }
 
 int compareCodePoints(const QString& a, const QString& b)

@@ -104,5 +104,7 @@ QStringList sortedByCodePoints(QStringList texts);
 QStringList sortedByCodePoints(const QSet<QString>& texts);
 // Negative, zero or positive as `a` sorts before, with or after `b` by that order.
 int compareCodePoints(const QString& a, const QString& b);
+// The same on the texts as they are, without composing them first (for keys composed once).
+int compareRawCodePoints(const QString& a, const QString& b);
 
 }  // namespace quelto::library

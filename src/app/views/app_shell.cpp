@@ -33,6 +33,7 @@
 #include "curves/views/curve_sheets.h"
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
+#include "app/views/my_tracks_tab.h"
 #include "app/views/placeholder_view.h"
 #include "app/views/settings_screen.h"
 #include "app/views/player_bar_factory.h"
@@ -177,6 +178,9 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             }
             if (tab == AppTab::Labels) {
                 return makeLabelsTab(context, state, parent, labelsTabHooks(context, parent));
+            }
+            if (tab == AppTab::MyTracks) {
+                return makeMyTracksTab(context, state, revealFile, parent);
             }
             if (tab != AppTab::Library) {
                 return nullptr;

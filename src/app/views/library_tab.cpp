@@ -14,7 +14,9 @@
 #include "app/main_window_state.h"
 #include "app/shell_models.h"
 #include "app/views/import_panels.h"
+#include "app/views/inspector_settings.h"
 #include "app/views/library_inspector_slot.h"
+#include "app/views/track_drag_files.h"
 #include "import/bookmark_store.h"
 #include "labels/reference_curve_store.h"
 #include "labels/scoring_strictness.h"
@@ -44,9 +46,6 @@ const QString kAnalysingMessage =
 const QString kEmptyTrashMessage = QStringLiteral(
     "Recently Deleted is empty.\nRemoved tracks land here. Restore them, or empty trash in "
     "Settings → Data.");
-
-// How long a drag waits for its files: a stat on a dead mount can hang.
-constexpr std::chrono::milliseconds kDragResolveLimit{2000};
 
 }  // namespace
 
@@ -351,34 +350,11 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         inspectorLinks.links.open = m_links.openLink;
         inspectorLinks.model.revealFile = m_links.revealFile;
         inspectorLinks.model.spectrumCache = m_links.spectrumCache;
-        Preferences* settings = &m_preferences;
-        inspectorLinks.model.storedCurve = [settings] {
-            return settings->stringValue(QString::fromLatin1(labels::kFrequencyReferenceCurveKey))
-                .value_or(QStringLiteral("electronic"));
-        };
-        inspectorLinks.model.labelMatchesShown = [settings] {
-            return int(settings->intValue(QStringLiteral("labelMatchesShown")).value_or(5));
-        };
-        inspectorLinks.model.strictnessText = [settings] {
-            return settings->stringValue(labels::kFitScoringStrictnessKey.toString())
-                .value_or(QStringLiteral("balanced"));
-        };
-        inspectorLinks.model.strictness = [settings] { return labels::currentStrictness(*settings); };
+        readInspectorSettings(inspectorLinks, m_preferences);
         m_inspector = new LibraryInspectorSlot(*m_engine, *m_links.state, *m_tracks, trashList(),
                                                m_preferences, std::move(inspectorLinks), this);
         body->addWidget(m_inspector);
-        inspector::TrackInspectorModel* inspectorModel = &m_inspector->inspector()->model();
-        connect(settings, &Preferences::changed, inspectorModel, [inspectorModel](const QString& key) {
-            if (key == QLatin1String(labels::kFrequencyReferenceCurveKey)) {
-                inspectorModel->followStoredCurve();
-            } else if (key == QLatin1String("labelMatchesShown") || key == labels::kFitScoringStrictnessKey) {
-                inspectorModel->followRankingKey();
-            }
-        });
-        if (m_links.bus) {
-            m_links.bus->observe(note::kCustomCurveChanged, inspectorModel,
-                                 [inspectorModel](const UserInfo&) { inspectorModel->reloadCustomCurves(); });
-        }
+        followInspectorSettings(m_inspector->inspector()->model(), m_preferences, m_links.bus);
     }
     column->addLayout(body, 1);
     followMainArea();
@@ -579,26 +555,7 @@ void LibraryTab::dropPaths(const QStringList& paths)
 
 QStringList LibraryTab::dragFiles(const QStringList& trackIds)
 {
-    std::vector<library::DragSource> sources;
-    sources.reserve(static_cast<size_t>(trackIds.size()));
-    for (const QString& id : trackIds) {
-        if (const storage::Track* track = m_tracks->find(id)) {
-            sources.push_back(library::DragSource::of(*track));
-        }
-    }
-    const std::vector<library::DragResolution> resolutions = library::resolveDragSourcesWithin(
-        m_links.pool, import::BookmarkResolver(), std::move(sources), kDragResolveLimit);
-    library::DragHooks hooks;
-    hooks.postUnreachable = m_links.postUnreachable;
-    if (std::shared_ptr<storage::DatabasePool> pool = m_links.pool) {
-        hooks.persistRefreshed = [pool](const QString& id, const QByteArray& bookmark) {
-            // The drag does not wait for the write.
-            (void)QtConcurrent::run([pool, id, bookmark] {
-                import::BookmarkStore::persistRefreshedBookmark(*pool, id, bookmark);
-            });
-        };
-    }
-    return library::applyDragResolutions(resolutions, hooks);
+    return trackDragFiles(*m_tracks, m_links.pool, m_links.postUnreachable, trackIds);
 }
 
 }  // namespace quelto::app

@@ -19,9 +19,10 @@ namespace {
 
 const QString kCancel = QStringLiteral("Cancel");
 
-// Adds the playlist's tracks, then shows it. The engine may be gone by then.
-QCoro::Task<> createAndShow(LibraryViewModel* library, QPointer<LibraryBrowserEngine> engine,
-                            QString name, QStringList trackIds)
+// Adds the playlist's tracks, then shows it.
+QCoro::Task<> createAndShow(LibraryViewModel* library,
+                            std::function<void(const PlaylistSelection&)> show, QString name,
+                            QStringList trackIds)
 {
     const std::optional<storage::Playlist> playlist = co_await library->createPlaylist(name);
     if (!playlist) {
@@ -30,11 +31,8 @@ QCoro::Task<> createAndShow(LibraryViewModel* library, QPointer<LibraryBrowserEn
     if (!trackIds.isEmpty()) {
         co_await library->addTracksToPlaylist(trackIds, playlist->id.value);
     }
-    if (engine) {
-        LibraryFilterState state = engine->filterState();
-        state.selectedPlaylist = PlaylistSelection::userPlaylist(playlist->id.value);
-        state.sortByPosition = true;
-        engine->setFilterState(state);
+    if (show) {
+        show(PlaylistSelection::userPlaylist(playlist->id.value));
     }
 }
 
@@ -127,7 +125,25 @@ QString trimmedPlaylistName(const QString& input)
 
 LibraryDialogs::LibraryDialogs(QWidget* parent, LibraryViewModel* library,
                                LibraryBrowserEngine& engine)
-    : m_parent(parent), m_library(library), m_engine(engine)
+    : LibraryDialogs(parent, library, Scope{})
+{
+    // The engine may be gone when a creation ends.
+    QPointer<LibraryBrowserEngine> shown(&engine);
+    m_scope.current = [shown] {
+        return shown ? shown->filterState().selectedPlaylist : PlaylistSelection::allTracks();
+    };
+    m_scope.show = [shown](const PlaylistSelection& scope) {
+        if (shown) {
+            LibraryFilterState state = shown->filterState();
+            state.selectedPlaylist = scope;
+            state.sortByPosition = scope.isUserPlaylist();
+            shown->setFilterState(state);
+        }
+    };
+}
+
+LibraryDialogs::LibraryDialogs(QWidget* parent, LibraryViewModel* library, Scope scope)
+    : m_parent(parent), m_library(library), m_scope(std::move(scope))
 {
 }
 
@@ -224,13 +240,14 @@ void LibraryDialogs::createPlaylist(const QString& nameInput, const QStringList&
     if (name.isEmpty() || !m_library) {
         return;
     }
-    auto running = createAndShow(m_library, QPointer<LibraryBrowserEngine>(&m_engine), name, trackIds);
+    auto running = createAndShow(m_library, m_scope.show, name, trackIds);
     Q_UNUSED(running);
 }
 
 void LibraryDialogs::renamePlaylist(const QString& playlistId, const QString& name)
 {
-    const PlaylistSelection& scope = m_engine.filterState().selectedPlaylist;
+    const PlaylistSelection scope =
+        m_scope.current ? m_scope.current() : PlaylistSelection::allTracks();
     if (name.isEmpty() || !scope.isUserPlaylist() || scope.playlistId() != playlistId ||
         !m_library) {
         return;
@@ -241,14 +258,15 @@ void LibraryDialogs::renamePlaylist(const QString& playlistId, const QString& na
 
 void LibraryDialogs::deletePlaylist(const QString& playlistId)
 {
-    const PlaylistSelection& scope = m_engine.filterState().selectedPlaylist;
+    const PlaylistSelection scope =
+        m_scope.current ? m_scope.current() : PlaylistSelection::allTracks();
     if (!scope.isUserPlaylist() || scope.playlistId() != playlistId) {
         return;
     }
     // The scope leaves the playlist before it goes.
-    LibraryFilterState state = m_engine.filterState();
-    applyScopeChange(state, PlaylistSelection::allTracks());
-    m_engine.setFilterState(state);
+    if (m_scope.show) {
+        m_scope.show(PlaylistSelection::allTracks());
+    }
     if (m_library) {
         auto running = m_library->deletePlaylist(playlistId);
         Q_UNUSED(running);

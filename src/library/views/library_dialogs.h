@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/playlist_selection.h"
+
 #include <functional>
 
 #include <QSet>
@@ -25,7 +27,15 @@ QString trimmedPlaylistName(const QString& input);
 // event loop; its buttons start the library model's work.
 class LibraryDialogs {
 public:
+    // Where a track list keeps its scope: read it, and show another (a user playlist in its
+    // own order, anything else in the list's sort).
+    struct Scope {
+        std::function<PlaylistSelection()> current;
+        std::function<void(const PlaylistSelection&)> show;
+    };
+
     LibraryDialogs(QWidget* parent, LibraryViewModel* library, LibraryBrowserEngine& engine);
+    LibraryDialogs(QWidget* parent, LibraryViewModel* library, Scope scope);
 
     // "New Playlist": a blank name creates nothing; else the playlist is made, the tracks are
     // added to it, and it becomes the scope in its own order.
@@ -49,7 +59,7 @@ private:
 
     QWidget* m_parent;
     LibraryViewModel* m_library;
-    LibraryBrowserEngine& m_engine;
+    Scope m_scope;
     std::function<void(QWidget*)> m_present;
 };
 

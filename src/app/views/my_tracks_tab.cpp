@@ -1,0 +1,100 @@
+#include "app/views/my_tracks_tab.h"
+
+#include <QPointer>
+
+#include "app/app_context.h"
+#include "app/app_links.h"
+#include "app/app_notifications.h"
+#include "app/library_shell_models.h"
+#include "app/main_window_state.h"
+#include "app/views/inspector_settings.h"
+#include "app/views/track_drag_files.h"
+#include "library/library_view_model.h"
+#include "mytracks/views/my_tracks_view.h"
+#include "platform/preferences.h"
+#include "playback/playback_service.h"
+#include "stats/views/csv_export.h"
+#include "storage/database_manager.h"
+#include "values/link_address.h"
+
+namespace quelto::app {
+
+QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
+                         std::function<void(const QString& path)> revealFile, QWidget* parent)
+{
+    library::LibraryViewModel* library = context.library().library();
+    if (!library) {
+        return nullptr;
+    }
+    Preferences* settings = &context.preferences();
+    mytracks::MyTracksView::Links links;
+    links.tracks = &library->tracks();
+    links.library = library;
+    links.preferences = settings;
+    links.exportTracks = [&context](const QStringList& ids, const QString& fileTag,
+                                    QWidget* window) {
+        stats::csvExportTracks(context.database().pool(), ids, fileTag, window);
+    };
+    // Rows drag out as their files; an unreachable one posts the notice without an alert.
+    NotificationBus& bus = context.bus();
+    links.dragFiles = [tracks = links.tracks, pool = context.database().pool(),
+                       &bus](const QStringList& ids) {
+        return trackDragFiles(*tracks, pool,
+                              [&bus](const QString& trackId, const QString& title) {
+                                  bus.post(note::kTrackUnreachable,
+                                           {{QStringLiteral("trackID"), trackId},
+                                            {QStringLiteral("title"), title},
+                                            {QStringLiteral("alert"), false}});
+                              },
+                              ids);
+    };
+    inspector::TrackInspectorView::Links inspectorLinks;
+    inspectorLinks.model.library = library;
+    inspectorLinks.model.pool = context.database().pool();
+    inspectorLinks.model.labels = &context.labels();
+    inspectorLinks.links.normalize = [](const std::optional<QString>& link) {
+        return normalizedLinkURL(link);
+    };
+    inspectorLinks.links.open = [](const QUrl& url) { openLink(url); };
+    inspectorLinks.model.revealFile = std::move(revealFile);
+    inspectorLinks.model.spectrumCache = &context.spectrumCache();
+    readInspectorSettings(inspectorLinks, *settings);
+    links.inspector = std::move(inspectorLinks);
+
+    auto* view = new mytracks::MyTracksView(std::move(links), parent);
+
+    // The window owns the selection; the tab edits it and follows it.
+    view->setSelection(state.myTracksSelection());
+    QObject::connect(view, &mytracks::MyTracksView::selectionEdited, &state,
+                     &MainWindowState::setMyTracksSelection);
+    QObject::connect(&state, &MainWindowState::selectionsChanged, view,
+                     [view, &state] { view->setSelection(state.myTracksSelection()); });
+    QObject::connect(&state, &MainWindowState::playingRevealChanged, view,
+                     [view](const PlayingReveal& reveal) {
+                         if (reveal.tab == AppTab::MyTracks) {
+                             view->revealTrack(reveal.trackId);
+                         }
+                     });
+    context.bus().observe(note::kClearOnscreenFilters, view,
+                          [view](const UserInfo&) { view->clearAllFilters(); });
+
+    if (inspector::TrackInspectorView* panel = view->inspector()) {
+        followInspectorSettings(panel->model(), *settings, &context.bus());
+    }
+
+    // The table marks the player's track and shows whether it plays.
+    playback::PlaybackControls& playback = context.playback();
+    const auto followPlayer = [view, &playback] {
+        view->setCurrentTrack(playback.hasCurrentTrack()
+                                  ? std::optional<QString>(playback.currentTrackId())
+                                  : std::nullopt,
+                              playback.isPlaying());
+    };
+    QObject::connect(&playback, &playback::PlaybackControls::currentTrackIdChanged, view,
+                     followPlayer);
+    QObject::connect(&playback, &playback::PlaybackControls::playingChanged, view, followPlayer);
+    followPlayer();
+    return view;
+}
+
+}  // namespace quelto::app

@@ -1,0 +1,664 @@
+#include "mytracks/views/my_tracks_view.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "inspector/views/inspector_parts.h"
+#include "library/library_table_model.h"
+#include "library/library_table_state.h"
+#include "library/library_view_model.h"
+#include "library/track_list.h"
+#include "library/views/library_dialogs.h"
+#include "mytracks/my_tracks_persistence.h"
+#include "mytracks/my_tracks_texts.h"
+#include "platform/preferences.h"
+#include "ui/action_button.h"
+#include "ui/active_filter_pill.h"
+#include "ui/empty_state_view.h"
+#include "ui/flow_layout.h"
+#include "ui/inspector_width.h"
+#include "ui/pointing_hand_cursor.h"
+
+namespace quelto::mytracks {
+
+namespace {
+
+const QString kColumnLayoutKey = QStringLiteral("quelto.mytracks.colLayout");
+
+// How long the search field must rest before the list follows it.
+constexpr int kSearchDebounceMs = 200;
+
+QFrame* line(QWidget* parent)
+{
+    auto* rule = new QFrame(parent);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    rule->setFixedHeight(1);
+    return rule;
+}
+
+}  // namespace
+
+MyTracksView::MyTracksView(Links links, QWidget* parent)
+    : QWidget(parent),
+      m_links(std::move(links)),
+      m_tracks(*m_links.tracks),
+      m_library(m_links.library),
+      m_preferences(*m_links.preferences)
+{
+    const library::TrackList& tracks = m_tracks;
+    m_pipeline = std::make_unique<MyTracksPipeline>(tracks.tracks());
+    m_model = std::make_unique<library::LibraryTableModel>(tracks);
+    m_model->setDisplayedIds({});
+
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(kSearchDebounceMs);
+    connect(&m_debounce, &QTimer::timeout, this, [this] {
+        if (m_state.debouncedSearchQuery != m_state.searchQuery) {
+            applySettledSearch(m_state, m_state.searchQuery);
+            scheduleRecompute();
+        }
+    });
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* column = new QWidget(this);
+    column->setMinimumWidth(600);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(buildFilterArea());
+    stack->addWidget(line(column));
+    stack->addWidget(buildBody(), 1);
+    stack->addWidget(line(column));
+    m_count = new QLabel(column);
+    m_count->setContentsMargins(12, 4, 12, 4);
+    stack->addWidget(m_count);
+    row->addWidget(column, 1);
+    if (m_links.inspector) {
+        row->addWidget(buildInspector());
+    }
+
+    // Ctrl+F anywhere in the tab moves focus to the search field.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        m_search->setFocus(Qt::ShortcutFocusReason);
+        m_search->selectAll();
+    });
+
+    connect(&tracks, &QAbstractItemModel::modelReset, this, [this] { followTracks(); });
+    connect(&tracks, &QAbstractItemModel::rowsInserted, this, [this] { followTracks(); });
+    connect(&tracks, &QAbstractItemModel::rowsRemoved, this, [this] { followTracks(); });
+    connect(&tracks, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                // One track replaced in place: only its keys are made again.
+                for (int row = first.row(); row <= last.row(); ++row) {
+                    m_pipeline->trackReplaced(row);
+                }
+                scheduleRecompute();
+            });
+    if (m_library) {
+        connect(m_library, &library::LibraryViewModel::playlistsChanged, this,
+                &MyTracksView::followPlaylists);
+    }
+
+    rebuildScopePicker();
+    recompute();
+}
+
+MyTracksView::~MyTracksView()
+{
+    // The table reads the model while it goes.
+    delete m_table;
+    m_table = nullptr;
+}
+
+QWidget* MyTracksView::buildFilterArea()
+{
+    auto* area = new QWidget(this);
+    auto* stack = new QVBoxLayout(area);
+    stack->setContentsMargins(12, 8, 12, 8);
+    stack->setSpacing(8);
+
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setSpacing(8);
+    m_search = new QLineEdit(area);
+    m_search->setPlaceholderText(texts::kSearchPlaceholder);
+    m_search->setClearButtonEnabled(true);
+    m_search->setMaximumWidth(360);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_state.searchQuery = text;
+        m_debounce.start();  // a restart drops the text waited for so far
+        rebuildChips();
+        m_count->setText(countText());
+    });
+    toolbar->addWidget(m_search, 1);
+
+    m_scope = new QComboBox(area);
+    ui::addPointingHandCursor(m_scope);
+    connect(m_scope, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_fillingScope || index < 0) {
+            return;
+        }
+        const QString id = m_scope->itemData(index).toString();
+        setScope(id.isEmpty() ? library::PlaylistSelection::allTracks()
+                              : library::PlaylistSelection::userPlaylist(id));
+    });
+    toolbar->addWidget(m_scope);
+    if (m_library) {
+        library::LibraryDialogs::Scope scope;
+        scope.current = [this] { return m_state.selectedPlaylist; };
+        scope.show = [view = QPointer<MyTracksView>(this)](const library::PlaylistSelection& to) {
+            if (view) {
+                view->setScope(to);
+            }
+        };
+        m_dialogs = std::make_unique<library::LibraryDialogs>(this, m_library, std::move(scope));
+        auto* more = new QToolButton(area);
+        more->setText(QStringLiteral("\u2026"));
+        more->setToolTip(texts::kPlaylistActions);
+        more->setPopupMode(QToolButton::InstantPopup);
+        ui::addPointingHandCursor(more);
+        auto* menu = new QMenu(more);
+        more->setMenu(menu);
+        // Built each time it opens: rename and delete only while a playlist is the scope.
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            menu->clear();
+            menu->addAction(texts::kNewPlaylist, this, [this] { m_dialogs->askNewPlaylist(); });
+            if (!m_state.selectedPlaylist.isUserPlaylist()) {
+                return;
+            }
+            const QString id = m_state.selectedPlaylist.playlistId();
+            menu->addAction(texts::kRenamePlaylist, this, [this, id] {
+                m_dialogs->askRenamePlaylist(
+                    id, library::scopeTitle(m_state.selectedPlaylist, playlists()));
+            });
+            menu->addAction(texts::kDeletePlaylist, this,
+                            [this, id] { m_dialogs->askDeletePlaylist(id); });
+        });
+        toolbar->addWidget(more);
+    }
+    toolbar->addStretch(1);
+    m_export = new ui::SecondaryActionButton(texts::kExport, QStringLiteral("square.and.arrow.up"),
+                                             area);
+    m_export->setToolTip(texts::kExportHelp);
+    connect(m_export, &QAbstractButton::clicked, this, &MyTracksView::exportVisibleTracks);
+    toolbar->addWidget(m_export);
+    stack->addLayout(toolbar);
+
+    m_chipsRow = new QWidget(area);
+    m_chips = new ui::FlowLayout(6, m_chipsRow);
+    m_chips->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(m_chipsRow);
+    m_chipsRow->hide();
+    return area;
+}
+
+QWidget* MyTracksView::buildBody()
+{
+    auto* holder = new QWidget(this);
+    auto* stack = new QVBoxLayout(holder);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    m_body = new QStackedWidget(holder);
+    m_tablePage = new QWidget(m_body);
+    auto* tableStack = new QVBoxLayout(m_tablePage);
+    tableStack->setContentsMargins(0, 0, 0, 0);
+    tableStack->setSpacing(0);
+    m_pagingBar = new QWidget(m_tablePage);
+    m_pagingRow = new QHBoxLayout(m_pagingBar);
+    m_pagingRow->setContentsMargins(12, 8, 12, 8);
+    m_pagingRow->setSpacing(10);
+    tableStack->addWidget(m_pagingBar);
+    m_pagingBar->hide();
+    m_table = new library::LibraryTrackTable(*m_model, m_tablePage);
+    tableStack->addWidget(m_table, 1);
+    m_body->addWidget(m_tablePage);
+
+    if (m_links.dragFiles) {
+        m_table->setDragFiles(m_links.dragFiles);
+    }
+    // The tab keeps a column layout of its own; an unreadable one gives the defaults.
+    if (const std::optional<QString> stored = m_preferences.stringValue(kColumnLayoutKey)) {
+        m_table->applyColumnLayout(library::decodeColumnLayout(*stored));
+    }
+    connect(m_table, &library::LibraryTrackTable::columnLayoutEdited, this,
+            [this](const QString& json) { m_preferences.setValue(kColumnLayoutKey, json); });
+    connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
+        // A reset of the settings removes the layout: back to the defaults.
+        if (key == kColumnLayoutKey && !m_preferences.contains(kColumnLayoutKey)) {
+            m_table->applyColumnLayout(library::defaultColumnLayout());
+        }
+    });
+    connect(m_table, &library::LibraryTrackTable::selectionEdited, this,
+            &MyTracksView::editSelection);
+    connect(m_table, &library::LibraryTrackTable::sortRequested, this,
+            [this](const QString& columnId, Qt::SortOrder order) {
+                setSortOrder(orderAfterHeaderClick(m_state.sortOrder, columnId,
+                                                   order == Qt::AscendingOrder
+                                                       ? library::SortDirection::Forward
+                                                       : library::SortDirection::Reverse));
+            });
+
+    m_noMatches = new QWidget(m_body);
+    auto* notice = new QVBoxLayout(m_noMatches);
+    notice->setSpacing(10);
+    notice->addStretch(1);
+    auto* title = new QLabel(texts::kNoMatches, m_noMatches);
+    title->setAlignment(Qt::AlignCenter);
+    notice->addWidget(title);
+    m_noMatchDetail = new QLabel(m_noMatches);
+    m_noMatchDetail->setAlignment(Qt::AlignCenter);
+    m_noMatchDetail->setWordWrap(true);
+    notice->addWidget(m_noMatchDetail);
+    auto* clear = new ui::SecondaryActionButton(texts::kClearAllFilters, std::nullopt, m_noMatches);
+    connect(clear, &QAbstractButton::clicked, this, &MyTracksView::clearAllFilters);
+    notice->addWidget(clear, 0, Qt::AlignHCenter);
+    notice->addStretch(1);
+    m_body->addWidget(m_noMatches);
+
+    m_empty = new ui::EmptyStateView(texts::kNoOwnTracks, m_body);
+    m_body->addWidget(m_empty);
+
+    stack->addWidget(m_body, 1);
+    return holder;
+}
+
+QWidget* MyTracksView::buildInspector()
+{
+    m_inspectorSlot = new QWidget(this);
+    auto* row = new QHBoxLayout(m_inspectorSlot);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(new inspector::Divider(m_inspectorSlot, Qt::Vertical));
+    inspector::TrackInspectorView::Links links = *m_links.inspector;
+    links.onClose = [this] { editSelection({}); };
+    m_inspector = new inspector::TrackInspectorView(std::move(links), m_inspectorSlot);
+    ui::bindInspectorWidth(m_inspector, m_preferences);
+    row->addWidget(m_inspector);
+    m_inspectorSlot->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_inspectorSlot->hide();
+    return m_inspectorSlot;
+}
+
+// --- state ---
+
+void MyTracksView::setFacets(const MyTracksFacets& facets)
+{
+    const QString before = filterStateSignature(m_state.facets);
+    applyFacets(m_state, facets);
+    afterFacetsChanged(before);
+}
+
+void MyTracksView::afterFacetsChanged(const QString& oldSignature)
+{
+    if (filterStateSignature(m_state.facets) == oldSignature) {
+        return;
+    }
+    saveFacets(m_preferences, m_state.facets);
+    m_state.tableRowLimit = kMyTracksPageSize;
+    scheduleRecompute();
+}
+
+void MyTracksView::setScope(const library::PlaylistSelection& scope)
+{
+    if (m_state.selectedPlaylist == scope) {
+        return;
+    }
+    applyScopeChange(m_state, scope);
+    rebuildScopePicker();
+    scheduleRecompute();
+}
+
+void MyTracksView::setSortOrder(const library::TrackSortOrder& order)
+{
+    applySortChange(m_state, order);
+    scheduleRecompute();
+}
+
+void MyTracksView::setRowLimit(int limit)
+{
+    m_state.tableRowLimit = std::max(limit, 0);
+    m_model->setRowLimit(m_state.tableRowLimit);
+    rebuildPaging();
+}
+
+void MyTracksView::clearAllFilters()
+{
+    const QString before = filterStateSignature(m_state.facets);
+    m_debounce.stop();
+    {
+        const QSignalBlocker quiet(m_search);
+        m_search->clear();
+    }
+    mytracks::clearAllFilters(m_state);
+    rebuildScopePicker();
+    if (filterStateSignature(m_state.facets) != before) {
+        saveFacets(m_preferences, m_state.facets);
+    }
+    scheduleRecompute();
+}
+
+// --- selection ---
+
+void MyTracksView::setSelection(const QSet<QString>& ids)
+{
+    if (m_selection == ids) {
+        return;
+    }
+    m_selection = ids;
+    m_table->setSelectedIds(ids);
+    followInspector();
+}
+
+void MyTracksView::editSelection(const QSet<QString>& ids)
+{
+    setSelection(ids);
+    Q_EMIT selectionEdited(ids);
+}
+
+void MyTracksView::followInspector()
+{
+    if (!m_inspectorSlot) {
+        return;
+    }
+    const storage::Track* track =
+        m_selection.size() == 1 ? m_tracks.find(*m_selection.cbegin()) : nullptr;
+    if (!track) {
+        m_inspectorSlot->setVisible(false);  // the inspector's hide writes pending edits
+        return;
+    }
+    m_inspector->setTrack(*track);
+    m_inspectorSlot->setVisible(true);
+}
+
+bool MyTracksView::isInspectorShown() const
+{
+    return m_inspectorSlot && !m_inspectorSlot->isHidden();
+}
+
+// --- player ---
+
+void MyTracksView::setCurrentTrack(const std::optional<QString>& trackId, bool playing)
+{
+    m_model->setCurrentTrackId(trackId);
+    m_model->setPlaying(playing);
+}
+
+void MyTracksView::revealTrack(const QString& trackId)
+{
+    flush();
+    const int position = m_model->displayedPosition(trackId);
+    const int limit = library::rowLimitForPosition(position, m_state.tableRowLimit,
+                                                   static_cast<int>(m_displayed.size()));
+    if (limit != m_state.tableRowLimit) {
+        setRowLimit(limit);
+    }
+    m_table->scrollToRowOf(trackId);
+}
+
+// --- export ---
+
+void MyTracksView::exportVisibleTracks()
+{
+    if (!m_links.exportTracks) {
+        return;
+    }
+    // What the list shows now: a pending recompute is applied first; the typed search counts
+    // for the tag even before it settles.
+    flush();
+    m_links.exportTracks(m_displayed, exportFileTag(m_state), window());
+}
+
+// --- following the library ---
+
+void MyTracksView::followTracks()
+{
+    m_pipeline->tracksChanged();
+    {
+        QSet<QString> live;
+        const std::vector<storage::Track>& all = m_tracks.tracks();
+        live.reserve(static_cast<qsizetype>(all.size()));
+        for (const storage::Track& track : all) {
+            live.insert(track.id.value);
+        }
+        if (const std::optional<QSet<QString>> kept = prunedSelection(m_selection, live)) {
+            editSelection(*kept);
+        }
+    }
+    scheduleRecompute();
+}
+
+void MyTracksView::followPlaylists()
+{
+    QSet<QString> ids;
+    for (const storage::Playlist& playlist : playlists()) {
+        ids.insert(playlist.id.value);
+    }
+    handlePlaylistsChange(m_state, ids);
+    rebuildScopePicker();
+    scheduleRecompute();
+}
+
+void MyTracksView::scheduleRecompute()
+{
+    if (m_recomputeQueued) {
+        return;
+    }
+    m_recomputeQueued = true;
+    // A burst of one-track changes gives one recompute.
+    QMetaObject::invokeMethod(this, &MyTracksView::recompute, Qt::QueuedConnection);
+}
+
+void MyTracksView::flush()
+{
+    if (m_recomputeQueued) {
+        recompute();
+    }
+    m_model->flushPendingChanges();
+}
+
+void MyTracksView::recompute()
+{
+    m_recomputeQueued = false;
+    m_displayed = m_pipeline->displayedIds(
+        m_state, m_library ? m_library->playlistTrackMap() : QHash<QString, QStringList>{});
+    m_model->setDisplayedIds(m_displayed);
+    m_model->setRowLimit(m_state.tableRowLimit);
+    std::optional<QString> column;
+    if (!m_state.sortByPosition && !m_state.sortOrder.empty()) {
+        column = library::trackSortColumnID(m_state.sortOrder.front());
+    }
+    m_table->setSortIndicator(column.value_or(QString()),
+                              !m_state.sortOrder.empty() &&
+                                      m_state.sortOrder.front().direction ==
+                                          library::SortDirection::Reverse
+                                  ? Qt::DescendingOrder
+                                  : Qt::AscendingOrder);
+    const int own = m_pipeline->ownWorkCount();
+    if (own == 0) {
+        m_body->setCurrentWidget(m_empty);
+    } else if (m_displayed.isEmpty()) {
+        m_noMatchDetail->setText(texts::hiddenByFilters(own));
+        m_body->setCurrentWidget(m_noMatches);
+    } else {
+        m_body->setCurrentWidget(m_tablePage);
+    }
+    m_count->setText(countText());
+    rebuildPaging();
+    rebuildChips();
+    followInspector();
+}
+
+void MyTracksView::rebuildPaging()
+{
+    const std::vector<library::PagingButton> buttons =
+        library::pagingButtons(static_cast<int>(m_displayed.size()), m_state.tableRowLimit);
+    if (buttons == m_paging) {
+        return;
+    }
+    m_paging = buttons;
+    while (QLayoutItem* item = m_pagingRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const library::PagingButton& button : buttons) {
+        auto* widget = new ui::SecondaryActionButton(button.title, std::nullopt, m_pagingBar);
+        const int limit = button.newLimit;
+        connect(widget, &QAbstractButton::clicked, this, [this, limit] {
+            // The button goes with the rebuild; the limit changes on the next turn.
+            QMetaObject::invokeMethod(this, [this, limit] { setRowLimit(limit); },
+                                      Qt::QueuedConnection);
+        });
+        m_pagingRow->addWidget(widget);
+        widget->show();
+    }
+    m_pagingRow->addStretch(1);
+    m_pagingBar->setVisible(!buttons.empty());
+}
+
+void MyTracksView::rebuildChips()
+{
+    while (QLayoutItem* item = m_chips->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const bool active = hasActiveFilters(m_state);
+    m_chipsRow->setVisible(active);
+    if (!active) {
+        return;
+    }
+    const auto playlistName = [this](const QString& id) -> std::optional<QString> {
+        for (const storage::Playlist& playlist : playlists()) {
+            if (playlist.id.value == id) {
+                return playlist.name;
+            }
+        }
+        return std::nullopt;
+    };
+    for (FilterChip& chip : activeFilterChips(m_state, playlistName)) {
+        auto remove = std::move(chip.remove);
+        m_chips->addWidget(new ui::ActiveFilterPill(
+            chip.symbol, chip.label,
+            [this, remove] {
+                // Removed on the next turn: the pill goes with the rebuild.
+                QMetaObject::invokeMethod(this, [this, remove] {
+                    const library::PlaylistSelection scope = m_state.selectedPlaylist;
+                    MyTracksState next = m_state;
+                    remove(next);
+                    if (next.selectedPlaylist != scope) {
+                        setScope(next.selectedPlaylist);
+                    }
+                    setFacets(next.facets);
+                }, Qt::QueuedConnection);
+            },
+            m_chipsRow));
+        m_chips->itemAt(m_chips->count() - 1)->widget()->show();
+    }
+    auto* clearAll = new QPushButton(texts::kClearAll, m_chipsRow);
+    clearAll->setFlat(true);
+    ui::addPointingHandCursor(clearAll);
+    connect(clearAll, &QAbstractButton::clicked, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { clearAllFilters(); }, Qt::QueuedConnection);
+    });
+    m_chips->addWidget(clearAll);
+    clearAll->show();
+}
+
+void MyTracksView::rebuildScopePicker()
+{
+    m_fillingScope = true;
+    m_scope->clear();
+    m_scope->addItem(texts::kAllTracks, QString());
+    int current = 0;
+    for (const storage::Playlist& playlist : playlists()) {
+        m_scope->addItem(playlist.name, playlist.id.value);
+        if (m_state.selectedPlaylist.isUserPlaylist() &&
+            playlist.id.value == m_state.selectedPlaylist.playlistId()) {
+            current = m_scope->count() - 1;
+        }
+    }
+    m_scope->setCurrentIndex(current);
+    m_fillingScope = false;
+}
+
+void MyTracksView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_hasLoadedFilterState) {
+        return;
+    }
+    // Once per view: a tab switch keeps the facets as they are.
+    m_hasLoadedFilterState = true;
+    MyTracksFacets restored = m_state.facets;
+    restoreFacets(m_preferences, restored);
+    setFacets(restored);
+}
+
+const std::vector<storage::Playlist>& MyTracksView::playlists() const
+{
+    static const std::vector<storage::Playlist> none;
+    return m_library ? m_library->allPlaylists() : none;
+}
+
+// --- reading ---
+
+int MyTracksView::ownWorkCount() const { return m_pipeline->ownWorkCount(); }
+
+QString MyTracksView::countText() const
+{
+    return library::trackCountText(std::nullopt, hasActiveFilters(m_state),
+                                   static_cast<int>(m_displayed.size()), ownWorkCount());
+}
+
+bool MyTracksView::isShowingEmptyState() const { return m_body->currentWidget() == m_empty; }
+bool MyTracksView::isShowingNoMatches() const { return m_body->currentWidget() == m_noMatches; }
+QString MyTracksView::noMatchDetail() const { return m_noMatchDetail->text(); }
+
+QStringList MyTracksView::pagingButtonTitles() const
+{
+    QStringList titles;
+    for (const library::PagingButton& button : m_paging) {
+        titles << button.title;
+    }
+    return titles;
+}
+
+QStringList MyTracksView::playlistActionTitles() const
+{
+    if (!m_dialogs) {
+        return {};
+    }
+    QStringList titles{texts::kNewPlaylist};
+    if (m_state.selectedPlaylist.isUserPlaylist()) {
+        titles << texts::kRenamePlaylist << texts::kDeletePlaylist;
+    }
+    return titles;
+}
+
+QStringList MyTracksView::chipLabels() const
+{
+    QStringList labels;
+    for (int i = 0; i < m_chips->count(); ++i) {
+        if (auto* pill = qobject_cast<ui::ActiveFilterPill*>(m_chips->itemAt(i)->widget())) {
+            labels << pill->label();
+        } else if (auto* button = qobject_cast<QPushButton*>(m_chips->itemAt(i)->widget())) {
+            labels << button->text();
+        }
+    }
+    return labels;
+}
+
+}  // namespace quelto::mytracks

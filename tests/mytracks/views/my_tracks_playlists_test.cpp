@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "library/views/library_dialogs.h"
+#include "mytracks/views/my_tracks_view.h"
+#include "support/library_edit_fixture.h"
+
+namespace quelto::mytracks {
+namespace {
+
+using library::PlaylistSelection;
+
+// The tab over a real library model: its playlist dialogs create, show and delete playlists.
+class MyTracksPlaylists : public library::test::LibraryEditTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* id : {"a", "b", "c"}) {
+            insertTrack(q(id), analysis::AnalysisStatus::Completed,
+                        [](storage::Track& t) { t.isOwnWork = true; });
+        }
+        await(model->reloadTracks());
+        MyTracksView::Links links;
+        links.tracks = &model->tracks();
+        links.library = model.get();
+        links.preferences = preferences.get();
+        view = std::make_unique<MyTracksView>(std::move(links));
+        view->dialogs()->setPresenter([this](QWidget* dialog) { presented.reset(dialog); });
+        view->flush();
+    }
+    void TearDown() override
+    {
+        presented.reset();
+        view.reset();
+    }
+
+    std::unique_ptr<MyTracksView> view;
+    std::unique_ptr<QWidget> presented;
+};
+
+TEST_F(MyTracksPlaylists, CreatedPlaylistBecomesTheScopeInItsOrderAndDeletionFallsBack)
+{
+    EXPECT_EQ(view->playlistActionTitles(), QStringList{QString::fromUtf16(u"New Playlist\u2026")});
+    view->dialogs()->askNewPlaylist({q("c"), q("a")});
+    auto* dialog = qobject_cast<QDialog*>(presented.get());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>()->setText(q("  Demos\t"));
+    dialog->accept();
+    ASSERT_TRUE(waitUntil([&] { return view->state().selectedPlaylist.isUserPlaylist(); }));
+    ASSERT_EQ(model->allPlaylists().size(), 1U);
+    const storage::Playlist made = model->allPlaylists().front();
+    EXPECT_EQ(made.name, q("Demos"));
+    EXPECT_TRUE(view->state().sortByPosition);
+    view->flush();
+    EXPECT_EQ(view->displayedIds(), (QStringList{q("c"), q("a")}));
+    EXPECT_EQ(view->playlistActionTitles().size(), 3);
+
+    view->dialogs()->askDeletePlaylist(made.id.value);
+    auto* box = qobject_cast<QMessageBox*>(presented.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), q("Delete \"Demos\"?"));
+    view->dialogs()->deletePlaylist(made.id.value);
+    EXPECT_TRUE(view->state().selectedPlaylist.isAllTracks());
+    ASSERT_TRUE(waitUntil([&] { return model->allPlaylists().empty(); }));
+    view->flush();
+    EXPECT_EQ(view->displayedIds().size(), 3);
+}
+
+TEST_F(MyTracksPlaylists, APlaylistDeletedElsewhereFallsBackToAllTracks)
+{
+    const std::optional<storage::Playlist> made = await(model->createPlaylist(q("Elsewhere")));
+    ASSERT_TRUE(made);
+    view->setScope(PlaylistSelection::userPlaylist(made->id.value));
+    await(model->deletePlaylist(made->id.value));
+    ASSERT_TRUE(waitUntil([&] { return view->state().selectedPlaylist.isAllTracks(); }));
+    EXPECT_FALSE(view->state().sortByPosition);
+}
+
+}  // namespace
+}  // namespace quelto::mytracks

@@ -1,0 +1,291 @@
+#include "mytracks/views/my_tracks_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "library/library_table_model.h"
+#include "library/track_list.h"
+#include "mytracks/my_tracks_persistence.h"
+#include "platform/preferences.h"
+#include "support/track_list_fill.h"
+#include "ui/action_button.h"
+#include "ui/active_filter_pill.h"
+#include "ui/ui_test_support.h"
+
+namespace quelto::mytracks {
+namespace {
+
+class MyTracksViewTest : public testing::Test {
+protected:
+    MyTracksView& view()
+    {
+        if (!m_view) {
+            MyTracksView::Links links;
+            links.tracks = &live;
+            links.preferences = &prefs;
+            links.exportTracks = [this](const QStringList& ids, const QString& tag, QWidget*) {
+                exportedIds = ids;
+                exportedTag = tag;
+            };
+            m_view = std::make_unique<MyTracksView>(std::move(links));
+            m_view->resize(1000, 700);
+            m_view->show();
+            m_view->flush();
+        }
+        return *m_view;
+    }
+    // `count` tracks "T0".., own work unless `own` says otherwise, titled "Song <count-1-i>".
+    void fill(int count, const std::function<void(int, storage::Track&)>& adjust = {})
+    {
+        library::test::fillTrackList(
+            live, count,
+            [&adjust](int i, storage::Track& t) {
+                t.isOwnWork = true;
+                if (adjust) {
+                    adjust(i, t);
+                }
+            },
+            [count](int i) { return QStringLiteral("Song %1").arg(count - 1 - i, 4, 10, QLatin1Char('0')); });
+    }
+
+    QTemporaryDir dir;
+    Preferences prefs{dir.filePath(QStringLiteral("settings.json"))};
+    library::TrackList live;
+    QStringList exportedIds;
+    QString exportedTag;
+    std::unique_ptr<MyTracksView> m_view;
+};
+
+TEST_F(MyTracksViewTest, NoOwnTrackShowsTheTwoLineEmptyState)
+{
+    fill(3, [](int, storage::Track& t) { t.isOwnWork = false; });
+    EXPECT_TRUE(view().isShowingEmptyState());
+    EXPECT_EQ(view().countText(), QStringLiteral("0 tracks"));
+}
+
+TEST_F(MyTracksViewTest, ListsOwnTracksInTitleOrderAPageAtATime)
+{
+    fill(1234);
+    EXPECT_FALSE(view().isShowingEmptyState());
+    EXPECT_EQ(view().tableModel()->rowCount(), 500);
+    EXPECT_EQ(view().displayedIds().first(), QStringLiteral("T1233"));  // "Song 0000"
+    EXPECT_EQ(view().pagingButtonTitles(),
+              (QStringList{QStringLiteral("Load 500 more"), QStringLiteral("Show all (1234)")}));
+    EXPECT_EQ(view().countText(), QStringLiteral("1234 tracks"));
+    QAbstractButton* more = ui::test::buttonTitled(&view(), QStringLiteral("Load 500 more"));
+    ASSERT_TRUE(more);
+    more->click();
+    QTest::qWait(10);
+    EXPECT_EQ(view().tableModel()->rowCount(), 1000);
+    // A facet change starts from one page again.
+    MyTracksFacets facets;
+    facets.fileType = QStringLiteral("WAV");
+    view().setFacets(facets);
+    view().flush();
+    EXPECT_EQ(view().tableModel()->rowCount(), 500);
+    EXPECT_EQ(view().countText(), QStringLiteral("1234 of 1234 tracks"));
+}
+
+TEST_F(MyTracksViewTest, OneTrackOverAPageShowsTheRemainingOne)
+{
+    fill(501);
+    EXPECT_EQ(view().pagingButtonTitles(), QStringList{QStringLiteral("Show remaining 1")});
+    fill(500);
+    view().flush();
+    EXPECT_TRUE(view().pagingButtonTitles().isEmpty());
+}
+
+TEST_F(MyTracksViewTest, ExportTakesEveryDisplayedIdAndTheFilteredTag)
+{
+    fill(1200);
+    view().exportVisibleTracks();
+    EXPECT_EQ(exportedIds.size(), 1200);
+    EXPECT_EQ(exportedIds, view().displayedIds());
+    EXPECT_EQ(exportedTag, QStringLiteral("my-tracks"));
+    // Typed but not settled: the tag already counts the search.
+    view().searchField()->setText(QStringLiteral("zzz"));
+    view().exportVisibleTracks();
+    EXPECT_EQ(exportedTag, QStringLiteral("my-tracks-filtered"));
+    EXPECT_EQ(exportedIds.size(), 1200);
+}
+
+TEST_F(MyTracksViewTest, SearchSettlesAfterThePauseAndNeverOnIntermediateTexts)
+{
+    fill(5);
+    view();
+    QLineEdit* search = view().searchField();
+    search->setText(QStringLiteral("x"));
+    search->setText(QStringLiteral("xy"));
+    search->setText(QString());
+    QTest::qWait(300);
+    view().flush();
+    EXPECT_EQ(view().displayedIds().size(), 5);
+    search->setText(QStringLiteral("Song 0003"));
+    QTest::qWait(300);
+    view().flush();
+    EXPECT_EQ(view().displayedIds(), QStringList{QStringLiteral("T1")});
+    EXPECT_EQ(view().countText(), QStringLiteral("1 of 5 tracks"));
+}
+
+TEST_F(MyTracksViewTest, FilteredEmptyNoticeAndClearAll)
+{
+    fill(37);
+    MyTracksFacets facets;
+    facets.genre = QStringLiteral("Nope");
+    view().setFacets(facets);
+    view().flush();
+    EXPECT_TRUE(view().isShowingNoMatches());
+    EXPECT_EQ(view().noMatchDetail(),
+              QStringLiteral("37 tracks in My Tracks are hidden by the active filters."));
+    EXPECT_EQ(view().chipLabels(), (QStringList{QStringLiteral("Nope"), QStringLiteral("Clear All")}));
+    QAbstractButton* clear = ui::test::buttonTitled(&view(), QStringLiteral("Clear All Filters"));
+    ASSERT_TRUE(clear);
+    clear->click();
+    view().flush();
+    EXPECT_FALSE(view().isShowingNoMatches());
+    EXPECT_EQ(view().displayedIds().size(), 37);
+}
+
+TEST_F(MyTracksViewTest, FacetsAreStoredAndRestoredOncePerView)
+{
+    prefs.setValue(QStringLiteral("persistFilterState"), true);
+    prefs.setValue(keys::kLufsBucket, QString::fromUtf16(u"Loud (\u22127 to \u22129)"));
+    prefs.setValue(keys::kLegacyOwnWork, true);
+    fill(2);
+    EXPECT_EQ(view().state().facets.lufsBucket, library::LufsBucket::Loud);
+    EXPECT_FALSE(prefs.contains(keys::kLegacyOwnWork));
+    view().clearAllFilters();
+    EXPECT_FALSE(prefs.contains(keys::kLufsBucket));
+    // Hidden and shown again (a tab switch): nothing is restored a second time.
+    prefs.setValue(keys::kGenre, QStringLiteral("Techno"));
+    view().hide();
+    view().show();
+    EXPECT_FALSE(view().state().facets.genre);
+}
+
+TEST_F(MyTracksViewTest, DeletedTrackLeavesTheSelection)
+{
+    fill(3);
+    view().setSelection({QStringLiteral("T0"), QStringLiteral("T1")});
+    QSet<QString> edited;
+    QObject::connect(&view(), &MyTracksView::selectionEdited,
+                     [&edited](const QSet<QString>& ids) { edited = ids; });
+    live.remove(QStringLiteral("T0"));
+    EXPECT_EQ(view().selection(), QSet<QString>{QStringLiteral("T1")});
+    EXPECT_EQ(edited, QSet<QString>{QStringLiteral("T1")});
+}
+
+TEST_F(MyTracksViewTest, ColumnLayoutIsKeptUnderItsOwnKey)
+{
+    fill(3);
+    QHeaderView* header = view().table()->horizontalHeader();
+    header->resizeSection(2, 333);
+    ASSERT_TRUE(prefs.contains(QStringLiteral("quelto.mytracks.colLayout")));
+    EXPECT_FALSE(prefs.contains(QStringLiteral("quelto.library.colLayout")));
+    m_view.reset();
+    EXPECT_EQ(view().table()->horizontalHeader()->sectionSize(2), 333);
+    // Removed (a reset of the settings): the defaults again.
+    prefs.remove(QStringLiteral("quelto.mytracks.colLayout"));
+    EXPECT_NE(view().table()->horizontalHeader()->sectionSize(2), 333);
+}
+
+TEST_F(MyTracksViewTest, OneTrackChangesFollowInOneRecompute)
+{
+    fill(4);
+    MyTracksFacets facets;
+    facets.minRating = 4;
+    view().setFacets(facets);
+    view().flush();
+    ASSERT_TRUE(view().isShowingNoMatches());
+    for (const char* id : {"T1", "T3"}) {
+        storage::Track changed = *live.find(QString::fromLatin1(id));
+        changed.starRating = 5;
+        live.replace(changed);
+    }
+    // Clearing the own-work flag elsewhere takes the track out at the next update.
+    storage::Track other = *live.find(QStringLiteral("T3"));
+    other.isOwnWork = false;
+    live.replace(other);
+    view().flush();
+    EXPECT_EQ(view().displayedIds(), QStringList{QStringLiteral("T1")});
+    EXPECT_EQ(view().countText(), QStringLiteral("1 of 3 tracks"));
+}
+
+TEST_F(MyTracksViewTest, AChipRemovesItsOwnFacet)
+{
+    fill(3);
+    MyTracksFacets facets;
+    facets.genre = QStringLiteral("Nope");
+    facets.year = 2020;
+    view().setFacets(facets);
+    view().flush();
+    auto pills = view().findChildren<ui::ActiveFilterPill*>();
+    ASSERT_EQ(pills.size(), 2);
+    ASSERT_EQ(pills.front()->label(), QStringLiteral("Nope"));
+    pills.front()->removeButton()->click();
+    QTest::qWait(10);
+    view().flush();
+    EXPECT_FALSE(view().state().facets.genre);
+    EXPECT_EQ(view().state().facets.year, 2020);
+    EXPECT_EQ(view().chipLabels(), (QStringList{QStringLiteral("2020"), QStringLiteral("Clear All")}));
+}
+
+TEST_F(MyTracksViewTest, CtrlFFocusesSearch)
+{
+    fill(3);
+    ASSERT_TRUE(ui::test::showActive(&view()));
+    view().table()->setFocus();
+    QTest::keyClick(view().table(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(view().searchField()->hasFocus());
+}
+
+}  // namespace
+}  // namespace quelto::mytracks
+
+namespace quelto::mytracks {
+namespace {
+
+// Pictures of the tab for review: written only when QUELTO_SHOTS_DIR is set.
+TEST_F(MyTracksViewTest, Shots)
+{
+    const QString dirPath = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (dirPath.isEmpty()) {
+        GTEST_SKIP() << "QUELTO_SHOTS_DIR not set";
+    }
+    QDir().mkpath(dirPath);
+    const auto shoot = [&](const char* name) {
+        view().flush();
+        QTest::qWait(50);
+        view().grab().save(QDir(dirPath).filePath(QString::fromLatin1(name)));
+    };
+    fill(2, [](int, storage::Track& t) { t.isOwnWork = false; });
+    shoot("mytracks-empty.png");
+    fill(640, [](int i, storage::Track& t) {
+        t.artist = QStringLiteral("Nova Drift");
+        t.label = i % 3 ? QStringLiteral("Deep Current") : QStringLiteral("Night Shift");
+        t.genre = QStringLiteral("Melodic Techno");
+        t.bpm = 118.0 + (i % 12);
+        t.musicalKey = QStringLiteral("A minor");
+        t.durationSeconds = 300.0 + i;
+        t.lufsIntegrated = -8.0 - (i % 5) * 0.5;
+        t.starRating = i % 6;
+    });
+    shoot("mytracks-list.png");
+    MyTracksFacets facets;
+    facets.label = QStringLiteral("Night Shift");
+    facets.bpmBucket = library::BpmBucket{120};
+    view().setFacets(facets);
+    shoot("mytracks-chips.png");
+    facets.genre = QStringLiteral("Ambient");
+    view().setFacets(facets);
+    shoot("mytracks-filtered-empty.png");
+}
+
+}  // namespace
+}  // namespace quelto::mytracks
