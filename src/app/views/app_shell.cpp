@@ -34,6 +34,7 @@
 #include "app/views/player_bar_factory.h"
 #include "app/views/shell_texts.h"
 #include "import/views/import_progress_sheet.h"
+#include "submissions/submissions_view_model.h"
 #include "submissions/views/submissions_tab.h"
 #include "platform/instance_channel.h"
 #include "platform/logger.h"
