@@ -269,10 +269,8 @@ void LabelInspectorView::storeChanged()
 void LabelInspectorView::adoptStored(const Label& stored, bool sameLabel)
 {
     if (sameLabel) {
-        if (stored.updatedAt == m_base.updatedAt) {
-            m_base = stored;  // same version; nothing of the draft moves
-            return;
-        }
+        // Timestamps have whole seconds: two writes in one second keep updatedAt, so every
+        // publication is taken, not only a new updatedAt. Untouched fields follow the store.
         m_draft = rebaseLabelDraft(m_base, m_draft, stored);
         m_base = stored;
     } else {
