@@ -22,6 +22,7 @@
 #include "labels/labels_view_model.h"
 #include "labels/reference_curve.h"
 #include "labels/scoring_strictness.h"
+#include "labels/views/label_view_parts.h"
 #include "ui/action_button.h"
 #include "ui/genre_token_field.h"
 #include "ui/info_row.h"
@@ -52,17 +53,6 @@ void whenFinished(QObject* context, QFuture<T> future, F done)
         done(watcher->future());
     });
     watcher->setFuture(std::move(future));
-}
-
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
 }
 
 QFont monoFont(double points)
@@ -488,7 +478,7 @@ void LabelInspectorView::build()
     auto* header = new QWidget(this);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(12, 12, 12, 12);
-    m_name = textLabel(QString(), theme::font13Semibold(), colors.textPrimary, header);
+    m_name = plainTextLabel(QString(), theme::font13Semibold(), colors.textPrimary, header);
     m_name->setWordWrap(true);
     auto* close = new QToolButton(header);
     close->setText(QStringLiteral("\u2715"));
@@ -566,7 +556,7 @@ QWidget* LabelInspectorView::buildFieldSections()
         return holder;
     };
     const auto caption = [&](const QString& text, int width = 0) {
-        QLabel* label = textLabel(text, theme::font12(), colors.textSecondary, sections);
+        QLabel* label = plainTextLabel(text, theme::font12(), colors.textSecondary, sections);
         if (width > 0) {
             label->setFixedWidth(width);
         }
@@ -602,7 +592,7 @@ QWidget* LabelInspectorView::buildFieldSections()
     m_tempoLow = tempoEdit(QStringLiteral("Low"), &Label::tempoLow);
     m_tempoHigh = tempoEdit(QStringLiteral("High"), &Label::tempoHigh);
     tempo->addWidget(m_tempoLow);
-    tempo->addWidget(textLabel(kEnDash, theme::font13(), colors.textSecondary, sections));
+    tempo->addWidget(plainTextLabel(kEnDash, theme::font13(), colors.textSecondary, sections));
     tempo->addWidget(m_tempoHigh);
     tempo->addStretch(1);
     addSection(tempo);
@@ -679,7 +669,7 @@ QWidget* LabelInspectorView::buildFieldSections()
     auto* artists = new QVBoxLayout;
     artists->setSpacing(6);
     artists->addWidget(caption(QStringLiteral("Artists in library")));
-    m_noArtists = textLabel(kEnDash, theme::font12(), colors.textTertiary, sections);
+    m_noArtists = plainTextLabel(kEnDash, theme::font12(), colors.textTertiary, sections);
     artists->addWidget(m_noArtists);
     m_artists = new ArtistChipFlow(sections);
     connect(m_artists, &ArtistChipFlow::artistClicked, this, [this](const QString& name) {
@@ -701,14 +691,8 @@ QWidget* LabelInspectorView::buildFieldSections()
     auto* notes = new QVBoxLayout;
     notes->setSpacing(4);
     notes->addWidget(caption(QStringLiteral("Notes")));
-    m_notes = new QPlainTextEdit(sections);
-    m_notes->setFont(theme::font12());
-    m_notes->setMinimumHeight(62);
+    m_notes = notesEditor(colors, sections);
     m_notes->setFixedHeight(90);
-    m_notes->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px "
-                                          "solid %3; border-radius: 6px; padding: 8px; }")
-                               .arg(colors.bgSurface2.name(), colors.textPrimary.name(),
-                                    colors.borderDefault.name()));
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_notes->toPlainText();
         editDraft([&](Label& d) { d.notes = optionalTextFromEdit(text); });
@@ -733,7 +717,7 @@ QWidget* LabelInspectorView::buildProfileSection()
     QFont titleFont = theme::font13();
     titleFont.setWeight(QFont::Medium);
     headerRow->addWidget(
-        textLabel(QStringLiteral("Label Frequency Profile"), titleFont, colors.textPrimary, section));
+        plainTextLabel(QStringLiteral("Label Frequency Profile"), titleFont, colors.textPrimary, section));
     headerRow->addStretch(1);
     column->addLayout(headerRow);
 
@@ -771,7 +755,7 @@ QWidget* LabelInspectorView::buildProfileSection()
 
     m_chart = new curves::FrequencyCurveView(section);
     column->addWidget(m_chart);
-    m_caption = textLabel(QString(), theme::font11(), colors.textTertiary, section);
+    m_caption = plainTextLabel(QString(), theme::font11(), colors.textTertiary, section);
     column->addWidget(m_caption);
     m_bandRow = new QWidget(section);
     auto* bands = new QHBoxLayout(m_bandRow);
@@ -781,14 +765,14 @@ QWidget* LabelInspectorView::buildProfileSection()
     for (int b = 0; b < 3; ++b) {
         auto* cell = new QVBoxLayout;
         cell->setSpacing(2);
-        cell->addWidget(textLabel(names[b], theme::font11(), colors.textTertiary, m_bandRow), 0,
+        cell->addWidget(plainTextLabel(names[b], theme::font11(), colors.textTertiary, m_bandRow), 0,
                         Qt::AlignHCenter);
-        m_bandValues[b] = textLabel(kEnDash, monoFont(12.5), colors.textPrimary, m_bandRow);
+        m_bandValues[b] = plainTextLabel(kEnDash, monoFont(12.5), colors.textPrimary, m_bandRow);
         cell->addWidget(m_bandValues[b], 0, Qt::AlignHCenter);
         bands->addLayout(cell, 1);
     }
     column->addWidget(m_bandRow);
-    m_emptyProfile = textLabel(kEmptyProfile, theme::font12(), colors.textSecondary, section);
+    m_emptyProfile = plainTextLabel(kEmptyProfile, theme::font12(), colors.textSecondary, section);
     m_emptyProfile->setWordWrap(true);
     m_emptyProfile->setContentsMargins(0, 8, 0, 8);
     column->addWidget(m_emptyProfile);

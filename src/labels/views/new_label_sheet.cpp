@@ -15,6 +15,7 @@
 #include "labels/label_type.h"
 #include "labels/labels_view_model.h"
 #include "platform/values.h"
+#include "labels/views/label_view_parts.h"
 #include "ui/action_button.h"
 #include "ui/genre_token_field.h"
 #include "ui/star_rating.h"
@@ -26,17 +27,6 @@ namespace theme = ui::theme;
 namespace {
 
 const QString kDuplicateMessage = QStringLiteral("A label with this name already exists.");
-
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 QString textBoxStyle(const theme::Scheme& colors, const QColor& stroke)
 {
@@ -51,7 +41,7 @@ QLabel* sectionHeader(const QString& text, const theme::Scheme& colors, QWidget*
     font.setWeight(QFont::Medium);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     font.setCapitalization(QFont::AllUppercase);
-    return plainLabel(text, font, colors.textTertiary, parent);
+    return plainTextLabel(text, font, colors.textTertiary, parent);
 }
 
 // Return in the name field submits; QLineEdit would otherwise hand it to the dialog.
@@ -104,7 +94,7 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
                               .arg(colors.bgSurface2.name(), colors.borderDefault.name()));
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(12, 12, 12, 12);
-    headerRow->addWidget(plainLabel(QStringLiteral("New Label"), theme::font14Semibold(),
+    headerRow->addWidget(plainTextLabel(QStringLiteral("New Label"), theme::font14Semibold(),
                                     colors.textPrimary, header));
     headerRow->addStretch(1);
     column->addWidget(header);
@@ -122,7 +112,7 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
     const auto fieldRow = [&](QWidget* host, const QString& label, const QString& placeholder) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        QLabel* caption = plainLabel(label, theme::font12(), colors.textSecondary, host);
+        QLabel* caption = plainTextLabel(label, theme::font12(), colors.textSecondary, host);
         caption->setFixedWidth(110);
         row->addWidget(caption);
         auto* edit = new QLineEdit(host);
@@ -143,7 +133,7 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
     m_name->installEventFilter(new ReturnFilter([this] { create(); }, m_name));
     connect(m_name, &QLineEdit::textChanged, this, &NewLabelSheet::refresh);
     nameSection->addLayout(nameRow);
-    m_duplicate = plainLabel(kDuplicateMessage, theme::font11(), colors.error, form);
+    m_duplicate = plainTextLabel(kDuplicateMessage, theme::font11(), colors.error, form);
     m_duplicate->setContentsMargins(118, 0, 0, 0);
     nameSection->addWidget(m_duplicate);
     formColumn->addLayout(nameSection);
@@ -182,7 +172,7 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
 
     auto* genres = new QVBoxLayout;
     genres->setSpacing(4);
-    genres->addWidget(plainLabel(QStringLiteral("Genres"), theme::font12(), colors.textSecondary, m_more));
+    genres->addWidget(plainTextLabel(QStringLiteral("Genres"), theme::font12(), colors.textSecondary, m_more));
     const std::vector<storage::Track> none;
     m_genres = new ui::GenreTokenField(
         labelGenreSuggestions(m_links.tracks ? m_links.tracks() : none,
@@ -192,7 +182,7 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
     more->addLayout(genres);
 
     const auto captionColumn = [&](const QString& text) {
-        QLabel* caption = plainLabel(text, theme::font12(), colors.textSecondary, m_more);
+        QLabel* caption = plainTextLabel(text, theme::font12(), colors.textSecondary, m_more);
         caption->setFixedWidth(110);
         return caption;
     };
@@ -210,7 +200,7 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
     m_tempoLow = tempoField(QStringLiteral("Low"));
     m_tempoHigh = tempoField(QStringLiteral("High"));
     tempo->addWidget(m_tempoLow);
-    tempo->addWidget(plainLabel(QStringLiteral("\u2013"), theme::font13(), colors.textSecondary, m_more));
+    tempo->addWidget(plainTextLabel(QStringLiteral("\u2013"), theme::font13(), colors.textSecondary, m_more));
     tempo->addWidget(m_tempoHigh);
     tempo->addStretch(1);
     more->addLayout(tempo);
@@ -239,15 +229,9 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
 
     auto* notes = new QVBoxLayout;
     notes->setSpacing(4);
-    notes->addWidget(plainLabel(QStringLiteral("Notes"), theme::font12(), colors.textSecondary, m_more));
-    m_notes = new QPlainTextEdit(m_more);
-    m_notes->setFont(theme::font12());
-    m_notes->setMinimumHeight(62);
+    notes->addWidget(plainTextLabel(QStringLiteral("Notes"), theme::font12(), colors.textSecondary, m_more));
+    m_notes = notesEditor(colors, m_more);
     m_notes->setMaximumHeight(120);
-    m_notes->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px "
-                                          "solid %3; border-radius: 6px; padding: 8px; }")
-                               .arg(colors.bgSurface2.name(), colors.textPrimary.name(),
-                                    colors.borderDefault.name()));
     notes->addWidget(m_notes);
     more->addLayout(notes);
     formColumn->addWidget(m_more);
