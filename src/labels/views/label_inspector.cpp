@@ -471,6 +471,8 @@ QStringList LabelInspectorView::bandFigures() const
 void LabelInspectorView::build()
 {
     const theme::Scheme& colors = *ui::schemeFor(this);
+    setPalette(ui::paletteFor(colors));
+    setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -708,7 +710,7 @@ QWidget* LabelInspectorView::buildProfileSection()
     const theme::Scheme& colors = *ui::schemeFor(this);
     auto* section = new QWidget;
     auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(12, 12, 12, 12);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
     auto* headerRow = new QHBoxLayout;
@@ -774,7 +776,8 @@ QWidget* LabelInspectorView::buildProfileSection()
     column->addWidget(m_bandRow);
     m_emptyProfile = plainTextLabel(kEmptyProfile, theme::font12(), colors.textSecondary, section);
     m_emptyProfile->setWordWrap(true);
-    m_emptyProfile->setContentsMargins(0, 8, 0, 8);
+    // The nested section does not pass height-for-width up: room for the wrapped lines.
+    m_emptyProfile->setMinimumHeight(m_emptyProfile->fontMetrics().lineSpacing() * 4 + 16);
     column->addWidget(m_emptyProfile);
     return section;
 }
