@@ -20,6 +20,7 @@ inline const QString kCurveInvalidSpectrum =
 inline const QString kCurveDuplicateName =
     QStringLiteral("A custom curve with this name already exists.");
 inline const QString kCurveNotANumber = QStringLiteral("Curve values must be finite numbers.");
+inline const QString kLabelGone = QStringLiteral("The label no longer exists.");
 inline const QString kLibraryNotOpen = QStringLiteral("The library database is not open.");
 
 // Display names of the label types.
@@ -40,6 +41,7 @@ inline const QString kStageBackfill = QStringLiteral("label_backfill");
 inline const QString kStageDelete = QStringLiteral("label_delete");
 inline const QString kStageUpdate = QStringLiteral("label_update");
 inline const QString kStageRating = QStringLiteral("label_rating");
+inline const QString kStageCreate = QStringLiteral("label_create");
 
 // The label CSV importer's failures.
 inline const QString kCsvReadFailed = QStringLiteral("Couldn't read the CSV file: ");

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/logger.h"
+#include "labels/label_editing.h"
 #include "labels/label_enrichment.h"
 #include "labels/labels_strings.h"
 #include "storage/row_writers.h"
@@ -18,6 +19,7 @@ namespace quelto::labels {
 namespace {
 
 constexpr const char* kSoftDelete = "UPDATE labels SET deleted_at = ?, updated_at = ? WHERE id = ?";
+constexpr const char* kSoftDeletedNames = "SELECT name FROM labels WHERE deleted_at IS NOT NULL";
 constexpr const char* kSetRating = "UPDATE labels SET rating = ?, updated_at = ? WHERE id = ?";
 
 Error noLibraryError()
@@ -124,6 +126,86 @@ QFuture<void> LabelsViewModel::update(const Label& label)
                 *element = copy;
                 Q_EMIT labelsChanged();
             }
+        });
+}
+
+QFuture<void> LabelsViewModel::updateChangedFields(const Label& base, const Label& draft)
+{
+    const LabelColumnChanges changes = changedLabelColumns(base, draft);
+    QString sql = QStringLiteral("UPDATE labels SET ");
+    for (const QString& column : changes.columns) {
+        sql += column + QStringLiteral(" = ?, ");
+    }
+    sql += QStringLiteral("updated_at = ? WHERE id = ?");
+    std::vector<storage::DbValue> values = changes.values;
+    values.push_back(isoNow());
+    values.push_back(draft.id.value);
+    const LabelId id = draft.id;
+    return writeOn(m_database,
+                   [sql, values = std::move(values), id](SQLite::Database& db) -> Result<Label> {
+                       SQLite::Statement statement(db, sql.toStdString());
+                       storage::bindValues(statement, values);
+                       if (statement.exec() == 0) {
+                           return fail(Error{QStringLiteral("database"), 0,
+                                             strings::kLabelGone, false});
+                       }
+                       Result<std::optional<Label>> row = Label::fetchOne(db, id);
+                       if (!row) {
+                           return fail(row.error());
+                       }
+                       if (!*row) {
+                           return fail(Error{QStringLiteral("database"), 0,
+                                             strings::kLabelGone, false});
+                       }
+                       return std::move(**row);
+                   })
+        .then(this, [this](Result<Label> written) {
+            if (!written) {
+                Logger::database().logError(strings::kStageUpdate, written.error());
+                return;
+            }
+            if (Label* element = find(written->id)) {
+                *element = std::move(*written);
+                Q_EMIT labelsChanged();
+            }
+        });
+}
+
+QFuture<bool> LabelsViewModel::create(const Label& label)
+{
+    return writeOn(m_database, [label](SQLite::Database& db) { return insertLabel(label, db); })
+        .then(this,
+              [this](Result<void> written) {
+                  if (!written) {
+                      Logger::database().logError(strings::kStageCreate, written.error());
+                      return QtFuture::makeReadyFuture(false);
+                  }
+                  return load().then([] { return true; });
+              })
+        .unwrap();
+}
+
+QFuture<QStringList> LabelsViewModel::softDeletedNames()
+{
+    const std::shared_ptr<storage::DatabasePool> pool = m_database.pool();
+    if (!pool) {
+        return QtFuture::makeReadyFuture(QStringList());
+    }
+    return pool
+        ->readAsync([](SQLite::Database& db) {
+            QStringList names;
+            SQLite::Statement statement(db, kSoftDeletedNames);
+            while (statement.executeStep()) {
+                names << QString::fromStdString(statement.getColumn(0).getString());
+            }
+            return names;
+        })
+        .then(this, [](Result<QStringList> names) {
+            if (!names) {
+                Logger::database().logError(strings::kStageLoad, names.error());
+                return QStringList();
+            }
+            return *names;
         });
 }
 

@@ -42,6 +42,18 @@ public:
     // soft-deleted row comes back to life with the label's absent deletedAt), then replaces the
     // element with that id in place, without re-sorting. A row that no longer exists fails.
     QFuture<void> update(const Label& label);
+    // Writes only the columns in which `draft` differs from `base` (the stored label the edit
+    // started from), plus updated_at = now, then re-reads the row and replaces the element with
+    // it in place. Values merged into the row meanwhile by others (a track's genre, a rating)
+    // survive. A row that no longer exists fails.
+    QFuture<void> updateChangedFields(const Label& base, const Label& draft);
+    // Inserts the new label, then load()s. The future gives whether the insert succeeded; a
+    // failure is logged under "label_create" and nothing is reloaded. The work continues with
+    // this store as its context, whoever asked for it.
+    QFuture<bool> create(const Label& label);
+    // The names of the soft-deleted labels (still unique in the table); empty when the read
+    // fails, which is logged.
+    QFuture<QStringList> softDeletedNames();
     // Writes the rating clamped to 0..5 with updated_at = now, then patches the element.
     QFuture<void> setRating(const LabelId& id, qint64 rating);
     // The same rating for many labels in one transaction with one publish: all are written or,

@@ -51,8 +51,10 @@ TEST(InspectorAnalysisTexts, RelativeTimesInWords)
 
 TEST(InspectorAnalysisTexts, OnlyStrictTimestampsGiveALastAttemptedLine)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString anHourAgo = now.addSecs(-3700).toString(Qt::ISODate);
+    // A fixed midday: an hour before is then the same calendar day (at 00:30 it would read
+    // "yesterday").
+    const QDateTime now(QDate(2026, 12, 13), QTime(12, 0), Qt::LocalTime);
+    const QString anHourAgo = now.toUTC().addSecs(-3700).toString(Qt::ISODate);
     ASSERT_TRUE(lastAttemptedText(anHourAgo, now));
     EXPECT_EQ(*lastAttemptedText(anHourAgo, now), q("Last attempted: 1 hour ago"));
     for (const char* lenient : {"2025-03-14", "2025-03-14 10:00:00Z", "2025-03-14T10:00Z",

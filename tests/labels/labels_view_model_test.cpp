@@ -209,5 +209,85 @@ TEST_F(LabelsViewModelTest, FailedRatingsWriteNothingAndKeepTheList)
     EXPECT_EQ(log.messages(QStringLiteral("database"), QStringLiteral("label_rating: ")).size(), 1);
 }
 
+// A genre merged into the row by a re-extraction while the user edits the notes survives the
+// save: only the edited column (and updated_at) is written, then the row is read back.
+TEST_F(LabelsViewModelTest, UpdateChangedFieldsKeepsValuesMergedMeanwhile)
+{
+    addLabel("L1", "A");
+    settle(model.load());
+    const Label base = model.labels().front();
+    exec("UPDATE labels SET genres = 'Techno', tempo_low = 124 WHERE id = 'L1'");
+    Label draft = base;
+    draft.notes = QStringLiteral("   ");
+    QSignalSpy changed(&model, &LabelsViewModel::labelsChanged);
+    settle(model.updateChangedFields(base, draft));
+    EXPECT_EQ(library.queryText("SELECT genres || tempo_low || '[' || notes || ']' FROM labels"),
+              "Techno124[   ]");
+    const Label& published = model.labels().front();
+    EXPECT_EQ(published.genres, QStringLiteral("Techno"));
+    EXPECT_EQ(published.notes, QStringLiteral("   "));
+    EXPECT_NE(published.updatedAt, base.updatedAt);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(LabelsViewModelTest, UpdateChangedFieldsWithoutEditsStillTouchesTheRow)
+{
+    addLabel("L1", "A");
+    settle(model.load());
+    const Label base = model.labels().front();
+    settle(model.updateChangedFields(base, base));
+    EXPECT_NE(model.labels().front().updatedAt, base.updatedAt);
+    EXPECT_EQ(library.queryText("SELECT name FROM labels"), "A");
+}
+
+TEST_F(LabelsViewModelTest, UpdateChangedFieldsOfAVanishedRowLogsAndKeepsTheList)
+{
+    addLabel("L1", "A");
+    settle(model.load());
+    const Label base = model.labels().front();
+    exec("DELETE FROM labels");
+    Label draft = base;
+    draft.notes = QStringLiteral("x");
+    storage::LogCapture log;
+    settle(model.updateChangedFields(base, draft));
+    EXPECT_FALSE(model.labels().front().notes.has_value());
+    EXPECT_EQ(log.messages(QStringLiteral("database"), QStringLiteral("label_update: ")).size(), 1);
+}
+
+TEST_F(LabelsViewModelTest, CreateInsertsAndReloadsOrLogsTheFailure)
+{
+    addLabel("L1", "Gone", "2026-01-02T00:00:00Z");
+    Label fresh = Label::autoCreatedNamed(QStringLiteral("New"), QStringLiteral("2026-02-01T00:00:00Z"));
+    fresh.autoCreated = false;
+    QFuture<bool> created = model.create(fresh);
+    QDeadlineTimer deadline(10000);
+    while (!created.isFinished() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(created.isFinished());
+    EXPECT_TRUE(created.result());
+    EXPECT_EQ(names(), QStringList{QStringLiteral("New")});
+
+    // The soft-deleted name is still unique in the table: the insert fails and is logged.
+    Label clash = fresh;
+    clash.id = LabelId{QStringLiteral("L9")};
+    clash.name = QStringLiteral("Gone");
+    storage::LogCapture log;
+    QFuture<bool> failed = model.create(clash);
+    while (!failed.isFinished() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(failed.isFinished());
+    EXPECT_FALSE(failed.result());
+    EXPECT_EQ(log.messages(QStringLiteral("database"), QStringLiteral("label_create: ")).size(), 1);
+
+    QFuture<QStringList> deleted = model.softDeletedNames();
+    while (!deleted.isFinished() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(deleted.isFinished());
+    EXPECT_EQ(deleted.result(), QStringList{QStringLiteral("Gone")});
+}
+
 }  // namespace
 }  // namespace quelto::labels

@@ -1,0 +1,884 @@
+#include "labels/views/label_inspector.h"
+
+#include <QComboBox>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "curves/views/frequency_curve_view.h"
+#include "labels/label_keys.h"
+#include "labels/label_type.h"
+#include "labels/labels_view_model.h"
+#include "labels/reference_curve.h"
+#include "labels/scoring_strictness.h"
+#include "labels/views/label_view_parts.h"
+#include "ui/action_button.h"
+#include "ui/genre_token_field.h"
+#include "ui/info_row.h"
+#include "ui/pointing_hand_cursor.h"
+#include "ui/section_header_dot.h"
+#include "ui/star_rating.h"
+#include "ui/theme.h"
+#include "ui/theme_environment.h"
+#include "ui/views/confirmation_alert.h"
+#include "values/link_address.h"
+
+namespace quelto::labels {
+namespace theme = ui::theme;
+namespace {
+
+const QString kEmptyProfile = QStringLiteral(
+    "No analyzed tracks for this label yet. Import tracks tagged with this label name, or assign "
+    "tracks to it manually.");
+const QString kEnDash = QStringLiteral("\u2013");
+
+// Runs `done` with the future's result on `context`'s thread, never after `context` is gone.
+template <class T, class F>
+void whenFinished(QObject* context, QFuture<T> future, F done)
+{
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done] {
+        watcher->deleteLater();
+        done(watcher->future());
+    });
+    watcher->setFuture(std::move(future));
+}
+
+QFont monoFont(double points)
+{
+    QFont font(QStringLiteral("JetBrains Mono"));
+    font.setPointSizeF(points);
+    return font;
+}
+
+QWidget* divider(QWidget* parent, const QColor& color)
+{
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, color);
+    line->setPalette(palette);
+    return line;
+}
+
+QToolButton* linkButton(const QString& symbol, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(symbol);
+    button->setAutoRaise(true);
+    button->setFixedSize(22, 22);
+    return button;
+}
+
+void setLink(QToolButton* button, const std::optional<QUrl>& url, const QString& help,
+             const theme::Scheme& colors)
+{
+    button->setEnabled(url.has_value());
+    button->setToolTip(url ? help : QString());
+    button->setCursor(url ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    button->setProperty("link", url ? QVariant(*url) : QVariant());
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }")
+                              .arg(theme::withOpacity(colors.accent, url ? 1.0 : 0.25)
+                                       .name(QColor::HexArgb)));
+}
+
+constexpr int kChipSpacing = 6;
+constexpr int kChipPaddingH = 8;
+constexpr int kChipHeight = 22;
+
+}  // namespace
+
+// --- ArtistChipFlow ---
+
+ArtistChipFlow::ArtistChipFlow(QWidget* parent) : QWidget(parent)
+{
+    setFont(theme::font12());
+    setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ArtistChipFlow::setNames(const QStringList& names)
+{
+    if (names == m_names) {
+        return;
+    }
+    m_names = names;
+    const QFontMetrics metrics(font());
+    m_widths.clear();
+    m_widths.reserve(size_t(names.size()));
+    for (const QString& name : names) {
+        m_widths.push_back(metrics.horizontalAdvance(name) + 2 * kChipPaddingH);
+    }
+    layoutFor(width(), &m_rects);
+    updateGeometry();
+    update();
+}
+
+int ArtistChipFlow::layoutFor(int width, std::vector<QRect>* rects) const
+{
+    if (rects) {
+        rects->clear();
+        rects->reserve(m_widths.size());
+    }
+    const int available = std::max(width, 1);
+    int x = 0;
+    int y = 0;
+    for (int w : m_widths) {
+        const int chip = std::min(w, available);
+        if (x > 0 && x + chip > available) {
+            x = 0;
+            y += kChipHeight + kChipSpacing;
+        }
+        if (rects) {
+            rects->emplace_back(x, y, chip, kChipHeight);
+        }
+        x += chip + kChipSpacing;
+    }
+    return m_widths.empty() ? 0 : y + kChipHeight;
+}
+
+QRect ArtistChipFlow::chipRect(int index) const
+{
+    return index >= 0 && size_t(index) < m_rects.size() ? m_rects[size_t(index)] : QRect();
+}
+
+int ArtistChipFlow::heightForWidth(int width) const
+{
+    return layoutFor(width, nullptr);
+}
+
+QSize ArtistChipFlow::sizeHint() const
+{
+    return {200, heightForWidth(std::max(width(), 200))};
+}
+
+void ArtistChipFlow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutFor(width(), &m_rects);
+}
+
+void ArtistChipFlow::paintEvent(QPaintEvent* event)
+{
+    const ui::SchemePtr colors = ui::schemeFor(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font());
+    const QRect dirty = event->rect();
+    for (size_t i = 0; i < m_rects.size(); ++i) {
+        const QRect& rect = m_rects[i];
+        if (!rect.intersects(dirty)) {
+            continue;
+        }
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.fillPath(shape, colors->bgSurface2);
+        painter.setPen(QPen(colors->borderDefault, 1));
+        painter.drawPath(shape);
+        painter.setPen(colors->textPrimary);
+        const QString text = painter.fontMetrics().elidedText(
+            m_names[qsizetype(i)], Qt::ElideRight, rect.width() - 2 * kChipPaddingH);
+        painter.drawText(rect.adjusted(kChipPaddingH, 0, -kChipPaddingH, 0),
+                         Qt::AlignVCenter | Qt::AlignLeft, text);
+    }
+}
+
+void ArtistChipFlow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    for (size_t i = 0; i < m_rects.size(); ++i) {
+        if (m_rects[i].contains(at)) {
+            Q_EMIT artistClicked(m_names[qsizetype(i)]);
+            return;
+        }
+    }
+}
+
+// --- LabelInspectorView ---
+
+LabelInspectorView::LabelInspectorView(Links links, QWidget* parent)
+    : QWidget(parent), m_links(std::move(links))
+{
+    build();
+    if (m_links.store) {
+        connect(m_links.store, &LabelsViewModel::labelsChanged, this,
+                &LabelInspectorView::storeChanged);
+    }
+    reloadCustomCurves();
+}
+
+LabelInspectorView::~LabelInspectorView() = default;
+
+const std::vector<storage::Track>& LabelInspectorView::tracks() const
+{
+    static const std::vector<storage::Track> none;
+    return m_links.tracks ? m_links.tracks() : none;
+}
+
+void LabelInspectorView::setLabelId(const LabelId& id)
+{
+    if (!m_links.store) {
+        return;
+    }
+    const bool sameLabel = m_hasLabel && id == m_id;
+    m_id = id;
+    for (const Label& label : m_links.store->labels()) {
+        if (label.id == id) {
+            adoptStored(label, sameLabel);
+            return;
+        }
+    }
+}
+
+void LabelInspectorView::storeChanged()
+{
+    if (m_hasLabel) {
+        setLabelId(m_id);
+        refreshDerived();  // suggestions read every label's genres
+        showDraft();
+    }
+}
+
+void LabelInspectorView::adoptStored(const Label& stored, bool sameLabel)
+{
+    if (sameLabel) {
+        // Timestamps have whole seconds: two writes in one second keep updatedAt, so every
+        // publication is taken, not only a new updatedAt. Untouched fields follow the store.
+        m_draft = rebaseLabelDraft(m_base, m_draft, stored);
+        m_base = stored;
+    } else {
+        m_base = stored;
+        m_draft = stored;
+        m_override.reset();
+    }
+    m_hasLabel = true;
+    m_name->setText(m_base.name);
+    refreshDerived();
+    showDraft();
+    reloadSpectra();
+}
+
+void LabelInspectorView::libraryChanged()
+{
+    refreshDerived();
+    showDraft();
+    reloadSpectra();
+}
+
+void LabelInspectorView::submissionsChanged()
+{
+    refreshDerived();
+    showFooter();
+}
+
+void LabelInspectorView::customCurvesChanged()
+{
+    reloadCustomCurves();
+}
+
+void LabelInspectorView::referenceSettingChanged()
+{
+    showProfile();
+}
+
+void LabelInspectorView::refreshDerived()
+{
+    if (!m_hasLabel) {
+        return;
+    }
+    const std::vector<storage::Track>& all = tracks();
+    const std::vector<Label> none;
+    m_suggestions = labelGenreSuggestions(all, m_links.store ? m_links.store->labels() : none);
+    m_locked = lockedGenresOfLabel(all, m_base.name);
+    m_means = labelBandMeans(all, m_base.name);
+    const QString key = labelKeyTrimmed(m_base.name);
+    m_labelFitTracks.clear();
+    for (const storage::Track& track : all) {
+        if (track.label && labelKeyTrimmed(*track.label) == key) {
+            m_labelFitTracks.push_back(FitTrack::of(track));
+        }
+    }
+    m_artistNames =
+        m_links.artistsForLabel ? m_links.artistsForLabel(m_base.name) : QStringList();
+    m_count = m_links.trackCountForLabel ? m_links.trackCountForLabel(m_base.name) : 0;
+    m_canDelete = m_count == 0 &&
+                  !(m_links.hasLiveSubmission && m_links.hasLiveSubmission(m_base.id));
+}
+
+QString LabelInspectorView::spectraKey() const
+{
+    return m_base.id.value + QLatin1Char('|') + m_base.updatedAt + QLatin1Char('|') +
+           QString::number(tracks().size());
+}
+
+void LabelInspectorView::reloadSpectra()
+{
+    if (!m_hasLabel || !m_links.loadSpectra) {
+        return;
+    }
+    const QString key = spectraKey();
+    if (key == m_spectraKeyLoaded) {
+        return;
+    }
+    m_spectraKeyLoaded = key;
+    QSet<QString> ids;
+    for (const FitTrack& track : m_labelFitTracks) {
+        ids.insert(track.id);
+    }
+    const quint64 run = ++m_spectraRun;
+    whenFinished(this, m_links.loadSpectra(std::move(ids)), [this, run](QFuture<SpectrumMap> done) {
+        if (run != m_spectraRun || done.resultCount() == 0) {
+            return;  // a newer key asked meanwhile
+        }
+        m_spectra = done.result();
+        showProfile();
+        Q_EMIT spectraLoaded();
+    });
+}
+
+void LabelInspectorView::reloadCustomCurves()
+{
+    if (!m_links.fetchCustomCurves) {
+        return;
+    }
+    const quint64 run = ++m_curvesRun;
+    whenFinished(this, m_links.fetchCustomCurves(),
+                 [this, run](QFuture<Result<QList<CustomReferenceCurve>>> done) {
+                     if (run != m_curvesRun) {
+                         return;
+                     }
+                     const bool ok = done.resultCount() > 0 && done.result().has_value();
+                     m_customCurves = ok ? *done.result() : QList<CustomReferenceCurve>();
+                     showProfile();
+                     Q_EMIT customCurvesLoaded();
+                 });
+}
+
+curves::ActiveCurve LabelInspectorView::activeCurve() const
+{
+    if (m_override) {
+        return *m_override;
+    }
+    const QString stored =
+        m_links.storedCurveKey ? m_links.storedCurveKey() : QString::fromLatin1(kDefaultReferenceCurve);
+    return curves::ActiveCurve::resolve(stored, m_customCurves);
+}
+
+void LabelInspectorView::selectBuiltInCurve(ReferenceCurve curve)
+{
+    m_override.reset();
+    const curves::ActiveCurve setting = activeCurve();
+    if (reference_curve::rawValue(curve) != setting.storageKey()) {
+        m_override = curves::ActiveCurve::builtIn(curve);
+    }
+    showProfile();
+}
+
+void LabelInspectorView::selectCustomCurve(const CustomReferenceCurve& curve)
+{
+    m_override.reset();
+    const curves::ActiveCurve setting = activeCurve();
+    if (QString::fromLatin1(kCustomCurvePrefix) + curve.id != setting.storageKey()) {
+        m_override = curves::ActiveCurve::custom(curve);
+    }
+    showProfile();
+}
+
+void LabelInspectorView::editDraft(const std::function<void(Label&)>& edit)
+{
+    if (m_showingDraft) {
+        return;  // the fields are being filled from the draft
+    }
+    edit(m_draft);
+    // The link buttons follow the text being edited.
+    const theme::Scheme& colors = *ui::schemeFor(this);
+    setLink(m_websiteLink, normalizedLinkURL(m_draft.websiteURL),
+            QStringLiteral("Open website in browser"), colors);
+    setLink(m_emailLink, mailtoURL(m_draft.submissionEmail), QStringLiteral("Compose new email"),
+            colors);
+    setLink(m_submissionLink, normalizedLinkURL(m_draft.submissionURL),
+            QStringLiteral("Open submission URL in browser"), colors);
+}
+
+void LabelInspectorView::save()
+{
+    if (!m_hasLabel || !m_links.store) {
+        return;
+    }
+    m_draft.websiteURL = normalizedLinkText(m_draft.websiteURL);
+    m_draft.submissionURL = normalizedLinkText(m_draft.submissionURL);
+    showDraft();
+    m_links.store->updateChangedFields(m_base, m_draft);
+}
+
+void LabelInspectorView::discard()
+{
+    m_draft = m_base;
+    showDraft();
+}
+
+void LabelInspectorView::confirmDelete()
+{
+    if (!m_hasLabel || !m_canDelete) {
+        return;
+    }
+    ui::Confirmation confirmation;
+    confirmation.title = QStringLiteral("Delete \"%1\"?").arg(m_base.name);
+    confirmation.message = QStringLiteral("This removes the label record. Tracks are not affected.");
+    confirmation.confirmTitle = QStringLiteral("Delete");
+    confirmation.cancelTitle = QStringLiteral("Cancel");
+    LabelsViewModel* store = m_links.store;
+    const std::function<void()> onClose = m_links.onClose;
+    const LabelId id = m_base.id;
+    ui::openConfirmation(this, confirmation, [store, onClose, id] {
+        if (onClose) {
+            onClose();  // the host removes the inspector before the delete runs
+        }
+        if (store) {
+            store->deleteLabel(id);
+        }
+    });
+}
+
+QStringList LabelInspectorView::bandFigures() const
+{
+    QStringList figures;
+    for (QLabel* label : m_bandValues) {
+        figures << label->text();
+    }
+    return figures;
+}
+
+// --- building ---
+
+void LabelInspectorView::build()
+{
+    const theme::Scheme& colors = *ui::schemeFor(this);
+    setPalette(ui::paletteFor(colors));
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 12, 12, 12);
+    m_name = plainTextLabel(QString(), theme::font13Semibold(), colors.textPrimary, header);
+    m_name->setWordWrap(true);
+    auto* close = new QToolButton(header);
+    close->setText(QStringLiteral("\u2715"));
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (m_links.onClose) {
+            m_links.onClose();
+        }
+    });
+    headerRow->addWidget(m_name, 1, Qt::AlignTop);
+    headerRow->addWidget(close, 0, Qt::AlignTop);
+    column->addWidget(header);
+    column->addWidget(divider(this, colors.borderDefault));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(buildFieldSections());
+    column->addWidget(scroll, 1);
+    column->addWidget(divider(this, colors.borderDefault));
+
+    auto* footer = new QWidget(this);
+    footer->setAutoFillBackground(true);
+    QPalette footerPalette = footer->palette();
+    footerPalette.setColor(QPalette::Window, colors.bgSurface);
+    footer->setPalette(footerPalette);
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(12, 12, 12, 12);
+    footerRow->setSpacing(8);
+    m_delete = new QPushButton(QStringLiteral("Delete Label"), footer);
+    m_delete->setFont(theme::font12());
+    m_delete->setToolTip(QStringLiteral("Delete this label"));
+    m_delete->setCursor(Qt::PointingHandCursor);
+    m_delete->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
+                       "border-radius: 8px; padding: 8px 12px; }")
+            .arg(colors.error.name(), theme::withOpacity(colors.error, 0.1).name(QColor::HexArgb),
+                 theme::withOpacity(colors.error, 0.3).name(QColor::HexArgb)));
+    connect(m_delete, &QPushButton::clicked, this, &LabelInspectorView::confirmDelete);
+    m_discard = new ui::NeutralActionButton(QStringLiteral("Discard"), footer);
+    m_save = new ui::PrimaryActionButton(QStringLiteral("Save"), std::nullopt,
+                                         ui::ActionButton::Size::Compact, footer);
+    connect(m_discard, &ui::ActionButton::triggered, this, &LabelInspectorView::discard);
+    connect(m_save, &ui::ActionButton::triggered, this, &LabelInspectorView::save);
+    footerRow->addWidget(m_delete);
+    m_deleteGap = new QWidget(footer);
+    m_deleteGap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    footerRow->addWidget(m_deleteGap, 1);
+    footerRow->addWidget(m_discard);
+    footerRow->addStretch(1);
+    footerRow->addWidget(m_save);
+    column->addWidget(footer);
+    showFooter();
+}
+
+QWidget* LabelInspectorView::buildFieldSections()
+{
+    const theme::Scheme& colors = *ui::schemeFor(this);
+    auto* sections = new QWidget;
+    auto* column = new QVBoxLayout(sections);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bool first = true;
+    const auto addSection = [&](QLayout* content) {
+        if (!first) {
+            column->addWidget(divider(sections, colors.borderDefault));
+        }
+        first = false;
+        auto* holder = new QWidget(sections);
+        content->setContentsMargins(12, 12, 12, 12);
+        holder->setLayout(content);
+        column->addWidget(holder);
+        return holder;
+    };
+    const auto caption = [&](const QString& text, int width = 0) {
+        QLabel* label = plainTextLabel(text, theme::font12(), colors.textSecondary, sections);
+        if (width > 0) {
+            label->setFixedWidth(width);
+        }
+        return label;
+    };
+
+    // Genres
+    auto* genres = new QVBoxLayout;
+    genres->setSpacing(4);
+    genres->addWidget(caption(QStringLiteral("Genres")));
+    m_genres = new ui::GenreTokenField({}, {}, QStringLiteral("Add genre\u2026"), sections);
+    connect(m_genres, &ui::GenreTokenField::rawStringEdited, this, [this](const QString& raw) {
+        editDraft([&](Label& d) { d.genres = optionalTextFromEdit(raw); });
+    });
+    genres->addWidget(m_genres);
+    addSection(genres);
+
+    // Tempo
+    auto* tempo = new QHBoxLayout;
+    tempo->setSpacing(8);
+    tempo->addWidget(caption(QStringLiteral("Tempo"), 56));
+    const auto tempoEdit = [&](const QString& placeholder, std::optional<qint64> Label::*field) {
+        auto* edit = new QLineEdit(sections);
+        edit->setPlaceholderText(placeholder);
+        edit->setFont(theme::font12());
+        edit->setFixedWidth(70);
+        edit->setAlignment(Qt::AlignCenter);
+        connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
+            editDraft([&](Label& d) { d.*field = optionalWholeNumberFromEdit(text); });
+        });
+        return edit;
+    };
+    m_tempoLow = tempoEdit(QStringLiteral("Low"), &Label::tempoLow);
+    m_tempoHigh = tempoEdit(QStringLiteral("High"), &Label::tempoHigh);
+    tempo->addWidget(m_tempoLow);
+    tempo->addWidget(plainTextLabel(kEnDash, theme::font13(), colors.textSecondary, sections));
+    tempo->addWidget(m_tempoHigh);
+    tempo->addStretch(1);
+    addSection(tempo);
+
+    // Contacts and links
+    auto* contacts = new QVBoxLayout;
+    contacts->setSpacing(8);
+    const auto row = [&](const QString& label, std::optional<QString> Label::*field,
+                         QToolButton* link = nullptr) {
+        auto* info = new ui::InfoRow(label, 110, link, sections);
+        connect(info, &ui::InfoRow::textEdited, this, [this, field](const QString& text) {
+            editDraft([&](Label& d) { d.*field = optionalTextFromEdit(text); });
+        });
+        if (link) {
+            connect(link, &QToolButton::clicked, this, [this, link] {
+                const QVariant url = link->property("link");
+                if (url.isValid() && m_links.openLink) {
+                    m_links.openLink(url.toUrl());
+                }
+            });
+        }
+        contacts->addWidget(info);
+        return info;
+    };
+    m_websiteLink = linkButton(QStringLiteral("\u2197"), sections);
+    m_emailLink = linkButton(QStringLiteral("\u2709"), sections);
+    m_submissionLink = linkButton(QStringLiteral("\u2197"), sections);
+    m_location = row(QStringLiteral("Location"), &Label::location);
+    m_website = row(QStringLiteral("Website URL"), &Label::websiteURL, m_websiteLink);
+    m_owner = row(QStringLiteral("Owner"), &Label::labelOwner);
+    m_arName = row(QStringLiteral("A&R Name"), &Label::arName);
+    m_email = row(QStringLiteral("Submission Email"), &Label::submissionEmail, m_emailLink);
+    m_submissionURL = row(QStringLiteral("Submission URL"), &Label::submissionURL, m_submissionLink);
+    addSection(contacts);
+
+    // Type and rating
+    auto* typeAndRating = new QVBoxLayout;
+    typeAndRating->setSpacing(8);
+    auto* typeRow = new QHBoxLayout;
+    typeRow->addWidget(caption(QStringLiteral("Type"), 56));
+    m_type = new QComboBox(sections);
+    m_type->addItem(kEnDash);
+    for (LabelType type : kAllLabelTypes) {
+        m_type->addItem(labelTypeDisplayName(type), labelTypeRawValue(type));
+    }
+    m_type->setCursor(Qt::PointingHandCursor);
+    connect(m_type, &QComboBox::activated, this, [this](int index) {
+        editDraft([&](Label& d) {
+            d.labelType = index <= 0 ? std::nullopt
+                                     : std::optional<LabelType>(kAllLabelTypes[size_t(index - 1)]);
+        });
+    });
+    typeRow->addWidget(m_type);
+    typeRow->addStretch(1);
+    typeAndRating->addLayout(typeRow);
+    auto* ratingRow = new QHBoxLayout;
+    ratingRow->addWidget(caption(QStringLiteral("Rating"), 56));
+    m_rating = new ui::StarRatingView(0, true, theme::fontBody(), sections);
+    connect(m_rating, &ui::StarRatingView::ratingEdited, this,
+            [this](int rating) { editDraft([&](Label& d) { d.rating = rating; }); });
+    ratingRow->addWidget(m_rating);
+    ratingRow->addStretch(1);
+    typeAndRating->addLayout(ratingRow);
+    addSection(typeAndRating);
+
+    // Frequency profile
+    auto* profile = new QVBoxLayout;
+    profile->setSpacing(8);
+    profile->addWidget(buildProfileSection());
+    profile->setContentsMargins(0, 0, 0, 0);
+    addSection(profile);
+
+    // Artists in library
+    auto* artists = new QVBoxLayout;
+    artists->setSpacing(6);
+    artists->addWidget(caption(QStringLiteral("Artists in library")));
+    m_noArtists = plainTextLabel(kEnDash, theme::font12(), colors.textTertiary, sections);
+    artists->addWidget(m_noArtists);
+    m_artists = new ArtistChipFlow(sections);
+    connect(m_artists, &ArtistChipFlow::artistClicked, this, [this](const QString& name) {
+        if (m_links.viewArtistInLibrary) {
+            m_links.viewArtistInLibrary(name);
+        }
+    });
+    artists->addWidget(m_artists);
+    addSection(artists);
+
+    // Track count
+    auto* count = new QHBoxLayout;
+    m_trackCount = caption(QString());
+    count->addWidget(m_trackCount);
+    count->addStretch(1);
+    addSection(count);
+
+    // Notes
+    auto* notes = new QVBoxLayout;
+    notes->setSpacing(4);
+    notes->addWidget(caption(QStringLiteral("Notes")));
+    m_notes = notesEditor(colors, sections);
+    m_notes->setFixedHeight(90);
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = m_notes->toPlainText();
+        editDraft([&](Label& d) { d.notes = optionalTextFromEdit(text); });
+    });
+    notes->addWidget(m_notes);
+    addSection(notes);
+    column->addStretch(1);
+    return sections;
+}
+
+QWidget* LabelInspectorView::buildProfileSection()
+{
+    const theme::Scheme& colors = *ui::schemeFor(this);
+    auto* section = new QWidget;
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setSpacing(6);
+    headerRow->addWidget(new ui::SectionHeaderDot(8, section));
+    QFont titleFont = theme::font13();
+    titleFont.setWeight(QFont::Medium);
+    headerRow->addWidget(
+        plainTextLabel(QStringLiteral("Label Frequency Profile"), titleFont, colors.textPrimary, section));
+    headerRow->addStretch(1);
+    column->addLayout(headerRow);
+
+    auto* pickerRow = new QHBoxLayout;
+    m_curvePicker = new QToolButton(section);
+    m_curvePicker->setFont(monoFont(12));
+    m_curvePicker->setPopupMode(QToolButton::InstantPopup);
+    m_curvePicker->setCursor(Qt::PointingHandCursor);
+    auto* menu = new QMenu(m_curvePicker);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        const curves::ActiveCurve active = activeCurve();
+        for (ReferenceCurve curve : reference_curve::allCases()) {
+            QAction* action = menu->addAction(reference_curve::title(curve));
+            action->setCheckable(true);
+            action->setChecked(active.asBuiltIn() && *active.asBuiltIn() == curve);
+            connect(action, &QAction::triggered, this, [this, curve] { selectBuiltInCurve(curve); });
+        }
+        if (!m_customCurves.isEmpty()) {
+            menu->addSeparator();
+            for (const CustomReferenceCurve& curve : m_customCurves) {
+                QString title = curve.name;
+                QAction* action = menu->addAction(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+                action->setCheckable(true);
+                action->setChecked(active.asCustom() && active.asCustom()->id == curve.id);
+                connect(action, &QAction::triggered, this,
+                        [this, curve] { selectCustomCurve(curve); });
+            }
+        }
+    });
+    m_curvePicker->setMenu(menu);
+    pickerRow->addWidget(m_curvePicker);
+    pickerRow->addStretch(1);
+    column->addLayout(pickerRow);
+
+    m_chart = new curves::FrequencyCurveView(section);
+    column->addWidget(m_chart);
+    m_caption = plainTextLabel(QString(), theme::font11(), colors.textTertiary, section);
+    column->addWidget(m_caption);
+    m_bandRow = new QWidget(section);
+    auto* bands = new QHBoxLayout(m_bandRow);
+    bands->setContentsMargins(0, 4, 0, 0);
+    bands->setSpacing(16);
+    const QString names[3] = {QStringLiteral("Low"), QStringLiteral("Mid"), QStringLiteral("High")};
+    for (int b = 0; b < 3; ++b) {
+        auto* cell = new QVBoxLayout;
+        cell->setSpacing(2);
+        cell->addWidget(plainTextLabel(names[b], theme::font11(), colors.textTertiary, m_bandRow), 0,
+                        Qt::AlignHCenter);
+        m_bandValues[b] = plainTextLabel(kEnDash, monoFont(12.5), colors.textPrimary, m_bandRow);
+        cell->addWidget(m_bandValues[b], 0, Qt::AlignHCenter);
+        bands->addLayout(cell, 1);
+    }
+    column->addWidget(m_bandRow);
+    m_emptyProfile = plainTextLabel(kEmptyProfile, theme::font12(), colors.textSecondary, section);
+    m_emptyProfile->setWordWrap(true);
+    // The nested section does not pass height-for-width up: room for the wrapped lines.
+    m_emptyProfile->setMinimumHeight(m_emptyProfile->fontMetrics().lineSpacing() * 4 + 16);
+    column->addWidget(m_emptyProfile);
+    return section;
+}
+
+// --- showing ---
+
+void LabelInspectorView::showDraft()
+{
+    if (!m_hasLabel) {
+        return;
+    }
+    m_showingDraft = true;
+    m_name->setText(m_base.name);
+    m_genres->setSuggestions(m_suggestions);
+    m_genres->setLockedGenres(m_locked);
+    if (m_genres->rawString() != m_draft.genres.value_or(QString())) {
+        m_genres->setRawString(m_draft.genres.value_or(QString()));
+    }
+    // A focused number field keeps what is typed ("12." is not rewritten to "12").
+    for (auto [edit, value] : {std::pair{m_tempoLow, m_draft.tempoLow},
+                               std::pair{m_tempoHigh, m_draft.tempoHigh}}) {
+        if (!edit->hasFocus()) {
+            edit->setText(wholeNumberText(value));
+        }
+    }
+    const std::pair<ui::InfoRow*, std::optional<QString>> rows[] = {
+        {m_location, m_draft.location},     {m_website, m_draft.websiteURL},
+        {m_owner, m_draft.labelOwner},      {m_arName, m_draft.arName},
+        {m_email, m_draft.submissionEmail}, {m_submissionURL, m_draft.submissionURL}};
+    for (const auto& [row, value] : rows) {
+        if (row->text() != value.value_or(QString())) {
+            row->setText(value.value_or(QString()));
+        }
+    }
+    m_type->setCurrentIndex(m_draft.labelType ? labelTypePosition(*m_draft.labelType) + 1 : 0);
+    m_rating->setRating(int(m_draft.rating));
+    if (m_notes->toPlainText() != m_draft.notes.value_or(QString())) {
+        m_notes->setPlainText(m_draft.notes.value_or(QString()));
+    }
+    m_showingDraft = false;
+    editDraft([](Label&) {});  // refresh the link buttons
+
+    m_noArtists->setVisible(m_artistNames.isEmpty());
+    m_artists->setVisible(!m_artistNames.isEmpty());
+    m_artists->setNames(m_artistNames);
+    m_trackCount->setText(trackCountLine(m_count));
+    showProfile();
+    showFooter();
+}
+
+void LabelInspectorView::showProfile()
+{
+    const theme::Scheme& colors = *ui::schemeFor(this);
+    const curves::ActiveCurve active = activeCurve();
+    const QString title = active.asCustom() ? active.asCustom()->name
+                                            : reference_curve::title(*active.asBuiltIn());
+    m_curvePicker->setText(QStringLiteral("vs ") + title + QStringLiteral("  \u2304"));
+    m_curvePicker->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; background: %2; border: 0.5px solid %3; "
+                       "border-radius: 6px; padding: 3px 8px; } "
+                       "QToolButton::menu-indicator { image: none; width: 0; }")
+            .arg((m_override ? colors.accent : colors.textSecondary).name(),
+                 theme::withOpacity(colors.textTertiary, 0.1).name(QColor::HexArgb),
+                 theme::withOpacity(colors.borderDefault, 0.5).name(QColor::HexArgb)));
+
+    const LabelProfile profile =
+        m_hasLabel ? buildLabelProfile(m_base.name, m_labelFitTracks, m_spectra,
+                                       m_links.strictness ? m_links.strictness()
+                                                          : ScoringStrictness::Balanced)
+                   : LabelProfile{};
+    const bool hasProfile = profile.median.has_value();
+    m_chart->setVisible(hasProfile);
+    m_caption->setVisible(hasProfile);
+    m_bandRow->setVisible(hasProfile);
+    m_emptyProfile->setVisible(!hasProfile);
+    if (!hasProfile) {
+        return;
+    }
+    std::optional<std::vector<double>> variance;
+    if (profile.trackCount >= 3 && profile.spread) {
+        variance.emplace();
+        for (double s : *profile.spread) {
+            variance->push_back(s * s);
+        }
+    }
+    m_chart->setCurves(std::vector<double>(profile.median->begin(), profile.median->end()),
+                       active.bands(), std::nullopt, variance);
+    m_caption->setText(profileCaption(profile.trackCount));
+    const double means[3] = {m_means.low, m_means.mid, m_means.high};
+    const double shares[3] = {active.lowShare(), active.midShare(), active.highShare()};
+    for (int b = 0; b < 3; ++b) {
+        const std::optional<double> db = bandDeviationDb(means[b], shares[b]);
+        m_bandValues[b]->setText(db ? deviationText(*db) : kEnDash);
+        m_bandValues[b]->setFont(db ? monoFont(12.5) : theme::font12());
+    }
+}
+
+void LabelInspectorView::showFooter()
+{
+    m_delete->setVisible(m_canDelete);
+    m_deleteGap->setVisible(m_canDelete);
+}
+
+}  // namespace quelto::labels

@@ -1,0 +1,376 @@
+#include "labels/views/label_inspector.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPromise>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "curves/views/frequency_curve_view.h"
+#include "labels/labels_view_model.h"
+#include "support/storage_fixture.h"
+#include "ui/action_button.h"
+#include "ui/genre_token_field.h"
+#include "ui/info_row.h"
+#include "ui/tag_chip.h"
+#include "ui/ui_test_support.h"
+
+namespace quelto::labels {
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+void saveShot(QWidget* widget, const char* name)
+{
+    const QString dir = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        widget->grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
+    }
+}
+
+storage::Track track(const char* id, const char* label, const char* artist = nullptr,
+                     const char* genre = nullptr)
+{
+    storage::Track t;
+    t.id = storage::TrackId{QString::fromUtf8(id)};
+    t.label = QString::fromUtf8(label);
+    if (artist) {
+        t.artist = QString::fromUtf8(artist);
+    }
+    if (genre) {
+        t.genre = QString::fromUtf8(genre);
+    }
+    return t;
+}
+
+BandSpectrum spectrum(double tilt)
+{
+    BandSpectrum s{};
+    for (size_t i = 0; i < s.size(); ++i) {
+        s[i] = 0.1 + tilt * (double(i) - 4.5) / 100.0;
+    }
+    return s;
+}
+
+class LabelInspectorTest : public ui::test::UiTest {
+protected:
+    void SetUp() override
+    {
+        library.exec(
+            "INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at) VALUES "
+            "('L1', 'Apex', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z'), "
+            "('L2', 'Basin', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+        ASSERT_TRUE(settle(store.load()));
+    }
+    static bool settle(QFuture<void> future)
+    {
+        return waitFor([&] { return future.isFinished(); });
+    }
+    std::unique_ptr<LabelInspectorView> makeInspector()
+    {
+        LabelInspectorView::Links links;
+        links.store = &store;
+        links.tracks = [this]() -> const std::vector<storage::Track>& { return tracks; };
+        links.artistsForLabel = [this](const QString& name) {
+            QStringList names;
+            for (const storage::Track& t : tracks) {
+                if (t.label->toLower() == name.toLower() && t.artist) {
+                    names << *t.artist;
+                }
+            }
+            return names;
+        };
+        links.trackCountForLabel = [this](const QString& name) {
+            return qint64(std::count_if(tracks.begin(), tracks.end(), [&](const storage::Track& t) {
+                return t.label->toLower() == name.toLower();
+            }));
+        };
+        links.hasLiveSubmission = [this](const LabelId& id) { return liveSubmissionFor == id.value; };
+        links.loadSpectra = [this](QSet<QString> ids) {
+            ++spectraLoads;
+            SpectrumMap map;
+            for (const QString& id : ids) {
+                if (spectra.contains(id)) {
+                    map.insert(id, spectra.value(id));
+                }
+            }
+            return QtFuture::makeReadyFuture(map);
+        };
+        links.fetchCustomCurves = [this] {
+            return QtFuture::makeReadyFuture(Result<QList<CustomReferenceCurve>>(customCurves));
+        };
+        links.storedCurveKey = [this] { return storedCurve; };
+        links.viewArtistInLibrary = [this](const QString& name) { viewed << name; };
+        links.onClose = [this] { ++closes; };
+        auto inspector = std::make_unique<LabelInspectorView>(std::move(links));
+        inspector->resize(360, 900);
+        return inspector;
+    }
+    const Label& stored(const char* id)
+    {
+        for (const Label& l : store.labels()) {
+            if (l.id.value == QLatin1String(id)) {
+                return l;
+            }
+        }
+        static Label none;
+        return none;
+    }
+
+    storage::TempLibrary library;
+    LabelsViewModel store{library.manager()};
+    std::vector<storage::Track> tracks;
+    SpectrumMap spectra;
+    QList<CustomReferenceCurve> customCurves;
+    QString storedCurve = QStringLiteral("electronic");
+    QString liveSubmissionFor;
+    QStringList viewed;
+    int closes = 0;
+    int spectraLoads = 0;
+};
+
+TEST_F(LabelInspectorTest, DeleteOnlyWithoutTracksAndLiveSubmissions)
+{
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    inspector->show();
+    EXPECT_TRUE(inspector->canDeleteLabel());
+    EXPECT_TRUE(inspector->deleteButton()->isVisible());
+    saveShot(inspector.get(), "inspector-no-profile.png");
+
+    liveSubmissionFor = QStringLiteral("L1");
+    inspector->submissionsChanged();
+    EXPECT_FALSE(inspector->deleteButton()->isVisible());
+
+    liveSubmissionFor.clear();
+    tracks = {track("T1", "APEX")};  // untrimmed rule, any case
+    inspector->libraryChanged();
+    EXPECT_FALSE(inspector->canDeleteLabel());
+    tracks = {track("T1", " Apex")};
+    inspector->libraryChanged();
+    EXPECT_TRUE(inspector->canDeleteLabel());
+}
+
+TEST_F(LabelInspectorTest, ConfirmedDeleteClosesFirstThenSoftDeletes)
+{
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    inspector->show();
+    inspector->confirmDelete();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        box = inspector->findChild<QMessageBox*>();
+        return box != nullptr;
+    }));
+    EXPECT_EQ(box->text(), QStringLiteral("Delete \"Apex\"?"));
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("This removes the label record. Tracks are not affected."));
+    saveShot(box, "delete-dialog.png");
+    QAbstractButton* deleteButton = nullptr;
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == QLatin1String("Delete")) {
+            deleteButton = b;
+        }
+    }
+    ASSERT_NE(deleteButton, nullptr);
+    deleteButton->click();
+    EXPECT_EQ(closes, 1);
+    ASSERT_TRUE(waitFor([&] { return store.labels().size() == 1; }));
+    EXPECT_EQ(library.queryInt("SELECT COUNT(*) FROM labels WHERE deleted_at IS NOT NULL"), 1);
+}
+
+TEST_F(LabelInspectorTest, SaveNormalisesAddressesAndKeepsSpaceNotes)
+{
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    inspector->websiteRow()->lineEdit()->setText(QString());
+    QTest::keyClicks(inspector->websiteRow()->lineEdit(), QStringLiteral("label.com"));
+    QTest::keyClicks(inspector->submissionURLRow()->lineEdit(), QStringLiteral("   "));
+    inspector->notesEdit()->setPlainText(QStringLiteral("  "));
+    inspector->save();
+    EXPECT_EQ(inspector->draft().websiteURL, QStringLiteral("https://label.com"));
+    ASSERT_TRUE(waitFor([&] { return stored("L1").updatedAt != QLatin1String("2026-01-01T00:00:00Z"); }));
+    EXPECT_EQ(library.queryText("SELECT website_url FROM labels WHERE id = 'L1'"), "https://label.com");
+    EXPECT_EQ(library.queryInt("SELECT submission_url IS NULL FROM labels WHERE id = 'L1'"), 1);
+    EXPECT_EQ(library.queryText("SELECT '[' || notes || ']' FROM labels WHERE id = 'L1'"), "[  ]");
+    EXPECT_EQ(inspector->storedLabel().updatedAt, stored("L1").updatedAt);
+}
+
+// A genre merged by a re-extraction while the inspector is open survives a notes-only save,
+// and the edited field stays edited when another change of the row arrives.
+TEST_F(LabelInspectorTest, MergedGenreSurvivesANotesOnlySave)
+{
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    inspector->notesEdit()->setPlainText(QStringLiteral("call back"));
+    library.exec("UPDATE labels SET genres = 'Techno' WHERE id = 'L1'");  // the store has not seen it
+    inspector->save();
+    ASSERT_TRUE(waitFor([&] { return stored("L1").genres.has_value(); }));
+    EXPECT_EQ(library.queryText("SELECT genres || '|' || notes FROM labels WHERE id = 'L1'"),
+              "Techno|call back");
+    EXPECT_EQ(inspector->draft().genres, QStringLiteral("Techno"));
+
+    // A rating from the row menu while the notes are edited: notes stay, rating follows.
+    inspector->notesEdit()->setPlainText(QStringLiteral("edited"));
+    ASSERT_TRUE(settle(store.setRating(LabelId{QStringLiteral("L1")}, 4)));
+    EXPECT_EQ(inspector->draft().rating, 4);
+    EXPECT_EQ(inspector->draft().notes, QStringLiteral("edited"));
+
+    // Another label drops the edits; Discard too.
+    inspector->setLabelId(LabelId{QStringLiteral("L2")});
+    EXPECT_FALSE(inspector->draft().notes.has_value());
+    inspector->notesEdit()->setPlainText(QStringLiteral("x"));
+    inspector->discard();
+    EXPECT_FALSE(inspector->draft().notes.has_value());
+}
+
+TEST_F(LabelInspectorTest, TempoFieldReadsWholeNumbersOnly)
+{
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    QTest::keyClicks(inspector->tempoLowEdit(), QStringLiteral(" 120 "));
+    EXPECT_FALSE(inspector->draft().tempoLow.has_value());
+    inspector->tempoLowEdit()->clear();
+    QTest::keyClicks(inspector->tempoLowEdit(), QStringLiteral("+120"));
+    EXPECT_EQ(inspector->draft().tempoLow, 120);
+}
+
+TEST_F(LabelInspectorTest, ProfileCaptionCorridorAndFigures)
+{
+    tracks = {track("T1", "Apex"), track("T2", "Apex"), track("T3", " apex ")};
+    tracks[0].bandLow = 0.2 * 2;  // electronic's low share doubled below
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    inspector->show();
+    EXPECT_TRUE(inspector->emptyProfileLabel()->isVisibleTo(inspector.get()));
+    EXPECT_EQ(inspector->emptyProfileLabel()->text(),
+              QStringLiteral("No analyzed tracks for this label yet. Import tracks tagged with "
+                             "this label name, or assign tracks to it manually."));
+
+    const struct {
+        int spectra;
+        const char* caption;
+        bool corridor;
+    } cases[] = {{1, "Median from 1 track", false}, {2, "Median from 2 tracks", false},
+                 {3, "Median + \u00b11\u03c3 from 3 tracks", true}};
+    for (const auto& c : cases) {
+        spectra.clear();
+        for (int i = 0; i < c.spectra; ++i) {
+            spectra.insert(tracks[size_t(i)].id.value, spectrum(i));
+        }
+        tracks.push_back(track("X", "Other"));  // a new count: a new spectra key
+        inspector->libraryChanged();
+        ASSERT_TRUE(waitFor([&] { return inspector->spectra().size() == c.spectra; }));
+        EXPECT_EQ(inspector->profileCaptionLabel()->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(!inspector->chart()->corridor().empty(), c.corridor) << c.spectra;
+    }
+    const double lowShare = inspector->activeCurve().lowShare();
+    tracks[0].bandLow = 2 * lowShare;
+    inspector->libraryChanged();
+    EXPECT_EQ(inspector->bandFigures(),
+              (QStringList{QStringLiteral("+3.0 dB"), QStringLiteral("\u2013"),
+                           QStringLiteral("\u2013")}));
+    saveShot(inspector.get(), "inspector-with-profile.png");
+}
+
+TEST_F(LabelInspectorTest, SpectraReloadOnlyWhenTheKeyChanges)
+{
+    tracks = {track("T1", "Apex")};
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    const int loads = spectraLoads;
+    tracks[0].label = QStringLiteral("Basin");  // same count
+    inspector->libraryChanged();
+    EXPECT_EQ(spectraLoads, loads);
+    tracks.push_back(track("T2", "Apex"));
+    inspector->libraryChanged();
+    EXPECT_EQ(spectraLoads, loads + 1);
+    EXPECT_EQ(inspector->spectraKey(), QStringLiteral("L1|2026-01-01T00:00:00Z|2"));
+}
+
+TEST_F(LabelInspectorTest, CurveOverrideRules)
+{
+    customCurves = {CustomReferenceCurve{QStringLiteral("C1"), QStringLiteral("Mine"),
+                                         QStringLiteral("[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]"),
+                                         std::nullopt, 3, QStringLiteral("2026-01-01T00:00:00Z")}};
+    auto inspector = makeInspector();
+    ASSERT_TRUE(waitFor([&] { return !inspector->customCurves().isEmpty(); }));
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    EXPECT_TRUE(inspector->curvePicker()->text().startsWith(QStringLiteral("vs Electronic")));
+
+    inspector->selectBuiltInCurve(ReferenceCurve::HipHop);
+    ASSERT_TRUE(inspector->curveOverride().has_value());
+    EXPECT_TRUE(inspector->curvePicker()->text().startsWith(QStringLiteral("vs Hip-Hop")));
+    inspector->selectBuiltInCurve(ReferenceCurve::Electronic);  // the stored curve
+    EXPECT_FALSE(inspector->curveOverride().has_value());
+
+    storedCurve = QStringLiteral("custom:C1");
+    inspector->referenceSettingChanged();
+    inspector->selectCustomCurve(customCurves.front());
+    EXPECT_FALSE(inspector->curveOverride().has_value());
+    inspector->selectBuiltInCurve(ReferenceCurve::Pink);
+    EXPECT_TRUE(inspector->curveOverride().has_value());
+
+    // A save keeps the override; another label clears it.
+    inspector->save();
+    ASSERT_TRUE(waitFor([&] { return stored("L1").updatedAt != QLatin1String("2026-01-01T00:00:00Z"); }));
+    EXPECT_TRUE(inspector->curveOverride().has_value());
+    inspector->setLabelId(LabelId{QStringLiteral("L2")});
+    EXPECT_FALSE(inspector->curveOverride().has_value());
+    EXPECT_EQ(storedCurve, QStringLiteral("custom:C1"));  // never written
+}
+
+TEST_F(LabelInspectorTest, ArtistsAndTrackCount)
+{
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    inspector->show();
+    EXPECT_EQ(inspector->trackCountLabel()->text(),
+              QStringLiteral("0 tracks in your library on this label"));
+    tracks = {track("T1", "apex", "Ana")};
+    inspector->libraryChanged();
+    EXPECT_EQ(inspector->trackCountLabel()->text(),
+              QStringLiteral("1 track in your library on this label"));
+    ASSERT_TRUE(waitFor([&] { return inspector->artistFlow()->isVisible(); }));
+    ASSERT_EQ(inspector->artistFlow()->names(), QStringList{QStringLiteral("Ana")});
+    const QRect chip = inspector->artistFlow()->chipRect(0);
+    ASSERT_FALSE(chip.isEmpty());
+    QTest::mouseClick(inspector->artistFlow(), Qt::LeftButton, {}, chip.center());
+    EXPECT_EQ(viewed, QStringList{QStringLiteral("Ana")});
+    EXPECT_EQ(closes, 0);
+}
+
+TEST_F(LabelInspectorTest, GenreChipsTwoCasesOneRemovalAndLockedChips)
+{
+    library.exec("UPDATE labels SET genres = 'House, house, Techno' WHERE id = 'L1'");
+    ASSERT_TRUE(settle(store.load()));
+    tracks = {track("T1", "Apex", nullptr, "Techno")};
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    const QList<ui::TagChip*> chips = inspector->genreField()->chips();
+    ASSERT_EQ(chips.size(), 3);
+    ui::TagChip* techno = chips[2];
+    EXPECT_EQ(techno->toolTip(), QStringLiteral("Auto-synced from a track on this label"));
+    ui::TagChip* house = chips[0];
+    ASSERT_TRUE(house->removeButton() != nullptr);
+    QTest::mouseClick(house->removeButton(), Qt::LeftButton, {},
+                      house->removeButton()->rect().center());
+    EXPECT_EQ(inspector->draft().genres, QStringLiteral("Techno"));
+}
+
+}  // namespace
+}  // namespace quelto::labels

@@ -1,0 +1,150 @@
+#include "labels/views/new_label_sheet.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "labels/labels_view_model.h"
+#include "support/storage_fixture.h"
+#include "ui/action_button.h"
+#include "ui/ui_test_support.h"
+
+namespace quelto::labels {
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+void saveShot(QWidget* widget, const char* name)
+{
+    const QString dir = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        widget->grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
+    }
+}
+
+class NewLabelSheetTest : public ui::test::UiTest {
+protected:
+    void SetUp() override
+    {
+        library.exec(
+            "INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at, "
+            "deleted_at) VALUES "
+            "('L1', 'Apex Records', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', NULL), "
+            "('L2', 'Gone', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', "
+            "'2026-01-02T00:00:00Z')");
+        QFuture<void> loaded = store.load();
+        ASSERT_TRUE(waitFor([&] { return loaded.isFinished(); }));
+    }
+    std::unique_ptr<NewLabelSheet> makeSheet()
+    {
+        auto sheet = std::make_unique<NewLabelSheet>(NewLabelSheet::Links{&store, {}});
+        // The soft-deleted names arrive from a read.
+        EXPECT_TRUE(waitFor([&] { return sheet->takenNames().size() == 2; }));
+        return sheet;
+    }
+    qint64 rows() { return library.queryInt("SELECT COUNT(*) FROM labels"); }
+
+    storage::TempLibrary library;
+    LabelsViewModel store{library.manager()};
+};
+
+TEST_F(NewLabelSheetTest, DuplicateNamesLiveOrSoftDeletedBlockCreate)
+{
+    auto sheet = makeSheet();
+    EXPECT_EQ(sheet->width(), NewLabelSheet::kWidth);
+    sheet->show();
+    EXPECT_FALSE(sheet->canCreate());  // empty
+    EXPECT_FALSE(sheet->duplicateMessage()->isVisible());
+    saveShot(sheet.get(), "new-label-empty.png");
+    const struct {
+        const char* typed;
+        bool duplicate;
+    } cases[] = {{"  apex RECORDS ", true}, {"GONE", true}, {"Apex", false}, {"   ", false}};
+    for (const auto& c : cases) {
+        sheet->nameEdit()->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(sheet->isDuplicateName(), c.duplicate) << c.typed;
+        EXPECT_EQ(sheet->duplicateMessage()->isVisible(), c.duplicate) << c.typed;
+        if (c.duplicate) {
+            EXPECT_EQ(sheet->duplicateMessage()->text(),
+                      QStringLiteral("A label with this name already exists."));
+            EXPECT_TRUE(sheet->nameEdit()->styleSheet().contains(
+                ui::schemeFor(sheet.get())->error.name()));
+            EXPECT_FALSE(sheet->createButton()->isActionEnabled());
+            saveShot(sheet.get(), "new-label-duplicate.png");
+        }
+    }
+}
+
+TEST_F(NewLabelSheetTest, ReturnAndClickInsertOneRowWithTheTypedValues)
+{
+    auto sheet = makeSheet();
+    sheet->show();
+    sheet->nameEdit()->setText(QStringLiteral("  Basin "));
+    sheet->moreToggle()->click();
+    EXPECT_TRUE(sheet->moreFields()->isVisible());
+    sheet->field(QStringLiteral("Website URL"))->setText(QStringLiteral("basin.example"));
+    sheet->tempoLowEdit()->setText(QStringLiteral(" 120 "));
+    sheet->tempoHighEdit()->setText(QStringLiteral("12.5"));
+    sheet->moreToggle()->click();  // hidden values are still stored
+    EXPECT_FALSE(sheet->moreFields()->isVisible());
+    QSignalSpy finished(sheet.get(), &NewLabelSheet::createFinished);
+    QTest::keyClick(sheet->nameEdit(), Qt::Key_Return);
+    EXPECT_TRUE(sheet->isSubmitting());
+    EXPECT_EQ(sheet->createButton()->title(), QStringLiteral("Creating\u2026"));
+    sheet->create();  // the click right after Return
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    EXPECT_EQ(finished.at(0).at(0).toBool(), true);
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(library.queryText("SELECT name || '|' || website_url || '|' || tempo_low || '|' || "
+                                "(tempo_high IS NULL) || '|' || rating || submission_status || "
+                                "auto_created || (created_at = updated_at) FROM labels WHERE "
+                                "id NOT IN ('L1', 'L2')"),
+              "Basin|https://basin.example|120|1|0pending01");
+    EXPECT_EQ(store.labels().size(), 2u);  // reloaded
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(NewLabelSheetTest, FailedInsertLogsAndKeepsTheFields)
+{
+    auto sheet = makeSheet();
+    sheet->nameEdit()->setText(QStringLiteral("Fresh"));
+    sheet->field(QStringLiteral("Owner"))->setText(QStringLiteral("Jo"));
+    library.exec("CREATE TRIGGER no_insert BEFORE INSERT ON labels BEGIN "
+                 "SELECT RAISE(FAIL, 'refused'); END");
+    storage::LogCapture log;
+    QSignalSpy finished(sheet.get(), &NewLabelSheet::createFinished);
+    sheet->create();
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    EXPECT_EQ(finished.at(0).at(0).toBool(), false);
+    EXPECT_EQ(log.messages(QStringLiteral("database"), QStringLiteral("label_create: ")).size(), 1);
+    EXPECT_EQ(sheet->nameEdit()->text(), QStringLiteral("Fresh"));
+    EXPECT_EQ(sheet->field(QStringLiteral("Owner"))->text(), QStringLiteral("Jo"));
+    EXPECT_TRUE(sheet->createButton()->isActionEnabled());
+    EXPECT_EQ(sheet->createButton()->title(), QStringLiteral("Create"));
+}
+
+// Cancel while "Creating…": the sheet goes, the insert and the reload still happen.
+TEST_F(NewLabelSheetTest, CancelDuringCreateStillInsertsAndReloads)
+{
+    auto sheet = makeSheet();
+    sheet->nameEdit()->setText(QStringLiteral("Late"));
+    sheet->create();
+    sheet.reset();
+    ASSERT_TRUE(waitFor([&] { return store.labels().size() == 2; }));
+    EXPECT_EQ(rows(), 3);
+}
+
+}  // namespace
+}  // namespace quelto::labels
