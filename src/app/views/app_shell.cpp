@@ -99,6 +99,7 @@ LabelsTabHooks labelsTabHooks(AppContext& context, QWidget* parent)
                                                                     QWidget* parent) {
         return curves::openLabelComparison(sheetLinks, labelNames, parent);
     };
+    addLabelInspector(context, hooks);
     hooks.submittedLabelIds = [&store] {
         QSet<QString> ids;
         for (const auto& pair : store.livePairs()) {

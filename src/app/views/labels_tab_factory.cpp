@@ -8,11 +8,111 @@
 #include "labels/label_rows.h"
 #include "labels/labels_view_model.h"
 #include "labels/views/labels_tab.h"
+#include "labels/reference_curve_store.h"
+#include "labels/scoring_strictness.h"
+#include "labels/spectrum_loader.h"
+#include "labels/views/label_inspector.h"
+#include "labels/views/new_label_sheet.h"
+#include "app/app_links.h"
+#include "platform/preferences.h"
+#include "submissions/submissions_view_model.h"
 #include "library/library_view_model.h"
 #include "library/track_list.h"
 #include "storage/database_manager.h"
 
 namespace quelto::app {
+
+namespace {
+
+// The live tracks of the open library; none before it opens.
+std::function<const std::vector<storage::Track>&()> liveTracks(AppContext& context)
+{
+    return [&context]() -> const std::vector<storage::Track>& {
+        static const std::vector<storage::Track> none;
+        library::LibraryViewModel* library = context.library().library();
+        return library ? library->tracks().tracks() : none;
+    };
+}
+
+}  // namespace
+
+void addLabelInspector(AppContext& context, LabelsTabHooks& hooks)
+{
+    hooks.newLabelSheet = [&context](QWidget* parent) -> QDialog* {
+        return labels::openNewLabelSheet(parent, {&context.labels(), liveTracks(context)});
+    };
+    hooks.makeInspector = [&context](std::function<void()> close, QWidget* parent) -> QWidget* {
+        labels::LabelInspectorView::Links links;
+        links.store = &context.labels();
+        links.tracks = liveTracks(context);
+        links.artistsForLabel = [&context](const QString& name) {
+            library::LibraryViewModel* library = context.library().library();
+            return library ? library->artistsForLabel(name) : QStringList{};
+        };
+        links.trackCountForLabel = [&context](const QString& name) -> qint64 {
+            library::LibraryViewModel* library = context.library().library();
+            return library ? library->trackCountForLabel(name) : 0;
+        };
+        submissions::SubmissionsViewModel& submissions = context.submissions();
+        links.hasLiveSubmission = [&submissions](const labels::LabelId& id) {
+            for (const auto& pair : submissions.livePairs()) {
+                if (pair.second == id.value) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        std::shared_ptr<storage::DatabasePool> pool = context.database().pool();
+        labels::SpectrumCache* cache = &context.spectrumCache();
+        links.loadSpectra = [pool, cache](QSet<QString> ids) {
+            return labels::loadBandSpectra(std::move(ids), cache, labels::poolSpectrumReader(pool));
+        };
+        auto curves = std::make_shared<labels::ReferenceCurveStore>(context.database(),
+                                                                    context.preferences());
+        links.fetchCustomCurves = [curves] { return curves->fetchCustomCurvesAsync(); };
+        Preferences& preferences = context.preferences();
+        links.storedCurveKey = [&preferences] {
+            return preferences
+                .stringValue(QString::fromLatin1(labels::kFrequencyReferenceCurveKey))
+                .value_or(QStringLiteral("electronic"));
+        };
+        links.strictness = [&preferences] { return labels::currentStrictness(preferences); };
+        links.openLink = [](const QUrl& link) { openLink(link); };
+        NotificationBus& bus = context.bus();
+        links.viewArtistInLibrary = [&bus](const QString& artistName) {
+            bus.post(note::kViewArtistInLibrary, {{QStringLiteral("artistName"), artistName}});
+        };
+        links.onClose = std::move(close);
+        auto* inspector = new labels::LabelInspectorView(std::move(links), parent);
+        if (library::LibraryViewModel* library = context.library().library()) {
+            const library::TrackList* tracks = &library->tracks();
+            QObject::connect(tracks, &QAbstractItemModel::modelReset, inspector,
+                             [inspector] { inspector->libraryChanged(); });
+            QObject::connect(tracks, &QAbstractItemModel::dataChanged, inspector,
+                             [inspector] { inspector->libraryChanged(); });
+            QObject::connect(tracks, &QAbstractItemModel::rowsInserted, inspector,
+                             [inspector] { inspector->libraryChanged(); });
+            QObject::connect(tracks, &QAbstractItemModel::rowsRemoved, inspector,
+                             [inspector] { inspector->libraryChanged(); });
+        }
+        QObject::connect(&submissions, &submissions::SubmissionsViewModel::submissionsChanged,
+                         inspector, [inspector] { inspector->submissionsChanged(); });
+        bus.observe(note::kCustomCurveChanged, inspector,
+                    [inspector](const UserInfo&) { inspector->customCurvesChanged(); });
+        QObject::connect(&preferences, &Preferences::changed, inspector,
+                         [inspector](const QString& key) {
+                             if (key == QLatin1String(labels::kFrequencyReferenceCurveKey)) {
+                                 inspector->referenceSettingChanged();
+                             }
+                         });
+        return inspector;
+    };
+    hooks.showInInspector = [](QWidget* inspector, const QString& labelId) {
+        if (auto* view = qobject_cast<labels::LabelInspectorView*>(inspector)) {
+            view->setLabelId(labels::LabelId{labelId});
+        }
+    };
+}
 
 QWidget* makeLabelsTab(AppContext& context, MainWindowState& state, QWidget* parent,
                        LabelsTabHooks hooks)

@@ -32,6 +32,9 @@ struct LabelsTabHooks {
     std::function<void(QWidget* tab, std::function<void()> changed)> observeSubmissions;
 };
 
+// Fills `hooks` with the label inspector and the New Label sheet on the context's stores.
+void addLabelInspector(AppContext& context, LabelsTabHooks& hooks);
+
 // The Labels tab over the context's label store and live tracks, lent the window's labels
 // selection, answering "New Label" requests and posting "View Tracks" and the library reset.
 QWidget* makeLabelsTab(AppContext& context, MainWindowState& state, QWidget* parent,
