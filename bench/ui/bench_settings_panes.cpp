@@ -118,6 +118,19 @@ void flush()
     QApplication::processEvents();  // layout and paint
 }
 
+// The pane's data alone: the counts in one pass over the 50,000 tracks and the 2,000 entries,
+// the share of the two goals above that is not widgets.
+void tagEntries(benchmark::State& state)
+{
+    Window& w = window();
+    const TagsPaneLinks links = w.tags.links();
+    for (auto _ : state) {
+        std::vector<TagListEntry> entries = links.tags();
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(tagEntries)->Unit(benchmark::kMillisecond);
+
 // The Tags pane from nothing: the counts, the rows and the first paint.
 void tagsPaneShown(benchmark::State& state)
 {
