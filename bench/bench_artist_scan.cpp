@@ -8,6 +8,7 @@
 #include <QtConcurrent>
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -89,8 +90,8 @@ bool unmark(Library& l)
     return static_cast<bool>(cleared);
 }
 
-// The scan alone, on the calling thread, as its worker runs it.
-void scan(benchmark::State& state)
+// Runs `oneScan` once an iteration over freshly unmarked tracks; it returns how many it marked.
+void runScans(benchmark::State& state, const std::function<int(Library&)>& oneScan)
 {
     Library& l = library();
     if (!l.bench->ready()) {
@@ -105,12 +106,20 @@ void scan(benchmark::State& state)
             return;
         }
         state.ResumeTiming();
-        marked = ArtistProfileStore::tryApplyToLibrary(l.profile, *l.bench->pool).value_or(-1);
+        marked = oneScan(l);
     }
     state.counters["marked"] = marked;
     if (marked != kTracks / kOwnEvery) {
         state.SkipWithError("the scan did not mark the 10,000 own tracks");
     }
+}
+
+// The scan alone, on the calling thread, as its worker runs it.
+void scan(benchmark::State& state)
+{
+    runScans(state, [](Library& l) {
+        return ArtistProfileStore::tryApplyToLibrary(l.profile, *l.bench->pool).value_or(-1);
+    });
 }
 BENCHMARK(scan)->Unit(benchmark::kMillisecond);
 
@@ -119,20 +128,9 @@ BENCHMARK(scan)->Unit(benchmark::kMillisecond);
 // of the loop: the stall a user would feel.
 void guiStall(benchmark::State& state)
 {
-    Library& l = library();
-    if (!l.bench->ready()) {
-        state.SkipWithError(qPrintable(l.bench->error));
-        return;
-    }
     qint64 longestNs = 0;
-    int marked = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!unmark(l)) {
-            state.SkipWithError("could not unmark the tracks");
-            return;
-        }
-        state.ResumeTiming();
+    runScans(state, [&longestNs](Library& l) {
+        int marked = -1;
         QEventLoop loop;
         QElapsedTimer clock;
         qint64 last = 0;
@@ -156,12 +154,9 @@ void guiStall(benchmark::State& state)
         loop.exec();
         ticker.stop();
         longestNs = std::max(longestNs, clock.nsecsElapsed() - last);
-    }
+        return marked;
+    });
     state.counters["longest_stall_ms"] = static_cast<double>(longestNs) / 1e6;
-    state.counters["marked"] = marked;
-    if (marked != kTracks / kOwnEvery) {
-        state.SkipWithError("the scan did not mark the 10,000 own tracks");
-    }
 }
 BENCHMARK(guiStall)->Unit(benchmark::kMillisecond);
 
