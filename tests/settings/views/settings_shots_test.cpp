@@ -94,9 +94,6 @@ TEST_F(SettingsShots, EveryPane)
     for (const char* schemeId : {"nocturne", "openair"}) {
         themes.setTheme(QString::fromLatin1(schemeId));
         for (const SettingsPaneEntry& entry : kSettingsPanes) {
-            if (QString::fromLatin1(schemeId) == QStringLiteral("openair") && entry.id != 7 && entry.id != 1) {
-                continue;  // one scheme for every pane, two for the Playback pane
-            }
             prefs.setValue(kSelectedTab.toString(), entry.id);
             SettingsView view(prefs, panes);
             view.show();
