@@ -86,7 +86,7 @@ void BM_FilterKeys(benchmark::State& state)
     double megabytes = 0;
     for (auto _ : state) {
         const double before = heapMegabytes();
-        QSet<QString> pool;
+        quelto::library::TrackKeyPool pool;
         std::vector<quelto::library::TrackFilterKeys> keys;
         keys.reserve(static_cast<size_t>(live.size()));
         for (const Track& track : live.tracks()) {

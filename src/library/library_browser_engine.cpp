@@ -25,7 +25,7 @@ struct LibraryBrowserEngine::ListIndex {
     // The text keys of orderFor's comparators (null for numeric ones), resolved once.
     std::vector<const std::vector<TextSortKey>*> resolved;
     QSet<QString> changedIds;  // rows changed since the last flush, by id
-    QSet<QString> textPool;    // texts shared between the keys of many tracks
+    TrackKeyPool textPool;     // texts and keys shared between many tracks
 
     int size() const { return list ? list->size() : 0; }
 };

@@ -59,61 +59,145 @@ QString searchFolded(const QString& text)
 
 namespace {
 
-void intern(QString& text, QSet<QString>* pool)
+// Appends searchFolded(text); plain ASCII, the common case, is lower-cased in place without a
+// temporary string.
+void appendSearchFolded(QString& out, const QString& text)
 {
-    if (!pool || text.isEmpty()) {
+    const bool ascii =
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        out.append(searchFolded(text));
         return;
     }
-    const auto found = pool->constFind(text);
-    if (found != pool->constEnd()) {
-        text = *found;
-    } else {
-        pool->insert(text);
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    QChar* to = out.data() + start;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        *to++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
     }
 }
 
-void intern(std::optional<QString>& text, QSet<QString>* pool)
+QStringView fileSuffix(const QString& path)
 {
-    if (text) {
-        intern(*text, pool);
-    }
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QStringView name = QStringView(path).mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QStringView() : name.mid(dot + 1);
 }
 
 }  // namespace
 
-TrackFilterKeys TrackFilterKeys::of(const Track& track, QSet<QString>* pool)
+void TrackKeyPool::clear()
+{
+    m_texts.clear();
+    m_labelLower.clear();
+    m_genreTrimmed.clear();
+    m_musicalKeys.clear();
+    m_fileTypes.clear();
+}
+
+void TrackKeyPool::intern(QString& text)
+{
+    if (text.isEmpty()) {
+        return;
+    }
+    const auto found = m_texts.constFind(text);
+    if (found != m_texts.constEnd()) {
+        text = *found;
+    } else {
+        m_texts.insert(text);
+    }
+}
+
+void TrackKeyPool::intern(std::optional<QString>& text)
+{
+    if (text) {
+        intern(*text);
+    }
+}
+
+TrackFilterKeys TrackFilterKeys::of(const Track& track, TrackKeyPool* pool)
 {
     TrackFilterKeys keys;
+    qsizetype length = 0;
+    forEachSearchedField(track, [&](const QString& field) {
+        length += field.size() + 1;
+        return false;
+    });
+    keys.searchText.reserve(length);
     bool first = true;
     forEachSearchedField(track, [&](const QString& field) {
         if (!first) {
             keys.searchText.append(kFieldSeparator);
         }
         first = false;
-        keys.searchText.append(searchFolded(field));
+        appendSearchFolded(keys.searchText, field);
         return false;
     });
-    if (track.label) {
-        keys.labelLower = track.label->toLower();
-    }
-    keys.genreTrimmed = track.genre ? trimmedText(*track.genre) : QString();
     keys.artistNames = storage::splitCommaList(track.artist);
     keys.artistNames.append(storage::splitCommaList(track.remixers));
-    keys.keyRoot = import::parseMusicalKey(track.musicalKey);
-    keys.camelot = import::camelotCode(track.musicalKey);
     if (const std::optional<BpmBucket> bucket = BpmBucket::forBpm(track.bpm)) {
         keys.bpmLow = bucket->low;
     }
-    keys.fileType = track.fileType();
-    if (pool) {
-        intern(keys.labelLower, pool);
-        intern(keys.genreTrimmed, pool);
-        for (QString& name : keys.artistNames) {
-            intern(name, pool);
+    if (!pool) {
+        if (track.label) {
+            keys.labelLower = track.label->toLower();
         }
-        intern(keys.keyRoot, pool);
-        intern(keys.camelot, pool);
-        intern(keys.fileType, pool);
+        keys.genreTrimmed = track.genre ? trimmedText(*track.genre) : QString();
+        keys.keyRoot = import::parseMusicalKey(track.musicalKey);
+        keys.camelot = import::camelotCode(track.musicalKey);
+        keys.fileType = track.fileType();
+        return keys;
+    }
+
+    // The same label, genre, key and file type recur across a library: each distinct value is
+    // worked out once and its result shared.
+    if (track.label) {
+        auto found = pool->m_labelLower.constFind(*track.label);
+        if (found == pool->m_labelLower.constEnd()) {
+            QString lower = track.label->toLower();
+            pool->intern(lower);
+            found = pool->m_labelLower.insert(*track.label, lower);
+        }
+        keys.labelLower = *found;
+    }
+    if (track.genre) {
+        auto found = pool->m_genreTrimmed.constFind(*track.genre);
+        if (found == pool->m_genreTrimmed.constEnd()) {
+            QString trimmed = trimmedText(*track.genre);
+            pool->intern(trimmed);
+            found = pool->m_genreTrimmed.insert(*track.genre, trimmed);
+        }
+        keys.genreTrimmed = *found;
+    }
+    if (track.musicalKey) {
+        auto found = pool->m_musicalKeys.constFind(*track.musicalKey);
+        if (found == pool->m_musicalKeys.constEnd()) {
+            TrackKeyPool::MusicalKeys derived{import::parseMusicalKey(track.musicalKey),
+                                              import::camelotCode(track.musicalKey)};
+            pool->intern(derived.root);
+            pool->intern(derived.camelot);
+            found = pool->m_musicalKeys.insert(*track.musicalKey, derived);
+        }
+        keys.keyRoot = found->root;
+        keys.camelot = found->camelot;
+    }
+    const QStringView suffix = fileSuffix(track.filePath);
+    if (!suffix.isEmpty()) {
+        const auto known =
+            std::find_if(pool->m_fileTypes.cbegin(), pool->m_fileTypes.cend(),
+                         [&](const TrackKeyPool::FileType& f) { return f.suffix == suffix; });
+        if (known != pool->m_fileTypes.cend()) {
+            keys.fileType = known->type;
+        } else {
+            keys.fileType = track.fileType();
+            pool->intern(keys.fileType);
+            pool->m_fileTypes.push_back({suffix.toString(), keys.fileType});
+        }
+    }
+    for (QString& name : keys.artistNames) {
+        pool->intern(name);
     }
     return keys;
 }

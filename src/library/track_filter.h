@@ -1,11 +1,11 @@
 #pragma once
 
-#include <optional>
-
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <vector>
 
 #include "library/library_filter_state.h"
 #include "library/track_sort.h"
@@ -34,8 +34,35 @@ struct TrackFilterKeys {
     QString fileType;
 
     // `pool`, when given, shares equal texts between the keys of many tracks (labels, genres,
-    // names, keys and file types repeat across a library).
-    static TrackFilterKeys of(const storage::Track& track, QSet<QString>* pool = nullptr);
+    // names, keys and file types repeat across a library) and works each repeated value out once.
+    static TrackFilterKeys of(const storage::Track& track, class TrackKeyPool* pool = nullptr);
+};
+
+// Texts shared by the keys of one list's tracks, and the keys already worked out from each
+// distinct label, genre, musical key and file type. Used by one thread at a time.
+class TrackKeyPool {
+public:
+    void clear();
+
+private:
+    friend struct TrackFilterKeys;
+    struct MusicalKeys {
+        std::optional<QString> root;
+        std::optional<QString> camelot;
+    };
+    struct FileType {
+        QString suffix;  // as in the path
+        QString type;    // upper-cased
+    };
+
+    void intern(QString& text);
+    void intern(std::optional<QString>& text);
+
+    QSet<QString> m_texts;
+    QHash<QString, QString> m_labelLower;
+    QHash<QString, QString> m_genreTrimmed;
+    QHash<QString, MusicalKeys> m_musicalKeys;
+    std::vector<FileType> m_fileTypes;  // a handful per library
 };
 
 // Whether a track's searched fields contain an already searchFolded query.

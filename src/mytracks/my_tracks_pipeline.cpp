@@ -97,7 +97,7 @@ void MyTracksPipeline::ensureKeys() const
     }
     m_own.emplace();
     m_ownIndexOfRow.clear();
-    QSet<QString> pool;
+    library::TrackKeyPool pool;
     for (int row = 0; row < static_cast<int>(m_tracks.size()); ++row) {
         const Track& track = m_tracks[static_cast<size_t>(row)];
         if (track.isOwnWork) {

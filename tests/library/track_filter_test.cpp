@@ -207,5 +207,66 @@ TEST(TrackSearch, FieldsAreSearchedOneByOne)
     EXPECT_FALSE(trackMatchesSearch(t, QString(QChar(0)) + QStringLiteral("c")));
 }
 
+// The shared pool works each repeated label, genre, key and file type out once; the keys it
+// gives must be those worked out from scratch, whatever came before in the same pool.
+TEST(TrackFilterKeys, PooledKeysEqualKeysWorkedOutAlone)
+{
+    const std::vector<Track> tracks = {
+        track("a",
+              [](Track& x) {
+                  x.title = QStringLiteral("Deep ROOM");
+                  x.label = QStringLiteral("Label One");
+                  x.genre = QStringLiteral(" House \n");
+                  x.musicalKey = QStringLiteral("Am");
+                  x.artist = QStringLiteral("Ann, Bob");
+                  x.remixers = QStringLiteral("Cy");
+              }),
+        track("b",
+              [](Track& x) {
+                  x.filePath = QStringLiteral("/music/b.MP3");
+                  x.title = QStringLiteral("Cafe\u0301 \u00C4RZTE");  // decomposed é, then Ä
+                  x.label = QStringLiteral("label one");
+                  x.genre = QStringLiteral("House");
+                  x.musicalKey = QStringLiteral(" 8a ");
+              }),
+        track("c",
+              [](Track& x) {
+                  x.filePath = QStringLiteral("/music/c.mp3");
+                  x.label = QStringLiteral("Label One");
+                  x.genre = QStringLiteral(" House \n");
+                  x.musicalKey = QStringLiteral("Am");
+                  x.album = QStringLiteral("\u212Aelvin");  // KELVIN SIGN lower-cases to ASCII k
+              }),
+        track("d",
+              [](Track& x) {
+                  x.filePath = QStringLiteral("/music/no-suffix");
+                  x.label = QStringLiteral("");
+                  x.musicalKey = QStringLiteral("not a key");
+              }),
+        track("e", [](Track& x) { x.filePath = QStringLiteral("/music/e.mp3"); }),
+    };
+    TrackKeyPool pool;
+    for (const Track& t : tracks) {
+        SCOPED_TRACE(t.id.value.toStdString());
+        const TrackFilterKeys pooled = TrackFilterKeys::of(t, &pool);
+        const TrackFilterKeys alone = TrackFilterKeys::of(t);
+        EXPECT_EQ(pooled.searchText, alone.searchText);
+        EXPECT_EQ(pooled.labelLower, alone.labelLower);
+        EXPECT_EQ(pooled.genreTrimmed, alone.genreTrimmed);
+        EXPECT_EQ(pooled.artistNames, alone.artistNames);
+        EXPECT_EQ(pooled.keyRoot, alone.keyRoot);
+        EXPECT_EQ(pooled.camelot, alone.camelot);
+        EXPECT_EQ(pooled.bpmLow, alone.bpmLow);
+        EXPECT_EQ(pooled.fileType, alone.fileType);
+    }
+    const TrackFilterKeys b = TrackFilterKeys::of(tracks[1]);
+    EXPECT_EQ(b.searchText,
+              QStringLiteral("caf\u00E9 \u00E4rzte") + QChar(0) + QStringLiteral("label one"));
+    EXPECT_EQ(b.fileType, QStringLiteral("MP3"));
+    EXPECT_EQ(TrackFilterKeys::of(tracks[2]).searchText, QStringLiteral("title c") + QChar(0) +
+                                                             QStringLiteral("kelvin") + QChar(0) +
+                                                             QStringLiteral("label one"));
+}
+
 }  // namespace
 }  // namespace quelto::library
