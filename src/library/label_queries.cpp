@@ -1,6 +1,7 @@
 #include "library/label_queries.h"
 
 #include <QCollator>
+#include <QMutex>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -10,10 +11,20 @@
 
 namespace quelto::library {
 
+// The buffer of the last snapshot every holder let go of. Filling a new snapshot into memory
+// already touched costs a fifth of filling fresh pages at 50,000 tracks, and the GUI thread
+// takes the snapshot.
+struct LabelQueries::SpareSnapshot {
+    QMutex mutex;
+    std::vector<labels::FitTrack> tracks;  // empty, with capacity
+    bool preparing = false;
+};
+
 LabelQueries::LabelQueries(const TrackList& tracks, labels::SpectrumCache* cache,
                            labels::SpectrumBatchReader read, QObject* parent)
     : QObject(parent),
       m_tracks(tracks),
+      m_spare(std::make_shared<SpareSnapshot>()),
       m_ranker(std::make_unique<labels::LabelRanker>(cache, std::move(read)))
 {
     m_worker.setMaxThreadCount(1);
@@ -30,6 +41,30 @@ void LabelQueries::invalidate()
 {
     m_index.reset();
     m_snapshot.reset();
+    prepareSpare();
+}
+
+void LabelQueries::prepareSpare()
+{
+    const size_t needed = m_tracks.tracks().size();
+    {
+        QMutexLocker lock(&m_spare->mutex);
+        if (m_spare->preparing || m_spare->tracks.capacity() >= needed) {
+            return;
+        }
+        m_spare->preparing = true;
+    }
+    // Touching the pages on the worker keeps the page faults of a large library's first snapshot
+    // off the GUI thread; a little headroom lets a few imports in before the next one.
+    QThreadPool::globalInstance()->start([spare = m_spare, size = needed + needed / 8] {
+        std::vector<labels::FitTrack> buffer(size);
+        buffer.clear();
+        QMutexLocker lock(&spare->mutex);
+        spare->preparing = false;
+        if (buffer.capacity() > spare->tracks.capacity()) {
+            spare->tracks.swap(buffer);
+        }
+    });
 }
 
 void LabelQueries::ensureIndex()
@@ -82,9 +117,28 @@ qint64 LabelQueries::trackCountForLabel(const QString& name)
 std::shared_ptr<const labels::RankingSnapshot> LabelQueries::snapshot()
 {
     if (!m_snapshot) {
-        auto snapshot = std::make_shared<labels::RankingSnapshot>();
-        snapshot->tracks = labels::fitTracksOf(m_tracks.tracks());
-        m_snapshot = std::move(snapshot);
+        auto* snapshot = new labels::RankingSnapshot;
+        {
+            QMutexLocker lock(&m_spare->mutex);
+            snapshot->tracks.swap(m_spare->tracks);
+        }
+        const std::vector<storage::Track>& tracks = m_tracks.tracks();
+        snapshot->tracks.clear();
+        snapshot->tracks.reserve(tracks.size());
+        for (const storage::Track& track : tracks) {
+            snapshot->tracks.push_back(labels::FitTrack::of(track));
+        }
+        // Whoever lets go last (a ranking worker, or this object) hands the buffer back.
+        m_snapshot = std::shared_ptr<const labels::RankingSnapshot>(
+            snapshot, [spare = m_spare](const labels::RankingSnapshot* done) {
+                std::unique_ptr<labels::RankingSnapshot> owned(
+                    const_cast<labels::RankingSnapshot*>(done));
+                owned->tracks.clear();
+                QMutexLocker lock(&spare->mutex);
+                if (owned->tracks.capacity() > spare->tracks.capacity()) {
+                    spare->tracks.swap(owned->tracks);
+                }
+            });
     }
     return m_snapshot;
 }

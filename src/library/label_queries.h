@@ -47,6 +47,7 @@ public:
 
 private:
     void invalidate();
+    void prepareSpare();
     void ensureIndex();
     std::shared_ptr<const labels::RankingSnapshot> snapshot();
 
@@ -54,6 +55,8 @@ private:
     // Lower-cased label text -> rows of the tracks carrying it, in list order.
     std::optional<QHash<QString, std::vector<int>>> m_index;
     std::shared_ptr<const labels::RankingSnapshot> m_snapshot;
+    struct SpareSnapshot;
+    std::shared_ptr<SpareSnapshot> m_spare;
     std::unique_ptr<labels::LabelRanker> m_ranker;
     QThreadPool m_worker;  // after the ranker: its threads end before the ranker goes
 };

@@ -138,5 +138,36 @@ TEST_F(LabelQueriesTest, RankingReadsSpectraAndTheStrictnessOfTheMoment)
     EXPECT_EQ(after->front().frequencyScore, 100.0);
 }
 
+// Every change of the list gives the next ranking a new snapshot (filled into a buffer an
+// earlier one let go of): each ranking sees the labels of that moment.
+TEST_F(LabelQueriesTest, EachRankingSeesTheListOfItsMoment)
+{
+    for (int i = 0; i < 3; ++i) {
+        addTrack(QStringLiteral("P%1").arg(i), QStringLiteral("Apex"), [](storage::Track& t) {
+            t.bandSpectrum = QStringLiteral("[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]");
+        });
+    }
+    addTrack(QStringLiteral("X"), QStringLiteral("Other"));
+    await(model->reloadTracks());
+    const auto moveToOther = [&](int count) {
+        exec("UPDATE tracks SET label = 'Apex' WHERE id LIKE 'P%'");
+        for (int i = 0; i < count; ++i) {
+            exec("UPDATE tracks SET label = 'Other' WHERE id = 'P" + std::to_string(i) + "'");
+        }
+        std::vector<storage::Track> rows;
+        for (int i = 0; i < 3; ++i) {
+            rows.push_back(*readTrack(QStringLiteral("P%1").arg(i)));
+        }
+        model->applyRefreshedTracks(rows);
+    };
+    for (const int moved : {0, 1, 2, 0, 2, 1}) {
+        SCOPED_TRACE(moved);
+        moveToOther(moved);
+        const auto ranked = rank(QStringLiteral("X"), {label(QStringLiteral("Apex"))});
+        ASSERT_TRUE(ranked && ranked->size() == 1);
+        EXPECT_EQ(ranked->front().profileTrackCount, 3 - moved);
+    }
+}
+
 }  // namespace
 }  // namespace quelto::library::test
