@@ -1,5 +1,7 @@
 #include "inspector/views/frequency_profile_section.h"
 
+#include <algorithm>
+
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,7 +105,9 @@ void FrequencyProfileSection::showPage(int index)
 {
     m_pages->setCurrentIndex(index);
     // As tall as the page shown: the hint needs one line, not the chart's height.
-    m_pages->setFixedHeight(m_pages->currentWidget()->sizeHint().height());
+    // A page without a layout has no hint (-1); its minimum stands in.
+    QWidget* shown = m_pages->currentWidget();
+    m_pages->setFixedHeight(std::max(shown->sizeHint().height(), shown->minimumHeight()));
 }
 
 void FrequencyProfileSection::buildMenu(QMenu* menu)
