@@ -45,6 +45,9 @@ constexpr int kPlayedDot = 6;
 constexpr double kSealOpacity = 0.65;
 constexpr int kWaveformHeight = 22;
 constexpr double kWaveformOpacity = 0.6;
+constexpr int kSentIcon = 14;
+constexpr double kSentIconSize = 12;  // the caption style
+constexpr int kSentGap = 2;
 constexpr int kRestDelayMs = 120;
 constexpr int kScrollAnimationMs = 250;
 
@@ -136,7 +139,7 @@ public:
         if (selected) {
             painter->fillRect(option.rect, scheme.selectBg);
         }
-        const auto column = static_cast<TableColumn>(index.column());
+        const TableColumn column = m_table.tableModel().columnKind(index.column());
         const QRect cell = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
         switch (column) {
             case TableColumn::Artwork:
@@ -154,6 +157,9 @@ public:
                                       index.data(LibraryTableModel::RatingRole).toInt(), selected,
                                       m_windowActive, current);
                 return;
+            case TableColumn::Sent:
+                paintSent(*painter, cell, index, selected, current);
+                return;
             default:
                 break;
         }
@@ -168,7 +174,7 @@ public:
         } else {
             color = m_tint->primary();
         }
-        const QFont& font = cellFont(tableColumn(column).font);
+        const QFont& font = cellFont(m_table.tableModel().columns().at(index.column()).font);
         painter->setFont(font);
         painter->setPen(color);
         const QString text = index.data(Qt::DisplayRole).toString();
@@ -178,10 +184,34 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        return {tableColumn(index.column()).idealWidth, kRowHeight};
+        return {m_table.tableModel().columns().at(index.column()).idealWidth, kRowHeight};
     }
 
 private:
+    // A paper plane for a track with live submissions, and their number from two on.
+    void paintSent(QPainter& painter, const QRect& cell, const QModelIndex& index, bool selected,
+                   bool current) const
+    {
+        const int count = index.data(LibraryTableModel::SentCountRole).toInt();
+        if (count <= 0) {
+            return;
+        }
+        const QString number = count >= 2 ? QString::number(count) : QString();
+        const QFontMetrics metrics(ui::theme::font11());
+        const int numberWidth = number.isEmpty() ? 0 : metrics.horizontalAdvance(number) + kSentGap;
+        const int width = std::min(cell.width(), kSentIcon + numberWidth);
+        const QRect plane(cell.left() + (cell.width() - width) / 2, cell.top(), kSentIcon,
+                          cell.height());
+        ui::symbols::draw(painter, plane, u"paperplane.fill", m_scheme->accent, kSentIconSize);
+        if (!number.isEmpty()) {
+            painter.setFont(ui::theme::font11());
+            painter.setPen(current && !selected ? m_scheme->accent : m_tint->tertiary());
+            painter.drawText(QRect(plane.right() + 1 + kSentGap, cell.top(),
+                                   numberWidth, cell.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, number);
+        }
+    }
+
     void paintArtwork(QPainter& painter, const QRect& rect, const QModelIndex& index) const
     {
         const QRectF square(rect.left() + (rect.width() - kArtworkSide) / 2.0,
@@ -288,8 +318,14 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override
     {
-        if (event->type() != QEvent::ToolTip || !index.isValid() ||
-            index.column() != static_cast<int>(TableColumn::Title)) {
+        if (event->type() != QEvent::ToolTip || !index.isValid()) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        const TableColumn column = m_table.tableModel().columnKind(index.column());
+        if (column == TableColumn::Sent) {
+            return showTip(event, view, index.data(Qt::ToolTipRole).toString());
+        }
+        if (column != TableColumn::Title) {
             return QStyledItemDelegate::helpEvent(event, view, option, index);
         }
         const TitleLayout layout =
@@ -303,11 +339,17 @@ public:
         } else {
             tip = index.data(Qt::ToolTipRole).toString();
         }
+        return showTip(event, view, tip);
+    }
+
+private:
+    static bool showTip(QHelpEvent* event, QAbstractItemView* view, const QString& tip)
+    {
         if (tip.isEmpty()) {
             QToolTip::hideText();
             return true;
         }
-        // Outside text (failure reasons) shows as written, never as markup.
+        // Outside text (failure reasons, label names) shows as written, never as markup.
         QToolTip::showText(event->globalPos(),
                            QStringLiteral("<p style='white-space:pre'>%1</p>").arg(tip.toHtmlEscaped()),
                            view);
@@ -383,9 +425,15 @@ LibraryTrackTable::LibraryTrackTable(LibraryTableModel& model, QWidget* parent)
             &LibraryTrackTable::onSortIndicatorChanged);
     // With no indicator set, turning sorting on asks for nothing.
     setSortingEnabled(true);
-    applyColumnLayout(defaultColumnLayout());
+    m_widths.assign(static_cast<size_t>(m_model.columns().count()), 0);
+    applyColumnLayout(defaultColumnLayout(m_model.columns()));
 
     connect(&m_model, &QAbstractItemModel::modelReset, this, &LibraryTrackTable::afterReset);
+    // Paging adds or drops rows without a reset: the mirrored selection follows.
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this,
+            &LibraryTrackTable::mirrorSelection);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this,
+            &LibraryTrackTable::mirrorSelection);
     connect(&m_model, &LibraryTableModel::sortRequested, this,
             [this](const QString& id, Qt::SortOrder order) {
                 if (!m_applyingIndicator) {
@@ -404,6 +452,7 @@ void LibraryTrackTable::setSelectedIds(const QSet<QString>& ids)
         return;
     }
     m_selected = ids;
+    mirrorSelection();
     viewport()->update();
 }
 
@@ -412,9 +461,41 @@ bool LibraryTrackTable::isRowSelected(int row) const
     return !m_selected.isEmpty() && m_selected.contains(m_model.trackIdAt(row));
 }
 
+bool LibraryTrackTable::isShown(TableColumn column) const
+{
+    const int index = m_model.columns().indexOf(column);
+    return index >= 0 && !isColumnHidden(index);
+}
+
+void LibraryTrackTable::setMirrorsSelection(bool mirrors)
+{
+    m_mirrorsSelection = mirrors;
+    if (mirrors) {
+        mirrorSelection();
+    } else if (selectionModel()) {
+        selectionModel()->clearSelection();
+    }
+}
+
+void LibraryTrackTable::mirrorSelection()
+{
+    QItemSelectionModel* model = selectionModel();
+    if (!m_mirrorsSelection || !model) {
+        return;
+    }
+    // Cleared first, then selected: replacing one selection by another makes the model compare
+    // every old range with every new one.
+    model->clearSelection();
+    const QItemSelection rows = m_model.selectionOf(m_selected);
+    if (!rows.isEmpty()) {
+        model->select(rows, QItemSelectionModel::Select);
+    }
+}
+
 void LibraryTrackTable::editSelection(QSet<QString> ids)
 {
     m_selected = std::move(ids);
+    mirrorSelection();
     viewport()->update();
     Q_EMIT selectionEdited(m_selected);
 }
@@ -431,15 +512,18 @@ void LibraryTrackTable::selectRange(int from, int to, bool keepOthers)
 ColumnLayout LibraryTrackTable::columnLayout() const
 {
     const QHeaderView* header = horizontalHeader();
+    const TableColumnSet& set = m_model.columns();
     ColumnLayout layout;
-    layout.reserve(kTableColumnCount);
-    for (int visual = 0; visual < kTableColumnCount; ++visual) {
+    layout.reserve(static_cast<size_t>(set.count()));
+    for (int visual = 0; visual < set.count(); ++visual) {
         const int logical = header->logicalIndex(visual);
-        const auto column = static_cast<TableColumn>(logical);
+        const TableColumn column = set.at(logical).column;
         const bool hidden = header->isSectionHidden(logical);
         layout.push_back({column, !hidden,
-                          clampColumnWidth(column, hidden ? m_widths[static_cast<size_t>(logical)]
-                                                          : header->sectionSize(logical))});
+                          clampColumnWidth(column,
+                                           hidden ? m_widths[static_cast<size_t>(logical)]
+                                                  : header->sectionSize(logical),
+                                           set)});
     }
     return layout;
 }
@@ -449,13 +533,17 @@ void LibraryTrackTable::applyColumnLayout(const ColumnLayout& layout)
     QHeaderView* header = horizontalHeader();
     m_applyingLayout = true;
     int visual = 0;
+    const TableColumnSet& set = m_model.columns();
     for (const ColumnLayoutEntry& entry : layout) {
-        const int logical = static_cast<int>(entry.column);
+        const int logical = set.indexOf(entry.column);
+        if (logical < 0) {
+            continue;
+        }
         const int from = header->visualIndex(logical);
         if (from != visual) {
             header->moveSection(from, visual);
         }
-        const int width = clampColumnWidth(entry.column, entry.width);
+        const int width = clampColumnWidth(entry.column, entry.width, set);
         m_widths[static_cast<size_t>(logical)] = width;
         header->resizeSection(logical, width);
         header->setSectionHidden(logical, !entry.visible);
@@ -466,12 +554,33 @@ void LibraryTrackTable::applyColumnLayout(const ColumnLayout& layout)
 
 void LibraryTrackTable::setSortIndicator(const QString& columnId, Qt::SortOrder order)
 {
-    const std::optional<TableColumn> column = tableColumnById(columnId);
+    const std::optional<TableColumn> column = m_model.columns().byId(columnId);
     m_applyingIndicator = true;
-    m_sortColumn = column ? static_cast<int>(*column) : -1;
+    m_sortColumn = column ? m_model.columns().indexOf(*column) : -1;
     m_sortOrder = order;
     horizontalHeader()->setSortIndicator(m_sortColumn, order);
     m_applyingIndicator = false;
+}
+
+void LibraryTrackTable::setArtworkLoader(ArtworkLoader* loader)
+{
+    if (m_artwork) {
+        disconnect(m_artwork, nullptr, this, nullptr);
+    }
+    m_artwork = loader;
+    if (loader) {
+        connect(loader, &ArtworkLoader::imageReady, this,
+                [this](const QString& trackId) { updateRowOf(trackId); });
+    }
+}
+
+void LibraryTrackTable::updateRowOf(const QString& trackId)
+{
+    const int row = m_model.rowOf(trackId);
+    if (row < 0) {
+        return;
+    }
+    viewport()->update(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
 }
 
 const QByteArray* LibraryTrackTable::peaksOf(const QString& trackId) const
@@ -491,12 +600,12 @@ void LibraryTrackTable::requestVisibleCells()
                               qRound(kArtworkSide * devicePixelRatioF()));
     for (int row = first; row <= last && row < m_model.rowCount(); ++row) {
         const QString id = m_model.trackIdAt(row);
-        if (m_artwork && !isColumnHidden(static_cast<int>(TableColumn::Artwork))) {
+        if (m_artwork && isShown(TableColumn::Artwork)) {
             const QString path =
                 m_model.index(row, 0).data(LibraryTableModel::ArtworkPathRole).toString();
             m_artwork->request(id, path, artworkPixels);
         }
-        if (m_loadPeaks && !isColumnHidden(static_cast<int>(TableColumn::Waveform)) &&
+        if (m_loadPeaks && isShown(TableColumn::Waveform) &&
             !m_peaksRequested.contains(id)) {
             m_peaksRequested.insert(id);
             // A watcher, not QFuture::then with a context (see platform/context_await.h).
@@ -509,7 +618,7 @@ void LibraryTrackTable::requestVisibleCells()
                 const std::optional<QByteArray> peaks = watcher->result();
                 if (peaks && !peaks->isEmpty()) {
                     m_peaks.insert(id, *peaks);
-                    viewport()->update();
+                    updateRowOf(id);
                 }
             });
             watcher->setFuture(m_loadPeaks(id));
@@ -593,7 +702,7 @@ void LibraryTrackTable::mousePressEvent(QMouseEvent* event)
     }
     selectionModel()->setCurrentIndex(m_model.index(row, currentIndex().isValid()
                                                              ? currentIndex().column()
-                                                             : static_cast<int>(TableColumn::Title)),
+                                                             : std::max(0, m_model.columns().indexOf(TableColumn::Title))),
                                       QItemSelectionModel::NoUpdate);
 }
 
@@ -707,11 +816,11 @@ void LibraryTrackTable::resizeEvent(QResizeEvent* event)
 
 void LibraryTrackTable::onSectionResized(int logical, int, int newSize)
 {
-    if (logical < 0 || logical >= kTableColumnCount || newSize <= 0) {
+    const TableColumnSet& set = m_model.columns();
+    if (logical < 0 || logical >= set.count() || newSize <= 0) {
         return;
     }
-    const auto column = static_cast<TableColumn>(logical);
-    const int clamped = clampColumnWidth(column, newSize);
+    const int clamped = clampColumnWidth(set.at(logical).column, newSize, set);
     if (clamped != newSize) {
         horizontalHeader()->resizeSection(logical, clamped);  // comes back here once
         return;
@@ -725,9 +834,10 @@ void LibraryTrackTable::onSortIndicatorChanged(int logical, Qt::SortOrder order)
     if (m_applyingIndicator) {
         return;
     }
-    if (logical < 0 || logical >= kTableColumnCount || !tableColumn(logical).sortable) {
+    const TableColumnSet& set = m_model.columns();
+    if (logical < 0 || logical >= set.count() || !set.at(logical).sortable) {
         // Not a sortable column: the indicator goes back where it was.
-        setSortIndicator(m_sortColumn >= 0 ? tableColumn(m_sortColumn).id.toString() : QString(),
+        setSortIndicator(m_sortColumn >= 0 ? set.at(m_sortColumn).id.toString() : QString(),
                          m_sortOrder);
         return;
     }
@@ -746,9 +856,9 @@ void LibraryTrackTable::showColumnMenu(const QPoint& pos)
 {
     QMenu menu(this);
     QHeaderView* header = horizontalHeader();
-    for (int visual = 0; visual < kTableColumnCount; ++visual) {
+    for (int visual = 0; visual < m_model.columns().count(); ++visual) {
         const int logical = header->logicalIndex(visual);
-        const TableColumnSpec& spec = tableColumn(logical);
+        const TableColumnSpec& spec = m_model.columns().at(logical);
         QString title = spec.header.toString();
         if (title.isEmpty()) {
             title = QStringLiteral("Artwork");
@@ -791,6 +901,7 @@ void LibraryTrackTable::startRowDrag(int row)
 
 void LibraryTrackTable::afterReset()
 {
+    mirrorSelection();
     m_anchorRow = -1;
     m_pressRow = -1;
     m_narrowOnRelease = false;
