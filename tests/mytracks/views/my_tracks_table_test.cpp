@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -14,6 +15,8 @@
 #include "mytracks/views/my_tracks_view.h"
 #include "platform/preferences.h"
 #include "support/track_list_fill.h"
+#include "ui/application_look.h"
+#include "ui/theme_environment.h"
 #include "ui/ui_test_support.h"
 
 namespace quelto::mytracks {
@@ -180,6 +183,10 @@ TEST_F(MyTracksTableTest, Shots)
         GTEST_SKIP() << "QUELTO_SHOTS_DIR not set";
     }
     QDir().mkpath(dirPath);
+    // The running application's look: its fonts and the scheme's palette.
+    ui::setUpApplicationLook();
+    const QPalette stock = QApplication::palette();
+    QApplication::setPalette(ui::paletteFor(*ui::applicationScheme()));
     fill(60, [](int i, storage::Track& t) {
         t.artist = i % 4 ? std::optional<QString>(u"Nova Drift"_s) : std::nullopt;
         t.label = i % 3 ? u"Deep Current"_s : u"Night Shift"_s;
@@ -205,8 +212,11 @@ TEST_F(MyTracksTableTest, Shots)
     view().setCurrentTrack(u"T3"_s, true);
     view().setSelection({u"T8"_s, u"T9"_s});
     view().flush();
+    ui::test::showActive(&view());
     QTest::qWait(50);
     view().grab().save(QDir(dirPath).filePath(u"mytracks-table.png"_s));
+    m_view.reset();
+    QApplication::setPalette(stock);
 }
 
 }  // namespace
