@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QtMath>
 #include <QStyledItemDelegate>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -111,6 +113,95 @@ const QFont& cellFont(CellFont font)
     return ui::theme::font13();
 }
 
+// Cell texts elided to their width and laid out, kept between paints: laying out text is most
+// of what a paint costs, and a page shows the same texts paint after paint.
+class ShapedTexts {
+public:
+    const QStaticText& get(const QFont& font, CellFont slot, const QString& text, int width)
+    {
+        if (m_count >= kMaxTexts) {
+            clear();
+        }
+        QHash<QString, QStaticText>& group =
+            m_groups[(quint64(static_cast<int>(slot)) << 32) | quint32(std::max(width, 0))];
+        auto it = group.find(text);
+        if (it == group.end()) {
+            QStaticText shaped(QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+            shaped.setTextFormat(Qt::PlainText);
+            shaped.prepare(QTransform(), font);
+            it = group.insert(text, shaped);
+            ++m_count;
+        }
+        return *it;
+    }
+
+    // Drops everything when the fonts changed since the last check.
+    void followFonts()
+    {
+        const QString keys = ui::theme::font13().key() + monoFont().key() + ui::theme::font12().key();
+        if (keys != m_fontKeys) {
+            m_fontKeys = keys;
+            clear();
+        }
+    }
+
+private:
+    static constexpr int kMaxTexts = 40000;
+
+    void clear()
+    {
+        m_groups.clear();
+        m_count = 0;
+    }
+
+    QHash<quint64, QHash<QString, QStaticText>> m_groups;  // by font and width
+    int m_count = 0;
+    QString m_fontKeys;
+};
+
+// Symbols drawn once per name, colour and size, then copied: a symbol is a glyph of the icon
+// font, laid out like any text.
+class SymbolImages {
+public:
+    void draw(QPainter& painter, const QRectF& rect, QStringView name, const QColor& color,
+              double pixelSize)
+    {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const int side = qCeil(pixelSize * 1.5);
+        const QString key = QStringLiteral("%1|%2|%3|%4")
+                                .arg(name)
+                                .arg(color.rgba())
+                                .arg(pixelSize)
+                                .arg(ratio);
+        auto it = m_images.find(key);
+        if (it == m_images.end()) {
+            QPixmap image(QSize(side, side) * ratio);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter onto(&image);
+            ui::symbols::draw(onto, QRectF(0, 0, side, side), name, color, pixelSize);
+            onto.end();
+            if (m_images.size() > kMaxImages) {
+                m_images.clear();
+            }
+            it = m_images.insert(key, image);
+        }
+        painter.drawPixmap(QPointF(rect.center().x() - side / 2.0, rect.center().y() - side / 2.0),
+                           *it);
+    }
+
+private:
+    static constexpr int kMaxImages = 256;
+    QHash<QString, QPixmap> m_images;
+};
+
+// Draws laid-out text left-aligned and centred vertically in `rect`.
+void drawShaped(QPainter& painter, const QRect& rect, const QStaticText& text)
+{
+    painter.drawStaticText(QPointF(rect.left(), rect.top() + (rect.height() - text.size().height()) / 2.0),
+                           text);
+}
+
 // Paints every cell of the table from the model's roles and the table's id selection.
 class TrackCellDelegate final : public QStyledItemDelegate {
 public:
@@ -125,6 +216,7 @@ public:
         m_scheme = ui::schemeFor(&m_table);
         m_tint.emplace(ui::RowTint::forWidget(&m_table));
         m_windowActive = m_table.isActiveWindow();
+        m_texts.followFonts();
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -174,12 +266,12 @@ public:
         } else {
             color = m_tint->primary();
         }
-        const QFont& font = cellFont(m_table.tableModel().columns().at(index.column()).font);
+        const CellFont slot = m_table.tableModel().columns().at(index.column()).font;
+        const QFont& font = cellFont(slot);
         painter->setFont(font);
         painter->setPen(color);
-        const QString text = index.data(Qt::DisplayRole).toString();
-        painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetrics(font).elidedText(text, Qt::ElideRight, cell.width()));
+        drawShaped(*painter, cell,
+                   m_texts.get(font, slot, index.data(Qt::DisplayRole).toString(), cell.width()));
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
@@ -202,7 +294,7 @@ private:
         const int width = std::min(cell.width(), kSentIcon + numberWidth);
         const QRect plane(cell.left() + (cell.width() - width) / 2, cell.top(), kSentIcon,
                           cell.height());
-        ui::symbols::draw(painter, plane, u"paperplane.fill", m_scheme->accent, kSentIconSize);
+        m_symbols.draw(painter, plane, u"paperplane.fill", m_scheme->accent, kSentIconSize);
         if (!number.isEmpty()) {
             painter.setFont(ui::theme::font11());
             painter.setPen(current && !selected ? m_scheme->accent : m_tint->tertiary());
@@ -247,12 +339,12 @@ private:
     struct TitleLayout {
         QRect slot;
         QRect text;
-        QString shownTitle;
+        const QStaticText* shownTitle = nullptr;
         QRectF dot;   // empty when not played
         QRectF seal;  // empty when not own work
     };
 
-    static TitleLayout titleLayout(const QRect& cell, const QModelIndex& index)
+    TitleLayout titleLayout(const QRect& cell, const QModelIndex& index) const
     {
         TitleLayout layout;
         layout.slot = QRect(cell.left(), cell.top(), kIconSlot, cell.height());
@@ -261,12 +353,11 @@ private:
         const int sealWidth = ownWork ? kIconSlot + kRowGap : 0;
         const int dotWidth = played ? kPlayedDot + kRowGap : 0;
         const int textLeft = layout.slot.right() + 1 + kRowGap;
-        const QFontMetrics metrics(ui::theme::font13());
         const int available = std::max(0, cell.right() - textLeft - sealWidth - dotWidth);
-        layout.shownTitle = metrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                               Qt::ElideRight, available);
+        layout.shownTitle = &m_texts.get(ui::theme::font13(), CellFont::Body13,
+                                         index.data(Qt::DisplayRole).toString(), available);
         layout.text = QRect(textLeft, cell.top(), available, cell.height());
-        int x = textLeft + metrics.horizontalAdvance(layout.shownTitle) + kRowGap;
+        int x = textLeft + qCeil(layout.shownTitle->size().width()) + kRowGap;
         if (played) {
             layout.dot = QRectF(x, cell.center().y() - kPlayedDot / 2.0 + 0.5, kPlayedDot,
                                 kPlayedDot);
@@ -286,8 +377,8 @@ private:
         const auto icon =
             static_cast<RowStatusIcon>(index.data(LibraryTableModel::StatusIconRole).toInt());
         if (icon != RowStatusIcon::None) {
-            ui::symbols::draw(painter, layout.slot, statusSymbol(icon), statusColor(icon, scheme),
-                              kIconSize);
+            m_symbols.draw(painter, layout.slot, statusSymbol(icon), statusColor(icon, scheme),
+                           kIconSize);
         }
         QColor color = m_tint->primary();
         if (index.data(LibraryTableModel::PermissionDeniedRole).toBool()) {
@@ -297,8 +388,7 @@ private:
         }
         painter.setFont(ui::theme::font13());
         painter.setPen(color);
-        painter.drawText(layout.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         layout.shownTitle);
+        drawShaped(painter, layout.text, *layout.shownTitle);
         if (!layout.dot.isEmpty()) {
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing);
@@ -308,8 +398,8 @@ private:
             painter.restore();
         }
         if (!layout.seal.isEmpty()) {
-            ui::symbols::draw(painter, layout.seal, u"checkmark.seal.fill",
-                              ui::theme::withOpacity(scheme.accent, kSealOpacity), kIconSize);
+            m_symbols.draw(painter, layout.seal, u"checkmark.seal.fill",
+                           ui::theme::withOpacity(scheme.accent, kSealOpacity), kIconSize);
         }
     }
 
@@ -358,6 +448,8 @@ private:
 
 private:
     LibraryTrackTable& m_table;
+    mutable ShapedTexts m_texts;
+    mutable SymbolImages m_symbols;
     ui::SchemePtr m_scheme;
     std::optional<ui::RowTint> m_tint;
     bool m_windowActive = true;
