@@ -28,6 +28,8 @@
 #include "ui/flow_layout.h"
 #include "ui/inspector_width.h"
 #include "ui/pointing_hand_cursor.h"
+#include "ui/theme.h"
+#include "ui/themed_text.h"
 
 namespace quelto::mytracks {
 
@@ -83,8 +85,11 @@ MyTracksView::MyTracksView(Links links, QWidget* parent)
     stack->addWidget(line(column));
     stack->addWidget(buildBody(), 1);
     stack->addWidget(line(column));
-    m_count = new QLabel(column);
-    m_count->setContentsMargins(12, 4, 12, 4);
+    // The count line: small tertiary text at the right edge.
+    m_count = new ui::ThemedText(QString(), ui::theme::font11(), &ui::theme::Scheme::textTertiary,
+                                 column);
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_count->setContentsMargins(12, 8, 12, 8);
     stack->addWidget(m_count);
     row->addWidget(column, 1);
     if (m_links.inspector) {
