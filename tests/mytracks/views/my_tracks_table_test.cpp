@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "library/library_table_columns.h"
@@ -13,8 +12,8 @@
 #include "library/views/library_track_table.h"
 #include "mytracks/my_tracks_table_model.h"
 #include "mytracks/views/my_tracks_view.h"
+#include "mytracks/views/my_tracks_view_fixture.h"
 #include "platform/preferences.h"
-#include "support/track_list_fill.h"
 #include "ui/application_look.h"
 #include "ui/theme_environment.h"
 #include "ui/ui_test_support.h"
@@ -27,34 +26,18 @@ using library::TableColumn;
 
 const QString kLayoutKey = kMyTracksColumnLayoutKey.toString();
 
-class MyTracksTableTest : public testing::Test {
+class MyTracksTableTest : public test::MyTracksViewFixture {
 protected:
-    MyTracksView& view()
+    MyTracksTableTest()
     {
-        if (!m_view) {
-            MyTracksView::Links links;
-            links.tracks = &live;
-            links.preferences = &prefs;
+        viewSize = QSize(1400, 700);
+        adjustLinks = [this](MyTracksView::Links& links) {
             links.prefetchDrag = [this](const QStringList& ids) { prefetched.append(ids); };
             links.sent.count = [this](const QString& id) { return sent.value(id); };
-            links.sent.summary = [](const QString& id) { return u"Deep Current (sent) %1"_s.arg(id); };
-            m_view = std::make_unique<MyTracksView>(std::move(links));
-            m_view->resize(1400, 700);
-            m_view->show();
-            m_view->flush();
-        }
-        return *m_view;
-    }
-    // Own tracks "T0".. titled so that T0 sorts first.
-    void fill(int count, const std::function<void(int, storage::Track&)>& adjust = {})
-    {
-        library::test::fillTrackList(live, count, [&adjust](int i, storage::Track& t) {
-            t.isOwnWork = true;
-            t.title = u"Song %1"_s.arg(i, 3, 10, QLatin1Char('0'));
-            if (adjust) {
-                adjust(i, t);
-            }
-        });
+            links.sent.summary = [](const QString& id) {
+                return u"Deep Current (sent) %1"_s.arg(id);
+            };
+        };
     }
     QHeaderView* header() { return view().table()->horizontalHeader(); }
     int columnOf(TableColumn column) { return myTracksColumns().indexOf(column); }
@@ -72,12 +55,8 @@ protected:
         return order.empty() ? std::nullopt : library::trackSortColumnID(order.front());
     }
 
-    QTemporaryDir dir;
-    Preferences prefs{dir.filePath(u"settings.json"_s)};
-    library::TrackList live;
     QList<QStringList> prefetched;
     QHash<QString, int> sent;
-    std::unique_ptr<MyTracksView> m_view;
 };
 
 TEST_F(MyTracksTableTest, DefaultColumnsAndAnOlderStoredLayout)
@@ -116,7 +95,7 @@ TEST_F(MyTracksTableTest, DefaultColumnsAndAnOlderStoredLayout)
 
 TEST_F(MyTracksTableTest, HeaderClicksLeadTheSortAndUnsortableColumnsKeepTheIndicator)
 {
-    fill(3, [](int i, storage::Track& t) { t.label = u"Label %1"_s.arg(2 - i); });
+    fill(3, [](int i, storage::Track& t) { t.label = u"Label %1"_s.arg(2 - i); });  // T2 first
     clickHeader(TableColumn::Label);
     EXPECT_EQ(leadingSort(), u"label"_s);
     EXPECT_EQ(view().displayedIds().first(), u"T2"_s);
@@ -155,7 +134,7 @@ TEST_F(MyTracksTableTest, SelectionIsMirroredInRowRangesAndPrefetchedForADrag)
         rows.append(index.row());
     }
     std::sort(rows.begin(), rows.end());
-    EXPECT_EQ(rows, (QList<int>{1, 3, 4}));  // T4, T2, T1 from the bottom up
+    EXPECT_EQ(rows, (QList<int>{1, 2, 4}));  // T0 leads now: T1, T2, then T4
 }
 
 TEST_F(MyTracksTableTest, SentCellsFollowTheSubmissions)
@@ -163,16 +142,16 @@ TEST_F(MyTracksTableTest, SentCellsFollowTheSubmissions)
     fill(2);
     sent = {{u"T1"_s, 2}};
     MyTracksTableModel& model = *view().tableModel();
-    const auto count = [&](int row) {
-        return model.index(row, columnOf(TableColumn::Sent))
+    const auto count = [&](const QString& id) {
+        return model.index(model.rowOf(id), columnOf(TableColumn::Sent))
             .data(library::LibraryTableModel::SentCountRole)
             .toInt();
     };
-    EXPECT_EQ(count(1), 2);
+    EXPECT_EQ(count(u"T1"_s), 2);
     sent = {{u"T0"_s, 1}};
     view().submissionsChanged();
-    EXPECT_EQ(count(0), 1);
-    EXPECT_EQ(count(1), 0);
+    EXPECT_EQ(count(u"T0"_s), 1);
+    EXPECT_EQ(count(u"T1"_s), 0);
 }
 
 // Pictures of the table for review: written only when QUELTO_SHOTS_DIR is set.
@@ -188,6 +167,7 @@ TEST_F(MyTracksTableTest, Shots)
     const QPalette stock = QApplication::palette();
     QApplication::setPalette(ui::paletteFor(*ui::applicationScheme()));
     fill(60, [](int i, storage::Track& t) {
+        t.title = u"Song %1"_s.arg(i, 3, 10, QLatin1Char('0'));
         t.artist = i % 4 ? std::optional<QString>(u"Nova Drift"_s) : std::nullopt;
         t.label = i % 3 ? u"Deep Current"_s : u"Night Shift"_s;
         t.genre = u"Melodic Techno"_s;
