@@ -24,23 +24,26 @@ DragPrefetch::~DragPrefetch()
 void DragPrefetch::prefetch(const std::vector<DragSource>& sources)
 {
     m_wanted.clear();
-    std::vector<DragSource> toResolve;
     for (const DragSource& source : sources) {
         m_wanted.insert(source.trackId);
-        if (isKept(source.trackId, source.updatedAt)) {
-            continue;
-        }
+    }
+    m_kept.removeIf([this](const QHash<QString, Kept>::iterator& it) {
+        return !m_wanted.contains(it.key());
+    });
+    if (sources.size() > kMaxPrefetched || !m_resolve) {
+        return;
+    }
+    std::vector<DragSource> toResolve;
+    for (const DragSource& source : sources) {
         const auto pending = m_pending.constFind(source.trackId);
-        if (pending != m_pending.constEnd() && *pending == source.updatedAt) {
+        if (isKept(source.trackId, source.updatedAt) ||
+            (pending != m_pending.constEnd() && *pending == source.updatedAt)) {
             continue;
         }
         m_pending.insert(source.trackId, source.updatedAt);
         toResolve.push_back(source);
     }
-    m_kept.removeIf([this](const QHash<QString, Kept>::iterator& it) {
-        return !m_wanted.contains(it.key());
-    });
-    if (toResolve.empty() || !m_resolve) {
+    if (toResolve.empty()) {
         return;
     }
     auto* watcher = new QFutureWatcher<std::vector<DragResolution>>(this);

@@ -29,8 +29,12 @@ public:
     explicit DragPrefetch(Resolve resolve, QObject* parent = nullptr);
     ~DragPrefetch() override;
 
+    // Selections larger than this are not looked up ahead: a drag of so many waits anyway.
+    static constexpr size_t kMaxPrefetched = 1000;
+
     // The selection changed to these tracks: what is kept for other tracks is dropped, and the
-    // ones neither kept nor under way for their version are resolved in the background.
+    // ones neither kept nor under way for their version are resolved in the background (none
+    // for a selection of more than kMaxPrefetched tracks).
     void prefetch(const std::vector<DragSource>& sources);
 
     // The resolutions of a drag of these tracks, in their order: the kept ones for the same

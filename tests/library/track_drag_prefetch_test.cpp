@@ -135,6 +135,21 @@ TEST_F(DragPrefetchTest, OnlyTheLatestSelectionIsKeptAndNothingIsAskedTwice)
     EXPECT_FALSE(prefetch.isKept(u"D"_s, u"v1"_s));
 }
 
+TEST_F(DragPrefetchTest, AVeryLargeSelectionIsLeftToTheDrag)
+{
+    std::vector<DragSource> many;
+    for (size_t i = 0; i <= DragPrefetch::kMaxPrefetched; ++i) {
+        many.push_back(source(u"T%1"_s.arg(i)));
+    }
+    prefetch.prefetch(many);
+    settle();
+    EXPECT_TRUE(fake->asked.isEmpty());
+    many.pop_back();
+    prefetch.prefetch(many);
+    settle();
+    EXPECT_EQ(fake->asked.size(), qsizetype(DragPrefetch::kMaxPrefetched));
+}
+
 TEST_F(DragPrefetchTest, NothingFoundInTimeLeavesTheUnresolvedTracksOut)
 {
     prefetch.prefetch({source(u"A"_s)});

@@ -46,7 +46,10 @@ QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
     NotificationBus& bus = context.bus();
     std::shared_ptr<library::DragPrefetch> prefetch = makeDragPrefetch(context.database().pool());
     links.prefetchDrag = [tracks = links.tracks, prefetch](const QStringList& ids) {
-        prefetch->prefetch(trackDragSources(*tracks, ids));
+        // A selection too large to look up ahead is not even gathered.
+        prefetch->prefetch(static_cast<size_t>(ids.size()) > library::DragPrefetch::kMaxPrefetched
+                               ? std::vector<library::DragSource>{}
+                               : trackDragSources(*tracks, ids));
     };
     links.dragFiles = [tracks = links.tracks, pool = context.database().pool(), &bus,
                        prefetch](const QStringList& ids) {
