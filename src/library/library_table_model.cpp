@@ -341,7 +341,8 @@ void LibraryTableModel::rebuildRows()
     for (qsizetype row = 0; row < rows; ++row) {
         m_rowOfId.insert(m_rowIds[row], static_cast<int>(row));
     }
-    m_texts.assign(static_cast<size_t>(rows), std::nullopt);
+    m_texts.clear();
+    m_texts.resize(static_cast<size_t>(rows));
 }
 
 void LibraryTableModel::scheduleFlush()
@@ -365,14 +366,14 @@ void LibraryTableModel::noteChangedRows(const QModelIndex& first, const QModelIn
 
 const LibraryTableModel::RowTexts& LibraryTableModel::textsOf(int row, const Track& track) const
 {
-    std::optional<RowTexts>& slot = m_texts[static_cast<size_t>(row)];
+    std::unique_ptr<RowTexts>& slot = m_texts[static_cast<size_t>(row)];
     if (!slot) {
-        RowTexts texts;
+        auto texts = std::make_unique<RowTexts>();
         for (int column = 0; column < m_columns.count(); ++column) {
             CellText cell = cellText(track, columnKind(column));
-            texts.text[static_cast<size_t>(column)] = std::move(cell.text);
+            texts->text[static_cast<size_t>(column)] = std::move(cell.text);
             if (cell.missing) {
-                texts.missing |= 1u << column;
+                texts->missing |= 1u << column;
             }
         }
         slot = std::move(texts);
@@ -399,7 +400,7 @@ void LibraryTableModel::invalidateSentColumn()
     if (column < 0 || rowCount() == 0) {
         return;
     }
-    for (std::optional<RowTexts>& texts : m_texts) {
+    for (const std::unique_ptr<RowTexts>& texts : m_texts) {
         if (texts) {
             texts->sent = -1;
         }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -145,7 +146,8 @@ private:
     int m_rowLimit = kTablePageSize;
     std::optional<QString> m_currentTrackId;
     bool m_isPlaying = false;
-    mutable std::vector<std::optional<RowTexts>> m_texts;  // per row, made on first read
+    // Per row, made on first read; a pointer each, so that showing every row costs little.
+    mutable std::vector<std::unique_ptr<RowTexts>> m_texts;
 
     bool m_flushScheduled = false;
     bool m_structureChanged = false;
