@@ -32,11 +32,14 @@ struct Table {
     QSet<QString> scattered;  // every fifth track
 };
 
+std::unique_ptr<Table> made;
+
 Table& table()
 {
-    static std::unique_ptr<Table> made;
     if (!made) {
         made = std::make_unique<Table>();
+        // Widgets go while the application still exists.
+        qAddPostRoutine([] { made.reset(); });
         std::vector<quelto::storage::Track> tracks;
         tracks.reserve(kTracks);
         quelto::bench::BenchTrackShape shape;
