@@ -126,7 +126,15 @@ public:
             m_groups[(quint64(static_cast<int>(slot)) << 32) | quint32(std::max(width, 0))];
         auto it = group.find(text);
         if (it == group.end()) {
-            QStaticText shaped(QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+            // One line, whatever the tag holds: breaks and tabs read as spaces.
+            QString line = text;
+            for (QChar& c : line) {
+                if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator ||
+                    c == QChar::ParagraphSeparator) {
+                    c = u' ';
+                }
+            }
+            QStaticText shaped(QFontMetrics(font).elidedText(line, Qt::ElideRight, width));
             shaped.setTextFormat(Qt::PlainText);
             shaped.prepare(QTransform(), font);
             it = group.insert(text, shaped);
