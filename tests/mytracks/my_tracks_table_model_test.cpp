@@ -167,31 +167,31 @@ const auto none = [](storage::Track&) {};
 INSTANTIATE_TEST_SUITE_P(
     Cases, MyTracksCells,
     testing::Values(
-        CellCase{"LufsRoundsToOneDecimal", [](storage::Track& t) { t.lufsIntegrated = -7.96; },
+        CellCase{"LufsRoundsToOneDecimal", [](storage::Track& track) { track.lufsIntegrated = -7.96; },
                  TableColumn::Lufs, u"-8.0"_s, false},
         CellCase{"LraAbsent", none, TableColumn::Lra, u"\u2013"_s, true},
-        CellCase{"Rms", [](storage::Track& t) { t.rmsLevel = -11.25; }, TableColumn::Rms,
+        CellCase{"Rms", [](storage::Track& track) { track.rmsLevel = -11.25; }, TableColumn::Rms,
                  u"-11.2"_s, false},
-        CellCase{"Crest", [](storage::Track& t) { t.crestFactor = 9.04; }, TableColumn::Crest,
+        CellCase{"Crest", [](storage::Track& track) { track.crestFactor = 9.04; }, TableColumn::Crest,
                  u"9.0"_s, false},
-        CellCase{"TypeUpperCased", [](storage::Track& t) { t.filePath = u"/m/a.flac"_s; },
+        CellCase{"TypeUpperCased", [](storage::Track& track) { track.filePath = u"/m/a.flac"_s; },
                  TableColumn::FileType, u"FLAC"_s, false},
-        CellCase{"TypeWithoutExtension", [](storage::Track& t) { t.filePath = u"/m/a"_s; },
+        CellCase{"TypeWithoutExtension", [](storage::Track& track) { track.filePath = u"/m/a"_s; },
                  TableColumn::FileType, QString(), false},
         CellCase{"ArtistAbsent", none, TableColumn::Artist, u"\u2013"_s, true},
-        CellCase{"ArtistEmptyIsPresent", [](storage::Track& t) { t.artist = QString(); },
+        CellCase{"ArtistEmptyIsPresent", [](storage::Track& track) { track.artist = QString(); },
                  TableColumn::Artist, QString(), false},
-        CellCase{"MixType", [](storage::Track& t) { t.mixType = u"Extended Mix"_s; },
+        CellCase{"MixType", [](storage::Track& track) { track.mixType = u"Extended Mix"_s; },
                  TableColumn::MixType, u"Extended Mix"_s, false},
-        CellCase{"Year", [](storage::Track& t) { t.year = 2024; }, TableColumn::Year,
+        CellCase{"Year", [](storage::Track& track) { track.year = 2024; }, TableColumn::Year,
                  u"2024"_s, false},
-        CellCase{"KeyAsStored", [](storage::Track& t) { t.musicalKey = u"A minor"_s; },
+        CellCase{"KeyAsStored", [](storage::Track& track) { track.musicalKey = u"A minor"_s; },
                  TableColumn::Key, u"A minor"_s, false},
-        CellCase{"CamelotOfTheKey", [](storage::Track& t) { t.musicalKey = u"A minor"_s; },
+        CellCase{"CamelotOfTheKey", [](storage::Track& track) { track.musicalKey = u"A minor"_s; },
                  TableColumn::Camelot, u"8A"_s, false},
-        CellCase{"AddedUnparsableAsStored", [](storage::Track& t) { t.createdAt = u"yesterday"_s; },
+        CellCase{"AddedUnparsableAsStored", [](storage::Track& track) { track.createdAt = u"yesterday"_s; },
                  TableColumn::Added, u"yesterday"_s, false}),
-    [](const testing::TestParamInfo<CellCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<CellCase>& param) { return param.param.name; });
 
 TEST_F(MyTracksTableModelTest, SentCountsTheLiveSubmissionsAndFollowsTheStore)
 {
