@@ -32,21 +32,12 @@ Fixture& fixture()
     static std::unique_ptr<Fixture> made;
     if (!made) {
         made = std::make_unique<Fixture>();
-        std::vector<quelto::storage::Track> tracks;
-        tracks.reserve(kTracks);
-        quelto::bench::BenchTrackShape shape;
-        shape.heavyColumns = false;
-        for (int i = 0; i < kTracks; ++i) {
-            tracks.push_back(quelto::bench::benchTrack(i, shape));
-            tracks.back().isOwnWork = true;
-            if (i < kDisplayed) {
-                made->displayed.append(tracks.back().id.value);
-                if (i % 2 == 0) {
-                    made->selected.insert(tracks.back().id.value);
-                }
-            }
+        QStringList ids;
+        made->list.replaceAll(quelto::bench::benchListTracks(kTracks, true, &ids));
+        made->displayed = ids.mid(0, kDisplayed);
+        for (int i = 0; i < kDisplayed; i += 2) {
+            made->selected.insert(ids[i]);
         }
-        made->list.replaceAll(std::move(tracks));
         made->reversed = made->displayed;
         std::reverse(made->reversed.begin(), made->reversed.end());
         made->model = std::make_unique<MyTracksTableModel>(made->list);

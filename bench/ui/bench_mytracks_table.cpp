@@ -45,16 +45,7 @@ Table& table()
         made = std::make_unique<Table>();
         // Widgets go while the application still exists.
         qAddPostRoutine([] { made.reset(); });
-        std::vector<quelto::storage::Track> tracks;
-        tracks.reserve(kTracks);
-        quelto::bench::BenchTrackShape shape;
-        shape.heavyColumns = false;
-        for (int i = 0; i < kTracks; ++i) {
-            tracks.push_back(quelto::bench::benchTrack(i, shape));
-            tracks.back().isOwnWork = true;
-            made->ids.append(tracks.back().id.value);
-        }
-        made->list.replaceAll(std::move(tracks));
+        made->list.replaceAll(quelto::bench::benchListTracks(kTracks, true, &made->ids));
         // Spread over the first page's tracks and beyond, a few with several.
         made->submissions = quelto::bench::benchSubmissions(kSubmissions, 2000);
         made->index = TrackSubmissionIndex::build(made->submissions);
