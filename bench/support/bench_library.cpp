@@ -148,6 +148,22 @@ Track benchTrack(int index, const BenchTrackShape& shape)
     return t;
 }
 
+std::vector<Track> benchListTracks(int count, bool ownWork, QStringList* ids)
+{
+    BenchTrackShape shape;
+    shape.heavyColumns = false;
+    std::vector<Track> tracks;
+    tracks.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        tracks.push_back(benchTrack(i, shape));
+        tracks.back().isOwnWork = ownWork;
+        if (ids) {
+            ids->append(tracks.back().id.value);
+        }
+    }
+    return tracks;
+}
+
 std::vector<storage::Submission> benchSubmissions(int count, int trackCount)
 {
     std::vector<storage::Submission> submissions;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "storage/database_pool.h"
@@ -53,6 +54,10 @@ QString benchLabelName(int labelIndex);
 
 // Track number `index` of a generated library.
 storage::Track benchTrack(int index, const BenchTrackShape& shape = {});
+
+// Tracks 0 .. count-1 as a list load gives them (no heavy columns), own work or not, and their
+// ids in that order.
+std::vector<storage::Track> benchListTracks(int count, bool ownWork, QStringList* ids = nullptr);
 
 // `count` live submissions spread evenly over tracks 0 .. trackCount-1 (a few tracks get several).
 std::vector<storage::Submission> benchSubmissions(int count, int trackCount);

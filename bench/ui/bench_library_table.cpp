@@ -32,23 +32,18 @@ struct Table {
     QSet<QString> scattered;  // every fifth track
 };
 
+std::unique_ptr<Table> made;
+
 Table& table()
 {
-    static std::unique_ptr<Table> made;
     if (!made) {
         made = std::make_unique<Table>();
-        std::vector<quelto::storage::Track> tracks;
-        tracks.reserve(kTracks);
-        quelto::bench::BenchTrackShape shape;
-        shape.heavyColumns = false;
-        for (int i = 0; i < kTracks; ++i) {
-            tracks.push_back(quelto::bench::benchTrack(i, shape));
-            made->ids.append(tracks.back().id.value);
-            if (i % (kTracks / kSelected) == 0) {
-                made->scattered.insert(tracks.back().id.value);
-            }
+        // Widgets go while the application still exists.
+        qAddPostRoutine([] { made.reset(); });
+        made->list.replaceAll(quelto::bench::benchListTracks(kTracks, false, &made->ids));
+        for (int i = 0; i < kTracks; i += kTracks / kSelected) {
+            made->scattered.insert(made->ids[i]);
         }
-        made->list.replaceAll(std::move(tracks));
         made->model = std::make_unique<LibraryTableModel>(made->list);
         made->view = std::make_unique<LibraryTrackTable>(*made->model);
         made->view->resize(1280, 800);

@@ -43,6 +43,12 @@ constexpr std::array<TableColumnSpec, kTableColumnCount> kColumns{{
     {Added, u"added", u"Added", 80, 100, 0, false, true, Small12},
 }};
 
+const std::array<QStringView, kTableColumnKinds> kIds{
+    u"artwork", u"title", u"artist", u"mixType", u"album", u"label", u"genre",
+    u"year", u"key", u"camelot", u"bpm", u"duration", u"waveform", u"lufs",
+    u"lra", u"rms", u"crest", u"rating", u"fileType", u"added", u"submissions",
+};
+
 CellText optionalText(const std::optional<QString>& value)
 {
     return value ? CellText{*value, false} : CellText{storage::texts::kNoValue, true};
@@ -57,6 +63,32 @@ CellText optionalMeasure(const std::optional<double>& value)
 }
 
 }  // namespace
+
+TableColumnSet::TableColumnSet(std::vector<TableColumnSpec> specs) : m_specs(std::move(specs))
+{
+    m_index.fill(-1);
+    for (size_t i = 0; i < m_specs.size(); ++i) {
+        m_index[static_cast<size_t>(m_specs[i].column)] = static_cast<int>(i);
+    }
+}
+
+std::optional<TableColumn> TableColumnSet::byId(QStringView id) const
+{
+    for (const TableColumnSpec& spec : m_specs) {
+        if (spec.id == id) {
+            return spec.column;
+        }
+    }
+    return std::nullopt;
+}
+
+const TableColumnSet& libraryTableColumns()
+{
+    static const TableColumnSet set(std::vector<TableColumnSpec>(kColumns.begin(), kColumns.end()));
+    return set;
+}
+
+QStringView tableColumnId(TableColumn column) { return kIds[static_cast<size_t>(column)]; }
 
 const std::array<TableColumnSpec, kTableColumnCount>& tableColumns() { return kColumns; }
 
@@ -145,23 +177,24 @@ CellText cellText(const Track& track, TableColumn column)
         case Artwork:
         case Waveform:
         case Rating:
+        case Sent:
             return {};
     }
     return {};
 }
 
-int clampColumnWidth(TableColumn column, int width)
+int clampColumnWidth(TableColumn column, int width, const TableColumnSet& set)
 {
-    const TableColumnSpec& spec = tableColumn(column);
+    const TableColumnSpec& spec = set.spec(column);
     width = std::max(width, spec.minWidth);
     return spec.maxWidth > 0 ? std::min(width, spec.maxWidth) : width;
 }
 
-ColumnLayout defaultColumnLayout()
+ColumnLayout defaultColumnLayout(const TableColumnSet& set)
 {
     ColumnLayout layout;
-    layout.reserve(kColumns.size());
-    for (const TableColumnSpec& spec : kColumns) {
+    layout.reserve(set.specs().size());
+    for (const TableColumnSpec& spec : set.specs()) {
         layout.push_back({spec.column, spec.shownByDefault, spec.idealWidth});
     }
     return layout;
@@ -172,7 +205,7 @@ QString encodeColumnLayout(const ColumnLayout& layout)
     QJsonArray columns;
     for (const ColumnLayoutEntry& entry : layout) {
         columns.append(QJsonObject{
-            {QStringLiteral("id"), tableColumn(entry.column).id.toString()},
+            {QStringLiteral("id"), tableColumnId(entry.column).toString()},
             {QStringLiteral("visible"), entry.visible},
             {QStringLiteral("width"), entry.width},
         });
@@ -181,38 +214,41 @@ QString encodeColumnLayout(const ColumnLayout& layout)
         QJsonDocument(QJsonObject{{QStringLiteral("columns"), columns}}).toJson(QJsonDocument::Compact));
 }
 
-ColumnLayout decodeColumnLayout(const QString& text)
+ColumnLayout decodeColumnLayout(const QString& text, const TableColumnSet& set)
 {
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
     const QJsonValue columns = document.object().value(QStringLiteral("columns"));
     if (!document.isObject() || !columns.isArray()) {
-        return defaultColumnLayout();
+        return defaultColumnLayout(set);
     }
     ColumnLayout layout;
-    std::array<bool, kTableColumnCount> seen{};
+    std::array<bool, kTableColumnKinds> seen{};
     for (const QJsonValue& value : columns.toArray()) {
         const QJsonObject object = value.toObject();
         const std::optional<TableColumn> column =
-            tableColumnById(object.value(QStringLiteral("id")).toString());
+            set.byId(object.value(QStringLiteral("id")).toString());
         if (!column || seen[static_cast<size_t>(*column)]) {
             continue;
         }
         seen[static_cast<size_t>(*column)] = true;
-        const TableColumnSpec& spec = tableColumn(*column);
+        const TableColumnSpec& spec = set.spec(*column);
         const QJsonValue visible = object.value(QStringLiteral("visible"));
         const QJsonValue width = object.value(QStringLiteral("width"));
         layout.push_back({*column, visible.isBool() ? visible.toBool() : spec.shownByDefault,
-                          clampColumnWidth(*column, width.isDouble() ? width.toInt(spec.idealWidth)
-                                                                      : spec.idealWidth)});
+                          clampColumnWidth(*column,
+                                           width.isDouble() ? width.toInt(spec.idealWidth)
+                                                            : spec.idealWidth,
+                                           set)});
     }
     // A column the stored layout does not know goes after its default predecessor.
-    for (const TableColumnSpec& spec : kColumns) {
+    for (int index = 0; index < set.count(); ++index) {
+        const TableColumnSpec& spec = set.at(index);
         if (seen[static_cast<size_t>(spec.column)]) {
             continue;
         }
         auto at = layout.begin();
-        if (spec.column != Artwork) {
-            const auto previous = static_cast<TableColumn>(static_cast<int>(spec.column) - 1);
+        if (index > 0) {
+            const TableColumn previous = set.at(index - 1).column;
             at = std::find_if(layout.begin(), layout.end(),
                               [previous](const ColumnLayoutEntry& e) { return e.column == previous; });
             at = at == layout.end() ? layout.end() : at + 1;

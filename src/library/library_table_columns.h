@@ -11,12 +11,13 @@
 
 #include "storage/track_record.h"
 
-// The columns of the library track table, the texts of its cells and the stored column layout.
-// Everything here is plain data and functions, so the table model, the delegates and the
-// benchmarks share one definition.
+// The columns of the track tables (the Library's and My Tracks'), the texts of their cells and
+// the stored column layouts. Everything here is plain data and functions, so the table models,
+// the delegates and the benchmarks share one definition.
 namespace quelto::library {
 
-// In default display order.
+// What a column shows; the Library's columns in their default display order, then the ones only
+// other tables carry.
 enum class TableColumn {
     Artwork,
     Title,
@@ -38,8 +39,12 @@ enum class TableColumn {
     Rating,
     FileType,
     Added,
+    Sent,  // My Tracks: the track's live submissions
 };
+// The Library table's columns.
 inline constexpr int kTableColumnCount = 20;
+// Every kind of column.
+inline constexpr int kTableColumnKinds = 21;
 
 // How a column's text is drawn.
 enum class CellFont { Body13, Mono, Small12 };
@@ -55,6 +60,30 @@ struct TableColumnSpec {
     bool sortable;
     CellFont font;
 };
+
+// The columns of one table, in default display order: the position is the model's column.
+class TableColumnSet {
+public:
+    explicit TableColumnSet(std::vector<TableColumnSpec> specs);
+
+    int count() const { return static_cast<int>(m_specs.size()); }
+    const TableColumnSpec& at(int index) const { return m_specs[static_cast<size_t>(index)]; }
+    const std::vector<TableColumnSpec>& specs() const { return m_specs; }
+    // The model column of a kind, -1 when the table has none.
+    int indexOf(TableColumn column) const { return m_index[static_cast<size_t>(column)]; }
+    bool has(TableColumn column) const { return indexOf(column) >= 0; }
+    const TableColumnSpec& spec(TableColumn column) const { return at(indexOf(column)); }
+    std::optional<TableColumn> byId(QStringView id) const;
+
+private:
+    std::vector<TableColumnSpec> m_specs;
+    std::array<int, kTableColumnKinds> m_index{};
+};
+
+// The Library table's twenty columns.
+const TableColumnSet& libraryTableColumns();
+// The stored id of a kind of column ("artwork", "title", ..., "submissions").
+QStringView tableColumnId(TableColumn column);
 
 const std::array<TableColumnSpec, kTableColumnCount>& tableColumns();
 const TableColumnSpec& tableColumn(TableColumn column);
@@ -94,15 +123,18 @@ using ColumnLayout = std::vector<ColumnLayoutEntry>;
 
 inline constexpr QStringView kColumnLayoutKey = u"quelto.library.colLayout";
 
-// The order of the table above, default visibility, ideal widths.
-ColumnLayout defaultColumnLayout();
+// The set's order, default visibility, ideal widths.
+ColumnLayout defaultColumnLayout(const TableColumnSet& set = libraryTableColumns());
 // {"columns":[{"id":"title","visible":true,"width":200},...]}
 QString encodeColumnLayout(const ColumnLayout& layout);
-// Reads what encodeColumnLayout wrote. Unknown ids and repeats are dropped, missing columns
-// are appended in their default place with their defaults, widths are clamped to the column's
-// limits; text that is not such JSON gives the default layout.
-ColumnLayout decodeColumnLayout(const QString& text);
-// A width within the column's limits.
-int clampColumnWidth(TableColumn column, int width);
+// Reads what encodeColumnLayout wrote. Unknown ids (also ids of columns the set lacks) and
+// repeats are dropped, missing columns are put in their default place (after their default
+// predecessor) with their defaults, widths are clamped to the column's limits; text that is not
+// such JSON gives the default layout.
+ColumnLayout decodeColumnLayout(const QString& text,
+                                const TableColumnSet& set = libraryTableColumns());
+// A width within the column's limits in the set.
+int clampColumnWidth(TableColumn column, int width,
+                     const TableColumnSet& set = libraryTableColumns());
 
 }  // namespace quelto::library

@@ -14,7 +14,13 @@ using storage::Track;
 using analysis::AnalysisStatus;
 
 LibraryTableModel::LibraryTableModel(const TrackList& tracks, QObject* parent)
-    : QAbstractTableModel(parent), m_tracks(tracks)
+    : LibraryTableModel(tracks, libraryTableColumns(), parent)
+{
+}
+
+LibraryTableModel::LibraryTableModel(const TrackList& tracks, const TableColumnSet& columns,
+                                     QObject* parent)
+    : QAbstractTableModel(parent), m_tracks(tracks), m_columns(columns)
 {
     const auto structural = [this] {
         m_structureChanged = true;
@@ -128,12 +134,34 @@ void LibraryTableModel::setDeletedTracks(const TrackList* deleted)
     }
 }
 
-RowStatusIcon LibraryTableModel::statusIcon(const Track& track, bool isCurrent, bool isPlaying)
+QItemSelection LibraryTableModel::selectionOf(const QSet<QString>& ids) const
+{
+    QItemSelection selection;
+    if (ids.isEmpty()) {
+        return selection;
+    }
+    const int lastColumn = columnCount() - 1;
+    int first = -1;
+    const int rows = rowCount();
+    for (int row = 0; row <= rows; ++row) {
+        const bool selected = row < rows && ids.contains(m_rowIds[row]);
+        if (selected && first < 0) {
+            first = row;
+        } else if (!selected && first >= 0) {
+            selection.append(QItemSelectionRange(index(first, 0), index(row - 1, lastColumn)));
+            first = -1;
+        }
+    }
+    return selection;
+}
+
+RowStatusIcon LibraryTableModel::statusIcon(const Track& track, bool isCurrent, bool isPlaying,
+                                            bool marksPermissionDenied)
 {
     if (isCurrent) {
         return isPlaying ? RowStatusIcon::Playing : RowStatusIcon::Paused;
     }
-    if (track.analysisFailureReason == texts::kReasonPermissionDenied) {
+    if (marksPermissionDenied && track.analysisFailureReason == texts::kReasonPermissionDenied) {
         return RowStatusIcon::PermissionDenied;
     }
     if (track.analysisStatus == AnalysisStatus::Unreachable) {
@@ -145,9 +173,9 @@ RowStatusIcon LibraryTableModel::statusIcon(const Track& track, bool isCurrent, 
     return RowStatusIcon::None;
 }
 
-QString LibraryTableModel::titleTooltip(const Track& track)
+QString LibraryTableModel::titleTooltip(const Track& track, bool marksPermissionDenied)
 {
-    if (track.analysisFailureReason == texts::kReasonPermissionDenied) {
+    if (marksPermissionDenied && track.analysisFailureReason == texts::kReasonPermissionDenied) {
         return table_texts::kTooltipPermissionDenied;
     }
     if (track.analysisStatus == AnalysisStatus::Unreachable) {
@@ -186,7 +214,7 @@ int LibraryTableModel::rowCount(const QModelIndex& parent) const
 
 int LibraryTableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : kTableColumnCount;
+    return parent.isValid() ? 0 : m_columns.count();
 }
 
 QVariant LibraryTableModel::data(const QModelIndex& index, int role) const
@@ -198,28 +226,52 @@ QVariant LibraryTableModel::data(const QModelIndex& index, int role) const
     if (!track) {
         return {};
     }
-    const auto column = static_cast<TableColumn>(index.column());
+    const TableColumn column = columnKind(index.column());
     const bool isCurrent = m_currentTrackId && *m_currentTrackId == track->id.value;
+    const auto sent = [&] {
+        RowTexts& texts = const_cast<RowTexts&>(textsOf(index.row(), *track));
+        if (texts.sent < 0) {
+            texts.sent = sentCount(track->id.value);
+        }
+        return texts.sent;
+    };
     switch (role) {
         case Qt::DisplayRole:
-            return textsOf(index.row(), *track).text[static_cast<size_t>(column)];
+            if (column == TableColumn::Sent) {
+                const int count = sent();
+                return count >= 2 ? QString::number(count) : QString();
+            }
+            return textsOf(index.row(), *track).text[static_cast<size_t>(index.column())];
         case MissingRole:
             return bool(textsOf(index.row(), *track).missing & (1u << index.column()));
         case Qt::ToolTipRole:
-            return column == TableColumn::Title ? QVariant(titleTooltip(*track)) : QVariant();
+            if (column == TableColumn::Title) {
+                return titleTooltip(*track, m_marksPermissionDenied);
+            }
+            if (column == TableColumn::Sent) {
+                return sent() > 0 ? sentSummary(track->id.value) : QString();
+            }
+            return {};
         case Qt::AccessibleTextRole:
             if (column == TableColumn::Title) {
                 return rowAccessibilityLabel(track->title, isCurrent, track->playCount);
             }
-            return textsOf(index.row(), *track).text[static_cast<size_t>(column)];
+            if (column == TableColumn::Sent) {
+                return QString::number(sent());
+            }
+            return textsOf(index.row(), *track).text[static_cast<size_t>(index.column())];
         case TrackIdRole:
             return track->id.value;
         case StatusIconRole:
-            return static_cast<int>(statusIcon(*track, isCurrent, m_isPlaying));
+            return static_cast<int>(
+                statusIcon(*track, isCurrent, m_isPlaying, m_marksPermissionDenied));
         case IsCurrentRole:
             return isCurrent;
+        case SentCountRole:
+            return column == TableColumn::Sent ? QVariant(sent()) : QVariant();
         case PermissionDeniedRole:
-            return track->analysisFailureReason == texts::kReasonPermissionDenied;
+            return m_marksPermissionDenied &&
+                   track->analysisFailureReason == texts::kReasonPermissionDenied;
         case PlayedRole:
             return track->playCount >= 1;
         case OwnWorkRole:
@@ -235,11 +287,11 @@ QVariant LibraryTableModel::data(const QModelIndex& index, int role) const
 
 QVariant LibraryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kTableColumnCount) {
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.count()) {
         return {};
     }
     if (role == Qt::DisplayRole) {
-        return tableColumn(section).header.toString();
+        return m_columns.at(section).header.toString();
     }
     return {};
 }
@@ -255,10 +307,10 @@ Qt::ItemFlags LibraryTableModel::flags(const QModelIndex& index) const
 
 void LibraryTableModel::sort(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= kTableColumnCount || !tableColumn(column).sortable) {
+    if (column < 0 || column >= m_columns.count() || !m_columns.at(column).sortable) {
         return;
     }
-    Q_EMIT sortRequested(tableColumn(column).id.toString(), order);
+    Q_EMIT sortRequested(m_columns.at(column).id.toString(), order);
 }
 
 void LibraryTableModel::rebuild()
@@ -289,7 +341,8 @@ void LibraryTableModel::rebuildRows()
     for (qsizetype row = 0; row < rows; ++row) {
         m_rowOfId.insert(m_rowIds[row], static_cast<int>(row));
     }
-    m_texts.assign(static_cast<size_t>(rows), std::nullopt);
+    m_texts.clear();
+    m_texts.resize(static_cast<size_t>(rows));
 }
 
 void LibraryTableModel::scheduleFlush()
@@ -313,14 +366,14 @@ void LibraryTableModel::noteChangedRows(const QModelIndex& first, const QModelIn
 
 const LibraryTableModel::RowTexts& LibraryTableModel::textsOf(int row, const Track& track) const
 {
-    std::optional<RowTexts>& slot = m_texts[static_cast<size_t>(row)];
+    std::unique_ptr<RowTexts>& slot = m_texts[static_cast<size_t>(row)];
     if (!slot) {
-        RowTexts texts;
-        for (int column = 0; column < kTableColumnCount; ++column) {
-            CellText cell = cellText(track, static_cast<TableColumn>(column));
-            texts.text[static_cast<size_t>(column)] = std::move(cell.text);
+        auto texts = std::make_unique<RowTexts>();
+        for (int column = 0; column < m_columns.count(); ++column) {
+            CellText cell = cellText(track, columnKind(column));
+            texts->text[static_cast<size_t>(column)] = std::move(cell.text);
             if (cell.missing) {
-                texts.missing |= 1u << column;
+                texts->missing |= 1u << column;
             }
         }
         slot = std::move(texts);
@@ -334,7 +387,25 @@ void LibraryTableModel::emitRowChanged(int row)
         return;
     }
     m_texts[static_cast<size_t>(row)].reset();
-    Q_EMIT dataChanged(index(row, 0), index(row, kTableColumnCount - 1));
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+int LibraryTableModel::sentCount(const QString&) const { return 0; }
+
+QString LibraryTableModel::sentSummary(const QString&) const { return {}; }
+
+void LibraryTableModel::invalidateSentColumn()
+{
+    const int column = m_columns.indexOf(TableColumn::Sent);
+    if (column < 0 || rowCount() == 0) {
+        return;
+    }
+    for (const std::unique_ptr<RowTexts>& texts : m_texts) {
+        if (texts) {
+            texts->sent = -1;
+        }
+    }
+    Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column));
 }
 
 }  // namespace quelto::library

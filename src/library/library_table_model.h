@@ -2,10 +2,12 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QItemSelection>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,7 +21,8 @@ class TrackList;
 // The status symbol of a title cell; the first that applies wins.
 enum class RowStatusIcon { None, Playing, Paused, PermissionDenied, Unreachable, Failed };
 
-// The rows of the library table: the first rowLimit() of the displayed tracks, twenty columns.
+// The rows of a track table: the first rowLimit() of the displayed tracks, in the columns of a
+// column set (the Library's twenty unless another set is given).
 // The displayed tracks are an id list handed in by the owner (filtered and sorted elsewhere),
 // or, until one is given, every track of the list in its own order. Rows are found by id in
 // the track list on each read, so a row never points at a track the list has let go.
@@ -28,7 +31,7 @@ enum class RowStatusIcon { None, Playing, Paused, PermissionDenied, Unreachable,
 // single-track replacements gives one dataChanged per shown row that changed, inserts and
 // removals one reset. Cell texts are made when a row is first read and kept until its track
 // changes.
-class LibraryTableModel final : public QAbstractTableModel {
+class LibraryTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Role {
@@ -41,9 +44,16 @@ public:
         OwnWorkRole,
         RatingRole,         // int 0...5
         ArtworkPathRole,    // QString, empty without artwork
+        SentCountRole,      // int: live submissions of the track (Sent column)
     };
 
     explicit LibraryTableModel(const TrackList& tracks, QObject* parent = nullptr);
+    LibraryTableModel(const TrackList& tracks, const TableColumnSet& columns,
+                      QObject* parent = nullptr);
+
+    const TableColumnSet& columns() const { return m_columns; }
+    // The kind of a model column.
+    TableColumn columnKind(int column) const { return m_columns.at(column).column; }
 
     // --- what is shown ---
     // The displayed track ids in display order; ids the list does not hold are left out.
@@ -73,10 +83,15 @@ public:
     int rowOf(const QString& trackId) const { return m_rowOfId.value(trackId, -1); }
     // The track of a row, or null; valid until the list next changes.
     const storage::Track* trackAt(int row) const;
-    static RowStatusIcon statusIcon(const storage::Track& track, bool isCurrent, bool isPlaying);
+    // The rows of these ids as whole-row ranges, neighbours merged into one range.
+    QItemSelection selectionOf(const QSet<QString>& ids) const;
+    // `marksPermissionDenied` off: a track the system keeps us from reading shows as the
+    // unreachable or failed track it is.
+    static RowStatusIcon statusIcon(const storage::Track& track, bool isCurrent, bool isPlaying,
+                                    bool marksPermissionDenied = true);
     // The title cell's tooltip: the permission advice, the failure reason (or "Unreachable",
     // "Failed"), or empty.
-    static QString titleTooltip(const storage::Track& track);
+    static QString titleTooltip(const storage::Track& track, bool marksPermissionDenied = true);
     // Applies the pending list changes now (tests; the view does it on the next turn).
     void flushPendingChanges();
 
@@ -90,6 +105,16 @@ public:
     // Rows are sorted by the owner of the displayed list: this only asks for it.
     void sort(int column, Qt::SortOrder order) override;
 
+protected:
+    // Whether rows of tracks the system denies us show that state (symbol, red title, advice).
+    void setMarksPermissionDenied(bool marks) { m_marksPermissionDenied = marks; }
+    // The Sent count of a track; only asked for tables with a Sent column.
+    virtual int sentCount(const QString& trackId) const;
+    // The Sent cell's tooltip.
+    virtual QString sentSummary(const QString& trackId) const;
+    // Drops what the rows keep of the Sent column and repaints it.
+    void invalidateSentColumn();
+
 Q_SIGNALS:
     // A header click asked for this order; the owner re-sorts and hands in new ids.
     void sortRequested(const QString& columnId, Qt::SortOrder order);
@@ -98,8 +123,9 @@ Q_SIGNALS:
 
 private:
     struct RowTexts {
-        std::array<QString, kTableColumnCount> text;
-        quint32 missing = 0;  // bit per column
+        std::array<QString, kTableColumnKinds> text;  // by model column
+        quint32 missing = 0;  // bit per model column
+        int sent = -1;        // -1: not asked yet
     };
 
     void rebuild();
@@ -110,6 +136,8 @@ private:
     void emitRowChanged(int row);
 
     const TrackList& m_tracks;
+    const TableColumnSet& m_columns;
+    bool m_marksPermissionDenied = true;
     const TrackList* m_deletedTracks = nullptr;
     std::optional<QStringList> m_explicitIds;
     QStringList m_displayed;
@@ -118,7 +146,8 @@ private:
     int m_rowLimit = kTablePageSize;
     std::optional<QString> m_currentTrackId;
     bool m_isPlaying = false;
-    mutable std::vector<std::optional<RowTexts>> m_texts;  // per row, made on first read
+    // Per row, made on first read; a pointer each, so that showing every row costs little.
+    mutable std::vector<std::unique_ptr<RowTexts>> m_texts;
 
     bool m_flushScheduled = false;
     bool m_structureChanged = false;

@@ -13,7 +13,7 @@ using Kind = DragResolution::Kind;
 DragSource DragSource::of(const storage::Track& track)
 {
     return {track.id.value, track.filePath, track.title.value_or(track.filePath),
-            track.fileBookmark};
+            track.fileBookmark, track.updatedAt};
 }
 
 std::vector<DragResolution> resolveDragSources(storage::DatabasePool* pool,

@@ -24,6 +24,7 @@ struct DragSource {
     QString filePath;
     QString title;  // the title, or the file path for a track without one
     std::optional<QByteArray> bookmark;  // absent in list loads: read on demand
+    QString updatedAt;  // the record's version: a prefetched resolution holds for it alone
 
     static DragSource of(const storage::Track& track);
 };

@@ -149,8 +149,6 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         m_artworkCache = std::make_unique<library::ArtworkCache>();
         m_artwork = new library::ArtworkLoader(*m_artworkCache, m_links.library->libraryFolder(),
                                                library::decodeArtworkFile, this);
-        connect(m_artwork, &library::ArtworkLoader::imageReady, table->viewport(),
-                qOverload<>(&QWidget::update));
         table->setArtworkLoader(m_artwork);
         connect(m_links.library, &library::LibraryViewModel::statusOverrideChanged, this,
                 [this] { m_pane->setStatusOverride(m_links.library->statusOverride()); });

@@ -9,12 +9,17 @@
 #include "app/main_window_state.h"
 #include "app/views/inspector_settings.h"
 #include "app/views/track_drag_files.h"
+#include "analysis/waveform_peaks_cache.h"
+#include "labels/labels_view_model.h"
 #include "library/library_view_model.h"
+#include "library/track_drag_prefetch.h"
 #include "mytracks/views/my_tracks_view.h"
 #include "platform/preferences.h"
 #include "playback/playback_service.h"
 #include "stats/views/csv_export.h"
 #include "storage/database_manager.h"
+#include "submissions/submission_summaries.h"
+#include "submissions/submissions_view_model.h"
 #include "values/link_address.h"
 
 namespace quelto::app {
@@ -36,9 +41,18 @@ QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
         stats::csvExportTracks(context.database().pool(), ids, fileTag, window);
     };
     // Rows drag out as their files; an unreachable one posts the notice without an alert.
+    // The files of the selected rows are looked up as the selection changes, so that a drag
+    // finds them ready.
     NotificationBus& bus = context.bus();
-    links.dragFiles = [tracks = links.tracks, pool = context.database().pool(),
-                       &bus](const QStringList& ids) {
+    std::shared_ptr<library::DragPrefetch> prefetch = makeDragPrefetch(context.database().pool());
+    links.prefetchDrag = [tracks = links.tracks, prefetch](const QStringList& ids) {
+        // A selection too large to look up ahead is not even gathered.
+        prefetch->prefetch(static_cast<size_t>(ids.size()) > library::DragPrefetch::kMaxPrefetched
+                               ? std::vector<library::DragSource>{}
+                               : trackDragSources(*tracks, ids));
+    };
+    links.dragFiles = [tracks = links.tracks, pool = context.database().pool(), &bus,
+                       prefetch](const QStringList& ids) {
         return trackDragFiles(*tracks, pool,
                               [&bus](const QString& trackId, const QString& title) {
                                   bus.post(note::kTrackUnreachable,
@@ -46,7 +60,19 @@ QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
                                             {QStringLiteral("title"), title},
                                             {QStringLiteral("alert"), false}});
                               },
-                              ids);
+                              ids, prefetch.get());
+    };
+    analysis::WaveformPeaksCache& peaks = context.peaksCache();
+    links.peaks = [&peaks](const QString& id) { return peaks.loadAsync(id); };
+    // Sent: each track's live submissions, from the index the store rebuilds per change.
+    submissions::SubmissionsViewModel& sent = context.submissions();
+    labels::LabelsViewModel& labelList = context.labels();
+    links.sent.count = [&sent](const QString& trackId) {
+        return static_cast<int>(sent.rowsOfTrack(trackId).size());
+    };
+    links.sent.summary = [&sent, &labelList](const QString& trackId) {
+        return submissions::submissionSummaryText(sent.submissionsOfTrack(trackId),
+                                                  labelList.labels());
     };
     inspector::TrackInspectorView::Links inspectorLinks;
     inspectorLinks.model.library = library;
@@ -62,6 +88,12 @@ QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
     links.inspector = std::move(inspectorLinks);
 
     auto* view = new mytracks::MyTracksView(std::move(links), parent);
+    QObject::connect(&sent, &submissions::SubmissionsViewModel::submissionsChanged, view,
+                     &mytracks::MyTracksView::submissionsChanged);
+    QObject::connect(&sent, &submissions::SubmissionsViewModel::submissionReplaced, view,
+                     [view] { view->submissionsChanged(); });
+    QObject::connect(&labelList, &labels::LabelsViewModel::labelsChanged, view,
+                     &mytracks::MyTracksView::submissionsChanged);
 
     // The window owns the selection; the tab edits it and follows it.
     view->setSelection(state.myTracksSelection());

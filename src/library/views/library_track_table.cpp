@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QtMath>
 #include <QStyledItemDelegate>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -45,6 +47,9 @@ constexpr int kPlayedDot = 6;
 constexpr double kSealOpacity = 0.65;
 constexpr int kWaveformHeight = 22;
 constexpr double kWaveformOpacity = 0.6;
+constexpr int kSentIcon = 14;
+constexpr double kSentIconSize = 12;  // the caption style
+constexpr int kSentGap = 2;
 constexpr int kRestDelayMs = 120;
 constexpr int kScrollAnimationMs = 250;
 
@@ -108,6 +113,103 @@ const QFont& cellFont(CellFont font)
     return ui::theme::font13();
 }
 
+// Cell texts elided to their width and laid out, kept between paints: laying out text is most
+// of what a paint costs, and a page shows the same texts paint after paint.
+class ShapedTexts {
+public:
+    const QStaticText& get(const QFont& font, CellFont slot, const QString& text, int width)
+    {
+        if (m_count >= kMaxTexts) {
+            clear();
+        }
+        QHash<QString, QStaticText>& group =
+            m_groups[(quint64(static_cast<int>(slot)) << 32) | quint32(std::max(width, 0))];
+        auto it = group.find(text);
+        if (it == group.end()) {
+            // One line, whatever the tag holds: breaks and tabs read as spaces.
+            QString line = text;
+            for (QChar& c : line) {
+                if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator ||
+                    c == QChar::ParagraphSeparator) {
+                    c = u' ';
+                }
+            }
+            QStaticText shaped(QFontMetrics(font).elidedText(line, Qt::ElideRight, width));
+            shaped.setTextFormat(Qt::PlainText);
+            shaped.prepare(QTransform(), font);
+            it = group.insert(text, shaped);
+            ++m_count;
+        }
+        return *it;
+    }
+
+    // Drops everything when the fonts changed since the last check.
+    void followFonts()
+    {
+        const QString keys = ui::theme::font13().key() + monoFont().key() + ui::theme::font12().key();
+        if (keys != m_fontKeys) {
+            m_fontKeys = keys;
+            clear();
+        }
+    }
+
+private:
+    static constexpr int kMaxTexts = 40000;
+
+    void clear()
+    {
+        m_groups.clear();
+        m_count = 0;
+    }
+
+    QHash<quint64, QHash<QString, QStaticText>> m_groups;  // by font and width
+    int m_count = 0;
+    QString m_fontKeys;
+};
+
+// Symbols drawn once per name, colour and size, then copied: a symbol is a glyph of the icon
+// font, laid out like any text.
+class SymbolImages {
+public:
+    void draw(QPainter& painter, const QRectF& rect, QStringView name, const QColor& color,
+              double pixelSize)
+    {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const int side = qCeil(pixelSize * 1.5);
+        const QString key = QStringLiteral("%1|%2|%3|%4")
+                                .arg(name)
+                                .arg(color.rgba())
+                                .arg(pixelSize)
+                                .arg(ratio);
+        auto it = m_images.find(key);
+        if (it == m_images.end()) {
+            QPixmap image(QSize(side, side) * ratio);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter onto(&image);
+            ui::symbols::draw(onto, QRectF(0, 0, side, side), name, color, pixelSize);
+            onto.end();
+            if (m_images.size() > kMaxImages) {
+                m_images.clear();
+            }
+            it = m_images.insert(key, image);
+        }
+        painter.drawPixmap(QPointF(rect.center().x() - side / 2.0, rect.center().y() - side / 2.0),
+                           *it);
+    }
+
+private:
+    static constexpr int kMaxImages = 256;
+    QHash<QString, QPixmap> m_images;
+};
+
+// Draws laid-out text left-aligned and centred vertically in `rect`.
+void drawShaped(QPainter& painter, const QRect& rect, const QStaticText& text)
+{
+    painter.drawStaticText(QPointF(rect.left(), rect.top() + (rect.height() - text.size().height()) / 2.0),
+                           text);
+}
+
 // Paints every cell of the table from the model's roles and the table's id selection.
 class TrackCellDelegate final : public QStyledItemDelegate {
 public:
@@ -122,6 +224,7 @@ public:
         m_scheme = ui::schemeFor(&m_table);
         m_tint.emplace(ui::RowTint::forWidget(&m_table));
         m_windowActive = m_table.isActiveWindow();
+        m_texts.followFonts();
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -136,7 +239,7 @@ public:
         if (selected) {
             painter->fillRect(option.rect, scheme.selectBg);
         }
-        const auto column = static_cast<TableColumn>(index.column());
+        const TableColumn column = m_table.tableModel().columnKind(index.column());
         const QRect cell = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
         switch (column) {
             case TableColumn::Artwork:
@@ -154,6 +257,9 @@ public:
                                       index.data(LibraryTableModel::RatingRole).toInt(), selected,
                                       m_windowActive, current);
                 return;
+            case TableColumn::Sent:
+                paintSent(*painter, cell, index, selected, current);
+                return;
             default:
                 break;
         }
@@ -168,20 +274,44 @@ public:
         } else {
             color = m_tint->primary();
         }
-        const QFont& font = cellFont(tableColumn(column).font);
+        const CellFont slot = m_table.tableModel().columns().at(index.column()).font;
+        const QFont& font = cellFont(slot);
         painter->setFont(font);
         painter->setPen(color);
-        const QString text = index.data(Qt::DisplayRole).toString();
-        painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetrics(font).elidedText(text, Qt::ElideRight, cell.width()));
+        drawShaped(*painter, cell,
+                   m_texts.get(font, slot, index.data(Qt::DisplayRole).toString(), cell.width()));
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        return {tableColumn(index.column()).idealWidth, kRowHeight};
+        return {m_table.tableModel().columns().at(index.column()).idealWidth, kRowHeight};
     }
 
 private:
+    // A paper plane for a track with live submissions, and their number from two on.
+    void paintSent(QPainter& painter, const QRect& cell, const QModelIndex& index, bool selected,
+                   bool current) const
+    {
+        const int count = index.data(LibraryTableModel::SentCountRole).toInt();
+        if (count <= 0) {
+            return;
+        }
+        const QString number = count >= 2 ? QString::number(count) : QString();
+        const QFontMetrics metrics(ui::theme::font11());
+        const int numberWidth = number.isEmpty() ? 0 : metrics.horizontalAdvance(number) + kSentGap;
+        const int width = std::min(cell.width(), kSentIcon + numberWidth);
+        const QRect plane(cell.left() + (cell.width() - width) / 2, cell.top(), kSentIcon,
+                          cell.height());
+        m_symbols.draw(painter, plane, u"paperplane.fill", m_scheme->accent, kSentIconSize);
+        if (!number.isEmpty()) {
+            painter.setFont(ui::theme::font11());
+            painter.setPen(current && !selected ? m_scheme->accent : m_tint->tertiary());
+            painter.drawText(QRect(plane.right() + 1 + kSentGap, cell.top(),
+                                   numberWidth, cell.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, number);
+        }
+    }
+
     void paintArtwork(QPainter& painter, const QRect& rect, const QModelIndex& index) const
     {
         const QRectF square(rect.left() + (rect.width() - kArtworkSide) / 2.0,
@@ -217,12 +347,12 @@ private:
     struct TitleLayout {
         QRect slot;
         QRect text;
-        QString shownTitle;
+        const QStaticText* shownTitle = nullptr;
         QRectF dot;   // empty when not played
         QRectF seal;  // empty when not own work
     };
 
-    static TitleLayout titleLayout(const QRect& cell, const QModelIndex& index)
+    TitleLayout titleLayout(const QRect& cell, const QModelIndex& index) const
     {
         TitleLayout layout;
         layout.slot = QRect(cell.left(), cell.top(), kIconSlot, cell.height());
@@ -231,12 +361,11 @@ private:
         const int sealWidth = ownWork ? kIconSlot + kRowGap : 0;
         const int dotWidth = played ? kPlayedDot + kRowGap : 0;
         const int textLeft = layout.slot.right() + 1 + kRowGap;
-        const QFontMetrics metrics(ui::theme::font13());
         const int available = std::max(0, cell.right() - textLeft - sealWidth - dotWidth);
-        layout.shownTitle = metrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                               Qt::ElideRight, available);
+        layout.shownTitle = &m_texts.get(ui::theme::font13(), CellFont::Body13,
+                                         index.data(Qt::DisplayRole).toString(), available);
         layout.text = QRect(textLeft, cell.top(), available, cell.height());
-        int x = textLeft + metrics.horizontalAdvance(layout.shownTitle) + kRowGap;
+        int x = textLeft + qCeil(layout.shownTitle->size().width()) + kRowGap;
         if (played) {
             layout.dot = QRectF(x, cell.center().y() - kPlayedDot / 2.0 + 0.5, kPlayedDot,
                                 kPlayedDot);
@@ -256,8 +385,8 @@ private:
         const auto icon =
             static_cast<RowStatusIcon>(index.data(LibraryTableModel::StatusIconRole).toInt());
         if (icon != RowStatusIcon::None) {
-            ui::symbols::draw(painter, layout.slot, statusSymbol(icon), statusColor(icon, scheme),
-                              kIconSize);
+            m_symbols.draw(painter, layout.slot, statusSymbol(icon), statusColor(icon, scheme),
+                           kIconSize);
         }
         QColor color = m_tint->primary();
         if (index.data(LibraryTableModel::PermissionDeniedRole).toBool()) {
@@ -267,8 +396,7 @@ private:
         }
         painter.setFont(ui::theme::font13());
         painter.setPen(color);
-        painter.drawText(layout.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         layout.shownTitle);
+        drawShaped(painter, layout.text, *layout.shownTitle);
         if (!layout.dot.isEmpty()) {
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing);
@@ -278,8 +406,8 @@ private:
             painter.restore();
         }
         if (!layout.seal.isEmpty()) {
-            ui::symbols::draw(painter, layout.seal, u"checkmark.seal.fill",
-                              ui::theme::withOpacity(scheme.accent, kSealOpacity), kIconSize);
+            m_symbols.draw(painter, layout.seal, u"checkmark.seal.fill",
+                           ui::theme::withOpacity(scheme.accent, kSealOpacity), kIconSize);
         }
     }
 
@@ -288,8 +416,14 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override
     {
-        if (event->type() != QEvent::ToolTip || !index.isValid() ||
-            index.column() != static_cast<int>(TableColumn::Title)) {
+        if (event->type() != QEvent::ToolTip || !index.isValid()) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        const TableColumn column = m_table.tableModel().columnKind(index.column());
+        if (column == TableColumn::Sent) {
+            return showTip(event, view, index.data(Qt::ToolTipRole).toString());
+        }
+        if (column != TableColumn::Title) {
             return QStyledItemDelegate::helpEvent(event, view, option, index);
         }
         const TitleLayout layout =
@@ -303,11 +437,17 @@ public:
         } else {
             tip = index.data(Qt::ToolTipRole).toString();
         }
+        return showTip(event, view, tip);
+    }
+
+private:
+    static bool showTip(QHelpEvent* event, QAbstractItemView* view, const QString& tip)
+    {
         if (tip.isEmpty()) {
             QToolTip::hideText();
             return true;
         }
-        // Outside text (failure reasons) shows as written, never as markup.
+        // Outside text (failure reasons, label names) shows as written, never as markup.
         QToolTip::showText(event->globalPos(),
                            QStringLiteral("<p style='white-space:pre'>%1</p>").arg(tip.toHtmlEscaped()),
                            view);
@@ -316,6 +456,8 @@ public:
 
 private:
     LibraryTrackTable& m_table;
+    mutable ShapedTexts m_texts;
+    mutable SymbolImages m_symbols;
     ui::SchemePtr m_scheme;
     std::optional<ui::RowTint> m_tint;
     bool m_windowActive = true;
@@ -383,9 +525,15 @@ LibraryTrackTable::LibraryTrackTable(LibraryTableModel& model, QWidget* parent)
             &LibraryTrackTable::onSortIndicatorChanged);
     // With no indicator set, turning sorting on asks for nothing.
     setSortingEnabled(true);
-    applyColumnLayout(defaultColumnLayout());
+    m_widths.assign(static_cast<size_t>(m_model.columns().count()), 0);
+    applyColumnLayout(defaultColumnLayout(m_model.columns()));
 
     connect(&m_model, &QAbstractItemModel::modelReset, this, &LibraryTrackTable::afterReset);
+    // Paging adds or drops rows without a reset: the mirrored selection follows.
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this,
+            &LibraryTrackTable::mirrorSelection);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this,
+            &LibraryTrackTable::mirrorSelection);
     connect(&m_model, &LibraryTableModel::sortRequested, this,
             [this](const QString& id, Qt::SortOrder order) {
                 if (!m_applyingIndicator) {
@@ -404,6 +552,7 @@ void LibraryTrackTable::setSelectedIds(const QSet<QString>& ids)
         return;
     }
     m_selected = ids;
+    mirrorSelection();
     viewport()->update();
 }
 
@@ -412,9 +561,41 @@ bool LibraryTrackTable::isRowSelected(int row) const
     return !m_selected.isEmpty() && m_selected.contains(m_model.trackIdAt(row));
 }
 
+bool LibraryTrackTable::isShown(TableColumn column) const
+{
+    const int index = m_model.columns().indexOf(column);
+    return index >= 0 && !isColumnHidden(index);
+}
+
+void LibraryTrackTable::setMirrorsSelection(bool mirrors)
+{
+    m_mirrorsSelection = mirrors;
+    if (mirrors) {
+        mirrorSelection();
+    } else if (selectionModel()) {
+        selectionModel()->clearSelection();
+    }
+}
+
+void LibraryTrackTable::mirrorSelection()
+{
+    QItemSelectionModel* model = selectionModel();
+    if (!m_mirrorsSelection || !model) {
+        return;
+    }
+    // Cleared first, then selected: replacing one selection by another makes the model compare
+    // every old range with every new one.
+    model->clearSelection();
+    const QItemSelection rows = m_model.selectionOf(m_selected);
+    if (!rows.isEmpty()) {
+        model->select(rows, QItemSelectionModel::Select);
+    }
+}
+
 void LibraryTrackTable::editSelection(QSet<QString> ids)
 {
     m_selected = std::move(ids);
+    mirrorSelection();
     viewport()->update();
     Q_EMIT selectionEdited(m_selected);
 }
@@ -431,15 +612,18 @@ void LibraryTrackTable::selectRange(int from, int to, bool keepOthers)
 ColumnLayout LibraryTrackTable::columnLayout() const
 {
     const QHeaderView* header = horizontalHeader();
+    const TableColumnSet& set = m_model.columns();
     ColumnLayout layout;
-    layout.reserve(kTableColumnCount);
-    for (int visual = 0; visual < kTableColumnCount; ++visual) {
+    layout.reserve(static_cast<size_t>(set.count()));
+    for (int visual = 0; visual < set.count(); ++visual) {
         const int logical = header->logicalIndex(visual);
-        const auto column = static_cast<TableColumn>(logical);
+        const TableColumn column = set.at(logical).column;
         const bool hidden = header->isSectionHidden(logical);
         layout.push_back({column, !hidden,
-                          clampColumnWidth(column, hidden ? m_widths[static_cast<size_t>(logical)]
-                                                          : header->sectionSize(logical))});
+                          clampColumnWidth(column,
+                                           hidden ? m_widths[static_cast<size_t>(logical)]
+                                                  : header->sectionSize(logical),
+                                           set)});
     }
     return layout;
 }
@@ -449,13 +633,17 @@ void LibraryTrackTable::applyColumnLayout(const ColumnLayout& layout)
     QHeaderView* header = horizontalHeader();
     m_applyingLayout = true;
     int visual = 0;
+    const TableColumnSet& set = m_model.columns();
     for (const ColumnLayoutEntry& entry : layout) {
-        const int logical = static_cast<int>(entry.column);
+        const int logical = set.indexOf(entry.column);
+        if (logical < 0) {
+            continue;
+        }
         const int from = header->visualIndex(logical);
         if (from != visual) {
             header->moveSection(from, visual);
         }
-        const int width = clampColumnWidth(entry.column, entry.width);
+        const int width = clampColumnWidth(entry.column, entry.width, set);
         m_widths[static_cast<size_t>(logical)] = width;
         header->resizeSection(logical, width);
         header->setSectionHidden(logical, !entry.visible);
@@ -466,12 +654,33 @@ void LibraryTrackTable::applyColumnLayout(const ColumnLayout& layout)
 
 void LibraryTrackTable::setSortIndicator(const QString& columnId, Qt::SortOrder order)
 {
-    const std::optional<TableColumn> column = tableColumnById(columnId);
+    const std::optional<TableColumn> column = m_model.columns().byId(columnId);
     m_applyingIndicator = true;
-    m_sortColumn = column ? static_cast<int>(*column) : -1;
+    m_sortColumn = column ? m_model.columns().indexOf(*column) : -1;
     m_sortOrder = order;
     horizontalHeader()->setSortIndicator(m_sortColumn, order);
     m_applyingIndicator = false;
+}
+
+void LibraryTrackTable::setArtworkLoader(ArtworkLoader* loader)
+{
+    if (m_artwork) {
+        disconnect(m_artwork, nullptr, this, nullptr);
+    }
+    m_artwork = loader;
+    if (loader) {
+        connect(loader, &ArtworkLoader::imageReady, this,
+                [this](const QString& trackId) { updateRowOf(trackId); });
+    }
+}
+
+void LibraryTrackTable::updateRowOf(const QString& trackId)
+{
+    const int row = m_model.rowOf(trackId);
+    if (row < 0) {
+        return;
+    }
+    viewport()->update(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
 }
 
 const QByteArray* LibraryTrackTable::peaksOf(const QString& trackId) const
@@ -491,12 +700,12 @@ void LibraryTrackTable::requestVisibleCells()
                               qRound(kArtworkSide * devicePixelRatioF()));
     for (int row = first; row <= last && row < m_model.rowCount(); ++row) {
         const QString id = m_model.trackIdAt(row);
-        if (m_artwork && !isColumnHidden(static_cast<int>(TableColumn::Artwork))) {
+        if (m_artwork && isShown(TableColumn::Artwork)) {
             const QString path =
                 m_model.index(row, 0).data(LibraryTableModel::ArtworkPathRole).toString();
             m_artwork->request(id, path, artworkPixels);
         }
-        if (m_loadPeaks && !isColumnHidden(static_cast<int>(TableColumn::Waveform)) &&
+        if (m_loadPeaks && isShown(TableColumn::Waveform) &&
             !m_peaksRequested.contains(id)) {
             m_peaksRequested.insert(id);
             // A watcher, not QFuture::then with a context (see platform/context_await.h).
@@ -509,7 +718,7 @@ void LibraryTrackTable::requestVisibleCells()
                 const std::optional<QByteArray> peaks = watcher->result();
                 if (peaks && !peaks->isEmpty()) {
                     m_peaks.insert(id, *peaks);
-                    viewport()->update();
+                    updateRowOf(id);
                 }
             });
             watcher->setFuture(m_loadPeaks(id));
@@ -593,7 +802,7 @@ void LibraryTrackTable::mousePressEvent(QMouseEvent* event)
     }
     selectionModel()->setCurrentIndex(m_model.index(row, currentIndex().isValid()
                                                              ? currentIndex().column()
-                                                             : static_cast<int>(TableColumn::Title)),
+                                                             : std::max(0, m_model.columns().indexOf(TableColumn::Title))),
                                       QItemSelectionModel::NoUpdate);
 }
 
@@ -707,11 +916,11 @@ void LibraryTrackTable::resizeEvent(QResizeEvent* event)
 
 void LibraryTrackTable::onSectionResized(int logical, int, int newSize)
 {
-    if (logical < 0 || logical >= kTableColumnCount || newSize <= 0) {
+    const TableColumnSet& set = m_model.columns();
+    if (logical < 0 || logical >= set.count() || newSize <= 0) {
         return;
     }
-    const auto column = static_cast<TableColumn>(logical);
-    const int clamped = clampColumnWidth(column, newSize);
+    const int clamped = clampColumnWidth(set.at(logical).column, newSize, set);
     if (clamped != newSize) {
         horizontalHeader()->resizeSection(logical, clamped);  // comes back here once
         return;
@@ -725,9 +934,10 @@ void LibraryTrackTable::onSortIndicatorChanged(int logical, Qt::SortOrder order)
     if (m_applyingIndicator) {
         return;
     }
-    if (logical < 0 || logical >= kTableColumnCount || !tableColumn(logical).sortable) {
+    const TableColumnSet& set = m_model.columns();
+    if (logical < 0 || logical >= set.count() || !set.at(logical).sortable) {
         // Not a sortable column: the indicator goes back where it was.
-        setSortIndicator(m_sortColumn >= 0 ? tableColumn(m_sortColumn).id.toString() : QString(),
+        setSortIndicator(m_sortColumn >= 0 ? set.at(m_sortColumn).id.toString() : QString(),
                          m_sortOrder);
         return;
     }
@@ -746,9 +956,9 @@ void LibraryTrackTable::showColumnMenu(const QPoint& pos)
 {
     QMenu menu(this);
     QHeaderView* header = horizontalHeader();
-    for (int visual = 0; visual < kTableColumnCount; ++visual) {
+    for (int visual = 0; visual < m_model.columns().count(); ++visual) {
         const int logical = header->logicalIndex(visual);
-        const TableColumnSpec& spec = tableColumn(logical);
+        const TableColumnSpec& spec = m_model.columns().at(logical);
         QString title = spec.header.toString();
         if (title.isEmpty()) {
             title = QStringLiteral("Artwork");
@@ -791,6 +1001,7 @@ void LibraryTrackTable::startRowDrag(int row)
 
 void LibraryTrackTable::afterReset()
 {
+    mirrorSelection();
     m_anchorRow = -1;
     m_pressRow = -1;
     m_narrowOnRelease = false;

@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <QTableView>
 #include <QTimer>
-#include <array>
 #include <functional>
+#include <vector>
 #include <optional>
 
 #include "library/library_table_columns.h"
@@ -19,10 +19,11 @@ namespace quelto::library {
 class ArtworkLoader;
 class LibraryTableModel;
 
-// The library's track table over a LibraryTableModel: fixed-height rows painted by one
-// delegate, the selection kept as a set of track ids (never the view's own selection model, so
-// a large scattered selection costs one hash lookup per painted cell), a column layout stored as
-// JSON by column id, and rows dragged out as their audio files.
+// The track table of the Library and My Tracks tabs over a LibraryTableModel (in the model's
+// column set): fixed-height rows painted by one delegate, the selection kept as a set of track
+// ids (painting never asks the view's selection model, so a large scattered selection costs one
+// hash lookup per painted cell; on request the selection model mirrors the set in row ranges),
+// a column layout stored as JSON by column id, and rows dragged out as their audio files.
 //
 // The table changes nothing itself: selection edits, header sort requests, layout changes and
 // drags go out through signals and the drag function.
@@ -43,6 +44,13 @@ public:
     // Takes the owner's set (no selectionEdited()).
     void setSelectedIds(const QSet<QString>& ids);
     bool isRowSelected(int row) const;
+    // Whether the table has the column and shows it.
+    bool isShown(TableColumn column) const;
+    // Whether the view's selection model carries the id set too (merged row ranges, rebuilt
+    // after each reset), for accessibility and for code that asks the view. Off by default: a
+    // scattered selection over many rows makes every painted cell walk its ranges.
+    void setMirrorsSelection(bool mirrors);
+    bool mirrorsSelection() const { return m_mirrorsSelection; }
 
     // --- columns ---
     ColumnLayout columnLayout() const;
@@ -51,12 +59,15 @@ public:
     void setSortIndicator(const QString& columnId, Qt::SortOrder order);
 
     // --- cells ---
-    void setArtworkLoader(ArtworkLoader* loader) { m_artwork = loader; }
+    // A finished decode repaints the rows of its track.
+    void setArtworkLoader(ArtworkLoader* loader);
     ArtworkLoader* artworkLoader() const { return m_artwork; }
     void setPeaksLoader(PeaksLoader loader) { m_loadPeaks = std::move(loader); }
     // The peaks the table holds for a track, requested when scrolling comes to rest.
     const QByteArray* peaksOf(const QString& trackId) const;
     void requestVisibleCells();
+    // Repaints the row of the track, if it is one.
+    void updateRowOf(const QString& trackId);
 
     // --- drag ---
     void setDragFiles(DragFiles files) { m_dragFiles = std::move(files); }
@@ -108,6 +119,7 @@ private:
     void showColumnMenu(const QPoint& pos);
     void startRowDrag(int row);
     void afterReset();
+    void mirrorSelection();
 
     LibraryTableModel& m_model;
     QSet<QString> m_selected;
@@ -128,7 +140,8 @@ private:
     int m_pressRow = -1;
     bool m_narrowOnRelease = false;
 
-    std::array<int, kTableColumnCount> m_widths{};  // kept while a column is hidden
+    std::vector<int> m_widths;  // by model column; kept while a column is hidden
+    bool m_mirrorsSelection = false;
     bool m_applyingLayout = false;
     bool m_applyingIndicator = false;
     int m_sortColumn = -1;

@@ -21,18 +21,21 @@
 #include "mytracks/my_tracks_persistence.h"
 #include "mytracks/my_tracks_texts.h"
 #include "platform/preferences.h"
+#include "storage/artwork_cache.h"
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
 #include "ui/empty_state_view.h"
 #include "ui/flow_layout.h"
 #include "ui/inspector_width.h"
 #include "ui/pointing_hand_cursor.h"
+#include "ui/theme.h"
+#include "ui/themed_text.h"
 
 namespace quelto::mytracks {
 
 namespace {
 
-const QString kColumnLayoutKey = QStringLiteral("quelto.mytracks.colLayout");
+const QString kColumnLayoutKey = kMyTracksColumnLayoutKey.toString();
 
 // How long the search field must rest before the list follows it.
 constexpr int kSearchDebounceMs = 200;
@@ -57,7 +60,8 @@ MyTracksView::MyTracksView(Links links, QWidget* parent)
 {
     const library::TrackList& tracks = m_tracks;
     m_pipeline = std::make_unique<MyTracksPipeline>(tracks.tracks());
-    m_model = std::make_unique<library::LibraryTableModel>(tracks);
+    m_model = std::make_unique<MyTracksTableModel>(tracks);
+    m_model->setSentSource(m_links.sent);
     m_model->setDisplayedIds({});
 
     m_debounce.setSingleShot(true);
@@ -81,8 +85,11 @@ MyTracksView::MyTracksView(Links links, QWidget* parent)
     stack->addWidget(line(column));
     stack->addWidget(buildBody(), 1);
     stack->addWidget(line(column));
-    m_count = new QLabel(column);
-    m_count->setContentsMargins(12, 4, 12, 4);
+    // The count line: small tertiary text at the right edge.
+    m_count = new ui::ThemedText(QString(), ui::theme::font11(), &ui::theme::Scheme::textTertiary,
+                                 column);
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_count->setContentsMargins(12, 8, 12, 8);
     stack->addWidget(m_count);
     row->addWidget(column, 1);
     if (m_links.inspector) {
@@ -224,22 +231,34 @@ QWidget* MyTracksView::buildBody()
     tableStack->addWidget(m_pagingBar);
     m_pagingBar->hide();
     m_table = new library::LibraryTrackTable(*m_model, m_tablePage);
+    // A page holds at most a few hundred rows: the view's selection model can carry the ids.
+    m_table->setMirrorsSelection(true);
     tableStack->addWidget(m_table, 1);
     m_body->addWidget(m_tablePage);
 
     if (m_links.dragFiles) {
         m_table->setDragFiles(m_links.dragFiles);
     }
+    // Thumbnails load off the GUI thread; each repaints its row when it arrives.
+    if (m_library) {
+        m_artworkCache = std::make_unique<library::ArtworkCache>();
+        m_artwork = std::make_unique<library::ArtworkLoader>(
+            *m_artworkCache, m_library->libraryFolder(), library::decodeArtworkFile);
+        m_table->setArtworkLoader(m_artwork.get());
+    }
+    if (m_links.peaks) {
+        m_table->setPeaksLoader(m_links.peaks);
+    }
     // The tab keeps a column layout of its own; an unreadable one gives the defaults.
     if (const std::optional<QString> stored = m_preferences.stringValue(kColumnLayoutKey)) {
-        m_table->applyColumnLayout(library::decodeColumnLayout(*stored));
+        m_table->applyColumnLayout(library::decodeColumnLayout(*stored, myTracksColumns()));
     }
     connect(m_table, &library::LibraryTrackTable::columnLayoutEdited, this,
             [this](const QString& json) { m_preferences.setValue(kColumnLayoutKey, json); });
     connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
         // A reset of the settings removes the layout: back to the defaults.
         if (key == kColumnLayoutKey && !m_preferences.contains(kColumnLayoutKey)) {
-            m_table->applyColumnLayout(library::defaultColumnLayout());
+            m_table->applyColumnLayout(library::defaultColumnLayout(myTracksColumns()));
         }
     });
     connect(m_table, &library::LibraryTrackTable::selectionEdited, this,
@@ -361,7 +380,12 @@ void MyTracksView::setSelection(const QSet<QString>& ids)
     m_selection = ids;
     m_table->setSelectedIds(ids);
     followInspector();
+    if (m_links.prefetchDrag) {
+        m_links.prefetchDrag(QStringList(ids.cbegin(), ids.cend()));
+    }
 }
+
+void MyTracksView::submissionsChanged() { m_model->submissionsChanged(); }
 
 void MyTracksView::editSelection(const QSet<QString>& ids)
 {

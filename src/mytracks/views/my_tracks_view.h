@@ -14,6 +14,7 @@
 #include "library/views/library_track_table.h"
 #include "mytracks/my_tracks_pipeline.h"
 #include "mytracks/my_tracks_state.h"
+#include "mytracks/my_tracks_table_model.h"
 
 class QComboBox;
 class QHBoxLayout;
@@ -26,6 +27,8 @@ class Preferences;
 }
 
 namespace quelto::library {
+class ArtworkCache;
+class ArtworkLoader;
 class LibraryDialogs;
 class LibraryTableModel;
 class LibraryViewModel;
@@ -59,6 +62,13 @@ public:
         std::optional<inspector::TrackInspectorView::Links> inspector;
         // The files a drag of these ids offers; empty: rows are not dragged.
         library::LibraryTrackTable::DragFiles dragFiles;
+        // The selection changed to these ids: their files may be looked up ahead of a drag.
+        // Empty: nothing is looked up early.
+        std::function<void(const QStringList& ids)> prefetchDrag;
+        // The Sent column's submissions; unset: the column stays empty.
+        SentSource sent;
+        // The stored waveform peaks of a track; unset: the Waveform cells stay empty.
+        library::LibraryTrackTable::PeaksLoader peaks;
     };
 
     MyTracksView(Links links, QWidget* parent = nullptr);
@@ -100,8 +110,11 @@ public:
     // The playlist actions the picker's menu offers now, by title.
     QStringList playlistActionTitles() const;
     ui::SecondaryActionButton* exportButton() const { return m_export; }
+    // The row menu attaches through table()->setRowMenuHandler (ids acted on, where).
     library::LibraryTrackTable* table() const { return m_table; }
-    library::LibraryTableModel* tableModel() const { return m_model.get(); }
+    MyTracksTableModel* tableModel() const { return m_model.get(); }
+    // The submissions or the labels changed: the Sent column is read again.
+    void submissionsChanged();
     inspector::TrackInspectorView* inspector() const { return m_inspector; }
     bool isInspectorShown() const;
     // Applies pending changes now (tests; the view does it on the next turn).
@@ -136,7 +149,9 @@ private:
     Preferences& m_preferences;
     MyTracksState m_state;
     std::unique_ptr<MyTracksPipeline> m_pipeline;
-    std::unique_ptr<library::LibraryTableModel> m_model;
+    std::unique_ptr<MyTracksTableModel> m_model;
+    std::unique_ptr<library::ArtworkCache> m_artworkCache;
+    std::unique_ptr<library::ArtworkLoader> m_artwork;  // goes before the cache it fills
     QStringList m_displayed;
     QSet<QString> m_selection;
     bool m_hasLoadedFilterState = false;

@@ -26,36 +26,15 @@
 #include "ui/pointing_hand_cursor.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
+#include "ui/themed_text.h"
 
 namespace quelto::stats {
 
 using namespace Qt::StringLiterals;
 namespace theme = ui::theme;
+using ui::ThemedText;
 
 namespace {
-
-// A section title or hint, painted in a colour token of the scheme in force.
-class ThemedText final : public QLabel {
-public:
-    ThemedText(const QString& text, const QFont& font, QColor theme::Scheme::*token, QWidget* parent)
-        : QLabel(text, parent), m_token(token)
-    {
-        setFont(font);
-        setTextFormat(Qt::PlainText);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen((*ui::schemeFor(this)).*m_token);
-        painter.drawText(contentsRect(), int(alignment()), text());
-    }
-
-private:
-    QColor theme::Scheme::*m_token;
-};
 
 QGridLayout* cardGrid(int columns)
 {

@@ -12,8 +12,8 @@
 #include "library/library_table_model.h"
 #include "library/track_list.h"
 #include "mytracks/my_tracks_persistence.h"
+#include "mytracks/views/my_tracks_view_fixture.h"
 #include "platform/preferences.h"
-#include "support/track_list_fill.h"
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
 #include "ui/ui_test_support.h"
@@ -21,45 +21,20 @@
 namespace quelto::mytracks {
 namespace {
 
-class MyTracksViewTest : public testing::Test {
+class MyTracksViewTest : public test::MyTracksViewFixture {
 protected:
-    MyTracksView& view()
+    MyTracksViewTest()
     {
-        if (!m_view) {
-            MyTracksView::Links links;
-            links.tracks = &live;
-            links.preferences = &prefs;
+        adjustLinks = [this](MyTracksView::Links& links) {
             links.exportTracks = [this](const QStringList& ids, const QString& tag, QWidget*) {
                 exportedIds = ids;
                 exportedTag = tag;
             };
-            m_view = std::make_unique<MyTracksView>(std::move(links));
-            m_view->resize(1000, 700);
-            m_view->show();
-            m_view->flush();
-        }
-        return *m_view;
-    }
-    // `count` tracks "T0".., own work unless `own` says otherwise, titled "Song <count-1-i>".
-    void fill(int count, const std::function<void(int, storage::Track&)>& adjust = {})
-    {
-        library::test::fillTrackList(
-            live, count,
-            [&adjust](int i, storage::Track& t) {
-                t.isOwnWork = true;
-                if (adjust) {
-                    adjust(i, t);
-                }
-            },
-            [count](int i) { return QStringLiteral("Song %1").arg(count - 1 - i, 4, 10, QLatin1Char('0')); });
+        };
     }
 
-    QTemporaryDir dir;
-    Preferences prefs{dir.filePath(QStringLiteral("settings.json"))};
-    library::TrackList live;
     QStringList exportedIds;
     QString exportedTag;
-    std::unique_ptr<MyTracksView> m_view;
 };
 
 TEST_F(MyTracksViewTest, NoOwnTrackShowsTheTwoLineEmptyState)
