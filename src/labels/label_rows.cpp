@@ -166,8 +166,9 @@ void forEachCommaItem(const std::optional<QString>& text, F&& f)
 
 size_t LabelTrackIndex::TextHash::operator()(const QString& text) const noexcept
 {
+    // constData(), not utf16(): that one may copy the text to end it with a NUL.
     return std::hash<std::u16string_view>{}(
-        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()),
                             static_cast<size_t>(text.size())));
 }
 
@@ -181,12 +182,22 @@ int LabelTrackIndex::keyIdOf(const std::optional<QString>& labelText)
     if (!labelText || labelText->isEmpty()) {
         return -1;
     }
-    const auto known = m_labelTextKeys.find(*labelText);
+    if (m_lastLabel.valid && m_lastLabel.text == *labelText) {
+        return m_lastLabel.key;
+    }
+    const int key = lookUpKeyId(*labelText);
+    m_lastLabel = {*labelText, key, true};
+    return key;
+}
+
+int LabelTrackIndex::lookUpKeyId(const QString& labelText)
+{
+    const auto known = m_labelTextKeys.find(labelText);
     if (known != m_labelTextKeys.end()) {
         return known->second;
     }
     if (m_labelTextKeys.size() > 100000) m_labelTextKeys.clear();
-    const QString key = labelText->trimmed().toLower();
+    const QString key = labelText.trimmed().toLower();
     int id = -1;
     if (!key.isEmpty()) {
         const auto [it, added] = m_keyIds.try_emplace(key, static_cast<int>(m_keyTexts.size()));
@@ -197,7 +208,7 @@ int LabelTrackIndex::keyIdOf(const std::optional<QString>& labelText)
         }
         id = it->second;
     }
-    m_labelTextKeys.emplace(*labelText, id);
+    m_labelTextKeys.emplace(labelText, id);
     return id;
 }
 
@@ -208,6 +219,8 @@ int LabelTrackIndex::artistIdOf(const QString& name)
         m_artistNames.push_back(name);
         m_artistCounts.push_back(0);
         m_artistSortKeys.emplace_back();
+        m_artistRanks.push_back(-1);
+        m_unrankedArtists.push_back(it->second);
     }
     return it->second;
 }
@@ -222,10 +235,27 @@ LabelTrackIndex::Entry LabelTrackIndex::entryOf(const storage::Track& track)
         e.rms = track.rmsLevel;
     }
     e.bpm = track.bpm;
-    const auto addName = [this, &e](const QString& name) { e.artists.push_back(artistIdOf(name)); };
-    forEachCommaItem(track.artist, addName);
-    forEachCommaItem(track.remixers, addName);
+    appendArtistIds(track.artist, m_lastArtists, e.artists);
+    appendArtistIds(track.remixers, m_lastRemixers, e.artists);
     return e;
+}
+
+void LabelTrackIndex::appendArtistIds(const std::optional<QString>& list, NamesMemo& memo,
+                                      QVarLengthArray<int, 3>& ids)
+{
+    if (!list || list->isEmpty()) {
+        return;
+    }
+    // Neighbouring tracks often share the whole text (an album): then no name is looked up.
+    if (!memo.valid || memo.text != *list) {
+        memo.ids.clear();
+        forEachCommaItem(list, [this, &memo](const QString& name) {
+            memo.ids.push_back(artistIdOf(name));
+        });
+        memo.text = *list;
+        memo.valid = true;
+    }
+    ids.append(memo.ids.constData(), memo.ids.size());
 }
 
 void LabelTrackIndex::add(Figures& f, const Entry& e)
@@ -262,6 +292,9 @@ void LabelTrackIndex::reset(const std::vector<storage::Track>& tracks)
         m_artistCounts.clear();
         m_artistIds.clear();
         m_artistSortKeys.clear();
+        m_artistRanks.clear();
+        m_artistOrder.clear();
+        m_unrankedArtists.clear();
     }
     if (m_keyTexts.size() > 100000) {
         m_keyTexts.clear();
@@ -270,6 +303,9 @@ void LabelTrackIndex::reset(const std::vector<storage::Track>& tracks)
         m_labelTextKeys.clear();
         m_keyIsDirty.clear();
     }
+    m_lastLabel = {};
+    m_lastArtists = {};
+    m_lastRemixers = {};
     std::fill(m_artistCounts.begin(), m_artistCounts.end(), 0);
     for (Figures& f : m_figures) clear(f);
     m_dirtyKeys.clear();
@@ -399,6 +435,34 @@ const QCollatorSortKey& LabelTrackIndex::artistSortKey(int artist) const
     return *key;
 }
 
+bool LabelTrackIndex::artistBefore(int a, int b) const
+{
+    const int c = artistSortKey(a).compare(artistSortKey(b));
+    // Names equal but for case keep the order of their code points.
+    return c != 0 ? c < 0 : m_artistNames[static_cast<size_t>(a)] < m_artistNames[static_cast<size_t>(b)];
+}
+
+void LabelTrackIndex::rankArtists() const
+{
+    if (m_unrankedArtists.empty()) {
+        return;
+    }
+    const auto before = [this](int a, int b) { return artistBefore(a, b); };
+    if (m_unrankedArtists.size() * 8 > m_artistOrder.size()) {
+        m_artistOrder.insert(m_artistOrder.end(), m_unrankedArtists.begin(), m_unrankedArtists.end());
+        std::sort(m_artistOrder.begin(), m_artistOrder.end(), before);
+    } else {
+        for (int artist : m_unrankedArtists) {
+            m_artistOrder.insert(
+                std::lower_bound(m_artistOrder.begin(), m_artistOrder.end(), artist, before), artist);
+        }
+    }
+    m_unrankedArtists.clear();
+    for (size_t rank = 0; rank < m_artistOrder.size(); ++rank) {
+        m_artistRanks[static_cast<size_t>(m_artistOrder[rank])] = static_cast<int>(rank);
+    }
+}
+
 void LabelTrackIndex::fillFigures(const QString& key, LabelRow& row) const
 {
     row.trackCount = 0;
@@ -430,12 +494,11 @@ void LabelTrackIndex::fillFigures(const QString& key, LabelRow& row) const
         row.bpmMax = *hi;
         row.avgBpm = mean(f.bpm);
     }
-    // Names equal but for case keep the order of their code points.
+    // Ranked once for all, the names then sort as numbers.
+    rankArtists();
     std::vector<int> artists = f.artists;
     std::sort(artists.begin(), artists.end(), [this](int a, int b) {
-        const int c = artistSortKey(a).compare(artistSortKey(b));
-        return c != 0 ? c < 0
-                      : m_artistNames[static_cast<size_t>(a)] < m_artistNames[static_cast<size_t>(b)];
+        return m_artistRanks[static_cast<size_t>(a)] < m_artistRanks[static_cast<size_t>(b)];
     });
     row.aggregatedArtists.reserve(static_cast<qsizetype>(artists.size()));
     for (int artist : artists) row.aggregatedArtists.append(m_artistNames[static_cast<size_t>(artist)]);

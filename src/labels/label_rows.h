@@ -125,9 +125,25 @@ private:
     };
     using TextIds = std::unordered_map<QString, int, TextHash>;
 
+    // The last text looked up, with what it gave.
+    struct LabelMemo {
+        QString text;
+        int key = -1;
+        bool valid = false;
+    };
+    struct NamesMemo {
+        QString text;
+        QVarLengthArray<int, 3> ids;
+        bool valid = false;
+    };
+
     Entry entryOf(const storage::Track& track);
     // The id of the key of a label text as stored; -1 for none.
     int keyIdOf(const std::optional<QString>& labelText);
+    int lookUpKeyId(const QString& labelText);
+    // Appends the ids of the names of a comma list.
+    void appendArtistIds(const std::optional<QString>& list, NamesMemo& memo,
+                         QVarLengthArray<int, 3>& ids);
     int artistIdOf(const QString& name);
     void countArtists(const Entry& entry, int delta);
     static void add(Figures& figures, const Entry& entry);
@@ -136,6 +152,10 @@ private:
     void recomputeDirty(QSet<QString>& touchedKeys);
     void markDirty(int key);
     const QCollatorSortKey& artistSortKey(int artist) const;
+    // The collation order of two names, ties by code point.
+    bool artistBefore(int a, int b) const;
+    // Gives the names added since the last call their place in the order of all names.
+    void rankArtists() const;
 
     std::vector<Entry> m_entries;  // one per track row
     std::vector<int> m_rowKeys;    // the key id of each row, for scans
@@ -144,6 +164,9 @@ private:
     std::vector<Figures> m_figures;
     TextIds m_keyIds;         // key -> id
     TextIds m_labelTextKeys;  // label text as stored -> key id
+    LabelMemo m_lastLabel;
+    NamesMemo m_lastArtists;
+    NamesMemo m_lastRemixers;
     std::vector<int> m_dirtyKeys;
     std::vector<char> m_keyIsDirty;
     // Artist and remixer names, by id, with the number of times the rows name them.
@@ -154,6 +177,9 @@ private:
     mutable bool m_artistOptionsDirty = true;
     QCollator m_artistCollator;
     mutable std::vector<std::optional<QCollatorSortKey>> m_artistSortKeys;
+    mutable std::vector<int> m_artistRanks;      // by id: the place in m_artistOrder
+    mutable std::vector<int> m_artistOrder;      // ids in collation order
+    mutable std::vector<int> m_unrankedArtists;  // ids not in m_artistOrder yet
 };
 
 // The sort of the table: one column and a direction.
