@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 #include <QLocale>
 
@@ -160,162 +162,305 @@ void forEachCommaItem(const std::optional<QString>& text, F&& f)
 
 }  // namespace
 
-// Calls `f` with each name of the contribution's artist list, then of its remixer list.
-template <class F>
-void forEachArtistName(const TrackContribution& c, F f)
-{
-    forEachCommaItem(c.artist, f);
-    forEachCommaItem(c.remixers, f);
-}
-
-TrackContribution contributionOf(const storage::Track& track)
-{
-    return contributionOf(track, track.label ? track.label->trimmed().toLower() : QString());
-}
-
-TrackContribution contributionOf(const storage::Track& track, QString key)
-{
-    TrackContribution c;
-    c.key = std::move(key);
-    if (track.analysisStatus == analysis::AnalysisStatus::Completed) {
-        c.lufs = track.lufsIntegrated;
-        c.crest = track.crestFactor;
-        c.rms = track.rmsLevel;
-    }
-    c.bpm = track.bpm;
-    c.artist = track.artist;
-    c.remixers = track.remixers;
-    return c;
-}
-
 // --- LabelTrackIndex ---
+
+size_t LabelTrackIndex::TextHash::operator()(const QString& text) const noexcept
+{
+    // constData(), not utf16(): that one may copy the text to end it with a NUL.
+    return std::hash<std::u16string_view>{}(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()),
+                            static_cast<size_t>(text.size())));
+}
 
 LabelTrackIndex::LabelTrackIndex() : m_artistCollator(collationLocale())
 {
     m_artistCollator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
-QString LabelTrackIndex::keyOf(const std::optional<QString>& labelText)
+int LabelTrackIndex::keyIdOf(const std::optional<QString>& labelText)
 {
     if (!labelText || labelText->isEmpty()) {
-        return {};
+        return -1;
     }
-    auto it = m_keys.constFind(*labelText);
-    if (it == m_keys.constEnd()) {
-        if (m_keys.size() > 100000) m_keys.clear();
-        it = m_keys.insert(*labelText, labelText->trimmed().toLower());
+    if (m_lastLabel.valid && m_lastLabel.text == *labelText) {
+        return m_lastLabel.key;
     }
-    return *it;
+    const int key = lookUpKeyId(*labelText);
+    m_lastLabel = {*labelText, key, true};
+    return key;
+}
+
+int LabelTrackIndex::lookUpKeyId(const QString& labelText)
+{
+    const auto known = m_labelTextKeys.find(labelText);
+    if (known != m_labelTextKeys.end()) {
+        return known->second;
+    }
+    if (m_labelTextKeys.size() > 100000) m_labelTextKeys.clear();
+    const QString key = labelText.trimmed().toLower();
+    int id = -1;
+    if (!key.isEmpty()) {
+        const auto [it, added] = m_keyIds.try_emplace(key, static_cast<int>(m_keyTexts.size()));
+        if (added) {
+            m_keyTexts.push_back(key);
+            m_figures.emplace_back();
+            m_keyIsDirty.push_back(0);
+        }
+        id = it->second;
+    }
+    m_labelTextKeys.emplace(labelText, id);
+    return id;
+}
+
+int LabelTrackIndex::artistIdOf(const QString& name)
+{
+    const auto [it, added] = m_artistIds.try_emplace(name, static_cast<int>(m_artistNames.size()));
+    if (added) {
+        m_artistNames.push_back(name);
+        m_artistCounts.push_back(0);
+        m_artistSortKeys.emplace_back();
+        m_artistRanks.push_back(-1);
+        m_unrankedArtists.push_back(it->second);
+    }
+    return it->second;
+}
+
+LabelTrackIndex::Entry LabelTrackIndex::entryOf(const storage::Track& track)
+{
+    Entry e;
+    e.key = keyIdOf(track.label);
+    if (track.analysisStatus == analysis::AnalysisStatus::Completed) {
+        e.lufs = track.lufsIntegrated;
+        e.crest = track.crestFactor;
+        e.rms = track.rmsLevel;
+    }
+    e.bpm = track.bpm;
+    appendArtistIds(track.artist, m_lastArtists, e.artists);
+    appendArtistIds(track.remixers, m_lastRemixers, e.artists);
+    return e;
+}
+
+void LabelTrackIndex::appendArtistIds(const std::optional<QString>& list, NamesMemo& memo,
+                                      QVarLengthArray<int, 3>& ids)
+{
+    if (!list || list->isEmpty()) {
+        return;
+    }
+    // Neighbouring tracks often share the whole text (an album): then no name is looked up.
+    if (!memo.valid || memo.text != *list) {
+        memo.ids.clear();
+        forEachCommaItem(list, [this, &memo](const QString& name) {
+            memo.ids.push_back(artistIdOf(name));
+        });
+        memo.text = *list;
+        memo.valid = true;
+    }
+    ids.append(memo.ids.constData(), memo.ids.size());
+}
+
+void LabelTrackIndex::add(Figures& f, const Entry& e)
+{
+    ++f.trackCount;
+    if (e.lufs) f.lufs.push_back(*e.lufs);
+    if (e.crest) f.crest.push_back(*e.crest);
+    if (e.rms) f.rms.push_back(*e.rms);
+    if (e.bpm) f.bpm.push_back(*e.bpm);
+    for (int artist : e.artists) {
+        const auto at = std::lower_bound(f.artists.begin(), f.artists.end(), artist);
+        if (at == f.artists.end() || *at != artist) {
+            f.artists.insert(at, artist);
+        }
+    }
+}
+
+void LabelTrackIndex::clear(Figures& f)
+{
+    // Keeps the capacity: the next build fills them again.
+    f.trackCount = 0;
+    f.lufs.clear();
+    f.crest.clear();
+    f.rms.clear();
+    f.bpm.clear();
+    f.artists.clear();
 }
 
 void LabelTrackIndex::reset(const std::vector<storage::Track>& tracks)
 {
-    m_byTrack.clear();
-    m_tracksByKey.clear();
-    m_figures.clear();
-    m_artistCounts.clear();
-    m_byTrack.reserve(static_cast<qsizetype>(tracks.size()));
+    // The name tables outlive resets (their collation keys are dear), unless they grew large.
+    if (m_artistNames.size() > 200000) {
+        m_artistNames.clear();
+        m_artistCounts.clear();
+        m_artistIds.clear();
+        m_artistSortKeys.clear();
+        m_artistRanks.clear();
+        m_artistOrder.clear();
+        m_unrankedArtists.clear();
+    }
+    if (m_keyTexts.size() > 100000) {
+        m_keyTexts.clear();
+        m_figures.clear();
+        m_keyIds.clear();
+        m_labelTextKeys.clear();
+        m_keyIsDirty.clear();
+    }
+    m_lastLabel = {};
+    m_lastArtists = {};
+    m_lastRemixers = {};
+    std::fill(m_artistCounts.begin(), m_artistCounts.end(), 0);
+    for (Figures& f : m_figures) clear(f);
+    m_dirtyKeys.clear();
+    std::fill(m_keyIsDirty.begin(), m_keyIsDirty.end(), 0);
+    m_entries.clear();
+    m_entries.reserve(tracks.size());
+    m_rowKeys.clear();
+    m_rowKeys.reserve(tracks.size());
     for (const storage::Track& track : tracks) {
-        TrackContribution c = contributionOf(track, keyOf(track.label));
-        countArtists(c, 1);
-        if (!c.key.isEmpty()) {
-            m_tracksByKey[c.key].append(track.id.value);
-            Figures& f = m_figures[c.key];
-            ++f.trackCount;
-            if (c.lufs) f.lufs.push_back(*c.lufs);
-            if (c.crest) f.crest.push_back(*c.crest);
-            if (c.rms) f.rms.push_back(*c.rms);
-            if (c.bpm) f.bpm.push_back(*c.bpm);
-            forEachArtistName(c, [&f](const QString& name) { f.artists.insert(name); });
+        Entry e = entryOf(track);
+        countArtists(e, 1);
+        if (e.key >= 0) {
+            add(m_figures[static_cast<size_t>(e.key)], e);
         }
-        m_byTrack.insert(track.id.value, std::move(c));
+        m_rowKeys.push_back(e.key);
+        m_entries.push_back(std::move(e));
     }
     m_artistOptionsDirty = true;
 }
 
-void LabelTrackIndex::countArtists(const TrackContribution& c, int delta)
+void LabelTrackIndex::countArtists(const Entry& e, int delta)
 {
-    forEachArtistName(c, [this, delta](const QString& name) {
-        auto it = m_artistCounts.find(name);
-        if (it == m_artistCounts.end()) {
-            if (delta > 0) {
-                m_artistCounts.insert(name, delta);
-                m_artistOptionsDirty = true;
-            }
-            return;
-        }
-        *it += delta;
-        if (*it <= 0) {
-            m_artistCounts.erase(it);
+    for (int artist : e.artists) {
+        int& count = m_artistCounts[static_cast<size_t>(artist)];
+        const bool wasNamed = count > 0;
+        count += delta;
+        if (wasNamed != (count > 0)) {
             m_artistOptionsDirty = true;
         }
-    });
+    }
 }
 
-void LabelTrackIndex::remove(const QString& trackId, QSet<QString>& touchedKeys)
+void LabelTrackIndex::markDirty(int key)
 {
-    const auto it = m_byTrack.constFind(trackId);
-    if (it == m_byTrack.constEnd()) {
+    if (key >= 0 && !m_keyIsDirty[static_cast<size_t>(key)]) {
+        m_keyIsDirty[static_cast<size_t>(key)] = 1;
+        m_dirtyKeys.push_back(key);
+    }
+}
+
+void LabelTrackIndex::recomputeDirty(QSet<QString>& touchedKeys)
+{
+    if (m_dirtyKeys.empty()) {
         return;
     }
-    const TrackContribution old = it.value();
-    m_byTrack.erase(it);
-    countArtists(old, -1);
-    if (!old.key.isEmpty()) {
-        QStringList& ids = m_tracksByKey[old.key];
-        ids.removeOne(trackId);
-        if (ids.isEmpty()) {
-            m_tracksByKey.remove(old.key);
+    for (int key : m_dirtyKeys) {
+        clear(m_figures[static_cast<size_t>(key)]);
+    }
+    // One pass over the rows keeps the order of a fresh build, so the figures equal its own.
+    for (size_t row = 0; row < m_rowKeys.size(); ++row) {
+        const int key = m_rowKeys[row];
+        if (key >= 0 && m_keyIsDirty[static_cast<size_t>(key)]) {
+            add(m_figures[static_cast<size_t>(key)], m_entries[row]);
         }
-        recompute(old.key);
-        touchedKeys.insert(old.key);
     }
+    for (int key : m_dirtyKeys) {
+        m_keyIsDirty[static_cast<size_t>(key)] = 0;
+        touchedKeys.insert(m_keyTexts[static_cast<size_t>(key)]);
+    }
+    m_dirtyKeys.clear();
 }
 
-void LabelTrackIndex::put(const storage::Track& track, QSet<QString>& touchedKeys)
+void LabelTrackIndex::insertRows(const std::vector<storage::Track>& tracks, int first, int last,
+                                 QSet<QString>& touchedKeys)
 {
-    remove(track.id.value, touchedKeys);
-    TrackContribution c = contributionOf(track, keyOf(track.label));
-    countArtists(c, 1);
-    const QString key = c.key;
-    m_byTrack.insert(track.id.value, std::move(c));
-    if (!key.isEmpty()) {
-        m_tracksByKey[key].append(track.id.value);
-        recompute(key);
-        touchedKeys.insert(key);
-    }
-}
-
-void LabelTrackIndex::recompute(const QString& key)
-{
-    const auto ids = m_tracksByKey.constFind(key);
-    if (ids == m_tracksByKey.constEnd()) {
-        m_figures.remove(key);
+    first = std::clamp(first, 0, size());
+    last = std::min(last, static_cast<int>(tracks.size()) - 1);
+    if (last < first) {
         return;
     }
-    Figures f;
-    for (const QString& id : *ids) {
-        const TrackContribution& c = m_byTrack[id];
-        ++f.trackCount;
-        if (c.lufs) f.lufs.push_back(*c.lufs);
-        if (c.crest) f.crest.push_back(*c.crest);
-        if (c.rms) f.rms.push_back(*c.rms);
-        if (c.bpm) f.bpm.push_back(*c.bpm);
-        forEachArtistName(c, [&f](const QString& name) { f.artists.insert(name); });
+    std::vector<Entry> added;
+    std::vector<int> addedKeys;
+    added.reserve(static_cast<size_t>(last - first + 1));
+    for (int row = first; row <= last; ++row) {
+        Entry e = entryOf(tracks[static_cast<size_t>(row)]);
+        countArtists(e, 1);
+        markDirty(e.key);
+        addedKeys.push_back(e.key);
+        added.push_back(std::move(e));
     }
-    m_figures.insert(key, std::move(f));
+    m_entries.insert(m_entries.begin() + first, std::make_move_iterator(added.begin()),
+                     std::make_move_iterator(added.end()));
+    m_rowKeys.insert(m_rowKeys.begin() + first, addedKeys.begin(), addedKeys.end());
+    recomputeDirty(touchedKeys);
 }
 
-const QCollatorSortKey& LabelTrackIndex::artistKey(const QString& name) const
+void LabelTrackIndex::replaceRows(const std::vector<storage::Track>& tracks, int first, int last,
+                                  QSet<QString>& touchedKeys)
 {
-    auto it = m_artistKeys.constFind(name);
-    if (it == m_artistKeys.constEnd()) {
-        if (m_artistKeys.size() > 200000) {
-            m_artistKeys.clear();
-        }
-        it = m_artistKeys.insert(name, m_artistCollator.sortKey(name));
+    first = std::max(first, 0);
+    last = std::min({last, size() - 1, static_cast<int>(tracks.size()) - 1});
+    for (int row = first; row <= last; ++row) {
+        Entry& old = m_entries[static_cast<size_t>(row)];
+        countArtists(old, -1);
+        markDirty(old.key);
+        old = entryOf(tracks[static_cast<size_t>(row)]);
+        countArtists(old, 1);
+        markDirty(old.key);
+        m_rowKeys[static_cast<size_t>(row)] = old.key;
     }
-    return *it;
+    recomputeDirty(touchedKeys);
+}
+
+void LabelTrackIndex::removeRows(int first, int last, QSet<QString>& touchedKeys)
+{
+    first = std::max(first, 0);
+    last = std::min(last, size() - 1);
+    if (last < first) {
+        return;
+    }
+    for (int row = first; row <= last; ++row) {
+        const Entry& gone = m_entries[static_cast<size_t>(row)];
+        countArtists(gone, -1);
+        markDirty(gone.key);
+    }
+    m_entries.erase(m_entries.begin() + first, m_entries.begin() + last + 1);
+    m_rowKeys.erase(m_rowKeys.begin() + first, m_rowKeys.begin() + last + 1);
+    recomputeDirty(touchedKeys);
+}
+
+const QCollatorSortKey& LabelTrackIndex::artistSortKey(int artist) const
+{
+    std::optional<QCollatorSortKey>& key = m_artistSortKeys[static_cast<size_t>(artist)];
+    if (!key) {
+        key = m_artistCollator.sortKey(m_artistNames[static_cast<size_t>(artist)]);
+    }
+    return *key;
+}
+
+bool LabelTrackIndex::artistBefore(int a, int b) const
+{
+    const int c = artistSortKey(a).compare(artistSortKey(b));
+    // Names equal but for case keep the order of their code points.
+    return c != 0 ? c < 0 : m_artistNames[static_cast<size_t>(a)] < m_artistNames[static_cast<size_t>(b)];
+}
+
+void LabelTrackIndex::rankArtists() const
+{
+    if (m_unrankedArtists.empty()) {
+        return;
+    }
+    const auto before = [this](int a, int b) { return artistBefore(a, b); };
+    if (m_unrankedArtists.size() * 8 > m_artistOrder.size()) {
+        m_artistOrder.insert(m_artistOrder.end(), m_unrankedArtists.begin(), m_unrankedArtists.end());
+        std::sort(m_artistOrder.begin(), m_artistOrder.end(), before);
+    } else {
+        for (int artist : m_unrankedArtists) {
+            m_artistOrder.insert(
+                std::lower_bound(m_artistOrder.begin(), m_artistOrder.end(), artist, before), artist);
+        }
+    }
+    m_unrankedArtists.clear();
+    for (size_t rank = 0; rank < m_artistOrder.size(); ++rank) {
+        m_artistRanks[static_cast<size_t>(m_artistOrder[rank])] = static_cast<int>(rank);
+    }
 }
 
 void LabelTrackIndex::fillFigures(const QString& key, LabelRow& row) const
@@ -325,11 +470,14 @@ void LabelTrackIndex::fillFigures(const QString& key, LabelRow& row) const
     row.lufsMin = row.lufsMax = row.avgLufs = row.avgCrest = row.avgRms = std::nullopt;
     row.bpmMin = row.bpmMax = row.avgBpm = std::nullopt;
     row.aggregatedArtists.clear();
-    const auto it = m_figures.constFind(key);
-    if (it == m_figures.constEnd()) {
+    const auto id = m_keyIds.find(key);
+    if (id == m_keyIds.end()) {
         return;
     }
-    const Figures& f = *it;
+    const Figures& f = m_figures[static_cast<size_t>(id->second)];
+    if (f.trackCount == 0) {
+        return;
+    }
     row.trackCount = f.trackCount;
     row.analysedCount = static_cast<int>(f.lufs.size());
     if (!f.lufs.empty()) {
@@ -346,23 +494,22 @@ void LabelTrackIndex::fillFigures(const QString& key, LabelRow& row) const
         row.bpmMax = *hi;
         row.avgBpm = mean(f.bpm);
     }
-    // One key lookup per name, then a sort on the keys.
-    std::vector<std::pair<QCollatorSortKey, const QString*>> keyed;
-    keyed.reserve(static_cast<size_t>(f.artists.size()));
-    for (const QString& name : f.artists) keyed.emplace_back(artistKey(name), &name);
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
-    row.aggregatedArtists.reserve(static_cast<qsizetype>(keyed.size()));
-    for (const auto& [key, name] : keyed) row.aggregatedArtists.append(*name);
+    // Ranked once for all, the names then sort as numbers.
+    rankArtists();
+    std::vector<int> artists = f.artists;
+    std::sort(artists.begin(), artists.end(), [this](int a, int b) {
+        return m_artistRanks[static_cast<size_t>(a)] < m_artistRanks[static_cast<size_t>(b)];
+    });
+    row.aggregatedArtists.reserve(static_cast<qsizetype>(artists.size()));
+    for (int artist : artists) row.aggregatedArtists.append(m_artistNames[static_cast<size_t>(artist)]);
 }
 
 const QStringList& LabelTrackIndex::artistOptions() const
 {
     if (m_artistOptionsDirty) {
         QSet<QString> names;
-        names.reserve(m_artistCounts.size());
-        for (auto it = m_artistCounts.cbegin(); it != m_artistCounts.cend(); ++it) {
-            names.insert(it.key());
+        for (size_t i = 0; i < m_artistNames.size(); ++i) {
+            if (m_artistCounts[i] > 0) names.insert(m_artistNames[i]);
         }
         m_artistOptions = sortedByCodePoint(names);
         m_artistOptionsDirty = false;
@@ -452,6 +599,7 @@ void LabelRows::connectTracks()
     }
     connect(model, &QAbstractItemModel::modelReset, this, &LabelRows::tracksReset);
     connect(model, &QAbstractItemModel::layoutChanged, this, &LabelRows::tracksReset);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &LabelRows::tracksReset);
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 tracksChanged(topLeft.row(), bottomRight.row());
@@ -480,22 +628,21 @@ void LabelRows::tracksReset()
 
 void LabelRows::tracksChanged(int first, int last)
 {
-    const std::vector<storage::Track>& tracks = m_sources.tracks();
     QSet<QString> keys;
-    for (int row = std::max(first, 0); row <= last && row < static_cast<int>(tracks.size()); ++row) {
-        m_index.put(tracks[static_cast<size_t>(row)], keys);
-    }
+    m_index.replaceRows(m_sources.tracks(), first, last, keys);
     afterTracksTouched(keys);
 }
 
-void LabelRows::tracksInserted(int first, int last) { tracksChanged(first, last); }
+void LabelRows::tracksInserted(int first, int last)
+{
+    QSet<QString> keys;
+    m_index.insertRows(m_sources.tracks(), first, last, keys);
+    afterTracksTouched(keys);
+}
 
 void LabelRows::tracksAboutToBeRemoved(int first, int last)
 {
-    const std::vector<storage::Track>& tracks = m_sources.tracks();
-    for (int row = std::max(first, 0); row <= last && row < static_cast<int>(tracks.size()); ++row) {
-        m_index.remove(tracks[static_cast<size_t>(row)].id.value, m_pendingRemovedKeys);
-    }
+    m_index.removeRows(first, last, m_pendingRemovedKeys);
 }
 
 void LabelRows::afterTracksTouched(const QSet<QString>& keys)

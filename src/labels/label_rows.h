@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include "labels/label_filters.h"
 #include "labels/label_record.h"
@@ -78,32 +80,23 @@ QString roundedBpmText(double bpm);
 // of digits by their value. A process in the C locale orders as US English.
 QCollator labelTextCollator();
 
-// What one track brings to the figures of its label.
-struct TrackContribution {
-    QString key;  // the label text trimmed and lower-cased; empty: no label
-    std::optional<double> lufs;   // completed tracks only
-    std::optional<double> crest;  // completed tracks only
-    std::optional<double> rms;    // completed tracks only
-    std::optional<double> bpm;    // whatever the analysis state
-    // The artist and remixer texts as the track holds them (comma lists).
-    std::optional<QString> artist;
-    std::optional<QString> remixers;
-};
-TrackContribution contributionOf(const storage::Track& track);
-// The same with the key already worked out.
-TrackContribution contributionOf(const storage::Track& track, QString key);
-
-
-// The figures of every label key, kept up to date one track at a time: a track that changes
-// touches its old and its new key only.
+// The figures of every label key, kept up to date one track at a time: it mirrors the rows of
+// the track list (one entry per row, in the list's order), so a change names the rows it
+// touches and only the keys of those rows are worked out again.
 class LabelTrackIndex {
 public:
     LabelTrackIndex();
     void reset(const std::vector<storage::Track>& tracks);
-    // Takes the track out (no-op when it is not in); adds the keys it touched.
-    void remove(const QString& trackId, QSet<QString>& touchedKeys);
-    // Adds or replaces the track; adds the keys it touched.
-    void put(const storage::Track& track, QSet<QString>& touchedKeys);
+    // Rows [first, last] of `tracks` were inserted there; adds the keys they touched.
+    void insertRows(const std::vector<storage::Track>& tracks, int first, int last,
+                    QSet<QString>& touchedKeys);
+    // Rows [first, last] of `tracks` replaced the rows there; adds the keys they touched.
+    void replaceRows(const std::vector<storage::Track>& tracks, int first, int last,
+                     QSet<QString>& touchedKeys);
+    // Rows [first, last] are going; adds the keys they touched.
+    void removeRows(int first, int last, QSet<QString>& touchedKeys);
+    // The number of rows mirrored.
+    int size() const { return static_cast<int>(m_entries.size()); }
 
     // The row figures of the tracks under `key` (all absent when none).
     void fillFigures(const QString& key, LabelRow& row) const;
@@ -114,26 +107,79 @@ public:
     bool artistOptionsDirty() const { return m_artistOptionsDirty; }
 
 private:
+    // What one track brings: its key and artist names as ids into the tables below.
+    struct Entry {
+        int key = -1;  // -1: no label
+        std::optional<double> lufs, crest, rms, bpm;
+        QVarLengthArray<int, 3> artists;  // artist and remixer names in list order
+    };
     struct Figures {
         int trackCount = 0;
         std::vector<double> lufs, crest, rms, bpm;
-        QSet<QString> artists;
+        std::vector<int> artists;  // distinct artist ids, ascending
     };
-    void countArtists(const TrackContribution& c, int delta);
-    // The key of a label text, remembered per distinct text.
-    QString keyOf(const std::optional<QString>& labelText);
-    void recompute(const QString& key);
-    const QCollatorSortKey& artistKey(const QString& name) const;
+    // A plain hash of the UTF-16 text: much cheaper than qHash's seeded one on these tables,
+    // which are looked up once per track and name on each reset.
+    struct TextHash {
+        size_t operator()(const QString& text) const noexcept;
+    };
+    using TextIds = std::unordered_map<QString, int, TextHash>;
 
-    QHash<QString, TrackContribution> m_byTrack;
-    QHash<QString, QStringList> m_tracksByKey;  // track ids per key
-    QHash<QString, Figures> m_figures;
-    QHash<QString, int> m_artistCounts;
-    QHash<QString, QString> m_keys;  // label text -> key
+    // The last text looked up, with what it gave.
+    struct LabelMemo {
+        QString text;
+        int key = -1;
+        bool valid = false;
+    };
+    struct NamesMemo {
+        QString text;
+        QVarLengthArray<int, 3> ids;
+        bool valid = false;
+    };
+
+    Entry entryOf(const storage::Track& track);
+    // The id of the key of a label text as stored; -1 for none.
+    int keyIdOf(const std::optional<QString>& labelText);
+    int lookUpKeyId(const QString& labelText);
+    // Appends the ids of the names of a comma list.
+    void appendArtistIds(const std::optional<QString>& list, NamesMemo& memo,
+                         QVarLengthArray<int, 3>& ids);
+    int artistIdOf(const QString& name);
+    void countArtists(const Entry& entry, int delta);
+    static void add(Figures& figures, const Entry& entry);
+    static void clear(Figures& figures);
+    // Works out the figures of the keys marked in m_dirtyKeys again, from the rows in order.
+    void recomputeDirty(QSet<QString>& touchedKeys);
+    void markDirty(int key);
+    const QCollatorSortKey& artistSortKey(int artist) const;
+    // The collation order of two names, ties by code point.
+    bool artistBefore(int a, int b) const;
+    // Gives the names added since the last call their place in the order of all names.
+    void rankArtists() const;
+
+    std::vector<Entry> m_entries;  // one per track row
+    std::vector<int> m_rowKeys;    // the key id of each row, for scans
+    // Keys: the trimmed, lower-cased label text, by id.
+    std::vector<QString> m_keyTexts;
+    std::vector<Figures> m_figures;
+    TextIds m_keyIds;         // key -> id
+    TextIds m_labelTextKeys;  // label text as stored -> key id
+    LabelMemo m_lastLabel;
+    NamesMemo m_lastArtists;
+    NamesMemo m_lastRemixers;
+    std::vector<int> m_dirtyKeys;
+    std::vector<char> m_keyIsDirty;
+    // Artist and remixer names, by id, with the number of times the rows name them.
+    std::vector<QString> m_artistNames;
+    std::vector<int> m_artistCounts;
+    TextIds m_artistIds;
     mutable QStringList m_artistOptions;
     mutable bool m_artistOptionsDirty = true;
     QCollator m_artistCollator;
-    mutable QHash<QString, QCollatorSortKey> m_artistKeys;
+    mutable std::vector<std::optional<QCollatorSortKey>> m_artistSortKeys;
+    mutable std::vector<int> m_artistRanks;      // by id: the place in m_artistOrder
+    mutable std::vector<int> m_artistOrder;      // ids in collation order
+    mutable std::vector<int> m_unrankedArtists;  // ids not in m_artistOrder yet
 };
 
 // The sort of the table: one column and a direction.

@@ -102,16 +102,22 @@ std::vector<SpectrumRow> fetchBandSpectra(SQLite::Database& db, const QString& p
     const QString sql = QStringLiteral("SELECT id, band_spectrum FROM tracks\nWHERE id IN (") +
                         placeholders + QStringLiteral(") AND band_spectrum IS NOT NULL");
     SQLite::Statement statement(db, sql.toStdString());
+    // The ids' UTF-8 stays alive until the statement is done, so SQLite need not copy it.
+    std::vector<QByteArray> utf8;
+    utf8.reserve(static_cast<size_t>(ids.size()));
     int index = 1;
     for (const QString& id : ids) {
-        statement.bind(index++, id.toStdString());
+        const QByteArray& text = utf8.emplace_back(id.toUtf8());
+        statement.bindNoCopy(index++, text.constData());  // text, NUL-terminated
     }
     std::vector<SpectrumRow> rows;
+    rows.reserve(static_cast<size_t>(ids.size()));
     while (statement.executeStep()) {
         const SQLite::Column json = statement.getColumn(1);
         if (std::optional<BandSpectrum> spectrum =
                 decodeStoredSpectrum(json.getText(), std::size_t(json.getBytes()))) {
-            rows.emplace_back(QString::fromStdString(statement.getColumn(0).getString()), *spectrum);
+            const SQLite::Column id = statement.getColumn(0);
+            rows.emplace_back(QString::fromUtf8(id.getText(), id.getBytes()), *spectrum);
         }
     }
     return rows;

@@ -1,6 +1,7 @@
 #include "library/track_list.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 #include <algorithm>
 
 namespace quelto::library {
@@ -15,10 +16,25 @@ const Track* TrackList::find(const QString& trackId) const
     return row < 0 ? nullptr : &m_tracks[static_cast<size_t>(row)];
 }
 
+namespace {
+
+// Freeing a whole library's rows (tens of thousands of tracks, each with many strings) takes
+// longer than building their index: a large list goes on a pool thread to be freed there.
+void releaseRows(std::vector<Track> rows)
+{
+    if (rows.size() < 2000) {
+        return;
+    }
+    auto* doomed = new std::vector<Track>(std::move(rows));
+    QThreadPool::globalInstance()->start([doomed] { delete doomed; });
+}
+
+}  // namespace
+
 void TrackList::replaceAll(std::vector<Track> tracks)
 {
     beginResetModel();
-    m_tracks = std::move(tracks);
+    std::vector<Track> previous = std::exchange(m_tracks, std::move(tracks));
     m_rows.clear();
     m_rows.reserve(static_cast<qsizetype>(m_tracks.size()));
     size_t kept = 0;
@@ -37,6 +53,7 @@ void TrackList::replaceAll(std::vector<Track> tracks)
     }
     m_tracks.resize(kept);
     endResetModel();
+    releaseRows(std::move(previous));
 }
 
 bool TrackList::replace(const Track& track)

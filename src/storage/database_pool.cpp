@@ -71,6 +71,9 @@ Result<DatabasePool::Connection> DatabasePool::acquireReader()
             m_path.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX,
             kReaderBusyTimeoutMs);
         connection->exec("PRAGMA foreign_keys = ON");
+        // Large reads (every track's spectrum, the whole library) touch most pages of the file:
+        // mapped, they cost no read call and no copy per page once the pages are in memory.
+        connection->exec("PRAGMA mmap_size = 1073741824");
         return connection;
     } catch (const std::exception& e) {
         {

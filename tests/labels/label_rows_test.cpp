@@ -264,6 +264,85 @@ TEST_F(LabelRowsTest, IncrementalFiguresEqualAFreshBuild)
     EXPECT_EQ(rows->artistOptions(), rebuilt.artistOptions());
 }
 
+// The track list announces batch edits as runs of rows, or as one range or a reset once there
+// are many runs; each form must leave the figures a fresh build gives, to the last bit.
+TEST_F(LabelRowsTest, BatchChangesEqualAFreshBuild)
+{
+    const auto makeTrack = [](int n, int labelNumber, double lufs) {
+        auto t = track(QStringLiteral("T%1").arg(n), QStringLiteral(" Label %1 ").arg(labelNumber));
+        t.bpm = 100.1 + n * 0.37;
+        t.lufsIntegrated = lufs;
+        t.crestFactor = 9.3 + n % 7 * 0.11;
+        t.artist = QStringLiteral("Artist %1, artist %1").arg(n % 5);
+        if (n % 3 == 0) t.remixers = QStringLiteral("Remixer %1").arg(n % 4);
+        return t;
+    };
+    struct Case {
+        const char* name;
+        int stride;    // every stride-th track is touched
+        bool remove;   // removed rather than edited (moved to another label, louder)
+    };
+    const Case cases[] = {
+        {"a few runs edited", 9, false},
+        {"many runs edited (one range)", 2, false},
+        {"a few runs removed", 9, true},
+        {"many runs removed (a reset)", 2, true},
+    };
+    std::vector<Label> labels;
+    for (int i = 0; i < 4; ++i) {
+        labels.push_back(label(QStringLiteral("L%1").arg(i), QStringLiteral("label %1").arg(i)));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<storage::Track> tracks;
+        for (int n = 0; n < 60; ++n) tracks.push_back(makeTrack(n, n % 4, -14.0 + n * 0.173));
+        make(labels, tracks);
+        std::vector<storage::Track> edited;
+        QStringList removed;
+        for (int n = 0; n < 60; n += c.stride) {
+            edited.push_back(makeTrack(n, (n + 1) % 4, -6.0 - n * 0.071));
+            removed << QStringLiteral("T%1").arg(n);
+        }
+        if (c.remove) {
+            list.removeMany(removed);
+        } else {
+            list.replaceMany(edited);
+        }
+        LabelRows::Sources fresh;
+        fresh.tracks = [this]() -> const std::vector<storage::Track>& { return list.tracks(); };
+        LabelRows rebuilt(fresh);
+        rebuilt.setLabels(labels);
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const LabelRow& a = rows->allRows()[i];
+            const LabelRow& b = rebuilt.allRows()[i];
+            SCOPED_TRACE(a.label.name.toStdString());
+            EXPECT_EQ(a.trackCount, b.trackCount);
+            EXPECT_EQ(a.analysedCount, b.analysedCount);
+            EXPECT_EQ(a.avgLufs, b.avgLufs);
+            EXPECT_EQ(a.avgCrest, b.avgCrest);
+            EXPECT_EQ(a.avgBpm, b.avgBpm);
+            EXPECT_EQ(a.lufsMin, b.lufsMin);
+            EXPECT_EQ(a.bpmMax, b.bpmMax);
+            EXPECT_EQ(a.aggregatedArtists, b.aggregatedArtists);
+        }
+        EXPECT_EQ(rows->artistOptions(), rebuilt.artistOptions());
+    }
+}
+
+TEST_F(LabelRowsTest, ArtistsEqualButForCaseKeepOneOrder)
+{
+    // Both tracks name the same two artists, in opposite orders and list positions.
+    auto first = track("T1", QStringLiteral("Acme"));
+    first.artist = QStringLiteral("dj b, DJ B");
+    auto second = track("T2", QStringLiteral("Acme"));
+    second.artist = QStringLiteral("DJ B");
+    second.remixers = QStringLiteral("dj b");
+    make({label("L1", "Acme")}, {first, second});
+    EXPECT_EQ(rowNamed("Acme").aggregatedArtists, (strs({"DJ B", "dj b"})));
+    list.replaceAll({second, first});
+    EXPECT_EQ(rowNamed("Acme").aggregatedArtists, (strs({"DJ B", "dj b"})));
+}
+
 TEST_F(LabelRowsTest, DefaultOrderIsNumericAndCaseInsensitive)
 {
     make({label("1", "Label 10"), label("2", "Label 2"), label("3", "acme"), label("4", "Acme"),

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 namespace quelto::library {
 namespace {
@@ -53,6 +54,28 @@ TEST_F(TrackListTest, AWholeListResetsTheModelAndKeepsTheFirstOfEachId)
     EXPECT_FALSE(list.find(QStringLiteral("a"))->title.has_value());
     EXPECT_EQ(list.find(QStringLiteral("zz")), nullptr);
     expectIndexConsistent();
+}
+
+// A large list replaced is freed off the caller's thread; its rows must still go, and the new
+// ones stay whole.
+TEST_F(TrackListTest, ALargeReplacedListIsStillFreed)
+{
+    QString shared = QStringLiteral("Shared title");
+    shared.detach();
+    std::vector<storage::Track> many;
+    for (int i = 0; i < 3000; ++i) {
+        storage::Track t = track("x");
+        t.id = storage::TrackId{QStringLiteral("T%1").arg(i)};
+        t.title = shared;
+        many.push_back(std::move(t));
+    }
+    list.replaceAll(std::move(many));
+    EXPECT_FALSE(shared.isDetached());
+    list.replaceAll({track("A", "New")});
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(shared.isDetached());  // no row holds the text any more
+    EXPECT_EQ(order(), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(list.at(0).title, QStringLiteral("New"));
 }
 
 TEST_F(TrackListTest, ReplacingOneTrackChangesExactlyItsRow)

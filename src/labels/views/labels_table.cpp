@@ -7,10 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
 
 #include "labels/label_rows.h"
 #include "labels/labels_tab_texts.h"
+#include "labels/views/cell_text_cache.h"
 #include "ui/painting.h"
 #include "ui/row_tint.h"
 #include "ui/star_rating.h"
@@ -32,54 +32,6 @@ const QFont& figureFont()
         return mono;
     }();
     return font;
-}
-
-// Draws `text` wrapped at word boundaries into at most `maxLines` lines that fit `rect`, the
-// last shown line elided; vertically centred.
-void drawWrapped(QPainter& painter, const QRect& rect, const QString& fullText, const QFont& font,
-                 int maxLines)
-{
-    // A label's artists may run to thousands of characters; shaping them all for a few lines
-    // would cost more than the rest of the row. No glyph is narrower than 2 pixels.
-    const qsizetype enough = static_cast<qsizetype>(std::max(maxLines, 1)) * (rect.width() / 2 + 1);
-    const QString text = fullText.size() > enough ? fullText.left(enough) : fullText;
-    const QFontMetrics metrics(font);
-    painter.setFont(font);
-    if (maxLines <= 1 || metrics.horizontalAdvance(text) <= rect.width()) {
-        // One line: no layout needed.
-        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         metrics.elidedText(text, Qt::ElideRight, rect.width()));
-        return;
-    }
-    const int lineHeight = metrics.lineSpacing();
-    const int fitting = std::max(1, std::min(maxLines, rect.height() / lineHeight));
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(rect.width());
-        if (lines.size() == fitting - 1) {
-            // The last line takes the rest, elided.
-            lines.append(metrics.elidedText(text.mid(line.textStart()).simplified(),
-                                            Qt::ElideRight, rect.width()));
-            break;
-        }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    const int total = static_cast<int>(lines.size()) * lineHeight;
-    int y = rect.top() + (rect.height() - total) / 2;
-    painter.setFont(font);
-    for (const QString& line : lines) {
-        painter.drawText(QRect(rect.left(), y, rect.width(), lineHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
-        y += lineHeight;
-    }
 }
 
 // The button's rectangle inside its cell: its text's width plus 8 each side, 4 above and below.
@@ -118,28 +70,31 @@ public:
         painter->save();
         switch (column) {
         case LabelColumn::Rating:
-            ui::stars_cell::paint(*painter, cell, Qt::AlignLeft | Qt::AlignVCenter,
-                                  ui::theme::font11(), scheme, static_cast<int>(row.label.rating),
-                                  selected, m_windowActive, false);
+            // As ui::stars_cell::paint() draws them, from the text cache.
+            painter->setPen(ui::stars_cell::color(scheme, static_cast<int>(row.label.rating),
+                                                  selected, m_windowActive, false));
+            m_text.drawPlain(*painter, cell,
+                             ui::stars_cell::text(static_cast<int>(row.label.rating)),
+                             ui::theme::font11());
             break;
         case LabelColumn::ViewTracks: {
             const QRect button = buttonRectIn(option.rect);
             painter->setRenderHint(QPainter::Antialiasing);
             ui::painting::roundedBox(*painter, button, 6, ui::theme::withOpacity(scheme.accent, 0.1),
                                      ui::theme::withOpacity(scheme.accent, 0.3));
-            painter->setFont(ui::theme::font11());
             painter->setPen(scheme.accent);
-            painter->drawText(button, Qt::AlignCenter | Qt::TextSingleLine, tab_texts::kViewTracks);
+            m_text.drawCentred(*painter, button, tab_texts::kViewTracks, ui::theme::font11());
             break;
         }
         case LabelColumn::Genres:
             painter->setPen(m_tint->secondary());
-            drawWrapped(*painter, cell, row.label.genres.value_or(QString()), ui::theme::font12(), 2);
+            m_text.drawWrapped(*painter, cell, row.label.genres.value_or(QString()),
+                               ui::theme::font12(), 2);
             break;
         case LabelColumn::Artists:
             painter->setPen(m_tint->secondary());
-            drawWrapped(*painter, cell, row.aggregatedArtists.join(QStringLiteral(", ")),
-                        ui::theme::font12(), 4);
+            m_text.drawWrapped(*painter, cell, row.aggregatedArtists.join(QStringLiteral(", ")),
+                               ui::theme::font12(), 4);
             break;
         default: {
             const bool missing = index.data(LabelRows::MissingRole).toBool();
@@ -151,11 +106,8 @@ public:
             } else if (missing && column == LabelColumn::LufsRange) {
                 font = &m_table.font();
             }
-            painter->setFont(*font);
             painter->setPen(missing ? m_tint->tertiary() : m_tint->primary());
-            const QString text = index.data(Qt::DisplayRole).toString();
-            painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              QFontMetrics(*font).elidedText(text, Qt::ElideRight, cell.width()));
+            m_text.drawElided(*painter, cell, index.data(Qt::DisplayRole).toString(), *font);
             break;
         }
         }
@@ -173,6 +125,7 @@ private:
     ui::SchemePtr m_scheme;
     std::optional<ui::RowTint> m_tint;
     bool m_windowActive = true;
+    mutable CellTextCache m_text;
 };
 
 class PaintPass final : public QObject {

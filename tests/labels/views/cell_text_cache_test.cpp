@@ -1,0 +1,144 @@
+#include "labels/views/cell_text_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <functional>
+
+namespace quelto::labels {
+namespace {
+
+constexpr QSize kCanvas(260, 60);
+const QRect kCell(8, 6, 200, 44);
+
+QImage paint(const std::function<void(QPainter&)>& draw)
+{
+    QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    draw(painter);
+    painter.end();
+    return image;
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) ++count;
+        }
+    }
+    return count;
+}
+
+bool hasInk(const QImage& image) { return differingPixels(image, paint([](QPainter&) {})) > 0; }
+
+QFont testFont()
+{
+    QFont font;
+    font.setPixelSize(12);
+    return font;
+}
+
+// The cache draws what drawText() draws for the same lines in the same places.
+TEST(CellTextCacheTest, DrawsAsDrawTextDoes)
+{
+    const QFont font = testFont();
+    const QFontMetrics metrics(font);
+    const QString longText = QStringLiteral("Alpha Beta Gamma Delta Epsilon Zeta Eta Theta Iota Kappa "
+                                            "Lambda Mu Nu Xi Omicron Pi Rho Sigma Tau");
+    struct Case {
+        const char* name;
+        QString text;
+        std::function<void(CellTextCache&, QPainter&, const QString&)> cached;
+        std::function<void(QPainter&, const QString&)> reference;
+    };
+    const auto elidedReference = [&](QPainter& p, const QString& text) {
+        p.setFont(font);
+        p.drawText(kCell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   metrics.elidedText(text, Qt::ElideRight, kCell.width()));
+    };
+    const auto wrappedReference = [&](QPainter& p, const QString& text) {
+        p.setFont(font);
+        const QStringList lines = CellTextCache::wrappedLines(text, font, kCell.size(), 3);
+        const int spacing = metrics.lineSpacing();
+        if (lines.size() == 1) {
+            p.drawText(kCell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines.front());
+            return;
+        }
+        int y = kCell.top() + (kCell.height() - static_cast<int>(lines.size()) * spacing) / 2;
+        for (const QString& line : lines) {
+            p.drawText(QRect(kCell.left(), y, kCell.width(), spacing),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+            y += spacing;
+        }
+    };
+    const Case cases[] = {
+        {"short, elided", QStringLiteral("128 to 131"),
+         [&](CellTextCache& c, QPainter& p, const QString& t) { c.drawElided(p, kCell, t, font); },
+         elidedReference},
+        {"too long, elided", longText,
+         [&](CellTextCache& c, QPainter& p, const QString& t) { c.drawElided(p, kCell, t, font); },
+         elidedReference},
+        {"one line of a wrapped cell", QStringLiteral("House, Techno"),
+         [&](CellTextCache& c, QPainter& p, const QString& t) { c.drawWrapped(p, kCell, t, font, 3); },
+         wrappedReference},
+        {"wrapped over lines, the last elided", longText,
+         [&](CellTextCache& c, QPainter& p, const QString& t) { c.drawWrapped(p, kCell, t, font, 3); },
+         wrappedReference},
+        {"centred", QStringLiteral("View Tracks"),
+         [&](CellTextCache& c, QPainter& p, const QString& t) { c.drawCentred(p, kCell, t, font); },
+         [&](QPainter& p, const QString& t) {
+             p.setFont(font);
+             p.drawText(kCell, Qt::AlignCenter | Qt::TextSingleLine, t);
+         }},
+        {"plain", QStringLiteral("★★★☆☆"),
+         [&](CellTextCache& c, QPainter& p, const QString& t) { c.drawPlain(p, kCell, t, font); },
+         [&](QPainter& p, const QString& t) {
+             p.setFont(font);
+             p.drawText(kCell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellTextCache cache;
+        const QImage expected = paint([&](QPainter& p) { c.reference(p, c.text); });
+        ASSERT_TRUE(hasInk(expected));
+        // Drawn from a fresh entry, then again from the cached one.
+        for (int pass = 0; pass < 2; ++pass) {
+            const QImage drawn = paint([&](QPainter& p) { c.cached(cache, p, c.text); });
+            EXPECT_EQ(differingPixels(drawn, expected), 0) << "pass " << pass;
+        }
+        EXPECT_EQ(cache.size(), 1);
+    }
+    EXPECT_EQ(CellTextCache::wrappedLines(longText, font, kCell.size(), 3).size(), 3);
+}
+
+TEST(CellTextCacheTest, EntriesFollowTextFontAndSizeAndAreBounded)
+{
+    CellTextCache cache(3);
+    QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    const QFont font = testFont();
+    QFont bold = font;
+    bold.setBold(true);
+    const QString text = QStringLiteral("Acme Records");
+    cache.drawElided(painter, kCell, text, font);
+    cache.drawElided(painter, kCell, text, font);
+    EXPECT_EQ(cache.size(), 1);
+    cache.drawElided(painter, kCell.adjusted(0, 0, -50, 0), text, font);  // narrower: elided anew
+    cache.drawElided(painter, kCell, text, bold);
+    EXPECT_EQ(cache.size(), 3);
+    cache.drawElided(painter, kCell, QStringLiteral("Other"), font);  // over the bound: all go
+    EXPECT_EQ(cache.size(), 1);
+    cache.drawElided(painter, kCell, QString(), font);  // nothing to draw, nothing kept
+    cache.drawWrapped(painter, QRect(0, 0, 0, 44), text, font, 2);
+    EXPECT_EQ(cache.size(), 1);
+}
+
+}  // namespace
+}  // namespace quelto::labels
