@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include <SQLiteCpp/Database.h>
+
+#include "labels/label_enrichment.h"
+#include "labels/label_record.h"
+#include "storage/database_manager.h"
+#include "support/bench_library.h"
+
+// A generated library behind a DatabaseManager, for the benchmarks of views whose models take
+// the manager (the labels store, the curve store): the tracks of bench_library.h plus one
+// stored label per label name the tracks carry ("L0" is "Label 0", the largest when skewed).
+namespace quelto::bench {
+
+struct ManagedBenchLibrary {
+    QTemporaryDir dir;
+    std::unique_ptr<storage::DatabaseManager> database;
+    QString error;  // empty when the library is ready
+
+    bool ready() const { return error.isEmpty() && database && database->pool(); }
+    std::shared_ptr<storage::DatabasePool> pool() const { return database ? database->pool() : nullptr; }
+};
+
+inline labels::Label benchLabel(int index)
+{
+    labels::Label label;
+    label.id = labels::LabelId{QStringLiteral("L%1").arg(index)};
+    label.name = benchLabelName(index);
+    label.genres = index % 3 ? QStringLiteral("House, Techno") : QStringLiteral("Drum and Bass");
+    label.tempoLow = 118 + index % 8;
+    label.tempoHigh = 124 + index % 8;
+    label.location = QStringLiteral("Berlin");
+    label.websiteURL = QStringLiteral("https://label%1.example").arg(index);
+    label.notes = QStringLiteral("Demo policy: private links only.");
+    label.submissionStatus = QStringLiteral("pending");
+    label.createdAt = label.updatedAt = QStringLiteral("2026-01-01T00:00:00Z");
+    return label;
+}
+
+// `trackCount` tracks of `shape` (each passed through `adjust` when given) and
+// `shape.labelCount` labels, in one write.
+inline std::unique_ptr<ManagedBenchLibrary> generateManagedBenchLibrary(
+    int trackCount, const BenchTrackShape& shape, const std::function<void(storage::Track&)>& adjust = {})
+{
+    auto library = std::make_unique<ManagedBenchLibrary>();
+    if (!library->dir.isValid()) {
+        library->error = QStringLiteral("cannot create a temporary folder");
+        return library;
+    }
+    library->database = std::make_unique<storage::DatabaseManager>(library->dir.path());
+    if (const auto opened = library->database->setup(); !opened) {
+        library->error = opened.error().message;
+        return library;
+    }
+    const auto written = library->pool()->write([&](SQLite::Database& db) -> Result<void> {
+        for (int i = 0; i < trackCount; ++i) {
+            storage::Track track = benchTrack(i, shape);
+            if (adjust) {
+                adjust(track);
+            }
+            if (Result<void> row = track.insert(db); !row) {
+                return row;
+            }
+        }
+        for (int k = 0; k < shape.labelCount; ++k) {
+            if (Result<void> row = labels::insertLabel(benchLabel(k), db); !row) {
+                return row;
+            }
+        }
+        return {};
+    });
+    if (!written) {
+        library->error = written.error().message;
+    }
+    return library;
+}
+
+// Turns the event loop until the future has finished (at most a minute).
+template <typename T>
+bool settleFuture(const QFuture<T>& future)
+{
+    QDeadlineTimer deadline(60'000);
+    while (!future.isFinished() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return future.isFinished();
+}
+
+// Turns the event loop until `done` holds (at most a minute).
+inline bool settleUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(60'000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return done();
+}
+
+}  // namespace quelto::bench
