@@ -1,16 +1,22 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLayout>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "curves/comparison.h"
 #include "curves/comparison_sources.h"
 #include "curves/views/comparison_sheet.h"
 #include "labels/reference_curve_store.h"
 #include "labels/spectrum_cache.h"
+#include "labels/spectrum_loader.h"
+#include "library/library_view_model.h"
 #include "platform/preferences.h"
 #include "support/bench_label_library.h"
 #include "support/bench_widgets.h"
@@ -44,6 +50,8 @@ struct Fixture {
     QTemporaryDir settingsDir;
     std::unique_ptr<quelto::Preferences> preferences;
     std::unique_ptr<quelto::labels::ReferenceCurveStore> store;
+    std::unique_ptr<quelto::labels::SpectrumCache> libraryCache;
+    std::unique_ptr<quelto::library::LibraryViewModel> model;
     QStringList largestLabels;  // the ten largest, largest first
     QStringList allIds;
     quelto::labels::CustomReferenceCurve customCurve;  // with a variance: the chart has a corridor
@@ -59,6 +67,13 @@ Fixture& fixture()
         made->preferences = std::make_unique<quelto::Preferences>(
             made->settingsDir.filePath(QStringLiteral("settings.json")));
         if (made->library->ready()) {
+            made->libraryCache = std::make_unique<quelto::labels::SpectrumCache>();
+            quelto::library::LibraryEnvironment environment;
+            environment.pool = made->library->pool();
+            environment.preferences = made->preferences.get();
+            environment.spectrumCache = made->libraryCache.get();
+            made->model = std::make_unique<quelto::library::LibraryViewModel>(std::move(environment));
+            QCoro::waitFor(made->model->reloadTracks());
             made->store = std::make_unique<quelto::labels::ReferenceCurveStore>(*made->library->database,
                                                                                  *made->preferences);
         }
@@ -93,38 +108,99 @@ bool ready(benchmark::State& state)
     return true;
 }
 
-void BM_LabelSheetLoadCold(benchmark::State& state)
+// The sheet's load as the application runs it: the labels' analysed tracks from the library's
+// index on the GUI thread (gui_ms), then the spectra and the profiles on a worker.
+void labelSheetLoad(benchmark::State& state, bool cold)
 {
     if (!ready(state)) return;
     Fixture& f = fixture();
+    quelto::labels::SpectrumCache warmCache;
+    // The index, built once per change of the list; the warm cache filled.
+    (void)quelto::curves::loadLabelComparisonOfTracks(f.library->pool(), &warmCache, f.largestLabels,
+                                                      f.model->analysedTracksOfLabels(f.largestLabels));
+    double guiMs = 0;
+    double guiMaxMs = 0;
     size_t entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        quelto::labels::SpectrumCache cache;
+        std::optional<quelto::labels::SpectrumCache> coldCache;
+        if (cold) coldCache.emplace();
+        quelto::labels::SpectrumCache* cache = cold ? &*coldCache : &warmCache;
         state.ResumeTiming();
-        entries = quelto::curves::loadLabelComparisonBlocking(f.library->pool(), &cache, f.largestLabels).size();
+        QElapsedTimer gui;
+        gui.start();
+        const std::vector<quelto::labels::FitTrack> tracks = f.model->analysedTracksOfLabels(f.largestLabels);
+        guiMs += double(gui.nsecsElapsed()) / 1e6;
+        guiMaxMs = std::max(guiMaxMs, double(gui.nsecsElapsed()) / 1e6);
+        entries = quelto::curves::loadLabelComparisonOfTracks(f.library->pool(), cache, f.largestLabels, tracks).size();
+    }
+    state.counters["entries"] = double(entries);
+    state.counters["gui_ms"] = guiMs / double(state.iterations());
+    state.counters["gui_max_ms"] = guiMaxMs;
+}
+
+void BM_LabelSheetLoadCold(benchmark::State& state) { labelSheetLoad(state, true); }
+BENCHMARK(BM_LabelSheetLoadCold)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LabelSheetLoadWarm(benchmark::State& state) { labelSheetLoad(state, false); }
+BENCHMARK(BM_LabelSheetLoadWarm)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Without an open library model: the labels' tracks read through the database's label index.
+void BM_LabelSheetLoadFromDatabase(benchmark::State& state)
+{
+    if (!ready(state)) return;
+    Fixture& f = fixture();
+    quelto::labels::SpectrumCache warmCache;
+    (void)quelto::curves::loadLabelComparisonBlocking(f.library->pool(), &warmCache, f.largestLabels);
+    size_t entries = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<quelto::labels::SpectrumCache> coldCache;
+        if (state.range(0)) coldCache.emplace();
+        quelto::labels::SpectrumCache* cache = state.range(0) ? &*coldCache : &warmCache;
+        state.ResumeTiming();
+        entries = quelto::curves::loadLabelComparisonBlocking(f.library->pool(), cache, f.largestLabels).size();
     }
     state.counters["entries"] = double(entries);
 }
-BENCHMARK(BM_LabelSheetLoadCold)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Warm (a first round fills the cache) and cold.
+BENCHMARK(BM_LabelSheetLoadFromDatabase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_LabelSheetLoadWarm(benchmark::State& state)
+// The warm load's three steps apart: the read of the labels' tracks, the spectrum lookup (all
+// cached) and the profiles.
+void BM_LabelSheetLoadSteps(benchmark::State& state)
 {
     if (!ready(state)) return;
     Fixture& f = fixture();
     quelto::labels::SpectrumCache cache;
     (void)quelto::curves::loadLabelComparisonBlocking(f.library->pool(), &cache, f.largestLabels);
-    size_t entries = 0;
+    const auto reader = quelto::labels::poolSpectrumReader(f.library->pool());
+    double readMs = 0, spectraMs = 0, profilesMs = 0;
     for (auto _ : state) {
-        entries = quelto::curves::loadLabelComparisonBlocking(f.library->pool(), &cache, f.largestLabels).size();
+        QElapsedTimer clock;
+        clock.start();
+        const auto tracks = f.library->pool()->read([&](SQLite::Database& db) {
+            return quelto::curves::fetchAnalysedTracksOfLabels(db, f.largestLabels);
+        });
+        readMs += double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        QSet<QString> ids;
+        for (const auto& track : *tracks) ids.insert(track.id);
+        const auto spectra = quelto::labels::loadBandSpectraBlocking(ids, &cache, reader);
+        spectraMs += double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        benchmark::DoNotOptimize(quelto::curves::labelComparisonEntries(f.largestLabels, *tracks, spectra));
+        profilesMs += double(clock.nsecsElapsed()) / 1e6;
     }
-    state.counters["entries"] = double(entries);
-    state.counters["cached"] = double(cache.size());
+    const double n = double(state.iterations());
+    state.counters["read_ms"] = readMs / n;
+    state.counters["spectra_ms"] = spectraMs / n;
+    state.counters["profiles_ms"] = profilesMs / n;
 }
-BENCHMARK(BM_LabelSheetLoadWarm)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LabelSheetLoadSteps)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The GUI thread's share: the loaded entries taken by an open sheet, its rows built, the layout
-// and a paint of the whole sheet.
+// The GUI thread's share at the end of the load: the loaded entries taken by an open sheet, its
+// rows built and laid out; then (argument 1) a paint of the whole sheet too.
 void BM_LabelSheetShowEntries(benchmark::State& state)
 {
     if (!ready(state)) return;
@@ -138,12 +214,15 @@ void BM_LabelSheetShowEntries(benchmark::State& state)
     QApplication::processEvents();
     for (auto _ : state) {
         sheet.showEntries(entries);
-        QApplication::processEvents();  // the deleted rows go, the new ones are laid out
-        sheet.repaint();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old rows go
+        sheet.layout()->activate();
+        if (state.range(0)) {
+            sheet.repaint();
+        }
     }
     state.counters["entries"] = double(entries.size());
 }
-BENCHMARK(BM_LabelSheetShowEntries)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_LabelSheetShowEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // A curve picked: every figure, line, corridor and the order recomputed from the model's state,
 // for the ten labels and for a track sheet of 500 tracks.
@@ -187,8 +266,9 @@ void BM_SheetCurvePick(benchmark::State& state)
     ComparisonSheet sheet(quelto::curves::labelComparisonTexts(), {});
     sheet.resize(720, 560);
     sheet.show();
-    sheet.showEntries(quelto::curves::loadLabelComparisonBlocking(f.library->pool(), &cache, f.largestLabels));
-    QApplication::processEvents();
+    sheet.startLoading(QtFuture::makeReadyFuture(std::optional(
+        quelto::curves::loadLabelComparisonBlocking(f.library->pool(), &cache, f.largestLabels))));
+    quelto::bench::settleUntil([&] { return !sheet.model().entries().empty(); });
     QComboBox* picker = sheet.curvePicker();
     int first = -1;
     int second = -1;

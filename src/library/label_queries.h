@@ -36,6 +36,9 @@ public:
     // case-insensitively for the user's language.
     QStringList artistsForLabel(const QString& name);
     qint64 trackCountForLabel(const QString& name);
+    // The completed tracks whose label matches one of `names` by the profile builder's rule
+    // (both trimmed and lower-cased), in list order; from the same index.
+    std::vector<labels::FitTrack> analysedTracksOfLabels(const QStringList& names);
 
     // The ranking of `labels` for the listed track with that id, on the worker; none for an id
     // that is not listed, or when `cancel` is cancelled before the scores are made.

@@ -18,6 +18,11 @@ qint64 LibraryViewModel::trackCountForLabel(const QString& name) const
     return m_labelQueries->trackCountForLabel(name);
 }
 
+std::vector<labels::FitTrack> LibraryViewModel::analysedTracksOfLabels(const QStringList& names) const
+{
+    return m_labelQueries->analysedTracksOfLabels(names);
+}
+
 QCoro::Task<std::optional<std::vector<labels::FitScore>>> LibraryViewModel::rankLabelsByFit(
     QString trackId, std::vector<labels::Label> labels, CancelToken cancel)
 {
