@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "labels/label_keys.h"
+#include "labels/label_editing.h"
 #include "labels/labels_view_model.h"
 #include "labels/spectrum_cache.h"
 #include "labels/spectrum_loader.h"
@@ -238,6 +239,45 @@ void BM_SwitchLabels(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SwitchLabels)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// What a switch works out again, step by step, for the largest label.
+void BM_SwitchSteps(benchmark::State& state)
+{
+    if (!ready(state)) return;
+    Fixture& f = fixture();
+    const std::vector<quelto::storage::Track>& all = f.model->tracks().tracks();
+    const QString name = quelto::bench::benchLabelName(f.largestLabel);
+    double t[6] = {0, 0, 0, 0, 0, 0};
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        benchmark::DoNotOptimize(quelto::labels::labelGenreSuggestions(all, f.labels->labels()));
+        t[0] += double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        benchmark::DoNotOptimize(quelto::labels::lockedGenresOfLabel(all, name));
+        t[1] += double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        benchmark::DoNotOptimize(quelto::labels::labelBandMeans(all, name));
+        t[2] += double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        std::vector<quelto::labels::FitTrack> mine;
+        const QString key = quelto::labels::labelKeyTrimmed(name);
+        for (const auto& track : all) {
+            if (track.label && quelto::labels::labelKeyTrimmed(*track.label) == key) mine.push_back(quelto::labels::FitTrack::of(track));
+        }
+        t[3] += double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        benchmark::DoNotOptimize(f.model->artistsForLabel(name));
+        t[4] += double(clock.nsecsElapsed()) / 1e6;
+    }
+    const double n = double(state.iterations());
+    state.counters["suggestions_ms"] = t[0] / n;
+    state.counters["locked_ms"] = t[1] / n;
+    state.counters["means_ms"] = t[2] / n;
+    state.counters["own_tracks_ms"] = t[3] / n;
+    state.counters["artists_ms"] = t[4] / n;
+}
+BENCHMARK(BM_SwitchSteps)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The New Label sheet, from the click to its first paint.
 void BM_NewLabelSheet(benchmark::State& state)

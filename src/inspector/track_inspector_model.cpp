@@ -62,6 +62,7 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
         }
     });
     if (m_links.labels) {
+        connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this, [this] { m_sharedLabels.reset(); });
         connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this,
                 &TrackInspectorModel::refreshSuggestions);
         connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this,
@@ -506,7 +507,11 @@ void TrackInspectorModel::rankLabelMatches()
         return;
     }
     ++m_inFlight;
-    auto ranking = m_links.library->rankLabelsByFit(m_track.id.value, m_links.labels->labels());
+    if (!m_sharedLabels) {
+        // Taken once per change of the stored labels, shared with every ranking until then.
+        m_sharedLabels = std::make_shared<const std::vector<labels::Label>>(m_links.labels->labels());
+    }
+    auto ranking = m_links.library->rankLabelsByFit(m_track.id.value, m_sharedLabels);
     auto running = awaitRanking(QPointer<TrackInspectorModel>(this), generation, std::move(ranking));
     Q_UNUSED(running);
 }

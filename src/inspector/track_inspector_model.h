@@ -238,6 +238,7 @@ private:
     QStringList m_tagSuggestions;
     std::vector<int> m_tagUseCounts;  // per tag of the library's list, made on tagsChanged
     std::vector<labels::FitScore> m_matches;
+    std::shared_ptr<const std::vector<labels::Label>> m_sharedLabels;  // none: taken at the next ranking
     QString m_rankedKey;
     quint64 m_rankGeneration = 0;
     quint64 m_profileGeneration = 0;

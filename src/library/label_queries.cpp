@@ -118,15 +118,23 @@ std::optional<QFuture<std::optional<std::vector<labels::FitScore>>>> LabelQuerie
     const QString& trackId, std::vector<labels::Label> labels,
     labels::ScoringStrictness strictness, CancelToken cancel)
 {
+    return rank(trackId, std::make_shared<const std::vector<labels::Label>>(std::move(labels)), strictness,
+                std::move(cancel));
+}
+
+std::optional<QFuture<std::optional<std::vector<labels::FitScore>>>> LabelQueries::rank(
+    const QString& trackId, std::shared_ptr<const std::vector<labels::Label>> labels,
+    labels::ScoringStrictness strictness, CancelToken cancel)
+{
     const storage::Track* track = m_tracks.find(trackId);
-    if (!track) {
+    if (!track || !labels) {
         return std::nullopt;
     }
     return QtConcurrent::run(
         &m_worker, [ranker = m_ranker.get(), snapshot = snapshot(),
                      scored = labels::FitTrack::of(*track), labels = std::move(labels), strictness,
                      cancel = std::move(cancel)] {
-            return ranker->rank(snapshot, scored, labels, strictness, cancel);
+            return ranker->rank(snapshot, scored, *labels, strictness, cancel);
         });
 }
 

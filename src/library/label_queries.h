@@ -45,6 +45,10 @@ public:
     std::optional<QFuture<std::optional<std::vector<labels::FitScore>>>> rank(
         const QString& trackId, std::vector<labels::Label> labels,
         labels::ScoringStrictness strictness, CancelToken cancel);
+    // The same with labels shared with the caller: nothing is copied on the GUI thread.
+    std::optional<QFuture<std::optional<std::vector<labels::FitScore>>>> rank(
+        const QString& trackId, std::shared_ptr<const std::vector<labels::Label>> labels,
+        labels::ScoringStrictness strictness, CancelToken cancel);
 
     const labels::LabelRanker& ranker() const { return *m_ranker; }
 

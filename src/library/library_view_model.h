@@ -392,6 +392,9 @@ public:
     // scores arrive; an empty list is a ranking of no labels.
     QCoro::Task<std::optional<std::vector<labels::FitScore>>> rankLabelsByFit(
         QString trackId, std::vector<labels::Label> labels, CancelToken cancel = {});
+    // The same with labels the caller keeps: nothing is copied on the GUI thread.
+    QCoro::Task<std::optional<std::vector<labels::FitScore>>> rankLabelsByFit(
+        QString trackId, std::shared_ptr<const std::vector<labels::Label>> labels, CancelToken cancel = {});
     const LabelQueries& labelQueries() const { return *m_labelQueries; }
 
     // ===== end of label queries =====

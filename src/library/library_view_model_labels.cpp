@@ -26,6 +26,13 @@ std::vector<labels::FitTrack> LibraryViewModel::analysedTracksOfLabels(const QSt
 QCoro::Task<std::optional<std::vector<labels::FitScore>>> LibraryViewModel::rankLabelsByFit(
     QString trackId, std::vector<labels::Label> labels, CancelToken cancel)
 {
+    return rankLabelsByFit(std::move(trackId), std::make_shared<const std::vector<labels::Label>>(std::move(labels)),
+                           std::move(cancel));
+}
+
+QCoro::Task<std::optional<std::vector<labels::FitScore>>> LibraryViewModel::rankLabelsByFit(
+    QString trackId, std::shared_ptr<const std::vector<labels::Label>> labels, CancelToken cancel)
+{
     OperationScope scope(*this);
     const labels::ScoringStrictness strictness =
         m_environment.preferences ? labels::currentStrictness(*m_environment.preferences)

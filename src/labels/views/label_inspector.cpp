@@ -250,8 +250,9 @@ void LabelInspectorView::setLabelId(const LabelId& id)
 void LabelInspectorView::storeChanged()
 {
     if (m_hasLabel) {
+        m_suggestionsStale = true;  // suggestions read every label's genres
         setLabelId(m_id);
-        refreshDerived();  // suggestions read every label's genres
+        refreshDerived();
         showDraft();
     }
 }
@@ -277,6 +278,7 @@ void LabelInspectorView::adoptStored(const Label& stored, bool sameLabel)
 
 void LabelInspectorView::libraryChanged()
 {
+    m_suggestionsStale = true;
     refreshDerived();
     showDraft();
     reloadSpectra();
@@ -304,17 +306,25 @@ void LabelInspectorView::refreshDerived()
         return;
     }
     const std::vector<storage::Track>& all = tracks();
-    const std::vector<Label> none;
-    m_suggestions = labelGenreSuggestions(all, m_links.store ? m_links.store->labels() : none);
-    m_locked = lockedGenresOfLabel(all, m_base.name);
-    m_means = labelBandMeans(all, m_base.name);
+    if (m_suggestionsStale) {
+        // Every label's genres and the library's: the same for whichever label is shown.
+        const std::vector<Label> none;
+        m_suggestions = labelGenreSuggestions(all, m_links.store ? m_links.store->labels() : none);
+        m_suggestionsStale = false;
+    }
+    // One pass over the library for the label's own tracks; the locked genres and the band
+    // means match more narrowly, always within these.
     const QString key = labelKeyTrimmed(m_base.name);
+    std::vector<const storage::Track*> own;
     m_labelFitTracks.clear();
     for (const storage::Track& track : all) {
-        if (track.label && labelKeyTrimmed(*track.label) == key) {
+        if (track.label && hasLabelKeyTrimmed(*track.label, key)) {
+            own.push_back(&track);
             m_labelFitTracks.push_back(FitTrack::of(track));
         }
     }
+    m_locked = lockedGenresOfLabel(own, m_base.name);
+    m_means = labelBandMeans(own, m_base.name);
     m_artistNames =
         m_links.artistsForLabel ? m_links.artistsForLabel(m_base.name) : QStringList();
     m_count = m_links.trackCountForLabel ? m_links.trackCountForLabel(m_base.name) : 0;

@@ -160,6 +160,7 @@ private:
 
     // Derived per change of the sources, not per paint.
     QStringList m_suggestions;
+    bool m_suggestionsStale = true;  // the library or the stored labels changed since
     QSet<QString> m_locked;
     std::vector<FitTrack> m_labelFitTracks;
     BandMeans m_means;
