@@ -226,6 +226,37 @@ LabelInspectorView::LabelInspectorView(Links links, QWidget* parent)
 
 LabelInspectorView::~LabelInspectorView() = default;
 
+void LabelInspectorView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange ||
+        type == QEvent::StyleChange) {
+        // Queued: the scheme is published after the palette, and the event is being handed to
+        // the children this rebuild replaces.
+        QMetaObject::invokeMethod(this, &LabelInspectorView::followScheme, Qt::QueuedConnection);
+    }
+}
+
+void LabelInspectorView::followScheme()
+{
+    const ui::SchemePtr scheme = ui::schemeFor(this);
+    if (!scheme || !m_builtScheme || *scheme == *m_builtScheme) {
+        return;
+    }
+    // The colours are set as the parts are made: make them again in the new scheme. The draft
+    // and the derived values live here, not in the parts, so the edits carry over.
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        delete child;
+    }
+    delete layout();
+    build();
+    if (m_hasLabel) {
+        m_name->setText(m_base.name);
+        showDraft();
+    }
+}
+
 const std::vector<storage::Track>& LabelInspectorView::tracks() const
 {
     static const std::vector<storage::Track> none;
@@ -480,7 +511,8 @@ QStringList LabelInspectorView::bandFigures() const
 
 void LabelInspectorView::build()
 {
-    const theme::Scheme& colors = *ui::schemeFor(this);
+    m_builtScheme = ui::schemeFor(this);
+    const theme::Scheme& colors = *m_builtScheme;
     setPalette(ui::paletteFor(colors));
     setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
