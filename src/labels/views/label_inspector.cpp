@@ -626,7 +626,8 @@ QWidget* LabelInspectorView::buildFieldSections()
         auto* edit = new QLineEdit(sections);
         edit->setPlaceholderText(placeholder);
         edit->setFont(theme::font12());
-        edit->setFixedWidth(70);
+        edit->setStyleSheet(textBoxStyle(colors, colors.borderDefault));
+        edit->setFixedWidth(70 + 24);  // the text area and the side insets
         edit->setAlignment(Qt::AlignCenter);
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
             editDraft([&](Label& d) { d.*field = optionalWholeNumberFromEdit(text); });

@@ -394,5 +394,19 @@ TEST_F(LabelInspectorTest, FollowsASchemeChosenAfterItWasMade)
     QApplication::setPalette(ui::paletteFor(ui::theme::nocturne()));
 }
 
+// The tempo fields sit in the text box: 70 of text area plus the side insets, on bgSurface2.
+TEST_F(LabelInspectorTest, TempoFieldsHaveTheTextBoxLook)
+{
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    inspector->show();
+    QApplication::processEvents();
+    for (QLineEdit* edit : {inspector->tempoLowEdit(), inspector->tempoHighEdit()}) {
+        EXPECT_EQ(edit->width(), 94);
+        const QImage image = edit->grab().toImage();
+        EXPECT_EQ(image.pixelColor(image.width() / 2, 3), ui::theme::nocturne().bgSurface2);
+    }
+}
+
 }  // namespace
 }  // namespace quelto::labels
