@@ -1,6 +1,7 @@
 #include "inspector/views/frequency_profile_section.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -181,7 +182,26 @@ void FrequencyProfileSection::follow()
         effect = new QGraphicsOpacityEffect(m_chartPage);
         m_chartPage->setGraphicsEffect(effect);
     }
-    effect->setOpacity(completed ? 1.0 : 0.3);
+    // A status change of the shown track fades over 0.2 s; another track shows at once.
+    const double target = completed ? 1.0 : 0.3;
+    const bool sameTrack = m_dimmedTrack == m_model.track().id.value;
+    m_dimmedTrack = m_model.track().id.value;
+    if (m_dimAnimation) {
+        m_dimAnimation->stop();
+    }
+    if (!sameTrack || !isVisible() || qFuzzyCompare(effect->opacity(), target)) {
+        effect->setOpacity(target);
+    } else {
+        if (!m_dimAnimation || m_dimAnimation->targetObject() != effect) {
+            delete m_dimAnimation;
+            m_dimAnimation = new QPropertyAnimation(effect, "opacity", this);
+            m_dimAnimation->setDuration(kDimFadeMs);
+            m_dimAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+        }
+        m_dimAnimation->setStartValue(effect->opacity());
+        m_dimAnimation->setEndValue(target);
+        m_dimAnimation->start();
+    }
     showPage(1);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QWidget>
 #include <array>
 
@@ -23,6 +25,8 @@ class TrackInspectorModel;
 class FrequencyProfileSection final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kDimFadeMs = 200;
+
     explicit FrequencyProfileSection(TrackInspectorModel& model, QWidget* parent = nullptr);
 
     SectionTitleBar* titleBar() const { return m_bar; }
@@ -45,6 +49,8 @@ private:
     QToolButton* m_picker = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_chartPage = nullptr;
+    QPointer<QPropertyAnimation> m_dimAnimation;  // the chart's fade after a status change
+    QString m_dimmedTrack;                        // the track the dimming was last set for
     curves::FrequencyCurveView* m_chart = nullptr;
     QLabel* m_hint = nullptr;
     std::array<QLabel*, 3> m_values{};

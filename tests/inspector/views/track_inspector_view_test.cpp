@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,6 +12,7 @@
 #include <QToolButton>
 
 #include "inspector/views/analysis_section.h"
+#include "ui/views/busy_spinner.h"
 #include "inspector/views/artwork_well.h"
 #include "inspector/views/file_details_section.h"
 #include "inspector/views/frequency_profile_section.h"
@@ -240,6 +243,80 @@ TEST_F(InspectorViewTest, SectionsFollowTheTracksAnalysis)
     ASSERT_TRUE(waitUntil([&] { return view->model().heavyTrack().has_value(); }));
     EXPECT_EQ(profile->page(), 2);  // no spectrum: the hint
     EXPECT_EQ(fileSizeText(1'500'000), q("1.5 MB"));
+}
+
+TEST_F(InspectorViewTest, SpinnerOnlyWhileAnalysing)
+{
+    exec("UPDATE tracks SET analysis_status = 'running' WHERE id = 'b'");
+    await(model->reloadTracks());
+    publish("b");
+    AnalysisSection* analysis = view->analysisSection();
+    EXPECT_TRUE(analysis->spinner()->isVisibleTo(analysis));
+    EXPECT_FALSE(analysis->analyzeButton()->isActionEnabled());
+    publish("a");
+    EXPECT_FALSE(analysis->spinner()->isVisibleTo(analysis));
+    EXPECT_TRUE(analysis->analyzeButton()->isActionEnabled());
+}
+
+// The toggle folds and unfolds the rows over a short animation; a track switch does it at once.
+TEST_F(InspectorViewTest, LinksFoldAnimatesOnTheToggleOnly)
+{
+    LinksSection* links = view->linksSection();
+    ASSERT_FALSE(links->rowsContainer()->isVisible());
+    links->toggle()->click();
+    EXPECT_TRUE(links->rowsContainer()->isVisible());
+    EXPECT_LT(links->rowsContainer()->maximumHeight(), links->rowsContainer()->sizeHint().height());
+    QTest::qWait(LinksSection::kFoldMs + 150);
+    EXPECT_TRUE(links->rowsContainer()->isVisible());
+    EXPECT_EQ(links->rowsContainer()->maximumHeight(), QWIDGETSIZE_MAX);
+    links->toggle()->click();
+    EXPECT_TRUE(links->rowsContainer()->isVisible());  // still folding
+    QTest::qWait(LinksSection::kFoldMs + 150);
+    EXPECT_FALSE(links->rowsContainer()->isVisible());
+
+    links->toggle()->click();
+    publish("b");  // only blank links: folded at once, the animation dropped
+    EXPECT_FALSE(links->rowsContainer()->isVisible());
+    QTest::qWait(LinksSection::kFoldMs + 150);
+    EXPECT_FALSE(links->rowsContainer()->isVisible());
+}
+
+// A status change of the shown track fades the chart; another track takes its dimming at once.
+TEST_F(InspectorViewTest, ChartDimmingFadesOnAStatusChange)
+{
+    exec("UPDATE tracks SET band_spectrum = '[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]' WHERE id IN ('a', 'b')");
+    await(model->reloadTracks());
+    publish("b");
+    publish("a");
+    FrequencyProfileSection* profile = view->profileSection();
+    ASSERT_TRUE(waitUntil([&] { return profile->page() == 1; }));
+    const auto opacity = [&] {
+        for (QWidget* w : profile->findChildren<QWidget*>()) {
+            if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect())) {
+                return effect->opacity();
+            }
+        }
+        return -1.0;
+    };
+    EXPECT_DOUBLE_EQ(opacity(), 1.0);
+    exec("UPDATE tracks SET analysis_status = 'running', updated_at = '2030-01-01T00:00:00Z' WHERE id = 'a'");
+    await(model->reloadTracks());
+    publish("a");
+    bool between = false;  // seen part way
+    QElapsedTimer clock;
+    clock.start();
+    while (opacity() != 0.3 && clock.elapsed() < 5000) {
+        between = between || (opacity() > 0.3 && opacity() < 1.0);
+        QTest::qWait(10);
+    }
+    EXPECT_DOUBLE_EQ(opacity(), 0.3);
+    EXPECT_TRUE(between);
+
+    exec("UPDATE tracks SET analysis_status = 'running' WHERE id = 'b'");
+    await(model->reloadTracks());
+    publish("b");
+    publish("a");  // another track, then back: no fade
+    EXPECT_DOUBLE_EQ(opacity(), 0.3);
 }
 
 }  // namespace
