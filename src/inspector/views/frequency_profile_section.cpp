@@ -1,5 +1,7 @@
 #include "inspector/views/frequency_profile_section.h"
 
+#include "inspector/views/curve_picker_button.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QHBoxLayout>
@@ -40,10 +42,7 @@ FrequencyProfileSection::FrequencyProfileSection(TrackInspectorModel& model, QWi
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(8);
 
-    m_picker = new QToolButton;
-    m_picker->setPopupMode(QToolButton::InstantPopup);
-    m_picker->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_picker->setFont(ui::theme::font12());
+    m_picker = new CurvePickerButton;
     ui::addPointingHandCursor(m_picker);
     auto* menu = new QMenu(m_picker);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { buildMenu(menu); });
@@ -139,9 +138,7 @@ void FrequencyProfileSection::follow()
     const int width = pickerTitleWidth(m_bar->width() > 0 ? m_bar->width() : 360,
                                        QFontMetrics(ui::theme::font12()).horizontalAdvance(title) + 1);
     const QString shown = QFontMetrics(ui::theme::font12()).elidedText(title, Qt::ElideRight, width);
-    QString buttonText = shown;
-    m_picker->setText(buttonText.replace(u'&', QStringLiteral("&&")) + QStringLiteral("  ") +
-                      ui::symbols::glyph(u"chevron.down"));
+    m_picker->setTitle(shown);
     m_picker->setToolTip(title);
     m_picker->setAccessibleName(title);
 

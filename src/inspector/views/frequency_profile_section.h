@@ -16,6 +16,7 @@ class FrequencyCurveView;
 
 namespace quelto::inspector {
 
+class CurvePickerButton;
 class SectionTitleBar;
 class TrackInspectorModel;
 
@@ -30,7 +31,7 @@ public:
     explicit FrequencyProfileSection(TrackInspectorModel& model, QWidget* parent = nullptr);
 
     SectionTitleBar* titleBar() const { return m_bar; }
-    QToolButton* picker() const { return m_picker; }
+    CurvePickerButton* picker() const { return m_picker; }
     curves::FrequencyCurveView* chart() const { return m_chart; }
     QLabel* hint() const { return m_hint; }
     // The figure under "Low", "Mid" or "High" (0, 1, 2).
@@ -46,7 +47,7 @@ private:
 
     TrackInspectorModel& m_model;
     SectionTitleBar* m_bar = nullptr;
-    QToolButton* m_picker = nullptr;
+    CurvePickerButton* m_picker = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_chartPage = nullptr;
     QPointer<QPropertyAnimation> m_dimAnimation;  // the chart's fade after a status change

@@ -14,6 +14,7 @@
 #include "inspector/views/analysis_section.h"
 #include "ui/views/busy_spinner.h"
 #include "inspector/views/artwork_well.h"
+#include "inspector/views/curve_picker_button.h"
 #include "inspector/views/file_details_section.h"
 #include "inspector/views/frequency_profile_section.h"
 #include "inspector/views/inspector_parts.h"
@@ -22,6 +23,8 @@
 #include "library/library_view_model.h"
 #include "support/library_edit_fixture.h"
 #include "ui/action_button.h"
+#include "ui/theme.h"
+#include "ui/theme_environment.h"
 #include "ui/info_row.h"
 #include "ui/ui_test_support.h"
 
@@ -317,6 +320,20 @@ TEST_F(InspectorViewTest, ChartDimmingFadesOnAStatusChange)
     publish("b");
     publish("a");  // another track, then back: no fade
     EXPECT_DOUBLE_EQ(opacity(), 0.3);
+}
+
+TEST_F(InspectorViewTest, CurvePickerIsAPaintedCapsule)
+{
+    CurvePickerButton* picker = view->profileSection()->picker();
+    EXPECT_EQ(picker->title(), picker->toolTip());  // "vs Electronic" fits uncut at this width
+    EXPECT_EQ(picker->toolTip(), q("vs Electronic"));
+    EXPECT_GE(picker->sizeHint().width(),
+              2 * CurvePickerButton::kPaddingH + CurvePickerButton::kSymbolGap +
+                  QFontMetrics(ui::theme::font12()).horizontalAdvance(picker->title()));
+    picker->resize(picker->sizeHint());
+    const QImage image = picker->grab().toImage();
+    const auto scheme = ui::schemeFor(picker);
+    EXPECT_EQ(image.pixelColor(CurvePickerButton::kPaddingH / 2, image.height() / 2), scheme->bgSurface);
 }
 
 }  // namespace
