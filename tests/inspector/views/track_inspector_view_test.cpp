@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -36,6 +37,15 @@ using library::test::LibraryEditTest;
 using storage::Track;
 
 QString q(const char* text) { return QString::fromUtf8(text); }
+
+void saveShot(QWidget* widget, const char* name)
+{
+    const QString dir = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        widget->grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
+    }
+}
 
 class InspectorViewTest : public LibraryEditTest {
 protected:
@@ -256,6 +266,7 @@ TEST_F(InspectorViewTest, SpinnerOnlyWhileAnalysing)
     AnalysisSection* analysis = view->analysisSection();
     EXPECT_TRUE(analysis->spinner()->isVisibleTo(analysis));
     EXPECT_FALSE(analysis->analyzeButton()->isActionEnabled());
+    saveShot(view.get(), "track-inspector-analysing.png");
     publish("a");
     EXPECT_FALSE(analysis->spinner()->isVisibleTo(analysis));
     EXPECT_TRUE(analysis->analyzeButton()->isActionEnabled());
@@ -334,6 +345,7 @@ TEST_F(InspectorViewTest, CurvePickerIsAPaintedCapsule)
     const QImage image = picker->grab().toImage();
     const auto scheme = ui::schemeFor(picker);
     EXPECT_EQ(image.pixelColor(CurvePickerButton::kPaddingH / 2, image.height() / 2), scheme->bgSurface);
+    saveShot(view.get(), "track-inspector-curve-picker.png");
 }
 
 }  // namespace

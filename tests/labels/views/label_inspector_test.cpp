@@ -391,6 +391,7 @@ TEST_F(LabelInspectorTest, FollowsASchemeChosenAfterItWasMade)
     EXPECT_EQ(inspector->nameLabel()->text(), QStringLiteral("Apex"));
     EXPECT_EQ(inspector->tempoLowEdit()->text(), QStringLiteral("118"));
     EXPECT_EQ(inspector->draft().tempoLow, std::optional<qint64>(118));
+    saveShot(inspector.get(), "label-inspector-after-scheme-change.png");
     QApplication::setPalette(ui::paletteFor(ui::theme::nocturne()));
 }
 
@@ -406,6 +407,7 @@ TEST_F(LabelInspectorTest, TempoFieldsHaveTheTextBoxLook)
         const QImage image = edit->grab().toImage();
         EXPECT_EQ(image.pixelColor(image.width() / 2, 3), ui::theme::nocturne().bgSurface2);
     }
+    saveShot(inspector.get(), "label-inspector-tempo-box.png");
 }
 
 }  // namespace

@@ -108,6 +108,9 @@ TEST_F(NewLabelSheetTest, MoreFieldsResizeTheSheetOverAShortAnimation)
         }
         QTest::qWait(NewLabelSheet::kShowMoreMs + 100);
         EXPECT_EQ(sheet->height(), to);
+        if (show) {
+            saveShot(sheet.get(), "new-label-more-fields.png");
+        }
     }
 }
 
