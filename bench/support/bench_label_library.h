@@ -9,8 +9,14 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <qcoro/qcorotask.h>
+
 #include "labels/label_enrichment.h"
 #include "labels/label_record.h"
+#include "labels/labels_view_model.h"
+#include "labels/spectrum_cache.h"
+#include "library/library_view_model.h"
+#include "platform/preferences.h"
 #include "storage/database_manager.h"
 #include "support/bench_library.h"
 
@@ -27,6 +33,18 @@ struct ManagedBenchLibrary {
     bool ready() const { return error.isEmpty() && database && database->pool(); }
     std::shared_ptr<storage::DatabasePool> pool() const { return database ? database->pool() : nullptr; }
 };
+
+// The label benchmarks' library: `labelCount` labels, skewed (the largest of 2,000 holds about
+// 3,000 of 50,000 tracks), 80 % of the tracks with a spectrum of their own.
+inline BenchTrackShape skewedLabelShape(int labelCount)
+{
+    BenchTrackShape shape;
+    shape.labelCount = labelCount;
+    shape.skewedLabels = true;
+    shape.spectrumPercent = 80;
+    shape.variedSpectra = true;
+    return shape;
+}
 
 inline labels::Label benchLabel(int index)
 {
@@ -80,6 +98,42 @@ inline std::unique_ptr<ManagedBenchLibrary> generateManagedBenchLibrary(
         library->error = written.error().message;
     }
     return library;
+}
+
+template <typename T>
+bool settleFuture(const QFuture<T>& future);
+
+// The generated library with the models the views take: the library model (its tracks loaded),
+// the labels store (loaded), the settings and the spectrum cache they share.
+struct BenchLabelModels {
+    std::unique_ptr<ManagedBenchLibrary> library;
+    QTemporaryDir settingsDir;
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<labels::SpectrumCache> cache;
+    std::unique_ptr<library::LibraryViewModel> model;
+    std::unique_ptr<labels::LabelsViewModel> labels;
+
+    bool ready() const { return library && library->ready() && model && labels; }
+};
+
+inline void openBenchLabelModels(BenchLabelModels& models, int trackCount, const BenchTrackShape& shape,
+                                 const std::function<void(storage::Track&)>& adjust = {})
+{
+    models.library = generateManagedBenchLibrary(trackCount, shape, adjust);
+    if (!models.library->ready()) {
+        return;
+    }
+    models.preferences = std::make_unique<Preferences>(models.settingsDir.filePath(QStringLiteral("settings.json")));
+    models.cache = std::make_unique<labels::SpectrumCache>();
+    models.cache->reserveFor(trackCount);
+    library::LibraryEnvironment environment;
+    environment.pool = models.library->pool();
+    environment.preferences = models.preferences.get();
+    environment.spectrumCache = models.cache.get();
+    models.model = std::make_unique<library::LibraryViewModel>(std::move(environment));
+    QCoro::waitFor(models.model->reloadTracks());
+    models.labels = std::make_unique<labels::LabelsViewModel>(*models.library->database);
+    settleFuture(models.labels->load());
 }
 
 // Turns the event loop until the future has finished (at most a minute).

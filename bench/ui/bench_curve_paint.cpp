@@ -34,9 +34,9 @@ std::vector<double> tiltedSpectrum(int line)
     return values;
 }
 
-void BM_ComparisonChartPaint(benchmark::State& state)
+// Ten tilted lines against a custom curve with a variance: the chart holds a corridor.
+void fillModel(ComparisonModel& model)
 {
-    ComparisonModel model;
     quelto::labels::CustomReferenceCurve curve;
     curve.id = QStringLiteral("C1");
     curve.name = QStringLiteral("Club Masters");
@@ -49,6 +49,12 @@ void BM_ComparisonChartPaint(benchmark::State& state)
         entries.push_back({QStringLiteral("Label %1").arg(line), QStringLiteral("40 tracks"), tiltedSpectrum(line)});
     }
     model.setEntries(std::move(entries));
+}
+
+void BM_ComparisonChartPaint(benchmark::State& state)
+{
+    ComparisonModel model;
+    fillModel(model);
     if (state.range(0)) {
         model.toggleHighlight(3);  // one line wide, nine dimmed
     }
@@ -79,17 +85,7 @@ void BM_ChartParts(benchmark::State& state)
     std::vector<std::vector<quelto::curves::DeviationPoint>> lines;
     {
         ComparisonModel model;
-        quelto::labels::CustomReferenceCurve curve;
-        curve.id = QStringLiteral("C1");
-        curve.spectrumJson = QStringLiteral("[0.2,0.16,0.13,0.11,0.1,0.09,0.08,0.06,0.04,0.03]");
-        curve.varianceJson = QStringLiteral("[0.001,0.0008,0.0006,0.0005,0.0004,0.0003,0.0003,0.0002,0.0001,0.0001]");
-        model.setCustomCurves({curve});
-        model.setSelectedCurve(QStringLiteral("custom:C1"));
-        std::vector<ComparisonEntry> entries;
-        for (int line = 0; line < 10; ++line) {
-            entries.push_back({QString(), QString(), tiltedSpectrum(line)});
-        }
-        model.setEntries(std::move(entries));
+        fillModel(model);
         corridor = model.corridor();
         for (int line = 0; line < 10; ++line) lines.push_back(model.chartPoints(line));
     }

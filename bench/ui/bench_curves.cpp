@@ -35,23 +35,10 @@ using quelto::curves::ComparisonSheet;
 constexpr int kTracks = 50'000;
 constexpr int kLabels = 2'000;
 
-quelto::bench::BenchTrackShape shape()
-{
-    quelto::bench::BenchTrackShape s;
-    s.labelCount = kLabels;
-    s.skewedLabels = true;
-    s.spectrumPercent = 80;
-    s.variedSpectra = true;
-    return s;
-}
+quelto::bench::BenchTrackShape shape() { return quelto::bench::skewedLabelShape(kLabels); }
 
-struct Fixture {
-    std::unique_ptr<quelto::bench::ManagedBenchLibrary> library;
-    QTemporaryDir settingsDir;
-    std::unique_ptr<quelto::Preferences> preferences;
+struct Fixture : quelto::bench::BenchLabelModels {
     std::unique_ptr<quelto::labels::ReferenceCurveStore> store;
-    std::unique_ptr<quelto::labels::SpectrumCache> libraryCache;
-    std::unique_ptr<quelto::library::LibraryViewModel> model;
     QStringList largestLabels;  // the ten largest, largest first
     QStringList allIds;
     quelto::labels::CustomReferenceCurve customCurve;  // with a variance: the chart has a corridor
@@ -63,17 +50,8 @@ Fixture& fixture()
     static Fixture* made = nullptr;
     if (!made) {
         made = new Fixture;
-        made->library = quelto::bench::generateManagedBenchLibrary(kTracks, shape());
-        made->preferences = std::make_unique<quelto::Preferences>(
-            made->settingsDir.filePath(QStringLiteral("settings.json")));
-        if (made->library->ready()) {
-            made->libraryCache = std::make_unique<quelto::labels::SpectrumCache>();
-            quelto::library::LibraryEnvironment environment;
-            environment.pool = made->library->pool();
-            environment.preferences = made->preferences.get();
-            environment.spectrumCache = made->libraryCache.get();
-            made->model = std::make_unique<quelto::library::LibraryViewModel>(std::move(environment));
-            QCoro::waitFor(made->model->reloadTracks());
+        quelto::bench::openBenchLabelModels(*made, kTracks, shape());
+        if (made->ready()) {
             made->store = std::make_unique<quelto::labels::ReferenceCurveStore>(*made->library->database,
                                                                                  *made->preferences);
         }
@@ -101,7 +79,7 @@ Fixture& fixture()
 
 bool ready(benchmark::State& state)
 {
-    if (!fixture().library->ready()) {
+    if (!fixture().ready()) {
         state.SkipWithError("no bench library");
         return false;
     }

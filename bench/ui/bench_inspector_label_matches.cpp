@@ -37,23 +37,7 @@ using quelto::library::LibraryViewModel;
 constexpr int kTracks = 50'000;
 constexpr int kLabels = 2'000;
 
-quelto::bench::BenchTrackShape shape()
-{
-    quelto::bench::BenchTrackShape s;
-    s.labelCount = kLabels;
-    s.skewedLabels = true;
-    s.spectrumPercent = 80;
-    s.variedSpectra = true;
-    return s;
-}
-
-struct Fixture {
-    std::unique_ptr<quelto::bench::ManagedBenchLibrary> library;
-    QTemporaryDir settingsDir;
-    std::unique_ptr<quelto::Preferences> preferences;
-    std::unique_ptr<quelto::labels::SpectrumCache> cache;
-    std::unique_ptr<LibraryViewModel> model;
-    std::unique_ptr<quelto::labels::LabelsViewModel> labels;
+struct Fixture : quelto::bench::BenchLabelModels {
     int shown = 5;  // the "labelMatchesShown" setting; a change asks for a new ranking
     std::unique_ptr<TrackInspectorModel> inspector;
     std::unique_ptr<LabelMatchesSection> section;
@@ -74,22 +58,10 @@ Fixture& fixture()
     made = new Fixture;
     Fixture& f = *made;
     f.clock.start();
-    f.library = quelto::bench::generateManagedBenchLibrary(kTracks, shape());
-    if (!f.library->ready()) {
+    quelto::bench::openBenchLabelModels(f, kTracks, quelto::bench::skewedLabelShape(kLabels));
+    if (!f.ready()) {
         return f;
     }
-    f.preferences =
-        std::make_unique<quelto::Preferences>(f.settingsDir.filePath(QStringLiteral("settings.json")));
-    f.cache = std::make_unique<quelto::labels::SpectrumCache>();
-    f.cache->reserveFor(kTracks);
-    quelto::library::LibraryEnvironment environment;
-    environment.pool = f.library->pool();
-    environment.preferences = f.preferences.get();
-    environment.spectrumCache = f.cache.get();
-    f.model = std::make_unique<LibraryViewModel>(std::move(environment));
-    QCoro::waitFor(f.model->reloadTracks());
-    f.labels = std::make_unique<quelto::labels::LabelsViewModel>(*f.library->database);
-    quelto::bench::settleFuture(f.labels->load());
 
     TrackInspectorModel::Links links;
     links.library = f.model.get();
@@ -154,7 +126,7 @@ Run rankOnce(Fixture& f)
 
 bool ready(benchmark::State& state)
 {
-    if (!fixture().library->ready() || !fixture().inspector) {
+    if (!fixture().ready() || !fixture().inspector) {
         state.SkipWithError("no bench library");
         return false;
     }

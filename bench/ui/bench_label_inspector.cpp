@@ -37,23 +37,9 @@ constexpr int kLabels = 2'000;
 constexpr int kSubmissions = 5'000;
 constexpr int kArtists = 811;
 
-quelto::bench::BenchTrackShape shape()
-{
-    quelto::bench::BenchTrackShape s;
-    s.labelCount = kLabels;
-    s.skewedLabels = true;
-    s.spectrumPercent = 80;
-    s.variedSpectra = true;
-    return s;
-}
+quelto::bench::BenchTrackShape shape() { return quelto::bench::skewedLabelShape(kLabels); }
 
-struct Fixture {
-    std::unique_ptr<quelto::bench::ManagedBenchLibrary> library;
-    QTemporaryDir settingsDir;
-    std::unique_ptr<quelto::Preferences> preferences;
-    std::unique_ptr<quelto::labels::SpectrumCache> cache;
-    std::unique_ptr<LibraryViewModel> model;
-    std::unique_ptr<LabelsViewModel> labels;
+struct Fixture : quelto::bench::BenchLabelModels {
     QSet<QString> submitted;
     int largestLabel = 0;
     int secondLabel = 0;
@@ -69,25 +55,13 @@ Fixture& fixture()
     }
     made = new Fixture;
     Fixture& f = *made;
-    f.library = quelto::bench::generateManagedBenchLibrary(kTracks, shape(), [](quelto::storage::Track& track) {
+    quelto::bench::openBenchLabelModels(f, kTracks, shape(), [](quelto::storage::Track& track) {
         // More artists than the generated library's 300, so the largest label has about 800.
         track.artist = QStringLiteral("Artist %1").arg(track.id.value.mid(1).toInt() % kArtists);
     });
-    if (!f.library->ready()) {
+    if (!f.ready()) {
         return f;
     }
-    f.preferences =
-        std::make_unique<quelto::Preferences>(f.settingsDir.filePath(QStringLiteral("settings.json")));
-    f.cache = std::make_unique<quelto::labels::SpectrumCache>();
-    f.cache->reserveFor(kTracks);
-    quelto::library::LibraryEnvironment environment;
-    environment.pool = f.library->pool();
-    environment.preferences = f.preferences.get();
-    environment.spectrumCache = f.cache.get();
-    f.model = std::make_unique<LibraryViewModel>(std::move(environment));
-    QCoro::waitFor(f.model->reloadTracks());
-    f.labels = std::make_unique<LabelsViewModel>(*f.library->database);
-    quelto::bench::settleFuture(f.labels->load());
     for (const auto& submission : quelto::bench::benchSubmissions(kSubmissions, kTracks)) {
         f.submitted.insert(submission.labelId.value);
     }
@@ -130,7 +104,7 @@ LabelInspectorView::Links inspectorLinks(Fixture& f)
 
 bool ready(benchmark::State& state)
 {
-    if (!fixture().library->ready() || !fixture().model) {
+    if (!fixture().ready()) {
         state.SkipWithError("no bench library");
         return false;
     }
