@@ -67,8 +67,8 @@ TEST_F(LabelComparisonLoadTest, NamesDifferingInCaseStayTwoEntries)
 // ASCII are separate groups there, and each must still be found.
 TEST_F(LabelComparisonLoadTest, SpellingsBeyondAsciiCaseAndTheLibraryPathAgree)
 {
-    addTrack("E1", "\xC3\x89cole", "completed", kFlat);  // École
-    addTrack("E2", "\xC3\xA9COLE ", "completed", kLoud);  // éCOLE
+    addTrack("E1", "\xC3\x89" "cole", "completed", kFlat);  // École
+    addTrack("E2", "\xC3\xA9" "COLE ", "completed", kLoud);  // éCOLE
     addTrack("E3", "ECOLE", "completed", kLoud);            // another label
     addTrack("A1", "acme", "completed", kFlat);
     addTrack("A2", "ACME", "completed", kFlat);

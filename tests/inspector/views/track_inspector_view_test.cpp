@@ -260,9 +260,9 @@ TEST_F(InspectorViewTest, SectionsFollowTheTracksAnalysis)
 
 TEST_F(InspectorViewTest, SpinnerOnlyWhileAnalysing)
 {
-    exec("UPDATE tracks SET analysis_status = 'running' WHERE id = 'b'");
-    await(model->reloadTracks());
-    publish("b");
+    Track running = *model->tracks().find(q("b"));
+    running.analysisStatus = AnalysisStatus::Running;
+    view->setTrack(running);
     AnalysisSection* analysis = view->analysisSection();
     EXPECT_TRUE(analysis->spinner()->isVisibleTo(analysis));
     EXPECT_FALSE(analysis->analyzeButton()->isActionEnabled());
@@ -313,9 +313,10 @@ TEST_F(InspectorViewTest, ChartDimmingFadesOnAStatusChange)
         return -1.0;
     };
     EXPECT_DOUBLE_EQ(opacity(), 1.0);
-    exec("UPDATE tracks SET analysis_status = 'running', updated_at = '2030-01-01T00:00:00Z' WHERE id = 'a'");
-    await(model->reloadTracks());
-    publish("a");
+    Track running = *model->tracks().find(q("a"));  // the same row, now being analysed
+    running.analysisStatus = AnalysisStatus::Running;
+    running.updatedAt = q("2030-01-01T00:00:00Z");
+    view->setTrack(running);
     bool between = false;  // seen part way
     QElapsedTimer clock;
     clock.start();
@@ -326,10 +327,10 @@ TEST_F(InspectorViewTest, ChartDimmingFadesOnAStatusChange)
     EXPECT_DOUBLE_EQ(opacity(), 0.3);
     EXPECT_TRUE(between);
 
-    exec("UPDATE tracks SET analysis_status = 'running' WHERE id = 'b'");
-    await(model->reloadTracks());
     publish("b");
-    publish("a");  // another track, then back: no fade
+    ASSERT_TRUE(waitUntil([&] { return opacity() == 1.0; }));  // another track: at once
+    view->setTrack(running);
+    ASSERT_TRUE(waitUntil([&] { return view->model().heavyTrack().has_value() && opacity() != 1.0; }));
     EXPECT_DOUBLE_EQ(opacity(), 0.3);
 }
 
