@@ -212,7 +212,7 @@ void BM_SwitchLabels(benchmark::State& state)
         inspector.repaint();
     }
 }
-BENCHMARK(BM_SwitchLabels)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SwitchLabels)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // What a switch works out again, step by step, for the largest label.
 void BM_SwitchSteps(benchmark::State& state)

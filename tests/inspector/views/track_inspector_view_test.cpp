@@ -266,7 +266,7 @@ TEST_F(InspectorViewTest, SpinnerOnlyWhileAnalysing)
     AnalysisSection* analysis = view->analysisSection();
     EXPECT_TRUE(analysis->spinner()->isVisibleTo(analysis));
     EXPECT_FALSE(analysis->analyzeButton()->isActionEnabled());
-    saveShot(view.get(), "track-inspector-analysing.png");
+    saveShot(analysis, "track-inspector-analysing.png");
     publish("a");
     EXPECT_FALSE(analysis->spinner()->isVisibleTo(analysis));
     EXPECT_TRUE(analysis->analyzeButton()->isActionEnabled());
@@ -346,7 +346,7 @@ TEST_F(InspectorViewTest, CurvePickerIsAPaintedCapsule)
     const QImage image = picker->grab().toImage();
     const auto scheme = ui::schemeFor(picker);
     EXPECT_EQ(image.pixelColor(CurvePickerButton::kPaddingH / 2, image.height() / 2), scheme->bgSurface);
-    saveShot(view.get(), "track-inspector-curve-picker.png");
+    saveShot(view->profileSection(), "track-inspector-curve-picker.png");
 }
 
 }  // namespace
