@@ -4,8 +4,10 @@
 
 #include "app/app_context.h"
 #include "app/app_notifications.h"
+#include "app/library_shell_models.h"
 #include "curves/comparison_sources.h"
 #include "labels/reference_curve_store.h"
+#include "library/library_view_model.h"
 #include "platform/preferences.h"
 #include "storage/database_manager.h"
 
@@ -45,10 +47,17 @@ curves::CurveSheetLinks curveSheetLinks(AppContext& context)
         }
         return storage::Track::fetchHeavyColumnsBatch(*pool, ids);
     };
-    links.loadLabelEntries = [&database, cache](const QStringList& names) {
+    links.loadLabelEntries = [&database, &context, cache](const QStringList& names) {
         std::shared_ptr<storage::DatabasePool> pool = database.pool();
         if (!pool) {
             return QtFuture::makeReadyFuture(std::vector<curves::ComparisonEntry>{});
+        }
+        // The library's published list answers which tracks belong to the labels from its
+        // index; without it the tracks are read from the database.
+        if (library::LibraryViewModel* library = context.library().library()) {
+            return QtConcurrent::run([pool, cache, names, tracks = library->analysedTracksOfLabels(names)] {
+                return curves::loadLabelComparisonOfTracks(pool, cache, names, tracks);
+            });
         }
         return QtConcurrent::run(
             [pool, cache, names] { return curves::loadLabelComparisonBlocking(pool, cache, names); });

@@ -15,6 +15,25 @@ namespace {
 
 constexpr auto kSelectAnalysedLabels =
     "SELECT id, label FROM tracks WHERE analysis_status = 'completed' AND deleted_at IS NULL";
+// One spelling per group of label texts that differ only in ASCII letter case, from the label
+// index alone (it folds the same way).
+constexpr auto kSelectLabelSpellings = "SELECT DISTINCT label COLLATE NOCASE FROM tracks WHERE label IS NOT NULL";
+// The completed live tracks of one such group, found through the label index: the unary plus
+// keeps the planner off the status indexes, which would walk nearly every row.
+constexpr auto kSelectAnalysedOfSpelling =
+    "SELECT id, label FROM tracks WHERE label = ?1 COLLATE NOCASE "
+    "AND +analysis_status = 'completed' AND +deleted_at IS NULL";
+
+labels::FitTrack analysedTrackAt(SQLite::Statement& query)
+{
+    labels::FitTrack track;
+    track.id = storage::text(query.getColumn(0));
+    if (!query.getColumn(1).isNull()) {
+        track.label = storage::text(query.getColumn(1));
+    }
+    track.analysisStatus = analysis::AnalysisStatus::Completed;
+    return track;
+}
 
 }  // namespace
 
@@ -45,13 +64,37 @@ std::vector<labels::FitTrack> fetchAnalysedLabelTracks(SQLite::Database& db)
     std::vector<labels::FitTrack> tracks;
     SQLite::Statement query(db, kSelectAnalysedLabels);
     while (query.executeStep()) {
-        labels::FitTrack track;
-        track.id = storage::text(query.getColumn(0));
-        if (!query.getColumn(1).isNull()) {
-            track.label = storage::text(query.getColumn(1));
+        tracks.push_back(analysedTrackAt(query));
+    }
+    return tracks;
+}
+
+std::vector<labels::FitTrack> fetchAnalysedTracksOfLabels(SQLite::Database& db, const QStringList& names)
+{
+    QSet<QString> keys;
+    for (const QString& name : names) {
+        keys.insert(labels::labelKeyTrimmed(name));
+    }
+    std::vector<labels::FitTrack> tracks;
+    if (keys.isEmpty()) {
+        return tracks;
+    }
+    // Texts of one group share their key: each group is read whole or not at all.
+    QStringList spellings;
+    SQLite::Statement groups(db, kSelectLabelSpellings);
+    while (groups.executeStep()) {
+        const QString spelling = storage::text(groups.getColumn(0));
+        if (keys.contains(labels::labelKeyTrimmed(spelling))) {
+            spellings << spelling;
         }
-        track.analysisStatus = analysis::AnalysisStatus::Completed;
-        tracks.push_back(std::move(track));
+    }
+    SQLite::Statement query(db, kSelectAnalysedOfSpelling);
+    for (const QString& spelling : spellings) {
+        query.reset();
+        storage::bindText(query, 1, spelling);
+        while (query.executeStep()) {
+            tracks.push_back(analysedTrackAt(query));
+        }
     }
     return tracks;
 }
@@ -75,11 +118,29 @@ std::vector<ComparisonEntry> labelComparisonEntries(const QStringList& names,
                                                     std::span<const labels::FitTrack> tracks,
                                                     const labels::SpectrumMap& spectra)
 {
+    // What the profile builder does per name, with each track's key worked out once: the
+    // spectra of the tracks under each trimmed, lower-cased label text.
+    QHash<QString, std::vector<const labels::BandSpectrum*>> spectraByKey;
+    for (const QString& name : names) {
+        spectraByKey.insert(labels::labelKeyTrimmed(name), {});
+    }
+    if (!spectra.isEmpty()) {
+        for (const labels::FitTrack& track : tracks) {
+            const auto group = spectraByKey.find(labels::labelKeyTrimmed(labels::labelText(track.label)));
+            if (group == spectraByKey.end()) {
+                continue;
+            }
+            const auto found = spectra.constFind(track.id);
+            if (found != spectra.constEnd()) {
+                group->push_back(&found.value());
+            }
+        }
+    }
     std::vector<ComparisonEntry> entries;
     for (const QString& name : names) {
         // The median does not depend on the strictness; only the spread does.
-        const labels::LabelProfile profile =
-            labels::buildLabelProfile(name, tracks, spectra, labels::ScoringStrictness::Balanced);
+        const labels::LabelProfile profile = labels::profileOfSpectra(spectraByKey.value(labels::labelKeyTrimmed(name)),
+                                                                      labels::ScoringStrictness::Balanced);
         if (!profile.median) {
             continue;
         }
@@ -92,15 +153,10 @@ std::vector<ComparisonEntry> labelComparisonEntries(const QStringList& names,
     return entries;
 }
 
-std::vector<ComparisonEntry> loadLabelComparisonBlocking(const std::shared_ptr<storage::DatabasePool>& pool,
-                                                         labels::SpectrumCache* cache,
-                                                         const QStringList& names)
+std::vector<ComparisonEntry> loadLabelComparisonOfTracks(const std::shared_ptr<storage::DatabasePool>& pool,
+                                                         labels::SpectrumCache* cache, const QStringList& names,
+                                                         std::span<const labels::FitTrack> tracks)
 {
-    auto all = pool->read([](SQLite::Database& db) { return fetchAnalysedLabelTracks(db); });
-    if (!all) {
-        return {};
-    }
-    const std::vector<labels::FitTrack> tracks = tracksOfLabels(*all, names);
     QSet<QString> ids;
     ids.reserve(static_cast<qsizetype>(tracks.size()));
     for (const labels::FitTrack& track : tracks) {
@@ -109,6 +165,17 @@ std::vector<ComparisonEntry> loadLabelComparisonBlocking(const std::shared_ptr<s
     const labels::SpectrumMap spectra =
         labels::loadBandSpectraBlocking(ids, cache, labels::poolSpectrumReader(pool));
     return labelComparisonEntries(names, tracks, spectra);
+}
+
+std::vector<ComparisonEntry> loadLabelComparisonBlocking(const std::shared_ptr<storage::DatabasePool>& pool,
+                                                         labels::SpectrumCache* cache,
+                                                         const QStringList& names)
+{
+    auto read = pool->read([&names](SQLite::Database& db) { return fetchAnalysedTracksOfLabels(db, names); });
+    if (!read) {
+        return {};
+    }
+    return loadLabelComparisonOfTracks(pool, cache, names, *read);
 }
 
 }  // namespace quelto::curves

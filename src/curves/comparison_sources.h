@@ -38,6 +38,9 @@ QString trackCountText(qint64 count);
 // The id and label of every completed, live track (the label absent when NULL). Throws the
 // database's errors (SQLite::Exception).
 std::vector<labels::FitTrack> fetchAnalysedLabelTracks(SQLite::Database& db);
+// The same for the tracks whose label matches one of `names` by the profile builder's rule,
+// read through the label index instead of the whole table. Throws as above.
+std::vector<labels::FitTrack> fetchAnalysedTracksOfLabels(SQLite::Database& db, const QStringList& names);
 // The tracks whose label matches one of `names` by the profile builder's rule (trimmed and
 // lower-cased on both sides), in the order given.
 std::vector<labels::FitTrack> tracksOfLabels(std::span<const labels::FitTrack> tracks, const QStringList& names);
@@ -46,10 +49,16 @@ std::vector<labels::FitTrack> tracksOfLabels(std::span<const labels::FitTrack> t
 std::vector<ComparisonEntry> labelComparisonEntries(const QStringList& names,
                                                     std::span<const labels::FitTrack> tracks,
                                                     const labels::SpectrumMap& spectra);
-// The whole label load on the calling thread: one read of the analysed tracks, one spectrum
-// lookup for the tracks of the names, then the profiles. A failed read gives no entries.
+// The whole label load on the calling thread: one read of the names' analysed tracks, one
+// spectrum lookup for them, then the profiles. A failed read gives no entries.
 std::vector<ComparisonEntry> loadLabelComparisonBlocking(const std::shared_ptr<storage::DatabasePool>& pool,
                                                          labels::SpectrumCache* cache,
                                                          const QStringList& names);
+
+// The same from the names' analysed tracks already at hand (the library's list): the spectrum
+// lookup and the profiles.
+std::vector<ComparisonEntry> loadLabelComparisonOfTracks(const std::shared_ptr<storage::DatabasePool>& pool,
+                                                         labels::SpectrumCache* cache, const QStringList& names,
+                                                         std::span<const labels::FitTrack> tracks);
 
 }  // namespace quelto::curves

@@ -12,12 +12,29 @@
 #include "labels/reference_curve_store.h"
 #include "library/library_view_model.h"
 #include "platform/context_await.h"
+#include "platform/deadline.h"
+#include "platform/logger.h"
 #include "storage/artwork_cache.h"
 #include "storage/database_pool.h"
 
 namespace quelto::inspector {
 
 using storage::Track;
+
+std::optional<QString> locateWithin(std::chrono::milliseconds deadline, std::function<std::optional<QString>()> locate)
+{
+    // The lookup runs on a thread of its own: a volume that never answers keeps that thread,
+    // not one of the pool's, and the caller gives up at the deadline.
+    Result<std::optional<QString>> found = import::Deadline::run<std::optional<QString>>(
+        deadline, [locate = std::move(locate)](const CancelToken&) -> Result<std::optional<QString>> {
+            return locate();
+        });
+    if (!found) {
+        Logger::bookmarks().notice(QStringLiteral("locating a track's file gave up: %1").arg(found.error().message));
+        return std::nullopt;
+    }
+    return *found;
+}
 
 TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
     : QObject(parent), m_links(std::move(links))
@@ -43,14 +60,16 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
         std::shared_ptr<storage::DatabasePool> pool = m_links.pool;
         m_links.locateFile = [pool](const QString& trackId, const std::optional<QByteArray>& rowBookmark) {
             return QtConcurrent::run([pool, trackId, rowBookmark]() -> std::optional<QString> {
-                const std::optional<QByteArray> bookmark =
-                    rowBookmark ? rowBookmark : Track::loadBookmark(*pool, storage::TrackId{trackId});
-                if (!bookmark) {
-                    return std::nullopt;
-                }
-                // No fallback to the stored path: a bookmark that leads nowhere means missing.
-                const auto found = import::BookmarkResolver().resolveOnce(*bookmark);
-                return found ? std::optional<QString>(*found) : std::nullopt;
+                return locateWithin(kLocateFileDeadline, [pool, trackId, rowBookmark]() -> std::optional<QString> {
+                    const std::optional<QByteArray> bookmark =
+                        rowBookmark ? rowBookmark : Track::loadBookmark(*pool, storage::TrackId{trackId});
+                    if (!bookmark) {
+                        return std::nullopt;
+                    }
+                    // No fallback to the stored path: a bookmark that leads nowhere means missing.
+                    const auto found = import::BookmarkResolver().resolveOnce(*bookmark);
+                    return found ? std::optional<QString>(*found) : std::nullopt;
+                });
             });
         };
     }
@@ -62,6 +81,7 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
         }
     });
     if (m_links.labels) {
+        connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this, [this] { m_sharedLabels.reset(); });
         connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this,
                 &TrackInspectorModel::refreshSuggestions);
         connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this,
@@ -506,7 +526,11 @@ void TrackInspectorModel::rankLabelMatches()
         return;
     }
     ++m_inFlight;
-    auto ranking = m_links.library->rankLabelsByFit(m_track.id.value, m_links.labels->labels());
+    if (!m_sharedLabels) {
+        // Taken once per change of the stored labels, shared with every ranking until then.
+        m_sharedLabels = std::make_shared<const std::vector<labels::Label>>(m_links.labels->labels());
+    }
+    auto ranking = m_links.library->rankLabelsByFit(m_track.id.value, m_sharedLabels);
     auto running = awaitRanking(QPointer<TrackInspectorModel>(this), generation, std::move(ranking));
     Q_UNUSED(running);
 }

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,12 @@ struct HydrationKey {
     QString updatedAt;
     friend bool operator==(const HydrationKey&, const HydrationKey&) = default;
 };
+
+// How long Show in File Manager waits for the file's location.
+inline constexpr std::chrono::milliseconds kLocateFileDeadline{5000};
+// What `locate` answers when it answers within `deadline`; none when it does not (a volume that
+// does not respond), while it runs on, abandoned, on a thread of its own.
+std::optional<QString> locateWithin(std::chrono::milliseconds deadline, std::function<std::optional<QString>()> locate);
 
 // The state of the track inspector for the one track it shows: the stored row as the host
 // publishes it, the editable draft, the complete row with the heavy columns and the decoded
@@ -238,6 +245,7 @@ private:
     QStringList m_tagSuggestions;
     std::vector<int> m_tagUseCounts;  // per tag of the library's list, made on tagsChanged
     std::vector<labels::FitScore> m_matches;
+    std::shared_ptr<const std::vector<labels::Label>> m_sharedLabels;  // none: taken at the next ranking
     QString m_rankedKey;
     quint64 m_rankGeneration = 0;
     quint64 m_profileGeneration = 0;

@@ -115,13 +115,27 @@ QStringList labelGenreSuggestions(std::span<const storage::Track> tracks,
     return out;
 }
 
-QSet<QString> lockedGenresOfLabel(std::span<const storage::Track> tracks, const QString& labelName)
+namespace {
+
+std::vector<const storage::Track*> trackPointers(std::span<const storage::Track> tracks)
+{
+    std::vector<const storage::Track*> pointers;
+    pointers.reserve(tracks.size());
+    for (const storage::Track& track : tracks) {
+        pointers.push_back(&track);
+    }
+    return pointers;
+}
+
+}  // namespace
+
+QSet<QString> lockedGenresOfLabel(std::span<const storage::Track* const> tracks, const QString& labelName)
 {
     const QString key = labelKeyUntrimmed(labelName);
     QSet<QString> locked;
-    for (const storage::Track& track : tracks) {
-        if (track.label && track.genre && labelKeyUntrimmed(*track.label) == key) {
-            const QString genre = track.genre->trimmed().toLower();
+    for (const storage::Track* track : tracks) {
+        if (track->label && track->genre && labelKeyUntrimmed(*track->label) == key) {
+            const QString genre = track->genre->trimmed().toLower();
             if (!genre.isEmpty()) {
                 locked.insert(genre);
             }
@@ -130,16 +144,21 @@ QSet<QString> lockedGenresOfLabel(std::span<const storage::Track> tracks, const 
     return locked;
 }
 
-BandMeans labelBandMeans(std::span<const storage::Track> tracks, const QString& labelName)
+QSet<QString> lockedGenresOfLabel(std::span<const storage::Track> tracks, const QString& labelName)
+{
+    return lockedGenresOfLabel(trackPointers(tracks), labelName);
+}
+
+BandMeans labelBandMeans(std::span<const storage::Track* const> tracks, const QString& labelName)
 {
     const QString key = labelName.toLower();
     double sums[3] = {0, 0, 0};
     int counts[3] = {0, 0, 0};
-    for (const storage::Track& track : tracks) {
-        if (labelKeyTrimmed(labelText(track.label)) != key) {
+    for (const storage::Track* track : tracks) {
+        if (labelKeyTrimmed(labelText(track->label)) != key) {
             continue;
         }
-        const std::optional<double> bands[3] = {track.bandLow, track.bandMid, track.bandHigh};
+        const std::optional<double> bands[3] = {track->bandLow, track->bandMid, track->bandHigh};
         for (int b = 0; b < 3; ++b) {
             if (bands[b]) {
                 sums[b] += *bands[b];
@@ -149,6 +168,11 @@ BandMeans labelBandMeans(std::span<const storage::Track> tracks, const QString& 
     }
     const auto mean = [&](int b) { return sums[b] / std::max(counts[b], 1); };
     return BandMeans{mean(0), mean(1), mean(2)};
+}
+
+BandMeans labelBandMeans(std::span<const storage::Track> tracks, const QString& labelName)
+{
+    return labelBandMeans(trackPointers(tracks), labelName);
 }
 
 std::optional<double> bandDeviationDb(double mean, double share)

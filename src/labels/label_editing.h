@@ -52,6 +52,8 @@ QStringList labelGenreSuggestions(std::span<const storage::Track> tracks,
 // lower-cased.
 QSet<QString> lockedGenresOfLabel(std::span<const storage::Track> tracks,
                                   const QString& labelName);
+// The same over tracks held elsewhere (a pass that picked them out copies no track).
+QSet<QString> lockedGenresOfLabel(std::span<const storage::Track* const> tracks, const QString& labelName);
 
 // Means of bandLow, bandMid and bandHigh over the tracks whose label, trimmed and lower-cased,
 // equals the name lower-cased (the name itself untrimmed), each over the tracks that have it;
@@ -62,6 +64,7 @@ struct BandMeans {
     double high = 0;
 };
 BandMeans labelBandMeans(std::span<const storage::Track> tracks, const QString& labelName);
+BandMeans labelBandMeans(std::span<const storage::Track* const> tracks, const QString& labelName);
 // 10 · log10(mean / share) when both are above 0.
 std::optional<double> bandDeviationDb(double mean, double share);
 // "+1.5 dB", "-0.3 dB" ("%+.1f dB").

@@ -1,5 +1,7 @@
 #include "labels/label_keys.h"
 
+#include <algorithm>
+
 #include "platform/values.h"
 
 namespace quelto::labels {
@@ -9,6 +11,20 @@ QString labelKeyTrimmed(QStringView text) { return text.trimmed().toString().toL
 QString labelKeySpacesAndTabs(QStringView text)
 {
     return trimSpacesAndTabs(text).toString().toLower();
+}
+
+bool hasLabelKeyTrimmed(QStringView text, const QString& key)
+{
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.compare(key, Qt::CaseInsensitive) != 0) {
+        // For ASCII text lower-casing and case-insensitive comparison agree: a miss is final.
+        // Other text may lower-case differently from how it folds, so it takes the full rule.
+        const bool ascii = std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii) {
+            return false;
+        }
+    }
+    return trimmed.toString().toLower() == key;
 }
 
 QString labelKeyUntrimmed(QStringView text) { return text.toString().toLower(); }

@@ -18,6 +18,10 @@ QString labelKeySpacesAndTabs(QStringView text);
 // a label's name among the groups.
 QString labelKeyUntrimmed(QStringView text);
 
+// labelKeyTrimmed(text) == key, without building the key for the texts that plainly differ (a
+// pass over a whole library asks this of every track).
+bool hasLabelKeyTrimmed(QStringView text, const QString& key);
+
 // An absent label counts as empty text.
 inline QString labelText(const std::optional<QString>& label) { return label.value_or(QString()); }
 

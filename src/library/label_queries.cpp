@@ -143,19 +143,52 @@ std::shared_ptr<const labels::RankingSnapshot> LabelQueries::snapshot()
     return m_snapshot;
 }
 
+std::vector<labels::FitTrack> LabelQueries::analysedTracksOfLabels(const QStringList& names)
+{
+    ensureIndex();
+    QSet<QString> keys;
+    for (const QString& name : names) {
+        keys.insert(labels::labelKeyTrimmed(name));
+    }
+    std::vector<int> rows;
+    for (auto group = m_index->constBegin(); group != m_index->constEnd(); ++group) {
+        if (keys.contains(group.key().trimmed())) {
+            rows.insert(rows.end(), group->begin(), group->end());
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    std::vector<labels::FitTrack> tracks;
+    tracks.reserve(rows.size());
+    for (int row : rows) {
+        const storage::Track& track = m_tracks.at(row);
+        if (track.analysisStatus == analysis::AnalysisStatus::Completed) {
+            tracks.push_back(labels::FitTrack::of(track));
+        }
+    }
+    return tracks;
+}
+
 std::optional<QFuture<std::optional<std::vector<labels::FitScore>>>> LabelQueries::rank(
     const QString& trackId, std::vector<labels::Label> labels,
     labels::ScoringStrictness strictness, CancelToken cancel)
 {
+    return rank(trackId, std::make_shared<const std::vector<labels::Label>>(std::move(labels)), strictness,
+                std::move(cancel));
+}
+
+std::optional<QFuture<std::optional<std::vector<labels::FitScore>>>> LabelQueries::rank(
+    const QString& trackId, std::shared_ptr<const std::vector<labels::Label>> labels,
+    labels::ScoringStrictness strictness, CancelToken cancel)
+{
     const storage::Track* track = m_tracks.find(trackId);
-    if (!track) {
+    if (!track || !labels) {
         return std::nullopt;
     }
     return QtConcurrent::run(
         &m_worker, [ranker = m_ranker.get(), snapshot = snapshot(),
                      scored = labels::FitTrack::of(*track), labels = std::move(labels), strictness,
                      cancel = std::move(cancel)] {
-            return ranker->rank(snapshot, scored, labels, strictness, cancel);
+            return ranker->rank(snapshot, scored, *labels, strictness, cancel);
         });
 }
 

@@ -36,11 +36,18 @@ public:
     // case-insensitively for the user's language.
     QStringList artistsForLabel(const QString& name);
     qint64 trackCountForLabel(const QString& name);
+    // The completed tracks whose label matches one of `names` by the profile builder's rule
+    // (both trimmed and lower-cased), in list order; from the same index.
+    std::vector<labels::FitTrack> analysedTracksOfLabels(const QStringList& names);
 
     // The ranking of `labels` for the listed track with that id, on the worker; none for an id
     // that is not listed, or when `cancel` is cancelled before the scores are made.
     std::optional<QFuture<std::optional<std::vector<labels::FitScore>>>> rank(
         const QString& trackId, std::vector<labels::Label> labels,
+        labels::ScoringStrictness strictness, CancelToken cancel);
+    // The same with labels shared with the caller: nothing is copied on the GUI thread.
+    std::optional<QFuture<std::optional<std::vector<labels::FitScore>>>> rank(
+        const QString& trackId, std::shared_ptr<const std::vector<labels::Label>> labels,
         labels::ScoringStrictness strictness, CancelToken cancel);
 
     const labels::LabelRanker& ranker() const { return *m_ranker; }

@@ -384,12 +384,17 @@ public:
     // (not trimmed), each once, sorted case-insensitively.
     QStringList artistsForLabel(const QString& name) const;
     qint64 trackCountForLabel(const QString& name) const;
+    // The completed live tracks of the labels named, matched as the label profiles match them.
+    std::vector<labels::FitTrack> analysedTracksOfLabels(const QStringList& names) const;
     // Every label's fit score for the listed track, best first (equal totals keep the order of
     // `labels`), negative or undefined totals dropped. Scored on a worker thread; the strictness
     // is read once. None for an id that is not listed or when `cancel` is cancelled before the
     // scores arrive; an empty list is a ranking of no labels.
     QCoro::Task<std::optional<std::vector<labels::FitScore>>> rankLabelsByFit(
         QString trackId, std::vector<labels::Label> labels, CancelToken cancel = {});
+    // The same with labels the caller keeps: nothing is copied on the GUI thread.
+    QCoro::Task<std::optional<std::vector<labels::FitScore>>> rankLabelsByFit(
+        QString trackId, std::shared_ptr<const std::vector<labels::Label>> labels, CancelToken cancel = {});
     const LabelQueries& labelQueries() const { return *m_labelQueries; }
 
     // ===== end of label queries =====

@@ -18,8 +18,20 @@ qint64 LibraryViewModel::trackCountForLabel(const QString& name) const
     return m_labelQueries->trackCountForLabel(name);
 }
 
+std::vector<labels::FitTrack> LibraryViewModel::analysedTracksOfLabels(const QStringList& names) const
+{
+    return m_labelQueries->analysedTracksOfLabels(names);
+}
+
 QCoro::Task<std::optional<std::vector<labels::FitScore>>> LibraryViewModel::rankLabelsByFit(
     QString trackId, std::vector<labels::Label> labels, CancelToken cancel)
+{
+    return rankLabelsByFit(std::move(trackId), std::make_shared<const std::vector<labels::Label>>(std::move(labels)),
+                           std::move(cancel));
+}
+
+QCoro::Task<std::optional<std::vector<labels::FitScore>>> LibraryViewModel::rankLabelsByFit(
+    QString trackId, std::shared_ptr<const std::vector<labels::Label>> labels, CancelToken cancel)
 {
     OperationScope scope(*this);
     const labels::ScoringStrictness strictness =

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Database.h>
+
 #include "labels/spectrum_cache.h"
+#include "storage/database_pool.h"
 #include "storage/track_record.h"
 #include "support/storage_fixture.h"
 
@@ -58,6 +61,30 @@ TEST_F(LabelComparisonLoadTest, NamesDifferingInCaseStayTwoEntries)
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].title, QStringLiteral("Acme"));
     EXPECT_EQ(entries[1].title, QStringLiteral("ACME"));
+}
+
+// The database's label index folds ASCII case only: spellings that lower-case alike beyond
+// ASCII are separate groups there, and each must still be found.
+TEST_F(LabelComparisonLoadTest, SpellingsBeyondAsciiCaseAndTheLibraryPathAgree)
+{
+    addTrack("E1", "\xC3\x89" "cole", "completed", kFlat);  // École
+    addTrack("E2", "\xC3\xA9" "COLE ", "completed", kLoud);  // éCOLE
+    addTrack("E3", "ECOLE", "completed", kLoud);            // another label
+    addTrack("A1", "acme", "completed", kFlat);
+    addTrack("A2", "ACME", "completed", kFlat);
+    const QStringList names{QStringLiteral("\u00E9cole"), QStringLiteral("Acme")};
+
+    const auto fromDatabase = load(names);
+    ASSERT_EQ(fromDatabase.size(), 2u);
+    EXPECT_EQ(fromDatabase[0].subtitle, QStringLiteral("2 tracks"));
+    EXPECT_EQ(fromDatabase[1].subtitle, QStringLiteral("2 tracks"));
+
+    // The same tracks handed over (as the library model does) give the same entries.
+    auto tracks = library.sharedPool()->read([&](SQLite::Database& db) { return fetchAnalysedTracksOfLabels(db, names); });
+    ASSERT_TRUE(tracks);
+    EXPECT_EQ(tracks->size(), 4u);
+    labels::SpectrumCache other;
+    EXPECT_EQ(loadLabelComparisonOfTracks(library.sharedPool(), &other, names, *tracks), fromDatabase);
 }
 
 TEST_F(LabelComparisonLoadTest, NothingAnalysedGivesNoEntries)

@@ -169,5 +169,52 @@ TEST_F(LabelQueriesTest, EachRankingSeesTheListOfItsMoment)
     }
 }
 
+TEST_F(LabelQueriesTest, AnalysedTracksOfLabelsMatchTrimmedInAnyCase)
+{
+    addTrack(QStringLiteral("A"), QStringLiteral("Acme"));
+    addTrack(QStringLiteral("B"), QStringLiteral(" ACME\n"));
+    addTrack(QStringLiteral("C"), QStringLiteral("Acme Records"));
+    addTrack(QStringLiteral("D"), QStringLiteral("\u00C9cole"));
+    insertTrack(QStringLiteral("E"), AnalysisStatus::Pending, [](storage::Track& t) { t.label = QStringLiteral("acme"); });
+    addTrack(QStringLiteral("F"), QStringLiteral("Bolt"));
+    await(model->reloadTracks());
+
+    const struct {
+        QStringList names;
+        QStringList ids;
+    } cases[] = {
+        {{QStringLiteral(" acme ")}, {QStringLiteral("A"), QStringLiteral("B")}},  // the pending one is not analysed
+        {{QStringLiteral("\u00E9COLE"), QStringLiteral("bolt")}, {QStringLiteral("D"), QStringLiteral("F")}},
+        {{QStringLiteral("Acme Rec")}, {}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        QStringList ids;
+        for (const labels::FitTrack& track : model->analysedTracksOfLabels(c.names)) {
+            ids << track.id;
+        }
+        ids.sort();
+        EXPECT_EQ(ids, c.ids) << c.names.join(u'|').toStdString();
+    }
+}
+
+TEST_F(LabelQueriesTest, RankingWithSharedLabelsMatchesTheCopy)
+{
+    addTrack(QStringLiteral("A"), QStringLiteral("Apex"));
+    addTrack(QStringLiteral("B"), QStringLiteral("Basin"));
+    await(model->reloadTracks());
+    const std::vector<Label> labels{label(QStringLiteral("Apex")), label(QStringLiteral("Basin"))};
+    const auto copied = rank(QStringLiteral("A"), labels);
+    const auto shared =
+        await(model->rankLabelsByFit(QStringLiteral("A"), std::make_shared<const std::vector<Label>>(labels)));
+    ASSERT_TRUE(copied && shared);
+    ASSERT_EQ(copied->size(), shared->size());
+    for (size_t i = 0; i < copied->size(); ++i) {
+        EXPECT_EQ((*copied)[i].labelName, (*shared)[i].labelName);
+        EXPECT_DOUBLE_EQ((*copied)[i].totalScore, (*shared)[i].totalScore);
+    }
+    EXPECT_FALSE(await(model->rankLabelsByFit(QStringLiteral("A"), std::shared_ptr<const std::vector<Label>>())));
+}
+
 }  // namespace
 }  // namespace quelto::library::test

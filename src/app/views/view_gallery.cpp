@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/views/curve_gallery.h"
 #include "labels/views/score_ring.h"
 #include "ui/bulk_action_button.h"
 
@@ -54,7 +55,12 @@ QWidget* bulkActionButtons(const ui::theme::Scheme&)
 
 std::vector<ui::gallery::Section> viewGallerySections()
 {
-    return {{u"Label fit"_s, scoreRings}, {u"Bulk action button"_s, bulkActionButtons}};
+    std::vector<ui::gallery::Section> sections{{u"Label fit"_s, scoreRings},
+                                               {u"Bulk action button"_s, bulkActionButtons}};
+    for (ui::gallery::Section& section : curveGallerySections()) {
+        sections.push_back(std::move(section));
+    }
+    return sections;
 }
 
 }  // namespace quelto::app

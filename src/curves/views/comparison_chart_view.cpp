@@ -26,11 +26,13 @@ void ComparisonChartView::paintEvent(QPaintEvent*)
     paintCorridor(painter, plot, m_model.corridor(), scheme->accent, 0.35, /*smooth=*/true);
     paintReferenceRule(painter, plot, *scheme);
     const auto& palette = ui::theme::chartPalette();
+    std::vector<ChartLine> lines;
+    lines.reserve(static_cast<size_t>(m_model.chartCount()));
     for (int entry = 0; entry < m_model.chartCount(); ++entry) {
-        paintChartLine(painter, plot,
-                       ChartLine{m_model.chartPoints(entry), palette[static_cast<size_t>(entry) % palette.size()],
-                                 m_model.lineWidth(entry), m_model.lineOpacity(entry)});
+        lines.push_back(ChartLine{m_model.chartPoints(entry), palette[static_cast<size_t>(entry) % palette.size()],
+                                  m_model.lineWidth(entry), m_model.lineOpacity(entry)});
     }
+    paintChartLines(painter, plot, lines);
 }
 
 }  // namespace quelto::curves

@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <deque>
+#include <functional>
+#include <optional>
 
 #include "ui/theme.h"
 
@@ -16,6 +19,96 @@ void appendSmooth(QPainterPath& path, const std::vector<QPointF>& points)
     for (const BezierSegment& segment : catmullRomBeziers(points)) {
         path.cubicTo(segment.control1, segment.control2, segment.end);
     }
+}
+
+// A transparent image over `area` of the painter's device, reused between paints on the GUI
+// thread (one image per nesting level: a layer may be painted inside another). Translucent colours are slow on the raster engine (every span batch is blended on
+// worker threads), opaque ones and whole-image composition fast: so what lands translucent is
+// painted opaque (or in Source mode) into the layer, and the layer is composited once.
+class Layer {
+public:
+    Layer(QPainter& target, const QRectF& area) : m_target(target), m_area(area.toAlignedRect()), m_level(depth()++)
+    {
+        const qreal ratio = target.device() ? target.device()->devicePixelRatio() : 1.0;
+        const QSize pixels = (QSizeF(m_area.size()) * ratio).toSize().expandedTo(QSize(1, 1));
+        QImage& image = buffer();
+        if (image.size() != pixels) {
+            image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        }
+        image.setDevicePixelRatio(ratio);
+    }
+    // Starts a fresh pass: the layer cleared, a painter on it in the target's coordinates.
+    QPainter& begin()
+    {
+        m_painter.reset();
+        buffer().fill(Qt::transparent);
+        m_painter.emplace(&buffer());
+        m_painter->setRenderHints(m_target.renderHints());
+        m_painter->translate(-m_area.topLeft());
+        return *m_painter;
+    }
+    ~Layer()
+    {
+        m_painter.reset();
+        --depth();
+    }
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+
+    QPainter* current() { return m_painter ? &*m_painter : nullptr; }
+    // Puts what the pass painted on the target at `opacity`.
+    void composite(double opacity)
+    {
+        m_painter.reset();
+        m_target.save();
+        m_target.setOpacity(m_target.opacity() * opacity);
+        m_target.drawImage(m_area.topLeft(), buffer());
+        m_target.restore();
+    }
+
+private:
+    static int& depth()
+    {
+        static int level = 0;
+        return level;
+    }
+    QImage& buffer()
+    {
+        static std::deque<QImage> images;  // growing keeps the images being painted in place
+        if (images.size() <= static_cast<size_t>(m_level)) {
+            images.resize(static_cast<size_t>(m_level) + 1);
+        }
+        return images[static_cast<size_t>(m_level)];
+    }
+    QPainter& m_target;
+    QRect m_area;
+    int m_level;
+    std::optional<QPainter> m_painter;
+};
+
+constexpr double kCorridorAreaOpacity = 0.18;
+
+// The line's pen in its colour made opaque: its opacity is the layer's.
+QPen linePen(const ChartLine& line)
+{
+    QColor opaque = line.color;
+    opaque.setAlphaF(1.0);
+    QPen pen(opaque, line.width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+QPainterPath linePath(const QRectF& plot, const ChartLine& line)
+{
+    std::vector<QPointF> points;
+    points.reserve(line.points.size());
+    for (const DeviationPoint& point : line.points) {
+        points.push_back(chartPoint(plot, point.freq, point.dB));
+    }
+    QPainterPath path(points.front());
+    appendSmooth(path, points);
+    return path;
 }
 
 }  // namespace
@@ -101,16 +194,20 @@ void paintCorridor(QPainter& painter, const QRectF& plot, const std::vector<Corr
     QPainterPath area = edge(upper);
     area.connectPath(edge(lowerBack));
     area.closeSubpath();
-    painter.save();
-    painter.setClipRect(plot);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ui::theme::withOpacity(accent, 0.18));
-    painter.drawPath(area);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(ui::theme::withOpacity(accent, edgeOpacity), 0.75));
-    painter.drawPath(edge(upper));
-    painter.drawPath(edge(lower));
-    painter.restore();
+    // In Source mode on the layer: the edges replace the area beneath them with the colour the
+    // edge over the area gives, and the plot's bounds clip.
+    const double edgeOverArea = edgeOpacity + kCorridorAreaOpacity * (1 - edgeOpacity);
+    Layer layer(painter, plot);
+    QPainter& on = layer.begin();
+    on.setCompositionMode(QPainter::CompositionMode_Source);
+    on.setPen(Qt::NoPen);
+    on.setBrush(ui::theme::withOpacity(accent, kCorridorAreaOpacity));
+    on.drawPath(area);
+    on.setBrush(Qt::NoBrush);
+    on.setPen(QPen(ui::theme::withOpacity(accent, edgeOverArea), 0.75));
+    on.drawPath(edge(upper));
+    on.drawPath(edge(lower));
+    layer.composite(1.0);
 }
 
 void paintReferenceRule(QPainter& painter, const QRectF& plot, const ui::theme::Scheme& scheme)
@@ -124,28 +221,51 @@ void paintReferenceRule(QPainter& painter, const QRectF& plot, const ui::theme::
     painter.restore();
 }
 
-void paintChartLine(QPainter& painter, const QRectF& plot, const ChartLine& line)
+void paintAsLayer(QPainter& painter, const QRectF& area, double opacity, const std::function<void(QPainter&)>& draw)
 {
-    if (line.points.empty()) {
+    if (opacity >= 1.0) {
+        draw(painter);
         return;
     }
-    std::vector<QPointF> points;
-    points.reserve(line.points.size());
-    for (const DeviationPoint& point : line.points) {
-        points.push_back(chartPoint(plot, point.freq, point.dB));
+    Layer layer(painter, area);
+    draw(layer.begin());
+    layer.composite(opacity);
+}
+
+void paintChartLine(QPainter& painter, const QRectF& plot, const ChartLine& line)
+{
+    paintChartLines(painter, plot, {line});
+}
+
+void paintChartLines(QPainter& painter, const QRectF& plot, const std::vector<ChartLine>& lines)
+{
+    // Opaque lines share a pass (drawn in order, opaque over opaque looks the same); each
+    // translucent line gets its own, so lines crossing still blend as they would painted one by
+    // one. The layer's bounds clip the curves' overshoot to the plot.
+    Layer layer(painter, plot);
+    bool open = false;
+    for (const ChartLine& line : lines) {
+        if (line.points.empty()) {
+            continue;
+        }
+        const double opacity = line.color.alphaF() * line.opacity;
+        if (opacity < 1.0 && open) {
+            layer.composite(1.0);
+            open = false;
+        }
+        QPainter& on = open ? *layer.current() : layer.begin();
+        open = true;
+        on.setPen(linePen(line));
+        on.setBrush(Qt::NoBrush);
+        on.drawPath(linePath(plot, line));
+        if (opacity < 1.0) {
+            layer.composite(opacity);
+            open = false;
+        }
     }
-    QPainterPath path(points.front());
-    appendSmooth(path, points);
-    painter.save();
-    painter.setClipRect(plot);
-    painter.setOpacity(painter.opacity() * line.opacity);
-    QPen pen(line.color, line.width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
-    painter.restore();
+    if (open) {
+        layer.composite(1.0);
+    }
 }
 
 }  // namespace quelto::curves

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPointF>
 #include <QRectF>
+#include <functional>
 #include <vector>
 
 #include "curves/curve_chart.h"
@@ -45,5 +46,10 @@ void paintCorridor(QPainter& painter, const QRectF& plot, const std::vector<Corr
                    const QColor& accent, double edgeOpacity, bool smooth);
 void paintReferenceRule(QPainter& painter, const QRectF& plot, const ui::theme::Scheme& scheme);
 void paintChartLine(QPainter& painter, const QRectF& plot, const ChartLine& line);
+// Paints `draw` at `opacity` as one composited layer over `area` (the painter's own opacity
+// applies to every stroke alone, and is slow on the raster engine).
+void paintAsLayer(QPainter& painter, const QRectF& area, double opacity, const std::function<void(QPainter&)>& draw);
+// The lines in order, each at its opacity, clipped to the plot.
+void paintChartLines(QPainter& painter, const QRectF& plot, const std::vector<ChartLine>& lines);
 
 }  // namespace quelto::curves

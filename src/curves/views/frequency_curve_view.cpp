@@ -61,21 +61,20 @@ void FrequencyCurveView::paintEvent(QPaintEvent*)
     const auto scheme = ui::schemeFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(m_dim);
-    const QRectF plot = plotRect();
-    paintChartAxes(painter, plot, *scheme, width());
-    paintCorridor(painter, plot, m_corridor, scheme->accent, 0.4, /*smooth=*/false);
-    paintReferenceRule(painter, plot, *scheme);
-    paintChartLine(painter, plot, ChartLine{m_deviation, scheme->accent, 2, 1});
-
-    if (m_caption) {
-        const QFont font = chartAxisFont();
-        painter.setFont(font);
-        painter.setPen(scheme->textTertiary);
-        painter.drawText(QRectF(0, kChartHeight + kCaptionGap, width(), QFontMetricsF(font).height()),
-                         Qt::AlignRight | Qt::AlignVCenter,
-                         QStringLiteral("Shaded: \u00B11\u03C3 corridor"));
-    }
+    paintAsLayer(painter, QRectF(rect()), m_dim, [&](QPainter& on) {
+        const QRectF plot = plotRect();
+        paintChartAxes(on, plot, *scheme, width());
+        paintCorridor(on, plot, m_corridor, scheme->accent, 0.4, /*smooth=*/false);
+        paintReferenceRule(on, plot, *scheme);
+        paintChartLine(on, plot, ChartLine{m_deviation, scheme->accent, 2, 1});
+        if (m_caption) {
+            const QFont font = chartAxisFont();
+            on.setFont(font);
+            on.setPen(scheme->textTertiary);
+            on.drawText(QRectF(0, kChartHeight + kCaptionGap, width(), QFontMetricsF(font).height()),
+                        Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Shaded: \u00B11\u03C3 corridor"));
+        }
+    });
 }
 
 }  // namespace quelto::curves

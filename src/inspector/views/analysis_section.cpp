@@ -13,6 +13,7 @@
 #include "inspector/track_inspector_model.h"
 #include "inspector/views/inspector_parts.h"
 #include "ui/action_button.h"
+#include "ui/views/busy_spinner.h"
 #include "ui/painting.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
@@ -97,6 +98,10 @@ AnalysisSection::AnalysisSection(TrackInspectorModel& model, QWidget* parent)
     auto* actions = new QHBoxLayout(m_actionRow);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->addStretch(1);
+    m_spinner = new ui::BusySpinner(12, m_actionRow);  // while the track is being analysed
+    m_spinner->hide();
+    actions->addWidget(m_spinner);
+    actions->addSpacing(4);
     m_analyze = new ui::SecondaryActionButton(texts::kAnalyzeAudio.toString(), std::nullopt, m_actionRow);
     actions->addWidget(m_analyze);
     body->addWidget(m_actionRow);
@@ -195,6 +200,7 @@ void AnalysisSection::follow()
     m_analyze->setTitle(status == AnalysisStatus::Completed ? texts::kReanalyzeAudio.toString()
                                                             : texts::kAnalyzeAudio.toString());
     m_analyze->setActionEnabled(status != AnalysisStatus::Running);
+    m_spinner->setVisible(status == AnalysisStatus::Running);
     m_panel->setVisible(problem);
     if (!problem) {
         return;

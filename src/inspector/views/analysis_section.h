@@ -8,6 +8,7 @@ class QLabel;
 
 namespace quelto::ui {
 class ActionButton;
+class BusySpinner;
 }
 
 namespace quelto::inspector {
@@ -30,6 +31,7 @@ public:
     StatusBadge* badge() const { return m_badge; }
     QLabel* value(int row) const { return m_values[size_t(row)]; }
     ui::ActionButton* analyzeButton() const { return m_analyze; }
+    ui::BusySpinner* spinner() const { return m_spinner; }
     QWidget* problemPanel() const { return m_panel; }
     QLabel* problemHeadline() const { return m_headline; }
     QLabel* problemReason() const { return m_reason; }
@@ -49,6 +51,7 @@ private:
     QWidget* m_valuesBox = nullptr;
     std::array<QLabel*, 5> m_values{};
     QWidget* m_actionRow = nullptr;
+    ui::BusySpinner* m_spinner = nullptr;
     ui::ActionButton* m_analyze = nullptr;
     QWidget* m_panel = nullptr;
     QLabel* m_warningGlyph = nullptr;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "inspector/views/curve_picker_button.h"
+
 #include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -41,10 +44,7 @@ FrequencyProfileSection::FrequencyProfileSection(TrackInspectorModel& model, QWi
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(8);
 
-    m_picker = new QToolButton;
-    m_picker->setPopupMode(QToolButton::InstantPopup);
-    m_picker->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_picker->setFont(ui::theme::font12());
+    m_picker = new CurvePickerButton;
     ui::addPointingHandCursor(m_picker);
     auto* menu = new QMenu(m_picker);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { buildMenu(menu); });
@@ -142,9 +142,7 @@ void FrequencyProfileSection::follow()
     const int width = pickerTitleWidth(m_bar->width() > 0 ? m_bar->width() : 360,
                                        QFontMetrics(ui::theme::font12()).horizontalAdvance(title) + 1);
     const QString shown = QFontMetrics(ui::theme::font12()).elidedText(title, Qt::ElideRight, width);
-    QString buttonText = shown;
-    m_picker->setText(buttonText.replace(u'&', QStringLiteral("&&")) + QStringLiteral("  ") +
-                      ui::symbols::glyph(u"chevron.down"));
+    m_picker->setTitle(shown);
     m_picker->setToolTip(title);
     m_picker->setAccessibleName(title);
 
@@ -185,7 +183,26 @@ void FrequencyProfileSection::follow()
         effect = new QGraphicsOpacityEffect(m_chartPage);
         m_chartPage->setGraphicsEffect(effect);
     }
-    effect->setOpacity(completed ? 1.0 : 0.3);
+    // A status change of the shown track fades over 0.2 s; another track shows at once.
+    const double target = completed ? 1.0 : 0.3;
+    const bool sameTrack = m_dimmedTrack == m_model.track().id.value;
+    m_dimmedTrack = m_model.track().id.value;
+    if (m_dimAnimation) {
+        m_dimAnimation->stop();
+    }
+    if (!sameTrack || !isVisible() || qFuzzyCompare(effect->opacity(), target)) {
+        effect->setOpacity(target);
+    } else {
+        if (!m_dimAnimation || m_dimAnimation->targetObject() != effect) {
+            delete m_dimAnimation;
+            m_dimAnimation = new QPropertyAnimation(effect, "opacity", this);
+            m_dimAnimation->setDuration(kDimFadeMs);
+            m_dimAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+        }
+        m_dimAnimation->setStartValue(effect->opacity());
+        m_dimAnimation->setEndValue(target);
+        m_dimAnimation->start();
+    }
     showPage(1);
 }
 

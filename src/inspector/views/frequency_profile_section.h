@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QWidget>
 #include <array>
 
@@ -14,6 +16,7 @@ class FrequencyCurveView;
 
 namespace quelto::inspector {
 
+class CurvePickerButton;
 class SectionTitleBar;
 class TrackInspectorModel;
 
@@ -23,10 +26,12 @@ class TrackInspectorModel;
 class FrequencyProfileSection final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kDimFadeMs = 200;
+
     explicit FrequencyProfileSection(TrackInspectorModel& model, QWidget* parent = nullptr);
 
     SectionTitleBar* titleBar() const { return m_bar; }
-    QToolButton* picker() const { return m_picker; }
+    CurvePickerButton* picker() const { return m_picker; }
     curves::FrequencyCurveView* chart() const { return m_chart; }
     QLabel* hint() const { return m_hint; }
     // The figure under "Low", "Mid" or "High" (0, 1, 2).
@@ -42,9 +47,11 @@ private:
 
     TrackInspectorModel& m_model;
     SectionTitleBar* m_bar = nullptr;
-    QToolButton* m_picker = nullptr;
+    CurvePickerButton* m_picker = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_chartPage = nullptr;
+    QPointer<QPropertyAnimation> m_dimAnimation;  // the chart's fade after a status change
+    QString m_dimmedTrack;                        // the track the dimming was last set for
     curves::FrequencyCurveView* m_chart = nullptr;
     QLabel* m_hint = nullptr;
     std::array<QLabel*, 3> m_values{};

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include "inspector/inspector_texts.h"
@@ -42,7 +43,11 @@ LinksSection::LinksSection(TrackInspectorModel& model, Actions actions, QWidget*
     header->addWidget(m_search);
     column->addLayout(header);
     connect(m_toggle, &QToolButton::clicked, this,
-            [this] { m_model.setLinksExpanded(!m_model.linksExpanded()); });
+            [this] {
+                m_animateNextFold = true;
+                m_model.setLinksExpanded(!m_model.linksExpanded());
+                m_animateNextFold = false;
+            });
     connect(m_search, &ui::ActionButton::triggered, this, [this] {
         const QUrl url = webSearchUrl(webSearchQuery(m_model.draft()));
         if (url.isValid() && m_actions.open) {
@@ -103,7 +108,34 @@ void LinksSection::followExpanded()
     m_toggle->setText(chevron + QStringLiteral("  ") + texts::kTrackLinks.toString());
     m_toggle->setAccessibleName(expanded ? texts::kHideTrackLinks.toString()
                                          : texts::kShowTrackLinks.toString());
-    m_rowsBox->setVisible(expanded);
+    if (m_foldAnimation) {
+        m_foldAnimation->stop();
+    }
+    // The toggle folds and unfolds over 0.18 s; a new track or a republish shows at once.
+    if (!m_animateNextFold || !isVisible()) {
+        m_rowsBox->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_rowsBox->setVisible(expanded);
+        return;
+    }
+    m_animateNextFold = false;
+    if (!m_foldAnimation) {
+        m_foldAnimation = new QVariantAnimation(this);
+        m_foldAnimation->setDuration(kFoldMs);
+        m_foldAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(m_foldAnimation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& height) { m_rowsBox->setMaximumHeight(height.toInt()); });
+        connect(m_foldAnimation, &QVariantAnimation::finished, this, [this] {
+            m_rowsBox->setMaximumHeight(QWIDGETSIZE_MAX);
+            m_rowsBox->setVisible(m_model.linksExpanded());
+        });
+    }
+    const int full = m_rowsBox->sizeHint().height();
+    const int from = m_rowsBox->isVisible() ? m_rowsBox->height() : 0;
+    m_rowsBox->setMaximumHeight(from);
+    m_rowsBox->setVisible(true);
+    m_foldAnimation->setStartValue(from);
+    m_foldAnimation->setEndValue(expanded ? full : 0);
+    m_foldAnimation->start();
 }
 
 void LinksSection::showDraft(bool byRepublish)

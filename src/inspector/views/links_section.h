@@ -8,6 +8,7 @@
 #include "inspector/track_form.h"
 
 class QToolButton;
+class QVariantAnimation;
 
 namespace quelto::ui {
 class InfoRow;
@@ -24,6 +25,8 @@ class TrackInspectorModel;
 class LinksSection final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kFoldMs = 180;
+
     struct Actions {
         LinkNormalizer normalize;               // none: no link can be opened
         std::function<void(const QUrl&)> open;  // hands an address to the desktop
@@ -49,6 +52,8 @@ private:
     QToolButton* m_toggle = nullptr;
     ui::SecondaryActionButton* m_search = nullptr;
     QWidget* m_rowsBox = nullptr;
+    QVariantAnimation* m_foldAnimation = nullptr;  // made at the first toggle while shown
+    bool m_animateNextFold = false;                 // the change comes from the toggle
     std::array<ui::InfoRow*, 7> m_rows{};
     std::array<QToolButton*, 7> m_open{};
 };

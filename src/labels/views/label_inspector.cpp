@@ -226,6 +226,37 @@ LabelInspectorView::LabelInspectorView(Links links, QWidget* parent)
 
 LabelInspectorView::~LabelInspectorView() = default;
 
+void LabelInspectorView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange ||
+        type == QEvent::StyleChange) {
+        // Queued: the scheme is published after the palette, and the event is being handed to
+        // the children this rebuild replaces.
+        QMetaObject::invokeMethod(this, &LabelInspectorView::followScheme, Qt::QueuedConnection);
+    }
+}
+
+void LabelInspectorView::followScheme()
+{
+    const ui::SchemePtr scheme = ui::schemeFor(this);
+    if (!scheme || !m_builtScheme || *scheme == *m_builtScheme) {
+        return;
+    }
+    // The colours are set as the parts are made: make them again in the new scheme. The draft
+    // and the derived values live here, not in the parts, so the edits carry over.
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        delete child;
+    }
+    delete layout();
+    build();
+    if (m_hasLabel) {
+        m_name->setText(m_base.name);
+        showDraft();
+    }
+}
+
 const std::vector<storage::Track>& LabelInspectorView::tracks() const
 {
     static const std::vector<storage::Track> none;
@@ -250,8 +281,9 @@ void LabelInspectorView::setLabelId(const LabelId& id)
 void LabelInspectorView::storeChanged()
 {
     if (m_hasLabel) {
+        m_suggestionsStale = true;  // suggestions read every label's genres
         setLabelId(m_id);
-        refreshDerived();  // suggestions read every label's genres
+        refreshDerived();
         showDraft();
     }
 }
@@ -277,6 +309,7 @@ void LabelInspectorView::adoptStored(const Label& stored, bool sameLabel)
 
 void LabelInspectorView::libraryChanged()
 {
+    m_suggestionsStale = true;
     refreshDerived();
     showDraft();
     reloadSpectra();
@@ -304,17 +337,25 @@ void LabelInspectorView::refreshDerived()
         return;
     }
     const std::vector<storage::Track>& all = tracks();
-    const std::vector<Label> none;
-    m_suggestions = labelGenreSuggestions(all, m_links.store ? m_links.store->labels() : none);
-    m_locked = lockedGenresOfLabel(all, m_base.name);
-    m_means = labelBandMeans(all, m_base.name);
+    if (m_suggestionsStale) {
+        // Every label's genres and the library's: the same for whichever label is shown.
+        const std::vector<Label> none;
+        m_suggestions = labelGenreSuggestions(all, m_links.store ? m_links.store->labels() : none);
+        m_suggestionsStale = false;
+    }
+    // One pass over the library for the label's own tracks; the locked genres and the band
+    // means match more narrowly, always within these.
     const QString key = labelKeyTrimmed(m_base.name);
+    std::vector<const storage::Track*> own;
     m_labelFitTracks.clear();
     for (const storage::Track& track : all) {
-        if (track.label && labelKeyTrimmed(*track.label) == key) {
+        if (track.label && hasLabelKeyTrimmed(*track.label, key)) {
+            own.push_back(&track);
             m_labelFitTracks.push_back(FitTrack::of(track));
         }
     }
+    m_locked = lockedGenresOfLabel(own, m_base.name);
+    m_means = labelBandMeans(own, m_base.name);
     m_artistNames =
         m_links.artistsForLabel ? m_links.artistsForLabel(m_base.name) : QStringList();
     m_count = m_links.trackCountForLabel ? m_links.trackCountForLabel(m_base.name) : 0;
@@ -470,7 +511,8 @@ QStringList LabelInspectorView::bandFigures() const
 
 void LabelInspectorView::build()
 {
-    const theme::Scheme& colors = *ui::schemeFor(this);
+    m_builtScheme = ui::schemeFor(this);
+    const theme::Scheme& colors = *m_builtScheme;
     setPalette(ui::paletteFor(colors));
     setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
@@ -584,7 +626,8 @@ QWidget* LabelInspectorView::buildFieldSections()
         auto* edit = new QLineEdit(sections);
         edit->setPlaceholderText(placeholder);
         edit->setFont(theme::font12());
-        edit->setFixedWidth(70);
+        edit->setStyleSheet(textBoxStyle(colors, colors.borderDefault));
+        edit->setFixedWidth(70 + 24);  // the text area and the side insets
         edit->setAlignment(Qt::AlignCenter);
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
             editDraft([&](Label& d) { d.*field = optionalWholeNumberFromEdit(text); });

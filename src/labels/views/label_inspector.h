@@ -19,6 +19,7 @@
 #include "labels/scoring_strictness.h"
 #include "platform/result.h"
 #include "storage/track_record.h"
+#include "ui/theme_environment.h"
 
 class QComboBox;
 class QLabel;
@@ -125,6 +126,9 @@ public:
     ui::ActionButton* saveButton() const { return m_save; }
     ui::ActionButton* discardButton() const { return m_discard; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 Q_SIGNALS:
     // New spectra arrived (tests wait on it).
     void spectraLoaded();
@@ -132,6 +136,8 @@ Q_SIGNALS:
 
 private:
     void build();
+    // Builds the parts again when the scheme in force is not the one they were made in.
+    void followScheme();
     QWidget* buildFieldSections();
     QWidget* buildProfileSection();
     void storeChanged();
@@ -160,6 +166,7 @@ private:
 
     // Derived per change of the sources, not per paint.
     QStringList m_suggestions;
+    bool m_suggestionsStale = true;  // the library or the stored labels changed since
     QSet<QString> m_locked;
     std::vector<FitTrack> m_labelFitTracks;
     BandMeans m_means;
@@ -197,6 +204,7 @@ private:
     ui::ActionButton* m_discard = nullptr;
     ui::ActionButton* m_save = nullptr;
     bool m_showingDraft = false;
+    ui::SchemePtr m_builtScheme;  // the scheme the parts were made in
 };
 
 // The artist names as one painted flow of neutral chips (a widget per chip is too slow for a

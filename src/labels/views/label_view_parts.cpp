@@ -19,6 +19,13 @@ QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& col
     return label;
 }
 
+QString textBoxStyle(const ui::theme::Scheme& colors, const QColor& stroke)
+{
+    return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                          "border-radius: 6px; padding: 8px 12px; }")
+        .arg(colors.bgSurface2.name(), colors.textPrimary.name(), stroke.name());
+}
+
 QPlainTextEdit* notesEditor(const ui::theme::Scheme& colors, QWidget* parent)
 {
     auto* notes = new QPlainTextEdit(parent);

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "labels/label_type.h"
 #include "labels/labels_view_model.h"
@@ -27,13 +28,6 @@ namespace theme = ui::theme;
 namespace {
 
 const QString kDuplicateMessage = QStringLiteral("A label with this name already exists.");
-
-QString textBoxStyle(const theme::Scheme& colors, const QColor& stroke)
-{
-    return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                          "border-radius: 6px; padding: 8px 12px; }")
-        .arg(colors.bgSurface2.name(), colors.textPrimary.name(), stroke.name());
-}
 
 QLabel* sectionHeader(const QString& text, const theme::Scheme& colors, QWidget* parent)
 {
@@ -364,7 +358,23 @@ void NewLabelSheet::setShowMore(bool show)
     m_more->setVisible(show);
     m_moreToggle->setText(show ? QStringLiteral("\u2304  Hide more fields")
                                : QStringLiteral("\u203A  Show more fields"));
-    resize(kWidth, show ? 780 : 380);
+    const int target = show ? kHeightWithMore : kHeightWithoutMore;
+    if (!isVisible()) {
+        resize(kWidth, target);
+        return;
+    }
+    // The sheet grows or shrinks to its new height in an ease-in-out of 0.18 s.
+    if (!m_heightAnimation) {
+        m_heightAnimation = new QVariantAnimation(this);
+        m_heightAnimation->setDuration(kShowMoreMs);
+        m_heightAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(m_heightAnimation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& height) { resize(kWidth, height.toInt()); });
+    }
+    m_heightAnimation->stop();
+    m_heightAnimation->setStartValue(height());
+    m_heightAnimation->setEndValue(target);
+    m_heightAnimation->start();
 }
 
 NewLabelSheet* openNewLabelSheet(QWidget* parent, NewLabelSheet::Links links)

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QLabel;
+class QVariantAnimation;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
@@ -38,6 +39,9 @@ public:
     };
 
     static constexpr int kWidth = 480;
+    static constexpr int kHeightWithoutMore = 380;
+    static constexpr int kHeightWithMore = 780;
+    static constexpr int kShowMoreMs = 180;
 
     NewLabelSheet(Links links, QWidget* parent = nullptr);
 
@@ -90,6 +94,7 @@ private:
     QPlainTextEdit* m_notes = nullptr;
     ui::ActionButton* m_cancel = nullptr;
     ui::ActionButton* m_create = nullptr;
+    QVariantAnimation* m_heightAnimation = nullptr;  // made at the first toggle while shown
 };
 
 // Opens a new sheet window-modal over `parent`'s window (without blocking); it deletes itself

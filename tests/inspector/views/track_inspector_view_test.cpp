@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,7 +13,9 @@
 #include <QToolButton>
 
 #include "inspector/views/analysis_section.h"
+#include "ui/views/busy_spinner.h"
 #include "inspector/views/artwork_well.h"
+#include "inspector/views/curve_picker_button.h"
 #include "inspector/views/file_details_section.h"
 #include "inspector/views/frequency_profile_section.h"
 #include "inspector/views/inspector_parts.h"
@@ -19,6 +24,8 @@
 #include "library/library_view_model.h"
 #include "support/library_edit_fixture.h"
 #include "ui/action_button.h"
+#include "ui/theme.h"
+#include "ui/theme_environment.h"
 #include "ui/info_row.h"
 #include "ui/ui_test_support.h"
 
@@ -30,6 +37,15 @@ using library::test::LibraryEditTest;
 using storage::Track;
 
 QString q(const char* text) { return QString::fromUtf8(text); }
+
+void saveShot(QWidget* widget, const char* name)
+{
+    const QString dir = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        widget->grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
+    }
+}
 
 class InspectorViewTest : public LibraryEditTest {
 protected:
@@ -240,6 +256,97 @@ TEST_F(InspectorViewTest, SectionsFollowTheTracksAnalysis)
     ASSERT_TRUE(waitUntil([&] { return view->model().heavyTrack().has_value(); }));
     EXPECT_EQ(profile->page(), 2);  // no spectrum: the hint
     EXPECT_EQ(fileSizeText(1'500'000), q("1.5 MB"));
+}
+
+TEST_F(InspectorViewTest, SpinnerOnlyWhileAnalysing)
+{
+    Track running = *model->tracks().find(q("b"));
+    running.analysisStatus = AnalysisStatus::Running;
+    view->setTrack(running);
+    AnalysisSection* analysis = view->analysisSection();
+    EXPECT_TRUE(analysis->spinner()->isVisibleTo(analysis));
+    EXPECT_FALSE(analysis->analyzeButton()->isActionEnabled());
+    saveShot(analysis, "track-inspector-analysing.png");
+    publish("a");
+    EXPECT_FALSE(analysis->spinner()->isVisibleTo(analysis));
+    EXPECT_TRUE(analysis->analyzeButton()->isActionEnabled());
+}
+
+// The toggle folds and unfolds the rows over a short animation; a track switch does it at once.
+TEST_F(InspectorViewTest, LinksFoldAnimatesOnTheToggleOnly)
+{
+    LinksSection* links = view->linksSection();
+    ASSERT_FALSE(links->rowsContainer()->isVisible());
+    links->toggle()->click();
+    EXPECT_TRUE(links->rowsContainer()->isVisible());
+    EXPECT_LT(links->rowsContainer()->maximumHeight(), links->rowsContainer()->sizeHint().height());
+    QTest::qWait(LinksSection::kFoldMs + 150);
+    EXPECT_TRUE(links->rowsContainer()->isVisible());
+    EXPECT_EQ(links->rowsContainer()->maximumHeight(), QWIDGETSIZE_MAX);
+    links->toggle()->click();
+    EXPECT_TRUE(links->rowsContainer()->isVisible());  // still folding
+    QTest::qWait(LinksSection::kFoldMs + 150);
+    EXPECT_FALSE(links->rowsContainer()->isVisible());
+
+    links->toggle()->click();
+    publish("b");  // only blank links: folded at once, the animation dropped
+    EXPECT_FALSE(links->rowsContainer()->isVisible());
+    QTest::qWait(LinksSection::kFoldMs + 150);
+    EXPECT_FALSE(links->rowsContainer()->isVisible());
+}
+
+// A status change of the shown track fades the chart; another track takes its dimming at once.
+TEST_F(InspectorViewTest, ChartDimmingFadesOnAStatusChange)
+{
+    exec("UPDATE tracks SET band_spectrum = '[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]' WHERE id IN ('a', 'b')");
+    await(model->reloadTracks());
+    publish("b");
+    publish("a");
+    FrequencyProfileSection* profile = view->profileSection();
+    ASSERT_TRUE(waitUntil([&] { return profile->page() == 1; }));
+    const auto opacity = [&] {
+        for (QWidget* w : profile->findChildren<QWidget*>()) {
+            if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect())) {
+                return effect->opacity();
+            }
+        }
+        return -1.0;
+    };
+    EXPECT_DOUBLE_EQ(opacity(), 1.0);
+    Track running = *model->tracks().find(q("a"));  // the same row, now being analysed
+    running.analysisStatus = AnalysisStatus::Running;
+    running.updatedAt = q("2030-01-01T00:00:00Z");
+    view->setTrack(running);
+    bool between = false;  // seen part way
+    QElapsedTimer clock;
+    clock.start();
+    while (opacity() != 0.3 && clock.elapsed() < 5000) {
+        between = between || (opacity() > 0.3 && opacity() < 1.0);
+        QTest::qWait(10);
+    }
+    EXPECT_DOUBLE_EQ(opacity(), 0.3);
+    EXPECT_TRUE(between);
+
+    publish("b");
+    ASSERT_TRUE(waitUntil([&] { return opacity() == 1.0; }));  // another track: at once
+    view->setTrack(running);
+    ASSERT_TRUE(waitUntil([&] { return view->model().heavyTrack().has_value() && opacity() != 1.0; }));
+    EXPECT_DOUBLE_EQ(opacity(), 0.3);
+}
+
+TEST_F(InspectorViewTest, CurvePickerIsAPaintedCapsule)
+{
+    CurvePickerButton* picker = view->profileSection()->picker();
+    EXPECT_EQ(picker->title(), picker->toolTip());  // "vs Electronic" fits uncut at this width
+    EXPECT_EQ(picker->toolTip(), q("vs Electronic"));
+    EXPECT_GE(picker->sizeHint().width(),
+              2 * CurvePickerButton::kPaddingH + CurvePickerButton::kSymbolGap +
+                  QFontMetrics(ui::theme::font12()).horizontalAdvance(picker->title()));
+    picker->resize(picker->sizeHint());
+    const QImage image = picker->grab().toImage();
+    const auto scheme = ui::schemeFor(picker);
+    EXPECT_EQ(image.pixelColor(CurvePickerButton::kPaddingH / 2, image.height() / 2), scheme->bgSurface);
+    saveShot(view->profileSection(), "track-inspector-curve-picker.png");
 }
 
 }  // namespace

@@ -372,5 +372,43 @@ TEST_F(LabelInspectorTest, GenreChipsTwoCasesOneRemovalAndLockedChips)
     EXPECT_EQ(inspector->draft().genres, QStringLiteral("Techno"));
 }
 
+// A theme chosen while the inspector is open: its parts take the new colours and the edits in
+// progress stay.
+TEST_F(LabelInspectorTest, FollowsASchemeChosenAfterItWasMade)
+{
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    inspector->tempoLowEdit()->clear();
+    QTest::keyClicks(inspector->tempoLowEdit(), QStringLiteral("118"));
+    ASSERT_EQ(inspector->draft().tempoLow, std::optional<qint64>(118));
+    ASSERT_NE(ui::theme::pulse().textPrimary, ui::theme::nocturne().textPrimary);
+
+    QApplication::setPalette(ui::paletteFor(ui::theme::pulse()));
+    ui::setApplicationScheme(ui::theme::pulse());
+    QApplication::processEvents();
+
+    EXPECT_EQ(inspector->nameLabel()->palette().color(QPalette::WindowText), ui::theme::pulse().textPrimary);
+    EXPECT_EQ(inspector->nameLabel()->text(), QStringLiteral("Apex"));
+    EXPECT_EQ(inspector->tempoLowEdit()->text(), QStringLiteral("118"));
+    EXPECT_EQ(inspector->draft().tempoLow, std::optional<qint64>(118));
+    saveShot(inspector.get(), "label-inspector-after-scheme-change.png");
+    QApplication::setPalette(ui::paletteFor(ui::theme::nocturne()));
+}
+
+// The tempo fields sit in the text box: 70 of text area plus the side insets, on bgSurface2.
+TEST_F(LabelInspectorTest, TempoFieldsHaveTheTextBoxLook)
+{
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    inspector->show();
+    QApplication::processEvents();
+    for (QLineEdit* edit : {inspector->tempoLowEdit(), inspector->tempoHighEdit()}) {
+        EXPECT_EQ(edit->width(), 94);
+        const QImage image = edit->grab().toImage();
+        EXPECT_EQ(image.pixelColor(image.width() / 2, 3), ui::theme::nocturne().bgSurface2);
+    }
+    saveShot(inspector.get(), "label-inspector-tempo-box.png");
+}
+
 }  // namespace
 }  // namespace quelto::labels

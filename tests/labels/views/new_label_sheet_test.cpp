@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -83,6 +84,32 @@ TEST_F(NewLabelSheetTest, DuplicateNamesLiveOrSoftDeletedBlockCreate)
                 ui::schemeFor(sheet.get())->error.name()));
             EXPECT_FALSE(sheet->createButton()->isActionEnabled());
             saveShot(sheet.get(), "new-label-duplicate.png");
+        }
+    }
+}
+
+// "Show more fields" grows the shown sheet over 0.18 s, easing, and "Hide" shrinks it back.
+TEST_F(NewLabelSheetTest, MoreFieldsResizeTheSheetOverAShortAnimation)
+{
+    auto sheet = makeSheet();
+    sheet->show();
+    ASSERT_EQ(sheet->height(), NewLabelSheet::kHeightWithoutMore);
+    for (const bool show : {true, false}) {
+        const int from = sheet->height();
+        const int to = show ? NewLabelSheet::kHeightWithMore : NewLabelSheet::kHeightWithoutMore;
+        QElapsedTimer clock;
+        clock.start();
+        sheet->moreToggle()->click();
+        EXPECT_EQ(sheet->moreFields()->isVisible(), show);
+        QTest::qWait(NewLabelSheet::kShowMoreMs / 2);
+        if (clock.elapsed() < NewLabelSheet::kShowMoreMs - 20) {  // a loaded machine may be late
+            EXPECT_NE(sheet->height(), from);
+            EXPECT_NE(sheet->height(), to);
+        }
+        QTest::qWait(NewLabelSheet::kShowMoreMs + 100);
+        EXPECT_EQ(sheet->height(), to);
+        if (show) {
+            saveShot(sheet.get(), "new-label-more-fields.png");
         }
     }
 }
