@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -25,7 +26,6 @@
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
 #include "ui/empty_state_view.h"
-#include "ui/flow_layout.h"
 #include "ui/inspector_width.h"
 #include "ui/pointing_hand_cursor.h"
 
@@ -178,9 +178,22 @@ QWidget* MyTracksView::buildFilterArea()
     connect(m_filterBar, &MyTracksFilterBar::facetsEdited, this, &MyTracksView::setFacets);
     stack->addWidget(m_filterBar);
 
-    m_chipsRow = new QWidget(area);
-    m_chips = new ui::FlowLayout(6, m_chipsRow);
+    // The chips in one line that scrolls sideways, without scroll bars, at most 28 high.
+    auto* chipsScroller = new QScrollArea(area);
+    chipsScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipsScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipsScroller->setFrameShape(QFrame::NoFrame);
+    chipsScroller->setWidgetResizable(true);
+    chipsScroller->setFixedHeight(28);
+    chipsScroller->viewport()->setAutoFillBackground(false);
+    auto* chipsLine = new QWidget(chipsScroller);
+    chipsLine->setAutoFillBackground(false);
+    m_chips = new QHBoxLayout(chipsLine);
     m_chips->setContentsMargins(0, 0, 0, 0);
+    m_chips->setSpacing(6);
+    m_chips->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    chipsScroller->setWidget(chipsLine);
+    m_chipsRow = chipsScroller;
     stack->addWidget(m_chipsRow);
     m_chipsRow->hide();
     return area;

@@ -36,7 +36,6 @@ class TrackList;
 
 namespace quelto::ui {
 class EmptyStateView;
-class FlowLayout;
 class SecondaryActionButton;
 }  // namespace quelto::ui
 
@@ -166,8 +165,8 @@ private:
     bool m_widthReportQueued = false;
     std::unique_ptr<library::LibraryDialogs> m_dialogs;
     ui::SecondaryActionButton* m_export = nullptr;
-    QWidget* m_chipsRow = nullptr;
-    ui::FlowLayout* m_chips = nullptr;
+    QWidget* m_chipsRow = nullptr;  // the scroller around the chips
+    QHBoxLayout* m_chips = nullptr;
     QWidget* m_pagingBar = nullptr;
     QHBoxLayout* m_pagingRow = nullptr;
     QStackedWidget* m_body = nullptr;

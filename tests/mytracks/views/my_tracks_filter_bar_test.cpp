@@ -188,6 +188,7 @@ TEST_F(MyTracksFilterBarTest, MoreFiltersCountsItsEightAndARepeatedPickChangesNo
         ->trigger();
     EXPECT_EQ(bar().moreFilters()->label(), QStringLiteral("More Filters (2)"));
     EXPECT_EQ(bar().moreFilters()->activeCount(), 2);
+    bar().refreshOptions();
     entry(dropdown("Genre").menu(), QStringLiteral("Techno"))->trigger();
     EXPECT_EQ(bar().moreFilters()->label(), QStringLiteral("More Filters (2)"));
     EXPECT_EQ(edits, 3);
