@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QSet>
 #include <QStringList>
 
 #include "library/filter_vocabulary.h"
@@ -25,5 +26,19 @@ struct LibraryFilterOptions {
 };
 
 LibraryFilterOptions computeFilterOptions(const std::vector<storage::Track>& liveTracks);
+
+// The distinct values found, before ordering: labels and genres trimmed and not empty, every
+// comma-list name of artist and remixers, years, BPM bucket lows, file types and mix types.
+struct FilterOptionSets {
+    QSet<QString> labels;
+    QSet<QString> genres;
+    QSet<QString> artists;
+    QSet<qint64> years;
+    QSet<qint64> bpmLows;
+    QSet<QString> fileTypes;
+    QSet<QString> mixTypes;
+};
+// The options of collected values: ordered, mix types limited to the known ones.
+LibraryFilterOptions orderedFilterOptions(const FilterOptionSets& sets);
 
 }  // namespace quelto::library

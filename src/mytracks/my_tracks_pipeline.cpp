@@ -64,13 +64,14 @@ void MyTracksPipeline::tracksChanged()
 {
     m_own.reset();
     m_sortedBy.reset();
+    m_sortColumns.clear();
     m_sorted.clear();
+    m_moved.clear();
     m_options.reset();
 }
 
 void MyTracksPipeline::trackReplaced(int row)
 {
-    m_sortedBy.reset();
     m_options.reset();
     if (!m_own) {
         return;
@@ -85,9 +86,67 @@ void MyTracksPipeline::trackReplaced(int row)
         tracksChanged();  // the track joined or left the own tracks
         return;
     }
-    if (found != m_ownIndexOfRow.constEnd()) {
-        (*m_own)[static_cast<size_t>(found.value())].keys = library::TrackFilterKeys::of(track);
+    if (found == m_ownIndexOfRow.constEnd()) {
+        return;  // not an own track before or after
     }
+    const int index = found.value();
+    (*m_own)[static_cast<size_t>(index)].keys = library::TrackFilterKeys::of(track);
+    if (m_sortedBy) {
+        // The order keeps its other tracks; this one finds its place on the next read.
+        for (SortColumn& column : m_sortColumns) {
+            setSortKey(column, static_cast<size_t>(index), track);
+        }
+        m_moved.push_back(index);
+        if (m_moved.size() > m_own->size()) {
+            m_sortedBy.reset();  // read rarely (a playlist in its own order): sort afresh later
+            m_moved.clear();
+        }
+    }
+}
+
+void MyTracksPipeline::setSortKey(SortColumn& column, size_t index, const Track& track)
+{
+    switch (column.kind) {
+    case SortKeyKind::Text:
+        column.texts[index] =
+            library::sortText(track, column.key).normalized(QString::NormalizationForm_C);
+        break;
+    case SortKeyKind::Integer:
+        column.integers[index] = library::sortInteger(track, column.key);
+        break;
+    case SortKeyKind::Real:
+        column.reals[index] = library::sortReal(track, column.key);
+        break;
+    }
+}
+
+bool MyTracksPipeline::sortsBefore(int a, int b) const
+{
+    const auto ia = static_cast<size_t>(a);
+    const auto ib = static_cast<size_t>(b);
+    for (const SortColumn& column : m_sortColumns) {
+        int c = 0;
+        switch (column.kind) {
+        case SortKeyKind::Text:
+            c = library::compareRawCodePoints(column.texts[ia], column.texts[ib]);
+            break;
+        case SortKeyKind::Integer:
+            c = column.integers[ia] < column.integers[ib]
+                    ? -1
+                    : (column.integers[ia] > column.integers[ib] ? 1 : 0);
+            break;
+        case SortKeyKind::Real:
+            // sortReal gives NaN as minus infinity, so the order is total.
+            c = column.reals[ia] < column.reals[ib] ? -1
+                                                    : (column.reals[ia] > column.reals[ib] ? 1 : 0);
+            break;
+        }
+        if (c != 0) {
+            return column.reverse ? c > 0 : c < 0;
+        }
+    }
+    // Equal keys keep the library order, as a stable sort would.
+    return a < b;
 }
 
 void MyTracksPipeline::ensureKeys() const
@@ -116,70 +175,60 @@ int MyTracksPipeline::ownWorkCount() const
 const std::vector<int>& MyTracksPipeline::sortedOrder(const library::TrackSortOrder& order) const
 {
     ensureKeys();
+    const auto before = [this](int a, int b) { return sortsBefore(a, b); };
     if (m_sortedBy && *m_sortedBy == order) {
+        if (!m_moved.empty()) {
+            // Changed tracks leave the order, are sorted among themselves and merged back in:
+            // the same result as sorting everything again, for a fraction of the work.
+            std::vector<char> moved(m_own->size(), 0);
+            for (int index : m_moved) {
+                moved[static_cast<size_t>(index)] = 1;
+            }
+            std::vector<int> changed;
+            changed.reserve(m_moved.size());
+            for (size_t index = 0; index < moved.size(); ++index) {
+                if (moved[index]) {
+                    changed.push_back(static_cast<int>(index));
+                }
+            }
+            std::stable_sort(changed.begin(), changed.end(), before);
+            std::vector<int> kept;
+            kept.reserve(m_sorted.size());
+            for (int index : m_sorted) {
+                if (!moved[static_cast<size_t>(index)]) {
+                    kept.push_back(index);
+                }
+            }
+            m_sorted.resize(kept.size() + changed.size());
+            std::merge(kept.begin(), kept.end(), changed.begin(), changed.end(), m_sorted.begin(),
+                       before);
+            m_moved.clear();
+        }
         return m_sorted;
     }
     const size_t count = m_own->size();
-    // One column of keys per comparator, made once per sort.
-    struct Column {
-        SortKeyKind kind;
-        bool reverse;
-        std::vector<QString> texts;
-        std::vector<qint64> integers;
-        std::vector<double> reals;
-    };
-    std::vector<Column> columns;
-    columns.reserve(order.size());
+    // One column of keys per comparator, made once per sort and patched per changed track.
+    m_sortColumns.clear();
+    m_sortColumns.reserve(order.size());
     for (const library::TrackComparator& comparator : order) {
-        Column column{library::sortKeyKind(comparator.key),
-                      comparator.direction == SortDirection::Reverse, {}, {}, {}};
-        for (const OwnTrack& own : *m_own) {
-            const Track& track = m_tracks[static_cast<size_t>(own.row)];
-            switch (column.kind) {
-            case SortKeyKind::Text:
-                column.texts.push_back(library::sortText(track, comparator.key)
-                                           .normalized(QString::NormalizationForm_C));
-                break;
-            case SortKeyKind::Integer:
-                column.integers.push_back(library::sortInteger(track, comparator.key));
-                break;
-            case SortKeyKind::Real:
-                column.reals.push_back(library::sortReal(track, comparator.key));
-                break;
-            }
+        SortColumn column{library::sortKeyKind(comparator.key), comparator.key,
+                          comparator.direction == SortDirection::Reverse, {}, {}, {}};
+        switch (column.kind) {
+        case SortKeyKind::Text: column.texts.resize(count); break;
+        case SortKeyKind::Integer: column.integers.resize(count); break;
+        case SortKeyKind::Real: column.reals.resize(count); break;
         }
-        columns.push_back(std::move(column));
+        for (size_t i = 0; i < count; ++i) {
+            setSortKey(column, i, m_tracks[static_cast<size_t>((*m_own)[i].row)]);
+        }
+        m_sortColumns.push_back(std::move(column));
     }
     m_sorted.resize(count);
     for (size_t i = 0; i < count; ++i) {
         m_sorted[i] = static_cast<int>(i);
     }
-    std::stable_sort(m_sorted.begin(), m_sorted.end(), [&columns](int a, int b) {
-        const auto ia = static_cast<size_t>(a);
-        const auto ib = static_cast<size_t>(b);
-        for (const Column& column : columns) {
-            int c = 0;
-            switch (column.kind) {
-            case SortKeyKind::Text:
-                c = library::compareRawCodePoints(column.texts[ia], column.texts[ib]);
-                break;
-            case SortKeyKind::Integer:
-                c = column.integers[ia] < column.integers[ib]
-                        ? -1
-                        : (column.integers[ia] > column.integers[ib] ? 1 : 0);
-                break;
-            case SortKeyKind::Real:
-                // sortReal gives NaN as minus infinity, so the order is total.
-                c = column.reals[ia] < column.reals[ib] ? -1
-                                                        : (column.reals[ia] > column.reals[ib] ? 1 : 0);
-                break;
-            }
-            if (c != 0) {
-                return column.reverse ? c > 0 : c < 0;
-            }
-        }
-        return false;
-    });
+    std::stable_sort(m_sorted.begin(), m_sorted.end(), before);
+    m_moved.clear();
     m_sortedBy = order;
     return m_sorted;
 }
@@ -254,12 +303,39 @@ const library::LibraryFilterOptions& MyTracksPipeline::options() const
 {
     if (!m_options) {
         ensureKeys();
-        std::vector<Track> own;
-        own.reserve(m_own->size());
-        for (const OwnTrack& entry : *m_own) {
-            own.push_back(m_tracks[static_cast<size_t>(entry.row)]);
+        // From the filter keys already made: no copy of the tracks, no text split again.
+        library::FilterOptionSets sets;
+        QSet<QString> rawLabels;  // trimmed once per distinct text below
+        for (const OwnTrack& own : *m_own) {
+            const Track& track = m_tracks[static_cast<size_t>(own.row)];
+            if (track.label) {
+                rawLabels.insert(*track.label);
+            }
+            if (!own.keys.genreTrimmed.isEmpty()) {
+                sets.genres.insert(own.keys.genreTrimmed);
+            }
+            for (const QString& name : own.keys.artistNames) {
+                sets.artists.insert(name);
+            }
+            if (track.year) {
+                sets.years.insert(*track.year);
+            }
+            if (own.keys.bpmLow) {
+                sets.bpmLows.insert(*own.keys.bpmLow);
+            }
+            if (!own.keys.fileType.isEmpty()) {
+                sets.fileTypes.insert(own.keys.fileType);
+            }
+            if (track.mixType) {
+                sets.mixTypes.insert(*track.mixType);
+            }
         }
-        m_options = library::computeFilterOptions(own);
+        for (const QString& raw : rawLabels) {
+            if (QString label = library::trimmedText(raw); !label.isEmpty()) {
+                sets.labels.insert(label);
+            }
+        }
+        m_options = library::orderedFilterOptions(sets);
     }
     return *m_options;
 }

@@ -31,8 +31,9 @@ public:
 
     // Drops the keys, the order and the options; they are rebuilt on the next read.
     void tracksChanged();
-    // The track at `row` of the list was replaced in place (same id, same row): only its keys
-    // are made again; the order and the options are rebuilt on the next read.
+    // The track at `row` of the list was replaced in place (same id, same row): only its filter
+    // and sort keys are made again, and the next read moves it to its new place in the order;
+    // the options are rebuilt on the next read.
     void trackReplaced(int row);
 
     // The own-work tracks, in library order.
@@ -51,14 +52,28 @@ private:
         int row;  // in the library list
         library::TrackFilterKeys keys;
     };
+    // The sort keys of one comparator, one entry per own track.
+    struct SortColumn {
+        library::SortKeyKind kind;
+        library::TrackSortKey key;
+        bool reverse;
+        std::vector<QString> texts;
+        std::vector<qint64> integers;
+        std::vector<double> reals;
+    };
     void ensureKeys() const;
     const std::vector<int>& sortedOrder(const library::TrackSortOrder& order) const;
+    static void setSortKey(SortColumn& column, size_t index, const storage::Track& track);
+    // Whether own track `a` goes before `b`: the columns in turn, then the library order.
+    bool sortsBefore(int a, int b) const;
 
     const std::vector<storage::Track>& m_tracks;
     mutable std::optional<std::vector<OwnTrack>> m_own;
     mutable QHash<int, int> m_ownIndexOfRow;  // list row -> index in m_own
     mutable std::optional<library::TrackSortOrder> m_sortedBy;
-    mutable std::vector<int> m_sorted;  // indexes into m_own
+    mutable std::vector<SortColumn> m_sortColumns;  // the keys of m_sortedBy
+    mutable std::vector<int> m_sorted;              // indexes into m_own
+    mutable std::vector<int> m_moved;  // own tracks whose keys changed since the last sort
     mutable std::optional<library::LibraryFilterOptions> m_options;
 };
 

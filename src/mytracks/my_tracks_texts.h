@@ -17,11 +17,6 @@ inline const QString kClearAll = QStringLiteral("Clear All");
 inline const QString kSearchPlaceholder = QStringLiteral("Search tracks\u2026");
 inline const QString kExport = QStringLiteral("Export");
 inline const QString kExportHelp = QStringLiteral("Export the tracks you see as CSV");
-inline const QString kAllTracks = QStringLiteral("All Tracks");
-inline const QString kNewPlaylist = QStringLiteral("New Playlist\u2026");
-inline const QString kRenamePlaylist = QStringLiteral("Rename Playlist\u2026");
-inline const QString kDeletePlaylist = QStringLiteral("Delete Playlist\u2026");
-inline const QString kPlaylistActions = QStringLiteral("Playlist actions");
 
 // The notice's line under "No tracks match the current filters.".
 inline QString hiddenByFilters(int ownCount)

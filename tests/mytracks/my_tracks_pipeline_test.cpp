@@ -185,6 +185,40 @@ TEST(MyTracksPipeline, ReplacedTrackPatchesItsKeysAndTheOrder)
     EXPECT_EQ(pipeline.ownWorkCount(), 1);
 }
 
+TEST(MyTracksPipeline, ChangedTracksTakeThePlaceAFullSortGivesThem)
+{
+    // Many equal keys, so the library order decides ties.
+    std::vector<Track> tracks;
+    for (int i = 0; i < 120; ++i) {
+        tracks.push_back(own(QStringLiteral("t%1").arg(i).toLatin1().constData(), [i](Track& t) {
+            t.title = QStringLiteral("Song %1").arg(i % 7);
+            t.bpm = 120.0 + i % 5;
+        }));
+    }
+    MyTracksPipeline pipeline(tracks);
+    MyTracksState state;
+    state.sortOrder = {library::TrackComparator{library::TrackSortKey::Title,
+                                                library::SortDirection::Forward},
+                       library::TrackComparator{library::TrackSortKey::Bpm,
+                                                library::SortDirection::Reverse}};
+    pipeline.displayedIds(state, {});
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        for (int k = 0; k < 25; ++k) {
+            const int row = (k * 37 + round * 11) % 120;
+            tracks[static_cast<size_t>(row)].title = QStringLiteral("Song %1").arg((k + round) % 9);
+            tracks[static_cast<size_t>(row)].bpm = 118.0 + (k * round) % 7;
+            pipeline.trackReplaced(row);
+            pipeline.trackReplaced(row);  // told twice
+        }
+        if (round == 3) {
+            MyTracksState other;
+            pipeline.displayedIds(other, {});  // another order in between
+        }
+        EXPECT_EQ(library::test::idsOf(pipeline.displayedIds(state, {})), shown(tracks, state));
+    }
+}
+
 TEST(MyTracksState, ActiveFiltersTitlesAndTags)
 {
     MyTracksState state;

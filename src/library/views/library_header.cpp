@@ -20,6 +20,7 @@
 #include "ui/active_filter_pill.h"
 #include "ui/filter_dropdown.h"
 #include "ui/flow_layout.h"
+#include "ui/filter_submenu.h"
 #include "ui/more_filters_label.h"
 #include "ui/painting.h"
 #include "ui/theme.h"
@@ -393,7 +394,7 @@ void LibraryHeader::buildFilterBar()
 
 void LibraryHeader::fillMoreMenu()
 {
-    m_moreMenu->clear();
+    ui::clearFilterMenu(m_moreMenu);
     const LibraryFilterState& state = m_engine.filterState();
     const LibraryFilterOptions& options = m_engine.filterOptions();
 
@@ -406,21 +407,13 @@ void LibraryHeader::fillMoreMenu()
     const auto submenu = [this](const QString& title, const QString& allText, bool allChecked,
                                 std::function<void(LibraryFilterState&)> clear,
                                 const std::vector<Item>& items) {
-        QMenu* menu = m_moreMenu->addMenu(title);
-        QAction* all = menu->addAction(allText);
-        all->setCheckable(true);
-        all->setChecked(allChecked);
-        connect(all, &QAction::triggered, this, [this, clear] { edit(clear); });
-        if (!items.empty()) {
-            menu->addSeparator();
-        }
+        std::vector<ui::FilterMenuChoice> choices;
+        choices.reserve(items.size());
         for (const Item& item : items) {
-            QAction* action = menu->addAction(item.text);
-            action->setCheckable(true);
-            action->setChecked(item.checked);
-            connect(action, &QAction::triggered, this,
-                    [this, choose = item.choose] { edit(choose); });
+            choices.push_back({item.text, item.checked, [this, choose = item.choose] { edit(choose); }});
         }
+        ui::addFilterSubmenu(m_moreMenu, title, allText, allChecked,
+                             [this, clear] { edit(clear); }, choices);
     };
     const auto toggleIn = [](auto field, auto value) {
         return [field, value](LibraryFilterState& s) {
@@ -599,54 +592,21 @@ void LibraryHeader::updateScopeFace()
 
 void LibraryHeader::fillScopeMenu()
 {
-    m_scopeMenu->clear();
-    const PlaylistSelection current = m_engine.filterState().selectedPlaylist;
-    const auto scopeItem = [this, &current](const QString& title, const PlaylistSelection& scope) {
-        QAction* action = m_scopeMenu->addAction(title);
-        action->setCheckable(true);
-        action->setChecked(current == scope);
-        connect(action, &QAction::triggered, this, [this, scope] {
-            edit([&scope](LibraryFilterState& s) {
-                if (!(s.selectedPlaylist == scope)) {
-                    applyScopeChange(s, scope);
-                }
-            });
+    ScopeMenuContent content;
+    content.current = m_engine.filterState().selectedPlaylist;
+    content.playlists = m_playlists;
+    content.deletedCount = m_trashedCount;
+    content.choose = [this](const PlaylistSelection& scope) {
+        edit([&scope](LibraryFilterState& s) {
+            if (!(s.selectedPlaylist == scope)) {
+                applyScopeChange(s, scope);
+            }
         });
     };
-    scopeItem(kScopeAllTracks, PlaylistSelection::allTracks());
-    scopeItem(m_trashedCount > 0
-                  ? QStringLiteral("%1 (%2)").arg(kScopeRecentlyDeleted).arg(m_trashedCount)
-                  : kScopeRecentlyDeleted,
-              PlaylistSelection::recentlyDeleted());
-    if (!m_playlists.empty()) {
-        m_scopeMenu->addSeparator();
-    }
-    for (const auto& [id, name] : m_playlists) {
-        scopeItem(name, PlaylistSelection::userPlaylist(id));
-    }
-    m_scopeMenu->addSeparator();
-    if (m_actions.createPlaylist) {
-        connect(m_scopeMenu->addAction(QStringLiteral("Create New Playlist…")),
-                &QAction::triggered, this, [this] { m_actions.createPlaylist(); });
-    }
-    if (current.isUserPlaylist()) {
-        const QString id = current.playlistId();
-        QString name;
-        for (const auto& playlist : m_playlists) {
-            if (playlist.first == id) {
-                name = playlist.second;
-            }
-        }
-        if (m_actions.renamePlaylist) {
-            connect(m_scopeMenu->addAction(QStringLiteral("Rename Playlist…")),
-                    &QAction::triggered, this,
-                    [this, id, name] { m_actions.renamePlaylist(id, name); });
-        }
-        if (m_actions.deletePlaylist) {
-            connect(m_scopeMenu->addAction(QStringLiteral("Delete Playlist…")),
-                    &QAction::triggered, this, [this, id] { m_actions.deletePlaylist(id); });
-        }
-    }
+    content.createPlaylist = m_actions.createPlaylist;
+    content.renamePlaylist = m_actions.renamePlaylist;
+    content.deletePlaylist = m_actions.deletePlaylist;
+    library::fillScopeMenu(m_scopeMenu, content);
 }
 
 void LibraryHeader::focusSearch()

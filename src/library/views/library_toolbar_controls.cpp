@@ -1,12 +1,16 @@
 #include "library/views/library_toolbar_controls.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 
+#include "library/filter_texts.h"
 #include "ui/accessibility.h"
+#include "ui/filter_submenu.h"
 #include "ui/painting.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
@@ -184,6 +188,59 @@ void LibraryScopeButton::paintEvent(QPaintEvent*)
         painter.setPen(focus);
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kScopeRadius, kScopeRadius);
+    }
+}
+
+void fillScopeMenu(QMenu* menu, const ScopeMenuContent& content)
+{
+    ui::clearFilterMenu(menu);
+    const auto scopeEntry = [&](const QString& title, const PlaylistSelection& scope) {
+        QAction* action = menu->addAction(ui::menuSafeText(title));
+        action->setCheckable(true);
+        action->setChecked(content.current == scope);
+        if (content.choose) {
+            QObject::connect(action, &QAction::triggered, menu,
+                             [choose = content.choose, scope] { choose(scope); });
+        }
+    };
+    scopeEntry(texts::kScopeAllTracks, PlaylistSelection::allTracks());
+    if (content.deletedCount) {
+        scopeEntry(*content.deletedCount > 0 ? QStringLiteral("%1 (%2)")
+                                                   .arg(texts::kScopeRecentlyDeleted)
+                                                   .arg(*content.deletedCount)
+                                             : texts::kScopeRecentlyDeleted,
+                   PlaylistSelection::recentlyDeleted());
+    }
+    if (!content.playlists.empty()) {
+        menu->addSeparator();
+    }
+    for (const auto& [id, name] : content.playlists) {
+        scopeEntry(name, PlaylistSelection::userPlaylist(id));
+    }
+    menu->addSeparator();
+    if (content.createPlaylist) {
+        QObject::connect(menu->addAction(QStringLiteral("Create New Playlist\u2026")),
+                         &QAction::triggered, menu, [create = content.createPlaylist] { create(); });
+    }
+    if (!content.current.isUserPlaylist()) {
+        return;
+    }
+    const QString id = content.current.playlistId();
+    QString name;
+    for (const auto& playlist : content.playlists) {
+        if (playlist.first == id) {
+            name = playlist.second;
+        }
+    }
+    if (content.renamePlaylist) {
+        QObject::connect(menu->addAction(QStringLiteral("Rename Playlist\u2026")),
+                         &QAction::triggered, menu,
+                         [rename = content.renamePlaylist, id, name] { rename(id, name); });
+    }
+    if (content.deletePlaylist) {
+        QObject::connect(menu->addAction(QStringLiteral("Delete Playlist\u2026")),
+                         &QAction::triggered, menu,
+                         [remove = content.deletePlaylist, id] { remove(id); });
     }
 }
 

@@ -1,9 +1,17 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <QToolButton>
 #include <QWidget>
 
+#include "library/playlist_selection.h"
+
 class QLineEdit;
+class QMenu;
 
 namespace quelto::library {
 
@@ -53,5 +61,24 @@ private:
     QString m_text;
     bool m_scoped = false;
 };
+
+// What a playlist scope menu offers. Entries without an action are left out.
+struct ScopeMenuContent {
+    PlaylistSelection current;
+    std::vector<std::pair<QString, QString>> playlists;  // id and name, in menu order
+    // The number of deleted tracks; none: the menu has no "Recently Deleted" entry.
+    std::optional<int> deletedCount;
+    std::function<void(const PlaylistSelection&)> choose;
+    std::function<void()> createPlaylist;
+    // Given the chosen playlist's id and its name (empty when it is no longer listed).
+    std::function<void(const QString& playlistId, const QString& name)> renamePlaylist;
+    std::function<void(const QString& playlistId)> deletePlaylist;
+};
+
+// Fills `menu` afresh: "All Tracks", "Recently Deleted" (when asked for), then a divider and
+// the playlists when there are any, each scope marked while it is the current one; then a
+// divider, "Create New Playlist…", and while a playlist is the scope "Rename Playlist…" and
+// "Delete Playlist…".
+void fillScopeMenu(QMenu* menu, const ScopeMenuContent& content);
 
 }  // namespace quelto::library

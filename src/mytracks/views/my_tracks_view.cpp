@@ -1,12 +1,12 @@
 #include "mytracks/views/my_tracks_view.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -18,14 +18,15 @@
 #include "library/library_view_model.h"
 #include "library/track_list.h"
 #include "library/views/library_dialogs.h"
+#include "library/views/library_toolbar_controls.h"
 #include "mytracks/my_tracks_persistence.h"
 #include "mytracks/my_tracks_texts.h"
+#include "mytracks/views/my_tracks_filter_bar.h"
 #include "platform/preferences.h"
 #include "storage/artwork_cache.h"
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
 #include "ui/empty_state_view.h"
-#include "ui/flow_layout.h"
 #include "ui/inspector_width.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/theme.h"
@@ -138,30 +139,26 @@ QWidget* MyTracksView::buildFilterArea()
     stack->setContentsMargins(12, 8, 12, 8);
     stack->setSpacing(8);
 
-    auto* toolbar = new QHBoxLayout;
+    auto* toolbarRow = new QWidget(area);
+    auto* toolbar = new QHBoxLayout(toolbarRow);
+    toolbar->setContentsMargins(0, 0, 0, 0);
     toolbar->setSpacing(8);
-    m_search = new QLineEdit(area);
-    m_search->setPlaceholderText(texts::kSearchPlaceholder);
-    m_search->setClearButtonEnabled(true);
-    m_search->setMaximumWidth(360);
+    m_searchBox = new library::LibrarySearchBox(texts::kSearchPlaceholder, toolbarRow);
+    m_search = m_searchBox->lineEdit();
+    m_search->setAccessibleName(QStringLiteral("Search"));
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_state.searchQuery = text;
         m_debounce.start();  // a restart drops the text waited for so far
         rebuildChips();
         m_count->setText(countText());
     });
-    toolbar->addWidget(m_search, 1);
+    toolbar->addWidget(m_searchBox, 1);
 
-    m_scope = new QComboBox(area);
-    ui::addPointingHandCursor(m_scope);
-    connect(m_scope, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (m_fillingScope || index < 0) {
-            return;
-        }
-        const QString id = m_scope->itemData(index).toString();
-        setScope(id.isEmpty() ? library::PlaylistSelection::allTracks()
-                              : library::PlaylistSelection::userPlaylist(id));
-    });
+    m_scope = new library::LibraryScopeButton(toolbarRow);
+    m_scopeMenu = new QMenu(m_scope);
+    m_scope->setMenu(m_scopeMenu);
+    // Built each time it opens: the playlists as they are now.
+    connect(m_scopeMenu, &QMenu::aboutToShow, this, &MyTracksView::fillScopeMenu);
     toolbar->addWidget(m_scope);
     if (m_library) {
         library::LibraryDialogs::Scope scope;
@@ -172,44 +169,58 @@ QWidget* MyTracksView::buildFilterArea()
             }
         };
         m_dialogs = std::make_unique<library::LibraryDialogs>(this, m_library, std::move(scope));
-        auto* more = new QToolButton(area);
-        more->setText(QStringLiteral("\u2026"));
-        more->setToolTip(texts::kPlaylistActions);
-        more->setPopupMode(QToolButton::InstantPopup);
-        ui::addPointingHandCursor(more);
-        auto* menu = new QMenu(more);
-        more->setMenu(menu);
-        // Built each time it opens: rename and delete only while a playlist is the scope.
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-            menu->clear();
-            menu->addAction(texts::kNewPlaylist, this, [this] { m_dialogs->askNewPlaylist(); });
-            if (!m_state.selectedPlaylist.isUserPlaylist()) {
-                return;
-            }
-            const QString id = m_state.selectedPlaylist.playlistId();
-            menu->addAction(texts::kRenamePlaylist, this, [this, id] {
-                m_dialogs->askRenamePlaylist(
-                    id, library::scopeTitle(m_state.selectedPlaylist, playlists()));
-            });
-            menu->addAction(texts::kDeletePlaylist, this,
-                            [this, id] { m_dialogs->askDeletePlaylist(id); });
-        });
-        toolbar->addWidget(more);
     }
     toolbar->addStretch(1);
     m_export = new ui::SecondaryActionButton(texts::kExport, QStringLiteral("square.and.arrow.up"),
-                                             area);
+                                             toolbarRow);
     m_export->setToolTip(texts::kExportHelp);
     connect(m_export, &QAbstractButton::clicked, this, &MyTracksView::exportVisibleTracks);
     toolbar->addWidget(m_export);
-    stack->addLayout(toolbar);
+    stack->addWidget(toolbarRow);
+    reportWidthChanges(toolbarRow, [this](double width) { reportToolbarWidth(width); });
 
-    m_chipsRow = new QWidget(area);
-    m_chips = new ui::FlowLayout(6, m_chipsRow);
+    stack->addWidget(line(area));
+    m_filterBar = new MyTracksFilterBar(
+        [this]() -> const library::LibraryFilterOptions& { return m_pipeline->options(); }, area);
+    connect(m_filterBar, &MyTracksFilterBar::facetsEdited, this, &MyTracksView::setFacets);
+    stack->addWidget(m_filterBar);
+
+    // The chips in one line that scrolls sideways, without scroll bars, at most 28 high.
+    auto* chipsScroller = new QScrollArea(area);
+    chipsScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipsScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipsScroller->setFrameShape(QFrame::NoFrame);
+    chipsScroller->setWidgetResizable(true);
+    chipsScroller->setFixedHeight(28);
+    chipsScroller->viewport()->setAutoFillBackground(false);
+    auto* chipsLine = new QWidget(chipsScroller);
+    chipsLine->setAutoFillBackground(false);
+    m_chips = new QHBoxLayout(chipsLine);
     m_chips->setContentsMargins(0, 0, 0, 0);
+    m_chips->setSpacing(6);
+    m_chips->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    chipsScroller->setWidget(chipsLine);
+    m_chipsRow = chipsScroller;
     stack->addWidget(m_chipsRow);
     m_chipsRow->hide();
     return area;
+}
+
+void MyTracksView::reportToolbarWidth(double width)
+{
+    // Reports of one layout pass reduce to the largest; the bar follows once the pass is over.
+    m_reportedWidth = m_widthReportQueued ? std::max(m_reportedWidth, width) : width;
+    if (m_widthReportQueued) {
+        return;
+    }
+    m_widthReportQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_widthReportQueued = false;
+        if (m_reportedWidth != m_filterBarWidth) {
+            m_filterBarWidth = m_reportedWidth;
+            m_filterBar->setWrapWidth(m_filterBarWidth);
+        }
+    }, Qt::QueuedConnection);
 }
 
 QWidget* MyTracksView::buildBody()
@@ -323,6 +334,7 @@ void MyTracksView::setFacets(const MyTracksFacets& facets)
 
 void MyTracksView::afterFacetsChanged(const QString& oldSignature)
 {
+    m_filterBar->setFacets(m_state.facets);
     if (filterStateSignature(m_state.facets) == oldSignature) {
         return;
     }
@@ -363,6 +375,7 @@ void MyTracksView::clearAllFilters()
         m_search->clear();
     }
     mytracks::clearAllFilters(m_state);
+    m_filterBar->setFacets(m_state.facets);
     rebuildScopePicker();
     if (filterStateSignature(m_state.facets) != before) {
         saveFacets(m_preferences, m_state.facets);
@@ -603,19 +616,32 @@ void MyTracksView::rebuildChips()
 
 void MyTracksView::rebuildScopePicker()
 {
-    m_fillingScope = true;
-    m_scope->clear();
-    m_scope->addItem(texts::kAllTracks, QString());
-    int current = 0;
+    m_scope->setFace(library::scopeTitle(m_state.selectedPlaylist, playlists()),
+                     !m_state.selectedPlaylist.isAllTracks());
+}
+
+void MyTracksView::fillScopeMenu()
+{
+    library::ScopeMenuContent content;
+    content.current = m_state.selectedPlaylist;
     for (const storage::Playlist& playlist : playlists()) {
-        m_scope->addItem(playlist.name, playlist.id.value);
-        if (m_state.selectedPlaylist.isUserPlaylist() &&
-            playlist.id.value == m_state.selectedPlaylist.playlistId()) {
-            current = m_scope->count() - 1;
-        }
+        content.playlists.emplace_back(playlist.id.value, playlist.name);
     }
-    m_scope->setCurrentIndex(current);
-    m_fillingScope = false;
+    content.choose = [this](const library::PlaylistSelection& scope) { setScope(scope); };
+    if (m_dialogs) {
+        content.createPlaylist = [this] { m_dialogs->askNewPlaylist(); };
+        content.renamePlaylist = [this](const QString& id, const QString& name) {
+            m_dialogs->askRenamePlaylist(id, name);
+        };
+        content.deletePlaylist = [this](const QString& id) { m_dialogs->askDeletePlaylist(id); };
+    }
+    library::fillScopeMenu(m_scopeMenu, content);
+}
+
+QMenu* MyTracksView::scopeMenu()
+{
+    fillScopeMenu();
+    return m_scopeMenu;
 }
 
 void MyTracksView::showEvent(QShowEvent* event)
@@ -660,14 +686,15 @@ QStringList MyTracksView::pagingButtonTitles() const
     return titles;
 }
 
-QStringList MyTracksView::playlistActionTitles() const
+QStringList MyTracksView::playlistActionTitles()
 {
-    if (!m_dialogs) {
-        return {};
-    }
-    QStringList titles{texts::kNewPlaylist};
-    if (m_state.selectedPlaylist.isUserPlaylist()) {
-        titles << texts::kRenamePlaylist << texts::kDeletePlaylist;
+    // The menu's plain commands, as it would open now.
+    fillScopeMenu();
+    QStringList titles;
+    for (const QAction* action : m_scopeMenu->actions()) {
+        if (!action->isSeparator() && !action->isCheckable()) {
+            titles << QString(action->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        }
     }
     return titles;
 }

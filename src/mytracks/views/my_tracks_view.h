@@ -16,10 +16,10 @@
 #include "mytracks/my_tracks_state.h"
 #include "mytracks/my_tracks_table_model.h"
 
-class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QStackedWidget;
 
 namespace quelto {
@@ -30,6 +30,8 @@ namespace quelto::library {
 class ArtworkCache;
 class ArtworkLoader;
 class LibraryDialogs;
+class LibraryScopeButton;
+class LibrarySearchBox;
 class LibraryTableModel;
 class LibraryViewModel;
 class TrackList;
@@ -37,11 +39,12 @@ class TrackList;
 
 namespace quelto::ui {
 class EmptyStateView;
-class FlowLayout;
 class SecondaryActionButton;
 }  // namespace quelto::ui
 
 namespace quelto::mytracks {
+
+class MyTracksFilterBar;
 
 // The My Tracks tab: the producer's own tracks in the library's track table, with a search
 // field, the playlist scope, the active-filter chips, paging, the count line, CSV export and
@@ -104,11 +107,19 @@ public:
     QStringList pagingButtonTitles() const;
     QStringList chipLabels() const;
     QLineEdit* searchField() const { return m_search; }
-    QComboBox* scopePicker() const { return m_scope; }
+    library::LibrarySearchBox* searchBox() const { return m_searchBox; }
+    library::LibraryScopeButton* scopePicker() const { return m_scope; }
+    // The picker's menu, filled as when it opens.
+    QMenu* scopeMenu();
+    MyTracksFilterBar* filterBar() const { return m_filterBar; }
+    // The toolbar row reports its width; several reports in one pass reduce to the largest, and
+    // the filter bar wraps within it. 0 before the first report.
+    void reportToolbarWidth(double width);
+    double filterBarWidth() const { return m_filterBarWidth; }
     // The playlist dialogs (new, rename, delete); null without a library model.
     library::LibraryDialogs* dialogs() const { return m_dialogs.get(); }
     // The playlist actions the picker's menu offers now, by title.
-    QStringList playlistActionTitles() const;
+    QStringList playlistActionTitles();
     ui::SecondaryActionButton* exportButton() const { return m_export; }
     // The row menu attaches through table()->setRowMenuHandler (ids acted on, where).
     library::LibraryTrackTable* table() const { return m_table; }
@@ -139,6 +150,7 @@ private:
     void rebuildPaging();
     void rebuildChips();
     void rebuildScopePicker();
+    void fillScopeMenu();
     void followInspector();
     void editSelection(const QSet<QString>& ids);
     const std::vector<storage::Playlist>& playlists() const;
@@ -158,12 +170,18 @@ private:
     bool m_recomputeQueued = false;
     QTimer m_debounce;
 
+    library::LibrarySearchBox* m_searchBox = nullptr;
     QLineEdit* m_search = nullptr;
-    QComboBox* m_scope = nullptr;
+    library::LibraryScopeButton* m_scope = nullptr;
+    QMenu* m_scopeMenu = nullptr;
+    MyTracksFilterBar* m_filterBar = nullptr;
+    double m_filterBarWidth = 0;
+    double m_reportedWidth = 0;
+    bool m_widthReportQueued = false;
     std::unique_ptr<library::LibraryDialogs> m_dialogs;
     ui::SecondaryActionButton* m_export = nullptr;
-    QWidget* m_chipsRow = nullptr;
-    ui::FlowLayout* m_chips = nullptr;
+    QWidget* m_chipsRow = nullptr;  // the scroller around the chips
+    QHBoxLayout* m_chips = nullptr;
     QWidget* m_pagingBar = nullptr;
     QHBoxLayout* m_pagingRow = nullptr;
     QStackedWidget* m_body = nullptr;
@@ -175,7 +193,6 @@ private:
     QLabel* m_count = nullptr;
     QWidget* m_inspectorSlot = nullptr;
     inspector::TrackInspectorView* m_inspector = nullptr;
-    bool m_fillingScope = false;
     std::vector<library::PagingButton> m_paging;
 };
 

@@ -2,9 +2,11 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 
 #include "library/views/library_dialogs.h"
+#include "library/views/library_toolbar_controls.h"
 #include "mytracks/views/my_tracks_view.h"
 #include "support/library_edit_fixture.h"
 
@@ -12,6 +14,7 @@ namespace quelto::mytracks {
 namespace {
 
 using library::PlaylistSelection;
+using namespace Qt::StringLiterals;
 
 // The tab over a real library model: its playlist dialogs create, show and delete playlists.
 class MyTracksPlaylists : public library::test::LibraryEditTest {
@@ -43,7 +46,7 @@ protected:
 
 TEST_F(MyTracksPlaylists, CreatedPlaylistBecomesTheScopeInItsOrderAndDeletionFallsBack)
 {
-    EXPECT_EQ(view->playlistActionTitles(), QStringList{QString::fromUtf16(u"New Playlist\u2026")});
+    EXPECT_EQ(view->playlistActionTitles(), QStringList{QString::fromUtf16(u"Create New Playlist\u2026")});
     view->dialogs()->askNewPlaylist({q("c"), q("a")});
     auto* dialog = qobject_cast<QDialog*>(presented.get());
     ASSERT_NE(dialog, nullptr);
@@ -77,6 +80,62 @@ TEST_F(MyTracksPlaylists, APlaylistDeletedElsewhereFallsBackToAllTracks)
     await(model->deletePlaylist(made->id.value));
     ASSERT_TRUE(waitUntil([&] { return view->state().selectedPlaylist.isAllTracks(); }));
     EXPECT_FALSE(view->state().sortByPosition);
+}
+
+// The picker's entries as it opens now: "-" for a divider, " ✓" after the marked scope.
+QStringList pickerEntries(MyTracksView& view)
+{
+    QStringList out;
+    for (const QAction* action : view.scopeMenu()->actions()) {
+        out << (action->isSeparator() ? QStringLiteral("-")
+                                      : action->text() + (action->isChecked() ? u" \u2713"_s : QString()));
+    }
+    return out;
+}
+
+TEST_F(MyTracksPlaylists, ThePickerListsScopesAndOffersRenameAndDeleteOnAPlaylist)
+{
+    EXPECT_EQ(pickerEntries(*view), (QStringList{u"All Tracks \u2713"_s, q("-"),
+                                                 u"Create New Playlist\u2026"_s}));
+    EXPECT_EQ(view->scopePicker()->faceText(), q("Playlist: All Tracks"));
+    EXPECT_FALSE(view->scopePicker()->isScoped());
+
+    const std::optional<storage::Playlist> beats = await(model->createPlaylist(q("Beats & Bass")));
+    const std::optional<storage::Playlist> demos = await(model->createPlaylist(q("Demos")));
+    ASSERT_TRUE(beats && demos);
+    ASSERT_TRUE(waitUntil([&] { return model->allPlaylists().size() == 2U; }));
+    // Picking a playlist: the face names it in the scoped colours.
+    for (QAction* action : view->scopeMenu()->actions()) {
+        if (action->text() == q("Demos")) {
+            action->trigger();
+        }
+    }
+    EXPECT_EQ(view->state().selectedPlaylist, PlaylistSelection::userPlaylist(demos->id.value));
+    EXPECT_EQ(view->scopePicker()->faceText(), q("Playlist: Demos"));
+    EXPECT_TRUE(view->scopePicker()->isScoped());
+    EXPECT_EQ(pickerEntries(*view),
+              (QStringList{q("All Tracks"), q("-"), q("Beats && Bass"), u"Demos \u2713"_s, q("-"),
+                           u"Create New Playlist\u2026"_s, u"Rename Playlist\u2026"_s,
+                           u"Delete Playlist\u2026"_s}));
+
+    // Rename starts from the playlist's current name; create from an empty one.
+    for (QAction* action : view->scopeMenu()->actions()) {
+        if (action->text() == u"Rename Playlist\u2026"_s) {
+            action->trigger();
+        }
+    }
+    auto* dialog = qobject_cast<QDialog*>(presented.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>()->text(), q("Demos"));
+    presented.reset();
+    for (QAction* action : view->scopeMenu()->actions()) {
+        if (action->text() == u"Create New Playlist\u2026"_s) {
+            action->trigger();
+        }
+    }
+    dialog = qobject_cast<QDialog*>(presented.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->findChild<QLineEdit*>()->text().isEmpty());
 }
 
 }  // namespace
