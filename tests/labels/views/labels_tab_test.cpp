@@ -391,6 +391,23 @@ TEST_F(LabelsTabTest, ColumnLayoutIsStoredAndViewTracksStaysLast)
     EXPECT_FALSE(stored.contains(QStringLiteral("viewTracks")));
 }
 
+TEST_F(LabelsTabTest, ARemovedColumnLayoutPutsTheOpenTableBackToItsDefaults)
+{
+    addLabel("A", "Alpha");
+    preferences.setValue(QStringLiteral("quelto.labels.colLayout"),
+                         QStringLiteral(R"({"columns":[{"id":"rating","visible":true,"width":80},)"
+                                        R"({"id":"name","visible":false,"width":150}]})"));
+    make();
+    QHeaderView* header = tab->table()->horizontalHeader();
+    ASSERT_EQ(header->logicalIndex(0), static_cast<int>(LabelColumn::Rating));
+    // The Data pane's column reset removes the key.
+    preferences.remove(QStringLiteral("quelto.labels.colLayout"));
+    EXPECT_EQ(tab->table()->columnLayout(), defaultLabelColumnLayout());
+    EXPECT_FALSE(header->isSectionHidden(static_cast<int>(LabelColumn::Name)));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(preferences.contains(QStringLiteral("quelto.labels.colLayout")));
+}
+
 TEST_F(LabelsTabTest, ViewTracksButtonPostsWithoutSelecting)
 {
     const char* names[] = {"Alpha", "Boutique Beats", "Crescent Audio", "Deep & Dark", "Echo Park"};
