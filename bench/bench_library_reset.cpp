@@ -102,6 +102,27 @@ void reset(benchmark::State& state)
 }
 BENCHMARK(reset)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
+// Where the time goes: the one write that deletes the rows, alone.
+void deleteRows(benchmark::State& state)
+{
+    if (!made) {
+        made = bench::openBenchLibrary();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!made->ready() || !fill(*made)) {
+            state.SkipWithError(qPrintable(made->error));
+            return;
+        }
+        state.ResumeTiming();
+        if (!made->pool->write([](SQLite::Database& db) { settings::deleteAllLibraryRows(db); })) {
+            state.SkipWithError("the delete failed");
+            return;
+        }
+    }
+}
+BENCHMARK(deleteRows)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv)

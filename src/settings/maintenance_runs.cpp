@@ -18,7 +18,6 @@
 #include "labels/label_enrichment.h"
 #include "platform/logger.h"
 #include "storage/database_pool.h"
-#include "storage/track_record.h"
 
 namespace quelto::settings {
 
@@ -40,36 +39,28 @@ std::optional<QString> textColumn(SQLite::Statement& row, int index)
     return QString::fromStdString(row.getColumn(index).getString());
 }
 
-// The live tracks with the columns the label runs read, inside the caller's transaction.
-std::vector<storage::Track> labelRunTracks(SQLite::Database& db)
+// The live tracks' label, genre and BPM, inside the caller's transaction.
+std::vector<labels::TrackLabelFields> labelRunTracks(SQLite::Database& db)
 {
-    SQLite::Statement row(db, "SELECT id, label, genre, bpm FROM tracks WHERE deleted_at IS NULL");
-    std::vector<storage::Track> tracks;
+    SQLite::Statement row(db, "SELECT label, genre, bpm FROM tracks WHERE deleted_at IS NULL");
+    std::vector<labels::TrackLabelFields> tracks;
     while (row.executeStep()) {
-        storage::Track track;
-        track.id.value = QString::fromStdString(row.getColumn(0).getString());
-        track.label = textColumn(row, 1);
-        track.genre = textColumn(row, 2);
-        if (!row.isColumnNull(3)) {
-            track.bpm = row.getColumn(3).getDouble();
+        labels::TrackLabelFields track{textColumn(row, 0), textColumn(row, 1), std::nullopt};
+        if (!row.isColumnNull(2)) {
+            track.bpm = row.getColumn(2).getDouble();
         }
         tracks.push_back(std::move(track));
     }
     return tracks;
 }
 
-template <class Update>
-MaintenanceOutcome syncLabels(storage::DatabasePool& pool, const char* stage, Update update,
+MaintenanceOutcome syncLabels(storage::DatabasePool& pool, const char* stage,
+                              Result<void> (*update)(const std::vector<labels::TrackLabelFields>&,
+                                                     SQLite::Database&),
                               const QString& done)
 {
-    const Result<void> written = pool.write([&](SQLite::Database& db) -> Result<void> {
-        for (const storage::Track& track : labelRunTracks(db)) {
-            if (Result<void> one = update(track, db); !one) {
-                return one;
-            }
-        }
-        return {};
-    });
+    const Result<void> written =
+        pool.write([&](SQLite::Database& db) -> Result<void> { return update(labelRunTracks(db), db); });
     if (!written) {
         Logger::database().logError(QString::fromLatin1(stage), written.error());
         return {kErrorStatus, false};
@@ -407,13 +398,13 @@ MaintenanceOutcome applyMixTypesFromTitles(storage::DatabasePool& pool, const QS
 
 MaintenanceOutcome syncLabelGenresFromTracks(storage::DatabasePool& pool)
 {
-    return syncLabels(pool, "bulk_label_genres", &labels::mergeTrackGenreIntoLabel,
+    return syncLabels(pool, "bulk_label_genres", &labels::mergeTrackGenresIntoLabels,
                       QStringLiteral("Done – label genres synced."));
 }
 
 MaintenanceOutcome syncLabelTempoRangesFromTracks(storage::DatabasePool& pool)
 {
-    return syncLabels(pool, "bulk_label_tempos", &labels::widenLabelTempoRange,
+    return syncLabels(pool, "bulk_label_tempos", &labels::widenLabelTempoRanges,
                       QStringLiteral("Done – tempo ranges synced."));
 }
 

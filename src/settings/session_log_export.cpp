@@ -29,6 +29,28 @@ QString sessionLogLevelWord(const QString& level)
     return QStringLiteral("\u2013    ");
 }
 
+namespace {
+
+const QString kUtcFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ");
+
+// Whether `time` is written exactly as the logger writes it (UTC, milliseconds, "Z"), so that
+// comparing the texts compares the times and the text is already the line's timestamp.
+bool isLoggerUtcTime(const QString& time)
+{
+    static const QString shape = QStringLiteral("0000-00-00T00:00:00.000Z");  // 0: a digit
+    if (time.size() != shape.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < shape.size(); ++i) {
+        if (shape[i] == u'0' ? !time[i].isDigit() : time[i] != shape[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 Result<QStringList> readSessionLog(const QString& path, const QDateTime& now, double seconds)
 {
     QFile file(path);
@@ -37,6 +59,8 @@ Result<QStringList> readSessionLog(const QString& path, const QDateTime& now, do
                     path.isEmpty() ? QStringLiteral("This session keeps no log file.") : file.errorString());
     }
     const QDateTime from = now.addMSecs(-static_cast<qint64>(seconds * 1000.0));
+    const QString fromText = from.toUTC().toString(kUtcFormat);
+    const QString nowText = now.toUTC().toString(kUtcFormat);
     const QString subsystem = QString::fromLatin1(Logger::kSubsystem);
     QStringList lines;
     while (!file.atEnd()) {
@@ -52,12 +76,20 @@ Result<QStringList> readSessionLog(const QString& path, const QDateTime& now, do
         if (entry.value(QStringLiteral("subsystem")).toString() != subsystem) {
             continue;
         }
-        const QDateTime time =
-            QDateTime::fromString(entry.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
-        if (!time.isValid() || time < from || time > now) {
-            continue;
+        // The logger's own form is compared and copied as text; any other is parsed.
+        QString stamp = entry.value(QStringLiteral("time")).toString();
+        if (isLoggerUtcTime(stamp)) {
+            if (stamp < fromText || stamp > nowText) {
+                continue;
+            }
+        } else {
+            const QDateTime time = QDateTime::fromString(stamp, Qt::ISODateWithMs);
+            if (!time.isValid() || time < from || time > now) {
+                continue;
+            }
+            stamp = time.toUTC().toString(kUtcFormat);
         }
-        lines.append(time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")) + QStringLiteral(" [")
+        lines.append(stamp + QStringLiteral(" [")
                      + sessionLogLevelWord(entry.value(QStringLiteral("level")).toString())
                      + QStringLiteral("] ") + entry.value(QStringLiteral("category")).toString()
                      + QStringLiteral(": ") + entry.value(QStringLiteral("message")).toString());
