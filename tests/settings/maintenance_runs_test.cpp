@@ -208,7 +208,8 @@ TEST_F(PerTrackRunsTest, WaveformTextsCountSuccessesAndFailures)
         for (const char* bookmark : c.bookmarks) {
             ++n;
             fresh.exec("INSERT INTO tracks (id, file_path, title, file_bookmark, created_at, updated_at) VALUES ('T"
-                       + std::to_string(n) + "', '/m', 'S', CAST('" + bookmark + "' AS BLOB), 'c', 'u')");
+                       + std::to_string(n) + "', '/m/" + std::to_string(n) + "', 'S', CAST('" + bookmark
+                       + "' AS BLOB), 'c', 'u')");
         }
         int cleared = 0;
         const MaintenanceOutcome outcome =
