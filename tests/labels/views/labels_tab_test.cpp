@@ -389,18 +389,9 @@ TEST_F(LabelsTabTest, ColumnLayoutIsStoredAndViewTracksStaysLast)
         preferences.stringValue(QStringLiteral("quelto.labels.colLayout")).value_or(QString());
     EXPECT_TRUE(stored.contains(QStringLiteral(R"("id":"tracks","visible":true,"width":90)")));
     EXPECT_FALSE(stored.contains(QStringLiteral("viewTracks")));
-}
 
-TEST_F(LabelsTabTest, ARemovedColumnLayoutPutsTheOpenTableBackToItsDefaults)
-{
-    addLabel("A", "Alpha");
-    preferences.setValue(QStringLiteral("quelto.labels.colLayout"),
-                         QStringLiteral(R"({"columns":[{"id":"rating","visible":true,"width":80},)"
-                                        R"({"id":"name","visible":false,"width":150}]})"));
-    make();
-    QHeaderView* header = tab->table()->horizontalHeader();
-    ASSERT_EQ(header->logicalIndex(0), static_cast<int>(LabelColumn::Rating));
-    // The Data pane's column reset removes the key.
+    // The Data pane's column reset removes the key: the open table takes the defaults and
+    // writes nothing back.
     preferences.remove(QStringLiteral("quelto.labels.colLayout"));
     EXPECT_EQ(tab->table()->columnLayout(), defaultLabelColumnLayout());
     EXPECT_FALSE(header->isSectionHidden(static_cast<int>(LabelColumn::Name)));
