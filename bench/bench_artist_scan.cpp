@@ -14,6 +14,7 @@
 
 #include "settings/artist_profile.h"
 #include "support/bench_library.h"
+#include "support/bench_process.h"
 
 // The own-work scan of the Artist pane over 50,000 tracks, 10,000 of them by the producer (under
 // one of the profile's names, alone or with others). Goals: the scan in at most 500 ms; while it
@@ -131,29 +132,16 @@ void guiStall(benchmark::State& state)
     qint64 longestNs = 0;
     runScans(state, [&longestNs](Library& l) {
         int marked = -1;
-        QEventLoop loop;
-        QElapsedTimer clock;
-        qint64 last = 0;
-        QTimer ticker;
-        ticker.setInterval(0);
-        QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longestNs = std::max(longestNs, now - last);
-            last = now;
-        });
         QFutureWatcher<std::optional<int>> watcher;
-        QObject::connect(&watcher, &QFutureWatcher<std::optional<int>>::finished, &loop, [&] {
-            marked = watcher.result().value_or(-1);
-            loop.quit();
-        });
-        clock.start();
-        ticker.start();
-        watcher.setFuture(QtConcurrent::run([pool = l.bench->pool, profile = l.profile] {
-            return ArtistProfileStore::tryApplyToLibrary(profile, *pool);
+        longestNs = std::max(longestNs, bench::longestEventLoopStallNs([&](const std::function<void()>& finished) {
+            QObject::connect(&watcher, &QFutureWatcher<std::optional<int>>::finished, [&, finished] {
+                marked = watcher.result().value_or(-1);
+                finished();
+            });
+            watcher.setFuture(QtConcurrent::run([pool = l.bench->pool, profile = l.profile] {
+                return ArtistProfileStore::tryApplyToLibrary(profile, *pool);
+            }));
         }));
-        loop.exec();
-        ticker.stop();
-        longestNs = std::max(longestNs, clock.nsecsElapsed() - last);
         return marked;
     });
     state.counters["longest_stall_ms"] = static_cast<double>(longestNs) / 1e6;

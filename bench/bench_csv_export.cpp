@@ -27,19 +27,7 @@ BenchLibrary* library()
         shape.skewedLabels = true;
         auto made = quelto::bench::generateBenchLibrary(kTracks, shape);
         if (made && made->ready()) {
-            const auto written = made->pool->write([](SQLite::Database& db) -> quelto::Result<void> {
-                for (int k = 0; k < kLabels; ++k) {
-                    auto label = quelto::labels::Label::autoCreatedNamed(quelto::bench::benchLabelName(k),
-                                                                         QStringLiteral("2026-01-01T00:00:00Z"));
-                    if (auto inserted = label.insert(db); !inserted) {
-                        return inserted;
-                    }
-                }
-                return {};
-            });
-            if (!written) {
-                made->error = written.error().description();
-            }
+            quelto::bench::insertBenchLabels(*made, kLabels);
         }
         return made;
     }();

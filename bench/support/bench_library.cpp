@@ -13,6 +13,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include "labels/label_record.h"
 #include "storage/library_migrations.h"
 #include "storage/migration_runner.h"
 
@@ -197,6 +198,28 @@ bool insertBenchTracks(BenchLibrary& library, int count, const BenchTrackShape& 
     });
     if (!inserted) {
         library.error = inserted.error().message;
+        return false;
+    }
+    return true;
+}
+
+bool insertBenchLabels(BenchLibrary& library, int count)
+{
+    if (!library.ready()) {
+        return false;
+    }
+    const auto inserted = library.pool->write([count](SQLite::Database& db) -> Result<void> {
+        for (int k = 0; k < count; ++k) {
+            auto label = labels::Label::autoCreatedNamed(benchLabelName(k), QStringLiteral("2026-01-01T00:00:00Z"));
+            label.id = storage::LabelId{QStringLiteral("L%1").arg(k)};
+            if (auto row = label.insert(db); !row) {
+                return row;
+            }
+        }
+        return {};
+    });
+    if (!inserted) {
+        library.error = inserted.error().description();
         return false;
     }
     return true;

@@ -65,6 +65,10 @@ std::vector<storage::Submission> benchSubmissions(int count, int trackCount);
 // Inserts tracks 0 .. count-1 in one write; false (and `error` set) when it fails.
 bool insertBenchTracks(BenchLibrary& library, int count, const BenchTrackShape& shape = {});
 
+// Inserts labels "Label 0" ... "Label <count - 1>" with ids "L0" ... (those benchSubmissions
+// refers to) in one write; false (and `error` set) when it fails.
+bool insertBenchLabels(BenchLibrary& library, int count);
+
 // A migrated library holding `count` generated tracks.
 std::unique_ptr<BenchLibrary> generateBenchLibrary(int count, const BenchTrackShape& shape = {});
 

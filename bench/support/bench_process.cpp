@@ -1,7 +1,12 @@
 #include "support/bench_process.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "platform/values.h"
 
@@ -53,6 +58,33 @@ void resetPeakResident()
     if (clearRefs.open(QIODevice::WriteOnly)) {
         clearRefs.write("5");
     }
+}
+
+qint64 longestEventLoopStallNs(const std::function<void(const std::function<void()>& finished)>& start)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    bool done = false;
+    clock.start();
+    ticker.start();
+    start([&] {
+        done = true;
+        loop.quit();
+    });
+    if (!done) {
+        loop.exec();
+    }
+    ticker.stop();
+    return std::max(longest, clock.nsecsElapsed() - last);
 }
 
 }  // namespace quelto::bench

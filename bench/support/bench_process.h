@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -21,5 +22,10 @@ std::optional<qint64> peakResidentKiB();
 // Starts the peak over from the current resident set, so the next peakResidentKiB() covers
 // only what ran since.
 void resetPeakResident();
+
+// Turns the calling (GUI) thread's event loop as often as it can from the call of `start` until
+// `start`'s work calls the `finished` it was given; returns the longest gap between two turns in
+// nanoseconds: the stall a user would feel while the work runs.
+qint64 longestEventLoopStallNs(const std::function<void(const std::function<void()>& finished)>& start);
 
 }  // namespace quelto::bench

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include <QStringList>
+
 #include "analysis/pcm.h"
 #include "analysis/real_fft.h"
+#include "platform/values.h"
 
 namespace quelto::analysis {
 
@@ -29,6 +32,19 @@ double sumRange(const std::vector<double>& power, SpectrumAnalyzer::BinRange ran
 }
 
 }  // namespace
+
+std::optional<QString> bandSpectrumText(const BandResult& bands)
+{
+    QStringList numbers;
+    for (double share : bands.spectrum) {
+        const std::optional<QString> text = formatDouble(share);
+        if (!text) {
+            return std::nullopt;
+        }
+        numbers << *text;
+    }
+    return QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']');
+}
 
 std::optional<SpectrumAnalyzer::BinPlan> SpectrumAnalyzer::binPlan(double sampleRate)
 {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include <QString>
+
 #include "analysis/analyzer.h"
 #include "labels/analysis_bands.h"
 
@@ -23,6 +25,10 @@ struct BandResult {
 
     bool operator==(const BandResult&) const = default;
 };
+
+// The stored form of a spectrum: a compact JSON array of the ten shares, each written so it
+// reads back to the same double; absent when a share is not finite.
+std::optional<QString> bandSpectrumText(const BandResult& bands);
 
 // Windowed FFT over the whole stream (4096-sample Hann frames, hop 2048) of the mean of the
 // channels as 16-bit samples, with every bin weighted +4.5 dB per octave around 1 kHz.

@@ -28,6 +28,7 @@
 #include "playback/playback_library.h"
 #include "playback/playback_service.h"
 #include "settings/artist_profile.h"
+#include "settings/maintenance_runs.h"
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
 
@@ -139,6 +140,13 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_updater = std::make_unique<UpdaterController>(m_options.updates);
     m_playback = makePlayer();
     m_launch = std::make_unique<LaunchSequence>(*m_models);
+    settings::MaintenanceRunner::Links maintenance;
+    maintenance.pool = [this] { return m_database->pool(); };
+    maintenance.services = settings::MaintenanceServices::system(m_options.temporaryFolder);
+    maintenance.services.clearWaveformCache = [this] { m_peaksCache->removeAll(); };
+    maintenance.services.clearSpectrumCache = [this] { m_spectrumCache->clear(); };
+    maintenance.postResetLibrary = [this] { m_bus->post(note::kResetLibrary); };
+    m_maintenance = std::make_unique<settings::MaintenanceRunner>(std::move(maintenance));
 }
 
 AppContext::~AppContext()
@@ -146,6 +154,7 @@ AppContext::~AppContext()
     Logger::app().info(QStringLiteral("QUELTO shutting down"));
     m_instanceChannel.reset();  // a launch from now on starts on its own
     m_launch.reset();
+    m_maintenance.reset();  // ends the repair runs after the track in work
     m_updater.reset();
     m_playback.reset();
     // A running import stops the file it reads (ffmpeg runs end at once); what it wrote stays.

@@ -27,6 +27,7 @@ class MetadataReader;
 
 namespace quelto::settings {
 class ArtistProfileStore;
+class MaintenanceRunner;
 }  // namespace quelto::settings
 
 namespace quelto::labels {
@@ -123,6 +124,8 @@ public:
     LaunchSequence& launch() { return *m_launch; }
     // The one artist profile of the process, loaded once from the settings.
     settings::ArtistProfileStore& artistProfile() { return *m_artistProfile; }
+    // The Data pane's repair runs and their state; quitting cancels them.
+    settings::MaintenanceRunner& maintenance() { return *m_maintenance; }
 
     // How long quitting waits for a cancelled import to stop; the rest of the shutdown fits
     // in what is left of two seconds.
@@ -156,6 +159,7 @@ private:
     std::unique_ptr<playback::PlaybackService> m_playback;
     std::unique_ptr<LaunchSequence> m_launch;
     std::unique_ptr<settings::ArtistProfileStore> m_artistProfile;
+    std::unique_ptr<settings::MaintenanceRunner> m_maintenance;
     bool m_started = false;
 };
 

@@ -133,80 +133,147 @@ Result<int> createLabelsNamedByTracks(const QString& now, SQLite::Database& db)
 
 namespace {
 
-// Finds the live label the track names and, when `change` gives values for `sql` (every marker
-// but the last, which takes the label's id), runs it. Nothing when no label matches or `change`
-// gives nothing.
-Result<void> updateNamedLabel(
-    const storage::Track& track, SQLite::Database& db, const char* sql,
-    const std::function<std::optional<std::vector<storage::DbValue>>(const Label&)>& change)
+// Changes a label in memory for one track; true when it changed.
+using LabelChange = std::function<bool(Label& label, const TrackLabelFields& track)>;
+// The values of a changed label for the update statement, all markers but the last (the id).
+using LabelValues = std::function<std::vector<storage::DbValue>(const Label& label)>;
+
+// For each track in order, finds the live label it names and applies `change` to it; each
+// label is looked up once and, when any of its tracks changed it, written once with `sql`.
+Result<void> updateNamedLabels(const std::vector<TrackLabelFields>& tracks, SQLite::Database& db,
+                               const char* sql, const LabelChange& change, const LabelValues& values)
 {
-    Result<std::optional<Label>> found = findLiveLabelNamed(track.label, db);
-    if (!found) {
-        return fail(found.error());
+    struct Found {
+        std::optional<Label> label;
+        bool changed = false;
+    };
+    QHash<QString, Found> byName;
+    std::vector<QString> order;
+    for (const TrackLabelFields& track : tracks) {
+        const std::optional<QString> name = trimmedName(track.label);
+        if (!name) {
+            continue;
+        }
+        const QString key = asciiLower(*name);
+        auto it = byName.find(key);
+        if (it == byName.end()) {
+            Result<std::optional<Label>> found = findLiveLabelNamed(track.label, db);
+            if (!found) {
+                return fail(found.error());
+            }
+            it = byName.insert(key, Found{std::move(*found), false});
+            order.push_back(key);
+        }
+        if (it->label && change(*it->label, track)) {
+            it->changed = true;
+        }
     }
-    if (!*found) {
-        return {};
-    }
-    std::optional<std::vector<storage::DbValue>> values = change(**found);
-    if (!values) {
-        return {};
-    }
-    values->push_back((*found)->id.value);
     return storage::catchDatabaseErrors([&] {
         SQLite::Statement statement(db, sql);
-        storage::bindValues(statement, *values);
-        statement.exec();
+        for (const QString& key : order) {
+            const Found& found = byName[key];
+            if (!found.changed) {
+                continue;
+            }
+            std::vector<storage::DbValue> bound = values(*found.label);
+            bound.push_back(found.label->id.value);
+            storage::bindValues(statement, bound);
+            statement.exec();
+            statement.reset();
+        }
     });
 }
 
-}  // namespace
-
-Result<void> mergeTrackGenreIntoLabel(const storage::Track& track, SQLite::Database& db)
+// Adds each item of the track's genre ("Dub, Techno" holds two) that the label's list lacks
+// (compared in lower case), in order. Adding the items rather than the whole text keeps a
+// second run from appending a genre with a comma again.
+bool mergeGenre(Label& label, const TrackLabelFields& track)
 {
-    const std::optional<QString> genre = trimmedName(track.genre);
-    if (!genre || !trimmedName(track.label)) {
-        return {};
+    QStringList items = storage::splitCommaList(label.genres);
+    QSet<QString> present;
+    for (const QString& item : items) {
+        present.insert(item.toLower());
     }
-    return updateNamedLabel(
-        track, db, kUpdateGenres,
-        [&](const Label& label) -> std::optional<std::vector<storage::DbValue>> {
-            QStringList items = storage::splitCommaList(label.genres);
-            const QString wanted = genre->toLower();
-            for (const QString& item : items) {
-                if (item.toLower() == wanted) {
-                    return std::nullopt;
-                }
-            }
-            items << *genre;
-            return std::vector<storage::DbValue>{items.join(QStringLiteral(", ")), isoNow()};
-        });
+    bool added = false;
+    for (const QString& genre : storage::splitCommaList(track.genre)) {
+        if (!present.contains(genre.toLower())) {
+            present.insert(genre.toLower());
+            items << genre;
+            added = true;
+        }
+    }
+    if (added) {
+        label.genres = items.join(QStringLiteral(", "));
+    }
+    return added;
 }
 
-Result<void> widenLabelTempoRange(const storage::Track& track, SQLite::Database& db)
+std::vector<storage::DbValue> genreValues(const Label& label)
 {
-    if (!trimmedName(track.label) || !track.bpm || !(*track.bpm > 0.0)) {
-        return {};
+    return {label.genres.value_or(QString()), isoNow()};
+}
+
+// Widens the label's range to the floor and ceiling of the track's BPM.
+bool widenTempo(Label& label, const TrackLabelFields& track)
+{
+    if (!track.bpm || !(*track.bpm > 0.0)) {
+        return false;
     }
     const double floorBpm = std::floor(*track.bpm);
     const double ceilBpm = std::ceil(*track.bpm);
     // Whole numbers beyond this cannot be stored as a 64-bit integer; such a tempo has no range.
     constexpr double kLargestWhole = 9.2233720368547748e18;
     if (!std::isfinite(ceilBpm) || ceilBpm > kLargestWhole) {
-        return {};
+        return false;
     }
     const auto lo = static_cast<qint64>(floorBpm);
     const auto hi = static_cast<qint64>(ceilBpm);
-    return updateNamedLabel(
-        track, db, kUpdateTempo,
-        [&](const Label& label) -> std::optional<std::vector<storage::DbValue>> {
-            const qint64 newLow = label.tempoLow ? std::min(*label.tempoLow, lo) : lo;
-            const qint64 newHigh = label.tempoHigh ? std::max(*label.tempoHigh, hi) : hi;
-            if (label.tempoLow && label.tempoHigh && newLow == *label.tempoLow &&
-                newHigh == *label.tempoHigh) {
-                return std::nullopt;
-            }
-            return std::vector<storage::DbValue>{newLow, newHigh, isoNow()};
-        });
+    const qint64 newLow = label.tempoLow ? std::min(*label.tempoLow, lo) : lo;
+    const qint64 newHigh = label.tempoHigh ? std::max(*label.tempoHigh, hi) : hi;
+    if (label.tempoLow && label.tempoHigh && newLow == *label.tempoLow && newHigh == *label.tempoHigh) {
+        return false;
+    }
+    label.tempoLow = newLow;
+    label.tempoHigh = newHigh;
+    return true;
+}
+
+std::vector<storage::DbValue> tempoValues(const Label& label)
+{
+    return {*label.tempoLow, *label.tempoHigh, isoNow()};
+}
+
+}  // namespace
+
+Result<void> mergeTrackGenreIntoLabel(const storage::Track& track, SQLite::Database& db)
+{
+    if (storage::splitCommaList(track.genre).isEmpty()) {
+        return {};
+    }
+    return updateNamedLabels({labelFieldsOf(track)}, db, kUpdateGenres, &mergeGenre, &genreValues);
+}
+
+Result<void> widenLabelTempoRange(const storage::Track& track, SQLite::Database& db)
+{
+    if (!track.bpm || !(*track.bpm > 0.0)) {
+        return {};
+    }
+    return updateNamedLabels({labelFieldsOf(track)}, db, kUpdateTempo, &widenTempo, &tempoValues);
+}
+
+TrackLabelFields labelFieldsOf(const storage::Track& track)
+{
+    return {track.label, track.genre, track.bpm};
+}
+
+Result<void> mergeTrackGenresIntoLabels(const std::vector<TrackLabelFields>& tracks, SQLite::Database& db)
+{
+    return updateNamedLabels(tracks, db, kUpdateGenres, &mergeGenre, &genreValues);
+}
+
+Result<void> widenLabelTempoRanges(const std::vector<TrackLabelFields>& tracks, SQLite::Database& db)
+{
+    return updateNamedLabels(tracks, db, kUpdateTempo, &widenTempo, &tempoValues);
 }
 
 }  // namespace quelto::labels

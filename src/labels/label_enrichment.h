@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "labels/label_record.h"
 
@@ -43,9 +44,9 @@ namespace quelto::labels {
 // exactly by a soft-deleted label are passed over, as above. Returns how many were created.
 [[nodiscard]] Result<int> createLabelsNamedByTracks(const QString& now, SQLite::Database& db);
 
-// Appends the track's trimmed genre to the genres of the live label the track names, unless it
-// is already there (compared in lower case). The rewrite joins the items with ", ". Does
-// nothing without a label text, without a genre, or when no live label matches.
+// Appends each item of the track's genre (split at commas, trimmed) that the genres of the live
+// label the track names lack, compared in lower case. The rewrite joins the items with ", ".
+// Does nothing without a label text, without a genre, or when no live label matches.
 [[nodiscard]] Result<void> mergeTrackGenreIntoLabel(const storage::Track& track,
                                                     SQLite::Database& db);
 
@@ -53,5 +54,20 @@ namespace quelto::labels {
 // ceiling). Does nothing without a label text, without a BPM above 0 (NaN included), for a BPM
 // too large for a whole number, or when the range already holds it.
 [[nodiscard]] Result<void> widenLabelTempoRange(const storage::Track& track, SQLite::Database& db);
+
+// What the label updates read of a track.
+struct TrackLabelFields {
+    std::optional<QString> label;
+    std::optional<QString> genre;
+    std::optional<double> bpm;
+};
+TrackLabelFields labelFieldsOf(const storage::Track& track);
+
+// The two above for many tracks at once, with the same outcome as calling them for each track
+// in order, but each label looked up once and written at most once (the whole-library runs).
+[[nodiscard]] Result<void> mergeTrackGenresIntoLabels(const std::vector<TrackLabelFields>& tracks,
+                                                      SQLite::Database& db);
+[[nodiscard]] Result<void> widenLabelTempoRanges(const std::vector<TrackLabelFields>& tracks,
+                                                 SQLite::Database& db);
 
 }  // namespace quelto::labels

@@ -65,19 +65,6 @@ AnalysisServices AnalysisServices::system(const QString& ffmpegPath, const QStri
     return services;
 }
 
-std::optional<QString> bandSpectrumText(const analysis::BandResult& bands)
-{
-    QStringList numbers;
-    for (double share : bands.spectrum) {
-        const std::optional<QString> text = formatDouble(share);
-        if (!text) {
-            return std::nullopt;
-        }
-        numbers << *text;
-    }
-    return QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
 std::optional<double> storedBpm(std::optional<double> detected)
 {
     if (!detected || !(*detected > 0) || !std::isfinite(*detected)) {

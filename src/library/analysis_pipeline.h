@@ -68,9 +68,7 @@ AnalysisRunResult runStagedAnalysis(
     const std::function<void(const QByteArray&)>& persistRefreshedBookmark,
     const CancelToken& cancel);
 
-// The stored form of a spectrum: a compact JSON array of the ten shares, each written so it
-// reads back to the same double; absent when a share is not finite.
-std::optional<QString> bandSpectrumText(const analysis::BandResult& bands);
+using analysis::bandSpectrumText;
 
 // A detected tempo as stored: rounded half away from zero; absent unless above 0.
 std::optional<double> storedBpm(std::optional<double> detected);

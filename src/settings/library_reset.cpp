@@ -70,7 +70,9 @@ QCoro::Task<bool> resetLibrary(std::shared_ptr<storage::DatabasePool> pool, Pref
         services.resumeAnalysis();
     }
     clearSettingsForReset(preferences);
-    preferences.sync();
+    // Writing the settings file waits for the disk: off the GUI thread.
+    auto syncing = QtConcurrent::run([&preferences] { preferences.sync(); });
+    co_await awaitOn(context, syncing);
     if (services.postClearOnscreenFilters) {
         services.postClearOnscreenFilters();
     }

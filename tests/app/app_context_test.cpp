@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include "app/launch_sequence.h"
@@ -18,6 +19,7 @@
 #include "import/import_service.h"
 #include "platform/ffmpeg_locator.h"
 #include "platform/preferences.h"
+#include "settings/maintenance_runs.h"
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
 #include "support/fake_executable.h"
@@ -97,6 +99,24 @@ TEST_F(AppContextTest, StartRemovesOnlyLeftoverStagingCopies)
               QStringList{QStringLiteral("someone-else.wav")});
     EXPECT_FALSE(context.crashReporter().isEnabled()) << "never under the test runner";
     context.start();  // a second start does nothing more
+}
+
+TEST_F(AppContextTest, RepairRunsWorkOnTheOpenLibraryAndEndWithTheContext)
+{
+    auto context = std::make_unique<AppContext>(options());
+    settings::MaintenanceRunner& runs = context->maintenance();
+    // Before the library opens a run reports the failure instead of touching anything.
+    runs.start(settings::MaintenanceRun::MixTypes);
+    QTRY_VERIFY(!runs.state(settings::MaintenanceRun::MixTypes).running);
+    EXPECT_EQ(runs.state(settings::MaintenanceRun::MixTypes).status, QStringLiteral("Error – see the log for details."));
+
+    context->bootstrap().setup();
+    ASSERT_EQ(context->bootstrap().state(), storage::DatabaseBootstrap::State::Ready);
+    runs.start(settings::MaintenanceRun::Durations);
+    QTRY_VERIFY(!runs.state(settings::MaintenanceRun::Durations).running);
+    EXPECT_EQ(runs.state(settings::MaintenanceRun::Durations).status, QStringLiteral("No tracks need recomputing."));
+    runs.start(settings::MaintenanceRun::LabelGenres);
+    context.reset();  // quitting with a run queued or under way waits only for the track in work
 }
 
 TEST_F(AppContextTest, QuitDuringAnImportEndsTheFfmpegRunAndDoesNotWaitForIt)

@@ -13,6 +13,7 @@
 
 #include "app/crash_file.h"
 #include "app/crash_reporter.h"
+#include "app/help_documents.h"
 #include "platform/logger.h"
 #include "app/loopback_http_server.h"
 #include "platform/preferences.h"
@@ -541,6 +542,36 @@ TEST_F(CrashFileReportTest, UnconfiguredBuildLeavesCrashFilesAlone)
     o.endpoint.clear();
     started(std::move(o));
     EXPECT_EQ(pending(), 1);
+}
+
+TEST_F(CrashReporterTest, AMissingHelpDocumentIsLoggedPerClickAndReportedOncePerMinute)
+{
+    auto reporter = started();
+    reporter->attachToLogger();
+    QSignalSpy queued(reporter.get(), &CrashReporter::reportQueued);
+    QTemporaryDir noDocuments;
+    bool opened = false;
+    const auto click = [&] {
+        openBundledPDF(QString::fromLatin1(kFaq), {noDocuments.path()}, [&opened](const QUrl&) {
+            opened = true;
+            return true;
+        });
+    };
+    const auto t0 = now;
+    const std::pair<std::chrono::seconds, int> clicks[] = {{0s, 1}, {1s, 1}, {59s, 1}, {61s, 2}};
+    int lines = 0;
+    for (const auto& [offset, reports] : clicks) {
+        SCOPED_TRACE(offset.count());
+        now = t0 + offset;
+        click();
+        ++lines;
+        EXPECT_EQ(logs.messages(QStringLiteral("app"), QStringLiteral("help_pdf_missing")),
+                  QStringList(lines, QStringLiteral("help_pdf_missing: Bundled PDF missing: quelto-faq.pdf")));
+        EXPECT_EQ(queued.count(), reports);
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(extraContext(queued.at(0).at(0).toJsonObject()),
+              (QJsonObject{{QStringLiteral("stage"), QStringLiteral("help_pdf_missing")}}));
 }
 
 }  // namespace

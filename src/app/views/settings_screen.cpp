@@ -10,6 +10,7 @@
 
 #include "app/app_context.h"
 #include "app/app_notifications.h"
+#include "app/column_layouts.h"
 #include "app/library_shell_models.h"
 #include "app/views/import_panels.h"
 #include "analysis/analysis_worker.h"
@@ -221,42 +222,8 @@ DataPaneLinks dataLinks(AppContext& context)
         };
         start(purge(model, std::move(done)), model);
     };
-    links.resetColumnLayouts = [&preferences] {
-        const QString defaults = library::encodeColumnLayout(library::defaultColumnLayout());
-        preferences.setValue(settings::kLibraryColumnLayout.toString(), defaults);
-        preferences.setValue(settings::kMyTracksColumnLayout.toString(), defaults);
-        preferences.remove(settings::kLabelsColumnLayout.toString());
-    };
-    links.runMaintenance = [&database, &bus](MaintenanceRun run, QObject* receiver,
-                                             std::function<void(QString)> done) {
-        std::shared_ptr<storage::DatabasePool> pool = database.pool();
-        if (!pool) {
-            done(QStringLiteral("Error – see the log for details."));
-            return;
-        }
-        auto* watcher = new QFutureWatcher<settings::MaintenanceOutcome>(receiver);
-        QObject::connect(watcher, &QFutureWatcherBase::finished, receiver,
-                         [watcher, done = std::move(done), &bus] {
-                             watcher->deleteLater();
-                             const settings::MaintenanceOutcome outcome = watcher->result();
-                             if (outcome.postsReset) {
-                                 bus.post(note::kResetLibrary);
-                             }
-                             done(outcome.status);
-                         });
-        watcher->setFuture(QtConcurrent::run([pool, run] {
-            switch (run) {
-            case MaintenanceRun::MixTypes:
-                return settings::applyMixTypesFromTitles(
-                    *pool, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-            case MaintenanceRun::LabelGenres:
-                return settings::syncLabelGenresFromTracks(*pool);
-            case MaintenanceRun::LabelTempos:
-                break;
-            }
-            return settings::syncLabelTempoRangesFromTracks(*pool);
-        }));
-    };
+    links.resetColumnLayouts = [&preferences] { resetColumnLayouts(preferences); };
+    links.runs = &context.maintenance();
     links.resetLibrary = [&shell, &database, &preferences, &bus, &player] {
         settings::LibraryResetServices services;
         services.clearModel = [&shell]() -> QCoro::Task<> {

@@ -267,10 +267,14 @@ QWidget* MyTracksView::buildBody()
     connect(m_table, &library::LibraryTrackTable::columnLayoutEdited, this,
             [this](const QString& json) { m_preferences.setValue(kColumnLayoutKey, json); });
     connect(&m_preferences, &Preferences::changed, this, [this](const QString& key) {
-        // A reset of the settings removes the layout: back to the defaults.
-        if (key == kColumnLayoutKey && !m_preferences.contains(kColumnLayoutKey)) {
-            m_table->applyColumnLayout(library::defaultColumnLayout(myTracksColumns()));
+        // A layout written elsewhere (the Data pane's column reset) shows at once, a removed one
+        // (a reset of the settings) gives the defaults; applying it writes nothing back.
+        if (key != kColumnLayoutKey) {
+            return;
         }
+        const std::optional<QString> stored = m_preferences.stringValue(kColumnLayoutKey);
+        m_table->applyColumnLayout(stored ? library::decodeColumnLayout(*stored)
+                                          : library::defaultColumnLayout());
     });
     connect(m_table, &library::LibraryTrackTable::selectionEdited, this,
             &MyTracksView::editSelection);

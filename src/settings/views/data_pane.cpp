@@ -68,37 +68,48 @@ void BulkActionSection::setStatus(const QString& status)
 
 DataPane::DataPane(DataPaneLinks links, QWidget* parent) : SettingsPage(parent), m_links(std::move(links))
 {
-    if (m_links.runMaintenance) {
+    if (m_links.runs) {
         struct RunBlock {
             MaintenanceRun run;
-            QString title, footer, button, running, status;
+            QString title, footer, button, running;
         };
         const RunBlock blocks[] = {
+            {MaintenanceRun::Waveforms, QStringLiteral("Waveforms"),
+             QStringLiteral("Generates waveforms for tracks that don't have one yet. Normally runs "
+                            "automatically during analysis – use this only if you upgraded from an older "
+                            "version and some tracks are missing a waveform."),
+             QStringLiteral("Compute Missing Waveforms"), QStringLiteral("Computing…")},
+            {MaintenanceRun::FrequencyCurves, QStringLiteral("Frequency Curves"),
+             QStringLiteral("Calculates the frequency curve and Low/Mid/High balance for tracks that are "
+                            "missing them."),
+             QStringLiteral("Compute Missing Frequency Curves"), QStringLiteral("Computing…")},
+            {MaintenanceRun::Durations, QStringLiteral("Durations"),
+             QStringLiteral("Reads the track length again for any track where duration is missing."),
+             QStringLiteral("Recompute Missing Durations"), QStringLiteral("Recomputing…")},
             {MaintenanceRun::MixTypes, QStringLiteral("Mix Types"),
              QStringLiteral("Re-scans every track title and applies the detected mix type (Original, "
                             "Remix, Edit, etc.). Existing mix types are overwritten when a pattern "
                             "matches, or cleared when none does."),
-             QStringLiteral("Apply Mix Types to Existing Tracks"), QStringLiteral("Applying…"),
-             QStringLiteral("Applying…")},
+             QStringLiteral("Apply Mix Types to Existing Tracks"), QStringLiteral("Applying…")},
             {MaintenanceRun::LabelGenres, QStringLiteral("Label Genres"),
              QStringLiteral("Adds each track's genre to its label. QUELTO does this automatically on "
                             "import – use this only if older labels are missing genres."),
-             QStringLiteral("Sync Label Genres from Tracks"), QStringLiteral("Syncing…"),
-             QStringLiteral("Syncing…")},
+             QStringLiteral("Sync Label Genres from Tracks"), QStringLiteral("Syncing…")},
             {MaintenanceRun::LabelTempos, QStringLiteral("Label Tempo Ranges"),
              QStringLiteral("Updates each label's BPM range from its tracks. QUELTO does this "
                             "automatically on import – use this only if older labels are missing BPM "
                             "ranges."),
-             QStringLiteral("Sync Label Tempo Ranges from Tracks"), QStringLiteral("Syncing…"),
-             QStringLiteral("Syncing…")},
+             QStringLiteral("Sync Label Tempo Ranges from Tracks"), QStringLiteral("Syncing…")},
         };
         for (const RunBlock& block : blocks) {
             auto* section = new BulkActionSection(block.title, block.footer, block.button, block.running);
             m_runs[static_cast<int>(block.run)] = section;
             connect(section, &BulkActionSection::triggered, this,
-                    [this, run = block.run, status = block.status] { startRun(run, status); });
+                    [this, run = block.run] { m_links.runs->start(run); });
             addSection(section);
+            showRun(block.run);
         }
+        connect(m_links.runs, &MaintenanceRunner::stateChanged, this, &DataPane::showRun);
     }
 
     if (m_links.exportCsv) {
@@ -173,18 +184,12 @@ DataPane::DataPane(DataPaneLinks links, QWidget* parent) : SettingsPage(parent),
     refreshCounts();
 }
 
-void DataPane::startRun(MaintenanceRun run, const QString& runningStatus)
+void DataPane::showRun(MaintenanceRun run)
 {
     BulkActionSection* section = m_runs[static_cast<int>(run)];
-    if (!section->button()->isActionEnabled()) {
-        return;
-    }
-    section->setRunning(true);
-    section->setStatus(runningStatus);
-    m_links.runMaintenance(run, section, [section](const QString& status) {
-        section->setStatus(status);
-        section->setRunning(false);
-    });
+    const MaintenanceRunner::State& state = m_links.runs->state(run);
+    section->setRunning(state.running);
+    section->setStatus(state.status);
 }
 
 void DataPane::refreshCounts()

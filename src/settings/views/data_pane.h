@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include "settings/maintenance_runs.h"
 #include "settings/views/settings_widgets.h"
 
 #include <QDialog>
@@ -18,9 +19,6 @@ namespace quelto::settings::views {
 
 // The four CSV exports the pane offers.
 enum class DataExport { Tracks, Labels, Submissions, Playlists };
-
-// The repair runs the pane starts.
-enum class MaintenanceRun { MixTypes, LabelGenres, LabelTempos };
 
 // What the Data pane reaches outside itself. An empty link hides or idles its part.
 struct DataPaneLinks {
@@ -37,10 +35,9 @@ struct DataPaneLinks {
     std::function<void(std::function<void(bool emptied)> done)> emptyTrash;
     // Writes the tables' default layouts and removes the Labels layout.
     std::function<void()> resetColumnLayouts;
-    // Starts a repair run off the GUI thread; `done` gets its final status on the GUI thread
-    // (not called when the receiver is gone). Empty hides the repair blocks.
-    std::function<void(MaintenanceRun run, QObject* receiver, std::function<void(QString status)> done)>
-        runMaintenance;
+    // Runs the repairs and keeps their state beyond the pane, so a pane made during a run
+    // shows it. Must outlive the pane; null hides the repair blocks.
+    MaintenanceRunner* runs = nullptr;
     // Empties the library; the confirmations are the pane's.
     std::function<void()> resetLibrary;
 };
@@ -89,7 +86,7 @@ public:
     void refreshCounts();
 
 private:
-    void startRun(MaintenanceRun run, const QString& runningStatus);
+    void showRun(MaintenanceRun run);
     void confirmRemoveMissing();
     void confirmEmptyTrash();
     void confirmResetColumns();
@@ -98,7 +95,7 @@ private:
 
     DataPaneLinks m_links;
     ui::ActionButton* m_exports[4] = {};
-    BulkActionSection* m_runs[3] = {};
+    BulkActionSection* m_runs[kMaintenanceRunCount] = {};
     BulkActionSection* m_columns = nullptr;
     ui::ActionButton* m_removeMissing = nullptr;
     ui::ActionButton* m_emptyTrash = nullptr;

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/app_notifications.h"
+#include "app/column_layouts.h"
 #include "app/main_window_state.h"
 #include "import/import_session_store.h"
 #include "library/library_browser_engine.h"
@@ -133,6 +134,25 @@ TEST_F(LibraryTabTest, TheColumnLayoutComesBackFromTheSettings)
     layout[3].visible = true;
     prefs.setValue(library::kColumnLayoutKey.toString(), library::encodeColumnLayout(layout));
     EXPECT_EQ(tab().pane()->table()->columnLayout(), layout);
+}
+
+TEST_F(LibraryTabTest, AColumnLayoutResetShowsAtOnceAndIsNotWrittenOver)
+{
+    library::ColumnLayout custom = library::defaultColumnLayout();
+    custom[3].visible = !custom[3].visible;
+    custom[1].width += 120;
+    prefs.setValue(library::kColumnLayoutKey.toString(), library::encodeColumnLayout(custom));
+    prefs.setValue(QStringLiteral("quelto.labels.colLayout"), QStringLiteral("{}"));
+    ASSERT_EQ(tab().pane()->table()->columnLayout(), custom);
+
+    resetColumnLayouts(prefs);
+    EXPECT_EQ(tab().pane()->table()->columnLayout(), library::defaultColumnLayout());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prefs.stringValue(library::kColumnLayoutKey.toString()),
+              library::encodeColumnLayout(library::defaultColumnLayout()));
+    EXPECT_EQ(prefs.stringValue(QStringLiteral("quelto.mytracks.colLayout")),
+              library::encodeColumnLayout(library::defaultColumnLayout()));
+    EXPECT_FALSE(prefs.contains(QStringLiteral("quelto.labels.colLayout")));
 }
 
 TEST_F(LibraryTabTest, TheTableShowsTheEnginesFilteredSortedTracks)

@@ -389,6 +389,14 @@ TEST_F(LabelsTabTest, ColumnLayoutIsStoredAndViewTracksStaysLast)
         preferences.stringValue(QStringLiteral("quelto.labels.colLayout")).value_or(QString());
     EXPECT_TRUE(stored.contains(QStringLiteral(R"("id":"tracks","visible":true,"width":90)")));
     EXPECT_FALSE(stored.contains(QStringLiteral("viewTracks")));
+
+    // The Data pane's column reset removes the key: the open table takes the defaults and
+    // writes nothing back.
+    preferences.remove(QStringLiteral("quelto.labels.colLayout"));
+    EXPECT_EQ(tab->table()->columnLayout(), defaultLabelColumnLayout());
+    EXPECT_FALSE(header->isSectionHidden(static_cast<int>(LabelColumn::Name)));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(preferences.contains(QStringLiteral("quelto.labels.colLayout")));
 }
 
 TEST_F(LabelsTabTest, ViewTracksButtonPostsWithoutSelecting)

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "library/library_table_columns.h"
 #include "library/library_table_model.h"
 #include "library/track_list.h"
 #include "mytracks/my_tracks_persistence.h"
@@ -168,6 +169,19 @@ TEST_F(MyTracksViewTest, ColumnLayoutIsKeptUnderItsOwnKey)
     // Removed (a reset of the settings): the defaults again.
     prefs.remove(QStringLiteral("quelto.mytracks.colLayout"));
     EXPECT_NE(view().table()->horizontalHeader()->sectionSize(2), 333);
+}
+
+TEST_F(MyTracksViewTest, ADefaultLayoutWrittenElsewhereShowsInTheOpenTable)
+{
+    fill(3);
+    view().table()->horizontalHeader()->resizeSection(2, 333);
+    ASSERT_EQ(view().table()->horizontalHeader()->sectionSize(2), 333);
+    // What the Data pane's column reset writes.
+    const QString defaults = library::encodeColumnLayout(library::defaultColumnLayout());
+    prefs.setValue(QStringLiteral("quelto.mytracks.colLayout"), defaults);
+    EXPECT_EQ(view().table()->columnLayout(), library::defaultColumnLayout());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prefs.stringValue(QStringLiteral("quelto.mytracks.colLayout")), defaults);
 }
 
 TEST_F(MyTracksViewTest, OneTrackChangesFollowInOneRecompute)

@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <atomic>
+#include <semaphore>
+
 #include "settings/views/settings_test_support.h"
 #include "ui/action_button.h"
 
@@ -21,7 +24,16 @@ protected:
     std::vector<DataExport> exports;
     std::function<void(bool)> pendingPurge;
     std::function<void()> republish;
-    std::vector<std::pair<MaintenanceRun, std::function<void(QString)>>> runs;
+    // The runs find no library: each ends with its error text, once `holdRuns` lets it go.
+    std::atomic<bool> holdRuns{false};
+    std::counting_semaphore<16> runGate{0};
+    MaintenanceRunner runner{MaintenanceRunner::Links{[this]() -> std::shared_ptr<storage::DatabasePool> {
+                                                          if (holdRuns) {
+                                                              runGate.acquire();
+                                                          }
+                                                          return nullptr;
+                                                      },
+                                                      {}, {}, {}}};
 
     DataPaneLinks links()
     {
@@ -34,9 +46,7 @@ protected:
         l.emptyTrash = [this](std::function<void(bool)> done) { pendingPurge = std::move(done); };
         l.resetColumnLayouts = [this] { ++resetColumnCalls; };
         l.resetLibrary = [this] { ++resetCalls; };
-        l.runMaintenance = [this](MaintenanceRun run, QObject*, std::function<void(QString)> done) {
-            runs.emplace_back(run, std::move(done));
-        };
+        l.runs = &runner;
         return l;
     }
 
@@ -137,27 +147,71 @@ TEST_F(DataPaneTest, BlockStatusBeginningWithErrorIsInTheErrorColour)
     EXPECT_FALSE(block.button()->isActionEnabled());
 }
 
-TEST_F(DataPaneTest, ARunningRepairBlocksOnlyItsOwnButton)
+TEST_F(DataPaneTest, TheSixRepairBlocksInOrder)
 {
     DataPane pane(links());
-    BulkActionSection* mix = pane.runSection(MaintenanceRun::MixTypes);
-    BulkActionSection* genres = pane.runSection(MaintenanceRun::LabelGenres);
+    const std::pair<MaintenanceRun, const char*> blocks[] = {
+        {MaintenanceRun::Waveforms, "Compute Missing Waveforms"},
+        {MaintenanceRun::FrequencyCurves, "Compute Missing Frequency Curves"},
+        {MaintenanceRun::Durations, "Recompute Missing Durations"},
+        {MaintenanceRun::MixTypes, "Apply Mix Types to Existing Tracks"},
+        {MaintenanceRun::LabelGenres, "Sync Label Genres from Tracks"},
+        {MaintenanceRun::LabelTempos, "Sync Label Tempo Ranges from Tracks"},
+    };
+    int previousY = -1;
+    pane.resize(600, 3000);
+    pane.show();
+    for (const auto& [run, title] : blocks) {
+        BulkActionSection* section = pane.runSection(run);
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(section->button()->title(), QString::fromUtf8(title));
+        EXPECT_TRUE(section->statusLabel()->isHidden());
+        const int y = section->mapTo(&pane, QPoint()).y();
+        EXPECT_GT(y, previousY) << title;
+        previousY = y;
+    }
+}
+
+TEST_F(DataPaneTest, ARunningRepairBlocksOnlyItsOwnButtonAndOutlivesThePane)
+{
+    holdRuns = true;
+    auto pane = std::make_unique<DataPane>(links());
+    BulkActionSection* mix = pane->runSection(MaintenanceRun::MixTypes);
+    BulkActionSection* waves = pane->runSection(MaintenanceRun::Waveforms);
     mix->button()->click();
-    ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(mix->button()->title(), QStringLiteral("Applying…"));
     EXPECT_FALSE(mix->button()->isActionEnabled());
     EXPECT_EQ(mix->statusLabel()->text(), QStringLiteral("Applying…"));
-    mix->button()->click();
-    EXPECT_EQ(runs.size(), 1u);
-    EXPECT_TRUE(genres->button()->isActionEnabled());
-    genres->button()->click();
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[1].first, MaintenanceRun::LabelGenres);
+    EXPECT_TRUE(waves->button()->isActionEnabled());
+    waves->button()->click();
+    EXPECT_EQ(waves->button()->title(), QStringLiteral("Computing…"));
+    EXPECT_EQ(waves->statusLabel()->text(), QStringLiteral("Loading tracks…"));
 
-    runs[0].second(QStringLiteral("Error – see the log for details."));
+    // The pane closes and opens again while both runs are under way.
+    pane = std::make_unique<DataPane>(links());
+    mix = pane->runSection(MaintenanceRun::MixTypes);
+    waves = pane->runSection(MaintenanceRun::Waveforms);
+    EXPECT_EQ(mix->button()->title(), QStringLiteral("Applying…"));
+    EXPECT_FALSE(mix->button()->isActionEnabled());
+    EXPECT_EQ(waves->statusLabel()->text(), QStringLiteral("Loading tracks…"));
+    EXPECT_TRUE(pane->runSection(MaintenanceRun::LabelGenres)->button()->isActionEnabled());
+
+    holdRuns = false;
+    runGate.release(2);
+    QTRY_VERIFY(mix->button()->isActionEnabled());
+    QTRY_VERIFY(waves->button()->isActionEnabled());
     EXPECT_EQ(mix->button()->title(), QStringLiteral("Apply Mix Types to Existing Tracks"));
-    EXPECT_TRUE(mix->button()->isActionEnabled());
+    EXPECT_EQ(mix->statusLabel()->text(), QStringLiteral("Error – see the log for details."));
     EXPECT_EQ(mix->statusLabel()->colorToken(), &ui::theme::Scheme::error);
+    EXPECT_EQ(waves->statusLabel()->text(), QStringLiteral("Error loading tracks – see the log for details."));
+}
+
+TEST_F(DataPaneTest, WithoutARunnerTheRepairBlocksAreHidden)
+{
+    DataPaneLinks l = links();
+    l.runs = nullptr;
+    DataPane pane(l);
+    EXPECT_EQ(pane.runSection(MaintenanceRun::Waveforms), nullptr);
 }
 
 TEST_F(DataPaneTest, ResetNeedsTheExactWordAndStartsEmpty)

@@ -1,7 +1,11 @@
 // Pictures of the Settings window for review: written only when QUELTO_SHOTS_DIR is set.
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QtConcurrent>
+
+#include <atomic>
+#include <semaphore>
 
 #include "playback/views/playback_settings_pane.h"
 #include "settings/artist_profile.h"
@@ -9,6 +13,8 @@
 #include "settings/views/appearance_pane.h"
 #include "settings/views/artist_pane.h"
 #include "settings/views/audio_pane.h"
+#include "settings/views/data_pane.h"
+#include "settings/views/diagnostics_pane.h"
 #include "settings/views/general_pane.h"
 #include "settings/views/settings_view.h"
 #include "settings/views/tags_pane.h"
@@ -105,6 +111,67 @@ TEST_F(SettingsShots, EveryPane)
             EXPECT_TRUE(view.grab().save(name)) << name.toStdString();
         }
     }
+}
+
+// The Data pane idle and with two repair runs under way, and the Diagnostics pane, in the dark
+// scheme, inside the Settings window as the app shows them.
+TEST_F(SettingsShots, DataAndDiagnosticsWithRunsUnderWay)
+{
+    const QString dirPath = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (dirPath.isEmpty()) {
+        GTEST_SKIP() << "QUELTO_SHOTS_DIR not set";
+    }
+    QDir().mkpath(dirPath);
+    std::atomic<bool> hold{false};
+    std::counting_semaphore<8> gate{0};
+    MaintenanceRunner runner(MaintenanceRunner::Links{[&]() -> std::shared_ptr<storage::DatabasePool> {
+                                                          if (hold) {
+                                                              gate.acquire();
+                                                          }
+                                                          return nullptr;
+                                                      },
+                                                      {}, {}, {}});
+    ui::ThemeManager themes(prefs, colors);
+    themes.setTheme(QStringLiteral("nocturne"));
+    const auto panes = [&](int id) -> QWidget* {
+        if (id == 5) {
+            DataPaneLinks links;
+            links.missingFileCount = [] { return qint64(3); };
+            links.trashCount = [] { return qint64(12); };
+            links.exportCsv = [](DataExport, QWidget*) {};
+            links.trashUnreachable = [] {};
+            links.emptyTrash = [](std::function<void(bool)>) {};
+            links.resetColumnLayouts = [] {};
+            links.resetLibrary = [] {};
+            links.runs = &runner;
+            return new DataPane(links);
+        }
+        if (id == 6) {
+            DiagnosticsPaneLinks links;
+            links.sessionLogPath = [] { return QString(); };
+            links.setCrashReportingPreference = [](bool) {};
+            return new DiagnosticsPane(prefs, links);
+        }
+        return nullptr;
+    };
+    const auto shoot = [&](int paneId, const QString& name) {
+        prefs.setValue(kSelectedTab.toString(), paneId);
+        SettingsView view(prefs, panes);
+        view.resize(900, 900);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(30);
+        EXPECT_TRUE(view.grab().save(dirPath + u'/' + name)) << name.toStdString();
+    };
+    shoot(5, QStringLiteral("data-idle.png"));
+    shoot(6, QStringLiteral("diagnostics-idle.png"));
+    hold = true;
+    runner.start(MaintenanceRun::Waveforms);
+    runner.start(MaintenanceRun::MixTypes);
+    shoot(5, QStringLiteral("data-running.png"));
+    hold = false;
+    gate.release(2);
+    QTRY_VERIFY(!runner.state(MaintenanceRun::MixTypes).running);
 }
 
 }  // namespace
