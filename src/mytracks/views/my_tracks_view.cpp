@@ -273,8 +273,8 @@ QWidget* MyTracksView::buildBody()
             return;
         }
         const std::optional<QString> stored = m_preferences.stringValue(kColumnLayoutKey);
-        m_table->applyColumnLayout(stored ? library::decodeColumnLayout(*stored)
-                                          : library::defaultColumnLayout());
+        m_table->applyColumnLayout(stored ? library::decodeColumnLayout(*stored, myTracksColumns())
+                                          : library::defaultColumnLayout(myTracksColumns()));
     });
     connect(m_table, &library::LibraryTrackTable::selectionEdited, this,
             &MyTracksView::editSelection);
