@@ -24,6 +24,11 @@ public:
                          const CancelToken& cancel = {},
                          std::chrono::milliseconds windDown = kWindDown)
     {
+        // Cancelled before the start: the operation never runs (it could otherwise settle before
+        // the wait below looks at the token).
+        if (cancel.isCancelled()) {
+            return fail(cancellationError());
+        }
         const CancelToken operationToken;
         const BoundedResume<R> box = startDetached<R>(std::move(operation), operationToken);
         if (auto settled = box.waitUntil(BoundedClock::now() + limit, cancel)) {

@@ -183,6 +183,20 @@ TEST(Deadline, CancellingTheCallerEndsTheRaceWithCancellation)
         caller);
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().cancellation);
+
+    // An operation that would end at once never starts: before, it could settle before the
+    // race looked at the caller's token and report success.
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    const auto quick = Deadline::run<int>(
+        60s,
+        [ran](const CancelToken&) -> Result<int> {
+            *ran = true;
+            return 1;
+        },
+        caller);
+    ASSERT_FALSE(quick.has_value());
+    EXPECT_TRUE(quick.error().cancellation);
+    EXPECT_FALSE(*ran);
 }
 
 // Work runs on reused threads (a new thread per file read cost more than the read), yet work

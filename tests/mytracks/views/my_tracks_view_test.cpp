@@ -11,6 +11,7 @@
 
 #include "library/library_table_columns.h"
 #include "library/library_table_model.h"
+#include "mytracks/my_tracks_table_model.h"
 #include "library/track_list.h"
 #include "mytracks/my_tracks_persistence.h"
 #include "mytracks/views/my_tracks_view_fixture.h"
@@ -177,9 +178,10 @@ TEST_F(MyTracksViewTest, ADefaultLayoutWrittenElsewhereShowsInTheOpenTable)
     view().table()->horizontalHeader()->resizeSection(2, 333);
     ASSERT_EQ(view().table()->horizontalHeader()->sectionSize(2), 333);
     // What the Data pane's column reset writes.
-    const QString defaults = library::encodeColumnLayout(library::defaultColumnLayout());
+    const library::ColumnLayout defaultLayout = library::defaultColumnLayout(myTracksColumns());
+    const QString defaults = library::encodeColumnLayout(defaultLayout);
     prefs.setValue(QStringLiteral("quelto.mytracks.colLayout"), defaults);
-    EXPECT_EQ(view().table()->columnLayout(), library::defaultColumnLayout());
+    EXPECT_EQ(view().table()->columnLayout(), defaultLayout);
     QCoreApplication::processEvents();
     EXPECT_EQ(prefs.stringValue(QStringLiteral("quelto.mytracks.colLayout")), defaults);
 }
