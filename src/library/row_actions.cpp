@@ -77,6 +77,26 @@ SpaceKeyAction spaceKeyAction(const QSet<QString>& selection, bool selectedIsSho
                                                 : SpaceKeyAction::Play;
 }
 
+void playAmong(const std::vector<const storage::Track*>& rows, const QString& trackId,
+               const PlayWithQueue& play)
+{
+    if (!play) {
+        return;
+    }
+    std::vector<storage::Track> queue;
+    queue.reserve(rows.size());
+    const storage::Track* chosen = nullptr;
+    for (const storage::Track* row : rows) {
+        queue.push_back(*row);
+        if (!chosen && row->id.value == trackId) {
+            chosen = row;
+        }
+    }
+    if (chosen) {
+        play(*chosen, queue);
+    }
+}
+
 QString retryTitle(int retryCount)
 {
     if (retryCount < 2) {

@@ -43,6 +43,13 @@ enum class SpaceKeyAction { Ignore, Play, TogglePlayPause };
 SpaceKeyAction spaceKeyAction(const QSet<QString>& selection, bool selectedIsShown,
                               const std::optional<QString>& currentTrackId);
 
+// Plays the row with id `trackId` with every row, in order, as the queue; nothing when no row
+// has that id or `play` is empty.
+using PlayWithQueue =
+    std::function<void(const storage::Track& track, const std::vector<storage::Track>& queue)>;
+void playAmong(const std::vector<const storage::Track*>& rows, const QString& trackId,
+               const PlayWithQueue& play);
+
 // "Retry Analysis", or "Retry Analysis (N tracks)" for two or more.
 QString retryTitle(int retryCount);
 // "–" for 0, else the black star repeated.

@@ -113,8 +113,24 @@ MyTracksView::MyTracksView(Links links, QWidget* parent)
                 &MyTracksView::followPlaylists);
     }
 
+    attachRowMenu();
     rebuildScopePicker();
     recompute();
+}
+
+// The row menu, double click and Space of the table; the menu follows the selection for its
+// label ranking.
+void MyTracksView::attachRowMenu()
+{
+    MyTracksRowMenu::Sources sources;
+    sources.tracks = &m_tracks;
+    sources.library = m_library;
+    sources.dialogs = m_dialogs.get();
+    sources.displayedIds = [this]() -> const QStringList& { return m_displayed; };
+    sources.selection = [this] { return m_selection; };
+    sources.currentTrackId = [this] { return m_model->currentTrackId(); };
+    m_rowMenu = new MyTracksRowMenu(std::move(m_links.rowMenu), std::move(sources), this);
+    m_rowMenu->attach(*m_table);
 }
 
 MyTracksView::~MyTracksView()
@@ -361,6 +377,9 @@ void MyTracksView::setSelection(const QSet<QString>& ids)
     m_selection = ids;
     m_table->setSelectedIds(ids);
     followInspector();
+    if (m_rowMenu) {
+        m_rowMenu->selectionChanged(ids);
+    }
 }
 
 void MyTracksView::editSelection(const QSet<QString>& ids)

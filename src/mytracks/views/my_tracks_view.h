@@ -14,6 +14,7 @@
 #include "library/views/library_track_table.h"
 #include "mytracks/my_tracks_pipeline.h"
 #include "mytracks/my_tracks_state.h"
+#include "mytracks/views/my_tracks_row_menu.h"
 
 class QComboBox;
 class QHBoxLayout;
@@ -59,6 +60,8 @@ public:
         std::optional<inspector::TrackInspectorView::Links> inspector;
         // The files a drag of these ids offers; empty: rows are not dragged.
         library::LibraryTrackTable::DragFiles dragFiles;
+        // The row menu's player, submission store, sheets and file reveal.
+        MyTracksRowMenu::Links rowMenu;
     };
 
     MyTracksView(Links links, QWidget* parent = nullptr);
@@ -103,6 +106,7 @@ public:
     library::LibraryTrackTable* table() const { return m_table; }
     library::LibraryTableModel* tableModel() const { return m_model.get(); }
     inspector::TrackInspectorView* inspector() const { return m_inspector; }
+    MyTracksRowMenu* rowMenu() const { return m_rowMenu; }
     bool isInspectorShown() const;
     // Applies pending changes now (tests; the view does it on the next turn).
     void flush();
@@ -118,6 +122,7 @@ private:
     QWidget* buildFilterArea();
     QWidget* buildBody();
     QWidget* buildInspector();
+    void attachRowMenu();
     void followTracks();
     void followPlaylists();
     void scheduleRecompute();
@@ -162,6 +167,7 @@ private:
     inspector::TrackInspectorView* m_inspector = nullptr;
     bool m_fillingScope = false;
     std::vector<library::PagingButton> m_paging;
+    MyTracksRowMenu* m_rowMenu = nullptr;
 };
 
 }  // namespace quelto::mytracks
