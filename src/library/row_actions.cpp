@@ -20,19 +20,19 @@ QStringList rowMenuIds(const std::optional<QString>& clickedId, const QSet<QStri
     if (!selection.contains(*clickedId)) {
         return {*clickedId};
     }
+    // Displayed ids are unique: one membership test each, and a set of the placed ids only
+    // when some selected ids are not displayed.
     QStringList ids;
     ids.reserve(selection.size());
-    QSet<QString> placed;
-    placed.reserve(selection.size());
     for (const QString& id : displayedIds) {
-        if (selection.contains(id) && !placed.contains(id)) {
-            placed.insert(id);
+        if (selection.contains(id)) {
             ids.append(id);
-            if (placed.size() == selection.size()) {
+            if (ids.size() == selection.size()) {
                 return ids;
             }
         }
     }
+    const QSet<QString> placed(ids.cbegin(), ids.cend());
     QStringList hidden;
     for (const QString& id : selection) {
         if (!placed.contains(id)) {

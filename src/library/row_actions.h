@@ -23,6 +23,7 @@ namespace quelto::library {
 // The ids a row menu acts on, in display order: the clicked row alone when it is not selected,
 // else the selection (displayed ids first, in display order, then selected ids that are not
 // displayed, sorted, so hidden ids are acted on too); no ids for a click on no row.
+// `displayedIds` holds each id once.
 QStringList rowMenuIds(const std::optional<QString>& clickedId, const QSet<QString>& selection,
                        const QStringList& displayedIds);
 

@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QWidget>
+#include <algorithm>
 
 #include "library/library_view_model.h"
 #include "library/track_list.h"
@@ -73,8 +74,8 @@ void MyTracksRowMenu::play(const QString& trackId)
 bool MyTracksRowMenu::handleSpace()
 {
     const QSet<QString> selection = m_sources.selection ? m_sources.selection() : QSet<QString>{};
-    const bool shown = selection.size() == 1 && m_sources.displayedIds &&
-                       m_sources.displayedIds().contains(*selection.begin());
+    const bool shown =
+        selection.size() == 1 && !displayedTargets({*selection.begin()}).empty();
     const std::optional<QString> current =
         m_sources.currentTrackId ? m_sources.currentTrackId() : std::nullopt;
     switch (library::spaceKeyAction(selection, shown, current)) {
@@ -97,11 +98,51 @@ void MyTracksRowMenu::selectionChanged(const QSet<QString>& selection)
     m_ranking->selectionChanged(selection);
 }
 
+std::vector<const storage::Track*> MyTracksRowMenu::displayedTargets(const QStringList& ids) const
+{
+    std::vector<const storage::Track*> rows;
+    if (ids.isEmpty() || !m_sources.displayedIds || !m_sources.tracks) {
+        return rows;
+    }
+    if (!m_positions) {
+        const QStringList& displayed = m_sources.displayedIds();
+        m_positions.emplace();
+        m_positions->reserve(displayed.size());
+        for (int position = 0; position < displayed.size(); ++position) {
+            m_positions->insert(displayed[position], position);
+        }
+    }
+    // Only the named ids are looked up, then put in display order.
+    std::vector<std::pair<int, const storage::Track*>> found;
+    found.reserve(static_cast<size_t>(ids.size()));
+    for (const QString& id : ids) {
+        const int position = m_positions->value(id, -1);
+        if (position < 0) {
+            continue;
+        }
+        if (const storage::Track* track = m_sources.tracks->find(id)) {
+            found.emplace_back(position, track);
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // An id named twice is one target.
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                found.end());
+    rows.reserve(found.size());
+    for (const auto& entry : found) {
+        rows.push_back(entry.second);
+    }
+    return rows;
+}
+
 QMenu* MyTracksRowMenu::build(const QStringList& ids)
 {
     library::TrackRowMenu::Request request;
     request.ids = ids;
-    request.shownRows = displayedTracks();
+    // The menu counts its targets among every displayed track, loaded or not.
+    request.shownRows = displayedTargets(ids);
     request.ownWorkList = true;
 
     library::TrackRowMenu::Actions actions;

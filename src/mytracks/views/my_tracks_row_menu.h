@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -79,6 +80,8 @@ public:
     void play(const QString& trackId);
     // Space: false passes the key on.
     bool handleSpace();
+    // The displayed list was replaced (its positions are indexed again when next needed).
+    void displayedChanged() { m_positions.reset(); }
     // The selection changed: the ranking is dropped, and a single row gets one after a rest.
     void selectionChanged(const QSet<QString>& selection);
 
@@ -89,9 +92,12 @@ public:
 
 private:
     std::vector<const storage::Track*> displayedTracks() const;
+    // The displayed tracks that `ids` name, in display order.
+    std::vector<const storage::Track*> displayedTargets(const QStringList& ids) const;
 
     Links m_links;
     Sources m_sources;
+    mutable std::optional<QHash<QString, int>> m_positions;  // displayed id -> position
     QWidget* m_parent;
     library::LabelRankingPrefetch* m_ranking = nullptr;
     QPointer<library::BatchEditSheet> m_batchSheet;

@@ -494,6 +494,9 @@ void MyTracksView::recompute()
     m_recomputeQueued = false;
     m_displayed = m_pipeline->displayedIds(
         m_state, m_library ? m_library->playlistTrackMap() : QHash<QString, QStringList>{});
+    if (m_rowMenu) {
+        m_rowMenu->displayedChanged();
+    }
     m_model->setDisplayedIds(m_displayed);
     m_model->setRowLimit(m_state.tableRowLimit);
     std::optional<QString> column;

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPromise>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -191,7 +192,7 @@ TEST_F(MyTracksRowMenuTest, ItemsFollowTheNumberOfTargets)
         {QStringList{id(5), s("gone1"), s("gone2")}, true, false, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.chosen.join(','));
+        SCOPED_TRACE(c.chosen.join(QLatin1Char(',')).toStdString());
         const QStringList shown = titles(build(c.chosen));
         EXPECT_EQ(shown.contains(play), c.play);
         EXPECT_EQ(shown.contains(compare), c.compare);
@@ -242,7 +243,7 @@ TEST_F(MyTracksRowMenuTest, RatingIsMarkedForASingleTargetOnly)
         int checked;  // -1: none
     };
     for (const Case& c : std::vector<Case>{{{id(2)}, 3}, {{id(0)}, 0}, {{id(2), id(0)}, -1}}) {
-        SCOPED_TRACE(c.chosen.join(','));
+        SCOPED_TRACE(c.chosen.join(QLatin1Char(',')).toStdString());
         QMenu* rating = submenu(build(c.chosen), s("Rating"));
         ASSERT_NE(rating, nullptr);
         ASSERT_EQ(titles(rating), (QStringList{s("\u2013"), s("\u2605"), s("\u2605\u2605"),
