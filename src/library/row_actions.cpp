@@ -46,17 +46,25 @@ QStringList rowMenuIds(const std::optional<QString>& clickedId, const QSet<QStri
 
 RowTargets rowTargets(const QStringList& ids, const std::vector<const Track*>& shownRows)
 {
-    RowTargets targets;
     if (ids.isEmpty()) {
-        return targets;
+        return {};
     }
     const QSet<QString> wanted(ids.cbegin(), ids.cend());
-    bool allOwn = true;
+    std::vector<const Track*> rows;
     for (const Track* track : shownRows) {
-        if (!track || !wanted.contains(track->id.value)) {
-            continue;
+        if (track && wanted.contains(track->id.value)) {
+            rows.push_back(track);
         }
-        targets.rows.push_back(track);
+    }
+    return rowTargets(std::move(rows));
+}
+
+RowTargets rowTargets(std::vector<const Track*> targetRows)
+{
+    RowTargets targets;
+    targets.rows = std::move(targetRows);
+    bool allOwn = true;
+    for (const Track* track : targets.rows) {
         allOwn = allOwn && track->isOwnWork;
         if (track->analysisStatus == analysis::AnalysisStatus::Failed ||
             track->analysisStatus == analysis::AnalysisStatus::Unreachable) {

@@ -37,6 +37,8 @@ struct RowTargets {
     const storage::Track* single() const { return rows.size() == 1 ? rows.front() : nullptr; }
 };
 RowTargets rowTargets(const QStringList& ids, const std::vector<const storage::Track*>& shownRows);
+// The same for rows already known to be the targets, in display order.
+RowTargets rowTargets(std::vector<const storage::Track*> targetRows);
 
 // What Space does in the table: only with exactly one selected id that is a shown row; then
 // the player's current track pauses or resumes, any other track starts.

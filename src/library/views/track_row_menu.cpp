@@ -69,7 +69,8 @@ QMenu* TrackRowMenu::build(const Request& request, const Actions& given, QWidget
 {
     const SharedActions actions = std::make_shared<const Actions>(given);
     const QStringList ids = request.ids;
-    const RowTargets targets = rowTargets(ids, request.shownRows);
+    const RowTargets targets = request.rowsAreTargets ? rowTargets(request.shownRows)
+                                                      : rowTargets(ids, request.shownRows);
     const Track* single = targets.single();
     // The single row as it is now: rows may change while the menu is open.
     const std::optional<Track> singleRow = single ? std::optional<Track>(*single) : std::nullopt;

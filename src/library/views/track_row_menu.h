@@ -64,6 +64,8 @@ public:
     struct Request {
         QStringList ids;                                // display order
         std::vector<const storage::Track*> shownRows;  // display order
+        // shownRows holds exactly the rows the ids name (no lookup of the ids among them).
+        bool rowsAreTargets = false;
         bool recentlyDeleted = false;
         // A list of own work only (My Tracks): no "Show All Tracks", the submission submenu
         // whatever the targets, and the own-work item always reads "Mark as Reference".

@@ -143,6 +143,7 @@ QMenu* MyTracksRowMenu::build(const QStringList& ids)
     request.ids = ids;
     // The menu counts its targets among every displayed track, loaded or not.
     request.shownRows = displayedTargets(ids);
+    request.rowsAreTargets = true;
     request.ownWorkList = true;
 
     library::TrackRowMenu::Actions actions;
