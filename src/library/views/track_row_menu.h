@@ -64,12 +64,12 @@ public:
     struct Request {
         QStringList ids;                                // display order
         std::vector<const storage::Track*> shownRows;  // display order
-        // shownRows holds exactly the rows the ids name (no lookup of the ids among them).
-        bool rowsAreTargets = false;
         bool recentlyDeleted = false;
         // A list of own work only (My Tracks): no "Show All Tracks", the submission submenu
         // whatever the targets, and the own-work item always reads "Mark as Reference".
         bool ownWorkList = false;
+        // shownRows holds exactly the rows the ids name (no lookup of the ids among them).
+        bool rowsAreTargets = false;
     };
 
     // The actions that go straight to the library model, each one operation (one transaction,
