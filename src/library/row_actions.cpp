@@ -20,19 +20,19 @@ QStringList rowMenuIds(const std::optional<QString>& clickedId, const QSet<QStri
     if (!selection.contains(*clickedId)) {
         return {*clickedId};
     }
+    // Displayed ids are unique: one membership test each, and a set of the placed ids only
+    // when some selected ids are not displayed.
     QStringList ids;
     ids.reserve(selection.size());
-    QSet<QString> placed;
-    placed.reserve(selection.size());
     for (const QString& id : displayedIds) {
-        if (selection.contains(id) && !placed.contains(id)) {
-            placed.insert(id);
+        if (selection.contains(id)) {
             ids.append(id);
-            if (placed.size() == selection.size()) {
+            if (ids.size() == selection.size()) {
                 return ids;
             }
         }
     }
+    const QSet<QString> placed(ids.cbegin(), ids.cend());
     QStringList hidden;
     for (const QString& id : selection) {
         if (!placed.contains(id)) {
@@ -46,17 +46,25 @@ QStringList rowMenuIds(const std::optional<QString>& clickedId, const QSet<QStri
 
 RowTargets rowTargets(const QStringList& ids, const std::vector<const Track*>& shownRows)
 {
-    RowTargets targets;
     if (ids.isEmpty()) {
-        return targets;
+        return {};
     }
     const QSet<QString> wanted(ids.cbegin(), ids.cend());
-    bool allOwn = true;
+    std::vector<const Track*> rows;
     for (const Track* track : shownRows) {
-        if (!track || !wanted.contains(track->id.value)) {
-            continue;
+        if (track && wanted.contains(track->id.value)) {
+            rows.push_back(track);
         }
-        targets.rows.push_back(track);
+    }
+    return rowTargets(std::move(rows));
+}
+
+RowTargets rowTargets(std::vector<const Track*> targetRows)
+{
+    RowTargets targets;
+    targets.rows = std::move(targetRows);
+    bool allOwn = true;
+    for (const Track* track : targets.rows) {
         allOwn = allOwn && track->isOwnWork;
         if (track->analysisStatus == analysis::AnalysisStatus::Failed ||
             track->analysisStatus == analysis::AnalysisStatus::Unreachable) {
@@ -75,6 +83,26 @@ SpaceKeyAction spaceKeyAction(const QSet<QString>& selection, bool selectedIsSho
     }
     return currentTrackId == *selection.begin() ? SpaceKeyAction::TogglePlayPause
                                                 : SpaceKeyAction::Play;
+}
+
+void playAmong(const std::vector<const storage::Track*>& rows, const QString& trackId,
+               const PlayWithQueue& play)
+{
+    if (!play) {
+        return;
+    }
+    std::vector<storage::Track> queue;
+    queue.reserve(rows.size());
+    const storage::Track* chosen = nullptr;
+    for (const storage::Track* row : rows) {
+        queue.push_back(*row);
+        if (!chosen && row->id.value == trackId) {
+            chosen = row;
+        }
+    }
+    if (chosen) {
+        play(*chosen, queue);
+    }
 }
 
 QString retryTitle(int retryCount)

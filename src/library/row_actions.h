@@ -23,6 +23,7 @@ namespace quelto::library {
 // The ids a row menu acts on, in display order: the clicked row alone when it is not selected,
 // else the selection (displayed ids first, in display order, then selected ids that are not
 // displayed, sorted, so hidden ids are acted on too); no ids for a click on no row.
+// `displayedIds` holds each id once.
 QStringList rowMenuIds(const std::optional<QString>& clickedId, const QSet<QString>& selection,
                        const QStringList& displayedIds);
 
@@ -36,12 +37,21 @@ struct RowTargets {
     const storage::Track* single() const { return rows.size() == 1 ? rows.front() : nullptr; }
 };
 RowTargets rowTargets(const QStringList& ids, const std::vector<const storage::Track*>& shownRows);
+// The same for rows already known to be the targets, in display order.
+RowTargets rowTargets(std::vector<const storage::Track*> targetRows);
 
 // What Space does in the table: only with exactly one selected id that is a shown row; then
 // the player's current track pauses or resumes, any other track starts.
 enum class SpaceKeyAction { Ignore, Play, TogglePlayPause };
 SpaceKeyAction spaceKeyAction(const QSet<QString>& selection, bool selectedIsShown,
                               const std::optional<QString>& currentTrackId);
+
+// Plays the row with id `trackId` with every row, in order, as the queue; nothing when no row
+// has that id or `play` is empty.
+using PlayWithQueue =
+    std::function<void(const storage::Track& track, const std::vector<storage::Track>& queue)>;
+void playAmong(const std::vector<const storage::Track*>& rows, const QString& trackId,
+               const PlayWithQueue& play);
 
 // "Retry Analysis", or "Retry Analysis (N tracks)" for two or more.
 QString retryTitle(int retryCount);

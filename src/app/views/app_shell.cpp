@@ -35,6 +35,7 @@
 #include "app/views/main_window.h"
 #include "app/views/my_tracks_tab.h"
 #include "app/views/placeholder_view.h"
+#include "app/views/row_menu_links.h"
 #include "app/views/settings_screen.h"
 #include "app/views/player_bar_factory.h"
 #include "app/views/shell_texts.h"
@@ -209,47 +210,21 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             };
             links.revealFile = revealFile;
             links.labels = &context.labels();
-            submissions::SubmissionsViewModel& submissionStore = context.submissions();
-            links.liveSubmissions = [&submissionStore] {
-                library::SubmissionPairs pairs;
-                for (const auto& pair : submissionStore.livePairs()) {
-                    pairs.insert({pair.first, pair.second});
-                }
-                return pairs;
-            };
-            // The store outlives every view: its writes run on after the menu has closed.
-            links.createSubmissions = [&submissionStore](const QStringList& trackIds,
-                                                         const QString& labelId) {
-                auto running = submissionStore.createMany(trackIds, labelId);
-                Q_UNUSED(running);
-            };
-            links.createAndOpenSubmission = [&submissionStore](const QString& trackId,
-                                                               const QString& labelId) {
-                auto running = submissionStore.createAndOpen(trackId, labelId);
-                Q_UNUSED(running);
-            };
+            const RowMenuLinks rowLinks = rowMenuLinks(context, parent);
+            links.liveSubmissions = rowLinks.liveSubmissions;
+            links.createSubmissions = rowLinks.createSubmissions;
+            links.createAndOpenSubmission = rowLinks.createAndOpenSubmission;
+            links.compareProfiles = rowLinks.compareProfiles;
+            links.createCustomCurve = rowLinks.createCustomCurve;
+            links.play = rowLinks.play;
+            links.togglePlayPause = rowLinks.togglePlayPause;
             links.spectrumCache = &context.spectrumCache();
-            const curves::CurveSheetLinks sheetLinks = curveSheetLinks(context);
-            links.compareProfiles = [sheetLinks, window = QPointer<QWidget>(parent)](
-                                        const QStringList& trackIds) {
-                curves::openTrackComparison(sheetLinks, trackIds, window ? window->window() : nullptr);
-            };
-            links.createCustomCurve = [sheetLinks, window = QPointer<QWidget>(parent)](
-                                          const QStringList& trackIds) {
-                curves::openCreateCustomCurve(sheetLinks, trackIds,
-                                              window ? window->window() : nullptr);
-            };
             links.openLink = [](const QUrl& url) { openLink(url); };
             links.normalizeLink = [](const std::optional<QString>& link) { return normalizedLinkURL(link); };
             links.exportTracks = [&context](const std::optional<QStringList>& ids,
                                             const QString& fileTag, QWidget* parent) {
                 stats::csvExportTracks(context.database().pool(), ids, fileTag, parent);
             };
-            playback::PlaybackService& player = context.playback();
-            links.play = [&player](const storage::Track& track, const std::vector<storage::Track>& queue) {
-                player.play(playback::PlaybackTrack::from(track), playback::makeQueue(queue));
-            };
-            links.togglePlayPause = [&player] { player.togglePlayPause(); };
             auto* view = new LibraryTab(context.models(), context.preferences(), std::move(actions),
                                         &context.importSession(), std::move(links), parent);
             QObject::connect(&mounts, &MountWatcher::tableChanged, view, &LibraryTab::followMounts);

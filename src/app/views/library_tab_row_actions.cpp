@@ -83,22 +83,7 @@ std::vector<const storage::Track*> LibraryTab::shownRows() const
 
 void LibraryTab::playRow(const QString& trackId)
 {
-    if (!m_links.play) {
-        return;
-    }
-    const std::vector<const storage::Track*> rows = shownRows();
-    std::vector<storage::Track> queue;
-    queue.reserve(rows.size());
-    const storage::Track* chosen = nullptr;
-    for (const storage::Track* row : rows) {
-        queue.push_back(*row);
-        if (!chosen && row->id.value == trackId) {
-            chosen = row;
-        }
-    }
-    if (chosen) {
-        m_links.play(*chosen, queue);
-    }
+    library::playAmong(shownRows(), trackId, m_links.play);
 }
 
 bool LibraryTab::handleSpace()
@@ -156,35 +141,7 @@ QMenu* LibraryTab::makeRowMenu(const QStringList& ids)
     actions.createCurve = m_links.createCustomCurve;
     actions.editMetadata = [this](const QStringList& trackIds) { openBatchEdit(trackIds); };
     if (library::LibraryViewModel* model = m_links.library) {
-        actions.playlists = [model] {
-            std::vector<std::pair<QString, QString>> playlists;
-            for (const storage::Playlist& playlist : model->allPlaylists()) {
-                playlists.emplace_back(playlist.id.value, playlist.name);
-            }
-            return playlists;
-        };
-        actions.addToPlaylist = [model](const QStringList& trackIds, const QString& playlistId) {
-            auto running = model->addTracksToPlaylist(trackIds, playlistId);
-            Q_UNUSED(running);
-        };
-        actions.setRating = [model](const QStringList& trackIds, int rating) {
-            auto running = model->setStarRatings(trackIds, rating);
-            Q_UNUSED(running);
-        };
-        actions.setOwnWork = [model](const QStringList& trackIds, bool ownWork) {
-            auto running = model->setOwnWorks(trackIds, ownWork);
-            Q_UNUSED(running);
-        };
-        actions.retry = [model](const QStringList& trackIds) {
-            auto running = model->retryAnalyses(trackIds);
-            Q_UNUSED(running);
-        };
-        actions.restore = [model](const QStringList& trackIds) {
-            auto running =
-                model->restoreFromRecentlyDeleted(QSet<QString>(trackIds.begin(), trackIds.end()));
-            Q_UNUSED(running);
-        };
-        actions.isLiveTrack = [model](const QString& id) { return model->tracks().contains(id); };
+        library::TrackRowMenu::addModelActions(actions, *model);
     }
     if (labels::LabelsViewModel* labels = m_links.labels) {
         actions.labels = [labels] { return labels->labels(); };
@@ -200,16 +157,10 @@ library::BatchEditSheet* LibraryTab::batchEditSheet() const { return m_batchShee
 
 library::BatchEditSheet* LibraryTab::openBatchEdit(const QStringList& ids)
 {
-    if (!m_links.library || ids.isEmpty()) {
+    if (!m_links.library) {
         return nullptr;
     }
-    if (m_batchSheet) {
-        m_batchSheet->close();
-    }
-    m_batchSheet = new library::BatchEditSheet(ids, *m_links.library, this);
-    connect(m_batchSheet, &library::BatchEditSheet::closeRequested, m_batchSheet, &QWidget::close);
-    m_batchSheet->open();
-    return m_batchSheet;
+    return library::BatchEditSheet::reopen(m_batchSheet, ids, *m_links.library, this);
 }
 
 }  // namespace quelto::app

@@ -8,6 +8,8 @@
 #include "app/library_shell_models.h"
 #include "app/main_window_state.h"
 #include "app/views/inspector_settings.h"
+#include "app/views/row_menu_links.h"
+#include "app/views/track_reveal.h"
 #include "app/views/track_drag_files.h"
 #include "analysis/waveform_peaks_cache.h"
 #include "labels/labels_view_model.h"
@@ -23,6 +25,41 @@
 #include "values/link_address.h"
 
 namespace quelto::app {
+
+namespace {
+
+// The row menu's links: the window's player, submission store and sheets, the live labels, and
+// "Show in File Manager", whose file is found only after the choice.
+mytracks::MyTracksRowMenu::Links myTracksRowMenuLinks(
+    AppContext& context, const std::function<void(const QString& path)>& revealFile,
+    QWidget* parent)
+{
+    RowMenuLinks shared = rowMenuLinks(context, parent);
+    mytracks::MyTracksRowMenu::Links links;
+    links.play = std::move(shared.play);
+    links.togglePlayPause = std::move(shared.togglePlayPause);
+    links.liveSubmissions = std::move(shared.liveSubmissions);
+    links.createSubmissions = std::move(shared.createSubmissions);
+    links.createAndOpenSubmission = std::move(shared.createAndOpenSubmission);
+    links.compareProfiles = std::move(shared.compareProfiles);
+    links.createCustomCurve = std::move(shared.createCustomCurve);
+    links.labels = [labels = &context.labels()] { return labels->labels(); };
+    NotificationBus& bus = context.bus();
+    links.revealTrack = [pool = context.database().pool(), &bus,
+                         revealFile](const storage::Track& track) {
+        revealTrackFile(
+            track, pool,
+            [&bus](const QString& trackId, const QString& title) {
+                bus.post(note::kTrackUnreachable, {{QStringLiteral("trackID"), trackId},
+                                                   {QStringLiteral("title"), title},
+                                                   {QStringLiteral("alert"), false}});
+            },
+            revealFile, &bus);
+    };
+    return links;
+}
+
+}  // namespace
 
 QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
                          std::function<void(const QString& path)> revealFile, QWidget* parent)
@@ -74,6 +111,7 @@ QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
         return submissions::submissionSummaryText(sent.submissionsOfTrack(trackId),
                                                   labelList.labels());
     };
+    links.rowMenu = myTracksRowMenuLinks(context, revealFile, parent);
     inspector::TrackInspectorView::Links inspectorLinks;
     inspectorLinks.model.library = library;
     inspectorLinks.model.pool = context.database().pool();

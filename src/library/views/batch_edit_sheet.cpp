@@ -66,6 +66,23 @@ BatchFieldDecision<QString> textDecision(FieldAction action, const QString& text
 
 }  // namespace
 
+BatchEditSheet* BatchEditSheet::reopen(QPointer<BatchEditSheet>& current,
+                                       const QStringList& trackIds, LibraryViewModel& library,
+                                       QWidget* parent)
+{
+    if (trackIds.isEmpty()) {
+        return nullptr;
+    }
+    if (current) {
+        current->close();
+    }
+    auto* sheet = new BatchEditSheet(trackIds, library, parent);
+    connect(sheet, &BatchEditSheet::closeRequested, sheet, &QWidget::close);
+    current = sheet;
+    sheet->open();
+    return sheet;
+}
+
 BatchEditSheet::BatchEditSheet(QStringList trackIds, LibraryViewModel& library, QWidget* parent)
     : QDialog(parent), m_trackIds(std::move(trackIds)), m_library(library)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -46,6 +47,11 @@ public:
     using Applier = std::function<QCoro::Task<qint64>(BatchEditRequest request)>;
 
     BatchEditSheet(QStringList trackIds, LibraryViewModel& library, QWidget* parent = nullptr);
+
+    // Closes the sheet in `current` when there is one and opens a new one on `trackIds`, kept
+    // in `current`; none for no ids.
+    static BatchEditSheet* reopen(QPointer<BatchEditSheet>& current, const QStringList& trackIds,
+                                  LibraryViewModel& library, QWidget* parent);
 
     // Replaces the library model's batch update (tests).
     void setApplier(Applier applier) { m_apply = std::move(applier); }

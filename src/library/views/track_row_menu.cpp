@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "library/label_ranking_prefetch.h"
+#include "library/library_view_model.h"
 #include "library/row_action_texts.h"
 
 namespace quelto::library {
@@ -29,11 +30,47 @@ using SharedActions = std::shared_ptr<const TrackRowMenu::Actions>;
 
 }  // namespace
 
+void TrackRowMenu::addModelActions(Actions& actions, LibraryViewModel& library)
+{
+    LibraryViewModel* model = &library;
+    actions.playlists = [model] {
+        std::vector<std::pair<QString, QString>> playlists;
+        for (const storage::Playlist& playlist : model->allPlaylists()) {
+            playlists.emplace_back(playlist.id.value, playlist.name);
+        }
+        return playlists;
+    };
+    // The model outlives every menu: its writes run on after the menu has closed.
+    actions.addToPlaylist = [model](const QStringList& trackIds, const QString& playlistId) {
+        auto running = model->addTracksToPlaylist(trackIds, playlistId);
+        Q_UNUSED(running);
+    };
+    actions.setRating = [model](const QStringList& trackIds, int rating) {
+        auto running = model->setStarRatings(trackIds, rating);
+        Q_UNUSED(running);
+    };
+    actions.setOwnWork = [model](const QStringList& trackIds, bool ownWork) {
+        auto running = model->setOwnWorks(trackIds, ownWork);
+        Q_UNUSED(running);
+    };
+    actions.retry = [model](const QStringList& trackIds) {
+        auto running = model->retryAnalyses(trackIds);
+        Q_UNUSED(running);
+    };
+    actions.restore = [model](const QStringList& trackIds) {
+        auto running =
+            model->restoreFromRecentlyDeleted(QSet<QString>(trackIds.begin(), trackIds.end()));
+        Q_UNUSED(running);
+    };
+    actions.isLiveTrack = [model](const QString& id) { return model->tracks().contains(id); };
+}
+
 QMenu* TrackRowMenu::build(const Request& request, const Actions& given, QWidget* parent)
 {
     const SharedActions actions = std::make_shared<const Actions>(given);
     const QStringList ids = request.ids;
-    const RowTargets targets = rowTargets(ids, request.shownRows);
+    const RowTargets targets = request.rowsAreTargets ? rowTargets(request.shownRows)
+                                                      : rowTargets(ids, request.shownRows);
     const Track* single = targets.single();
     // The single row as it is now: rows may change while the menu is open.
     const std::optional<Track> singleRow = single ? std::optional<Track>(*single) : std::nullopt;
@@ -50,21 +87,23 @@ QMenu* TrackRowMenu::build(const Request& request, const Actions& given, QWidget
             }
         });
         menu->addSeparator();
-        lazySubmenu(menu, row_texts::kShowAllTracks, [actions, singleRow](QMenu* sub) {
-            fillShowAllTracks(sub, *singleRow, *actions);
-        });
-        menu->addSeparator();
+        if (!request.ownWorkList) {
+            lazySubmenu(menu, row_texts::kShowAllTracks, [actions, singleRow](QMenu* sub) {
+                fillShowAllTracks(sub, *singleRow, *actions);
+            });
+            menu->addSeparator();
+        }
     }
     lazySubmenu(menu, row_texts::kAddToPlaylist,
                 [actions, ids](QMenu* sub) { fillPlaylists(sub, ids, *actions); });
     lazySubmenu(menu, row_texts::kRating, [actions, ids, singleRow](QMenu* sub) {
         fillRating(sub, ids, singleRow ? &*singleRow : nullptr, *actions);
     });
-    if (targets.allOwnWork && actions->createSubmissions) {
+    if ((targets.allOwnWork || request.ownWorkList) && actions->createSubmissions) {
         lazySubmenu(menu, row_texts::kAddSubmission,
                     [actions, ids](QMenu* sub) { fillSubmissions(sub, ids, *actions); });
     }
-    const bool newOwnWork = !targets.allOwnWork;
+    const bool newOwnWork = !request.ownWorkList && !targets.allOwnWork;
     QAction* ownWork = menu->addAction(newOwnWork ? row_texts::kMarkAsOwnWork : row_texts::kMarkAsReference);
     QObject::connect(ownWork, &QAction::triggered, menu, [actions, ids, newOwnWork] {
         if (actions->setOwnWork && !ids.isEmpty()) {
@@ -73,7 +112,13 @@ QMenu* TrackRowMenu::build(const Request& request, const Actions& given, QWidget
     });
     menu->addSeparator();
 
-    if (singleRow && actions->resolveFile && actions->reveal) {
+    if (singleRow && actions->revealTrack) {
+        if (singleRow->analysisStatus != analysis::AnalysisStatus::Unreachable) {
+            QAction* reveal = menu->addAction(row_texts::kShowInFileManager);
+            QObject::connect(reveal, &QAction::triggered, menu,
+                             [actions, singleRow] { actions->revealTrack(*singleRow); });
+        }
+    } else if (singleRow && actions->resolveFile && actions->reveal) {
         if (const std::optional<QString> path = actions->resolveFile(*singleRow)) {
             QAction* reveal = menu->addAction(row_texts::kShowInFileManager);
             QObject::connect(reveal, &QAction::triggered, menu,

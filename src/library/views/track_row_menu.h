@@ -18,6 +18,7 @@ class QWidget;
 namespace quelto::library {
 
 class LabelRankingPrefetch;
+class LibraryViewModel;
 
 // The Library table's row menu: built anew for each request from the ids it acts on (display
 // order) and the rows the table shows; its submenus are filled when they are about to show.
@@ -36,6 +37,10 @@ public:
         // (bounded: a dead mount must not hold the menu); none leaves the item out.
         std::function<std::optional<QString>(const storage::Track& track)> resolveFile;
         std::function<void(const QString& path)> reveal;
+        // Finds the track's file only once the item is chosen, so building the menu does no file
+        // or database work; offered for one target not known to be unreachable. Takes the
+        // place of resolveFile and reveal when set.
+        std::function<void(const storage::Track& track)> revealTrack;
         std::function<void(const QStringList& ids)> retry;  // the retry rows only
         std::function<void(const QStringList& ids)> compare;
         std::function<void(const QStringList& ids)> createCurve;
@@ -60,7 +65,16 @@ public:
         QStringList ids;                                // display order
         std::vector<const storage::Track*> shownRows;  // display order
         bool recentlyDeleted = false;
+        // A list of own work only (My Tracks): no "Show All Tracks", the submission submenu
+        // whatever the targets, and the own-work item always reads "Mark as Reference".
+        bool ownWorkList = false;
+        // shownRows holds exactly the rows the ids name (no lookup of the ids among them).
+        bool rowsAreTargets = false;
     };
+
+    // The actions that go straight to the library model, each one operation (one transaction,
+    // one republish) for all its ids: playlists, rating, own work, retry, restore, live tracks.
+    static void addModelActions(Actions& actions, LibraryViewModel& model);
 
     // The menu for a request; the caller pops it up (it deletes itself when closed).
     static QMenu* build(const Request& request, const Actions& actions, QWidget* parent);

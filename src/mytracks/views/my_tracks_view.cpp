@@ -121,8 +121,24 @@ MyTracksView::MyTracksView(Links links, QWidget* parent)
                 &MyTracksView::followPlaylists);
     }
 
+    attachRowMenu();
     rebuildScopePicker();
     recompute();
+}
+
+// The row menu, double click and Space of the table; the menu follows the selection for its
+// label ranking.
+void MyTracksView::attachRowMenu()
+{
+    MyTracksRowMenu::Sources sources;
+    sources.tracks = &m_tracks;
+    sources.library = m_library;
+    sources.dialogs = m_dialogs.get();
+    sources.displayedIds = [this]() -> const QStringList& { return m_displayed; };
+    sources.selection = [this] { return m_selection; };
+    sources.currentTrackId = [this] { return m_model->currentTrackId(); };
+    m_rowMenu = new MyTracksRowMenu(std::move(m_links.rowMenu), std::move(sources), this);
+    m_rowMenu->attach(*m_table);
 }
 
 MyTracksView::~MyTracksView()
@@ -400,6 +416,9 @@ void MyTracksView::setSelection(const QSet<QString>& ids)
     if (m_links.prefetchDrag) {
         m_links.prefetchDrag(QStringList(ids.cbegin(), ids.cend()));
     }
+    if (m_rowMenu) {
+        m_rowMenu->selectionChanged(ids);
+    }
 }
 
 void MyTracksView::submissionsChanged() { m_model->submissionsChanged(); }
@@ -516,6 +535,9 @@ void MyTracksView::recompute()
     m_recomputeQueued = false;
     m_displayed = m_pipeline->displayedIds(
         m_state, m_library ? m_library->playlistTrackMap() : QHash<QString, QStringList>{});
+    if (m_rowMenu) {
+        m_rowMenu->displayedChanged();
+    }
     m_model->setDisplayedIds(m_displayed);
     m_model->setRowLimit(m_state.tableRowLimit);
     std::optional<QString> column;

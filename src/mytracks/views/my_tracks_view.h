@@ -15,6 +15,7 @@
 #include "mytracks/my_tracks_pipeline.h"
 #include "mytracks/my_tracks_state.h"
 #include "mytracks/my_tracks_table_model.h"
+#include "mytracks/views/my_tracks_row_menu.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -72,6 +73,8 @@ public:
         SentSource sent;
         // The stored waveform peaks of a track; unset: the Waveform cells stay empty.
         library::LibraryTrackTable::PeaksLoader peaks;
+        // The row menu's player, submission store, sheets and file reveal.
+        MyTracksRowMenu::Links rowMenu;
     };
 
     MyTracksView(Links links, QWidget* parent = nullptr);
@@ -127,6 +130,7 @@ public:
     // The submissions or the labels changed: the Sent column is read again.
     void submissionsChanged();
     inspector::TrackInspectorView* inspector() const { return m_inspector; }
+    MyTracksRowMenu* rowMenu() const { return m_rowMenu; }
     bool isInspectorShown() const;
     // Applies pending changes now (tests; the view does it on the next turn).
     void flush();
@@ -142,6 +146,7 @@ private:
     QWidget* buildFilterArea();
     QWidget* buildBody();
     QWidget* buildInspector();
+    void attachRowMenu();
     void followTracks();
     void followPlaylists();
     void scheduleRecompute();
@@ -194,6 +199,7 @@ private:
     QWidget* m_inspectorSlot = nullptr;
     inspector::TrackInspectorView* m_inspector = nullptr;
     std::vector<library::PagingButton> m_paging;
+    MyTracksRowMenu* m_rowMenu = nullptr;
 };
 
 }  // namespace quelto::mytracks

@@ -15,6 +15,7 @@
 #include "library/views/batch_tag_field.h"
 #include "library/views/track_row_menu.h"
 #include "support/library_edit_fixture.h"
+#include "support/menu_test_support.h"
 #include "ui/bulk_action_button.h"
 #include "ui/pointing_hand_cursor.h"
 
@@ -26,25 +27,8 @@ using storage::Track;
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-QStringList titles(QMenu* menu)
-{
-    QStringList out;
-    for (QAction* action : menu->actions()) {
-        out << (action->isSeparator() ? s("|") : action->text());
-    }
-    return out;
-}
-
-QMenu* submenu(QMenu* menu, const QString& title)
-{
-    for (QAction* action : menu->actions()) {
-        if (action->menu() && action->text() == title) {
-            Q_EMIT action->menu()->aboutToShow();
-            return action->menu();
-        }
-    }
-    return nullptr;
-}
+QStringList titles(QMenu* menu) { return quelto::test::menuTitles(menu); }
+QMenu* submenu(QMenu* menu, const QString& title) { return quelto::test::shownSubmenu(menu, title); }
 
 Track track(const char* id, AnalysisStatus status = AnalysisStatus::Completed, bool own = false,
             int rating = 0)
