@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <functional>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <memory>
 
@@ -66,6 +67,9 @@ Library& library()
         environment.spectrumCache = l.cache.get();
         l.model = std::make_unique<LibraryViewModel>(std::move(environment));
         QCoro::waitFor(l.model->reloadTracks());
+        // The library's first seconds after loading: the work it starts in the background ends
+        // before anyone asks for a ranking.
+        QThreadPool::globalInstance()->waitForDone();
         std::vector<int> sizes(kLabels, 0);
         for (int i = 0; i < kTracks; ++i) {
             ++sizes[size_t(quelto::bench::benchLabelIndex(i, shape()))];

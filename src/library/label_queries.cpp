@@ -139,6 +139,8 @@ std::shared_ptr<const labels::RankingSnapshot> LabelQueries::snapshot()
                     spare->tracks.swap(owned->tracks);
                 }
             });
+        // The next snapshot may come before a ranking lets go of this one's predecessor.
+        prepareSpare();
     }
     return m_snapshot;
 }
