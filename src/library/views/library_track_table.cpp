@@ -587,7 +587,11 @@ void LibraryTrackTable::mirrorSelection()
     // every old range with every new one.
     model->clearSelection();
     const QItemSelection rows = m_model.selectionOf(m_selected);
-    if (!rows.isEmpty()) {
+    // The view asks the selection model about every painted cell, and each question walks the
+    // ranges: a scattered selection of thousands of rows would cost tens of milliseconds a
+    // paint. Beyond a few hundred ranges the set alone stands, as in the Library.
+    constexpr qsizetype kMostMirroredRanges = 256;
+    if (!rows.isEmpty() && rows.size() <= kMostMirroredRanges) {
         model->select(rows, QItemSelectionModel::Select);
     }
 }

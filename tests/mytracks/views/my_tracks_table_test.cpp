@@ -137,6 +137,24 @@ TEST_F(MyTracksTableTest, SelectionIsMirroredInRowRangesAndPrefetchedForADrag)
     EXPECT_EQ(rows, (QList<int>{1, 2, 4}));  // T0 leads now: T1, T2, then T4
 }
 
+// Each painted cell asks the selection model, which walks its ranges: a selection scattered
+// over hundreds of ranges stays in the id set alone.
+TEST_F(MyTracksTableTest, AWidelyScatteredSelectionIsNotMirrored)
+{
+    fill(600);
+    view().setRowLimit(600);
+    view().flush();
+    QSet<QString> everyOther;
+    for (int i = 0; i < 600; i += 2) {
+        everyOther.insert(u"T%1"_s.arg(i));
+    }
+    view().setSelection(everyOther);
+    EXPECT_TRUE(view().table()->selectionModel()->selection().isEmpty());
+    EXPECT_EQ(view().selection(), everyOther);
+    view().setSelection({u"T1"_s, u"T2"_s});
+    EXPECT_EQ(view().table()->selectionModel()->selectedRows().size(), 2);
+}
+
 TEST_F(MyTracksTableTest, SentCellsFollowTheSubmissions)
 {
     fill(2);
