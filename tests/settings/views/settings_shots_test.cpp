@@ -1,5 +1,11 @@
 // Pictures of the Settings window for review: written only when QUELTO_SHOTS_DIR is set.
+#include <QAbstractButton>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QtConcurrent>
@@ -133,6 +139,7 @@ TEST_F(SettingsShots, DataAndDiagnosticsWithRunsUnderWay)
                                                       {}, {}, {}});
     ui::ThemeManager themes(prefs, colors);
     themes.setTheme(QStringLiteral("nocturne"));
+    QString logPath;
     const auto panes = [&](int id) -> QWidget* {
         if (id == 5) {
             DataPaneLinks links;
@@ -148,7 +155,7 @@ TEST_F(SettingsShots, DataAndDiagnosticsWithRunsUnderWay)
         }
         if (id == 6) {
             DiagnosticsPaneLinks links;
-            links.sessionLogPath = [] { return QString(); };
+            links.sessionLogPath = [&logPath] { return logPath; };
             links.setCrashReportingPreference = [](bool) {};
             return new DiagnosticsPane(prefs, links);
         }
@@ -172,6 +179,40 @@ TEST_F(SettingsShots, DataAndDiagnosticsWithRunsUnderWay)
     hold = false;
     gate.release(2);
     QTRY_VERIFY(!runner.state(MaintenanceRun::MixTypes).running);
+
+    // A log export under way: the session log read, the save dialog waiting for a name.
+    QTemporaryDir logs;
+    logPath = logs.filePath(QStringLiteral("session.log"));
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() +
+              " info [app] Launched\n");
+    log.close();
+    prefs.setValue(kSelectedTab.toString(), 6);
+    SettingsView view(prefs, panes);
+    view.resize(900, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QAbstractButton* exportButton = nullptr;
+    for (QAbstractButton* button : view.findChildren<QAbstractButton*>()) {
+        if (button->text() == u"Export Log…"_s) {
+            exportButton = button;
+        }
+    }
+    ASSERT_NE(exportButton, nullptr);
+    exportButton->click();
+    QFileDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = view.window()->findChild<QFileDialog*>()) && dialog->isVisible());
+    QTest::qWait(30);
+    QPixmap shot = view.grab();
+    const QPixmap sheet = dialog->grab();
+    {
+        QPainter painter(&shot);
+        painter.fillRect(shot.rect(), QColor(0, 0, 0, 90));
+        painter.drawPixmap((shot.width() - sheet.width()) / 2, 40, sheet);
+    }
+    EXPECT_TRUE(shot.save(dirPath + u"/diagnostics-exporting.png"_s));
+    dialog->reject();
 }
 
 }  // namespace
