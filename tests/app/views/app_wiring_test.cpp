@@ -429,6 +429,12 @@ TEST_F(AppWiringTest, SavesAPictureOfTheLibraryTableWhenAsked)
     shell->mainWindow().resize(1280, 800);
     QTest::qWait(600);
     EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/library-trash-empty.png")));
+
+    // My Tracks: the own-work tracks among them, one selected.
+    content()->state().setSelectedTab(AppTab::MyTracks);
+    content()->state().setMyTracksSelection({QStringLiteral("T00022")});
+    QTest::qWait(600);
+    EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/my-tracks.png")));
 }
 
 
