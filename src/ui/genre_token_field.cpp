@@ -190,6 +190,7 @@ bool GenreTokenField::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::FocusIn:
         m_inputFocused = true;
+        Q_EMIT suggestionsWanted();
         refreshSuggestions();
         break;
     case QEvent::FocusOut: {

@@ -37,6 +37,8 @@ public:
 
 Q_SIGNALS:
     void rawStringEdited(const QString& raw);
+    // The input takes the focus: suggestions worked out only when needed can be set now.
+    void suggestionsWanted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

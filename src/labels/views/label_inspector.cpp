@@ -337,12 +337,6 @@ void LabelInspectorView::refreshDerived()
         return;
     }
     const std::vector<storage::Track>& all = tracks();
-    if (m_suggestionsStale) {
-        // Every label's genres and the library's: the same for whichever label is shown.
-        const std::vector<Label> none;
-        m_suggestions = labelGenreSuggestions(all, m_links.store ? m_links.store->labels() : none);
-        m_suggestionsStale = false;
-    }
     // One pass over the library for the label's own tracks; the locked genres and the band
     // means match more narrowly, always within these.
     const QString key = labelKeyTrimmed(m_base.name);
@@ -614,6 +608,17 @@ QWidget* LabelInspectorView::buildFieldSections()
     m_genres = new ui::GenreTokenField({}, {}, QStringLiteral("Add genre\u2026"), sections);
     connect(m_genres, &ui::GenreTokenField::rawStringEdited, this, [this](const QString& raw) {
         editDraft([&](Label& d) { d.genres = optionalTextFromEdit(raw); });
+    });
+    // Every label's genres and the library's, the same for whichever label is shown: worked out
+    // when the user first types a genre after a change, not on each opening (50,000 tracks).
+    connect(m_genres, &ui::GenreTokenField::suggestionsWanted, this, [this] {
+        if (!m_suggestionsStale) {
+            return;
+        }
+        const std::vector<Label> none;
+        m_suggestions = labelGenreSuggestions(tracks(), m_links.store ? m_links.store->labels() : none);
+        m_suggestionsStale = false;
+        m_genres->setSuggestions(m_suggestions);
     });
     genres->addWidget(m_genres);
     addSection(genres);

@@ -17,6 +17,7 @@
 #include "support/storage_fixture.h"
 #include "ui/action_button.h"
 #include "ui/genre_token_field.h"
+#include "ui/input_box.h"
 #include "ui/info_row.h"
 #include "ui/tag_chip.h"
 #include "ui/ui_test_support.h"
@@ -370,6 +371,31 @@ TEST_F(LabelInspectorTest, GenreChipsTwoCasesOneRemovalAndLockedChips)
     QTest::mouseClick(house->removeButton(), Qt::LeftButton, {},
                       house->removeButton()->rect().center());
     EXPECT_EQ(inspector->draft().genres, QStringLiteral("Techno"));
+}
+
+// Genre suggestions come from every label and the library, worked out when the genre input
+// takes the focus (not on each opening), and again after the library changed.
+TEST_F(LabelInspectorTest, GenreSuggestionsFollowTheLibraryWhenTheInputIsFocused)
+{
+    tracks = {track("T1", "Apex", nullptr, "Techno"), track("T2", "Basin", nullptr, "Tech House")};
+    auto inspector = makeInspector();
+    inspector->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(inspector.get()));
+    inspector->setLabelId(LabelId{QStringLiteral("L2")});
+    ui::GenreTokenField* field = inspector->genreField();
+    const auto typed = [&](const char* text) {
+        field->inputEdit()->clear();
+        field->inputEdit()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(field->inputEdit(), QString::fromUtf8(text));
+        return field->suggestionList()->items();
+    };
+    EXPECT_EQ(typed("tech"), (QStringList{QStringLiteral("Tech House"), QStringLiteral("Techno")}));
+
+    // A new genre in the library reaches the next focus.
+    inspector->setFocus(Qt::OtherFocusReason);
+    tracks.push_back(track("T3", "Apex", nullptr, "Techstep"));
+    inspector->libraryChanged();
+    EXPECT_TRUE(typed("techs").contains(QStringLiteral("Techstep")));
 }
 
 // A theme chosen while the inspector is open: its parts take the new colours and the edits in
