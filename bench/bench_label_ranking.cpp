@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <functional>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -67,9 +68,12 @@ Library& library()
         environment.spectrumCache = l.cache.get();
         l.model = std::make_unique<LibraryViewModel>(std::move(environment));
         QCoro::waitFor(l.model->reloadTracks());
-        // The library's first seconds after loading: the work it starts in the background ends
-        // before anyone asks for a ranking.
+        // The library's first second after loading, before anyone asks for a ranking: the work
+        // it starts in the background and in idle turns ends.
         QThreadPool::globalInstance()->waitForDone();
+        QEventLoop idle;
+        QTimer::singleShot(1000, &idle, &QEventLoop::quit);
+        idle.exec();
         std::vector<int> sizes(kLabels, 0);
         for (int i = 0; i < kTracks; ++i) {
             ++sizes[size_t(quelto::bench::benchLabelIndex(i, shape()))];

@@ -52,11 +52,23 @@ int LabelRanker::cachedGroupCount() const
     return int(m_groupScores.size());
 }
 
+std::shared_ptr<const RankingSnapshot> RankingSnapshot::of(const std::vector<FitTrack>& tracks)
+{
+    auto snapshot = std::make_shared<RankingSnapshot>();
+    snapshot->rowCount = tracks.size();
+    for (size_t first = 0; first < tracks.size(); first += kChunkRows) {
+        const auto begin = tracks.begin() + std::ptrdiff_t(first);
+        const auto end = tracks.begin() + std::ptrdiff_t(std::min(first + kChunkRows, tracks.size()));
+        snapshot->chunks.push_back(std::make_shared<const Chunk>(begin, end));
+    }
+    return snapshot;
+}
+
 void LabelRanker::regroup(const std::shared_ptr<const RankingSnapshot>& snapshot)
 {
     m_snapshot = snapshot;
     m_groups.clear();
-    const std::vector<FitTrack>& tracks = snapshot->tracks;
+    const RankingSnapshot& tracks = *snapshot;
     for (int row = 0; row < int(tracks.size()); ++row) {
         const FitTrack& track = tracks[size_t(row)];
         if (!track.label) {
@@ -86,7 +98,7 @@ std::optional<std::vector<FitScore>> LabelRanker::rank(
         regroup(snapshot);
     }
     if (m_cache) {
-        m_cache->reserveFor(qsizetype(snapshot->tracks.size()));
+        m_cache->reserveFor(qsizetype(snapshot->size()));
     }
     // The generation before the load: a spectrum forgotten during the load marks what is built
     // from it as stale for the next run.
@@ -109,7 +121,7 @@ std::optional<std::vector<FitScore>> LabelRanker::rank(
         }
         stale.insert(key);
         for (int row : group->rows) {
-            ids.insert(snapshot->tracks[size_t(row)].id);
+            ids.insert((*snapshot)[size_t(row)].id);
         }
     }
 
@@ -125,7 +137,7 @@ std::optional<std::vector<FitScore>> LabelRanker::rank(
         members.clear();
         taken.clear();
         for (int row : group.rows) {
-            const FitTrack& track = snapshot->tracks[size_t(row)];
+            const FitTrack& track = (*snapshot)[size_t(row)];
             members.push_back(track);
             const auto found = spectra.constFind(track.id);
             if (found != spectra.constEnd()) {

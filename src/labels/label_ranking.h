@@ -16,9 +16,22 @@ namespace quelto::labels {
 class SpectrumCache;
 
 // The library's tracks as one ranking sees them: taken on the GUI thread once per change of the
-// track list and never changed afterwards, so workers read it without locks.
+// track list and never changed afterwards, so workers read it without locks. The rows are held
+// in chunks that the next snapshot shares unless one of their rows changed, so a change of a
+// few tracks copies a few chunks, not the library.
 struct RankingSnapshot {
-    std::vector<FitTrack> tracks;
+    static constexpr size_t kChunkRows = 512;
+    using Chunk = std::vector<FitTrack>;
+
+    std::vector<std::shared_ptr<const Chunk>> chunks;  // full ones, then the rest
+    size_t rowCount = 0;
+
+    size_t size() const { return rowCount; }
+    const FitTrack& operator[](size_t row) const
+    {
+        return (*chunks[row / kChunkRows])[row % kChunkRows];
+    }
+    static std::shared_ptr<const RankingSnapshot> of(const std::vector<FitTrack>& tracks);
 };
 
 // Ranks labels by fit for one track at a time, on a worker thread, against a snapshot of the

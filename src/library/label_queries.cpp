@@ -1,7 +1,6 @@
 #include "library/label_queries.h"
 
 #include <QCollator>
-#include <QMutex>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -11,20 +10,36 @@
 
 namespace quelto::library {
 
-// The buffer of the last snapshot every holder let go of. Filling a new snapshot into memory
-// already touched costs a fifth of filling fresh pages at 50,000 tracks, and the GUI thread
-// takes the snapshot.
-struct LabelQueries::SpareSnapshot {
-    QMutex mutex;
-    std::vector<labels::FitTrack> tracks;  // empty, with capacity
-    bool preparing = false;
-};
+namespace {
+
+using Snapshot = labels::RankingSnapshot;
+
+// Chunks a snapshot prepares per event-loop turn while nobody waits for it (a few milliseconds).
+constexpr size_t kChunksPerTurn = 8;
+// The quiet after a change of the list's rows before that work starts: an import changes it
+// many times a second.
+constexpr int kWarmDelayMs = 500;
+
+size_t chunkCountOf(size_t rows) { return (rows + Snapshot::kChunkRows - 1) / Snapshot::kChunkRows; }
+
+std::shared_ptr<const Snapshot::Chunk> chunkOf(const std::vector<storage::Track>& tracks, size_t chunk)
+{
+    const size_t first = chunk * Snapshot::kChunkRows;
+    const size_t end = std::min(first + Snapshot::kChunkRows, tracks.size());
+    auto rows = std::make_shared<Snapshot::Chunk>();
+    rows->reserve(end - first);
+    for (size_t row = first; row < end; ++row) {
+        rows->push_back(labels::FitTrack::of(tracks[row]));
+    }
+    return rows;
+}
+
+}  // namespace
 
 LabelQueries::LabelQueries(const TrackList& tracks, labels::SpectrumCache* cache,
                            labels::SpectrumBatchReader read, QObject* parent)
     : QObject(parent),
       m_tracks(tracks),
-      m_spare(std::make_shared<SpareSnapshot>()),
       m_ranker(std::make_unique<labels::LabelRanker>(cache, std::move(read)))
 {
     m_worker.setMaxThreadCount(1);
@@ -32,7 +47,20 @@ LabelQueries::LabelQueries(const TrackList& tracks, labels::SpectrumCache* cache
     connect(&tracks, &TrackList::rowsInserted, this, &LabelQueries::invalidate);
     connect(&tracks, &TrackList::rowsRemoved, this, &LabelQueries::invalidate);
     connect(&tracks, &TrackList::rowsMoved, this, &LabelQueries::invalidate);
-    connect(&tracks, &TrackList::dataChanged, this, &LabelQueries::invalidate);
+    connect(&tracks, &TrackList::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                m_index.reset();
+                m_snapshot.reset();
+                if (topLeft.isValid() && bottomRight.isValid()) {
+                    m_changedRows.emplace_back(topLeft.row(), bottomRight.row());
+                    m_warmChunks.resize(std::min(m_warmChunks.size(),
+                                                 size_t(topLeft.row()) / Snapshot::kChunkRows));
+                } else {
+                    invalidate();
+                }
+            });
+    m_warmTimer.setSingleShot(true);
+    connect(&m_warmTimer, &QTimer::timeout, this, &LabelQueries::warmSnapshot);
 }
 
 LabelQueries::~LabelQueries() { m_worker.waitForDone(); }
@@ -41,30 +69,26 @@ void LabelQueries::invalidate()
 {
     m_index.reset();
     m_snapshot.reset();
-    prepareSpare();
+    m_allRowsChanged = true;
+    m_warmChunks.clear();
+    m_warmTimer.start(kWarmDelayMs);
 }
 
-void LabelQueries::prepareSpare()
+// After the rows changed, the next snapshot is made a few chunks per turn while the GUI thread
+// is idle, so the ranking that asks for it does not stall the window for a whole library.
+void LabelQueries::warmSnapshot()
 {
-    const size_t needed = m_tracks.tracks().size();
-    {
-        QMutexLocker lock(&m_spare->mutex);
-        if (m_spare->preparing || m_spare->tracks.capacity() >= needed) {
-            return;
-        }
-        m_spare->preparing = true;
+    if (m_snapshot || !m_allRowsChanged) {
+        return;  // taken already, or only a few chunks to take again
     }
-    // Touching the pages on the worker keeps the page faults of a large library's first snapshot
-    // off the GUI thread; a little headroom lets a few imports in before the next one.
-    QThreadPool::globalInstance()->start([spare = m_spare, size = needed + needed / 8] {
-        std::vector<labels::FitTrack> buffer(size);
-        buffer.clear();
-        QMutexLocker lock(&spare->mutex);
-        spare->preparing = false;
-        if (buffer.capacity() > spare->tracks.capacity()) {
-            spare->tracks.swap(buffer);
-        }
-    });
+    const std::vector<storage::Track>& tracks = m_tracks.tracks();
+    const size_t chunkCount = chunkCountOf(tracks.size());
+    for (size_t n = 0; n < kChunksPerTurn && m_warmChunks.size() < chunkCount; ++n) {
+        m_warmChunks.push_back(chunkOf(tracks, m_warmChunks.size()));
+    }
+    if (m_warmChunks.size() < chunkCount) {
+        m_warmTimer.start(0);
+    }
 }
 
 void LabelQueries::ensureIndex()
@@ -116,32 +140,40 @@ qint64 LabelQueries::trackCountForLabel(const QString& name)
 
 std::shared_ptr<const labels::RankingSnapshot> LabelQueries::snapshot()
 {
-    if (!m_snapshot) {
-        auto* snapshot = new labels::RankingSnapshot;
-        {
-            QMutexLocker lock(&m_spare->mutex);
-            snapshot->tracks.swap(m_spare->tracks);
-        }
-        const std::vector<storage::Track>& tracks = m_tracks.tracks();
-        snapshot->tracks.clear();
-        snapshot->tracks.reserve(tracks.size());
-        for (const storage::Track& track : tracks) {
-            snapshot->tracks.push_back(labels::FitTrack::of(track));
-        }
-        // Whoever lets go last (a ranking worker, or this object) hands the buffer back.
-        m_snapshot = std::shared_ptr<const labels::RankingSnapshot>(
-            snapshot, [spare = m_spare](const labels::RankingSnapshot* done) {
-                std::unique_ptr<labels::RankingSnapshot> owned(
-                    const_cast<labels::RankingSnapshot*>(done));
-                owned->tracks.clear();
-                QMutexLocker lock(&spare->mutex);
-                if (owned->tracks.capacity() > spare->tracks.capacity()) {
-                    spare->tracks.swap(owned->tracks);
-                }
-            });
-        // The next snapshot may come before a ranking lets go of this one's predecessor.
-        prepareSpare();
+    if (m_snapshot) {
+        return m_snapshot;
     }
+    const std::vector<storage::Track>& tracks = m_tracks.tracks();
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->rowCount = tracks.size();
+    const size_t chunkCount = chunkCountOf(tracks.size());
+    const bool reuse = !m_allRowsChanged && m_lastSnapshot && m_lastSnapshot->size() == tracks.size();
+    // Rows changed in place since the last snapshot: only their chunks are taken again.
+    std::vector<bool> stale(chunkCount, !reuse);
+    if (reuse) {
+        for (const auto& [first, last] : m_changedRows) {
+            for (size_t chunk = size_t(first) / Snapshot::kChunkRows;
+                 chunk <= size_t(last) / Snapshot::kChunkRows && chunk < chunkCount; ++chunk) {
+                stale[chunk] = true;
+            }
+        }
+    }
+    snapshot->chunks.reserve(chunkCount);
+    for (size_t chunk = 0; chunk < chunkCount; ++chunk) {
+        if (!stale[chunk]) {
+            snapshot->chunks.push_back(m_lastSnapshot->chunks[chunk]);
+        } else if (!reuse && chunk < m_warmChunks.size()) {
+            snapshot->chunks.push_back(m_warmChunks[chunk]);
+        } else {
+            snapshot->chunks.push_back(chunkOf(tracks, chunk));
+        }
+    }
+    m_changedRows.clear();
+    m_allRowsChanged = false;
+    m_warmChunks.clear();
+    m_warmTimer.stop();
+    m_snapshot = snapshot;
+    m_lastSnapshot = std::move(snapshot);
     return m_snapshot;
 }
 

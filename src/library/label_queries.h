@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,16 +55,21 @@ public:
 
 private:
     void invalidate();
-    void prepareSpare();
+    void warmSnapshot();
     void ensureIndex();
     std::shared_ptr<const labels::RankingSnapshot> snapshot();
 
     const TrackList& m_tracks;
     // Lower-cased label text -> rows of the tracks carrying it, in list order.
     std::optional<QHash<QString, std::vector<int>>> m_index;
-    std::shared_ptr<const labels::RankingSnapshot> m_snapshot;
-    struct SpareSnapshot;
-    std::shared_ptr<SpareSnapshot> m_spare;
+    std::shared_ptr<const labels::RankingSnapshot> m_snapshot;  // none: taken again when asked
+    // The last snapshot taken and what changed since: its unchanged chunks are shared.
+    std::shared_ptr<const labels::RankingSnapshot> m_lastSnapshot;
+    std::vector<std::pair<int, int>> m_changedRows;  // first and last row of each change
+    bool m_allRowsChanged = true;
+    // The next snapshot's first chunks, made while the GUI thread is idle.
+    std::vector<std::shared_ptr<const labels::RankingSnapshot::Chunk>> m_warmChunks;
+    QTimer m_warmTimer;
     std::unique_ptr<labels::LabelRanker> m_ranker;
     QThreadPool m_worker;  // after the ranker: its threads end before the ranker goes
 };

@@ -37,9 +37,7 @@ struct Fixture {
 
     std::shared_ptr<const RankingSnapshot> snapshot() const
     {
-        auto s = std::make_shared<RankingSnapshot>();
-        s->tracks = tracks;
-        return s;
+        return RankingSnapshot::of(tracks);
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "labels/scoring_strictness.h"
 #include "labels/spectrum_cache.h"
 #include "support/library_fixture.h"
@@ -166,6 +168,35 @@ TEST_F(LabelQueriesTest, EachRankingSeesTheListOfItsMoment)
         const auto ranked = rank(QStringLiteral("X"), {label(QStringLiteral("Apex"))});
         ASSERT_TRUE(ranked && ranked->size() == 1);
         EXPECT_EQ(ranked->front().profileTrackCount, 3 - moved);
+    }
+}
+
+// A snapshot shares the chunks of rows that did not change with the one before: changes in
+// several chunks, one at a time, each reach the next ranking, and the rest stays as it was.
+TEST_F(LabelQueriesTest, ChangesAcrossChunksReachTheNextRanking)
+{
+    constexpr int kTracks = 1100;  // three chunks
+    for (int i = 0; i < kTracks; ++i) {
+        addTrack(QStringLiteral("P%1").arg(i), i % 100 == 0 ? QStringLiteral("Apex") : QStringLiteral("Other"),
+                 [](storage::Track& t) {
+                     t.bandSpectrum = QStringLiteral("[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]");
+                 });
+    }
+    await(model->reloadTracks());
+    // Long enough for the idle turns to make the snapshot's chunks ahead of the first ranking.
+    QTest::qWait(800);
+    const auto apexCount = [&] {
+        const auto ranked = rank(QStringLiteral("P1"), {label(QStringLiteral("Apex"))});
+        return ranked && ranked->size() == 1 ? ranked->front().profileTrackCount : -1;
+    };
+    EXPECT_EQ(apexCount(), 11);
+    int expected = 11;
+    for (const int row : {1050, 7, 601, 1099}) {
+        SCOPED_TRACE(row);
+        const QString id = QStringLiteral("P%1").arg(row);
+        exec("UPDATE tracks SET label = 'Apex' WHERE id = '" + id.toStdString() + "'");
+        model->applyRefreshedTracks({*readTrack(id)});
+        EXPECT_EQ(apexCount(), ++expected);
     }
 }
 
