@@ -52,6 +52,7 @@ FrequencyProfileSection::FrequencyProfileSection(TrackInspectorModel& model, QWi
     m_bar = new SectionTitleBar(texts::kFrequencyProfile.toString(),
                                 texts::kFrequencyProfileHelp.toString(), m_picker, this);
     column->addWidget(m_bar);
+    m_bar->installEventFilter(this);
 
     m_pages = new QStackedWidget(this);
     auto* blank = new QWidget(m_pages);
@@ -134,17 +135,31 @@ void FrequencyProfileSection::buildMenu(QMenu* menu)
     }
 }
 
+bool FrequencyProfileSection::eventFilter(QObject* watched, QEvent* event)
+{
+    // The bar's width is known once laid out, and changes with the inspector's.
+    if (watched == m_bar && event->type() == QEvent::Resize) {
+        updatePickerTitle();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrequencyProfileSection::updatePickerTitle()
+{
+    const QString title = curveTitle(m_model.activeCurve());
+    const QFontMetrics metrics(ui::theme::font12());
+    const int width = pickerTitleWidth(m_bar->width() > 0 ? m_bar->width() : 360,
+                                       metrics.horizontalAdvance(title) + 1);
+    m_picker->setTitle(metrics.elidedText(title, Qt::ElideRight, width));
+    m_picker->setToolTip(title);
+    m_picker->setAccessibleName(title);
+}
+
 void FrequencyProfileSection::follow()
 {
     const auto scheme = ui::schemeFor(this);
     const curves::ActiveCurve curve = m_model.activeCurve();
-    const QString title = curveTitle(curve);
-    const int width = pickerTitleWidth(m_bar->width() > 0 ? m_bar->width() : 360,
-                                       QFontMetrics(ui::theme::font12()).horizontalAdvance(title) + 1);
-    const QString shown = QFontMetrics(ui::theme::font12()).elidedText(title, Qt::ElideRight, width);
-    m_picker->setTitle(shown);
-    m_picker->setToolTip(title);
-    m_picker->setAccessibleName(title);
+    updatePickerTitle();
 
     if (!m_model.heavyTrack()) {
         showPage(0);  // keeps the chart's height while the row loads

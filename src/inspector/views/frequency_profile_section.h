@@ -41,8 +41,13 @@ public:
     // The menu as it opens now.
     void buildMenu(QMenu* menu);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void follow();
+    // The picker's title, elided to the share of the title bar's width it may take.
+    void updatePickerTitle();
     void showPage(int index);
 
     TrackInspectorModel& m_model;
