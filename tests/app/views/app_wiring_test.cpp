@@ -497,6 +497,25 @@ TEST_F(AppWiringTest, OneSelectedTrackOpensTheInspector)
     LibraryInspectorSlot* slot = tab->inspectorSlot();
     ASSERT_TRUE(slot);
     EXPECT_FALSE(slot->isVisible());
+    const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    // The generated files do not exist, so the launch finds them unreachable: for the pictures
+    // the tracks get back the states they were written with (or T1 the one asked for).
+    const auto republishStates = [&](AnalysisStatus first) {
+        std::vector<storage::Track> rows = model().tracks().tracks();
+        for (storage::Track& row : rows) {
+            const bool isFirst = row.id.value == QStringLiteral("T1");
+            row.analysisStatus = isFirst ? first : AnalysisStatus::Failed;
+            row.analysisFailureReason.reset();
+            if (!isFirst) {
+                row.analysisFailureReason = QStringLiteral("tcc_denied");
+            }
+        }
+        model().tracks().replaceAll(std::move(rows));
+    };
+    if (!shots.isEmpty()) {
+        QTest::qWait(1000);
+        republishStates(AnalysisStatus::Completed);
+    }
 
     content()->state().setLibrarySelection({QStringLiteral("T1")});
     ASSERT_TRUE(slot->isVisible());
@@ -504,7 +523,6 @@ TEST_F(AppWiringTest, OneSelectedTrackOpensTheInspector)
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Night Shift (Extended Mix)"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model().artworkImage().isNull(); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().heavyTrack().has_value(); }, kWaitMs));
-    const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR");
     if (!shots.isEmpty()) {
         QTest::qWait(300);
         EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/inspector-with-analysis.png")));
@@ -530,6 +548,16 @@ TEST_F(AppWiringTest, OneSelectedTrackOpensTheInspector)
             view->scrollArea()->widget(), view->analysisSection()->pos()).y());
         QTest::qWait(100);
         EXPECT_TRUE(view->grab().save(shots + QStringLiteral("/inspector-without-analysis-middle.png")));
+
+        // The analysed track on a drive that is gone.
+        republishStates(AnalysisStatus::Unreachable);
+        content()->state().setLibrarySelection({QStringLiteral("T1")});
+        QTest::qWait(300);
+        view->scrollArea()->verticalScrollBar()->setValue(view->analysisSection()->parentWidget()->mapTo(
+            view->scrollArea()->widget(), view->analysisSection()->pos()).y());
+        QTest::qWait(100);
+        EXPECT_TRUE(view->grab().save(shots + QStringLiteral("/inspector-unreachable-middle.png")));
+        content()->state().setLibrarySelection({QStringLiteral("T2")});
     }
 
     content()->state().setLibrarySelection({QStringLiteral("T1"), QStringLiteral("T2")});
