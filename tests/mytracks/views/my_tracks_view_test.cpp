@@ -69,6 +69,36 @@ TEST_F(MyTracksViewTest, ListsOwnTracksInTitleOrderAPageAtATime)
     EXPECT_EQ(view().countText(), QStringLiteral("1234 of 1234 tracks"));
 }
 
+// The playing track revealed far down the list: the limit rises to a page past it and its row
+// comes to the middle of the table.
+TEST_F(MyTracksViewTest, RevealingAPlayingTrackRaisesTheLimitAndCentresItsRow)
+{
+    fill(2000);
+    view().resize(900, 600);
+    view().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    const QString id = view().displayedIds().at(1700);
+    view().revealTrack(id);
+    EXPECT_EQ(view().state().tableRowLimit, 2000);  // 2,200 is past the end: all 2,000
+    view().setRowLimit(500);
+    view().flush();
+    const QString earlier = view().displayedIds().at(1200);
+    view().revealTrack(earlier);
+    EXPECT_EQ(view().state().tableRowLimit, 1700);
+    QTableView* table = view().table();
+    const int row = view().tableModel()->rowOf(earlier);
+    ASSERT_EQ(row, 1200);
+    // The table scrolls there in a short animation.
+    const auto offCentre = [&] {
+        const QRect shown = table->visualRect(view().tableModel()->index(row, 1));
+        return std::abs(shown.center().y() - table->viewport()->height() / 2);
+    };
+    QTRY_VERIFY2(offCentre() <= 34, qPrintable(QString::number(offCentre())));
+    // Within the loaded rows the limit stays.
+    view().revealTrack(view().displayedIds().at(10));
+    EXPECT_EQ(view().state().tableRowLimit, 1700);
+}
+
 TEST_F(MyTracksViewTest, OneTrackOverAPageShowsTheRemainingOne)
 {
     fill(501);
