@@ -76,6 +76,15 @@ QString formatFixed(double value, int decimals)
     return QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
 }
 
+QString formatSignedFixed(double value, int decimals)
+{
+    QString text = formatFixed(value, decimals);
+    if (!text.isEmpty() && !text.startsWith(u'-')) {
+        text.prepend(u'+');
+    }
+    return text;
+}
+
 namespace {
 
 QByteArray trimmedLatin1(QStringView text, bool& ok)

@@ -28,6 +28,9 @@ std::optional<QString> formatDouble(double value);
 // value rounded to nearest (1.25 gives "1.2", 1.35 gives "1.4"), "-0.0" kept. Empty for NaN and
 // infinities.
 QString formatFixed(double value, int decimals);
+// As formatFixed with the sign always written, as C's "%+.Nf" writes it: "+1.2", "-0.5",
+// "+0.0", "-0.0". Empty for NaN and infinities.
+QString formatSignedFixed(double value, int decimals);
 // Strict C-locale parsing of the whole text (surrounding white space allowed).
 std::optional<double> parseDouble(QStringView text);
 std::optional<qint64> parseInt(QStringView text);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <QRegularExpression>
 
 #include "platform/values.h"
+#include "support/process_locale.h"
 
 namespace quelto {
 namespace {
@@ -49,6 +52,38 @@ TEST(Values, NumbersUseTheCLocaleWhateverTheProcessLocale)
     EXPECT_EQ(parseInt(u"42"), 42);
     EXPECT_FALSE(parseInt(u"4.2"));
     QLocale::setDefault(QLocale::c());
+}
+
+// A German desktop makes the C library write "128,5"; these texts keep the point.
+TEST(Values, FixedTextsKeepThePointUnderACommaLocale)
+{
+    QUELTO_WITH_COMMA_LOCALE(locale);
+    struct Case { double value; int decimals; const char* fixed; const char* signedText; };
+    const Case cases[] = {
+        {128.46, 1, "128.5", "+128.5"}, {1.25, 1, "1.2", "+1.2"},   {1.35, 1, "1.4", "+1.4"},
+        {-0.44, 1, "-0.4", "-0.4"},     {0.0, 1, "0.0", "+0.0"},    {-0.04, 1, "-0.0", "-0.0"},
+        {-14.0, 0, "-14", "-14"},       {2.5, 3, "2.500", "+2.500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixed);
+        EXPECT_EQ(formatFixed(c.value, c.decimals), QLatin1String(c.fixed));
+        EXPECT_EQ(formatSignedFixed(c.value, c.decimals), QLatin1String(c.signedText));
+    }
+    EXPECT_TRUE(formatSignedFixed(std::numeric_limits<double>::quiet_NaN(), 1).isEmpty());
+    EXPECT_EQ(parseDouble(u"128.5"), 128.5);
+    EXPECT_EQ(formatDouble(0.1), QStringLiteral("0.1"));
+}
+
+// The suite also runs with LC_ALL=de_DE.UTF-8; that pass is only worth something when the
+// locale exists, so a missing one fails here instead of quietly running in "C".
+TEST(Values, TheLocaleTheSuiteRunsInIsInForce)
+{
+    const QByteArray wanted = qgetenv("LC_ALL");
+    if (wanted.isEmpty()) {
+        GTEST_SKIP() << "LC_ALL is not set";
+    }
+    const char* current = std::setlocale(LC_ALL, nullptr);
+    EXPECT_EQ(QByteArray(current ? current : ""), wanted);
 }
 
 TEST(Values, AsciiLowerLeavesOtherLettersAlone)
