@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "labels/reference_curve.h"
+#include "platform/values.h"
 
 namespace quelto::curves {
 
@@ -61,7 +62,7 @@ DeviationTone deviationTone(double dB)
     return dB < 4.5 ? DeviationTone::Neutral : DeviationTone::Far;
 }
 
-QString deviationText(double dB) { return QString::asprintf("%.1f dB", dB); }
+QString deviationText(double dB) { return formatFixed(dB, 1) + QStringLiteral(" dB"); }
 
 QString chartLimitNote(int count, const QString& pluralNoun)
 {

@@ -3,7 +3,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "platform/values.h"
 
 namespace quelto::inspector {
 
@@ -41,12 +42,7 @@ std::optional<double> bandDeviation(std::optional<double> trackShare, double cur
     return 10 * std::log10(*trackShare / curveShare);
 }
 
-QString deviationText(double dB)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%+.1f dB", dB);
-    return QString::fromLatin1(buffer);
-}
+QString deviationText(double dB) { return formatSignedFixed(dB, 1) + QStringLiteral(" dB"); }
 
 int pickerTitleWidth(int barWidth, int titleWidth)
 {

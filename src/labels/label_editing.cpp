@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "labels/label_keys.h"
 #include "platform/values.h"
@@ -183,12 +182,7 @@ std::optional<double> bandDeviationDb(double mean, double share)
     return 10.0 * std::log10(mean / share);
 }
 
-QString deviationText(double db)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%+.1f dB", db);
-    return QString::fromUtf8(buffer);
-}
+QString deviationText(double db) { return formatSignedFixed(db, 1) + QStringLiteral(" dB"); }
 
 QString trackCountLine(qint64 count)
 {

@@ -13,7 +13,7 @@ QString formatMinutesSeconds(double seconds)
     if (std::isfinite(seconds) && seconds > 0) {
         whole = static_cast<long long>(std::trunc(std::min(seconds, kLongest)));
     }
-    return QString::asprintf("%lld:%02lld", whole / 60, whole % 60);
+    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace quelto

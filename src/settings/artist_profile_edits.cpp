@@ -2,11 +2,12 @@
 
 #include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <locale.h>
 
 #include <QSet>
+
+#include "platform/values.h"
 
 namespace quelto::settings {
 namespace {
@@ -82,13 +83,16 @@ QString formatProfileNumber(std::optional<double> value)
         return {};
     }
     const double v = *value;
-    char buffer[400];
-    if (std::isfinite(v) && std::fabs(v) < kWholeLimit && v == std::trunc(v)) {
-        std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(v));
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%.1f", v);
+    if (std::isnan(v)) {
+        return std::signbit(v) ? QStringLiteral("-nan") : QStringLiteral("nan");
     }
-    return QString::fromLatin1(buffer);
+    if (std::isinf(v)) {
+        return v < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    }
+    if (std::fabs(v) < kWholeLimit && v == std::trunc(v)) {
+        return QString::number(static_cast<long long>(v));
+    }
+    return formatFixed(v, 1);
 }
 
 QStringList parseArtistNamesText(const QString& text)

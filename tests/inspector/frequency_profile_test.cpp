@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/process_locale.h"
+
 namespace quelto::inspector {
 namespace {
 
@@ -30,6 +32,11 @@ TEST(InspectorFrequencyProfile, DeviationFigures)
     EXPECT_EQ(deviationText(*bandDeviation(0.6, 0.3)), q("+3.0 dB"));
     EXPECT_EQ(deviationText(-0.44), q("-0.4 dB"));
     EXPECT_EQ(deviationText(0.25), q("+0.2 dB"));  // as C rounds the binary value
+    {
+        QUELTO_WITH_COMMA_LOCALE(locale);
+        EXPECT_EQ(deviationText(1.2), q("+1.2 dB"));
+        EXPECT_EQ(deviationText(-0.44), q("-0.4 dB"));
+    }
     EXPECT_FALSE(bandDeviation(0.0, 0.3));
     EXPECT_FALSE(bandDeviation(std::nullopt, 0.3));
     EXPECT_FALSE(bandDeviation(0.5, 0.0));

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "support/process_locale.h"
+
 namespace quelto::labels {
 namespace {
 
@@ -127,6 +129,11 @@ TEST(LabelDerivedTest, Texts)
     EXPECT_EQ(deviationText(*bandDeviationDb(0.6, 0.3)), QStringLiteral("+3.0 dB"));
     EXPECT_EQ(deviationText(*bandDeviationDb(0.15, 0.3)), QStringLiteral("-3.0 dB"));
     EXPECT_EQ(deviationText(*bandDeviationDb(0.3, 0.3)), QStringLiteral("+0.0 dB"));
+    {
+        QUELTO_WITH_COMMA_LOCALE(locale);
+        EXPECT_EQ(deviationText(1.2), QStringLiteral("+1.2 dB"));
+        EXPECT_EQ(deviationText(*bandDeviationDb(0.15, 0.3)), QStringLiteral("-3.0 dB"));
+    }
     EXPECT_EQ(trackCountLine(1), QStringLiteral("1 track in your library on this label"));
     EXPECT_EQ(trackCountLine(0), QStringLiteral("0 tracks in your library on this label"));
     EXPECT_EQ(trackCountLine(1200), QStringLiteral("1200 tracks in your library on this label"));

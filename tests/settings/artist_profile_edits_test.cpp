@@ -8,6 +8,7 @@
 #include "library/tag_counts.h"
 #include "settings/artist_profile_edits.h"
 #include "settings/keys.h"
+#include "support/process_locale.h"
 
 namespace quelto::settings {
 namespace {
@@ -57,6 +58,20 @@ TEST(FormatProfileNumber, WholeValuesWithoutPointOthersWithOneDecimal)
     // Beyond a whole-number conversion, and not finite: shown, never a crash.
     EXPECT_FALSE(formatProfileNumber(1e300).isEmpty());
     EXPECT_EQ(formatProfileNumber(std::numeric_limits<double>::infinity()), QStringLiteral("inf"));
+}
+
+// What the pane shows of a stored number reads back as that number, on a German desktop too.
+TEST(FormatProfileNumber, RoundTripsUnderACommaLocale)
+{
+    QUELTO_WITH_COMMA_LOCALE(locale);
+    const std::pair<double, const char*> cases[] = {
+        {128.46, "128.5"}, {-8.25, "-8.2"}, {120.0, "120"}, {-14.0, "-14"}, {0.5, "0.5"}};
+    for (const auto& [value, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(formatProfileNumber(value), QLatin1String(text));
+        EXPECT_EQ(parseProfileNumber(formatProfileNumber(value)), parseProfileNumber(QLatin1String(text)));
+        EXPECT_TRUE(parseProfileNumber(formatProfileNumber(value)));
+    }
 }
 
 TEST(ParseNamesText, CommaPartsTrimmedAndCaseDuplicatesDropped)

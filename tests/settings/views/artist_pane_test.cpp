@@ -6,6 +6,7 @@
 #include "settings/keys.h"
 #include "settings/views/artist_pane.h"
 #include "settings_test_support.h"
+#include "support/process_locale.h"
 
 namespace quelto::settings::views {
 namespace {
@@ -73,8 +74,16 @@ TEST_F(ArtistPaneTest, FieldsCommitTheirProfileValues)
     EXPECT_EQ(saved.masterLufsTarget, -8.0);
 }
 
-TEST_F(ArtistPaneTest, LoadingShowsRoundedNumbersAndCommitsThem)
+// The pane writes its numbers with a point whatever the C library's locale: a German desktop
+// once showed "128,5", read that back as no number and erased the stored tempo.
+class ArtistPaneLocaleTest : public ArtistPaneTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ArtistPaneLocaleTest, LoadingShowsRoundedNumbersAndCommitsThem)
 {
+    const testing_support::ProcessLocale locale(GetParam());
+    if (!locale.active()) {
+        GTEST_SKIP() << "locale " << GetParam() << " is not installed";
+    }
     ArtistProfile profile;
     profile.artistNames = {QStringLiteral("DJ Foo")};
     profile.typicalBpmMin = 128.46;
@@ -91,6 +100,12 @@ TEST_F(ArtistPaneTest, LoadingShowsRoundedNumbersAndCommitsThem)
     store.setProfile(other);
     EXPECT_TRUE(pane.genreField()->text().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ArtistPaneLocaleTest,
+                         testing::Values("C", testing_support::kCommaLocale),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return param.index == 0 ? std::string("C") : std::string("Comma");
+                         });
 
 TEST_F(ArtistPaneTest, ScanShowsItsCountAndPostsOneReset)
 {
