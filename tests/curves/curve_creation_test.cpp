@@ -4,6 +4,7 @@
 
 #include "labels/reference_curve_store.h"
 #include "platform/preferences.h"
+#include "support/number_text.h"
 #include "support/storage_fixture.h"
 
 namespace quelto::labels {
@@ -27,11 +28,11 @@ TEST_F(CurveCreationTest, TenSelectedFourWithSpectraSavesFour)
 {
     QStringList ids;
     for (int i = 0; i < 10; ++i) {
-        const std::string id = "T" + std::to_string(i);
+        const std::string id = "T" + quelto::testing_support::num(i);
         // Spectra on every other track up to the eighth; the gaps must not shift the values read.
         const bool analysed = i % 2 == 0 && i < 8;
         const std::string spectrum =
-            analysed ? "'[" + std::to_string(i + 1) + ",1,1,1,1,1,1,1,1,1]'" : std::string("NULL");
+            analysed ? "'[" + quelto::testing_support::num(i + 1) + ",1,1,1,1,1,1,1,1,1]'" : std::string("NULL");
         exec("INSERT INTO tracks (id, file_path, created_at, updated_at, band_spectrum) VALUES ('" + id + "', '/" +
              id + ".wav', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', " + spectrum + ")");
         ids << QString::fromStdString(id);

@@ -11,8 +11,10 @@
 #include "settings/keys.h"
 #include "support/generated_audio.h"
 #include "support/import_fixture.h"
+#include "support/number_text.h"
 #include "support/storage_fixture.h"
 #include "support/tag_fixtures.h"
+#include "platform/values.h"
 
 namespace quelto::import {
 namespace {
@@ -85,12 +87,12 @@ TEST_F(TrackImporterTest, InsertsAPendingRowWithItsLabelAndArtwork)
         trackField("title || '|' || label || '|' || genre || '|' || bpm", QStringLiteral("a.mp3")),
         "Song 440|Deep Records|House|127.0");
     EXPECT_EQ(trackField("file_size", QStringLiteral("a.mp3")),
-              std::to_string(QFileInfo(path).size()));
+              quelto::testing_support::num(QFileInfo(path).size()));
     EXPECT_EQ(trackField("length(file_hash) || '|' || (file_bookmark IS NOT NULL) || '|' || "
                          "(created_at = updated_at)",
                          QStringLiteral("a.mp3")),
               "64|1|1");
-    EXPECT_NEAR(std::stod(trackField("duration_seconds", QStringLiteral("a.mp3"))), 2.0, 0.2);
+    EXPECT_NEAR(quelto::parseDouble(QString::fromStdString(trackField("duration_seconds", QStringLiteral("a.mp3")))).value_or(-1), 2.0, 0.2);
 
     EXPECT_EQ(queryText("SELECT name || '|' || auto_created || '|' || genres || '|' || tempo_low "
                         "|| '..' || tempo_high "

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 
+#include "support/number_text.h"
 #include "support/storage_fixture.h"
 #include "support/storage_fixture.h"
 
@@ -38,7 +39,7 @@ protected:
         exec(
             "INSERT INTO tracks (id, file_path, label, analysis_status, created_at, updated_at) "
             "VALUES ('T" +
-            std::to_string(n) + "', '/t" + std::to_string(n) + ".mp3', '" + label +
+            quelto::testing_support::num(n) + "', '/t" + quelto::testing_support::num(n) + ".mp3', '" + label +
             "', 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
     }
     QStringList names() const

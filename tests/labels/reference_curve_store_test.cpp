@@ -7,6 +7,7 @@
 #include "labels/reference_curve.h"
 #include "platform/preferences.h"
 #include "storage/storage_error.h"
+#include "support/number_text.h"
 #include "support/storage_fixture.h"
 
 namespace quelto::labels {
@@ -31,7 +32,7 @@ protected:
 
     static std::string flatWith(double first)
     {
-        return "[" + std::to_string(first) + ",0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]";
+        return "[" + quelto::testing_support::num(first) + ",0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]";
     }
 
     static bool failsWith(const Result<void>& result, Code code)

@@ -8,6 +8,7 @@
 #include "support/import_fixture.h"
 #include "support/library_edit_fixture.h"
 #include "support/tag_fixtures.h"
+#include "platform/values.h"
 
 namespace quelto::library::test {
 namespace {
@@ -410,7 +411,7 @@ TEST_F(ReadTags, TagsAndArtworkOfARealFileAreStoredWithTheLabelEnrichment)
     EXPECT_EQ(column(q("p"), "genre IS NULL"), "1");
     EXPECT_EQ(column(q("p"), "artwork_path IS NULL"), "1");
     EXPECT_FALSE(QFile::exists(artworkFile(q("p"))));
-    EXPECT_NEAR(std::stod(column(q("p"), "duration_seconds")), 1.0, 0.1);
+    EXPECT_NEAR(quelto::parseDouble(QString::fromStdString(column(q("p"), "duration_seconds"))).value_or(-1), 1.0, 0.1);
 }
 
 // --- re-reading every track ---

@@ -13,6 +13,7 @@
 #include "library/pending_count_probe.h"
 #include "platform/mount_watcher.h"
 #include "support/library_fixture.h"
+#include "support/number_text.h"
 #include "support/service_thread.h"
 #include "watch/watch_test_support.h"
 
@@ -134,7 +135,7 @@ TEST_F(ImportRescan, ImportShowsTheSheetImportsReloadsAndPostsTheEnd)
 TEST_F(ImportRescan, NewImportCancelsTheRunningOneAndResetWaitsForIt)
 {
     for (int i = 0; i < 4; ++i) {
-        audio(("Slow/" + std::to_string(i) + ".wav").c_str(), i);
+        audio(("Slow/" + quelto::testing_support::num(i) + ".wav").c_str(), i);
     }
     audio("Next/n.wav", 9);
     probeGate = Gate();  // the first file's probe waits until opened
@@ -160,7 +161,7 @@ TEST_F(ImportRescan, NewImportCancelsTheRunningOneAndResetWaitsForIt)
 TEST_F(ImportRescan, CancelledRunsLateProgressNeverReachesTheNextSheet)
 {
     for (int i = 0; i < 4; ++i) {
-        audio(("Slow/" + std::to_string(i) + ".wav").c_str(), i);
+        audio(("Slow/" + quelto::testing_support::num(i) + ".wav").c_str(), i);
     }
     audio("Next/n.wav", 9);
     QSemaphore entered;

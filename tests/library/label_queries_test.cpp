@@ -7,6 +7,7 @@
 #include "labels/scoring_strictness.h"
 #include "labels/spectrum_cache.h"
 #include "support/library_fixture.h"
+#include "support/number_text.h"
 
 namespace quelto::library::test {
 namespace {
@@ -154,7 +155,7 @@ TEST_F(LabelQueriesTest, EachRankingSeesTheListOfItsMoment)
     const auto moveToOther = [&](int count) {
         exec("UPDATE tracks SET label = 'Apex' WHERE id LIKE 'P%'");
         for (int i = 0; i < count; ++i) {
-            exec("UPDATE tracks SET label = 'Other' WHERE id = 'P" + std::to_string(i) + "'");
+            exec("UPDATE tracks SET label = 'Other' WHERE id = 'P" + quelto::testing_support::num(i) + "'");
         }
         std::vector<storage::Track> rows;
         for (int i = 0; i < 3; ++i) {

@@ -3,6 +3,7 @@
 #include "library/library_view_model.h"
 #include "platform/values.h"
 #include "support/library_fixture.h"
+#include "support/number_text.h"
 
 namespace quelto::library::test {
 namespace {
@@ -240,7 +241,7 @@ TEST_F(LibraryLoads, PruningRemovesOnlyUnusedAutoCreatedLabels)
     });
     int n = 0;
     for (const PruneCase& c : kPruneCases) {
-        const std::string id = "L" + std::to_string(n++);
+        const std::string id = "L" + quelto::testing_support::num(n++);
         exec("INSERT INTO labels (id, name, auto_created, created_at, updated_at) VALUES ('" + id +
              "', '" + id + "', 1, 'x', 'x')");
         if (*c.columns) {
@@ -258,7 +259,7 @@ TEST_F(LibraryLoads, PruningRemovesOnlyUnusedAutoCreatedLabels)
     qint64 expected = 0;
     for (const PruneCase& c : kPruneCases) {
         SCOPED_TRACE(c.name);
-        const std::string id = "L" + std::to_string(n++);
+        const std::string id = "L" + quelto::testing_support::num(n++);
         EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels WHERE id = '" + id + "'"),
                   c.pruned ? 0 : 1);
         expected += c.pruned ? 1 : 0;

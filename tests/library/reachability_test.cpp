@@ -9,6 +9,7 @@
 #include "library/pending_count_probe.h"
 #include "platform/mount_watcher.h"
 #include "support/library_fixture.h"
+#include "support/number_text.h"
 #include "watch/watch_test_support.h"
 
 namespace quelto::library::test {
@@ -218,7 +219,7 @@ TEST_F(Relink, SameContentRestoresTheTrackAndDifferentContentRequeuesIt)
     insertAt("changed", AnalysisStatus::Completed, q("/gone/changed.wav"), true);
     exec("UPDATE tracks SET lufs_integrated = -9.5, analysis_attempts = 2");
     exec("UPDATE tracks SET file_hash = '" + hashOf(original).toStdString() +
-         "', file_size = " + std::to_string(size) + " WHERE id = 'kept'");
+         "', file_size = " + quelto::testing_support::num(size) + " WHERE id = 'kept'");
     EXPECT_EQ(relink("kept", copy), std::nullopt);
     EXPECT_EQ(statusOf(q("kept")), "completed");
     EXPECT_EQ(queryInt("SELECT analysis_attempts FROM tracks WHERE id = 'kept'"), 2);

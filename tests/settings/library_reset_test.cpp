@@ -19,6 +19,7 @@
 #include "settings/keys.h"
 #include "storage/database_manager.h"
 #include "support/child_test.h"
+#include "support/number_text.h"
 #include "support/storage_fixture.h"
 
 namespace quelto::settings {
@@ -276,7 +277,7 @@ TEST_F(LibraryResetTest, KilledMidDeleteLeavesTheLibraryWhole)
         return check.executeStep();
     }).value_or(true), false);
     for (const std::string& table : kEmptiedTables) {
-        EXPECT_EQ(text("SELECT COUNT(*) FROM " + table).value_or("?"), std::to_string(before[table])) << table;
+        EXPECT_EQ(text("SELECT COUNT(*) FROM " + table).value_or("?"), quelto::testing_support::num(before[table])) << table;
     }
     EXPECT_TRUE(QFile::exists(QDir(library.manager().artworkFolder()).filePath(QStringLiteral("T1.jpg"))));
     EXPECT_EQ(hashOf(audio), audioHash);

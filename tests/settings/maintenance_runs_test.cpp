@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/number_text.h"
 #include "support/storage_fixture.h"
 
 namespace quelto::settings {
@@ -155,7 +156,7 @@ protected:
             ++n;
             const std::string value = *bookmark ? "CAST('" + std::string(bookmark) + "' AS BLOB)" : "NULL";
             exec("INSERT INTO tracks (id, file_path, title, file_bookmark, created_at, updated_at) VALUES ('T"
-                 + std::to_string(n) + "', '/m/" + std::to_string(n) + ".wav', 'Song " + std::to_string(n)
+                 + quelto::testing_support::num(n) + "', '/m/" + quelto::testing_support::num(n) + ".wav', 'Song " + quelto::testing_support::num(n)
                  + "', " + value + ", 'c', 'u')");
         }
     }
@@ -208,7 +209,7 @@ TEST_F(PerTrackRunsTest, WaveformTextsCountSuccessesAndFailures)
         for (const char* bookmark : c.bookmarks) {
             ++n;
             fresh.exec("INSERT INTO tracks (id, file_path, title, file_bookmark, created_at, updated_at) VALUES ('T"
-                       + std::to_string(n) + "', '/m/" + std::to_string(n) + "', 'S', CAST('" + bookmark
+                       + quelto::testing_support::num(n) + "', '/m/" + quelto::testing_support::num(n) + "', 'S', CAST('" + bookmark
                        + "' AS BLOB), 'c', 'u')");
         }
         int cleared = 0;

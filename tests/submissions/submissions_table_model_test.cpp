@@ -10,6 +10,7 @@
 #include "labels/labels_view_model.h"
 #include "library/track_list.h"
 #include "submissions/submissions_view_model.h"
+#include "support/number_text.h"
 #include "support/storage_fixture.h"
 #include "support/track_list_fill.h"
 
@@ -27,7 +28,7 @@ protected:
         std::string sql;
         for (int i = 0; i < 6; ++i) {
             sql += "INSERT INTO tracks (id, file_path, analysis_status, created_at, updated_at) "
-                   "VALUES ('T" + std::to_string(i) + "', '/t" + std::to_string(i) +
+                   "VALUES ('T" + quelto::testing_support::num(i) + "', '/t" + quelto::testing_support::num(i) +
                    "', 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z');";
         }
         sql += "INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at) "
@@ -41,13 +42,13 @@ protected:
         const char* statuses[] = {"draft", "submitted", "responded", "rejected", "accepted",
                                   "released"};
         for (int i = 0; i < 6; ++i) {
-            const std::string n = std::to_string(i);
+            const std::string n = quelto::testing_support::num(i);
             sql += "INSERT INTO submissions (id, track_id, label_id, status, submitted_at, "
                    "release_date, created_at, updated_at) VALUES ('S" + n + "', 'T" + n +
                    "', '" + (i == 2 ? "GONE" : "L1") + "', '" + statuses[i] + "', " +
                    (i == 1 ? "'2025-03-14'" : "NULL") + ", " +
                    (i == 5 ? "'2026-06-01T10:00:00Z'" : i == 4 ? "'2026-05-01T10:00:00Z'" : "NULL") +
-                   ", '2026-01-0" + std::to_string(i + 1) + "T00:00:00Z', '2026-01-01T00:00:00Z');";
+                   ", '2026-01-0" + quelto::testing_support::num(i + 1) + "T00:00:00Z', '2026-01-01T00:00:00Z');";
         }
         exec(sql);
         QCoro::waitFor(store.load());

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include "storage/database_manager.h"
+#include "support/number_text.h"
 #include "support/storage_fixture.h"
 
 namespace quelto::submissions {
@@ -201,7 +202,7 @@ TEST_F(SubmissionsStoreTest, DeleteManyCrossesTheStatementChunk)
     QStringList all;
     std::string sql;
     for (int i = 0; i < 1203; ++i) {
-        const std::string id = "S" + std::to_string(i);
+        const std::string id = "S" + quelto::testing_support::num(i);
         all << QString::fromStdString(id);
         sql += "INSERT INTO submissions (id, track_id, label_id, status, created_at, updated_at) "
                "VALUES ('" + id + "', 'T1', 'L1', 'draft', '2026-01-01T00:00:00Z', "

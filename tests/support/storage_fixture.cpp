@@ -1,5 +1,7 @@
 #include "support/storage_fixture.h"
 
+#include "support/number_text.h"
+
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -165,7 +167,7 @@ std::string describeSchema(SQLite::Database& db)
                 out += " DEFAULT " + columns.getColumn("dflt_value").getString();
             }
             if (const int pk = columns.getColumn("pk").getInt(); pk > 0) {
-                out += " PK" + std::to_string(pk);
+                out += " PK" + quelto::testing_support::num(pk);
             }
             out += "\n";
         }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "support/number_text.h"
 #include "support/storage_fixture.h"
 #include "watch/watch_test_support.h"
 
@@ -205,7 +206,7 @@ TEST_F(ScanOutcomeWriterTest, FollowingABookmark)
     }
     EXPECT_EQ(queryInt("SELECT n FROM track_writes"), 1);
     EXPECT_EQ(column("moved", "file_path"), moved.toStdString());
-    EXPECT_EQ(column("moved", "file_size"), std::to_string(test::wavBytes().size()));
+    EXPECT_EQ(column("moved", "file_size"), quelto::testing_support::num(test::wavBytes().size()));
 }
 
 TEST_F(ScanOutcomeWriterTest, MarkMissing)
@@ -236,7 +237,7 @@ TEST_F(ScanOutcomeWriterTest, MarkMissingWritesNothingForNoIdsAndAnyNumberOfIds)
     std::vector<TrackId> ids;
     std::string rows = "INSERT INTO tracks (id, file_path, created_at, updated_at) VALUES ";
     for (int i = 0; i < 1201; ++i) {
-        rows += (i ? ",('" : "('") + std::to_string(i) + "', '/m/" + std::to_string(i) +
+        rows += (i ? ",('" : "('") + quelto::testing_support::num(i) + "', '/m/" + quelto::testing_support::num(i) +
                 ".wav', 'a', 'b')";
         ids.push_back(TrackId{QString::number(i)});
     }

@@ -10,6 +10,7 @@
 
 #include "import/partial_hash.h"
 #include "platform/preferences.h"
+#include "support/number_text.h"
 #include "support/storage_fixture.h"
 #include "watch/volume_path.h"
 #include "watch/watch_test_support.h"
@@ -43,11 +44,11 @@ protected:
             SQLite::Statement st(db,
                                  "INSERT INTO watched_folders (id, bookmark, display_path, "
                                  "added_at) VALUES (?, ?, ?, ?)");
-            const std::string id = "F" + std::to_string(m_folders++);
+            const std::string id = "F" + quelto::testing_support::num(m_folders++);
             st.bind(1, id);
             st.bind(2, bookmark.constData(), static_cast<int>(bookmark.size()));
             st.bind(3, displayPath.toStdString());
-            st.bind(4, "2026-01-0" + std::to_string(m_folders) + "T00:00:00Z");
+            st.bind(4, "2026-01-0" + quelto::testing_support::num(m_folders) + "T00:00:00Z");
             st.exec();
         }));
     }
@@ -124,7 +125,7 @@ TEST_F(WatchScanTest, UpdatesTracksWhoseFilesAreFoundAgainOrChanged)
     EXPECT_EQ(plan.relinkedCount, 2);
     EXPECT_TRUE(plan.missingTrackIds.empty());
 
-    const std::string size = std::to_string(test::wavBytes().size());
+    const std::string size = quelto::testing_support::num(test::wavBytes().size());
     EXPECT_EQ(column("back", "analysis_status"), "pending");
     EXPECT_EQ(column("unsized", "file_size"), size);
     EXPECT_EQ(column("unsized", "analysis_status"), "completed");

@@ -27,6 +27,7 @@
 #include "submissions/submissions_view_model.h"
 #include "submissions/views/submission_inspector.h"
 #include "submissions/views/submission_inspector_parts.h"
+#include "support/number_text.h"
 #include "support/storage_fixture.h"
 #include "ui/action_button.h"
 #include "ui/info_row.h"
@@ -69,7 +70,7 @@ protected:
         std::string sql;
         const char* titles[] = {"Night Drive", "Low Tide", "Paper Moons", "Glass Hours", "Afterglow"};
         for (int i = 0; i < 5; ++i) {
-            const std::string n = std::to_string(i);
+            const std::string n = quelto::testing_support::num(i);
             sql += "INSERT INTO tracks (id, file_path, analysis_status, created_at, updated_at) "
                    "VALUES ('T" + n + "', '/t" + n + "', 'pending', '2026-01-01T00:00:00Z', "
                    "'2026-01-01T00:00:00Z');";
@@ -103,7 +104,7 @@ protected:
     {
         exec("INSERT INTO submissions (id, track_id, label_id, status, submitted_at, response_at, "
              "release_date, created_at, updated_at) VALUES ('" + id + "', 'T" +
-             std::to_string(track) + "', '" + label + "', '" + status + "', " + extra + ", '" +
+             quelto::testing_support::num(track) + "', '" + label + "', '" + status + "', " + extra + ", '" +
              created + "', '" + created + "')");
     }
     void seed()
