@@ -1,6 +1,7 @@
 # QUELTO: two commands set up everything on a fresh Debian 12 machine.
 #   make run    install missing packages, build a release and start the app
-#   make test   install missing packages, build with ASan/UBSan and run every test
+#   make test   install missing packages, build with ASan/UBSan and run every test, twice:
+#               as set up, then under de_DE.UTF-8
 #   make bench  build optimised and run every benchmark and harness (offscreen)
 
 JOBS ?= $(shell nproc)
@@ -17,10 +18,13 @@ build: deps
 run: build
 	./build/release/bin/quelto
 
+# The second pass runs the suite under a German locale (comma decimal separator), which
+# scripts/install-deps.sh generates.
 test: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+	LC_ALL=de_DE.UTF-8 ctest --preset asan -j $(JOBS)
 
 bench: deps
 	cmake --preset bench
