@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,29 +52,85 @@ int copyContent(int in, int out)
     }
 }
 
-int copyFile(const QByteArray& source, const QByteArray& target)
+// Takes a shared lock, waiting out a clean-up that holds the file for a moment; 0 or errno.
+int lockShared(int fd)
 {
-    UniqueFd in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
-        return errno;
+    while (::flock(fd, LOCK_SH) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
     }
+    return 0;
+}
+
+// True when `path` names the file open as `fd`: a clean-up elsewhere may have removed the name
+// between its creation and our lock.
+bool stillNamed(int fd, const QByteArray& path)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// A hard link to the open source at `target`, its lock taken on the source before the name
+// appears; an invalid descriptor when no link can be made here.
+UniqueFd linkedCopy(UniqueFd& in, const QByteArray& target)
+{
+    if (lockShared(in.get()) != 0) {
+        return {};
+    }
+    // The link goes to the file we opened, even when its path was replaced meanwhile.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(in.get());
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        return std::move(in);
+    }
+    ::flock(in.get(), LOCK_UN);
+    return {};
+}
+
+// A private copy of the open source at `target` (mode 0600), held by its own descriptor; the
+// descriptor or errno (EAGAIN: the name was taken from us before the lock, try another).
+Result<UniqueFd, int> copiedCopy(int in, const QByteArray& target)
+{
     UniqueFd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0) {
-        return errno;
+        return fail(errno);
     }
     ::fchmod(out.get(), 0600);  // whatever the umask
-    int err = copyContent(in.get(), out.get());
+    UniqueFd lock(::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (lock.get() < 0 && errno == ENOENT) {
+        return fail(EAGAIN);
+    }
+    int err = lock.get() < 0 ? errno : lockShared(lock.get());
+    if (err == 0 && !stillNamed(lock.get(), target)) {
+        return fail(EAGAIN);  // the name is gone or another file's: nothing of ours to remove
+    }
+    if (err == 0) {
+        err = copyContent(in, out.get());
+    }
     const int closeErr = out.close();
     if (err == 0) {
         err = closeErr;
     }
     if (err != 0) {
         ::unlink(target.constData());
+        return fail(err);
     }
-    return err;
+    return lock;
 }
 
 }  // namespace
+
+void StagingCopy::remove()
+{
+    if (!m_path.isEmpty()) {
+        // The name goes while the lock is still held, so no clean-up sees an unheld copy.
+        ::unlink(QFile::encodeName(m_path).constData());
+        m_path.clear();
+    }
+    m_lock.reset();
+}
 
 StagingCopies::StagingCopies(QString folder) : m_folder(std::move(folder)) {}
 
@@ -89,22 +146,35 @@ QString StagingCopies::stagingName(const QString& sourcePath)
     return name;
 }
 
-Result<QString> StagingCopies::makeCopy(const QString& source) const
+Result<StagingCopy> StagingCopies::makeCopy(const QString& source) const
 {
-    const QString target = QDir(m_folder).filePath(stagingName(source));
-    const QByteArray nativeSource = QFile::encodeName(source);
-    const QByteArray nativeTarget = QFile::encodeName(target);
-    // A hard link costs nothing on the same file system; anything else (another file system, a
-    // file we may not link) falls back to a copy.
-    if (::linkat(AT_FDCWD, nativeSource.constData(), AT_FDCWD, nativeTarget.constData(),
-                 AT_SYMLINK_FOLLOW) == 0) {
-        return target;
-    }
-    if (const int err = copyFile(nativeSource, nativeTarget)) {
+    const auto failure = [&source](int err) {
         return fail(posixError(err, QStringLiteral("Could not make a staging copy of ") +
                                         QFileInfo(source).fileName()));
+    };
+    UniqueFd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        return failure(errno);
     }
-    return target;
+    QString target = QDir(m_folder).filePath(stagingName(source));
+    // A hard link costs nothing on the same file system; anything else (another file system, a
+    // file we may not link) falls back to a copy.
+    if (UniqueFd linked = linkedCopy(in, QFile::encodeName(target)); linked.isOpen()) {
+        return StagingCopy(std::move(target), std::move(linked));
+    }
+    for (int attempt = 0;; ++attempt) {
+        Result<UniqueFd, int> copied = copiedCopy(in.get(), QFile::encodeName(target));
+        if (copied) {
+            return StagingCopy(std::move(target), *std::move(copied));
+        }
+        if (copied.error() != EAGAIN || attempt == 2) {
+            return failure(copied.error());
+        }
+        if (::lseek(in.get(), 0, SEEK_SET) != 0) {
+            return failure(errno);
+        }
+        target = QDir(m_folder).filePath(stagingName(source));
+    }
 }
 
 void StagingCopies::removeLeftovers(const QString& folder)
@@ -114,9 +184,22 @@ void StagingCopies::removeLeftovers(const QString& folder)
         dir.entryList({QLatin1String(kPrefix) + QLatin1Char('*')},
                       QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
-        if (name.startsWith(QLatin1String(kPrefix))) {
-            ::unlink(QFile::encodeName(dir.filePath(name)).constData());
+        if (!name.startsWith(QLatin1String(kPrefix))) {
+            continue;
         }
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        UniqueFd fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (fd.get() < 0) {
+            if (errno == ELOOP) {
+                ::unlink(path.constData());  // a symbolic link is never a copy of ours
+            }
+            continue;
+        }
+        // A copy in use carries a shared lock; only a copy nobody holds is taken.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        ::unlink(path.constData());
     }
 }
 

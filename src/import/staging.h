@@ -8,14 +8,47 @@
 
 #include "import/bookmark_resolver.h"
 #include "platform/result.h"
+#include "platform/unique_fd.h"
 
 namespace quelto::import {
+
+// One staging copy in use. While the object lives, a shared advisory lock (flock) on the copy
+// tells every process's launch clean-up that the file is in use; the copy is removed when the
+// object goes (a removal error is ignored: a later clean-up gets it). Move-only.
+class StagingCopy {
+public:
+    StagingCopy(QString path, UniqueFd lock) : m_path(std::move(path)), m_lock(std::move(lock)) {}
+    ~StagingCopy() { remove(); }
+    StagingCopy(StagingCopy&&) noexcept = default;
+    StagingCopy& operator=(StagingCopy&& other) noexcept
+    {
+        if (this != &other) {
+            remove();
+            m_path = std::move(other.m_path);
+            m_lock = std::move(other.m_lock);
+            other.m_path.clear();
+        }
+        return *this;
+    }
+    StagingCopy(const StagingCopy&) = delete;
+    StagingCopy& operator=(const StagingCopy&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    // Removes the copy now, then lets go of its lock.
+    void remove();
+
+private:
+    QString m_path;
+    UniqueFd m_lock;
+};
 
 // Private copies of audio files for slow readers: the copy is made, the reader works on it, and
 // the copy is removed, whatever the reader's outcome. Copies lie in one folder (the temporary
 // folder in the app) as "quelto_staging_<UUID>[.<extension>]"; copies a crash left behind are
-// removed at the next launch. A copy is a hard link when the folder is on the source's file
-// system, otherwise a real copy with mode 0600.
+// removed at the next launch, unless a live process (another library's, the tests') still holds
+// them. A copy is a hard link when the folder is on the source's file system, otherwise a real
+// copy with mode 0600.
 //
 // Holds no state besides its folder; any number of stagings may run at once, also of one file.
 class StagingCopies {
@@ -30,12 +63,13 @@ public:
     // has one (its case kept; a leading dot does not start an extension).
     static QString stagingName(const QString& sourcePath);
 
-    // Makes a staging copy of `source` and returns its path. Fails with the system's error (domain
-    // "posix") and leaves nothing behind when the copy cannot be made.
-    [[nodiscard]] Result<QString> makeCopy(const QString& source) const;
+    // Makes a staging copy of `source`, held (see StagingCopy) from before its name appears until
+    // the returned object goes. Fails with the system's error (domain "posix") and leaves nothing
+    // behind when the copy cannot be made.
+    [[nodiscard]] Result<StagingCopy> makeCopy(const QString& source) const;
 
     // Runs `operation` on a staging copy of `source`, then removes the copy (a removal error is
-    // ignored: the launch clean-up gets it). Returns the operation's value or error unchanged, or
+    // ignored: a later launch clean-up gets it). Returns the operation's value or error unchanged, or
     // the copy's error without running the operation. An operation with an error type of its own
     // (E) needs one that an Error converts to, for the copy's failure.
     template <class T, class E = Error>
@@ -44,12 +78,12 @@ public:
         const std::type_identity_t<std::function<Result<T, E>(const QString& stagingPath)>>&
             operation) const
     {
-        const Result<QString> copy = makeCopy(source);
+        Result<StagingCopy> copy = makeCopy(source);
         if (!copy) {
             return fail(E(copy.error()));
         }
-        Result<T, E> result = operation(*copy);
-        QFile::remove(*copy);
+        Result<T, E> result = operation(copy->path());
+        copy->remove();
         return result;
     }
 
@@ -76,8 +110,9 @@ public:
     }
 
     // Removes the files of `folder` whose names begin with "quelto_staging_" (subfolders are not
-    // entered; folders are left alone). Says nothing of failures: what cannot be removed now is
-    // tried again at the next launch.
+    // entered; folders are left alone) that no live process holds: a copy another running
+    // process is reading stays. Says nothing of failures: what cannot be removed now is tried
+    // again at the next launch.
     static void removeLeftovers(const QString& folder = QDir::tempPath());
 
 private:

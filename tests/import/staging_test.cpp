@@ -1,6 +1,7 @@
 #include "import/staging.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,11 +11,16 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "support/child_test.h"
 #include "support/generated_audio.h"
 #include "support/storage_fixture.h"
 
 namespace quelto::import {
 namespace {
+
+constexpr auto kHolderFolderVariable = "QUELTO_TEST_STAGING_HOLDER_FOLDER";
+constexpr auto kHolderSourceVariable = "QUELTO_TEST_STAGING_HOLDER_SOURCE";
+constexpr auto kHoldingMarker = "STAGING COPY HELD";
 
 const QRegularExpression kUuidName(
     QStringLiteral("^quelto_staging_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
@@ -111,7 +117,7 @@ TEST_F(StagingTest, SameFileSystemLinksAndAnotherCopiesPrivately)
     const auto linked = m_copies.makeCopy(source);
     ASSERT_TRUE(linked.has_value());
     if (statOf(source).st_dev == statOf(m_staging.path()).st_dev) {
-        EXPECT_EQ(statOf(*linked).st_ino, statOf(source).st_ino);
+        EXPECT_EQ(statOf(linked->path()).st_ino, statOf(source).st_ino);
     }
 
     // /dev/shm is a file system of its own on most machines: there the copy is a real one.
@@ -121,9 +127,9 @@ TEST_F(StagingTest, SameFileSystemLinksAndAnotherCopiesPrivately)
     }
     const auto copied = StagingCopies(elsewhere.path()).makeCopy(source);
     ASSERT_TRUE(copied.has_value());
-    EXPECT_NE(statOf(*copied).st_ino, statOf(source).st_ino);
-    EXPECT_EQ(statOf(*copied).st_mode & 07777, 0600u);
-    QFile file(*copied);
+    EXPECT_NE(statOf(copied->path()).st_ino, statOf(source).st_ino);
+    EXPECT_EQ(statOf(copied->path()).st_mode & 07777, 0600u);
+    QFile file(copied->path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("RIFF...."));
 }
@@ -161,6 +167,85 @@ TEST_F(StagingTest, BookmarkedCopyResolvesWithoutRepair)
     EXPECT_EQ(gone.error().domain, kBookmarkErrorDomain);
     EXPECT_EQ(gone.error().code, static_cast<int>(BookmarkError::Kind::ResolutionFailed));
     EXPECT_FALSE(ran);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// Run only as the child of LaunchCleanUpLeavesCopiesALiveProcessHolds: reads a staging copy
+// until it is killed, as another running library (or test run) does.
+TEST(StagingHolderChild, ReadsACopyUntilKilled)
+{
+    const QString folder = qEnvironmentVariable(kHolderFolderVariable);
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "runs only as the child of StagingTest";
+    }
+    const StagingCopies copies(folder);
+    (void)copies.withStagingCopy<int>(qEnvironmentVariable(kHolderSourceVariable),
+                                      [](const QString&) -> Result<int> {
+                                          std::fputs(kHoldingMarker, stdout);
+                                          std::fputc('\n', stdout);
+                                          std::fflush(stdout);
+                                          for (;;) {
+                                              ::pause();  // until SIGKILL
+                                          }
+                                      });
+    ADD_FAILURE() << "the parent did not kill this process";
+}
+
+// Another process's launch clean-up (or the tests') leaves a copy that a live process reads,
+// whether the copy is a hard link or a real copy on another file system; a crash's copy goes.
+TEST_F(StagingTest, LaunchCleanUpLeavesCopiesALiveProcessHolds)
+{
+    const QString source = test::writeFile(m_sources.path(), QStringLiteral("a.wav"), "RIFF....");
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/quelto-test-XXXXXX"));
+    const QString folders[] = {m_staging.path(), elsewhere.isValid() ? elsewhere.path() : QString()};
+    for (const QString& folder : folders) {
+        if (folder.isEmpty()) {
+            continue;
+        }
+        SCOPED_TRACE(folder.toStdString());
+        const auto names = [&folder] {
+            return QDir(folder).entryList({QStringLiteral("quelto_staging_*")}, QDir::Files);
+        };
+        testing_support::ChildTest holder(
+            QStringLiteral("StagingHolderChild.ReadsACopyUntilKilled"),
+            {{QString::fromLatin1(kHolderFolderVariable), folder},
+             {QString::fromLatin1(kHolderSourceVariable), source}});
+        ASSERT_TRUE(holder.start());
+        ASSERT_TRUE(holder.waitForOutput(kHoldingMarker)) << holder.output().toStdString();
+        const QStringList held = names();
+        ASSERT_EQ(held.size(), 1);
+        test::writeFile(folder, QStringLiteral("quelto_staging_crashed.wav"), "x");
+        {
+            // A copy this process holds stays as well.
+            const auto own = m_copies.makeCopy(source);
+            ASSERT_TRUE(own.has_value());
+            StagingCopies::removeLeftovers(m_staging.path());
+            EXPECT_TRUE(QFile::exists(own->path()));
+        }
+
+        StagingCopies::removeLeftovers(folder);
+        EXPECT_EQ(names(), held);
+
+        holder.kill();
+        StagingCopies::removeLeftovers(folder);
+        EXPECT_TRUE(names().isEmpty());
+    }
+}
+
+TEST_F(StagingTest, HeldCopyGoesWithItsHolder)
+{
+    const QString source = test::writeFile(m_sources.path(), QStringLiteral("a.wav"), "RIFF....");
+    QString path;
+    {
+        auto copy = m_copies.makeCopy(source);
+        ASSERT_TRUE(copy.has_value());
+        path = copy->path();
+        StagingCopy moved = *std::move(copy);
+        EXPECT_EQ(moved.path(), path);
+        EXPECT_TRUE(QFile::exists(path));
+    }
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QFile::exists(source));
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
