@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "analysis/analyzer.h"
-#include "labels/analysis_bands.h"
+#include "values/analysis_bands.h"
 
 namespace quelto::analysis {
 

@@ -298,13 +298,8 @@ QFuture<CancelAnalysisImpact> LibraryShellModels::fetchCancelImpact()
     if (!m_library) {
         return QtFuture::makeReadyFuture(CancelAnalysisImpact{});
     }
-    return futureOf<CancelAnalysisImpact>(
-        m_library->fetchCancelAnalysisImpact(), this,
-        [](const library::CancelAnalysisImpact& impact) {
-            return CancelAnalysisImpact{static_cast<int>(impact.toRevertCompleted),
-                                        static_cast<int>(impact.toRevertFailed),
-                                        static_cast<int>(impact.toDelete)};
-        });
+    return futureOf<CancelAnalysisImpact>(m_library->fetchCancelAnalysisImpact(), this,
+                                          [](const CancelAnalysisImpact& impact) { return impact; });
 }
 
 bool LibraryShellModels::canImport() const { return isImportLinked(); }

@@ -6,14 +6,12 @@
 #include <QStringList>
 #include <optional>
 
+#include "analysis/cancel_analysis_impact.h"
+
 namespace quelto::app {
 
 // What a cancel of the running analysis would change.
-struct CancelAnalysisImpact {
-    int toRevertCompleted = 0;
-    int toRevertFailed = 0;
-    int toDelete = 0;
-};
+using analysis::CancelAnalysisImpact;
 
 // What the application shell needs of the library model, the label store, the submission store,
 // the import session and the analysis worker: the steps of the launch sequence, the work that

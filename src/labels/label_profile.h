@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "labels/analysis_bands.h"
+#include "values/analysis_bands.h"
 #include "labels/scoring_strictness.h"
 #include "values/analysis_status.h"
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "labels/analysis_bands.h"
+#include "values/analysis_bands.h"
 
 namespace quelto::labels {
 

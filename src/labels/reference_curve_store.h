@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "labels/analysis_bands.h"
+#include "values/analysis_bands.h"
 #include "platform/result.h"
 
 namespace SQLite {

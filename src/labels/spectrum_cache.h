@@ -6,7 +6,7 @@
 #include <atomic>
 #include <optional>
 
-#include "labels/analysis_bands.h"
+#include "values/analysis_bands.h"
 
 namespace quelto::labels {
 

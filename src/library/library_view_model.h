@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/analysis_track_source.h"
+#include "analysis/cancel_analysis_impact.h"
 #include "platform/reporting_hooks.h"
 #include "library/analysis_pipeline.h"
 #include "library/batch_field_decision.h"
@@ -56,18 +57,7 @@ struct ReachabilityAlert {
     friend bool operator==(const ReachabilityAlert&, const ReachabilityAlert&) = default;
 };
 
-// What cancelling the analysis would do: live pending or running tracks that go back to
-// completed (they have loudness results), become failed (tried before, or carrying user data:
-// submissions, playlist entries, tags, a rating, notes) or are removed (fresh imports without
-// any of that).
-struct CancelAnalysisImpact {
-    qint64 toRevertCompleted = 0;
-    qint64 toRevertFailed = 0;
-    qint64 toDelete = 0;
-
-    qint64 total() const { return toRevertCompleted + toRevertFailed + toDelete; }
-    friend bool operator==(const CancelAnalysisImpact&, const CancelAnalysisImpact&) = default;
-};
+using analysis::CancelAnalysisImpact;
 
 // How a state write of an analysis ended.
 enum class AnalysisWriteOutcome {

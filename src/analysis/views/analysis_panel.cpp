@@ -340,8 +340,8 @@ void AnalysisPanel::confirmCancel()
 QCoro::Task<> AnalysisPanel::askThenCancel(Actions actions, QPointer<AnalysisPanel> self,
                                            QPointer<QWidget> window)
 {
-    QCoro::Task<library::CancelAnalysisImpact> fetch = actions.fetchCancelImpact();
-    const library::CancelAnalysisImpact figures = co_await fetch;
+    QCoro::Task<CancelAnalysisImpact> fetch = actions.fetchCancelImpact();
+    const CancelAnalysisImpact figures = co_await fetch;
     const QString message = panel::cancelConfirmationMessage(
         figures.toRevertCompleted + figures.toRevertFailed, figures.toDelete);
     QMessageBox* box =

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "analysis/analysis_panel_model.h"
-#include "library/library_view_model.h"
+#include "analysis/cancel_analysis_impact.h"
 #include "ui/views/themed_widget.h"
 
 class QAbstractButton;
@@ -49,7 +49,7 @@ public:
 
     struct Actions {
         std::function<void()> showFailures;
-        std::function<QCoro::Task<library::CancelAnalysisImpact>()> fetchCancelImpact;
+        std::function<QCoro::Task<CancelAnalysisImpact>()> fetchCancelImpact;
         std::function<void()> cancel;
     };
 

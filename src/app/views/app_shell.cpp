@@ -63,13 +63,10 @@ using namespace Qt::StringLiterals;
 constexpr int kRefrontDelayMs = 50;
 
 // The window's cancel-impact query as the analysis panel awaits it.
-QCoro::Task<library::CancelAnalysisImpact> cancelImpact(
-    std::function<QFuture<CancelAnalysisImpact>()> fetch)
+QCoro::Task<CancelAnalysisImpact> cancelImpact(std::function<QFuture<CancelAnalysisImpact>()> fetch)
 {
     QFuture<CancelAnalysisImpact> future = fetch();
-    const CancelAnalysisImpact impact = co_await future;
-    co_return library::CancelAnalysisImpact{impact.toRevertCompleted, impact.toRevertFailed,
-                                            impact.toDelete};
+    co_return co_await future;
 }
 
 QWidget* contentOrStandIn(const std::function<QWidget*(QWidget*)>& factory, const QString& symbol,

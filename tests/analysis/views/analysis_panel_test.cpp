@@ -44,7 +44,7 @@ protected:
     {
         AnalysisPanel::Actions actions;
         actions.showFailures = [this] { ++failureClicks; };
-        actions.fetchCancelImpact = [this]() -> QCoro::Task<library::CancelAnalysisImpact> {
+        actions.fetchCancelImpact = [this]() -> QCoro::Task<CancelAnalysisImpact> {
             ++impactFetches;
             co_return impact;
         };
@@ -56,7 +56,7 @@ protected:
     QTemporaryDir dir;
     Preferences prefs;
     AnalysisWorker worker;
-    library::CancelAnalysisImpact impact;
+    CancelAnalysisImpact impact;
     int failureClicks = 0;
     int impactFetches = 0;
     int cancels = 0;
@@ -210,10 +210,10 @@ TEST_F(AnalysisPanelTest, NothingCountedAsksAboutTheRunAndTheAskOutlivesThePanel
     // The impact arrives after the panel has gone: the question is still asked.
     bool arrived = false;
     AnalysisPanel::Actions actions;
-    actions.fetchCancelImpact = [&arrived]() -> QCoro::Task<library::CancelAnalysisImpact> {
+    actions.fetchCancelImpact = [&arrived]() -> QCoro::Task<CancelAnalysisImpact> {
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
         arrived = true;
-        co_return library::CancelAnalysisImpact{};
+        co_return CancelAnalysisImpact{};
     };
     actions.cancel = [this] { ++cancels; };
     auto doomed = std::make_unique<AnalysisPanel>(worker, actions);
