@@ -34,7 +34,6 @@
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/my_tracks_tab.h"
-#include "app/views/placeholder_view.h"
 #include "app/views/row_menu_links.h"
 #include "app/views/settings_screen.h"
 #include "app/views/player_bar_factory.h"
@@ -69,12 +68,13 @@ QCoro::Task<CancelAnalysisImpact> cancelImpact(std::function<QFuture<CancelAnaly
     co_return co_await future;
 }
 
-QWidget* contentOrStandIn(const std::function<QWidget*(QWidget*)>& factory, const QString& symbol,
-                          const QString& title)
+// An auxiliary window's content; the constructor fills every factory, and each builds a view.
+QWidget* windowContent(const std::function<QWidget*(QWidget*)>& factory)
 {
-    QWidget* content = factory ? factory(nullptr) : nullptr;
-    return content ? content
-                   : new PlaceholderView(symbol, title, texts::kNothingHereYet.toString());
+    Q_ASSERT(factory);
+    QWidget* content = factory(nullptr);
+    Q_ASSERT_X(content, "AppShell", "a window's view factory built nothing");
+    return content;
 }
 
 // Shows a file in the file manager without waiting for it; without one, opens its folder.
@@ -343,8 +343,7 @@ void AppShell::openStatistics()
     if (!m_statistics) {
         m_statistics =
             new AuxiliaryWindow(texts::kStatisticsWindow.toString(),
-                                contentOrStandIn(m_screens.statistics, u"chart.bar.xaxis"_s,
-                                                 texts::kStatisticsWindow.toString()),
+                                windowContent(m_screens.statistics),
                                 QSize(900, 600), QSize(1100, 800), m_mainWindow.get());
     }
     m_statistics->present();
@@ -355,7 +354,7 @@ void AppShell::openSettings()
     if (!m_settings) {
         m_settings = new AuxiliaryWindow(
             texts::kSettingsWindow.toString(),
-            contentOrStandIn(m_screens.settings, u"gear"_s, texts::kSettingsWindow.toString()),
+            windowContent(m_screens.settings),
             QSize(680, 520), QSize(680, 520), m_mainWindow.get());
     }
     m_settings->present();

@@ -15,7 +15,6 @@
 #include "app/shell_models.h"
 #include "app/updater_controller.h"
 #include "app/views/header_buttons.h"
-#include "app/views/placeholder_view.h"
 #include "app/views/shell_texts.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
@@ -88,12 +87,6 @@ QString tabTitle(AppTab tab)
             return texts::kTabSubmissions.toString();
     }
     return {};
-}
-
-QString tabSymbol(AppTab tab)
-{
-    return tab == AppTab::Labels || tab == AppTab::Submissions ? u"chart.bar.xaxis"_s
-                                                               : u"music.note.list"_s;
 }
 
 QHBoxLayout* headerGroup()
@@ -203,11 +196,9 @@ QWidget* ContentView::buildHeader(const Actions& actions)
 void ContentView::buildTabs(const ShellScreens& screens, QStackedWidget* stack)
 {
     for (const AppTab tab : kAllAppTabs) {
-        QWidget* view = screens.tabView ? screens.tabView(tab, *m_state, stack) : nullptr;
-        if (!view) {
-            view = new PlaceholderView(tabSymbol(tab), tabTitle(tab),
-                                       texts::kNothingHereYet.toString(), stack);
-        }
+        Q_ASSERT_X(screens.tabView, "ContentView", "no factory for the tab views");
+        QWidget* view = screens.tabView(tab, *m_state, stack);
+        Q_ASSERT_X(view, "ContentView", "a tab's view factory built nothing");
         m_tabViews[tab] = view;
         stack->addWidget(view);
     }

@@ -25,8 +25,9 @@ struct AnalysisPanelActions {
 };
 
 // The screens the shell places but other parts of the program build. Each factory makes a new
-// widget under `parent`; a factory left empty gets the shell's own stand-in (a themed
-// placeholder, or nothing for the panel and the sheet).
+// widget under `parent`. The application shell fills every factory left empty with the real
+// view; a window built without it needs the tab views at least (a missing view is a
+// programming error).
 struct ShellScreens {
     // The screen for a library that could not be opened, built from the failed bootstrap
     // (its error() holds the failure; its reset and retry run setup again).

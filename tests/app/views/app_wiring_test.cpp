@@ -54,6 +54,10 @@
 #include "settings/views/general_pane.h"
 #include "settings/views/settings_view.h"
 #include "settings/views/tags_pane.h"
+#include "labels/views/labels_tab.h"
+#include "mytracks/views/my_tracks_view.h"
+#include "stats/views/library_stats_view.h"
+#include "submissions/views/submissions_tab.h"
 #include <QLineEdit>
 
 namespace quelto::app {
@@ -573,6 +577,33 @@ TEST_F(AppWiringTest, OneSelectedTrackOpensTheInspector)
 
 namespace quelto::app {
 namespace {
+
+// The composition root gives every tab and both windows their own view: a factory that builds
+// nothing, or the wrong view, shows here.
+TEST_F(AppWiringTest, EveryTabAndWindowShowsItsOwnView)
+{
+    launch();
+    const std::pair<AppTab, bool (*)(QWidget*)> tabs[] = {
+        {AppTab::Library, [](QWidget* w) { return qobject_cast<LibraryTab*>(w) != nullptr; }},
+        {AppTab::MyTracks, [](QWidget* w) { return qobject_cast<mytracks::MyTracksView*>(w) != nullptr; }},
+        {AppTab::Labels, [](QWidget* w) { return qobject_cast<labels::LabelsTab*>(w) != nullptr; }},
+        {AppTab::Submissions,
+         [](QWidget* w) { return qobject_cast<submissions::SubmissionsTab*>(w) != nullptr; }},
+    };
+    for (const auto& [tab, isOwnView] : tabs) {
+        SCOPED_TRACE(static_cast<int>(tab));
+        QWidget* view = content()->tabView(tab);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(isOwnView(view)) << view->metaObject()->className();
+    }
+
+    shell->openStatistics();
+    ASSERT_NE(shell->statisticsWindow(), nullptr);
+    EXPECT_NE(shell->statisticsWindow()->findChild<stats::LibraryStatsView*>(), nullptr);
+    shell->openSettings();
+    ASSERT_NE(shell->settingsWindow(), nullptr);
+    EXPECT_NE(shell->settingsWindow()->findChild<settings::views::SettingsView*>(), nullptr);
+}
 
 // Edit › Settings… opens the Settings window; its Playback row shows the Playback pane, whose
 // saved ranges reach the player's settings and are announced.

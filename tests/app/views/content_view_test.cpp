@@ -37,6 +37,7 @@ protected:
             return panel;
         };
         screens.importSheet = [](QWidget* parent) { return new QDialog(parent); };
+        screens.tabView = [](AppTab, MainWindowState&, QWidget* parent) { return new QWidget(parent); };
     }
 
     ContentView& view()

@@ -80,6 +80,7 @@ protected:
                 recoveryBuiltWith = &failed;
                 return new QWidget(parent);
             };
+            screens.tabView = [](AppTab, MainWindowState&, QWidget* parent) { return new QWidget(parent); };
             m_window = std::make_unique<MainWindow>(services, actions, screens);
             m_window->show();
         }
