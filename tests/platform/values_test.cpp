@@ -83,7 +83,7 @@ TEST(Values, TheLocaleTheSuiteRunsInIsInForce)
         GTEST_SKIP() << "LC_ALL is not set";
     }
     const char* current = std::setlocale(LC_ALL, nullptr);
-    EXPECT_EQ(QByteArray(current ? current : ""), wanted);
+    EXPECT_EQ(std::string(current ? current : ""), wanted.toStdString());
 }
 
 TEST(Values, AsciiLowerLeavesOtherLettersAlone)
