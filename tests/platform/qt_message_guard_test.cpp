@@ -1,5 +1,6 @@
 #include <thread>
 
+#include <QDebug>
 #include <QObject>
 #include <QTimer>
 
@@ -39,7 +40,8 @@ TEST(QtMessageGuard, ThreadAndConnectionWarningsFailTheTest)
         SCOPED_TRACE(warning.text);
         EXPECT_EQ(isThreadOrConnectionWarning(QString::fromUtf8(warning.text)), warning.fails);
         if (warning.fails) {
-            EXPECT_NONFATAL_FAILURE(qWarning("%s", warning.text), "Qt warning");
+            EXPECT_NONFATAL_FAILURE(qWarning().noquote() << QString::fromUtf8(warning.text),
+                                    "Qt warning");
         }
     }
 }
