@@ -22,7 +22,9 @@ namespace {
 // The sink's own buffer: short, so that pauses and seeks are heard at once (older Qt 6
 // PulseAudio sinks otherwise queue about two seconds).
 constexpr int kSinkBufferMs = 100;
-constexpr int kPositionIntervalMs = 50;
+// How often the audio thread samples the sink's played time. The service's 0.2 s observer reads
+// the latest sample, so a finer step keeps what it reads close to what is heard.
+constexpr int kPositionIntervalMs = 25;
 // A sink that stays active without playing anything this long after the last frame has ended.
 constexpr int kStalledEndMs = 500;
 
@@ -58,10 +60,17 @@ class FfmpegAudioBackend::Engine final : public QObject {
 public:
     Engine(FfmpegAudioBackend* owner, std::shared_ptr<EqTapState> tap,
            std::shared_ptr<std::atomic<double>> time)
-        : m_owner(owner), m_tap(std::move(tap)), m_time(std::move(time))
+        : m_owner(owner),
+          m_tap(std::move(tap)),
+          m_time(std::move(time)),
+          // A child, so that it moves to the audio thread with the engine: a timer left on the
+          // GUI thread cannot be started from there, and the playhead would only move when the
+          // sink changes state.
+          m_positionTimer(new QTimer(this))
     {
-        m_positionTimer.setInterval(kPositionIntervalMs);
-        connect(&m_positionTimer, &QTimer::timeout, this, &Engine::observe);
+        m_positionTimer->setInterval(kPositionIntervalMs);
+        m_positionTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_positionTimer, &QTimer::timeout, this, &Engine::observe);
     }
 
     ~Engine() override { close(); }
@@ -159,7 +168,7 @@ public:
         } else if (m_sink->state() == QAudio::StoppedState) {
             m_sink->start(m_device.get());
         }
-        m_positionTimer.start();
+        m_positionTimer->start();
     }
 
     void pause()
@@ -196,7 +205,7 @@ public:
 
     void close()
     {
-        m_positionTimer.stop();
+        m_positionTimer->stop();
         if (m_sink) {
             m_sink->disconnect(this);
             m_sink->stop();
@@ -301,7 +310,7 @@ private:
     std::unique_ptr<PlaybackPipeline> m_pipeline;
     std::unique_ptr<PullDevice> m_device;
     std::unique_ptr<QAudioSink> m_sink;
-    QTimer m_positionTimer;
+    QTimer* m_positionTimer;
     quint64 m_item = 0;
     bool m_started = false;
     bool m_endReported = false;

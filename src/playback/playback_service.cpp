@@ -27,10 +27,12 @@ constexpr double kPauseNearEndWindow = 0.25;
 constexpr double kLoopEndWindow = 0.02;
 constexpr double kPreviousRestartsAfter = 3.0;
 
-// Work on the service's own threads; continuations are queued to the service.
+// Work on the service's own threads; continuations are queued to the service. Three threads:
+// a play-count write and a bookmark write may both wait for the database writer while the next
+// play resolves its file.
 class PoolRunner final : public TaskRunner {
 public:
-    explicit PoolRunner(QObject* context) : m_context(context) { m_pool.setMaxThreadCount(2); }
+    explicit PoolRunner(QObject* context) : m_context(context) { m_pool.setMaxThreadCount(3); }
     ~PoolRunner() override { m_pool.waitForDone(); }
 
     void run(Work work) override
@@ -101,6 +103,7 @@ PlaybackQueue makeQueue(std::vector<PlaybackTrack> tracks)
 struct PlaybackService::Resolution {
     enum class Kind { NoBookmark, Failed, Resolved } kind = Kind::Failed;
     QString path;
+    std::optional<QByteArray> refreshedBookmark;  // to be stored, without playback waiting
 };
 
 // --- construction ---
@@ -264,15 +267,18 @@ void PlaybackService::play(const PlaybackTrack& requested, PlaybackQueue queue,
                 if (resolved->refreshedBookmark) {
                     Logger::bookmarks().notice(
                         texts::kLogRefreshedBookmark.toString().arg(track.displayName()));
-                    // Stored after playback has been handed the file; it does not wait.
-                    library->persistRefreshedBookmark(track.id, *resolved->refreshedBookmark);
+                    resolution.refreshedBookmark = resolved->refreshedBookmark;
                 }
             }
         }
         return [self, track, generation, skipUnreachable, direction, triedIds, resolution] {
-            if (self) {
-                self->continuePlay(generation, track, skipUnreachable, direction, triedIds,
-                                   resolution);
+            if (!self) {
+                return;
+            }
+            self->continuePlay(generation, track, skipUnreachable, direction, triedIds,
+                               resolution);
+            if (resolution.refreshedBookmark) {
+                self->storeRefreshedBookmark(track.id, *resolution.refreshedBookmark);
             }
         };
     });
@@ -338,6 +344,17 @@ void PlaybackService::startResolved(const PlaybackTrack& track, const QString& p
     m_lastListenClock = now();
     installObservers(item);
     Q_EMIT stateChanged();
+}
+
+void PlaybackService::storeRefreshedBookmark(const QString& trackId, const QByteArray& bookmark)
+{
+    // A task of its own, started once playback has the file: the write may queue behind an
+    // import holding the database writer, and playback must not wait for it.
+    std::shared_ptr<PlaybackLibrary> library = m_library;
+    runOffThread([library, trackId, bookmark]() -> TaskRunner::Continuation {
+        library->persistRefreshedBookmark(trackId, bookmark);
+        return {};
+    });
 }
 
 void PlaybackService::postUnreachable(const PlaybackTrack& track, bool alert)

@@ -170,6 +170,7 @@ private:
     void continuePlay(quint64 generation, const PlaybackTrack& track, bool skipUnreachable,
                       int direction, QSet<QString> triedIds, const Resolution& resolution);
     void startResolved(const PlaybackTrack& track, const QString& path);
+    void storeRefreshedBookmark(const QString& trackId, const QByteArray& bookmark);
 
     void handleStatus();
     void handleItemEnded(quint64 item);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+#include "support/qt_message_guard.h"
+
 int main(int argc, char** argv)
 {
     // Keep tests away from the user's real library, settings and logs.
@@ -10,5 +12,6 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quelto-tests"));
     testing::InitGoogleTest(&argc, argv);
+    quelto::testing_support::installQtMessageGuard();
     return RUN_ALL_TESTS();
 }

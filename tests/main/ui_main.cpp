@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include "support/qt_message_guard.h"
+
 int main(int argc, char** argv)
 {
     QStandardPaths::setTestModeEnabled(true);
@@ -12,5 +14,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quelto-tests"));
     testing::InitGoogleTest(&argc, argv);
+    quelto::testing_support::installQtMessageGuard();
     return RUN_ALL_TESTS();
 }

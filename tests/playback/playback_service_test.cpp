@@ -66,14 +66,22 @@ class ManualRunner final : public TaskRunner {
 public:
     std::deque<Work> jobs;
     void run(Work work) override { jobs.push_back(std::move(work)); }
+    // Runs the oldest job and its continuation; false when there was none.
+    bool runOne()
+    {
+        if (jobs.empty()) {
+            return false;
+        }
+        Work work = std::move(jobs.front());
+        jobs.pop_front();
+        if (Continuation next = work()) {
+            next();
+        }
+        return true;
+    }
     void drain()
     {
-        while (!jobs.empty()) {
-            Work work = std::move(jobs.front());
-            jobs.pop_front();
-            if (Continuation next = work()) {
-                next();
-            }
+        while (runOne()) {
         }
     }
 };
@@ -85,6 +93,7 @@ public:
     QStringList counted;
     bool failWrites = false;
     int refreshedStored = 0;
+    QHash<QString, QByteArray> storedBookmarks;
 
     std::optional<QByteArray> loadBookmark(const QString& trackId) override
     {
@@ -108,7 +117,11 @@ public:
         }
         return result;
     }
-    void persistRefreshedBookmark(const QString&, const QByteArray&) override { ++refreshedStored; }
+    void persistRefreshedBookmark(const QString& trackId, const QByteArray& bookmark) override
+    {
+        ++refreshedStored;
+        storedBookmarks.insert(trackId, bookmark);
+    }
     Result<void> writePlayCount(const QString& trackId, const QString&) override
     {
         if (failWrites) {
@@ -443,6 +456,22 @@ TEST_F(PlaybackServiceTest, ARefreshedBookmarkIsStored)
     start(queue, 0);
     EXPECT_EQ(library->refreshedStored, 1);
     EXPECT_EQ(service->currentTrackId(), QStringLiteral("A"));
+}
+
+// The refreshed bookmark is written by a task of its own: the track is already playing when
+// that write has not even started (it may wait behind an import holding the writer).
+TEST_F(PlaybackServiceTest, ARefreshedBookmarkIsStoredWithoutPlaybackWaitingForIt)
+{
+    const PlaybackQueue queue = queueOf(1);
+    library->bookmarks.insert(QStringLiteral("A"), "stale");
+    service->play((*queue)[0], queue);
+    ASSERT_TRUE(jobs->runOne());  // resolving the file
+    EXPECT_EQ(service->currentTrackId(), QStringLiteral("A"));
+    EXPECT_EQ(fake->calls, (QStringList{QStringLiteral("load /music/A.flac"), QStringLiteral("play")}));
+    EXPECT_EQ(library->refreshedStored, 0);
+    ASSERT_EQ(jobs->jobs.size(), 1u) << "the write is queued as its own task";
+    jobs->drain();
+    EXPECT_EQ(library->storedBookmarks.value(QStringLiteral("A")), QByteArray("fresh"));
 }
 
 TEST_F(PlaybackServiceTest, NoOutputDeviceFailsTheAttemptWithAMessageAndNoUnreachableNotice)

@@ -523,7 +523,7 @@ void WaveformScrubber::placeHoverLabel()
     const std::optional<QRectF> box = hoverLabelRect();
     if (!box) {
         if (m_label) {
-            m_label->hide();
+            m_label->disappear();
         }
         return;
     }
@@ -536,15 +536,69 @@ void WaveformScrubber::placeHoverLabel()
     m_label->setGeometry(QRect(topLeft.toPoint(), QSize(kLabelWidth, kLabelHeight)));
     const double w = std::max<qreal>(waveformWidth(), 1);
     m_label->setText(formatMinutesSeconds(*m_hoverX / w * m_duration));
-    m_label->show();
-    m_label->raise();
+    m_label->appear();
 }
 
-ScrubberTimeLabel::ScrubberTimeLabel(QWidget* parent) : QWidget(parent)
+ScrubberTimeLabel::ScrubberTimeLabel(QWidget* parent)
+    : QWidget(parent), m_fade(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(kLabelWidth, kLabelHeight);
     ui::hideFromAccessibility(this);
+    hide();
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_opacity = value.toReal();
+        update();
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        if (m_target == 0) {
+            hide();
+        }
+    });
+}
+
+void ScrubberTimeLabel::appear()
+{
+    if (isHidden()) {
+        m_opacity = 0;
+        show();
+    }
+    raise();
+    fadeTo(1);
+}
+
+void ScrubberTimeLabel::disappear()
+{
+    if (isHidden()) {
+        m_opacity = 0;
+        m_target = 0;
+        return;
+    }
+    fadeTo(0);
+}
+
+void ScrubberTimeLabel::fadeTo(qreal target)
+{
+    if (m_target == target && (m_fade->state() == QAbstractAnimation::Running || m_opacity == target)) {
+        return;
+    }
+    m_target = target;
+    m_fade->stop();
+    // Part of the way takes that part of the time.
+    const int duration = static_cast<int>(std::lround(std::abs(target - m_opacity) * kFadeMs));
+    if (duration <= 0) {
+        m_opacity = target;
+        update();
+        if (target == 0) {
+            hide();
+        }
+        return;
+    }
+    m_fade->setStartValue(m_opacity);
+    m_fade->setEndValue(target);
+    m_fade->setDuration(duration);
+    m_fade->setEasingCurve(QEasingCurve::InOutQuad);
+    m_fade->start();
 }
 
 void ScrubberTimeLabel::setText(const QString& text)
@@ -561,6 +615,7 @@ void ScrubberTimeLabel::paintEvent(QPaintEvent*)
     const ui::SchemePtr scheme = ui::schemeFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_opacity);
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 4, 4);
     painter.fillPath(box, scheme->bgSurface2);

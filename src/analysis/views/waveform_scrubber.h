@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 namespace quelto::analysis {
@@ -159,19 +160,35 @@ private:
     QPointer<ScrubberTimeLabel> m_label;
 };
 
-// The time under the pointer, 44 x 18, in a rounded box; takes no pointer input.
+// The time under the pointer, 44 x 18, in a rounded box; takes no pointer input. It comes and
+// goes with an opacity transition: appear() fades it in, disappear() fades it out and then hides
+// it; either one takes over from the other where it stands.
 class ScrubberTimeLabel final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kFadeMs = 200;
+
     explicit ScrubberTimeLabel(QWidget* parent);
     void setText(const QString& text);
     QString text() const { return m_text; }
+
+    void appear();
+    void disappear();
+    // The opacity it is drawn with now, 0...1.
+    qreal opacity() const { return m_opacity; }
+    // Fading out (or faded out and hidden).
+    bool isDisappearing() const { return m_target == 0; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void fadeTo(qreal target);
+
     QString m_text;
+    QVariantAnimation* m_fade;
+    qreal m_opacity = 0;
+    qreal m_target = 0;
 };
 
 }  // namespace quelto::analysis

@@ -236,8 +236,13 @@ void PlaybackSettingsPane::showBands()
 void PlaybackSettingsPane::saveBands()
 {
     const QLocale locale = fieldLocale();
-    // A field that holds no number keeps the value it had.
+    // Only an edited field changes its edge: the fields show whole numbers, so reading back an
+    // untouched one would round a stored fractional edge. A field that holds no number keeps
+    // the value it had.
     const auto read = [&locale](QLineEdit* field, double& value) {
+        if (field->text() == formatBandEdge(value, locale)) {
+            return;
+        }
         if (const std::optional<double> typed = readLocaleNumber(field->text(), locale)) {
             value = *typed;
         }

@@ -140,7 +140,39 @@ TEST_F(WaveformScrubberTest, HoverLabelStaysInsideTheStripAndLivesInTheHost)
 
     strip->setDuration(0);
     EXPECT_FALSE(strip->hoverLabelRect());
-    EXPECT_TRUE(strip->hoverLabel()->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return strip->hoverLabel()->isHidden(); }, 2000));
+}
+
+// The label comes and goes with an opacity transition, and a return while it fades out turns
+// the fade around where it stands.
+TEST_F(WaveformScrubberTest, HoverLabelFadesInAndOut)
+{
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    hover(100);
+    ScrubberTimeLabel* label = strip->hoverLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_LT(label->opacity(), 0.5) << "it fades in rather than popping up";
+    EXPECT_TRUE(QTest::qWaitFor([label] { return label->opacity() == 1.0; }, 2000));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(strip, &leave);
+    EXPECT_FALSE(strip->hoverX());
+    EXPECT_TRUE(label->isVisible()) << "it fades out rather than vanishing";
+    EXPECT_TRUE(label->isDisappearing());
+    EXPECT_TRUE(QTest::qWaitFor([label] { return label->opacity() < 0.9; }, 2000));
+    ASSERT_TRUE(label->isVisible());
+
+    hover(120);
+    EXPECT_FALSE(label->isDisappearing());
+    const qreal resumedFrom = label->opacity();
+    EXPECT_GT(resumedFrom, 0.0) << "the fade turns around where it stands";
+    EXPECT_TRUE(QTest::qWaitFor([label] { return label->opacity() == 1.0; }, 2000));
+
+    QApplication::sendEvent(strip, &leave);
+    EXPECT_TRUE(QTest::qWaitFor([label] { return label->isHidden(); }, 2000));
+    EXPECT_EQ(label->opacity(), 0.0);
 }
 
 TEST_F(WaveformScrubberTest, ClickIsADragOfLengthZero)

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "platform/preferences.h"
+#include "playback/playback_values.h"
 #include "playback/views/playback_settings_pane.h"
 #include "settings/keys.h"
 #include "ui/action_button.h"
@@ -89,6 +90,33 @@ TEST_F(PlaybackPaneTest, ReturnCleansStoresAndAnnouncesTheRanges)
         EXPECT_EQ(pane.lowField(0)->text(), QString::fromLatin1(c.shownLow));
         EXPECT_EQ(pane.highField(0)->text(), QString::fromLatin1(c.shownHigh));
     }
+}
+
+// The fields show whole numbers; saving after one edit must not round the edges nobody touched.
+TEST_F(PlaybackPaneTest, SavingOneEdgeKeepsTheOthersAsStored)
+{
+    QList<PlaybackBand> stored = defaultSoloBands();
+    stored[0] = {20.5, 62.5};
+    stored[4] = {1300.25, 4999.75};
+    saveSoloBands(stored, prefs);
+    savePhoneBand(prefs, 300.5, 3400.5);
+
+    PlaybackSettingsPane pane(prefs, links());
+    typeAndReturn(pane.lowField(2), QStringLiteral("180"));
+
+    QList<PlaybackBand> expected = stored;
+    expected[2].low = 180;
+    const QList<PlaybackBand> saved = loadSoloBands(prefs);
+    ASSERT_EQ(saved.size(), expected.size());
+    for (int i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(saved[i].low, expected[i].low);
+        EXPECT_EQ(saved[i].high, expected[i].high);
+    }
+    const PlaybackBand phone = loadPhoneBand(prefs);
+    EXPECT_EQ(phone.low, 300.5);
+    EXPECT_EQ(phone.high, 3400.5);
+    EXPECT_EQ(announced, 1);
 }
 
 TEST_F(PlaybackPaneTest, FocusLeavingAnEdgeSaves)

@@ -1,0 +1,306 @@
+// The real player on a real sound server: FfmpegAudioBackend and PlaybackService on a private
+// PulseAudio server with a null sink, on generated files, with what reaches the sink recorded
+// from its monitor.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include <QAudioDevice>
+#include <QElapsedTimer>
+#include <QMediaDevices>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/preferences.h"
+#include "playback/eq_tap_state.h"
+#include "playback/ffmpeg_audio_backend.h"
+#include "playback/playback_library.h"
+#include "playback/playback_service.h"
+#include "playback/playback_values.h"
+#include "support/generated_audio.h"
+#include "support/pulse_daemon.h"
+
+namespace quelto::playback {
+namespace {
+
+using namespace Qt::StringLiterals;
+using testing_support::PulseDaemon;
+
+// Plays files where they lie; writes nothing.
+class FileLibrary final : public PlaybackLibrary {
+public:
+    std::optional<QByteArray> loadBookmark(const QString&) override { return QByteArray("file"); }
+    Result<import::ResolveResult, import::BookmarkError> resolve(const std::optional<QByteArray>&,
+                                                                 const QString& storedPath) override
+    {
+        import::ResolveResult result;
+        result.path = storedPath;
+        return result;
+    }
+    void persistRefreshedBookmark(const QString&, const QByteArray&) override {}
+    Result<void> writePlayCount(const QString&, const QString&) override { return {}; }
+};
+
+// One playhead report as the views see it, with the wall clock it came at.
+struct TimeReport {
+    double wall;
+    double seconds;
+};
+
+// The level of a frequency in a mono signal, in dB (Hann window, one Goertzel bin).
+double levelDb(const std::vector<float>& mono, double frequency)
+{
+    const std::size_t n = mono.size();
+    const double w = 2 * std::numbers::pi * frequency / PulseDaemon::kSampleRate;
+    const double coefficient = 2 * std::cos(w);
+    double s1 = 0;
+    double s2 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double hann =
+            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1));
+        const double s0 = mono[i] * hann + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    const double amplitude = std::sqrt(std::max(power, 0.0)) / (static_cast<double>(n) / 4);
+    return 20 * std::log10(std::max(amplitude, 1e-12));
+}
+
+// A jump back of the playhead: a report well below the one before it.
+struct Turn {
+    double wall;
+    double from;
+    double to;
+};
+
+std::vector<Turn> turnsOf(const std::vector<TimeReport>& reports)
+{
+    std::vector<Turn> turns;
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        if (reports[i].seconds < reports[i - 1].seconds - 0.5) {
+            turns.push_back({reports[i].wall, reports[i - 1].seconds, reports[i].seconds});
+        }
+    }
+    return turns;
+}
+
+double rmsDb(const std::vector<float>& mono)
+{
+    double sum = 0;
+    for (float v : mono) {
+        sum += static_cast<double>(v) * v;
+    }
+    const double rms = mono.empty() ? 0 : std::sqrt(sum / static_cast<double>(mono.size()));
+    return 20 * std::log10(std::max(rms, 1e-12));
+}
+
+// The last `frames` frames of a recording of interleaved float stereo, as the mean of the
+// channels; fewer when the recording is shorter.
+std::vector<float> lastFramesMono(const QByteArray& recording, std::size_t frames)
+{
+    const std::size_t total = static_cast<std::size_t>(recording.size()) / (2 * sizeof(float));
+    const std::size_t first = total > frames ? total - frames : 0;
+    std::vector<float> mono;
+    mono.reserve(total - first);
+    for (std::size_t i = first; i < total; ++i) {
+        float left = 0;
+        float right = 0;
+        std::memcpy(&left, recording.constData() + i * 2 * sizeof(float), sizeof(float));
+        std::memcpy(&right, recording.constData() + (i * 2 + 1) * sizeof(float), sizeof(float));
+        mono.push_back((left + right) / 2);
+    }
+    return mono;
+}
+
+class RealAudioPlayback : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        daemon = PulseDaemon::shared(&error);
+        ASSERT_NE(daemon, nullptr) << error.toStdString();
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(QMediaDevices::defaultAudioOutput().id(), QByteArray(PulseDaemon::kSinkName))
+            << "the player must play on the private server's null sink";
+        service = std::make_unique<PlaybackService>(std::make_unique<FfmpegAudioBackend>(tap),
+                                                    tap, prefs, std::make_shared<FileLibrary>(),
+                                                    PlaybackService::Hooks{});
+        QObject::connect(service.get(), &PlaybackService::timeUpdated, service.get(),
+                         [this](double seconds) {
+                             reports.push_back({clock.elapsed() / 1000.0, seconds});
+                         });
+        clock.start();
+    }
+
+    void TearDown() override
+    {
+        if (service) {
+            service->stop();
+        }
+        service.reset();
+    }
+
+    // A 48 kHz stereo file made by ffmpeg from an aevalsrc expression.
+    PlaybackTrack makeTrack(const QString& id, const QString& expression, double seconds)
+    {
+        const QString path = test::generateWithFfmpeg(
+            dir.path(), id + u".wav"_s,
+            {u"-f"_s, u"lavfi"_s, u"-i"_s,
+             u"aevalsrc=%1:s=%2:d=%3"_s.arg(expression).arg(PulseDaemon::kSampleRate).arg(seconds),
+             u"-ac"_s, u"2"_s});
+        PlaybackTrack track;
+        track.id = id;
+        track.filePath = path;
+        track.title = id;
+        track.durationSeconds = seconds;
+        track.analysisStatus = analysis::AnalysisStatus::Completed;
+        return track;
+    }
+
+    // Starts `index` of `tracks` and waits until the playhead has left 0.
+    void startAndWaitForSound(const std::vector<PlaybackTrack>& tracks, int index)
+    {
+        for (const PlaybackTrack& track : tracks) {
+            ASSERT_FALSE(track.filePath.isEmpty());
+        }
+        const PlaybackQueue queue = makeQueue(tracks);
+        service->play((*queue)[static_cast<std::size_t>(index)], queue);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return service->isPlaying() && service->currentTime() > 0.1; }, 10000))
+            << "the playhead never moved; at " << service->currentTime();
+    }
+
+    bool waitUntilTime(double seconds, int timeoutMs)
+    {
+        return QTest::qWaitFor([this, seconds] { return service->currentTime() >= seconds; },
+                               timeoutMs);
+    }
+
+    PulseDaemon* daemon = nullptr;
+    QTemporaryDir dir;
+    Preferences prefs{dir.filePath(u"settings.json"_s)};
+    std::shared_ptr<EqTapState> tap = std::make_shared<EqTapState>();
+    std::unique_ptr<PlaybackService> service;
+    QElapsedTimer clock;
+    std::vector<TimeReport> reports;
+};
+
+const QString kSine440 = u"0.5*sin(2*PI*440*t)"_s;
+
+TEST_F(RealAudioPlayback, CurrentTimeFollowsTheWallClock)
+{
+    startAndWaitForSound({makeTrack(u"A"_s, kSine440, 8)}, 0);
+    reports.clear();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return !reports.empty() && reports.back().wall - reports.front().wall >= 3.0; },
+        6000))
+        << "the 0.2 s observer stopped reporting";
+    EXPECT_GE(reports.size(), 14u) << "a report every 0.2 s";
+    const TimeReport& first = reports.front();
+    const TimeReport& last = reports.back();
+    EXPECT_NEAR(last.seconds - first.seconds, last.wall - first.wall, 0.3);
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_GE(reports[i].seconds, reports[i - 1].seconds) << "no jump back while playing";
+        EXPECT_LE(reports[i].wall - reports[i - 1].wall, 0.6) << "a tick went missing";
+    }
+    EXPECT_TRUE(service->isPlaying());
+}
+
+TEST_F(RealAudioPlayback, SectionLoopReturnsToItsStartAtItsEndEachTime)
+{
+    startAndWaitForSound({makeTrack(u"A"_s, kSine440, 8)}, 0);
+    service->setRepeatMode(RepeatMode::Section);
+    service->setLoopStart(1.0);
+    service->setLoopEnd(2.0);
+    ASSERT_EQ(service->loopRegion(), (LoopRegion{1.0, 2.0}));
+    service->seek(1.0);
+    reports.clear();
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return turnsOf(reports).size() >= 3; }, 8000))
+        << "fewer than three returns";
+    const std::vector<Turn> turns = turnsOf(reports);
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(turns[i].from, 2.0 - 0.02 - 1e-9);
+        EXPECT_LE(turns[i].from, 2.0 + 0.25) << "the loop ran on past its end";
+        EXPECT_DOUBLE_EQ(turns[i].to, 1.0) << "it returns to the loop's start";
+        if (i > 0) {
+            EXPECT_NEAR(turns[i].wall - turns[i - 1].wall, 1.0, 0.4)
+                << "one pass of the section takes about its length";
+        }
+    }
+}
+
+TEST_F(RealAudioPlayback, PreviousAfterThreeAndAHalfSecondsRestartsTheTrack)
+{
+    startAndWaitForSound({makeTrack(u"A"_s, kSine440, 8), makeTrack(u"B"_s, kSine440, 8)}, 1);
+    ASSERT_TRUE(waitUntilTime(3.5, 8000)) << "the playhead stands at " << service->currentTime();
+    service->playPrevious();
+    EXPECT_EQ(service->currentTrackId(), u"B"_s);
+    EXPECT_EQ(service->currentTime(), 0.0);
+    QTest::qWait(600);
+    EXPECT_EQ(service->currentTrackId(), u"B"_s);
+    EXPECT_TRUE(service->isPlaying());
+    EXPECT_LT(service->currentTime(), 1.5) << "it plays on from the start";
+}
+
+TEST_F(RealAudioPlayback, ATrackPlaysToItsNaturalEnd)
+{
+    startAndWaitForSound({makeTrack(u"A"_s, kSine440, 1.5)}, 0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !service->isPlaying(); }, 5000))
+        << "the end was never noticed";
+    EXPECT_EQ(service->currentTime(), 1.5);
+    EXPECT_EQ(service->currentTrackId(), u"A"_s);
+}
+
+TEST_F(RealAudioPlayback, BandSoloOfTheLowestBandLeavesTheHighToneFarBelow)
+{
+    QList<PlaybackBand> bands = defaultSoloBands();
+    bands[0] = {0, 80};
+    saveSoloBands(bands, prefs);
+    startAndWaitForSound(
+        {makeTrack(u"A"_s, u"0.3*sin(2*PI*50*t)+0.3*sin(2*PI*2000*t)"_s, 10)}, 0);
+    QTest::qWait(300);
+
+    constexpr std::size_t kFrames = PulseDaemon::kSampleRate;  // one second
+    const std::vector<float> plain = lastFramesMono(daemon->recordMonitor(1300), kFrames);
+    ASSERT_EQ(plain.size(), kFrames);
+    const double plainLow = levelDb(plain, 50);
+    const double plainHigh = levelDb(plain, 2000);
+    EXPECT_GT(plainLow, -20.0) << "the file plays at its level";
+    EXPECT_NEAR(plainLow, plainHigh, 6.0) << "both tones reach the sink";
+
+    service->toggleSoloBand(0);
+    QTest::qWait(600);
+    const std::vector<float> solo = lastFramesMono(daemon->recordMonitor(1300), kFrames);
+    ASSERT_EQ(solo.size(), kFrames);
+    const double soloLow = levelDb(solo, 50);
+    const double soloHigh = levelDb(solo, 2000);
+    EXPECT_GE(soloLow - soloHigh, 30.0) << "50 Hz at " << soloLow << " dB, 2 kHz at " << soloHigh;
+    EXPECT_GT(soloLow, plainLow - 6.0) << "the band itself passes";
+}
+
+TEST_F(RealAudioPlayback, SideModeOfIdenticalChannelsIsSilent)
+{
+    startAndWaitForSound({makeTrack(u"A"_s, kSine440, 10)}, 0);
+    QTest::qWait(300);
+    constexpr std::size_t kFrames = PulseDaemon::kSampleRate;
+    const std::vector<float> plain = lastFramesMono(daemon->recordMonitor(1300), kFrames);
+    ASSERT_EQ(plain.size(), kFrames);
+    EXPECT_GT(rmsDb(plain), -20.0);
+
+    service->setChannelMode(ChannelMode::Side);
+    QTest::qWait(600);
+    const std::vector<float> side = lastFramesMono(daemon->recordMonitor(1300), kFrames);
+    ASSERT_EQ(side.size(), kFrames);
+    EXPECT_LT(rmsDb(side), -70.0);
+}
+
+}  // namespace
+}  // namespace quelto::playback
