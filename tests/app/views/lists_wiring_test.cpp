@@ -1,0 +1,251 @@
+// The Library and My Tracks lists in the running app, where they meet the rest of the window:
+// the submission store, window-wide notices and shortcuts, drops, drags, reveals and the row
+// menus, all through the composition root on a real temporary library.
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <algorithm>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/app_context.h"
+#include "app/app_notifications.h"
+#include "app/app_tab.h"
+#include "app/launch_sequence.h"
+#include "app/library_shell_models.h"
+#include "app/main_window_state.h"
+#include "app/views/app_shell.h"
+#include "app/views/content_view.h"
+#include "app/views/library_tab.h"
+#include "app/views/main_window.h"
+#include "app/views/root_view.h"
+#include "import/bookmark_resolver.h"
+#include "import/import_minimum_duration.h"
+#include "library/library_browser_engine.h"
+#include "library/library_table_model.h"
+#include "library/library_view_model.h"
+#include "library/views/library_header.h"
+#include "library/views/library_table_pane.h"
+#include "library/views/library_toolbar_controls.h"
+#include "library/views/library_track_table.h"
+#include "mytracks/my_tracks_table_model.h"
+#include "mytracks/views/my_tracks_row_menu.h"
+#include "mytracks/views/my_tracks_view.h"
+#include "platform/preferences.h"
+#include "storage/database_manager.h"
+#include "storage/database_pool.h"
+#include "submissions/submissions_view_model.h"
+#include "support/generated_audio.h"
+#include "support/menu_test_support.h"
+#include "ui/system_colors.h"
+#include "ui/theme_environment.h"
+
+namespace quelto::app {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int kWaitMs = 30000;
+constexpr char kStamp[] = "2026-01-01T00:00:00Z";
+
+class DarkColors final : public ui::SystemColorSource {
+public:
+    QColor accent() const override { return QColor(0x0A, 0x84, 0xFF); }
+    QColor selection() const override { return accent(); }
+    ui::theme::Appearance appearance() const override { return ui::theme::Appearance::Dark; }
+};
+
+// One stored track as an earlier run left it.
+struct StoredTrack {
+    QString id;
+    bool ownWork = false;
+    bool deleted = false;
+    QString file;  // empty: a path that does not exist, and no bookmark
+};
+
+class ListsWiringTest : public testing::Test {
+protected:
+    ListsWiringTest()
+    {
+        Preferences settings(settingsFile());
+        settings.setValue(import::kMinimumDurationKey.toString(), u"off"_s);
+        settings.sync();
+    }
+
+    ~ListsWiringTest() override
+    {
+        shell.reset();
+        context.reset();
+        ui::setApplicationScheme(ui::theme::nocturne());
+        QApplication::setPalette(QPalette());
+    }
+
+    QString settingsFile() const { return dir.filePath(u"settings.json"_s); }
+    QString libraryFolder() const { return dir.filePath(u"quelto"_s); }
+
+    // A small real file the library can keep a bookmark of.
+    QString makeFile(const QString& name)
+    {
+        QDir().mkpath(dir.filePath(u"files"_s));
+        const QString path = dir.filePath(u"files/"_s + name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+        return path;
+    }
+
+    // Writes the tracks (completed analyses) and runs `more` on the same database.
+    void store(const std::vector<StoredTrack>& tracks,
+               const std::function<void(SQLite::Database&)>& more = {})
+    {
+        storage::DatabaseManager manager(libraryFolder());
+        ASSERT_TRUE(manager.setup());
+        std::vector<std::pair<QString, QByteArray>> bookmarks;
+        for (const StoredTrack& track : tracks) {
+            if (!track.file.isEmpty()) {
+                auto made = import::BookmarkResolver().makeBookmark(track.file);
+                ASSERT_TRUE(made.has_value());
+                bookmarks.emplace_back(track.id, *made);
+            }
+        }
+        ASSERT_TRUE(manager.pool()->write([&](SQLite::Database& db) {
+            SQLite::Statement insert(
+                db,
+                "INSERT INTO tracks (id, file_path, file_bookmark, title, is_own_work, "
+                "analysis_status, created_at, updated_at, deleted_at) "
+                "VALUES (?, ?, ?, ?, ?, 'completed', ?, ?, ?)");
+            for (const StoredTrack& track : tracks) {
+                const QByteArray id = track.id.toUtf8();
+                const QByteArray path =
+                    (track.file.isEmpty() ? u"/nowhere/"_s + track.id + u".wav"_s : track.file)
+                        .toUtf8();
+                insert.bind(1, id.constData());
+                insert.bind(2, path.constData());
+                const auto bookmark =
+                    std::find_if(bookmarks.begin(), bookmarks.end(),
+                                 [&](const auto& entry) { return entry.first == track.id; });
+                if (bookmark != bookmarks.end()) {
+                    insert.bind(3, bookmark->second.constData(),
+                                static_cast<int>(bookmark->second.size()));
+                } else {
+                    insert.bind(3);
+                }
+                insert.bind(4, (u"Track "_s + track.id).toUtf8().constData());
+                insert.bind(5, track.ownWork ? 1 : 0);
+                insert.bind(6, kStamp);
+                insert.bind(7, kStamp);
+                if (track.deleted) {
+                    insert.bind(8, kStamp);
+                } else {
+                    insert.bind(8);
+                }
+                insert.exec();
+                insert.reset();
+                insert.clearBindings();
+            }
+            if (more) {
+                more(db);
+            }
+        }));
+    }
+
+    // `count` own tracks with ids T0000, T0001, …
+    void storeMany(int count)
+    {
+        std::vector<StoredTrack> tracks;
+        for (int i = 0; i < count; ++i) {
+            tracks.push_back({u"T%1"_s.arg(i, 4, 10, QLatin1Char('0')), true});
+        }
+        store(tracks);
+    }
+
+    // Starts the app as main() does and waits for its launch to end.
+    void launch()
+    {
+        CrashReporterOptions crash;
+        crash.underTestRunner = true;
+        crash.installCrashHandler = false;
+        crash.crashDirectory = dir.filePath(u"crashes"_s);
+        QDir().mkpath(dir.filePath(u"tmp"_s));
+        context = std::make_unique<AppContext>(AppContext::Options{
+            settingsFile(), libraryFolder(), dir.filePath(u"tmp"_s), crash,
+            UpdaterController::Options{}});
+        shell = std::make_unique<AppShell>(*context, ShellScreens{}, std::make_unique<DarkColors>());
+        context->start();
+        shell->mainWindow().resize(1280, 800);
+        shell->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return context->launch().isFinished(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->mainWindow()));
+    }
+
+    ContentView* content() const { return shell->mainWindow().rootView()->content(); }
+    MainWindowState& state() const { return content()->state(); }
+    LibraryTab* libraryTab() const
+    {
+        return qobject_cast<LibraryTab*>(content()->tabView(AppTab::Library));
+    }
+    mytracks::MyTracksView* myTracks() const
+    {
+        return qobject_cast<mytracks::MyTracksView*>(content()->tabView(AppTab::MyTracks));
+    }
+    library::LibraryBrowserEngine& engine() const { return libraryTab()->engine(); }
+    QStringList displayed() const
+    {
+        QStringList ids = engine().displayedTrackIds();
+        ids.sort();
+        return ids;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<AppShell> shell;
+};
+
+// "Own Work – Not Submitted" follows the live submissions as the store publishes them: a
+// deleted submission does not count, a new one hides its track, a removed one brings it back.
+TEST_F(ListsWiringTest, OwnWorkNotSubmittedFollowsTheSubmissionStore)
+{
+    store({{u"T1"_s, true}, {u"T2"_s, true}, {u"T3"_s, true}, {u"T4"_s, false}},
+          [](SQLite::Database& db) {
+              db.exec(
+                  "INSERT INTO labels (id, name, rating, submission_status, created_at, "
+                  "updated_at) VALUES ('L1', 'Apex Audio', 0, 'pending', "
+                  "'2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z');"
+                  "INSERT INTO submissions (id, track_id, label_id, status, created_at, "
+                  "updated_at) VALUES ('S1', 'T1', 'L1', 'draft', '2026-01-02T00:00:00Z', "
+                  "'2026-01-02T00:00:00Z');"
+                  "INSERT INTO submissions (id, track_id, label_id, status, created_at, "
+                  "updated_at, deleted_at) VALUES ('S3', 'T3', 'L1', 'draft', "
+                  "'2026-01-02T00:00:00Z', '2026-01-02T00:00:00Z', '2026-01-03T00:00:00Z');");
+          });
+    launch();
+    ASSERT_TRUE(libraryTab());
+    context->bus().post(note::kApplyActionFilter, {{u"filter"_s, u"ownWorkNotSubmitted"_s}});
+    EXPECT_EQ(displayed(), (QStringList{u"T2"_s, u"T3"_s}));
+
+    submissions::SubmissionsViewModel& store = context->submissions();
+    ASSERT_TRUE(QCoro::waitFor(store.create(u"T2"_s, u"L1"_s)));
+    EXPECT_EQ(displayed(), QStringList{u"T3"_s});
+
+    QCoro::waitFor(store.remove(u"S1"_s));
+    EXPECT_EQ(displayed(), (QStringList{u"T1"_s, u"T3"_s}));
+}
+
+}  // namespace
+}  // namespace quelto::app
