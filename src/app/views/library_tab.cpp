@@ -442,6 +442,9 @@ void LibraryTab::observeRequests(NotificationBus& bus)
     bus.observe(note::kShowMissingTracks, this, [this](const UserInfo& info) {
         m_engine->handleShowMissingTracksNotice(info);
     });
+    bus.observe(note::kShowAddedTracks, this, [this](const UserInfo& info) {
+        m_engine->handleShowAddedTracksNotice(info);
+    });
     bus.observe(note::kApplyActionFilter, this, [this](const UserInfo& info) {
         m_engine->handleApplyActionFilterNotice(info);
     });

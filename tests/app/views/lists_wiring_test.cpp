@@ -247,5 +247,28 @@ TEST_F(ListsWiringTest, OwnWorkNotSubmittedFollowsTheSubmissionStore)
     EXPECT_EQ(displayed(), (QStringList{u"T1"_s, u"T3"_s}));
 }
 
+// A scan's "show the added tracks" notice clears the filters and lists exactly those tracks
+// under the "Added in this scan" pill; a list given as one text changes nothing.
+TEST_F(ListsWiringTest, ShowAddedTracksListsThemUnderTheirPill)
+{
+    store({{u"T1"_s, true}, {u"T2"_s}, {u"T3"_s}, {u"T4"_s}});
+    launch();
+    library::LibraryFilterState searched = engine().filterState();
+    searched.searchQuery = searched.debouncedSearchQuery = u"Track T4"_s;
+    engine().setFilterState(searched);
+    ASSERT_EQ(displayed(), QStringList{u"T4"_s});
+
+    context->bus().post(note::kShowAddedTracks, {{u"trackIDs"_s, u"T2"_s}});
+    EXPECT_EQ(displayed(), QStringList{u"T4"_s}) << "a single text is no list";
+
+    context->bus().post(note::kShowAddedTracks,
+                        {{u"trackIDs"_s, QStringList{u"T2"_s, u"T3"_s, u"gone"_s}}});
+    EXPECT_EQ(displayed(), (QStringList{u"T2"_s, u"T3"_s}));
+    EXPECT_TRUE(engine().filterState().searchQuery.isEmpty());
+    EXPECT_EQ(engine().filterState().addedScanIDs,
+              (QSet<QString>{u"T2"_s, u"T3"_s, u"gone"_s}));
+    EXPECT_TRUE(libraryTab()->header()->pillTexts().contains(u"Added in this scan"_s));
+}
+
 }  // namespace
 }  // namespace quelto::app
