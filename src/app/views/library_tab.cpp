@@ -556,7 +556,11 @@ void LibraryTab::dropPaths(const QStringList& paths)
 
 QStringList LibraryTab::dragFiles(const QStringList& trackIds)
 {
-    return trackDragFiles(*m_tracks, m_links.pool, m_links.postUnreachable, trackIds);
+    // The rows are those of the list the table shows: Recently Deleted has its own.
+    const library::TrackList* trash = trashList();
+    const library::TrackList& rows =
+        trash && m_engine->filterState().selectedPlaylist.isRecentlyDeleted() ? *trash : *m_tracks;
+    return trackDragFiles(rows, m_links.pool, m_links.postUnreachable, trackIds);
 }
 
 }  // namespace quelto::app

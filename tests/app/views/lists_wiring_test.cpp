@@ -270,5 +270,24 @@ TEST_F(ListsWiringTest, ShowAddedTracksListsThemUnderTheirPill)
     EXPECT_TRUE(libraryTab()->header()->pillTexts().contains(u"Added in this scan"_s));
 }
 
+// Rows of Recently Deleted drag out as their files, like live rows.
+TEST_F(ListsWiringTest, RecentlyDeletedRowsDragOutAsTheirFiles)
+{
+    const QString live = makeFile(u"live.wav"_s);
+    const QString deleted = makeFile(u"deleted.wav"_s);
+    store({{u"T1"_s, false, false, live}, {u"T2"_s, false, true, deleted}});
+    launch();
+    const library::LibraryTrackTable::DragFiles& drag =
+        libraryTab()->pane()->table()->dragFiles();
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag({u"T1"_s}), QStringList{live});
+
+    library::LibraryFilterState trash = engine().filterState();
+    trash.selectedPlaylist = library::PlaylistSelection::recentlyDeleted();
+    engine().setFilterState(trash);
+    ASSERT_EQ(displayed(), QStringList{u"T2"_s});
+    EXPECT_EQ(drag({u"T2"_s}), QStringList{deleted});
+}
+
 }  // namespace
 }  // namespace quelto::app
