@@ -289,5 +289,51 @@ TEST_F(ListsWiringTest, RecentlyDeletedRowsDragOutAsTheirFiles)
     EXPECT_EQ(drag({u"T2"_s}), QStringList{deleted});
 }
 
+// The tab a reveal lands in, and how its table and row are found.
+struct RevealCase {
+    const char* name;
+    AppTab tab;
+};
+
+class RevealBeyondThePage : public ListsWiringTest, public testing::WithParamInterface<RevealCase> {
+};
+
+// Revealing the playing track far past the loaded page raises the limit and brings its row to
+// the middle of the table once the new rows are laid out.
+TEST_P(RevealBeyondThePage, CentresTheRow)
+{
+    storeMany(3000);
+    launch();
+    const AppTab tab = GetParam().tab;
+    state().setSelectedTab(tab);
+    QTest::qWait(50);
+
+    const bool library = tab == AppTab::Library;
+    const QStringList ids = library ? engine().displayedTrackIds() : myTracks()->displayedIds();
+    ASSERT_EQ(ids.size(), 3000);
+    const QString id = ids.at(1200);
+    state().revealPlayingTrack({{u"trackID"_s, id}});
+    ASSERT_EQ(state().selectedTab(), tab);
+
+    library::LibraryTrackTable* table =
+        library ? libraryTab()->pane()->table() : myTracks()->table();
+    const int row = library ? libraryTab()->tableModel().rowOf(id)
+                            : myTracks()->tableModel()->rowOf(id);
+    ASSERT_EQ(row, 1200);
+    const auto offCentre = [&] {
+        const QRect shown = table->visualRect(table->model()->index(row, 1));
+        return std::abs(shown.center().y() - table->viewport()->height() / 2);
+    };
+    // The table scrolls there in a short animation.
+    QTest::qWaitFor([&] { return offCentre() <= 20; }, 3000);
+    EXPECT_LE(offCentre(), 20) << "scroll bar at " << table->verticalScrollBar()->value() << " of "
+                               << table->verticalScrollBar()->maximum();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, RevealBeyondThePage,
+                         testing::Values(RevealCase{"Library", AppTab::Library},
+                                         RevealCase{"MyTracks", AppTab::MyTracks}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quelto::app
