@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -355,6 +356,10 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         followInspectorSettings(m_inspector->inspector()->model(), m_preferences, m_links.bus);
     }
     column->addLayout(body, 1);
+    // Files and folders dropped anywhere on the tab are taken, the header included; the search
+    // field would only paste their addresses as text.
+    m_pane->setDropArea(this);
+    m_header->searchField()->setAcceptDrops(false);
     followMainArea();
 }
 

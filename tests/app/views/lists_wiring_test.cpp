@@ -335,5 +335,77 @@ INSTANTIATE_TEST_SUITE_P(Tabs, RevealBeyondThePage,
                                          RevealCase{"MyTracks", AppTab::MyTracks}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The widget a drag over `point` of `tab` is offered to: the first one under it, or above it,
+// that takes drops (as the window hands drags on).
+QWidget* dropTargetAt(QWidget* tab, const QPoint& point)
+{
+    QWidget* widget = tab->childAt(point);
+    if (!widget) {
+        widget = tab;
+    }
+    while (widget && !widget->acceptDrops() && widget != tab) {
+        widget = widget->parentWidget();
+    }
+    return widget && widget->acceptDrops() ? widget : nullptr;
+}
+
+// Files dropped anywhere on the Library tab are imported, the header and its search field
+// included, with the highlight over the whole tab; the search field takes no file address.
+TEST_F(ListsWiringTest, DropsAnywhereOnTheTabImportWithTheWholeTabHighlighted)
+{
+    const QString sine = test::sharedSine(u"lists-drop.wav"_s, 2.0);
+    ASSERT_FALSE(sine.isEmpty());
+    const QString dropped = dir.filePath(u"dropped.wav"_s);
+    ASSERT_TRUE(QFile::copy(sine, dropped));
+    store({{u"T1"_s}, {u"T2"_s}});
+    launch();
+    LibraryTab* tab = libraryTab();
+    ASSERT_TRUE(tab->header()->isVisible());
+
+    for (int y = 2; y < tab->height(); y += 24) {
+        for (int x = 2; x < tab->width(); x += 40) {
+            QWidget* target = dropTargetAt(tab, QPoint(x, y));
+            ASSERT_EQ(target, tab) << "at " << x << "," << y << ": "
+                                   << (target ? target->metaObject()->className() : "nothing");
+        }
+    }
+
+    QLineEdit* search = tab->header()->searchField();
+    const QPoint onSearch = search->mapTo(tab, search->rect().center());
+    QWidget* target = dropTargetAt(tab, onSearch);
+    ASSERT_TRUE(target);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(dropped)});
+    files.setText(QUrl::fromLocalFile(dropped).toString());  // as file managers offer it
+    const QPoint at = tab->mapTo(target, onSearch);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    ASSERT_TRUE(tab->pane()->isDropHighlighted());
+    QWidget* highlight = tab->pane()->dropHighlight();
+    EXPECT_EQ(highlight->parentWidget(), tab);
+    EXPECT_EQ(highlight->geometry(), tab->rect());
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        shell->mainWindow().grab().save(shots + u"/library-drop-on-header.png"_s);
+    }
+
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(tab->pane()->isDropHighlighted());
+    EXPECT_TRUE(search->text().isEmpty());
+    library::LibraryViewModel& model = *context->library().library();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& tracks = model.tracks().tracks();
+            return std::any_of(tracks.begin(), tracks.end(), [&](const storage::Track& track) {
+                return track.filePath == dropped;
+            });
+        },
+        kWaitMs))
+        << "the dropped file was imported";
+}
+
 }  // namespace
 }  // namespace quelto::app
