@@ -327,8 +327,9 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         connect(&library->trashedTracks(), &QAbstractItemModel::rowsRemoved, this, followTrash);
         followTrash();
     }
+    // Ctrl+F from anywhere in the window while the tab shows (a hidden tab's shortcut sleeps).
     auto* find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
+    find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, m_header, &library::LibraryHeader::focusSearch);
 
     setUpRowActions();

@@ -97,9 +97,10 @@ MyTracksView::MyTracksView(Links links, QWidget* parent)
         row->addWidget(buildInspector());
     }
 
-    // Ctrl+F anywhere in the tab moves focus to the search field.
+    // Ctrl+F anywhere in the window moves focus to the search field while the tab shows (a
+    // hidden tab's shortcut sleeps).
     auto* find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
+    find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, this, [this] {
         m_search->setFocus(Qt::ShortcutFocusReason);
         m_search->selectAll();

@@ -407,5 +407,33 @@ TEST_F(ListsWiringTest, DropsAnywhereOnTheTabImportWithTheWholeTabHighlighted)
         << "the dropped file was imported";
 }
 
+// Ctrl+F takes the focus to the search field of the tab that shows, wherever the focus is in
+// the window.
+class FindShortcut : public ListsWiringTest, public testing::WithParamInterface<RevealCase> {};
+
+TEST_P(FindShortcut, FocusesTheShownTabsSearchField)
+{
+    store({{u"T1"_s, true}, {u"T2"_s, true}});
+    launch();
+    QApplication::setActiveWindow(&shell->mainWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell->mainWindow()));
+    const AppTab tab = GetParam().tab;
+    state().setSelectedTab(tab);
+    QLineEdit* search = tab == AppTab::Library ? libraryTab()->header()->searchField()
+                                               : myTracks()->searchField();
+    // The focus outside the tab: on the window itself.
+    shell->mainWindow().setFocus(Qt::OtherFocusReason);
+    QTest::qWait(20);
+    ASSERT_FALSE(search->hasFocus());
+    ASSERT_FALSE(content()->tabView(tab)->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(&shell->mainWindow(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }, 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, FindShortcut,
+                         testing::Values(RevealCase{"Library", AppTab::Library},
+                                         RevealCase{"MyTracks", AppTab::MyTracks}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quelto::app
