@@ -391,10 +391,7 @@ void MyTracksView::clearAllFilters()
 {
     const QString before = filterStateSignature(m_state.facets);
     m_debounce.stop();
-    {
-        const QSignalBlocker quiet(m_search);
-        m_search->clear();
-    }
+    m_searchBox->setTextQuietly(QString());
     mytracks::clearAllFilters(m_state);
     m_filterBar->setFacets(m_state.facets);
     rebuildScopePicker();

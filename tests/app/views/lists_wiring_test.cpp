@@ -435,5 +435,41 @@ INSTANTIATE_TEST_SUITE_P(Tabs, FindShortcut,
                                          RevealCase{"MyTracks", AppTab::MyTracks}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The search field's clear button goes with the text however the text is emptied: Clear All in
+// the Library, the window's "clear the filters" notice in both tabs.
+struct ClearCase {
+    const char* name;
+    AppTab tab;
+    bool byNotice;
+};
+
+class SearchClearButton : public ListsWiringTest, public testing::WithParamInterface<ClearCase> {
+};
+
+TEST_P(SearchClearButton, HidesWhenTheFieldIsEmptied)
+{
+    store({{u"T1"_s, true}, {u"T2"_s, true}});
+    launch();
+    const ClearCase& c = GetParam();
+    state().setSelectedTab(c.tab);
+    library::LibrarySearchBox* box = c.tab == AppTab::Library ? libraryTab()->header()->searchBox()
+                                                              : myTracks()->searchBox();
+    QTest::keyClicks(box->lineEdit(), u"T1"_s);
+    ASSERT_TRUE(box->clearButton()->isVisible());
+    if (c.byNotice) {
+        context->bus().post(note::kClearOnscreenFilters);
+    } else {
+        libraryTab()->clearAllFilters();
+    }
+    EXPECT_TRUE(box->lineEdit()->text().isEmpty());
+    EXPECT_FALSE(box->clearButton()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SearchClearButton,
+                         testing::Values(ClearCase{"LibraryClearAll", AppTab::Library, false},
+                                         ClearCase{"LibraryNotice", AppTab::Library, true},
+                                         ClearCase{"MyTracksNotice", AppTab::MyTracks, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quelto::app
