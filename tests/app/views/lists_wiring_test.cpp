@@ -471,5 +471,57 @@ INSTANTIATE_TEST_SUITE_P(Ways, SearchClearButton,
                                          ClearCase{"MyTracksNotice", AppTab::MyTracks, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// My Tracks' row menu: "Show in File Manager" only for a file that is found while the menu is
+// built, a file that is not found reported to nobody, and "Remove from Library…" on no rows
+// still asks.
+TEST_F(ListsWiringTest, MyTracksRowMenuRevealsFoundFilesAndAsksBeforeRemovingNothing)
+{
+    const QString here = makeFile(u"here.wav"_s);
+    const QString gone = makeFile(u"gone.wav"_s);
+    store({{u"T1"_s, true, false, here}, {u"T2"_s, true, false, gone}});
+    launch();
+    ASSERT_TRUE(QFile::remove(gone));  // gone after the launch looked at the files
+    state().setSelectedTab(AppTab::MyTracks);
+    const storage::Track* track = context->library().library()->tracks().find(u"T2"_s);
+    ASSERT_TRUE(track);
+    const analysis::AnalysisStatus status = track->analysisStatus;
+    mytracks::MyTracksRowMenu* rowMenu = myTracks()->rowMenu();
+    ASSERT_TRUE(rowMenu);
+    const QString reveal = u"Show in File Manager"_s;
+
+    QMenu* found = rowMenu->build({u"T1"_s});
+    EXPECT_TRUE(test::menuTitles(found).contains(reveal));
+    delete found;
+
+    QMenu* missing = rowMenu->build({u"T2"_s});
+    EXPECT_FALSE(test::menuTitles(missing).contains(reveal));
+    delete missing;
+    QTest::qWait(100);
+    track = context->library().library()->tracks().find(u"T2"_s);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->analysisStatus, status) << "a menu that was only built reports nothing";
+
+    QMenu* none = rowMenu->build({});
+    QAction* remove = nullptr;
+    for (QAction* action : none->actions()) {
+        if (action->text() == u"Remove from Library…"_s) {
+            remove = action;
+        }
+    }
+    ASSERT_TRUE(remove);
+    remove->trigger();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto boxes = shell->mainWindow().findChildren<QMessageBox*>();
+            box = boxes.isEmpty() ? nullptr : boxes.front();
+            return box && box->isVisible();
+        },
+        2000));
+    EXPECT_EQ(box->text(), u"Remove 0 tracks?"_s);
+    box->reject();
+    delete none;
+}
+
 }  // namespace
 }  // namespace quelto::app
