@@ -198,6 +198,14 @@ void LibraryBrowserEngine::handleShowMissingTracksNotice(const QVariantMap& user
     }
 }
 
+void LibraryBrowserEngine::handleShowAddedTracksNotice(const QVariantMap& userInfo)
+{
+    LibraryFilterState state = m_state;
+    if (applyShowAddedTracksNotice(state, userInfo)) {
+        applyState(std::move(state), true);
+    }
+}
+
 void LibraryBrowserEngine::handleApplyActionFilterNotice(const QVariantMap& userInfo)
 {
     LibraryFilterState state = m_state;

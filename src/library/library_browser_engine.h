@@ -82,6 +82,7 @@ public:
     // Restores the stored filters, the first time only. True when it ran.
     bool restoreFilterStateOnce();
     void handleShowMissingTracksNotice(const QVariantMap& userInfo);
+    void handleShowAddedTracksNotice(const QVariantMap& userInfo);
     void handleApplyActionFilterNotice(const QVariantMap& userInfo);
 
     // --- the sort ---

@@ -205,14 +205,39 @@ std::optional<QSet<QString>> pruneSelection(const QSet<QString>& selection,
     return kept;
 }
 
-bool applyShowMissingTracksNotice(LibraryFilterState& s, const QVariantMap& userInfo)
+namespace {
+
+// The "trackIDs" of a scan notice as a set; none when the list is missing, mistyped or empty.
+std::optional<QSet<QString>> noticedTrackIds(const QVariantMap& userInfo)
 {
     const std::optional<QStringList> ids = textList(userInfo.value(QStringLiteral("trackIDs")));
     if (!ids || ids->isEmpty()) {
+        return std::nullopt;
+    }
+    return QSet<QString>(ids->begin(), ids->end());
+}
+
+}  // namespace
+
+bool applyShowMissingTracksNotice(LibraryFilterState& s, const QVariantMap& userInfo)
+{
+    std::optional<QSet<QString>> ids = noticedTrackIds(userInfo);
+    if (!ids) {
         return false;
     }
     clearAllFilters(s);
-    s.missingScanIDs = QSet<QString>(ids->begin(), ids->end());
+    s.missingScanIDs = std::move(ids);
+    return true;
+}
+
+bool applyShowAddedTracksNotice(LibraryFilterState& s, const QVariantMap& userInfo)
+{
+    std::optional<QSet<QString>> ids = noticedTrackIds(userInfo);
+    if (!ids) {
+        return false;
+    }
+    clearAllFilters(s);
+    s.addedScanIDs = std::move(ids);
     return true;
 }
 

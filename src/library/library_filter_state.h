@@ -93,6 +93,11 @@ std::optional<QSet<QString>> pruneSelection(const QSet<QString>& selection,
 // those tracks are listed. True when the state changed.
 bool applyShowMissingTracksNotice(LibraryFilterState& state, const QVariantMap& userInfo);
 
+// The notice asking to show the files a scan added ("trackIDs": a list of ids). An empty,
+// missing or mistyped list changes nothing; otherwise every filter is cleared and only those
+// tracks are listed, under the "Added in this scan" pill. True when the state changed.
+bool applyShowAddedTracksNotice(LibraryFilterState& state, const QVariantMap& userInfo);
+
 // The notice applying a "needs action" filter ("filter": a raw value). A value that does not
 // parse changes nothing; otherwise the dropdown filters are replaced by the action filter, and
 // the search, tags, play state, volume, scan sets and scope stay. True when it applied.

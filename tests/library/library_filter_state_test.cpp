@@ -176,24 +176,46 @@ TEST(ActionFilterNotice, ReplacesDropdownFiltersAndKeepsTheRest)
     EXPECT_EQ(s, expected);
 }
 
-TEST(ShowMissingTracksNotice, EmptyOrMistypedListsChangeNothing)
+// The two scan notices read their "trackIDs" alike and differ in the set they fill.
+struct ScanNoticeCase {
+    const char* name;
+    bool (*apply)(LibraryFilterState&, const QVariantMap&);
+    std::optional<QSet<QString>> LibraryFilterState::*ids;
+    std::optional<QSet<QString>> LibraryFilterState::*otherIds;
+};
+
+const ScanNoticeCase kScanNotices[] = {
+    {"ShowMissingTracks", applyShowMissingTracksNotice, &LibraryFilterState::missingScanIDs,
+     &LibraryFilterState::addedScanIDs},
+    {"ShowAddedTracks", applyShowAddedTracksNotice, &LibraryFilterState::addedScanIDs,
+     &LibraryFilterState::missingScanIDs},
+};
+
+class ScanNotice : public testing::TestWithParam<ScanNoticeCase> {};
+
+TEST_P(ScanNotice, EmptyOrMistypedListsChangeNothing)
 {
+    const ScanNoticeCase& c = GetParam();
     LibraryFilterState s;
     s.labelFilters = set({"L"});
+    s.*c.otherIds = set({"T9"});
     const LibraryFilterState before = s;
-    EXPECT_FALSE(applyShowMissingTracksNotice(s, {}));
-    EXPECT_FALSE(applyShowMissingTracksNotice(s, {{QStringLiteral("trackIDs"), QStringList{}}}));
-    EXPECT_FALSE(applyShowMissingTracksNotice(s, {{QStringLiteral("trackIDs"), QStringLiteral("T1")}}));
-    EXPECT_FALSE(applyShowMissingTracksNotice(
-        s, {{QStringLiteral("trackIDs"), QVariantList{QStringLiteral("T1"), 2}}}));
+    EXPECT_FALSE(c.apply(s, {}));
+    EXPECT_FALSE(c.apply(s, {{QStringLiteral("trackIDs"), QStringList{}}}));
+    EXPECT_FALSE(c.apply(s, {{QStringLiteral("trackIDs"), QStringLiteral("T1")}}));
+    EXPECT_FALSE(c.apply(s, {{QStringLiteral("trackIDs"), QVariantList{QStringLiteral("T1"), 2}}}));
     EXPECT_EQ(s, before);
 
     const QStringList three{QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("T3"),
                             QStringLiteral("T1")};
-    ASSERT_TRUE(applyShowMissingTracksNotice(s, {{QStringLiteral("trackIDs"), three}}));
+    ASSERT_TRUE(c.apply(s, {{QStringLiteral("trackIDs"), three}}));
     EXPECT_TRUE(s.labelFilters.isEmpty());
-    EXPECT_EQ(s.missingScanIDs, set({"T1", "T2", "T3"}));
+    EXPECT_EQ(s.*c.ids, set({"T1", "T2", "T3"}));
+    EXPECT_FALSE(s.*c.otherIds);  // cleared with every other filter
 }
+
+INSTANTIATE_TEST_SUITE_P(Notices, ScanNotice, testing::ValuesIn(kScanNotices),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TagFilterPruning, GoesByTagId)
 {

@@ -25,6 +25,8 @@
 #include "app/help_documents.h"
 #include "app/library_shell_models.h"
 #include "labels/labels_view_model.h"
+#include "library/filter_vocabulary.h"
+#include "library/library_browser_engine.h"
 #include "playback/playback_service.h"
 #include "app/shell_models.h"
 #include "app/views/auxiliary_window.h"
@@ -225,6 +227,18 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             auto* view = new LibraryTab(context.models(), context.preferences(), std::move(actions),
                                         &context.importSession(), std::move(links), parent);
             QObject::connect(&mounts, &MountWatcher::tableChanged, view, &LibraryTab::followMounts);
+            // "Own Work – Not Submitted" leaves out the tracks of live submissions, as they
+            // are now: every publication of the store is read again.
+            submissions::SubmissionsViewModel& store = context.submissions();
+            const auto followSubmissions = [view, &store] {
+                view->engine().setSubmittedTrackIds(
+                    library::liveSubmissionTrackIds(store.submissions()));
+            };
+            QObject::connect(&store, &submissions::SubmissionsViewModel::submissionsChanged, view,
+                             followSubmissions);
+            QObject::connect(&store, &submissions::SubmissionsViewModel::submissionReplaced, view,
+                             followSubmissions);
+            followSubmissions();
             // The table marks the player's track and shows whether it plays.
             const auto followPlayer = [view, &playback] {
                 view->setCurrentTrack(playback.hasCurrentTrack()

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -326,8 +327,9 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         connect(&library->trashedTracks(), &QAbstractItemModel::rowsRemoved, this, followTrash);
         followTrash();
     }
+    // Ctrl+F from anywhere in the window while the tab shows (a hidden tab's shortcut sleeps).
     auto* find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
+    find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, m_header, &library::LibraryHeader::focusSearch);
 
     setUpRowActions();
@@ -355,6 +357,10 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         followInspectorSettings(m_inspector->inspector()->model(), m_preferences, m_links.bus);
     }
     column->addLayout(body, 1);
+    // Files and folders dropped anywhere on the tab are taken, the header included; the search
+    // field would only paste their addresses as text.
+    m_pane->setDropArea(this);
+    m_header->searchField()->setAcceptDrops(false);
     followMainArea();
 }
 
@@ -441,6 +447,9 @@ void LibraryTab::observeRequests(NotificationBus& bus)
     bus.observe(note::kClearOnscreenFilters, this, [this](const UserInfo&) { clearAllFilters(); });
     bus.observe(note::kShowMissingTracks, this, [this](const UserInfo& info) {
         m_engine->handleShowMissingTracksNotice(info);
+    });
+    bus.observe(note::kShowAddedTracks, this, [this](const UserInfo& info) {
+        m_engine->handleShowAddedTracksNotice(info);
     });
     bus.observe(note::kApplyActionFilter, this, [this](const UserInfo& info) {
         m_engine->handleApplyActionFilterNotice(info);
@@ -553,7 +562,11 @@ void LibraryTab::dropPaths(const QStringList& paths)
 
 QStringList LibraryTab::dragFiles(const QStringList& trackIds)
 {
-    return trackDragFiles(*m_tracks, m_links.pool, m_links.postUnreachable, trackIds);
+    // The rows are those of the list the table shows: Recently Deleted has its own.
+    const library::TrackList* trash = trashList();
+    const library::TrackList& rows =
+        trash && m_engine->filterState().selectedPlaylist.isRecentlyDeleted() ? *trash : *m_tracks;
+    return trackDragFiles(rows, m_links.pool, m_links.postUnreachable, trackIds);
 }
 
 }  // namespace quelto::app

@@ -2,17 +2,15 @@
 // batch metadata edit sheet and the label ranking kept ready for the submission submenu. Every
 // change goes through the library model, one operation (one transaction) per action.
 #include <QMenu>
-#include <chrono>
 
 #include "app/main_window_state.h"
 #include "app/views/library_tab.h"
-#include "import/bookmark_resolver.h"
+#include "app/views/track_reveal.h"
 #include "labels/labels_view_model.h"
 #include "library/label_ranking_prefetch.h"
 #include "library/library_browser_engine.h"
 #include "library/library_table_model.h"
 #include "library/library_view_model.h"
-#include "library/track_drag.h"
 #include "library/views/batch_edit_sheet.h"
 #include "library/views/library_dialogs.h"
 #include "library/views/library_table_pane.h"
@@ -21,14 +19,6 @@
 #include "platform/file_manager.h"
 
 namespace quelto::app {
-
-namespace {
-
-// How long building the menu waits for the file of "Show in File Manager": a stat on a dead
-// mount can hang, and the menu must open.
-constexpr std::chrono::milliseconds kRevealResolveLimit{200};
-
-}  // namespace
 
 void LibraryTab::setUpRowActions()
 {
@@ -107,13 +97,7 @@ bool LibraryTab::handleSpace()
 
 std::optional<QString> LibraryTab::resolveTrackFile(const storage::Track& track)
 {
-    const std::vector<library::DragResolution> resolved = library::resolveDragSourcesWithin(
-        m_links.pool, import::BookmarkResolver(), {library::DragSource::of(track)},
-        kRevealResolveLimit);
-    if (resolved.size() == 1 && resolved.front().kind == library::DragResolution::Kind::File) {
-        return resolved.front().path;
-    }
-    return std::nullopt;
+    return revealableTrackFile(track, m_links.pool);
 }
 
 QMenu* LibraryTab::makeRowMenu(const QStringList& ids)

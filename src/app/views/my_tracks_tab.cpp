@@ -29,7 +29,7 @@ namespace quelto::app {
 namespace {
 
 // The row menu's links: the window's player, submission store and sheets, the live labels, and
-// "Show in File Manager", whose file is found only after the choice.
+// "Show in File Manager".
 mytracks::MyTracksRowMenu::Links myTracksRowMenuLinks(
     AppContext& context, const std::function<void(const QString& path)>& revealFile,
     QWidget* parent)
@@ -44,18 +44,12 @@ mytracks::MyTracksRowMenu::Links myTracksRowMenuLinks(
     links.compareProfiles = std::move(shared.compareProfiles);
     links.createCustomCurve = std::move(shared.createCustomCurve);
     links.labels = [labels = &context.labels()] { return labels->labels(); };
-    NotificationBus& bus = context.bus();
-    links.revealTrack = [pool = context.database().pool(), &bus,
-                         revealFile](const storage::Track& track) {
-        revealTrackFile(
-            track, pool,
-            [&bus](const QString& trackId, const QString& title) {
-                bus.post(note::kTrackUnreachable, {{QStringLiteral("trackID"), trackId},
-                                                   {QStringLiteral("title"), title},
-                                                   {QStringLiteral("alert"), false}});
-            },
-            revealFile, &bus);
+    // "Show in File Manager" is offered only for a file found while the menu is built; one
+    // that is not found is left out without a word.
+    links.resolveFile = [pool = context.database().pool()](const storage::Track& track) {
+        return revealableTrackFile(track, pool);
     };
+    links.reveal = revealFile;
     return links;
 }
 

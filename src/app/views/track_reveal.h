@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <memory>
-
-class QObject;
+#include <optional>
 
 namespace quelto::storage {
 class DatabasePool;
@@ -13,13 +11,11 @@ struct Track;
 
 namespace quelto::app {
 
-// Shows a track's file in the file manager once it is found. The stored bookmark is read and
-// followed off the GUI thread, so the caller (a menu) never waits on the database or a dead
-// mount; `reveal` then gets the file on the GUI thread. A track whose file cannot be reached is
-// logged and reported through `postUnreachable` (id, title); a bookmark repaired on the way is
-// stored without waiting. Nothing happens when `context` is gone by then.
-void revealTrackFile(const storage::Track& track, std::shared_ptr<storage::DatabasePool> pool,
-                     std::function<void(const QString& trackId, const QString& title)> postUnreachable,
-                     std::function<void(const QString& path)> reveal, QObject* context);
+// The file "Show in File Manager" shows for a track, found through its stored bookmark while a
+// row menu is built, within a short limit (a stat on a dead mount can hang, and the menu must
+// open). None when the file cannot be found in time: the menu then leaves the item out and
+// nothing is reported, since the user asked for nothing yet.
+std::optional<QString> revealableTrackFile(const storage::Track& track,
+                                           const std::shared_ptr<storage::DatabasePool>& pool);
 
 }  // namespace quelto::app

@@ -206,9 +206,7 @@ void LibraryDialogs::askDeletePlaylist(const QString& playlistId)
 
 void LibraryDialogs::askRemoveTracks(const QSet<QString>& trackIds)
 {
-    if (trackIds.isEmpty()) {
-        return;
-    }
+    // An empty set (a right click below the rows) is asked about too; confirming removes nothing.
     const int count = static_cast<int>(trackIds.size());
     QMessageBox* box = confirmDialog(m_parent, removeTracksTitle(count),
                                      removeTracksMessage(count), QStringLiteral("Remove"));

@@ -173,7 +173,7 @@ private:
     QString m_detail;
 };
 
-// The drop highlight: a rounded accent outline over the whole pane that takes no clicks.
+// The drop highlight: a rounded accent outline over the whole drop area that takes no clicks.
 class DropHighlight final : public QWidget {
 public:
     explicit DropHighlight(QWidget* parent) : QWidget(parent)
@@ -304,6 +304,7 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
     column->addWidget(countLine);
     m_countLine = countLine;
 
+    m_dropArea = this;
     m_dropHighlight = new DropHighlight(this);
 
     connect(&m_model, &LibraryTableModel::displayedChanged, this, &LibraryTablePane::followDisplayed);
@@ -531,7 +532,63 @@ QStringList LibraryTablePane::localPaths(const QList<QUrl>& urls)
     return paths;
 }
 
-void LibraryTablePane::dragEnterEvent(QDragEnterEvent* event)
+void LibraryTablePane::setDropArea(QWidget* area)
+{
+    if (!area || area == m_dropArea) {
+        return;
+    }
+    if (m_dropArea != this) {
+        m_dropArea->removeEventFilter(this);
+    }
+    m_dropArea = area;
+    const bool own = area == this;
+    // The pane itself lets drags pass to the area, which takes them everywhere inside it.
+    setAcceptDrops(own);
+    if (!own) {
+        area->setAcceptDrops(true);
+        area->installEventFilter(this);
+    }
+    m_dropHighlight->setParent(area);
+    setDropHighlight(false);
+}
+
+bool LibraryTablePane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dropArea && m_dropArea != this) {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+                takeDrag(static_cast<QDragMoveEvent*>(event));
+                return true;
+            case QEvent::DragLeave:
+                setDropHighlight(false);
+                return true;
+            case QEvent::Drop:
+                takeDrop(static_cast<QDropEvent*>(event));
+                return true;
+            case QEvent::Resize:
+                m_dropHighlight->setGeometry(m_dropArea->rect());
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LibraryTablePane::dragEnterEvent(QDragEnterEvent* event) { takeDrag(event); }
+
+void LibraryTablePane::dragMoveEvent(QDragMoveEvent* event) { takeDrag(event); }
+
+void LibraryTablePane::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setDropHighlight(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void LibraryTablePane::dropEvent(QDropEvent* event) { takeDrop(event); }
+
+void LibraryTablePane::takeDrag(QDragMoveEvent* event)
 {
     if (!event->mimeData()->hasUrls() || localPaths(event->mimeData()->urls()).isEmpty()) {
         event->ignore();
@@ -542,13 +599,7 @@ void LibraryTablePane::dragEnterEvent(QDragEnterEvent* event)
     setDropHighlight(true);
 }
 
-void LibraryTablePane::dragLeaveEvent(QDragLeaveEvent* event)
-{
-    setDropHighlight(false);
-    QWidget::dragLeaveEvent(event);
-}
-
-void LibraryTablePane::dropEvent(QDropEvent* event)
+void LibraryTablePane::takeDrop(QDropEvent* event)
 {
     setDropHighlight(false);
     const QStringList paths = localPaths(event->mimeData()->urls());
@@ -567,12 +618,14 @@ void LibraryTablePane::dropEvent(QDropEvent* event)
 void LibraryTablePane::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_dropHighlight->setGeometry(rect());
+    if (m_dropArea == this) {
+        m_dropHighlight->setGeometry(rect());
+    }
 }
 
 void LibraryTablePane::setDropHighlight(bool shown)
 {
-    m_dropHighlight->setGeometry(rect());
+    m_dropHighlight->setGeometry(m_dropArea->rect());
     m_dropHighlight->setVisible(shown);
     if (shown) {
         m_dropHighlight->raise();

@@ -34,7 +34,8 @@ class TrackList;
 
 // The Library tab's column around the track table: the scan strips, the permission strip and
 // one strip per disconnected drive, the paging bar, the table (or the no-match state), and the
-// count line under a 1-point line. The whole pane takes drops of local files and folders.
+// count line under a 1-point line. The whole pane (or a larger area around it) takes drops of
+// local files and folders.
 //
 // The pane owns no filters: the strips' buttons and the no-match state's "Clear All Filters"
 // ask the owner through the actions, and the owner tells the pane what is narrowed.
@@ -85,6 +86,9 @@ public:
     void scrollToTrack(const QString& trackId);
     // Re-reads the library for the strips (also done on every change of the list).
     void refreshStrips();
+    // Takes drops over the whole of `area` (an ancestor, such as the tab), with the highlight
+    // over all of it, in place of over the pane alone.
+    void setDropArea(QWidget* area);
 
     // --- for tests and pictures ---
     ui::InfoStrip* newFilesStrip() const { return m_newFiles; }
@@ -98,20 +102,25 @@ public:
     bool isShowingEmptyScope() const;
     QString noMatchDetail() const;
     bool isDropHighlighted() const;
+    QWidget* dropHighlight() const { return m_dropHighlight; }
     // Paths a drop carrying `urls` hands on: local files only, in order.
     static QStringList localPaths(const QList<QUrl>& urls);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void followPrompts();
     void followDisplayed();
     void rebuildPaging();
     void setDropHighlight(bool shown);
+    void takeDrag(QDragMoveEvent* event);
+    void takeDrop(QDropEvent* event);
     void queueStripsRefresh();
     void followBody();
 
@@ -140,6 +149,7 @@ private:
     std::optional<QString> m_emptyScopeMessage;
     QWidget* m_countLine = nullptr;
     QWidget* m_dropHighlight = nullptr;
+    QWidget* m_dropArea = nullptr;  // this pane, or the ancestor given by setDropArea()
     QWidget* m_firstRun = nullptr;
     QWidget* m_tablePage = nullptr;
     QWidget* m_libraryGroup = nullptr;  // permission and drive strips

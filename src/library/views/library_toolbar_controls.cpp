@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalBlocker>
 
 #include "library/filter_texts.h"
 #include "ui/accessibility.h"
@@ -94,6 +95,15 @@ LibrarySearchBox::LibrarySearchBox(const QString& placeholder, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusProxy(m_edit);
     applyColours();
+}
+
+void LibrarySearchBox::setTextQuietly(const QString& text)
+{
+    {
+        const QSignalBlocker quiet(m_edit);
+        m_edit->setText(text);
+    }
+    m_clear->setVisible(!text.isEmpty());
 }
 
 void LibrarySearchBox::applyColours()

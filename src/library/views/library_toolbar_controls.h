@@ -26,6 +26,8 @@ public:
     explicit LibrarySearchBox(const QString& placeholder, QWidget* parent = nullptr);
     QLineEdit* lineEdit() const { return m_edit; }
     QAbstractButton* clearButton() const { return m_clear; }
+    // Sets the text without the field's signals; the clear button follows all the same.
+    void setTextQuietly(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -753,6 +753,10 @@ void LibraryTrackTable::scrollToRowOf(const QString& trackId)
     if (row < 0) {
         return;
     }
+    // Rows the limit has just added are laid out first: the scroll bar's range still ends at
+    // the old last row until the view's posted layout runs.
+    executeDelayedItemsLayout();
+    updateGeometries();
     QScrollBar* bar = verticalScrollBar();
     const int target = std::clamp(row * kRowHeight + kRowHeight / 2 - viewport()->height() / 2,
                                   bar->minimum(), bar->maximum());

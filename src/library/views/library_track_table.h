@@ -71,6 +71,7 @@ public:
 
     // --- drag ---
     void setDragFiles(DragFiles files) { m_dragFiles = std::move(files); }
+    const DragFiles& dragFiles() const { return m_dragFiles; }
     // The ids a drag from `row` carries: the selection in row order when the row is selected,
     // else the row alone.
     QStringList dragIdsFrom(int row) const;

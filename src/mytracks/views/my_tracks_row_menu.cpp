@@ -149,6 +149,8 @@ QMenu* MyTracksRowMenu::build(const QStringList& ids)
     library::TrackRowMenu::Actions actions;
     actions.play = [this](const storage::Track& track) { play(track.id.value); };
     actions.revealTrack = m_links.revealTrack;
+    actions.resolveFile = m_links.resolveFile;
+    actions.reveal = m_links.reveal;
     actions.compare = m_links.compareProfiles;
     actions.createCurve = m_links.createCustomCurve;
     actions.editMetadata = [this](const QStringList& trackIds) { openBatchEdit(trackIds); };

@@ -42,7 +42,12 @@ public:
         std::function<void(const storage::Track& track, const std::vector<storage::Track>& queue)> play;
         std::function<void()> togglePlayPause;
         // Shows the track's file in the file manager; the file is found after the choice.
+        // Takes the place of resolveFile and reveal when set.
         std::function<void(const storage::Track& track)> revealTrack;
+        // The file of "Show in File Manager", found while the menu is built (none leaves the
+        // item out), and what shows it.
+        std::function<std::optional<QString>(const storage::Track& track)> resolveFile;
+        std::function<void(const QString& path)> reveal;
         // The live labels, by name, for the submission submenu and its ranking; empty: none.
         std::function<std::vector<labels::Label>()> labels;
         // The submission store: live (track id, label id) pairs; drafts of many tracks to one

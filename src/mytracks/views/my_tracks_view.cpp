@@ -97,9 +97,10 @@ MyTracksView::MyTracksView(Links links, QWidget* parent)
         row->addWidget(buildInspector());
     }
 
-    // Ctrl+F anywhere in the tab moves focus to the search field.
+    // Ctrl+F anywhere in the window moves focus to the search field while the tab shows (a
+    // hidden tab's shortcut sleeps).
     auto* find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
+    find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, this, [this] {
         m_search->setFocus(Qt::ShortcutFocusReason);
         m_search->selectAll();
@@ -390,10 +391,7 @@ void MyTracksView::clearAllFilters()
 {
     const QString before = filterStateSignature(m_state.facets);
     m_debounce.stop();
-    {
-        const QSignalBlocker quiet(m_search);
-        m_search->clear();
-    }
+    m_searchBox->setTextQuietly(QString());
     mytracks::clearAllFilters(m_state);
     m_filterBar->setFacets(m_state.facets);
     rebuildScopePicker();

@@ -70,6 +70,16 @@ TEST_F(LibraryDialogsTest, DialogsAreWindowModalWithTheirTexts)
     EXPECT_EQ(box->informativeText(), u"Tracks in your library are not affected."_s);
 }
 
+// A right click below the rows acts on no track; "Remove from Library…" still asks.
+TEST_F(LibraryDialogsTest, RemovingNoTracksStillAsks)
+{
+    dialogs.askRemoveTracks({});
+    auto* box = qobject_cast<QMessageBox*>(presented.get());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), u"Remove 0 tracks?"_s);
+    EXPECT_EQ(box->informativeText(), removeTracksMessage(0));
+}
+
 TEST_F(LibraryDialogsTest, DeletingTheScopedPlaylistReturnsToAllTracksFirst)
 {
     engine.setPlaylists({u"p1"_s}, {{u"p1"_s, {}}});

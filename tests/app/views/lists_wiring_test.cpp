@@ -1,0 +1,527 @@
+// The Library and My Tracks lists in the running app, where they meet the rest of the window:
+// the submission store, window-wide notices and shortcuts, drops, drags, reveals and the row
+// menus, all through the composition root on a real temporary library.
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <algorithm>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/app_context.h"
+#include "app/app_notifications.h"
+#include "app/app_tab.h"
+#include "app/launch_sequence.h"
+#include "app/library_shell_models.h"
+#include "app/main_window_state.h"
+#include "app/views/app_shell.h"
+#include "app/views/content_view.h"
+#include "app/views/library_tab.h"
+#include "app/views/main_window.h"
+#include "app/views/root_view.h"
+#include "import/bookmark_resolver.h"
+#include "import/import_minimum_duration.h"
+#include "library/library_browser_engine.h"
+#include "library/library_table_model.h"
+#include "library/library_view_model.h"
+#include "library/views/library_header.h"
+#include "library/views/library_table_pane.h"
+#include "library/views/library_toolbar_controls.h"
+#include "library/views/library_track_table.h"
+#include "mytracks/my_tracks_table_model.h"
+#include "mytracks/views/my_tracks_row_menu.h"
+#include "mytracks/views/my_tracks_view.h"
+#include "platform/preferences.h"
+#include "storage/database_manager.h"
+#include "storage/database_pool.h"
+#include "submissions/submissions_view_model.h"
+#include "support/generated_audio.h"
+#include "support/menu_test_support.h"
+#include "ui/system_colors.h"
+#include "ui/theme_environment.h"
+
+namespace quelto::app {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int kWaitMs = 30000;
+constexpr char kStamp[] = "2026-01-01T00:00:00Z";
+
+class DarkColors final : public ui::SystemColorSource {
+public:
+    QColor accent() const override { return QColor(0x0A, 0x84, 0xFF); }
+    QColor selection() const override { return accent(); }
+    ui::theme::Appearance appearance() const override { return ui::theme::Appearance::Dark; }
+};
+
+// One stored track as an earlier run left it.
+struct StoredTrack {
+    QString id;
+    bool ownWork = false;
+    bool deleted = false;
+    QString file;  // empty: a path that does not exist, and no bookmark
+};
+
+class ListsWiringTest : public testing::Test {
+protected:
+    ListsWiringTest()
+    {
+        Preferences settings(settingsFile());
+        settings.setValue(import::kMinimumDurationKey.toString(), u"off"_s);
+        settings.sync();
+    }
+
+    ~ListsWiringTest() override
+    {
+        shell.reset();
+        context.reset();
+        ui::setApplicationScheme(ui::theme::nocturne());
+        QApplication::setPalette(QPalette());
+    }
+
+    QString settingsFile() const { return dir.filePath(u"settings.json"_s); }
+    QString libraryFolder() const { return dir.filePath(u"quelto"_s); }
+
+    // A small real file the library can keep a bookmark of.
+    QString makeFile(const QString& name)
+    {
+        QDir().mkpath(dir.filePath(u"files"_s));
+        const QString path = dir.filePath(u"files/"_s + name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+        return path;
+    }
+
+    // Writes the tracks (completed analyses) and runs `more` on the same database.
+    void store(const std::vector<StoredTrack>& tracks,
+               const std::function<void(SQLite::Database&)>& more = {})
+    {
+        storage::DatabaseManager manager(libraryFolder());
+        ASSERT_TRUE(manager.setup());
+        std::vector<std::pair<QString, QByteArray>> bookmarks;
+        for (const StoredTrack& track : tracks) {
+            if (!track.file.isEmpty()) {
+                auto made = import::BookmarkResolver().makeBookmark(track.file);
+                ASSERT_TRUE(made.has_value());
+                bookmarks.emplace_back(track.id, *made);
+            }
+        }
+        ASSERT_TRUE(manager.pool()->write([&](SQLite::Database& db) {
+            SQLite::Statement insert(
+                db,
+                "INSERT INTO tracks (id, file_path, file_bookmark, title, is_own_work, "
+                "analysis_status, created_at, updated_at, deleted_at) "
+                "VALUES (?, ?, ?, ?, ?, 'completed', ?, ?, ?)");
+            for (const StoredTrack& track : tracks) {
+                const QByteArray id = track.id.toUtf8();
+                const QByteArray path =
+                    (track.file.isEmpty() ? u"/nowhere/"_s + track.id + u".wav"_s : track.file)
+                        .toUtf8();
+                insert.bind(1, id.constData());
+                insert.bind(2, path.constData());
+                const auto bookmark =
+                    std::find_if(bookmarks.begin(), bookmarks.end(),
+                                 [&](const auto& entry) { return entry.first == track.id; });
+                if (bookmark != bookmarks.end()) {
+                    insert.bind(3, bookmark->second.constData(),
+                                static_cast<int>(bookmark->second.size()));
+                } else {
+                    insert.bind(3);
+                }
+                insert.bind(4, (u"Track "_s + track.id).toUtf8().constData());
+                insert.bind(5, track.ownWork ? 1 : 0);
+                insert.bind(6, kStamp);
+                insert.bind(7, kStamp);
+                if (track.deleted) {
+                    insert.bind(8, kStamp);
+                } else {
+                    insert.bind(8);
+                }
+                insert.exec();
+                insert.reset();
+                insert.clearBindings();
+            }
+            if (more) {
+                more(db);
+            }
+        }));
+    }
+
+    // `count` own tracks with ids T0000, T0001, …
+    void storeMany(int count)
+    {
+        std::vector<StoredTrack> tracks;
+        for (int i = 0; i < count; ++i) {
+            tracks.push_back({u"T%1"_s.arg(i, 4, 10, QLatin1Char('0')), true});
+        }
+        store(tracks);
+    }
+
+    // Starts the app as main() does and waits for its launch to end.
+    void launch()
+    {
+        CrashReporterOptions crash;
+        crash.underTestRunner = true;
+        crash.installCrashHandler = false;
+        crash.crashDirectory = dir.filePath(u"crashes"_s);
+        QDir().mkpath(dir.filePath(u"tmp"_s));
+        context = std::make_unique<AppContext>(AppContext::Options{
+            settingsFile(), libraryFolder(), dir.filePath(u"tmp"_s), crash,
+            UpdaterController::Options{}});
+        shell = std::make_unique<AppShell>(*context, ShellScreens{}, std::make_unique<DarkColors>());
+        context->start();
+        shell->mainWindow().resize(1280, 800);
+        shell->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return context->launch().isFinished(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->mainWindow()));
+    }
+
+    ContentView* content() const { return shell->mainWindow().rootView()->content(); }
+    MainWindowState& state() const { return content()->state(); }
+    LibraryTab* libraryTab() const
+    {
+        return qobject_cast<LibraryTab*>(content()->tabView(AppTab::Library));
+    }
+    mytracks::MyTracksView* myTracks() const
+    {
+        return qobject_cast<mytracks::MyTracksView*>(content()->tabView(AppTab::MyTracks));
+    }
+    library::LibraryBrowserEngine& engine() const { return libraryTab()->engine(); }
+    QStringList displayed() const
+    {
+        QStringList ids = engine().displayedTrackIds();
+        ids.sort();
+        return ids;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<AppShell> shell;
+};
+
+// "Own Work – Not Submitted" follows the live submissions as the store publishes them: a
+// deleted submission does not count, a new one hides its track, a removed one brings it back.
+TEST_F(ListsWiringTest, OwnWorkNotSubmittedFollowsTheSubmissionStore)
+{
+    store({{u"T1"_s, true}, {u"T2"_s, true}, {u"T3"_s, true}, {u"T4"_s, false}},
+          [](SQLite::Database& db) {
+              db.exec(
+                  "INSERT INTO labels (id, name, rating, submission_status, created_at, "
+                  "updated_at) VALUES ('L1', 'Apex Audio', 0, 'pending', "
+                  "'2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z');"
+                  "INSERT INTO submissions (id, track_id, label_id, status, created_at, "
+                  "updated_at) VALUES ('S1', 'T1', 'L1', 'draft', '2026-01-02T00:00:00Z', "
+                  "'2026-01-02T00:00:00Z');"
+                  "INSERT INTO submissions (id, track_id, label_id, status, created_at, "
+                  "updated_at, deleted_at) VALUES ('S3', 'T3', 'L1', 'draft', "
+                  "'2026-01-02T00:00:00Z', '2026-01-02T00:00:00Z', '2026-01-03T00:00:00Z');");
+          });
+    launch();
+    ASSERT_TRUE(libraryTab());
+    context->bus().post(note::kApplyActionFilter, {{u"filter"_s, u"ownWorkNotSubmitted"_s}});
+    EXPECT_EQ(displayed(), (QStringList{u"T2"_s, u"T3"_s}));
+
+    submissions::SubmissionsViewModel& store = context->submissions();
+    ASSERT_TRUE(QCoro::waitFor(store.create(u"T2"_s, u"L1"_s)));
+    EXPECT_EQ(displayed(), QStringList{u"T3"_s});
+
+    QCoro::waitFor(store.remove(u"S1"_s));
+    EXPECT_EQ(displayed(), (QStringList{u"T1"_s, u"T3"_s}));
+}
+
+// A scan's "show the added tracks" notice clears the filters and lists exactly those tracks
+// under the "Added in this scan" pill; a list given as one text changes nothing.
+TEST_F(ListsWiringTest, ShowAddedTracksListsThemUnderTheirPill)
+{
+    store({{u"T1"_s, true}, {u"T2"_s}, {u"T3"_s}, {u"T4"_s}});
+    launch();
+    library::LibraryFilterState searched = engine().filterState();
+    searched.searchQuery = searched.debouncedSearchQuery = u"Track T4"_s;
+    engine().setFilterState(searched);
+    ASSERT_EQ(displayed(), QStringList{u"T4"_s});
+
+    context->bus().post(note::kShowAddedTracks, {{u"trackIDs"_s, u"T2"_s}});
+    EXPECT_EQ(displayed(), QStringList{u"T4"_s}) << "a single text is no list";
+
+    context->bus().post(note::kShowAddedTracks,
+                        {{u"trackIDs"_s, QStringList{u"T2"_s, u"T3"_s, u"gone"_s}}});
+    EXPECT_EQ(displayed(), (QStringList{u"T2"_s, u"T3"_s}));
+    EXPECT_TRUE(engine().filterState().searchQuery.isEmpty());
+    EXPECT_EQ(engine().filterState().addedScanIDs,
+              (QSet<QString>{u"T2"_s, u"T3"_s, u"gone"_s}));
+    EXPECT_TRUE(libraryTab()->header()->pillTexts().contains(u"Added in this scan"_s));
+}
+
+// Rows of Recently Deleted drag out as their files, like live rows.
+TEST_F(ListsWiringTest, RecentlyDeletedRowsDragOutAsTheirFiles)
+{
+    const QString live = makeFile(u"live.wav"_s);
+    const QString deleted = makeFile(u"deleted.wav"_s);
+    store({{u"T1"_s, false, false, live}, {u"T2"_s, false, true, deleted}});
+    launch();
+    const library::LibraryTrackTable::DragFiles& drag =
+        libraryTab()->pane()->table()->dragFiles();
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag({u"T1"_s}), QStringList{live});
+
+    library::LibraryFilterState trash = engine().filterState();
+    trash.selectedPlaylist = library::PlaylistSelection::recentlyDeleted();
+    engine().setFilterState(trash);
+    ASSERT_EQ(displayed(), QStringList{u"T2"_s});
+    EXPECT_EQ(drag({u"T2"_s}), QStringList{deleted});
+}
+
+// The tab a reveal lands in, and how its table and row are found.
+struct RevealCase {
+    const char* name;
+    AppTab tab;
+};
+
+class RevealBeyondThePage : public ListsWiringTest, public testing::WithParamInterface<RevealCase> {
+};
+
+// Revealing the playing track far past the loaded page raises the limit and brings its row to
+// the middle of the table once the new rows are laid out.
+TEST_P(RevealBeyondThePage, CentresTheRow)
+{
+    storeMany(3000);
+    launch();
+    const AppTab tab = GetParam().tab;
+    state().setSelectedTab(tab);
+    QTest::qWait(50);
+
+    const bool library = tab == AppTab::Library;
+    const QStringList ids = library ? engine().displayedTrackIds() : myTracks()->displayedIds();
+    ASSERT_EQ(ids.size(), 3000);
+    const QString id = ids.at(1200);
+    state().revealPlayingTrack({{u"trackID"_s, id}});
+    ASSERT_EQ(state().selectedTab(), tab);
+
+    library::LibraryTrackTable* table =
+        library ? libraryTab()->pane()->table() : myTracks()->table();
+    const int row = library ? libraryTab()->tableModel().rowOf(id)
+                            : myTracks()->tableModel()->rowOf(id);
+    ASSERT_EQ(row, 1200);
+    const auto offCentre = [&] {
+        const QRect shown = table->visualRect(table->model()->index(row, 1));
+        return std::abs(shown.center().y() - table->viewport()->height() / 2);
+    };
+    // The table scrolls there in a short animation.
+    QTest::qWaitFor([&] { return offCentre() <= 20; }, 3000);
+    EXPECT_LE(offCentre(), 20) << "scroll bar at " << table->verticalScrollBar()->value() << " of "
+                               << table->verticalScrollBar()->maximum();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, RevealBeyondThePage,
+                         testing::Values(RevealCase{"Library", AppTab::Library},
+                                         RevealCase{"MyTracks", AppTab::MyTracks}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The widget a drag over `point` of `tab` is offered to: the first one under it, or above it,
+// that takes drops (as the window hands drags on).
+QWidget* dropTargetAt(QWidget* tab, const QPoint& point)
+{
+    QWidget* widget = tab->childAt(point);
+    if (!widget) {
+        widget = tab;
+    }
+    while (widget && !widget->acceptDrops() && widget != tab) {
+        widget = widget->parentWidget();
+    }
+    return widget && widget->acceptDrops() ? widget : nullptr;
+}
+
+// Files dropped anywhere on the Library tab are imported, the header and its search field
+// included, with the highlight over the whole tab; the search field takes no file address.
+TEST_F(ListsWiringTest, DropsAnywhereOnTheTabImportWithTheWholeTabHighlighted)
+{
+    const QString sine = test::sharedSine(u"lists-drop.wav"_s, 2.0);
+    ASSERT_FALSE(sine.isEmpty());
+    const QString dropped = dir.filePath(u"dropped.wav"_s);
+    ASSERT_TRUE(QFile::copy(sine, dropped));
+    store({{u"T1"_s}, {u"T2"_s}});
+    launch();
+    LibraryTab* tab = libraryTab();
+    ASSERT_TRUE(tab->header()->isVisible());
+
+    for (int y = 2; y < tab->height(); y += 24) {
+        for (int x = 2; x < tab->width(); x += 40) {
+            QWidget* target = dropTargetAt(tab, QPoint(x, y));
+            ASSERT_EQ(target, tab) << "at " << x << "," << y << ": "
+                                   << (target ? target->metaObject()->className() : "nothing");
+        }
+    }
+
+    QLineEdit* search = tab->header()->searchField();
+    const QPoint onSearch = search->mapTo(tab, search->rect().center());
+    QWidget* target = dropTargetAt(tab, onSearch);
+    ASSERT_TRUE(target);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(dropped)});
+    files.setText(QUrl::fromLocalFile(dropped).toString());  // as file managers offer it
+    const QPoint at = tab->mapTo(target, onSearch);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    ASSERT_TRUE(tab->pane()->isDropHighlighted());
+    QWidget* highlight = tab->pane()->dropHighlight();
+    EXPECT_EQ(highlight->parentWidget(), tab);
+    EXPECT_EQ(highlight->geometry(), tab->rect());
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        shell->mainWindow().grab().save(shots + u"/library-drop-on-header.png"_s);
+    }
+
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(tab->pane()->isDropHighlighted());
+    EXPECT_TRUE(search->text().isEmpty());
+    library::LibraryViewModel& model = *context->library().library();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& tracks = model.tracks().tracks();
+            return std::any_of(tracks.begin(), tracks.end(), [&](const storage::Track& track) {
+                return track.filePath == dropped;
+            });
+        },
+        kWaitMs))
+        << "the dropped file was imported";
+}
+
+// Ctrl+F takes the focus to the search field of the tab that shows, wherever the focus is in
+// the window.
+class FindShortcut : public ListsWiringTest, public testing::WithParamInterface<RevealCase> {};
+
+TEST_P(FindShortcut, FocusesTheShownTabsSearchField)
+{
+    store({{u"T1"_s, true}, {u"T2"_s, true}});
+    launch();
+    QApplication::setActiveWindow(&shell->mainWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell->mainWindow()));
+    const AppTab tab = GetParam().tab;
+    state().setSelectedTab(tab);
+    QLineEdit* search = tab == AppTab::Library ? libraryTab()->header()->searchField()
+                                               : myTracks()->searchField();
+    // The focus outside the tab: on the window itself.
+    shell->mainWindow().setFocus(Qt::OtherFocusReason);
+    QTest::qWait(20);
+    ASSERT_FALSE(search->hasFocus());
+    ASSERT_FALSE(content()->tabView(tab)->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(&shell->mainWindow(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }, 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, FindShortcut,
+                         testing::Values(RevealCase{"Library", AppTab::Library},
+                                         RevealCase{"MyTracks", AppTab::MyTracks}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The search field's clear button goes with the text however the text is emptied: Clear All in
+// the Library, the window's "clear the filters" notice in both tabs.
+struct ClearCase {
+    const char* name;
+    AppTab tab;
+    bool byNotice;
+};
+
+class SearchClearButton : public ListsWiringTest, public testing::WithParamInterface<ClearCase> {
+};
+
+TEST_P(SearchClearButton, HidesWhenTheFieldIsEmptied)
+{
+    store({{u"T1"_s, true}, {u"T2"_s, true}});
+    launch();
+    const ClearCase& c = GetParam();
+    state().setSelectedTab(c.tab);
+    library::LibrarySearchBox* box = c.tab == AppTab::Library ? libraryTab()->header()->searchBox()
+                                                              : myTracks()->searchBox();
+    QTest::keyClicks(box->lineEdit(), u"T1"_s);
+    ASSERT_TRUE(box->clearButton()->isVisible());
+    if (c.byNotice) {
+        context->bus().post(note::kClearOnscreenFilters);
+    } else {
+        libraryTab()->clearAllFilters();
+    }
+    EXPECT_TRUE(box->lineEdit()->text().isEmpty());
+    EXPECT_FALSE(box->clearButton()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SearchClearButton,
+                         testing::Values(ClearCase{"LibraryClearAll", AppTab::Library, false},
+                                         ClearCase{"LibraryNotice", AppTab::Library, true},
+                                         ClearCase{"MyTracksNotice", AppTab::MyTracks, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// My Tracks' row menu: "Show in File Manager" only for a file that is found while the menu is
+// built, a file that is not found reported to nobody, and "Remove from Library…" on no rows
+// still asks.
+TEST_F(ListsWiringTest, MyTracksRowMenuRevealsFoundFilesAndAsksBeforeRemovingNothing)
+{
+    const QString here = makeFile(u"here.wav"_s);
+    const QString gone = makeFile(u"gone.wav"_s);
+    store({{u"T1"_s, true, false, here}, {u"T2"_s, true, false, gone}});
+    launch();
+    ASSERT_TRUE(QFile::remove(gone));  // gone after the launch looked at the files
+    state().setSelectedTab(AppTab::MyTracks);
+    const storage::Track* track = context->library().library()->tracks().find(u"T2"_s);
+    ASSERT_TRUE(track);
+    const analysis::AnalysisStatus status = track->analysisStatus;
+    mytracks::MyTracksRowMenu* rowMenu = myTracks()->rowMenu();
+    ASSERT_TRUE(rowMenu);
+    const QString reveal = u"Show in File Manager"_s;
+
+    QMenu* found = rowMenu->build({u"T1"_s});
+    EXPECT_TRUE(test::menuTitles(found).contains(reveal));
+    delete found;
+
+    QMenu* missing = rowMenu->build({u"T2"_s});
+    EXPECT_FALSE(test::menuTitles(missing).contains(reveal));
+    delete missing;
+    QTest::qWait(100);
+    track = context->library().library()->tracks().find(u"T2"_s);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->analysisStatus, status) << "a menu that was only built reports nothing";
+
+    QMenu* none = rowMenu->build({});
+    QAction* remove = nullptr;
+    for (QAction* action : none->actions()) {
+        if (action->text() == u"Remove from Library…"_s) {
+            remove = action;
+        }
+    }
+    ASSERT_TRUE(remove);
+    remove->trigger();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto boxes = shell->mainWindow().findChildren<QMessageBox*>();
+            box = boxes.isEmpty() ? nullptr : boxes.front();
+            return box && box->isVisible();
+        },
+        2000));
+    EXPECT_EQ(box->text(), u"Remove 0 tracks?"_s);
+    box->reject();
+    delete none;
+}
+
+}  // namespace
+}  // namespace quelto::app
