@@ -69,7 +69,7 @@ TEST_F(ManyRowActions, AFailedRetryWriteKeepsItsRowsAndLogs)
 
 // --- the list's batch changes ---
 
-TEST(TrackListBatch, FewRunsAreAnnouncedRunByRunManyAsOneChange)
+TEST(TrackListBatch, ReplacementsAreOneChangeFewRemovalRunsRunByRunManyAsAReset)
 {
     TrackList list;
     fillTrackList(list, 100);
@@ -82,7 +82,7 @@ TEST(TrackListBatch, FewRunsAreAnnouncedRunByRunManyAsOneChange)
         t.starRating = 4;
     }
     EXPECT_EQ(list.replaceMany(edits), 3);
-    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(list.at(50).starRating, 4);
 
     changed.clear();
