@@ -270,7 +270,8 @@ TEST_F(EngineTest, OptionsFollowTheLiveTracksOnly)
     a.label = QStringLiteral("Other");
     live.replace(a);
     EXPECT_EQ(engine->filterOptions().labels, QStringList{QStringLiteral("Other")});
-    EXPECT_GE(optionsChanged.count(), 1);
+    settle();  // the notice comes once, after the turn
+    EXPECT_EQ(optionsChanged.count(), 1);
 }
 
 // Several rows that change places in one turn land where a full sort puts them, whether the

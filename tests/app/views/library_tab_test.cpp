@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -421,6 +422,28 @@ TEST_F(LibraryTabTest, TracksLeavingTheListLeaveTheSelection)
     EXPECT_EQ(state.librarySelection(), QSet<QString>{u"T0"_s});
     trash.replaceAll({});
     EXPECT_EQ(state.librarySelection(), QSet<QString>{u"T0"_s}) << "the trash is not in scope";
+}
+
+// A batch of changes that keeps the displayed ids (ratings) repaints the rows: the current row
+// stays, and so does the place the keyboard goes on from.
+TEST_F(LibraryTabTest, ChangedRowsKeepTheCurrentRow)
+{
+    fill(60);
+    library::LibraryTrackTable* table = tab().pane()->table();
+    QAbstractItemModel* model = table->model();
+    table->setCurrentIndex(model->index(40, 1));
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    std::vector<storage::Track> rated;
+    for (int row : {3, 40, 55}) {
+        rated.push_back(*live.find(tab().tableModel().trackIdAt(row)));
+        rated.back().starRating = 5;
+    }
+    live.replaceMany(rated);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(table->currentIndex().row(), 40);
+    EXPECT_EQ(model->index(40, 0).data(library::LibraryTableModel::RatingRole).toInt(), 5);
 }
 
 // The row menus act on the selection: it keeps only rows the user can see, whether a filter,
