@@ -527,7 +527,7 @@ void LibraryBrowserEngine::onDataChanged(ListIndex& index, int first, int last)
         index.changedIds.insert(index.list->at(row).id.value);
     });
     if (index.isLive) {
-        liveTracksChanged();
+        m_optionsTimer.start();  // replaced rows come in bursts: once per turn
     }
     m_changedRowsTimer.start();
 }
@@ -598,7 +598,8 @@ void LibraryBrowserEngine::flushChangedRows()
 
 void LibraryBrowserEngine::liveTracksChanged()
 {
-    m_optionsTimer.start();
+    // A new, longer or shorter list (one signal per import or removal): at once.
+    followOptions();
 }
 
 bool LibraryBrowserEngine::updateOptions()

@@ -107,8 +107,8 @@ public:
     QStringList rowLimitedTrackIds() const;
 
     // The filter menus' values. Kept as counts that each changed live track patches;
-    // filterOptionsChanged is sent at most once per event-loop turn, and only when a list
-    // changed.
+    // filterOptionsChanged is sent only when a list changed: for replaced rows once per
+    // event-loop turn, for added, removed or reset rows at once.
     const LibraryFilterOptions& filterOptions();
 
     // The one selected track (in Recently Deleted when that is shown, else among the live
