@@ -289,7 +289,9 @@ QStringList LibraryBrowserEngine::rowLimitedTrackIds() const
 
 const LibraryFilterOptions& LibraryBrowserEngine::filterOptions()
 {
-    updateOptions();
+    if (updateOptions()) {
+        m_optionsTimer.start();  // the other listeners hear of it after this turn
+    }
     return m_options;
 }
 

@@ -89,7 +89,7 @@ TEST(TrackListPublication, AddedTracksAreOneInsertionInOrder)
         order << list.at(row).id.value;
         EXPECT_EQ(list.rowOf(list.at(row).id.value), row);
     }
-    EXPECT_EQ(order, QStringList({"N2", "N3", "T0", "T1", "T2", "N0", "N1"}));
+    EXPECT_EQ(order, QStringLiteral("N2 N3 T0 T1 T2 N0 N1").split(QLatin1Char(' ')));
 }
 
 class LibraryPublication : public LibraryEditTest {
