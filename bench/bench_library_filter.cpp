@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include <QCoreApplication>
+#include <QVariantList>
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +17,8 @@
 // Goals: each keystroke of typing "deep" and deleting it again, with a genre and a BPM filter
 // and the title sort, at most 16 ms (filter + sort + options, the slowest step counts); one
 // republished row at most 16 ms; a column sorted for the first time at most 100 ms; the
-// index built in at most 200 ms and 40 MB.
+// index built in at most 200 ms and 40 MB; ten rows republished in one turn with the
+// header's option listener at most 16 ms.
 namespace {
 
 using quelto::library::BpmBucket;
@@ -198,6 +200,55 @@ void BM_RepublishOneRow(benchmark::State& state)
     state.counters["shown"] = engine->displayedCount();
 }
 BENCHMARK(BM_RepublishOneRow)->Unit(benchmark::kMillisecond);
+
+// Ten rows republished in one turn (a small batch edit: new labels, one of them never seen
+// before, and ratings) under the label sort, while a listener takes the Genre, Artist and Label
+// lists on each options change as the Library header's menus do. Goal: at most 16 ms for the
+// turn, the listener included.
+void BM_RepublishTenRowsWithHeader(benchmark::State& state)
+{
+    auto engine = makeEngine();
+    engine->setSortOrder({TrackComparator{TrackSortKey::Label, SortDirection::Forward}});
+    int follows = 0;
+    QObject::connect(engine.get(), &LibraryBrowserEngine::filterOptionsChanged, [&] {
+        const quelto::library::LibraryFilterOptions& options = engine->filterOptions();
+        for (const QStringList* list : {&options.genres, &options.artists, &options.labels}) {
+            QVariantList values;
+            values.reserve(list->size());
+            for (const QString& value : *list) {
+                values.append(QVariant::fromValue(value));
+            }
+            benchmark::DoNotOptimize(values.size());
+        }
+        ++follows;
+    });
+    engine->filterOptions();
+    QCoreApplication::processEvents();
+    follows = 0;
+    TrackList& live = fixture().live;
+    std::vector<Track> rows;
+    for (int k = 0; k < 10; ++k) {
+        rows.push_back(live.at(k * 4'999 + 17));
+    }
+    int n = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        for (size_t k = 0; k < rows.size(); ++k) {
+            rows[k].label = live.at((n * 7'919 + static_cast<int>(k) * 131) % kTracks).label;
+            rows[k].starRating = n % 6;
+        }
+        rows.front().label = QStringLiteral("Fresh Label %1").arg(n);
+        ++n;
+        const auto start = std::chrono::steady_clock::now();
+        live.replaceMany(rows);
+        QCoreApplication::processEvents();
+        slowest = std::max(slowest, millisecondsSince(start));
+    }
+    state.counters["max_ms"] = slowest;
+    state.counters["option_follows"] = follows;
+    state.counters["shown"] = engine->displayedCount();
+}
+BENCHMARK(BM_RepublishTenRowsWithHeader)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -52,7 +52,10 @@ LabelQueries::LabelQueries(const TrackList& tracks, labels::SpectrumCache* cache
                 m_index.reset();
                 m_snapshot.reset();
                 if (topLeft.isValid() && bottomRight.isValid()) {
-                    m_changedRows.emplace_back(topLeft.row(), bottomRight.row());
+                    // A batch spans more rows than it replaced: only its own rows are stale.
+                    m_tracks.forEachChangedRow(topLeft.row(), bottomRight.row(), [this](int row) {
+                        m_changedRows.emplace_back(row, row);
+                    });
                     m_warmChunks.resize(std::min(m_warmChunks.size(),
                                                  size_t(topLeft.row()) / Snapshot::kChunkRows));
                 } else {

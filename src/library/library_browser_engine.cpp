@@ -1,6 +1,7 @@
 #include "library/library_browser_engine.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "library/library_filter_persistence.h"
@@ -26,6 +27,9 @@ struct LibraryBrowserEngine::ListIndex {
     std::vector<const std::vector<TextSortKey>*> resolved;
     QSet<QString> changedIds;  // rows changed since the last flush, by id
     TrackKeyPool textPool;     // texts and keys shared between many tracks
+    // The live list only: what each row gives the filter menus, and their counts.
+    std::vector<FilterOptionCounts::Values> optionValues;
+    FilterOptionCounts optionCounts;
 
     int size() const { return list ? list->size() : 0; }
 };
@@ -43,6 +47,9 @@ LibraryBrowserEngine::LibraryBrowserEngine(const TrackList& tracks,
     m_changedRowsTimer.setSingleShot(true);
     m_changedRowsTimer.setInterval(0);
     connect(&m_changedRowsTimer, &QTimer::timeout, this, &LibraryBrowserEngine::flushChangedRows);
+    m_optionsTimer.setSingleShot(true);
+    m_optionsTimer.setInterval(0);
+    connect(&m_optionsTimer, &QTimer::timeout, this, &LibraryBrowserEngine::followOptions);
     connectList(*m_live);
     connectList(*m_trash);
     recompute();
@@ -95,7 +102,11 @@ void LibraryBrowserEngine::connectList(ListIndex& index)
         i->textKeys.clear();
         i->order.clear();
         i->orderValid = false;
-        m_options.reset();
+        i->optionValues.clear();
+        i->optionCounts.clear();
+        if (i->isLive) {
+            liveTracksChanged();
+        }
         recompute();
     });
 }
@@ -284,13 +295,12 @@ QStringList LibraryBrowserEngine::rowLimitedTrackIds() const
                                                    : m_displayedIds;
 }
 
-const LibraryFilterOptions& LibraryBrowserEngine::filterOptions() const
+const LibraryFilterOptions& LibraryBrowserEngine::filterOptions()
 {
-    if (!m_options) {
-        m_options = m_live->list ? computeFilterOptions(m_live->list->tracks())
-                                 : LibraryFilterOptions{};
+    if (updateOptions()) {
+        m_optionsTimer.start();  // the other listeners hear of it after this turn
     }
-    return *m_options;
+    return m_options;
 }
 
 const Track* LibraryBrowserEngine::inspectedTrack(const QSet<QString>& selection) const
@@ -326,10 +336,19 @@ void LibraryBrowserEngine::ensureBuilt(ListIndex& index)
     index.orderValid = false;
     index.changedIds.clear();
     index.textPool.clear();
+    index.optionValues.clear();
+    index.optionCounts.clear();
     if (index.list) {
         index.keys.reserve(static_cast<size_t>(index.list->size()));
+        if (index.isLive) {
+            index.optionValues.reserve(static_cast<size_t>(index.list->size()));
+        }
         for (const Track& track : index.list->tracks()) {
             index.keys.push_back(TrackFilterKeys::of(track, &index.textPool));
+            if (index.isLive) {
+                index.optionValues.push_back(FilterOptionCounts::valuesOf(track, index.keys.back()));
+                index.optionCounts.add(index.optionValues.back());
+            }
         }
     }
     index.built = true;
@@ -412,6 +431,8 @@ void LibraryBrowserEngine::onReset(ListIndex& index)
     index.orderValid = false;
     index.order.clear();
     index.changedIds.clear();
+    index.optionValues.clear();
+    index.optionCounts.clear();
     if (index.isLive) {
         liveTracksChanged();
     }
@@ -428,6 +449,17 @@ void LibraryBrowserEngine::onInserted(ListIndex& index, int first, int last)
         std::vector<TrackFilterKeys> added;
         for (int row = first; row <= last; ++row) {
             added.push_back(TrackFilterKeys::of(list.at(row), &index.textPool));
+        }
+        if (index.isLive) {
+            std::vector<FilterOptionCounts::Values> values;
+            for (int row = first; row <= last; ++row) {
+                values.push_back(FilterOptionCounts::valuesOf(
+                    list.at(row), added[static_cast<size_t>(row - first)]));
+                index.optionCounts.add(values.back());
+            }
+            index.optionValues.insert(index.optionValues.begin() + first,
+                                      std::make_move_iterator(values.begin()),
+                                      std::make_move_iterator(values.end()));
         }
         index.keys.insert(index.keys.begin() + first, std::make_move_iterator(added.begin()),
                           std::make_move_iterator(added.end()));
@@ -456,6 +488,13 @@ void LibraryBrowserEngine::onRemoved(ListIndex& index, int first, int last)
 {
     if (index.built) {
         const int count = last - first + 1;
+        if (index.isLive) {
+            for (int row = first; row <= last; ++row) {
+                index.optionCounts.remove(index.optionValues[static_cast<size_t>(row)]);
+            }
+            index.optionValues.erase(index.optionValues.begin() + first,
+                                     index.optionValues.begin() + last + 1);
+        }
         index.keys.erase(index.keys.begin() + first, index.keys.begin() + last + 1);
         for (auto& [key, keys] : index.textKeys) {
             keys.erase(keys.begin() + first, keys.begin() + last + 1);
@@ -494,11 +533,11 @@ void LibraryBrowserEngine::onDataChanged(ListIndex& index, int first, int last)
     if (!index.list || first < 0) {
         return;
     }
-    for (int row = first; row <= last && row < index.list->size(); ++row) {
+    index.list->forEachChangedRow(first, last, [&index](int row) {
         index.changedIds.insert(index.list->at(row).id.value);
-    }
+    });
     if (index.isLive) {
-        liveTracksChanged();
+        m_optionsTimer.start();  // replaced rows come in bursts: once per turn
     }
     m_changedRowsTimer.start();
 }
@@ -517,28 +556,49 @@ void LibraryBrowserEngine::flushChangedRows()
             continue;
         }
         const TrackList& list = *index->list;
-        // Moving each row within the order costs a pass over it: a large batch (an action on
-        // many selected rows) sorts the order again once instead.
-        if (index->orderValid && ids.size() > 64 && ids.size() * 64 > static_cast<qsizetype>(index->order.size())) {
-            index->orderValid = false;
-        }
+        std::vector<int> rows;
+        rows.reserve(static_cast<size_t>(ids.size()));
         for (const QString& id : ids) {
             const int row = list.rowOf(id);
             if (row < 0) {
                 continue;
             }
+            rows.push_back(row);
             const Track& track = list.at(row);
-            index->keys[static_cast<size_t>(row)] = TrackFilterKeys::of(track, &index->textPool);
-            for (auto& [key, keys] : index->textKeys) {
-                keys[static_cast<size_t>(row)] = m_collation->sortKey(sortText(track, key));
+            TrackFilterKeys& keys = index->keys[static_cast<size_t>(row)];
+            keys = TrackFilterKeys::of(track, &index->textPool);
+            if (index->isLive) {
+                FilterOptionCounts::Values& values = index->optionValues[static_cast<size_t>(row)];
+                index->optionCounts.remove(values);
+                values = FilterOptionCounts::valuesOf(track, keys);
+                index->optionCounts.add(values);
             }
-            if (index->orderValid) {
-                const auto at = std::find(index->order.begin(), index->order.end(), row);
-                if (at != index->order.end()) {
-                    index->order.erase(at);
+            for (auto& [key, textKeys] : index->textKeys) {
+                textKeys[static_cast<size_t>(row)] = m_collation->sortKey(sortText(track, key));
+            }
+        }
+        if (index->orderValid && !rows.empty()) {
+            // Every changed row leaves the order before any goes back: a row placed while
+            // another changed row still sat at its old place with its new values would be
+            // placed against a disordered range. The changed rows, sorted among themselves,
+            // are then merged with the rest in one pass.
+            std::vector<bool> changed(static_cast<size_t>(list.size()), false);
+            for (int row : rows) {
+                changed[static_cast<size_t>(row)] = true;
+            }
+            std::vector<int> kept;
+            kept.reserve(index->order.size());
+            for (int row : index->order) {
+                if (!changed[static_cast<size_t>(row)]) {
+                    kept.push_back(row);
                 }
-                placeInOrder(*index, row);
             }
+            const auto less = [this, index](int a, int b) { return orderLess(*index, a, b); };
+            std::sort(rows.begin(), rows.end(), less);
+            index->order.clear();
+            index->order.reserve(kept.size() + rows.size());
+            std::merge(kept.begin(), kept.end(), rows.begin(), rows.end(),
+                       std::back_inserter(index->order), less);
         }
     }
     if (sourceChanged) {
@@ -548,10 +608,35 @@ void LibraryBrowserEngine::flushChangedRows()
 
 void LibraryBrowserEngine::liveTracksChanged()
 {
-    if (m_options) {
-        m_options.reset();
+    // A new, longer or shorter list (one signal per import or removal): at once.
+    followOptions();
+}
+
+bool LibraryBrowserEngine::updateOptions()
+{
+    // Rows changed this turn are re-counted first.
+    if (!m_live->changedIds.isEmpty()) {
+        flushChangedRows();
     }
-    Q_EMIT filterOptionsChanged();
+    if (!m_live->list) {
+        const bool changed = !(m_options == LibraryFilterOptions{});
+        m_options = {};
+        m_optionsUnannounced = m_optionsUnannounced || changed;
+        return changed;
+    }
+    ensureBuilt(*m_live);
+    const bool changed = m_live->optionCounts.update(m_options);
+    m_optionsUnannounced = m_optionsUnannounced || changed;
+    return changed;
+}
+
+void LibraryBrowserEngine::followOptions()
+{
+    m_optionsTimer.stop();
+    updateOptions();
+    if (std::exchange(m_optionsUnannounced, false)) {
+        Q_EMIT filterOptionsChanged();
+    }
 }
 
 TrackFilterContext& LibraryBrowserEngine::context()

@@ -36,8 +36,8 @@ class LibraryViewModel;
 //
 // Fast at 50,000 tracks: the values the filters compare and the text sort keys are worked out
 // once per track change, the scope's list is sorted once per sort or list change (stably, so
-// filtering that order equals filtering first), and a keystroke costs one pass over it. A
-// single republished row is re-keyed and moved within the order, coalesced per event-loop
+// filtering that order equals filtering first), and a keystroke costs one pass over it.
+// Republished rows are re-keyed and merged back into the order, coalesced per event-loop
 // turn; inserted, removed and reset rows are taken at once.
 //
 // Lives on the GUI thread. The track lists must outlive the engine.
@@ -107,8 +107,10 @@ public:
     // The first tableRowLimit() displayed ids.
     QStringList rowLimitedTrackIds() const;
 
-    // The filter menus' values, computed when first asked after a change of the live tracks.
-    const LibraryFilterOptions& filterOptions() const;
+    // The filter menus' values. Kept as counts that each changed live track patches;
+    // filterOptionsChanged is sent only when a list changed: for replaced rows once per
+    // event-loop turn, for added, removed or reset rows at once.
+    const LibraryFilterOptions& filterOptions();
 
     // The one selected track (in Recently Deleted when that is shown, else among the live
     // tracks, filtered out or not); null for no, several or unknown ids.
@@ -139,6 +141,8 @@ private:
     void onDataChanged(ListIndex& index, int first, int last);
     void flushChangedRows();
     void liveTracksChanged();
+    void followOptions();
+    bool updateOptions();
     void applyState(LibraryFilterState state, bool resetRowLimit);
     void recompute();
     TrackFilterContext& context();
@@ -158,8 +162,10 @@ private:
     QStringList m_displayedIds;
     int m_tableRowLimit = kRowPage;
 
-    mutable std::optional<LibraryFilterOptions> m_options;
+    LibraryFilterOptions m_options;
+    bool m_optionsUnannounced = false;  // m_options changed since filterOptionsChanged
     QTimer m_changedRowsTimer;  // coalesces single-row changes per event-loop turn
+    QTimer m_optionsTimer;      // follows the live tracks' changes once per event-loop turn
 };
 
 }  // namespace quelto::library

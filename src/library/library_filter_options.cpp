@@ -1,10 +1,12 @@
 #include "library/library_filter_options.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QSet>
 
 #include "library/library_filter_state.h"
+#include "library/track_filter.h"
 #include "values/remixer_extraction.h"
 
 namespace quelto::library {
@@ -65,6 +67,140 @@ LibraryFilterOptions orderedFilterOptions(const FilterOptionSets& sets)
         }
     }
     return options;
+}
+
+FilterOptionCounts::Values FilterOptionCounts::valuesOf(const storage::Track& track,
+                                                       const TrackFilterKeys& keys)
+{
+    Values values;
+    if (track.label) {
+        values.label = trimmedText(*track.label);
+    }
+    values.genre = keys.genreTrimmed;
+    values.artists = keys.artistNames;
+    values.year = track.year;
+    values.bpmLow = keys.bpmLow;
+    values.fileType = keys.fileType;
+    values.mixType = track.mixType;
+    return values;
+}
+
+void FilterOptionCounts::clear() { *this = FilterOptionCounts(); }
+
+void FilterOptionCounts::add(const Values& values)
+{
+    if (!values.label.isEmpty()) {
+        m_labels.add(values.label);
+    }
+    if (!values.genre.isEmpty()) {
+        m_genres.add(values.genre);
+    }
+    for (const QString& name : values.artists) {
+        m_artists.add(name);
+    }
+    if (values.year) {
+        m_years.add(*values.year);
+    }
+    if (values.bpmLow) {
+        m_bpmLows.add(*values.bpmLow);
+    }
+    if (!values.fileType.isEmpty()) {
+        m_fileTypes.add(values.fileType);
+    }
+    if (values.mixType) {
+        m_mixTypes.add(*values.mixType);
+    }
+}
+
+void FilterOptionCounts::remove(const Values& values)
+{
+    if (!values.label.isEmpty()) {
+        m_labels.remove(values.label);
+    }
+    if (!values.genre.isEmpty()) {
+        m_genres.remove(values.genre);
+    }
+    for (const QString& name : values.artists) {
+        m_artists.remove(name);
+    }
+    if (values.year) {
+        m_years.remove(*values.year);
+    }
+    if (values.bpmLow) {
+        m_bpmLows.remove(*values.bpmLow);
+    }
+    if (!values.fileType.isEmpty()) {
+        m_fileTypes.remove(values.fileType);
+    }
+    if (values.mixType) {
+        m_mixTypes.remove(*values.mixType);
+    }
+}
+
+namespace {
+
+template <class Key>
+QSet<Key> keysOf(const QHash<Key, int>& counts)
+{
+    QSet<Key> keys;
+    keys.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        keys.insert(it.key());
+    }
+    return keys;
+}
+
+template <class List>
+bool assignIfDifferent(List& target, List fresh)
+{
+    if (target == fresh) {
+        return false;
+    }
+    target = std::move(fresh);
+    return true;
+}
+
+}  // namespace
+
+bool FilterOptionCounts::update(LibraryFilterOptions& options)
+{
+    // Each list is ordered exactly as computeFilterOptions orders it, from its own values.
+    bool changed = false;
+    const auto follow = [&changed](auto& counter, auto&& refresh) {
+        if (std::exchange(counter.changed, false)) {
+            FilterOptionSets sets;
+            changed = refresh(sets) || changed;
+        }
+    };
+    follow(m_labels, [&](FilterOptionSets& sets) {
+        sets.labels = keysOf(m_labels.counts);
+        return assignIfDifferent(options.labels, sortedByCodePoints(sets.labels));
+    });
+    follow(m_genres, [&](FilterOptionSets& sets) {
+        sets.genres = keysOf(m_genres.counts);
+        return assignIfDifferent(options.genres, sortedByCodePoints(sets.genres));
+    });
+    follow(m_artists, [&](FilterOptionSets& sets) {
+        sets.artists = keysOf(m_artists.counts);
+        return assignIfDifferent(options.artists, sortedByCodePoints(sets.artists));
+    });
+    follow(m_years, [&](FilterOptionSets& sets) {
+        sets.years = keysOf(m_years.counts);
+        return assignIfDifferent(options.years, orderedFilterOptions(sets).years);
+    });
+    follow(m_bpmLows, [&](FilterOptionSets& sets) {
+        sets.bpmLows = keysOf(m_bpmLows.counts);
+        return assignIfDifferent(options.bpmBuckets, orderedFilterOptions(sets).bpmBuckets);
+    });
+    follow(m_fileTypes, [&](FilterOptionSets& sets) {
+        sets.fileTypes = keysOf(m_fileTypes.counts);
+        return assignIfDifferent(options.fileTypes, sortedByCodePoints(sets.fileTypes));
+    });
+    follow(m_mixTypes, [&](FilterOptionSets& sets) {
+        sets.mixTypes = keysOf(m_mixTypes.counts);
+        return assignIfDifferent(options.mixTypes, orderedFilterOptions(sets).mixTypes);
+    });
+    return changed;
 }
 
 }  // namespace quelto::library

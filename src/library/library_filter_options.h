@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <vector>
+
+#include <QHash>
 
 #include <QSet>
 #include <QStringList>
@@ -40,5 +43,61 @@ struct FilterOptionSets {
 };
 // The options of collected values: ordered, mix types limited to the known ones.
 LibraryFilterOptions orderedFilterOptions(const FilterOptionSets& sets);
+
+struct TrackFilterKeys;
+
+// The filter menus' values as counts of the live tracks that carry each. A changed track takes
+// its old values out and puts its new ones in; the ordered lists are made again only for the
+// menus whose set of values changed, so a republished row costs no pass over the library.
+class FilterOptionCounts {
+public:
+    // What one track adds to the menus. Most of it comes from the track's filter keys, whose
+    // texts are shared with them.
+    struct Values {
+        QString label;  // trimmed; empty: none
+        QString genre;  // trimmed; empty: none
+        QStringList artists;
+        std::optional<qint64> year;
+        std::optional<qint64> bpmLow;
+        QString fileType;
+        std::optional<QString> mixType;
+    };
+    static Values valuesOf(const storage::Track& track, const TrackFilterKeys& keys);
+
+    void clear();
+    void add(const Values& values);
+    void remove(const Values& values);
+    // Brings `options` up to the counts; true when any list changed.
+    bool update(LibraryFilterOptions& options);
+
+private:
+    template <class Key>
+    struct Counter {
+        QHash<Key, int> counts;
+        bool changed = true;  // a value came or went since the last update
+        void add(const Key& key)
+        {
+            if (++counts[key] == 1) {
+                changed = true;
+            }
+        }
+        void remove(const Key& key)
+        {
+            auto found = counts.find(key);
+            if (found != counts.end() && --*found <= 0) {
+                counts.erase(found);
+                changed = true;
+            }
+        }
+    };
+
+    Counter<QString> m_labels;
+    Counter<QString> m_genres;
+    Counter<QString> m_artists;
+    Counter<qint64> m_years;
+    Counter<qint64> m_bpmLows;
+    Counter<QString> m_fileTypes;
+    Counter<QString> m_mixTypes;
+};
 
 }  // namespace quelto::library

@@ -36,6 +36,11 @@ LibraryTableModel::LibraryTableModel(const TrackList& tracks, const TableColumnS
 
 void LibraryTableModel::setDisplayedIds(const QStringList& ids)
 {
+    // The same ids again (a recompute after a changed track) keep the rows, the current row and
+    // the selection anchor; the changed rows are repainted through dataChanged.
+    if (m_explicitIds && *m_explicitIds == ids) {
+        return;
+    }
     beginResetModel();
     m_explicitIds = ids;
     rebuild();
@@ -134,6 +139,20 @@ void LibraryTableModel::setDeletedTracks(const TrackList* deleted)
     }
 }
 
+std::optional<QSet<QString>> LibraryTableModel::rowsAmong(const QSet<QString>& ids) const
+{
+    QSet<QString> kept;
+    for (const QString& id : ids) {
+        if (m_rowOfId.contains(id)) {
+            kept.insert(id);
+        }
+    }
+    if (kept.size() == ids.size()) {
+        return std::nullopt;
+    }
+    return kept;
+}
+
 QItemSelection LibraryTableModel::selectionOf(const QSet<QString>& ids) const
 {
     QItemSelection selection;
@@ -201,9 +220,21 @@ void LibraryTableModel::flushPendingChanges()
         Q_EMIT displayedChanged();
         return;
     }
+    // One change over the rows it spans, as the track list announces its batches.
     const QSet<QString> changed = std::exchange(m_changedIds, {});
+    int first = -1;
+    int last = -1;
     for (const QString& id : changed) {
-        emitRowChanged(rowOf(id));
+        const int row = rowOf(id);
+        if (row < 0 || row >= rowCount()) {
+            continue;
+        }
+        m_texts[static_cast<size_t>(row)].reset();
+        first = first < 0 ? row : std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (first >= 0) {
+        Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
     }
 }
 
@@ -356,11 +387,9 @@ void LibraryTableModel::scheduleFlush()
 
 void LibraryTableModel::noteChangedRows(const QModelIndex& first, const QModelIndex& last)
 {
-    for (int row = first.row(); row <= last.row(); ++row) {
-        if (row >= 0 && row < m_tracks.size()) {
-            m_changedIds.insert(m_tracks.at(row).id.value);
-        }
-    }
+    m_tracks.forEachChangedRow(first.row(), last.row(), [this](int row) {
+        m_changedIds.insert(m_tracks.at(row).id.value);
+    });
     scheduleFlush();
 }
 

@@ -83,6 +83,9 @@ public:
     int rowOf(const QString& trackId) const { return m_rowOfId.value(trackId, -1); }
     // The track of a row, or null; valid until the list next changes.
     const storage::Track* trackAt(int row) const;
+    // Those of `ids` that are rows now; none when every one is. A selection is cut to this
+    // whenever the rows change, so the row menus act on exactly the rows the user sees.
+    std::optional<QSet<QString>> rowsAmong(const QSet<QString>& ids) const;
     // The rows of these ids as whole-row ranges, neighbours merged into one range.
     QItemSelection selectionOf(const QSet<QString>& ids) const;
     // `marksPermissionDenied` off: a track the system keeps us from reading shows as the

@@ -172,11 +172,14 @@ QCoro::Task<> LibraryViewModel::republishTracks(QStringList trackIds)
         Logger::database().logError(texts::kStageTracksLoad, rows.error());
         co_return;
     }
+    // One change per list: its listeners follow the whole batch in one pass.
+    std::vector<storage::Track> live;
+    std::vector<storage::Track> trashed;
     for (const storage::Track& row : *rows) {
-        if (!m_tracks->replace(row)) {
-            m_trashedTracks->replace(row);
-        }
+        (m_tracks->contains(row.id.value) ? live : trashed).push_back(row);
     }
+    m_tracks->replaceMany(live);
+    m_trashedTracks->replaceMany(trashed);
 }
 
 }  // namespace quelto::library

@@ -1,5 +1,7 @@
 // The analysis refresh: re-reading single rows whose analysis state changed and republishing
 // them without reloading the library.
+#include <algorithm>
+
 #include <SQLiteCpp/Database.h>
 
 #include "analysis/analysis_worker.h"
@@ -117,25 +119,47 @@ QCoro::Task<> LibraryViewModel::refreshAnalysisInFlight()
 
 void LibraryViewModel::applyRefreshedTracks(const std::vector<Track>& rows)
 {
-    for (const Track& row : rows) {
-        const QString& id = row.id.value;
+    // Sorted by what happens to each row, so that each list announces the batch as one
+    // change of each kind rather than one per row.
+    QStringList leaveLive;
+    QStringList leaveTrash;
+    std::vector<Track> replaceLive;
+    std::vector<Track> replaceTrash;
+    std::vector<Track> appendLive;
+    std::vector<Track> prependTrash;
+    QSet<QString> seen;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        // A later read of the same id wins, as when each row was applied in turn.
+        const QString& id = row->id.value;
+        if (seen.contains(id)) {
+            continue;
+        }
+        seen.insert(id);
         if (m_environment.forgetCachedSound) {
             m_environment.forgetCachedSound(id);
         }
-        if (row.deletedAt) {
-            m_tracks->remove(id);
-            if (!m_trashedTracks->replace(row)) {
-                m_trashedTracks->prepend(row);
+        if (row->deletedAt) {
+            if (m_tracks->contains(id)) {
+                leaveLive.append(id);
             }
-        } else if (isFinished(row.analysisStatus)) {
-            m_trashedTracks->remove(id);
-            if (!m_tracks->replace(row)) {
-                m_tracks->append(row);
+            (m_trashedTracks->contains(id) ? replaceTrash : prependTrash).push_back(*row);
+        } else if (isFinished(row->analysisStatus)) {
+            if (m_trashedTracks->contains(id)) {
+                leaveTrash.append(id);
             }
-        } else {
-            m_tracks->replace(row);  // a pending or running track that is not listed stays out
+            (m_tracks->contains(id) ? replaceLive : appendLive).push_back(*row);
+        } else if (m_tracks->contains(id)) {
+            replaceLive.push_back(*row);  // a pending or running track that is not listed stays out
         }
     }
+    // Back in the order read: appended rows keep it, and the last prepended row goes on top.
+    std::reverse(appendLive.begin(), appendLive.end());
+    m_tracks->removeMany(leaveLive);
+    m_trashedTracks->removeMany(leaveTrash);
+    m_tracks->replaceMany(replaceLive);
+    m_trashedTracks->replaceMany(replaceTrash);
+    m_tracks->appendMany(appendLive);
+    m_trashedTracks->prependMany(prependTrash);
 }
 
 }  // namespace quelto::library

@@ -135,15 +135,39 @@ int TrackList::replaceMany(const std::vector<Track>& tracks)
     if (rows.empty()) {
         return 0;
     }
-    const std::vector<std::pair<int, int>> runs = runsOf(rows);
-    if (static_cast<int>(runs.size()) <= kMaxAnnouncedRuns) {
-        for (const auto& [first, last] : runs) {
-            Q_EMIT dataChanged(index(first), index(last));
-        }
-    } else {
-        Q_EMIT dataChanged(index(runs.front().first), index(runs.back().second));
+    const int replaced = static_cast<int>(rows.size());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    m_announcedRows = &rows;
+    Q_EMIT dataChanged(index(rows.front()), index(rows.back()));
+    m_announcedRows = nullptr;
+    return replaced;
+}
+
+void TrackList::appendMany(const std::vector<Track>& tracks)
+{
+    if (tracks.empty()) {
+        return;
     }
-    return static_cast<int>(rows.size());
+    const int first = size();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(tracks.size()) - 1);
+    for (const Track& track : tracks) {
+        Q_ASSERT(!contains(track.id.value));
+        m_rows.insert(track.id.value, size());
+        m_tracks.push_back(track);
+    }
+    endInsertRows();
+}
+
+void TrackList::prependMany(const std::vector<Track>& tracks)
+{
+    if (tracks.empty()) {
+        return;
+    }
+    beginInsertRows(QModelIndex(), 0, static_cast<int>(tracks.size()) - 1);
+    m_tracks.insert(m_tracks.begin(), tracks.begin(), tracks.end());
+    reindexFrom(0);
+    endInsertRows();
 }
 
 int TrackList::removeMany(const QStringList& trackIds)

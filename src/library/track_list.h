@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QString>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace quelto::library {
 // Changes are announced exactly: a whole new list resets the model; one replaced track emits
 // dataChanged for its row alone, an added or removed track the matching row insertion or
 // removal. So a view over 50,000 tracks follows one analysis result without a rebuild.
+//
+// A batch (a multi-row edit, a run of analysis results) is announced as one change: replaced
+// tracks as one dataChanged over the rows they span, whose listeners ask forEachChangedRow()
+// for the rows really replaced, so scattered rows cost no more than the rows themselves.
 class TrackList : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -45,17 +50,40 @@ public:
     bool replace(const storage::Track& track);
     void append(const storage::Track& track);
     void prepend(const storage::Track& track);
+    // Tracks the list does not hold yet, as one row insertion at the end or at the top (in the
+    // given order).
+    void appendMany(const std::vector<storage::Track>& tracks);
+    void prependMany(const std::vector<storage::Track>& tracks);
     // Removes the track with that id; false when there is none.
     bool remove(const QString& trackId);
 
     // Many tracks at once, for actions on a large selection. Ids the list does not hold are
-    // skipped. A few contiguous runs are announced run by run; a scattered set is announced as
-    // one change over the rows it spans (replace) or as a reset (remove), so that listeners
-    // do one pass instead of one per track. The number replaced or removed.
+    // skipped. Replaced tracks are announced as one change over the rows they span. Removed
+    // tracks: a few contiguous runs are announced run by run, a scattered set as a reset, so
+    // that listeners do one pass instead of one per track. The number replaced or removed.
     int replaceMany(const std::vector<storage::Track>& tracks);
     int removeMany(const QStringList& trackIds);
-    // Above this many runs a batch is announced as one change.
+    // Above this many runs a removal is announced as a reset.
     static constexpr int kMaxAnnouncedRuns = 16;
+
+    // For listeners of dataChanged(first, last): calls `visit(row)` for each row of first...last
+    // that was replaced. While replaceMany announces scattered rows these are only its rows,
+    // otherwise every row of the range.
+    template <class Visit>
+    void forEachChangedRow(int first, int last, Visit&& visit) const
+    {
+        if (m_announcedRows) {
+            for (int row : *m_announcedRows) {
+                if (row >= first && row <= last) {
+                    visit(row);
+                }
+            }
+            return;
+        }
+        for (int row = std::max(first, 0); row <= last && row < size(); ++row) {
+            visit(row);
+        }
+    }
 
     // --- QAbstractItemModel ---
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -67,6 +95,7 @@ private:
 
     std::vector<storage::Track> m_tracks;
     QHash<QString, int> m_rows;  // id -> row
+    const std::vector<int>* m_announcedRows = nullptr;  // sorted; set while replaceMany announces
 };
 
 }  // namespace quelto::library

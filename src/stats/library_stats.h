@@ -48,12 +48,14 @@ struct LufsRangeCount {
 struct AnalysisCounts {
     qint64 analysed = 0;
     qint64 notAnalysed = 0;
+    friend bool operator==(const AnalysisCounts&, const AnalysisCounts&) = default;
 };
 
 struct SubmissionSummary {
     qint64 total = 0;                 // live submissions, drafts included
     std::vector<TopCount> byStatus;   // stored status texts
     std::vector<TopCount> byLabel;    // at most five label names
+    friend bool operator==(const SubmissionSummary&, const SubmissionSummary&) = default;
 };
 
 using Tracks = std::vector<storage::Track>;

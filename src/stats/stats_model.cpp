@@ -86,7 +86,9 @@ void StatsModel::replaceRows(int first, int last)
     if (first < 0 || last < first) {
         return;
     }
-    addRows(first, last);  // takes each track's old facts away first
+    // Each replaced row alone (a batch is announced over the rows it spans); addRows takes
+    // each track's old facts away first.
+    m_sources.tracks->forEachChangedRow(first, last, [this](int row) { addRows(row, row); });
 }
 
 void StatsModel::submissionsChanged()
@@ -137,7 +139,13 @@ void StatsModel::recompute()
     m_timer.stop();
     m_dirty = false;
     m_sinceLast.start();
-    m_snapshot = computeNow();
+    StatsSnapshot fresh = computeNow();
+    // A change the figures do not show (a rating, a note) repaints nothing.
+    if (m_published && fresh == m_snapshot) {
+        return;
+    }
+    m_snapshot = std::move(fresh);
+    m_published = true;
     Q_EMIT snapshotChanged();
 }
 

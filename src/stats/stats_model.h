@@ -70,6 +70,7 @@ private:
     mutable SubmissionSummary m_summary;
     mutable bool m_submissionsStale = true;
     StatsSnapshot m_snapshot;
+    bool m_published = false;  // snapshotChanged has announced m_snapshot once
     bool m_active = false;
     bool m_dirty = true;
     QTimer m_timer;

@@ -42,6 +42,8 @@ struct StatsSnapshot {
     // In the order of library::allActionFilters().
     std::array<qint64, 7> actionCounts{};
     SubmissionSummary submissions;
+
+    friend bool operator==(const StatsSnapshot&, const StatsSnapshot&) = default;
 };
 
 StatsSnapshot computeStatsSnapshot(const Tracks& tracks, const std::vector<labels::Label>& labels,

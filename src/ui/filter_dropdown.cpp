@@ -29,25 +29,54 @@ FilterDropdownBase::FilterDropdownBase(const QString& title, const QString& icon
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
     addPointingHandCursor(this);
-    connect(m_menu, &QMenu::aboutToShow, this, &FilterDropdownBase::rebuildMenu);
+    connectMenu(m_menu);
+}
+
+void FilterDropdownBase::connectMenu(QMenu* menu)
+{
+    connect(menu, &QMenu::aboutToShow, this, &FilterDropdownBase::rebuildMenu);
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        // Once the menu has finished closing (the button still holds it while it hides).
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_replaceWhenClosed && !m_menu->isVisible()) {
+                    replaceMenu();
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void FilterDropdownBase::setOptionValues(const QVariantList& options, DisplayName displayName)
 {
-    m_options = options;
     m_displayName = std::move(displayName);
+    if (options == m_options) {
+        selectionChangedInternally();
+        return;
+    }
+    m_options = options;
     m_entriesCurrent = false;
-    if (!m_menu->actions().isEmpty()) {
-        // The next opening fills a new menu: emptying one costs time in the square of its
-        // entries, dropping it all at once does not.
-        QMenu* fresh = new QMenu(this);
-        connect(fresh, &QMenu::aboutToShow, this, &FilterDropdownBase::rebuildMenu);
-        setMenu(fresh);
-        m_menu->hide();
-        m_menu->deleteLater();
-        m_menu = fresh;
+    if (m_menu->isVisible()) {
+        // The user is choosing: the menu stays as it is and is made afresh once it closes.
+        m_replaceWhenClosed = true;
+    } else if (!m_menu->actions().isEmpty()) {
+        replaceMenu();
     }
     selectionChangedInternally();
+}
+
+void FilterDropdownBase::replaceMenu()
+{
+    // The next opening fills a new menu: emptying one costs time in the square of its
+    // entries, dropping it all at once does not.
+    m_replaceWhenClosed = false;
+    QMenu* fresh = new QMenu(this);
+    connectMenu(fresh);
+    setMenu(fresh);
+    m_menu->hide();
+    m_menu->deleteLater();
+    m_menu = fresh;
 }
 
 QString FilterDropdownBase::nameOf(const QVariant& value) const

@@ -14,7 +14,8 @@ namespace quelto::ui {
 // A compact pull-down that narrows a table by one facet. The face shows the facet's symbol,
 // a label and a chevron; pressing it opens a menu whose first entry turns the filter off and
 // whose other entries are the options, the picked ones checked. The menu is filled when it
-// opens: afresh after the options changed, else only its marks follow the selection. Values are QVariants (setOptions also takes typed lists); the controls
+// opens: afresh after the options changed, else only its marks follow the selection. An open
+// menu is never taken away: new options show the next time it opens. Values are QVariants (setOptions also takes typed lists); the controls
 // neither sort, deduplicate nor check the options. Option names are shown verbatim.
 class FilterDropdownBase : public QToolButton {
     Q_OBJECT
@@ -73,6 +74,10 @@ private:
     QVariantList m_options;
     DisplayName m_displayName;
     bool m_entriesCurrent = false;  // the menu's entries are those of m_options
+    bool m_replaceWhenClosed = false;  // the options changed while the menu was open
+
+    void connectMenu(QMenu* menu);
+    void replaceMenu();
 };
 
 // Picks at most one value; the all entry (allLabel) turns the filter off.

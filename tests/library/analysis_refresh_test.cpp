@@ -53,7 +53,7 @@ TEST_F(AnalysisRefresh, WhileOthersAreInFlightRequestsWaitForOneDebouncedPass)
     EXPECT_EQ(inserts.count(), 0);  // still waiting
 
     ASSERT_TRUE(waitUntil([&] { return model->tracks().size() == 11; }));
-    EXPECT_EQ(inserts.count(), 10);
+    EXPECT_EQ(inserts.count(), 1);  // the pass reaches the list as one insertion
     EXPECT_EQ(forgottenSound.size(), 10);  // each id read once
     EXPECT_TRUE(
         waitUntil([&] { return model->isAnalysisInFlight(); }));  // recomputed after the pass

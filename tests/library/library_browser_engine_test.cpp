@@ -270,7 +270,114 @@ TEST_F(EngineTest, OptionsFollowTheLiveTracksOnly)
     a.label = QStringLiteral("Other");
     live.replace(a);
     EXPECT_EQ(engine->filterOptions().labels, QStringList{QStringLiteral("Other")});
-    EXPECT_GE(optionsChanged.count(), 1);
+    settle();  // the notice comes once, after the turn
+    EXPECT_EQ(optionsChanged.count(), 1);
+}
+
+// Several rows that change places in one turn land where a full sort puts them, whether the
+// list announces them one by one or as one batch.
+TEST_F(EngineTest, CrossingChangesInOneTurnKeepTheOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> bpms;                   // row i is "R<i>"
+        std::vector<std::pair<int, double>> edits;  // row, new BPM
+        SortDirection direction;
+    };
+    const Case cases[] = {
+        {"two crossing", {10, 20, 30, 40, 50, 60}, {{0, 25}, {3, 0}}, SortDirection::Forward},
+        {"two crossing the other way", {10, 20, 30, 40, 50, 60}, {{3, 0}, {0, 25}},
+         SortDirection::Forward},
+        {"reverse", {10, 20, 30, 40, 50, 60}, {{0, 25}, {3, 0}}, SortDirection::Reverse},
+        {"rotation", {10, 20, 30, 40, 50, 60}, {{0, 50}, {4, 30}, {2, 10}}, SortDirection::Forward},
+        {"ends swap", {10, 20, 30, 40, 50, 60}, {{0, 60}, {5, 10}}, SortDirection::Forward},
+        {"every row", {10, 20, 30, 40, 50, 60},
+         {{0, 35}, {1, 5}, {2, 65}, {3, 15}, {4, 45}, {5, 25}}, SortDirection::Forward},
+        {"onto ties", {10, 20, 30, 40, 50, 60}, {{5, 20}, {0, 20}, {3, 20}}, SortDirection::Forward},
+    };
+    const TextCollation collation(locale);
+    for (const bool asBatch : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (asBatch ? " (batch)" : " (one by one)"));
+            std::vector<Track> tracks;
+            for (size_t i = 0; i < c.bpms.size(); ++i) {
+                Track t = titled(QStringLiteral("R%1").arg(i), QStringLiteral("T"));
+                t.bpm = c.bpms[i];
+                tracks.push_back(t);
+            }
+            live.replaceAll(tracks);
+            auto engine = makeEngine();
+            const TrackSortOrder sort{{TrackSortKey::Bpm, c.direction}};
+            engine->setSortOrder(sort);
+            std::vector<Track> edited;
+            for (const auto& [row, bpm] : c.edits) {
+                Track t = live.at(row);
+                t.bpm = bpm;
+                edited.push_back(t);
+            }
+            if (asBatch) {
+                live.replaceMany(edited);
+            } else {
+                for (const Track& t : edited) {
+                    live.replace(t);
+                }
+            }
+            settle();
+            EXPECT_EQ(ids(engine->displayedTrackIds()),
+                      ids(displayedTracks(live.tracks(), {}, engine->filterState(),
+                                          TrackFilterContext{}, sort, collation)));
+        }
+    }
+}
+
+// The filter menus follow a batch once, after it, and only when their values changed.
+TEST_F(EngineTest, OptionsFollowABatchOnceAndOnlyWhenTheyChange)
+{
+    std::vector<Track> tracks;
+    for (const char* id : {"a", "b", "c", "d"}) {
+        Track t = titled(QString::fromUtf8(id), QStringLiteral("T"));
+        t.label = QStringLiteral("Deep");
+        t.genre = QStringLiteral("House");
+        tracks.push_back(t);
+    }
+    live.replaceAll(tracks);
+    auto engine = makeEngine();
+    EXPECT_EQ(engine->filterOptions().labels, QStringList{QStringLiteral("Deep")});
+    settle();
+    QSignalSpy optionsChanged(engine.get(), &LibraryBrowserEngine::filterOptionsChanged);
+
+    struct Step {
+        const char* name;
+        std::function<void(Track&)> edit;
+        int notices;
+        QStringList labels;
+    };
+    const Step steps[] = {
+        {"ratings", [](Track& t) { t.starRating = 5; }, 0, {QStringLiteral("Deep")}},
+        {"new label", [](Track& t) { t.label = QStringLiteral("Tall"); }, 1,
+         {QStringLiteral("Deep"), QStringLiteral("Tall")}},
+        {"same label, spaced", [](Track& t) { t.label = QStringLiteral(" Tall "); }, 0,
+         {QStringLiteral("Deep"), QStringLiteral("Tall")}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        optionsChanged.clear();
+        for (const char* id : {"a", "c", "d"}) {  // one by one, in one turn
+            Track t = *live.find(QString::fromUtf8(id));
+            step.edit(t);
+            live.replace(t);
+        }
+        settle();
+        EXPECT_EQ(optionsChanged.count(), step.notices);
+        EXPECT_EQ(engine->filterOptions().labels, step.labels);
+    }
+    // The last track with a value takes it out of the menu.
+    optionsChanged.clear();
+    live.remove(QStringLiteral("b"));
+    settle();
+    EXPECT_EQ(optionsChanged.count(), 1);
+    EXPECT_EQ(engine->filterOptions().labels, QStringList{QStringLiteral("Tall")});
+    EXPECT_EQ(engine->filterOptions(), computeFilterOptions(live.tracks()));
 }
 
 // Random libraries, filters, sorts and edits: the engine's incremental index must always
@@ -309,7 +416,7 @@ TEST_F(EngineTest, AgreesWithThePlainPipelineThroughEdits)
         {{TrackSortKey::Lufs, SortDirection::Forward}},
         {{TrackSortKey::Bpm, SortDirection::Reverse}},
     };
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 120; ++round) {
         SCOPED_TRACE(round);
         LibraryFilterState state;
         switch (pick(4)) {
@@ -329,7 +436,7 @@ TEST_F(EngineTest, AgreesWithThePlainPipelineThroughEdits)
         const TrackSortOrder& sort = sorts[pick(std::size(sorts))];
         engine->setSortOrder(sort);
 
-        switch (pick(4)) {
+        switch (pick(5)) {
         case 0:
             live.append(makeTrack());
             break;
@@ -338,18 +445,44 @@ TEST_F(EngineTest, AgreesWithThePlainPipelineThroughEdits)
                 live.remove(live.at(pick(live.size())).id.value);
             }
             break;
-        default:
+        case 2:
             for (int k = 0; k < 3 && live.size() > 0; ++k) {
                 Track changed = makeTrack();
                 changed.id = live.at(pick(live.size())).id;
                 live.replace(changed);
             }
             break;
+        default: {
+            // Crossing changes in one turn: rows hand their values on to each other, so each
+            // new place lies beyond another changed row's old one. Sometimes as one batch.
+            std::vector<Track> rotated;
+            for (int k = 2 + pick(6); k > 0 && live.size() > 0; --k) {
+                rotated.push_back(live.at(pick(live.size())));
+            }
+            std::vector<Track> changed = rotated;
+            for (size_t k = 0; k < changed.size(); ++k) {
+                const Track& from = rotated[(k + 1) % rotated.size()];
+                changed[k].title = from.title;
+                changed[k].label = from.label;
+                changed[k].bpm = from.bpm;
+                changed[k].year = from.year;
+                changed[k].lufsIntegrated = from.lufsIntegrated;
+            }
+            if (pick(2) == 0) {
+                live.replaceMany(changed);
+            } else {
+                for (const Track& t : changed) {
+                    live.replace(t);
+                }
+            }
+            break;
+        }
         }
         settle();
         EXPECT_EQ(ids(engine->displayedTrackIds()),
                   ids(displayedTracks(live.tracks(), {}, engine->filterState(), TrackFilterContext{},
                                       sort, collation)));
+        EXPECT_EQ(engine->filterOptions(), computeFilterOptions(live.tracks()));
     }
 }
 

@@ -37,7 +37,7 @@ TEST_F(ManyRowActions, OwnWorkIsStoredForEveryIdInOneWriteAndRepublishedOnce)
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE is_own_work = 1"), 2);
     EXPECT_TRUE(model->tracks().find(s("a"))->isOwnWork);
     EXPECT_FALSE(model->tracks().find(s("b"))->isOwnWork);
-    EXPECT_EQ(changed.count(), 2);  // two runs of rows: a, then c
+    EXPECT_EQ(changed.count(), 1);  // one change over the rows a...c
 
     exec("CREATE TRIGGER refuse BEFORE UPDATE ON tracks WHEN NEW.id = 'c' BEGIN SELECT RAISE(ABORT, 'no'); END");
     storage::LogCapture log;
@@ -69,7 +69,7 @@ TEST_F(ManyRowActions, AFailedRetryWriteKeepsItsRowsAndLogs)
 
 // --- the list's batch changes ---
 
-TEST(TrackListBatch, FewRunsAreAnnouncedRunByRunManyAsOneChange)
+TEST(TrackListBatch, ReplacementsAreOneChangeFewRemovalRunsRunByRunManyAsAReset)
 {
     TrackList list;
     fillTrackList(list, 100);
@@ -82,7 +82,7 @@ TEST(TrackListBatch, FewRunsAreAnnouncedRunByRunManyAsOneChange)
         t.starRating = 4;
     }
     EXPECT_EQ(list.replaceMany(edits), 3);
-    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(list.at(50).starRating, 4);
 
     changed.clear();

@@ -125,6 +125,12 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         if (m_model->rowLimit() != m_engine->tableRowLimit()) {
             m_engine->setTableRowLimit(m_model->rowLimit());
         }
+        // The row menus act on the selection: rows a filter or the row limit took away leave it.
+        if (MainWindowState* state = m_links.state) {
+            if (const std::optional<QSet<QString>> shown = m_model->rowsAmong(state->librarySelection())) {
+                state->setLibrarySelection(*shown);
+            }
+        }
     });
     connect(m_engine, &library::LibraryBrowserEngine::sortOrderChanged, this,
             &LibraryTab::followSort);

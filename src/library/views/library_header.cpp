@@ -643,6 +643,12 @@ void LibraryHeader::updateToolbar()
 
 void LibraryHeader::rebuildTags()
 {
+    // Recreating the chips re-lays out the window: a keystroke or another filter leaves them.
+    const QSet<QString>& shownSelection = m_engine.filterState().activeTagFilter;
+    if (m_chipsShown && m_chipsShown->first == m_tags && m_chipsShown->second == shownSelection) {
+        return;
+    }
+    m_chipsShown.emplace(m_tags, shownSelection);
     while (QLayoutItem* item = m_tagFlow->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -171,6 +172,8 @@ private:
 
     QWidget* m_tagRow = nullptr;
     ui::FlowLayout* m_tagFlow = nullptr;
+    // What the chips show: rebuilt only when the tags or their selection change.
+    std::optional<std::pair<std::vector<std::pair<QString, QString>>, QSet<QString>>> m_chipsShown;
     QScrollArea* m_pillsArea = nullptr;
     QWidget* m_pillsRow = nullptr;
     QStringList m_pillTexts;

@@ -111,10 +111,9 @@ MyTracksView::MyTracksView(Links links, QWidget* parent)
     connect(&tracks, &QAbstractItemModel::rowsRemoved, this, [this] { followTracks(); });
     connect(&tracks, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) {
-                // One track replaced in place: only its keys are made again.
-                for (int row = first.row(); row <= last.row(); ++row) {
-                    m_pipeline->trackReplaced(row);
-                }
+                // Tracks replaced in place: only their keys are made again.
+                m_tracks.forEachChangedRow(first.row(), last.row(),
+                                           [this](int row) { m_pipeline->trackReplaced(row); });
                 scheduleRecompute();
             });
     if (m_library) {
@@ -538,6 +537,10 @@ void MyTracksView::recompute()
     }
     m_model->setDisplayedIds(m_displayed);
     m_model->setRowLimit(m_state.tableRowLimit);
+    // The row menu acts on the selection: rows a filter or the row limit took away leave it.
+    if (const std::optional<QSet<QString>> shown = m_model->rowsAmong(m_selection)) {
+        editSelection(*shown);
+    }
     std::optional<QString> column;
     if (!m_state.sortByPosition && !m_state.sortOrder.empty()) {
         column = library::trackSortColumnID(m_state.sortOrder.front());

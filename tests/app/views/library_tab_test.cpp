@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -421,6 +422,82 @@ TEST_F(LibraryTabTest, TracksLeavingTheListLeaveTheSelection)
     EXPECT_EQ(state.librarySelection(), QSet<QString>{u"T0"_s});
     trash.replaceAll({});
     EXPECT_EQ(state.librarySelection(), QSet<QString>{u"T0"_s}) << "the trash is not in scope";
+}
+
+// A batch of changes that keeps the displayed ids (ratings) repaints the rows: the current row
+// stays, and so does the place the keyboard goes on from.
+TEST_F(LibraryTabTest, ChangedRowsKeepTheCurrentRow)
+{
+    fill(60);
+    library::LibraryTrackTable* table = tab().pane()->table();
+    QAbstractItemModel* model = table->model();
+    table->setCurrentIndex(model->index(40, 1));
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    std::vector<storage::Track> rated;
+    for (int row : {3, 40, 55}) {
+        rated.push_back(*live.find(tab().tableModel().trackIdAt(row)));
+        rated.back().starRating = 5;
+    }
+    live.replaceMany(rated);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(table->currentIndex().row(), 40);
+    EXPECT_EQ(model->index(40, 0).data(library::LibraryTableModel::RatingRole).toInt(), 5);
+}
+
+// The row menus act on the selection: it keeps only rows the user can see, whether a filter,
+// Clear All or the row limit changed them (Ctrl+A over every row, then a narrower list, must
+// not leave hidden tracks to be rated or retried).
+TEST_F(LibraryTabTest, TheSelectionKeepsOnlyTheShownRows)
+{
+    fill(700, [](int i, storage::Track& t) { t.genre = i % 7 == 0 ? u"Dub"_s : u"House"_s; });
+    NotificationBus bus;
+    MainWindowState state(bus, models);
+    LibraryTab::Links links;
+    links.tracks = &live;
+    links.trashedTracks = &trash;
+    links.state = &state;
+    LibraryTab tabWithState(models, prefs, OnboardingPage::Actions{}, &sessions, links);
+    library::LibraryBrowserEngine& engine = tabWithState.engine();
+    const auto shownRows = [&] {
+        QSet<QString> ids;
+        for (int row = 0; row < tabWithState.tableModel().rowCount(); ++row) {
+            ids.insert(tabWithState.tableModel().trackIdAt(row));
+        }
+        return ids;
+    };
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+
+    engine.showAllRows();
+    settle();
+    QSet<QString> everything;
+    for (const storage::Track& t : live.tracks()) {
+        everything.insert(t.id.value);
+    }
+    state.setLibrarySelection(everything);  // Ctrl+A over every row
+    ASSERT_EQ(shownRows(), everything);
+
+    library::LibraryFilterState dub = engine.filterState();
+    dub.selectedGenres = {u"Dub"_s};
+    engine.setFilterState(dub);
+    settle();
+    EXPECT_EQ(state.librarySelection().size(), 100);
+    EXPECT_EQ(state.librarySelection(), shownRows());
+
+    // Back to every track: one page shows, and only the selected rows on it stay selected.
+    engine.clearAllFilters();
+    settle();
+    ASSERT_EQ(tabWithState.tableModel().rowCount(), library::LibraryBrowserEngine::kRowPage);
+    QSet<QString> expected = shownRows();
+    for (auto it = expected.begin(); it != expected.end();) {
+        it = live.find(*it)->genre == u"Dub"_s ? std::next(it) : expected.erase(it);
+    }
+    EXPECT_EQ(state.librarySelection(), expected);
+    EXPECT_FALSE(expected.isEmpty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -455,6 +456,89 @@ TEST_F(LibraryHeaderTest, TagChipsToggleTheTagFilter)
     ASSERT_TRUE(chip(u"t2"_s)->isRemovable());
     QTest::mouseClick(chip(u"t2"_s)->removeButton(), Qt::LeftButton);
     EXPECT_TRUE(state().activeTagFilter.isEmpty());
+}
+
+// Rows change while the user reads a filter menu (an analysis run, a batch edit): the menu stays
+// open as it is, and shows the new options the next time it opens.
+TEST_F(LibraryHeaderTest, AnOpenFilterMenuStaysOpenWhileRowsChange)
+{
+    fill(3, [](int i, storage::Track& t) { t.artist = i == 0 ? u"Ada"_s : u"Bo"_s; });
+    QTest::qWait(10);
+    ui::FilterDropdownBase* artist = header->dropdown(u"Artist"_s);
+    ASSERT_NE(artist, nullptr);
+    QMenu* open = artist->menu();
+    open->popup(artist->mapToGlobal(QPoint(0, artist->height())));
+    ASSERT_TRUE(open->isVisible());
+    const auto entries = [](QMenu* menu) {
+        QStringList texts;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator()) {
+                texts << action->text();
+            }
+        }
+        return texts;
+    };
+    const QStringList before = entries(open);
+    EXPECT_TRUE(before.contains(u"Ada"_s));
+
+    for (int row = 0; row < live.size(); ++row) {
+        storage::Track t = live.at(row);
+        t.artist = u"Cy"_s;
+        live.replace(t);
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(artist->menu(), open);
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_EQ(entries(open), before);
+
+    open->hide();
+    QTest::qWait(20);
+    EXPECT_TRUE(menuEntry(artist->menu(), u"Cy"_s) != nullptr);
+    EXPECT_TRUE(menuEntry(artist->menu(), u"Ada"_s) == nullptr);
+}
+
+// Typing a search or picking another filter leaves the tag chips as they are (recreating them
+// re-lays out the window); new tags or a tag picked make them again.
+TEST_F(LibraryHeaderTest, TagChipsAreMadeAgainOnlyForTagsOrTheirSelection)
+{
+    fill(3, [](int, storage::Track& t) { t.genre = u"House"_s; });
+    header->setTags({{u"t1"_s, u"Warm"_s}, {u"t2"_s, u"Peak"_s}});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto chip = [this](const QString& id) {
+        for (ui::TagChip* c : header->tagRow()->findChildren<ui::TagChip*>(id)) {
+            if (!c->isHidden()) {
+                return QPointer<ui::TagChip>(c);
+            }
+        }
+        return QPointer<ui::TagChip>();
+    };
+    const QPointer<ui::TagChip> first = chip(u"t1"_s);
+    ASSERT_FALSE(first.isNull());
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool madeAgain;
+    };
+    const Step steps[] = {
+        {"a keystroke", [this] { QTest::keyClicks(header->searchField(), u"w"_s); }, false},
+        {"the search settles", [] { QTest::qWait(LibraryHeader::kSearchDelayMs + 100); }, false},
+        {"another filter", [this] { choose(u"Genre"_s, u"House"_s); }, false},
+        {"the same tags again",
+         [this] { header->setTags({{u"t1"_s, u"Warm"_s}, {u"t2"_s, u"Peak"_s}}); }, false},
+        {"a tag picked", [&] { QTest::mouseClick(chip(u"t1"_s)->labelButton(), Qt::LeftButton); },
+         true},
+    };
+    QPointer<ui::TagChip> current = first;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(current.isNull() || chip(u"t1"_s) != current, step.madeAgain);
+        current = chip(u"t1"_s);
+        ASSERT_FALSE(current.isNull());
+    }
+    EXPECT_EQ(current->style(), ui::TagChip::Style::Selected);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -13,6 +14,7 @@
 #include "library/library_table_model.h"
 #include "mytracks/my_tracks_table_model.h"
 #include "library/track_list.h"
+#include "library/views/library_track_table.h"
 #include "mytracks/my_tracks_persistence.h"
 #include "mytracks/views/my_tracks_view_fixture.h"
 #include "platform/preferences.h"
@@ -236,6 +238,67 @@ TEST_F(MyTracksViewTest, OneTrackChangesFollowInOneRecompute)
     view().flush();
     EXPECT_EQ(view().displayedIds(), QStringList{QStringLiteral("T1")});
     EXPECT_EQ(view().countText(), QStringLiteral("1 of 3 tracks"));
+}
+
+// A rating (or any change that keeps the displayed ids) repaints the changed row: the current
+// row and the Shift anchor stay where the user left them.
+TEST_F(MyTracksViewTest, AChangedTrackRepaintsItsRowAndKeepsTheCurrentRow)
+{
+    fill(60);
+    library::LibraryTrackTable* table = view().table();
+    QAbstractItemModel* model = table->model();
+    table->setFocus();
+    table->setCurrentIndex(model->index(40, 1));
+    table->scrollTo(model->index(40, 1));
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+
+    const QString id = model->index(40, 0).data(library::LibraryTableModel::TrackIdRole).toString();
+    storage::Track rated = *live.find(id);
+    rated.starRating = 4;
+    live.replace(rated);
+    view().flush();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(table->currentIndex().row(), 40);
+    EXPECT_EQ(model->index(40, 0).data(library::LibraryTableModel::RatingRole).toInt(), 4);
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(table->currentIndex().row(), 41);
+
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        view().grab().save(QDir(shots).filePath(QStringLiteral("mytracks-after-rating.png")));
+    }
+}
+
+// The row menu acts on the selection: it keeps only the rows a filter or the row limit leaves
+// on show.
+TEST_F(MyTracksViewTest, TheSelectionKeepsOnlyTheShownRows)
+{
+    fill(10, [](int i, storage::Track& t) { t.starRating = i % 3 == 0 ? 5 : 1; });
+    QSet<QString> all;
+    for (const storage::Track& t : live.tracks()) {
+        all.insert(t.id.value);
+    }
+    view().setSelection(all);
+    QSet<QString> edited;
+    QObject::connect(&view(), &MyTracksView::selectionEdited,
+                     [&edited](const QSet<QString>& ids) { edited = ids; });
+    MyTracksFacets facets;
+    facets.minRating = 4;
+    view().setFacets(facets);
+    view().flush();
+    const QSet<QString> rated{QStringLiteral("T0"), QStringLiteral("T3"), QStringLiteral("T6"),
+                              QStringLiteral("T9")};
+    EXPECT_EQ(view().selection(), rated);
+    EXPECT_EQ(edited, rated);
+
+    // Cleared again: the hidden rows do not come back into the selection.
+    view().clearAllFilters();
+    view().flush();
+    EXPECT_EQ(view().selection(), rated);
 }
 
 TEST_F(MyTracksViewTest, AChipRemovesItsOwnFacet)

@@ -152,6 +152,43 @@ TEST_F(LibraryStatsViewTest, ChangesAreGatheredWhileShownAndIgnoredWhileHidden)
     EXPECT_EQ(model.snapshot().trackCount, 51);
 }
 
+// A batch of changes is taken as one, and the window repaints only when its figures changed.
+TEST_F(LibraryStatsViewTest, OnlyChangesOfTheFiguresArePublished)
+{
+    for (int i = 0; i < 10; ++i) {
+        tracks.append(makeTrack(i, [](Track& t) { t.genre = u"House"_s; }));
+    }
+    showAndSettle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.snapshot().trackCount == 10; }, 2'000));
+    QTest::qWait(StatsModel::kMinIntervalMs + 100);
+    QSignalSpy published(&model, &StatsModel::snapshotChanged);
+
+    struct Step {
+        const char* name;
+        std::function<void(Track&)> edit;
+        int publishes;
+    };
+    const Step steps[] = {
+        {"new titles", [](Track& t) { t.title = u"Renamed"_s; }, 0},
+        {"new genres", [](Track& t) { t.genre = u"Dub"_s; }, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        published.clear();
+        std::vector<Track> edited;
+        for (int row : {0, 3, 7}) {
+            edited.push_back(tracks.at(row));
+            step.edit(edited.back());
+        }
+        tracks.replaceMany(edited);
+        QTest::qWait(StatsModel::kMinIntervalMs * 2 + 100);
+        EXPECT_EQ(published.count(), step.publishes);
+    }
+    ASSERT_FALSE(model.snapshot().genres.empty());
+    EXPECT_EQ(model.snapshot().genres.front().name, u"House"_s);
+    EXPECT_EQ(model.snapshot().genres.front().count, 7);
+}
+
 TEST_F(LibraryStatsViewTest, AFailedReportShowsTheAlert)
 {
     showAndSettle();
