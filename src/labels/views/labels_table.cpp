@@ -184,6 +184,8 @@ LabelsTable::LabelsTable(LabelRows& rows, QWidget* parent) : QTableView(parent),
     setSortingEnabled(true);
     const int last = static_cast<int>(LabelColumn::ViewTracks);
     header->resizeSection(last, labelColumn(LabelColumn::ViewTracks).idealWidth);
+    // "View Tracks" keeps its width: its edge does not take a drag.
+    header->setSectionResizeMode(last, QHeaderView::Fixed);
     applyColumnLayout(defaultLabelColumnLayout());
 
     connect(&m_rows, &QAbstractItemModel::modelReset, this, [this] {

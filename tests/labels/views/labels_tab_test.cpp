@@ -384,6 +384,9 @@ TEST_F(LabelsTabTest, ColumnLayoutIsStoredAndViewTracksStaysLast)
     EXPECT_EQ(header->visualIndex(last), kLabelColumnCount - 1);
     header->resizeSection(last, 300);
     EXPECT_EQ(header->sectionSize(last), 110);
+    EXPECT_EQ(header->sectionResizeMode(last), QHeaderView::Fixed) << "no edge to drag";
+    EXPECT_EQ(header->sectionResizeMode(static_cast<int>(LabelColumn::Tracks)),
+              QHeaderView::Interactive);
     header->resizeSection(static_cast<int>(LabelColumn::Tracks), 90);
     const QString stored =
         preferences.stringValue(QStringLiteral("quelto.labels.colLayout")).value_or(QString());
