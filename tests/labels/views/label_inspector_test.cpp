@@ -417,6 +417,7 @@ TEST(ArtistChipFlowTest, NamesAreCutOnlyWhenTheyDoNotFit)
                             QStringLiteral("WWWWWWWWWWWW"), QStringLiteral("illiilliilli")};
     ArtistChipFlow flow;
     flow.setNames(names);
+    flow.show();  // a shown widget lays its chips out on each resize
     flow.resize(600, flow.heightForWidth(600));
     for (int i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i].toStdString());
