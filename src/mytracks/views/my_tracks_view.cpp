@@ -712,7 +712,7 @@ QStringList MyTracksView::chipLabels() const
     for (int i = 0; i < m_chips->count(); ++i) {
         if (auto* pill = qobject_cast<ui::ActiveFilterPill*>(m_chips->itemAt(i)->widget())) {
             labels << pill->label();
-        } else if (auto* button = qobject_cast<QPushButton*>(m_chips->itemAt(i)->widget())) {
+        } else if (auto* button = qobject_cast<QAbstractButton*>(m_chips->itemAt(i)->widget())) {
             labels << button->text();
         }
     }

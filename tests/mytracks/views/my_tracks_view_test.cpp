@@ -196,7 +196,7 @@ TEST_F(MyTracksViewTest, RulesUseTheDividerColour)
 // "Clear All" is plain small text in textTertiary, not a push button.
 TEST_F(MyTracksViewTest, PagingBarAndClearAllLook)
 {
-    fill(640);
+    fill(1234);
     view().resize(1200, 700);
     view().flush();
     QAbstractButton* more = ui::test::buttonTitled(&view(), QStringLiteral("Load 500 more"));
