@@ -56,9 +56,10 @@ QString permissionDeniedText(int count)
 
 QString driveDisconnectedText(const QString& volumeName, int trackCount)
 {
-    return t::kDriveDisconnected.arg(volumeName)
-        .arg(trackCount)
-        .arg(trackCount == 1 ? QStringLiteral("track") : QStringLiteral("tracks"));
+    // One arg() call: a volume named "Set %1" must not take the count's place.
+    return t::kDriveDisconnected.arg(volumeName, QString::number(trackCount),
+                                     trackCount == 1 ? QStringLiteral("track")
+                                                     : QStringLiteral("tracks"));
 }
 
 QString hiddenByFiltersText(int libraryCount)

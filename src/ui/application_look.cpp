@@ -1,8 +1,8 @@
 #include "ui/application_look.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
+#include "ui/menu_mark_style.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
 
@@ -10,7 +10,7 @@ namespace quelto::ui {
 
 void setUpApplicationLook()
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new MenuMarkStyle());
     QApplication::setFont(theme::fontBody());
     symbols::loadFont();
 }

@@ -85,10 +85,22 @@ TEST(LibraryStrips, PermissionTextsCountExactReasonsOnly)
 
 TEST(LibraryStrips, DisconnectedDrivesByNameAndOnlyWhileAway)
 {
-    EXPECT_EQ(driveDisconnectedText(QStringLiteral("X"), 1),
-              QStringLiteral("Drive \"X\" disconnected \u2013 1 track unavailable."));
-    EXPECT_EQ(driveDisconnectedText(QStringLiteral("X"), 2),
-              QStringLiteral("Drive \"X\" disconnected \u2013 2 tracks unavailable."));
+    struct Case {
+        QString volume;
+        int count;
+        QString text;
+    };
+    // Volume names are shown as given, placeholders and all.
+    const Case cases[] = {
+        {u"X"_s, 1, u"Drive \"X\" disconnected \u2013 1 track unavailable."_s},
+        {u"X"_s, 2, u"Drive \"X\" disconnected \u2013 2 tracks unavailable."_s},
+        {u"Set %1"_s, 3, u"Drive \"Set %1\" disconnected \u2013 3 tracks unavailable."_s},
+        {u"%2 %3"_s, 1, u"Drive \"%2 %3\" disconnected \u2013 1 track unavailable."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume.toStdString());
+        EXPECT_EQ(driveDisconnectedText(c.volume, c.count), c.text);
+    }
 
     const std::vector<storage::Track> tracks{
         track(u"/mnt/Zeta/a.wav"_s, AnalysisStatus::Unreachable),

@@ -1,3 +1,4 @@
+#include <QProxyStyle>
 #include <QStyle>
 
 #include "ui/application_look.h"
@@ -48,7 +49,9 @@ TEST_F(ThemeEnvironment, PaletteCarriesTheTokens)
 TEST_F(ThemeEnvironment, ApplicationLookUsesFusionAndInter)
 {
     setUpApplicationLook();
-    EXPECT_EQ(QApplication::style()->name(), u"fusion"_s);
+    const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name(), u"fusion"_s);
     EXPECT_EQ(QApplication::font().families().value(0), u"Inter"_s);
     EXPECT_EQ(QApplication::font().pixelSize(), 13);
 }

@@ -1,6 +1,9 @@
 #include "app/views/import_panels.h"
 
 #include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
 
@@ -15,6 +18,30 @@ FilesAndFoldersDialog::FilesAndFoldersDialog(QWidget* parent) : QFileDialog(pare
     setOption(QFileDialog::DontUseNativeDialog);
     setFileMode(QFileDialog::ExistingFiles);
     setLabelText(QFileDialog::Accept, texts::kImportButton.toString());
+    // QFileDialog names its button "Open" while a folder is selected, because its own accept
+    // would open the folder; ours imports it. Each change that renames the button is followed
+    // (these connections come after the dialog's own) by putting "Import" back.
+    auto* buttons = findChild<QDialogButtonBox*>();
+    QPushButton* acceptButton = buttons != nullptr ? buttons->button(QDialogButtonBox::Open)
+                                                   : nullptr;
+    if (acceptButton == nullptr) {
+        return;
+    }
+    const auto keepTitle = [acceptButton] {
+        acceptButton->setText(texts::kImportButton.toString());
+    };
+    for (const QAbstractItemView* view : findChildren<QAbstractItemView*>()) {
+        if (view->selectionModel() != nullptr &&
+            (view->objectName() == u"listView" || view->objectName() == u"treeView")) {
+            connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, acceptButton,
+                    keepTitle);
+        }
+    }
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        connect(name, &QLineEdit::textChanged, acceptButton, keepTitle);
+    }
+    connect(this, &QFileDialog::currentChanged, acceptButton, keepTitle);
+    connect(this, &QFileDialog::directoryEntered, acceptButton, keepTitle);
 }
 
 void FilesAndFoldersDialog::accept()

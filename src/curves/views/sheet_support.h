@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "ui/divider.h"
 #include "ui/symbols.h"
 
 namespace quelto::curves {
@@ -34,16 +35,9 @@ void deliverTo(QObject* context, QFuture<T> future, Then then)
 }
 
 // A one-pixel horizontal rule.
-inline QFrame* sheetDivider(QWidget* parent)
+inline QWidget* sheetDivider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Mid));
-    line->setPalette(palette);
-    return line;
+    return new ui::Divider(parent);
 }
 
 inline void tintLabel(QLabel* label, const QColor& color)

@@ -11,6 +11,7 @@
 #include "inspector/analysis_texts.h"
 #include "inspector/inspector_texts.h"
 #include "inspector/track_inspector_model.h"
+#include "inspector/views/dim_fade.h"
 #include "inspector/views/inspector_parts.h"
 #include "ui/action_button.h"
 #include "ui/views/busy_spinner.h"
@@ -57,6 +58,8 @@ void chooseAudioFile(QWidget* parent, std::function<void(const QString&)> chosen
 
 }  // namespace
 
+AnalysisSection::~AnalysisSection() = default;
+
 AnalysisSection::AnalysisSection(TrackInspectorModel& model, QWidget* parent)
     : QWidget(parent), m_model(model), m_chooseFile(chooseAudioFile)
 {
@@ -92,7 +95,7 @@ AnalysisSection::AnalysisSection(TrackInspectorModel& model, QWidget* parent)
         row->addWidget(m_values[i]);
         values->addLayout(row);
     }
-    m_valuesBox->setGraphicsEffect(new QGraphicsOpacityEffect(m_valuesBox));
+    m_dim = std::make_unique<DimFade>(m_valuesBox);
     body->addWidget(m_valuesBox);
     m_actionRow = new QWidget(this);
     auto* actions = new QHBoxLayout(m_actionRow);
@@ -192,8 +195,7 @@ void AnalysisSection::follow()
     for (size_t i = 0; i < 5; ++i) {
         m_values[i]->setText(texts[i]);
     }
-    static_cast<QGraphicsOpacityEffect*>(m_valuesBox->graphicsEffect())
-        ->setOpacity(status == AnalysisStatus::Completed ? 1.0 : 0.3);
+    m_dim->follow(track.id.value, status == AnalysisStatus::Completed);
 
     const bool problem = status == AnalysisStatus::Failed || status == AnalysisStatus::Unreachable;
     m_actionRow->setVisible(!problem);

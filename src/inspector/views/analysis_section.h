@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QLabel;
 
@@ -13,6 +14,7 @@ class BusySpinner;
 
 namespace quelto::inspector {
 
+class DimFade;
 class StatusBadge;
 class TrackInspectorModel;
 
@@ -26,6 +28,7 @@ public:
     using FileChooser = std::function<void(QWidget* parent, std::function<void(const QString&)> chosen)>;
 
     explicit AnalysisSection(TrackInspectorModel& model, QWidget* parent = nullptr);
+    ~AnalysisSection() override;
 
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
     StatusBadge* badge() const { return m_badge; }
@@ -49,6 +52,7 @@ private:
     FileChooser m_chooseFile;
     StatusBadge* m_badge = nullptr;
     QWidget* m_valuesBox = nullptr;
+    std::unique_ptr<DimFade> m_dim;  // the values' dimming
     std::array<QLabel*, 5> m_values{};
     QWidget* m_actionRow = nullptr;
     ui::BusySpinner* m_spinner = nullptr;

@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "ui/painting.h"
+#include "ui/text_elide.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
@@ -40,9 +42,10 @@ struct Parts {
 Parts measure(const QString& title)
 {
     const QFontMetrics symbol(chartSymbolFont());
-    const QFontMetrics text(ui::theme::font12());
+    const QFontMetrics text(ui::theme::font12());  // the line height
     const QFontMetrics chevron(chevronFont());
-    return {symbol.horizontalAdvance(ui::symbols::glyph(kChartSymbol)), text.horizontalAdvance(title),
+    return {symbol.horizontalAdvance(ui::symbols::glyph(kChartSymbol)),
+            ui::painting::textWidth(ui::theme::font12(), title),
             chevron.horizontalAdvance(ui::symbols::glyph(kChevronSymbol)),
             std::max({symbol.height(), text.height(), chevron.height()})};
 }
@@ -73,6 +76,18 @@ QSize CurvePickerButton::sizeHint() const
             kPaddingV + parts.height + kPaddingV};
 }
 
+double CurvePickerButton::titleSpace() const
+{
+    const Parts parts = measure(m_title);
+    return std::max(0.0, double(width() - kPaddingH - parts.symbol - kSymbolGap - kSpacing -
+                                kSpacing - parts.chevron - kPaddingH));
+}
+
+QString CurvePickerButton::shownTitle() const
+{
+    return ui::elidedText(ui::theme::font12(), m_title, titleSpace());
+}
+
 void CurvePickerButton::paintEvent(QPaintEvent*)
 {
     const auto scheme = ui::schemeFor(this);
@@ -95,9 +110,9 @@ void CurvePickerButton::paintEvent(QPaintEvent*)
     x += parts.symbol + kSymbolGap + kSpacing;
     painter.setFont(ui::theme::font12());
     painter.setPen(scheme->textPrimary);
-    const double titleWidth = std::max(0.0, width() - x - kSpacing - parts.chevron - kPaddingH);
+    const double titleWidth = titleSpace();
     painter.drawText(QRectF(x, line.top(), titleWidth, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(ui::theme::font12()).elidedText(m_title, Qt::ElideRight, int(titleWidth)));
+                     shownTitle());
     x += titleWidth + kSpacing;
     painter.setFont(chevronFont());
     painter.setPen(scheme->textTertiary);

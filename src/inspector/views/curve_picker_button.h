@@ -20,6 +20,8 @@ public:
 
     void setTitle(const QString& title);
     const QString& title() const { return m_title; }
+    // The title as drawn at the current width: cut with an ellipsis only when it does not fit.
+    QString shownTitle() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -28,6 +30,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double titleSpace() const;
     QString m_title;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "inspector/views/curve_picker_button.h"
+#include "inspector/views/dim_fade.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -20,6 +21,8 @@
 #include "inspector/views/inspector_parts.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
+#include "ui/painting.h"
+#include "ui/text_elide.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 
@@ -36,6 +39,8 @@ QFont monoFont()
 }
 
 }  // namespace
+
+FrequencyProfileSection::~FrequencyProfileSection() = default;
 
 FrequencyProfileSection::FrequencyProfileSection(TrackInspectorModel& model, QWidget* parent)
     : QWidget(parent), m_model(model)
@@ -60,6 +65,7 @@ FrequencyProfileSection::FrequencyProfileSection(TrackInspectorModel& model, QWi
     m_pages->addWidget(blank);
 
     m_chartPage = new QWidget(m_pages);
+    m_dim = std::make_unique<DimFade>(m_chartPage);
     auto* chartColumn = new QVBoxLayout(m_chartPage);
     chartColumn->setContentsMargins(12, 0, 12, 0);
     chartColumn->setSpacing(0);
@@ -147,10 +153,10 @@ bool FrequencyProfileSection::eventFilter(QObject* watched, QEvent* event)
 void FrequencyProfileSection::updatePickerTitle()
 {
     const QString title = curveTitle(m_model.activeCurve());
-    const QFontMetrics metrics(ui::theme::font12());
+    const QFont font = ui::theme::font12();
     const int width = pickerTitleWidth(m_bar->width() > 0 ? m_bar->width() : 360,
-                                       metrics.horizontalAdvance(title) + 1);
-    m_picker->setTitle(metrics.elidedText(title, Qt::ElideRight, width));
+                                       ui::painting::textWidth(font, title));
+    m_picker->setTitle(ui::elidedText(font, title, width));
     m_picker->setToolTip(title);
     m_picker->setAccessibleName(title);
 }
@@ -193,31 +199,7 @@ void FrequencyProfileSection::follow()
     }
     // Dimmed while the analysis has not completed (pending, running, failed, unreachable).
     const bool completed = m_model.track().analysisStatus == analysis::AnalysisStatus::Completed;
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_chartPage->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(m_chartPage);
-        m_chartPage->setGraphicsEffect(effect);
-    }
-    // A status change of the shown track fades over 0.2 s; another track shows at once.
-    const double target = completed ? 1.0 : 0.3;
-    const bool sameTrack = m_dimmedTrack == m_model.track().id.value;
-    m_dimmedTrack = m_model.track().id.value;
-    if (m_dimAnimation) {
-        m_dimAnimation->stop();
-    }
-    if (!sameTrack || !isVisible() || qFuzzyCompare(effect->opacity(), target)) {
-        effect->setOpacity(target);
-    } else {
-        if (!m_dimAnimation || m_dimAnimation->targetObject() != effect) {
-            delete m_dimAnimation;
-            m_dimAnimation = new QPropertyAnimation(effect, "opacity", this);
-            m_dimAnimation->setDuration(kDimFadeMs);
-            m_dimAnimation->setEasingCurve(QEasingCurve::InOutQuad);
-        }
-        m_dimAnimation->setStartValue(effect->opacity());
-        m_dimAnimation->setEndValue(target);
-        m_dimAnimation->start();
-    }
+    m_dim->follow(m_model.track().id.value, completed);
     showPage(1);
 }
 

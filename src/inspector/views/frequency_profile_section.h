@@ -4,6 +4,7 @@
 #include <QPropertyAnimation>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QLabel;
 class QMenu;
@@ -17,6 +18,7 @@ class FrequencyCurveView;
 namespace quelto::inspector {
 
 class CurvePickerButton;
+class DimFade;
 class SectionTitleBar;
 class TrackInspectorModel;
 
@@ -26,9 +28,8 @@ class TrackInspectorModel;
 class FrequencyProfileSection final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kDimFadeMs = 200;
-
     explicit FrequencyProfileSection(TrackInspectorModel& model, QWidget* parent = nullptr);
+    ~FrequencyProfileSection() override;
 
     SectionTitleBar* titleBar() const { return m_bar; }
     CurvePickerButton* picker() const { return m_picker; }
@@ -55,8 +56,7 @@ private:
     CurvePickerButton* m_picker = nullptr;
     QStackedWidget* m_pages = nullptr;
     QWidget* m_chartPage = nullptr;
-    QPointer<QPropertyAnimation> m_dimAnimation;  // the chart's fade after a status change
-    QString m_dimmedTrack;                        // the track the dimming was last set for
+    std::unique_ptr<DimFade> m_dim;  // the chart page's dimming
     curves::FrequencyCurveView* m_chart = nullptr;
     QLabel* m_hint = nullptr;
     std::array<QLabel*, 3> m_values{};

@@ -15,23 +15,6 @@
 
 namespace quelto::inspector {
 
-Divider::Divider(QWidget* parent, Qt::Orientation orientation) : QWidget(parent)
-{
-    if (orientation == Qt::Horizontal) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    } else {
-        setFixedWidth(1);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    }
-}
-
-void Divider::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), ui::schemeFor(this)->borderDefault);
-}
-
 DottedSeparator::DottedSeparator(QColor color, QWidget* parent) : QWidget(parent), m_color(color)
 {
     setFixedHeight(1);

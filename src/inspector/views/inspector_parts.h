@@ -6,19 +6,14 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "ui/divider.h"
+
 // Small pieces the inspector's sections share: the section title bar with its hover help, the
 // status badge, the dotted rule, the plain divider and a borderless symbol button.
 namespace quelto::inspector {
 
 // A one-pixel rule across (or, vertical, beside) the panel in the theme's border colour.
-class Divider final : public QWidget {
-    Q_OBJECT
-public:
-    explicit Divider(QWidget* parent = nullptr, Qt::Orientation orientation = Qt::Horizontal);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
+using Divider = ui::Divider;
 
 // A dashed rule one pixel high (dash 1.5, gap 3, round caps).
 class DottedSeparator final : public QWidget {

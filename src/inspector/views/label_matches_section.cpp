@@ -62,23 +62,14 @@ public:
         name->setFont(ui::theme::font12());
         main->addWidget(name);
         const QString count = trackCountText(m_score.profileTrackCount);
-        auto* capsule = new QLabel(count, this);
-        QFont small = ui::theme::font11();
-        small.setPixelSize(10);
-        small.setWeight(QFont::Medium);
-        capsule->setFont(small);
-        capsule->setContentsMargins(8, 1, 8, 1);
+        auto* capsule = new CountCapsule(count, this);
         capsule->setToolTip(QStringLiteral("QUELTO has analyzed %1 from this label.").arg(count));
         main->addWidget(capsule);
         main->addStretch(1);
-        m_chart = new QToolButton(this);
-        m_chart->setAutoRaise(true);
-        m_chart->setFixedSize(26, 24);
-        m_chart->setText(ui::symbols::glyph(u"chart.xyaxis.line"));
-        m_chart->setFont(ui::symbols::font(13));
+        m_chart = new ChartButton(this);
         m_chart->setEnabled(usable);
         main->addWidget(m_chart);
-        QObject::connect(m_chart, &QToolButton::clicked, this, [this] { m_model.showLabelProfile(m_score); });
+        QObject::connect(m_chart, &QAbstractButton::clicked, this, [this] { m_model.showLabelProfile(m_score); });
         column->addLayout(main);
         auto* parts = new QLabel(partsLine(m_score), this);
         QFont mono(QStringLiteral("JetBrains Mono"));
@@ -94,6 +85,7 @@ public:
     void setSelected(bool selected)
     {
         m_selected = selected;
+        m_chart->setSelected(selected);
         update();
     }
     bool isSelected() const { return m_selected; }
@@ -120,11 +112,68 @@ protected:
 private:
     TrackInspectorModel& m_model;
     labels::FitScore m_score;
-    QToolButton* m_chart = nullptr;
+    ChartButton* m_chart = nullptr;
     bool m_selected = false;
 };
 
 }  // namespace
+
+CountCapsule::CountCapsule(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    QFont small = ui::theme::font11();
+    small.setPixelSize(10);
+    small.setWeight(QFont::Medium);
+    setFont(small);
+    setContentsMargins(8, 1, 8, 1);
+    setAlignment(Qt::AlignCenter);
+    QPalette tinted = palette();
+    tinted.setColor(QPalette::WindowText, ui::schemeFor(parent)->textTertiary);
+    setPalette(tinted);
+}
+
+void CountCapsule::paintEvent(QPaintEvent* event)
+{
+    const auto scheme = ui::schemeFor(this);
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(rect());
+        ui::painting::roundedBox(painter, box, ui::painting::capsuleRadius(box),
+                                 ui::theme::withOpacity(scheme->textTertiary, 0.12), std::nullopt);
+    }
+    QLabel::paintEvent(event);
+}
+
+ChartButton::ChartButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setFixedSize(26, 24);
+    setFocusPolicy(Qt::TabFocus);
+    ui::addPointingHandCursor(this);
+}
+
+void ChartButton::setSelected(bool selected)
+{
+    m_selected = selected;
+    update();
+}
+
+void ChartButton::paintEvent(QPaintEvent*)
+{
+    const auto scheme = ui::schemeFor(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : 0.35);
+    ui::painting::roundedBox(painter, QRectF(rect()), 6,
+                             m_selected ? ui::theme::withOpacity(scheme->accent, 0.22)
+                                        : ui::theme::withOpacity(scheme->textTertiary, 0.18),
+                             std::nullopt);
+    QFont symbol = ui::symbols::font(13);
+    symbol.setWeight(QFont::Medium);
+    painter.setFont(symbol);
+    painter.setPen(m_selected ? scheme->accent : scheme->textSecondary);
+    painter.drawText(rect(), Qt::AlignCenter, ui::symbols::glyph(u"chart.xyaxis.line"));
+}
 
 LabelMatchesSection::LabelMatchesSection(TrackInspectorModel& model, QWidget* parent)
     : QWidget(parent), m_model(model)

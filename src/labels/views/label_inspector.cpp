@@ -26,12 +26,16 @@
 #include "ui/action_button.h"
 #include "ui/genre_token_field.h"
 #include "ui/info_row.h"
+#include "ui/painting.h"
+#include "ui/text_elide.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/section_header_dot.h"
 #include "ui/star_rating.h"
+#include "ui/symbols.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 #include "ui/views/confirmation_alert.h"
+#include "ui/views/text_styles.h"
 #include "values/link_address.h"
 
 namespace quelto::labels {
@@ -55,11 +59,10 @@ void whenFinished(QObject* context, QFuture<T> future, F done)
     watcher->setFuture(std::move(future));
 }
 
-QFont monoFont(double points)
+// The figures' font, sized in pixels like every other text of the app.
+QFont monoFont(double pixels)
 {
-    QFont font(QStringLiteral("JetBrains Mono"));
-    font.setPointSizeF(points);
-    return font;
+    return theme::monospacedFont(pixels);
 }
 
 QWidget* divider(QWidget* parent, const QColor& color)
@@ -117,11 +120,10 @@ void ArtistChipFlow::setNames(const QStringList& names)
         return;
     }
     m_names = names;
-    const QFontMetrics metrics(font());
     m_widths.clear();
     m_widths.reserve(size_t(names.size()));
     for (const QString& name : names) {
-        m_widths.push_back(metrics.horizontalAdvance(name) + 2 * kChipPaddingH);
+        m_widths.push_back(ui::painting::textWidth(font(), name) + 2 * kChipPaddingH);
     }
     layoutFor(width(), &m_rects);
     updateGeometry();
@@ -154,6 +156,14 @@ int ArtistChipFlow::layoutFor(int width, std::vector<QRect>* rects) const
 QRect ArtistChipFlow::chipRect(int index) const
 {
     return index >= 0 && size_t(index) < m_rects.size() ? m_rects[size_t(index)] : QRect();
+}
+
+QString ArtistChipFlow::shownName(int index) const
+{
+    const QRect rect = chipRect(index);
+    return rect.isNull() ? QString()
+                         : ui::elidedText(font(), m_names[index],
+                                                    rect.width() - 2 * kChipPaddingH);
 }
 
 int ArtistChipFlow::heightForWidth(int width) const
@@ -190,10 +200,8 @@ void ArtistChipFlow::paintEvent(QPaintEvent* event)
         painter.setPen(QPen(colors->borderDefault, 1));
         painter.drawPath(shape);
         painter.setPen(colors->textPrimary);
-        const QString text = painter.fontMetrics().elidedText(
-            m_names[qsizetype(i)], Qt::ElideRight, rect.width() - 2 * kChipPaddingH);
         painter.drawText(rect.adjusted(kChipPaddingH, 0, -kChipPaddingH, 0),
-                         Qt::AlignVCenter | Qt::AlignLeft, text);
+                         Qt::AlignVCenter | Qt::AlignLeft, shownName(int(i)));
     }
 }
 
@@ -518,9 +526,16 @@ void LabelInspectorView::build()
     headerRow->setContentsMargins(12, 12, 12, 12);
     m_name = plainTextLabel(QString(), theme::font13Semibold(), colors.textPrimary, header);
     m_name->setWordWrap(true);
+    // The close button: the "xmark" symbol in the callout size, quiet (textTertiary), no help.
     auto* close = new QToolButton(header);
-    close->setText(QStringLiteral("\u2715"));
+    close->setObjectName(QStringLiteral("close"));
     close->setAutoRaise(true);
+    close->setFont(ui::symbols::font(ui::symbols::pixelSizeFor(ui::text_styles::callout())));
+    close->setText(ui::symbols::glyph(u"xmark"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    QPalette closePalette = close->palette();
+    closePalette.setColor(QPalette::ButtonText, colors.textTertiary);
+    close->setPalette(closePalette);
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QToolButton::clicked, this, [this] {
         if (m_links.onClose) {
@@ -563,12 +578,19 @@ void LabelInspectorView::build()
                                          ui::ActionButton::Size::Compact, footer);
     connect(m_discard, &ui::ActionButton::triggered, this, &LabelInspectorView::discard);
     connect(m_save, &ui::ActionButton::triggered, this, &LabelInspectorView::save);
+    // "Delete Label", space, "Discard", "Save" when the label can go; else "Discard", space,
+    // "Save". One of the two gaps shows.
+    const auto gap = [footer] {
+        auto* space = new QWidget(footer);
+        space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        return space;
+    };
+    m_deleteGap = gap();
+    m_discardGap = gap();
     footerRow->addWidget(m_delete);
-    m_deleteGap = new QWidget(footer);
-    m_deleteGap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     footerRow->addWidget(m_deleteGap, 1);
     footerRow->addWidget(m_discard);
-    footerRow->addStretch(1);
+    footerRow->addWidget(m_discardGap, 1);
     footerRow->addWidget(m_save);
     column->addWidget(footer);
     showFooter();
@@ -920,6 +942,10 @@ void LabelInspectorView::showProfile()
         const std::optional<double> db = bandDeviationDb(means[b], shares[b]);
         m_bandValues[b]->setText(db ? deviationText(*db) : kEnDash);
         m_bandValues[b]->setFont(db ? monoFont(12.5) : theme::font12());
+        // A missing figure's dash is quieter than a figure.
+        QPalette palette = m_bandValues[b]->palette();
+        palette.setColor(QPalette::WindowText, db ? colors.textPrimary : colors.textTertiary);
+        m_bandValues[b]->setPalette(palette);
     }
 }
 
@@ -927,6 +953,7 @@ void LabelInspectorView::showFooter()
 {
     m_delete->setVisible(m_canDelete);
     m_deleteGap->setVisible(m_canDelete);
+    m_discardGap->setVisible(!m_canDelete);
 }
 
 }  // namespace quelto::labels

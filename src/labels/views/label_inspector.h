@@ -120,6 +120,7 @@ public:
     QLabel* profileCaptionLabel() const { return m_caption; }
     QLabel* emptyProfileLabel() const { return m_emptyProfile; }
     QStringList bandFigures() const;
+    QLabel* bandFigureLabel(int band) const { return m_bandValues[band]; }
     ArtistChipFlow* artistFlow() const { return m_artists; }
     QLabel* trackCountLabel() const { return m_trackCount; }
     QPushButton* deleteButton() const { return m_delete; }
@@ -201,6 +202,7 @@ private:
     QPlainTextEdit* m_notes = nullptr;
     QPushButton* m_delete = nullptr;
     QWidget* m_deleteGap = nullptr;
+    QWidget* m_discardGap = nullptr;
     ui::ActionButton* m_discard = nullptr;
     ui::ActionButton* m_save = nullptr;
     bool m_showingDraft = false;
@@ -217,6 +219,8 @@ public:
     const QStringList& names() const { return m_names; }
     // Where chip n is drawn for the current width.
     QRect chipRect(int index) const;
+    // Chip n's name as drawn: cut with an ellipsis only when the chip is narrower than it.
+    QString shownName(int index) const;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

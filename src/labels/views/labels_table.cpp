@@ -44,6 +44,10 @@ QRect buttonRectIn(const QRect& cell)
                  std::min(width, cell.width() - 2 * kCellPadding), height);
 }
 
+// How strongly secondary and tertiary texts show on a selected row.
+constexpr double kSecondaryOnSelection = 0.85;
+constexpr double kTertiaryOnSelection = 0.65;
+
 class LabelCellDelegate final : public QStyledItemDelegate {
 public:
     explicit LabelCellDelegate(LabelsTable& table) : QStyledItemDelegate(&table), m_table(table) {}
@@ -64,6 +68,11 @@ public:
         if (selected) {
             painter->fillRect(option.rect, scheme.selectBg);
         }
+        // On the selection the texts are drawn in textOnSelect, the secondary and tertiary ones
+        // a little fainter: the table's hierarchical greys are unreadable on the accent fill.
+        const auto tone = [&](const QColor& normal, double onSelection) {
+            return selected ? ui::theme::withOpacity(scheme.textOnSelect, onSelection) : normal;
+        };
         const LabelRow& row = m_table.rows().displayedRow(index.row());
         const auto column = static_cast<LabelColumn>(index.column());
         const QRect cell = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
@@ -87,12 +96,12 @@ public:
             break;
         }
         case LabelColumn::Genres:
-            painter->setPen(m_tint->secondary());
+            painter->setPen(tone(m_tint->secondary(), kSecondaryOnSelection));
             m_text.drawWrapped(*painter, cell, row.label.genres.value_or(QString()),
                                ui::theme::font12(), 2);
             break;
         case LabelColumn::Artists:
-            painter->setPen(m_tint->secondary());
+            painter->setPen(tone(m_tint->secondary(), kSecondaryOnSelection));
             m_text.drawWrapped(*painter, cell, row.aggregatedArtists.join(QStringLiteral(", ")),
                                ui::theme::font12(), 4);
             break;
@@ -106,7 +115,8 @@ public:
             } else if (missing && column == LabelColumn::LufsRange) {
                 font = &m_table.font();
             }
-            painter->setPen(missing ? m_tint->tertiary() : m_tint->primary());
+            painter->setPen(missing ? tone(m_tint->tertiary(), kTertiaryOnSelection)
+                                    : tone(m_tint->primary(), 1.0));
             m_text.drawElided(*painter, cell, index.data(Qt::DisplayRole).toString(), *font);
             break;
         }
@@ -184,6 +194,8 @@ LabelsTable::LabelsTable(LabelRows& rows, QWidget* parent) : QTableView(parent),
     setSortingEnabled(true);
     const int last = static_cast<int>(LabelColumn::ViewTracks);
     header->resizeSection(last, labelColumn(LabelColumn::ViewTracks).idealWidth);
+    // "View Tracks" keeps its width: its edge does not take a drag.
+    header->setSectionResizeMode(last, QHeaderView::Fixed);
     applyColumnLayout(defaultLabelColumnLayout());
 
     connect(&m_rows, &QAbstractItemModel::modelReset, this, [this] {

@@ -16,7 +16,9 @@
 #include "library/library_view_model.h"
 #include "library/row_action_texts.h"
 #include "library/views/batch_tag_field.h"
+#include "ui/divider.h"
 #include "ui/pointing_hand_cursor.h"
+#include "ui/segment_button.h"
 #include "ui/theme_environment.h"
 #include "ui/views/busy_spinner.h"
 
@@ -41,14 +43,6 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
 }
 
 BatchFieldDecision<QString> textDecision(FieldAction action, const QString& text)
@@ -117,7 +111,7 @@ BatchEditSheet::BatchEditSheet(QStringList trackIds, LibraryViewModel& library, 
     count->setWordWrap(true);
     headerColumn->addWidget(count);
     column->addWidget(header);
-    column->addWidget(divider(this));
+    column->addWidget(new ui::Divider(this));
 
     // Fields.
     auto* scroll = new QScrollArea(this);
@@ -174,19 +168,23 @@ BatchEditSheet::BatchEditSheet(QStringList trackIds, LibraryViewModel& library, 
     fields->addStretch(1);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
-    column->addWidget(divider(this));
+    column->addWidget(new ui::Divider(this));
 
     // Footer.
     auto* footer = new QWidget(this);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 12, 24, 12);
     row->setSpacing(8);
+    // The summary and the error share the row with the buttons: each wraps at word boundaries
+    // when both are long rather than being cut off mid-word.
     m_summary = textLabel(QString(), ui::theme::font11(), scheme->textSecondary, footer);
-    row->addWidget(m_summary);
-    row->addStretch(1);
+    m_summary->setWordWrap(true);
+    row->addWidget(m_summary, 1);
     m_error = textLabel(QString(), ui::theme::font11(), QColor(0xff, 0x3b, 0x30), footer);
+    m_error->setWordWrap(true);
+    m_error->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_error->hide();
-    row->addWidget(m_error);
+    row->addWidget(m_error, 1);
     m_cancelButton = new QPushButton(row_texts::kCancel, footer);
     m_cancelButton->setAutoDefault(false);
     ui::addPointingHandCursor(m_cancelButton);
@@ -238,9 +236,7 @@ QWidget* BatchEditSheet::fieldRow(const QString& title, Field& field, QWidget* i
         {row_texts::kClear, FieldAction::Clear},
     }};
     for (size_t i = 0; i < choices.size(); ++i) {
-        auto* button = new QPushButton(choices[i].first, segments);
-        button->setCheckable(true);
-        button->setAutoDefault(false);
+        auto* button = new ui::SegmentButton(choices[i].first, segments);
         button->setChecked(choices[i].second == FieldAction::Keep);
         group->addButton(button);
         segmentRow->addWidget(button);

@@ -12,6 +12,7 @@
 
 #include "library/library_browser_engine.h"
 #include "library/library_view_model.h"
+#include "ui/views/confirmation_alert.h"
 
 namespace quelto::library {
 
@@ -62,17 +63,13 @@ QDialog* nameDialog(QWidget* parent, const QString& title, const QString& confir
     return dialog;
 }
 
+// A confirmation of something that cannot be undone, Cancel the default and the escape button.
 QMessageBox* confirmDialog(QWidget* parent, const QString& title, const QString& message,
-                           const QString& confirm)
+                           const QString& confirm, std::function<void()> onConfirm)
 {
-    auto* box = new QMessageBox(parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox* box =
+        ui::makeConfirmation(parent, {title, message, confirm, kCancel}, std::move(onConfirm));
     box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(title);
-    box->setInformativeText(message);
-    box->addButton(kCancel, QMessageBox::RejectRole);
-    box->setDefaultButton(box->addButton(confirm, QMessageBox::DestructiveRole));
     return box;
 }
 
@@ -192,44 +189,29 @@ void LibraryDialogs::askDeletePlaylist(const QString& playlistId)
             }
         }
     }
-    QMessageBox* box =
-        confirmDialog(m_parent, deletePlaylistTitle(name, found),
-                      QStringLiteral("Tracks in your library are not affected."),
-                      QStringLiteral("Delete"));
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [this, box, playlistId](auto* b) {
-        if (box->buttonRole(b) == QMessageBox::DestructiveRole) {
-            deletePlaylist(playlistId);
-        }
-    });
-    present(box);
+    present(confirmDialog(m_parent, deletePlaylistTitle(name, found),
+                          QStringLiteral("Tracks in your library are not affected."),
+                          QStringLiteral("Delete"), [this, playlistId] { deletePlaylist(playlistId); }));
 }
 
 void LibraryDialogs::askRemoveTracks(const QSet<QString>& trackIds)
 {
     // An empty set (a right click below the rows) is asked about too; confirming removes nothing.
     const int count = static_cast<int>(trackIds.size());
-    QMessageBox* box = confirmDialog(m_parent, removeTracksTitle(count),
-                                     removeTracksMessage(count), QStringLiteral("Remove"));
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [this, box, trackIds](auto* b) {
-        if (box->buttonRole(b) == QMessageBox::DestructiveRole) {
-            removeTracks(trackIds);
-        }
-    });
-    present(box);
+    present(confirmDialog(m_parent, removeTracksTitle(count), removeTracksMessage(count),
+                          QStringLiteral("Remove"), [this, trackIds] { removeTracks(trackIds); }));
 }
 
 void LibraryDialogs::askReExtractAll()
 {
     const int count = m_library ? m_library->tracks().size() : 0;
-    QMessageBox* box = confirmDialog(m_parent, QStringLiteral("Re-extract metadata for all tracks?"),
-                                     reExtractAllMessage(count), QStringLiteral("Re-extract"));
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [this, box](auto* b) {
-        if (box->buttonRole(b) == QMessageBox::DestructiveRole && m_library) {
-            auto running = m_library->reExtractAllMetadata();
-            Q_UNUSED(running);
-        }
-    });
-    present(box);
+    present(confirmDialog(m_parent, QStringLiteral("Re-extract metadata for all tracks?"),
+                          reExtractAllMessage(count), QStringLiteral("Re-extract"), [this] {
+                              if (m_library) {
+                                  auto running = m_library->reExtractAllMetadata();
+                                  Q_UNUSED(running);
+                              }
+                          }));
 }
 
 void LibraryDialogs::createPlaylist(const QString& nameInput, const QStringList& trackIds)

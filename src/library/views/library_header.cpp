@@ -18,6 +18,8 @@
 #include "library/views/library_toolbar_controls.h"
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
+#include "ui/clear_all_button.h"
+#include "ui/divider.h"
 #include "ui/filter_dropdown.h"
 #include "ui/flow_layout.h"
 #include "ui/filter_submenu.h"
@@ -45,43 +47,6 @@ constexpr int kPillsMaxHeight = 28;
 
 const QString kMyOwnWork = QStringLiteral("My Own Work");
 const QString kReference = QStringLiteral("Reference");
-
-// The 1-pixel rule under the toolbar, in borderDefault.
-class HeaderRule final : public QWidget {
-public:
-    explicit HeaderRule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect(), ui::schemeFor(this)->borderDefault);
-    }
-};
-
-// "Clear All" at the end of the pills: plain text in font11 and textTertiary, no bezel.
-class ClearAllButton final : public QAbstractButton {
-public:
-    explicit ClearAllButton(QWidget* parent) : QAbstractButton(parent)
-    {
-        setText(header_texts::kClearAll);
-        setFont(ui::theme::font11());
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        ui::addPointingHandCursor(this);
-    }
-    QSize sizeHint() const override
-    {
-        return {ui::painting::textWidth(font(), text()) + 8, kPillsMaxHeight - 4};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(ui::schemeFor(this)->textTertiary);
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-    }
-};
 
 QString originText(bool ownWork) { return ownWork ? kMyOwnWork : kReference; }
 
@@ -159,13 +124,8 @@ std::vector<FilterPill> activeFilterPills(
                 &LibraryFilterState::selectedGenres);
     addSetPills(pills, state.selectedKeys, QStringLiteral("music.note"),
                 &LibraryFilterState::selectedKeys);
-    for (const QString& code : import::camelotCodes()) {
-        if (state.selectedCamelotKeys.contains(code)) {
-            pills.push_back({code, QStringLiteral("music.note"), [code](LibraryFilterState& s) {
-                                 s.selectedCamelotKeys.remove(code);
-                             }});
-        }
-    }
+    addSetPills(pills, state.selectedCamelotKeys, QStringLiteral("music.note"),
+                &LibraryFilterState::selectedCamelotKeys);
     QList<qint64> years(state.selectedYears.begin(), state.selectedYears.end());
     std::sort(years.begin(), years.end());
     for (const qint64 year : years) {
@@ -246,7 +206,7 @@ LibraryHeader::LibraryHeader(LibraryBrowserEngine& engine, Actions actions, QWid
     buildToolbar(m_toolbar);
     column->addLayout(m_toolbar);
 
-    column->addWidget(new HeaderRule(this));
+    column->addWidget(new ui::Divider(this));
 
     auto* bar = new QWidget(this);
     m_filterFlow = new ui::FlowLayout(6, bar);
@@ -723,7 +683,7 @@ void LibraryHeader::rebuildPills()
         row->addWidget(widget);
         m_pillTexts << pill.text;
     }
-    auto* clearAll = new ClearAllButton(m_pillsRow);
+    auto* clearAll = new ui::ClearAllButton(header_texts::kClearAll, m_pillsRow);
     connect(clearAll, &QAbstractButton::clicked, this, [this] { m_engine.clearAllFilters(); });
     row->addWidget(clearAll);
     row->addStretch(1);

@@ -18,7 +18,9 @@
 #include "library/library_table_texts.h"
 #include "library/track_list.h"
 #include "library/views/library_track_table.h"
+#include "library/views/list_parts.h"
 #include "ui/action_button.h"
+#include "ui/divider.h"
 #include "ui/empty_state_view.h"
 #include "ui/info_strip.h"
 #include "ui/pointing_hand_cursor.h"
@@ -35,33 +37,6 @@ namespace {
 constexpr int kPadH = 12;
 constexpr int kPadV = 8;
 constexpr int kSpacing = 10;
-
-// A row filled with a scheme token, with an optional 1-point line along its bottom edge.
-class FilledRow final : public QWidget {
-public:
-    FilledRow(QColor ui::theme::Scheme::*fill, QColor ui::theme::Scheme::*bottomLine,
-              QWidget* parent)
-        : QWidget(parent), m_fill(fill), m_bottomLine(bottomLine)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const ui::SchemePtr scheme = ui::schemeFor(this);
-        QPainter painter(this);
-        if (m_fill) {
-            painter.fillRect(rect(), scheme.get()->*m_fill);
-        }
-        if (m_bottomLine) {
-            painter.fillRect(QRect(0, height() - 1, width(), 1), scheme.get()->*m_bottomLine);
-        }
-    }
-
-private:
-    QColor ui::theme::Scheme::*m_fill;
-    QColor ui::theme::Scheme::*m_bottomLine;
-};
 
 // The count line: small tertiary text at the right end.
 class CountLine final : public QWidget {
@@ -93,84 +68,6 @@ protected:
 
 private:
     QString m_text;
-};
-
-// The 1-point line above the count line.
-class Divider final : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect(), ui::schemeFor(this)->borderDefault);
-    }
-};
-
-// The no-match state: a symbol, a sentence and the hidden-track count over "Clear All Filters",
-// centred in all the space there is.
-class NoMatchState final : public QWidget {
-public:
-    explicit NoMatchState(QWidget* parent) : QWidget(parent)
-    {
-        auto* column = new QVBoxLayout(this);
-        column->addStretch(1);
-        m_texts = new QWidget(this);
-        column->addWidget(m_texts);
-        m_button = new ui::SecondaryActionButton(t::kClearAllFilters, std::nullopt, this);
-        ui::addPointingHandCursor(m_button);
-        column->addWidget(m_button, 0, Qt::AlignHCenter);
-        column->addStretch(1);
-        column->setSpacing(kSpacing);
-        m_texts->setFixedHeight(textsHeight());
-    }
-    ui::SecondaryActionButton* button() const { return m_button; }
-    void setDetail(const QString& detail)
-    {
-        m_detail = detail;
-        update();
-    }
-    QString detail() const { return m_detail; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const ui::SchemePtr scheme = ui::schemeFor(this);
-        QPainter painter(this);
-        const QRect area = m_texts->geometry();
-        const int symbolHeight = QFontMetrics(ui::symbols::font(32)).height();
-        ui::symbols::draw(painter, QRectF(area.left(), area.top(), area.width(), symbolHeight),
-                          u"line.3.horizontal.decrease.circle", scheme->textTertiary, 32);
-        int y = area.top() + symbolHeight + kSpacing;
-        painter.setFont(titleFont());
-        painter.setPen(scheme->textSecondary);
-        const int titleHeight = QFontMetrics(titleFont()).height();
-        painter.drawText(QRect(area.left(), y, area.width(), titleHeight), Qt::AlignCenter,
-                         t::kNoMatches);
-        y += titleHeight + kSpacing;
-        painter.setFont(ui::theme::font12());
-        painter.setPen(scheme->textTertiary);
-        painter.drawText(QRect(area.left(), y, area.width(), QFontMetrics(ui::theme::font12()).height()),
-                         Qt::AlignCenter, m_detail);
-    }
-
-private:
-    static QFont titleFont()
-    {
-        QFont font = ui::theme::font14();
-        font.setWeight(QFont::Medium);
-        return font;
-    }
-    static int textsHeight()
-    {
-        return QFontMetrics(ui::symbols::font(32)).height() + kSpacing +
-               QFontMetrics(titleFont()).height() + kSpacing +
-               QFontMetrics(ui::theme::font12()).height();
-    }
-
-    QWidget* m_texts;
-    ui::SecondaryActionButton* m_button;
-    QString m_detail;
 };
 
 // The drop highlight: a rounded accent outline over the whole drop area that takes no clicks.
@@ -299,7 +196,7 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
     tableColumn->addWidget(tableStack, 1);
     m_body->addWidget(m_tablePage);
 
-    column->addWidget(new Divider(this));
+    column->addWidget(new ui::Divider(this));  // the line above the count line
     auto* countLine = new CountLine(this);
     column->addWidget(countLine);
     m_countLine = countLine;

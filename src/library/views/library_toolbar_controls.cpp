@@ -12,6 +12,7 @@
 #include "library/filter_texts.h"
 #include "ui/accessibility.h"
 #include "ui/filter_submenu.h"
+#include "ui/menu_mark_style.h"
 #include "ui/painting.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
@@ -214,18 +215,21 @@ void fillScopeMenu(QMenu* menu, const ScopeMenuContent& content)
         }
     };
     scopeEntry(texts::kScopeAllTracks, PlaylistSelection::allTracks());
-    if (content.deletedCount) {
-        scopeEntry(*content.deletedCount > 0 ? QStringLiteral("%1 (%2)")
-                                                   .arg(texts::kScopeRecentlyDeleted)
-                                                   .arg(*content.deletedCount)
-                                             : texts::kScopeRecentlyDeleted,
-                   PlaylistSelection::recentlyDeleted());
-    }
     if (!content.playlists.empty()) {
         menu->addSeparator();
     }
     for (const auto& [id, name] : content.playlists) {
         scopeEntry(name, PlaylistSelection::userPlaylist(id));
+    }
+    if (content.deletedCount) {
+        if (!content.playlists.empty()) {
+            menu->addSeparator();
+        }
+        scopeEntry(*content.deletedCount > 0
+                       ? QStringLiteral("%1 (%2)").arg(texts::kScopeRecentlyDeleted,
+                                                       QString::number(*content.deletedCount))
+                       : texts::kScopeRecentlyDeleted,
+                   PlaylistSelection::recentlyDeleted());
     }
     menu->addSeparator();
     if (content.createPlaylist) {
@@ -248,8 +252,9 @@ void fillScopeMenu(QMenu* menu, const ScopeMenuContent& content)
                          [rename = content.renamePlaylist, id, name] { rename(id, name); });
     }
     if (content.deletePlaylist) {
-        QObject::connect(menu->addAction(QStringLiteral("Delete Playlist\u2026")),
-                         &QAction::triggered, menu,
+        QAction* deleteEntry = menu->addAction(QStringLiteral("Delete Playlist\u2026"));
+        ui::markDestructive(deleteEntry);
+        QObject::connect(deleteEntry, &QAction::triggered, menu,
                          [remove = content.deletePlaylist, id] { remove(id); });
     }
 }

@@ -19,6 +19,7 @@
 #include "library/track_list.h"
 #include "library/views/library_dialogs.h"
 #include "library/views/library_toolbar_controls.h"
+#include "library/views/list_parts.h"
 #include "mytracks/my_tracks_persistence.h"
 #include "mytracks/my_tracks_texts.h"
 #include "mytracks/views/my_tracks_filter_bar.h"
@@ -26,6 +27,8 @@
 #include "storage/artwork_cache.h"
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
+#include "ui/clear_all_button.h"
+#include "ui/divider.h"
 #include "ui/empty_state_view.h"
 #include "ui/inspector_width.h"
 #include "ui/pointing_hand_cursor.h"
@@ -40,15 +43,6 @@ const QString kColumnLayoutKey = kMyTracksColumnLayoutKey.toString();
 
 // How long the search field must rest before the list follows it.
 constexpr int kSearchDebounceMs = 200;
-
-QFrame* line(QWidget* parent)
-{
-    auto* rule = new QFrame(parent);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Plain);
-    rule->setFixedHeight(1);
-    return rule;
-}
 
 }  // namespace
 
@@ -83,9 +77,9 @@ MyTracksView::MyTracksView(Links links, QWidget* parent)
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     stack->addWidget(buildFilterArea());
-    stack->addWidget(line(column));
+    stack->addWidget(new ui::Divider(column));
     stack->addWidget(buildBody(), 1);
-    stack->addWidget(line(column));
+    stack->addWidget(new ui::Divider(column));
     // The count line: small tertiary text at the right edge.
     m_count = new ui::ThemedText(QString(), ui::theme::font11(), &ui::theme::Scheme::textTertiary,
                                  column);
@@ -195,7 +189,7 @@ QWidget* MyTracksView::buildFilterArea()
     stack->addWidget(toolbarRow);
     reportWidthChanges(toolbarRow, [this](double width) { reportToolbarWidth(width); });
 
-    stack->addWidget(line(area));
+    stack->addWidget(new ui::Divider(area));
     m_filterBar = new MyTracksFilterBar(
         [this]() -> const library::LibraryFilterOptions& { return m_pipeline->options(); }, area);
     connect(m_filterBar, &MyTracksFilterBar::facetsEdited, this, &MyTracksView::setFacets);
@@ -251,9 +245,10 @@ QWidget* MyTracksView::buildBody()
     auto* tableStack = new QVBoxLayout(m_tablePage);
     tableStack->setContentsMargins(0, 0, 0, 0);
     tableStack->setSpacing(0);
-    m_pagingBar = new QWidget(m_tablePage);
+    m_pagingBar = new library::FilledRow(&ui::theme::Scheme::bgSurface2,
+                                         &ui::theme::Scheme::borderDefault, m_tablePage);
     m_pagingRow = new QHBoxLayout(m_pagingBar);
-    m_pagingRow->setContentsMargins(12, 8, 12, 8);
+    m_pagingRow->setContentsMargins(12, 8, 12, 8 + 1);
     m_pagingRow->setSpacing(10);
     tableStack->addWidget(m_pagingBar);
     m_pagingBar->hide();
@@ -302,21 +297,9 @@ QWidget* MyTracksView::buildBody()
                                                        : library::SortDirection::Reverse));
             });
 
-    m_noMatches = new QWidget(m_body);
-    auto* notice = new QVBoxLayout(m_noMatches);
-    notice->setSpacing(10);
-    notice->addStretch(1);
-    auto* title = new QLabel(texts::kNoMatches, m_noMatches);
-    title->setAlignment(Qt::AlignCenter);
-    notice->addWidget(title);
-    m_noMatchDetail = new QLabel(m_noMatches);
-    m_noMatchDetail->setAlignment(Qt::AlignCenter);
-    m_noMatchDetail->setWordWrap(true);
-    notice->addWidget(m_noMatchDetail);
-    auto* clear = new ui::SecondaryActionButton(texts::kClearAllFilters, std::nullopt, m_noMatches);
-    connect(clear, &QAbstractButton::clicked, this, &MyTracksView::clearAllFilters);
-    notice->addWidget(clear, 0, Qt::AlignHCenter);
-    notice->addStretch(1);
+    m_noMatches = new library::NoMatchState(m_body);
+    connect(m_noMatches->button(), &ui::ActionButton::triggered, this,
+            &MyTracksView::clearAllFilters);
     m_body->addWidget(m_noMatches);
 
     m_empty = new ui::EmptyStateView(texts::kNoOwnTracks, m_body);
@@ -555,7 +538,7 @@ void MyTracksView::recompute()
     if (own == 0) {
         m_body->setCurrentWidget(m_empty);
     } else if (m_displayed.isEmpty()) {
-        m_noMatchDetail->setText(texts::hiddenByFilters(own));
+        m_noMatches->setDetail(texts::hiddenByFilters(own));
         m_body->setCurrentWidget(m_noMatches);
     } else {
         m_body->setCurrentWidget(m_tablePage);
@@ -631,9 +614,7 @@ void MyTracksView::rebuildChips()
             m_chipsRow));
         m_chips->itemAt(m_chips->count() - 1)->widget()->show();
     }
-    auto* clearAll = new QPushButton(texts::kClearAll, m_chipsRow);
-    clearAll->setFlat(true);
-    ui::addPointingHandCursor(clearAll);
+    auto* clearAll = new ui::ClearAllButton(texts::kClearAll, m_chipsRow);
     connect(clearAll, &QAbstractButton::clicked, this, [this] {
         QMetaObject::invokeMethod(this, [this] { clearAllFilters(); }, Qt::QueuedConnection);
     });
@@ -702,7 +683,7 @@ QString MyTracksView::countText() const
 
 bool MyTracksView::isShowingEmptyState() const { return m_body->currentWidget() == m_empty; }
 bool MyTracksView::isShowingNoMatches() const { return m_body->currentWidget() == m_noMatches; }
-QString MyTracksView::noMatchDetail() const { return m_noMatchDetail->text(); }
+QString MyTracksView::noMatchDetail() const { return m_noMatches->detail(); }
 
 QStringList MyTracksView::pagingButtonTitles() const
 {
@@ -732,7 +713,7 @@ QStringList MyTracksView::chipLabels() const
     for (int i = 0; i < m_chips->count(); ++i) {
         if (auto* pill = qobject_cast<ui::ActiveFilterPill*>(m_chips->itemAt(i)->widget())) {
             labels << pill->label();
-        } else if (auto* button = qobject_cast<QPushButton*>(m_chips->itemAt(i)->widget())) {
+        } else if (auto* button = qobject_cast<QAbstractButton*>(m_chips->itemAt(i)->widget())) {
             labels << button->text();
         }
     }

@@ -29,6 +29,7 @@ class Preferences;
 
 namespace quelto::library {
 class ArtworkCache;
+class NoMatchState;
 class ArtworkLoader;
 class LibraryDialogs;
 class LibraryScopeButton;
@@ -192,8 +193,7 @@ private:
     QStackedWidget* m_body = nullptr;
     library::LibraryTrackTable* m_table = nullptr;
     QWidget* m_tablePage = nullptr;
-    QWidget* m_noMatches = nullptr;
-    QLabel* m_noMatchDetail = nullptr;
+    library::NoMatchState* m_noMatches = nullptr;
     ui::EmptyStateView* m_empty = nullptr;
     QLabel* m_count = nullptr;
     QWidget* m_inspectorSlot = nullptr;

@@ -231,31 +231,6 @@ void PlainButton::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }
 
-SegmentButton::SegmentButton(const QString& title, QWidget* parent) : QAbstractButton(parent)
-{
-    setText(title);
-    setCheckable(true);
-    setFont(theme::font12());
-    ui::addPointingHandCursor(this);
-}
-
-QSize SegmentButton::sizeHint() const
-{
-    return {ui::painting::textWidth(font(), text()) + 28, 24};
-}
-
-void SegmentButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const theme::Scheme& s = *schemeFor(this);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    ui::painting::roundedBox(painter, box, 5, isChecked() ? s.accent : s.bgSurface2, s.borderDefault);
-    painter.setPen(isChecked() ? s.textOnAccent : s.textPrimary);
-    painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-}
-
 QWidget* twoLineStack(QWidget* first, QWidget* second, QWidget* extra)
 {
     auto* stack = new QWidget;

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include "ui/segment_button.h"
 #include "ui/theme.h"
 
 class QVBoxLayout;
@@ -118,15 +119,7 @@ private:
 };
 
 // One segment of a segmented control (use in a QButtonGroup): a checkable painted button.
-class SegmentButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    SegmentButton(const QString& title, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
+using SegmentButton = ui::SegmentButton;
 
 // A vertical stack of a title line over a smaller second line, 2 apart (rows of lists).
 QWidget* twoLineStack(QWidget* first, QWidget* second, QWidget* extra = nullptr);

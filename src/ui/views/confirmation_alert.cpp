@@ -1,7 +1,10 @@
 #include "ui/views/confirmation_alert.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
+
+#include <cmath>
 
 namespace quelto::ui {
 
@@ -14,6 +17,30 @@ void setPlainInformativeText(QMessageBox* box, const QString& text)
     }
 }
 
+namespace {
+
+// The width a confirmation's message wraps at: a readable paragraph, not a narrow column.
+constexpr double kMessageWidth = 380.0;
+
+// QMessageBox gives a word-wrapped informative text only its narrowest width, so a message of a
+// few lines runs down a column a few words wide. The label gets the width of its longest line,
+// at most a paragraph's width.
+void widenInformativeText(QMessageBox* box)
+{
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (label == nullptr) {
+        return;
+    }
+    const QFontMetricsF metrics(label->font());
+    double widest = 0.0;
+    for (const QString& line : label->text().split(u'\n')) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    label->setMinimumWidth(static_cast<int>(std::ceil(std::min(widest, kMessageWidth))));
+}
+
+}  // namespace
+
 QMessageBox* makeConfirmation(QWidget* parent, const Confirmation& confirmation,
                               std::function<void()> onConfirm)
 {
@@ -24,6 +51,7 @@ QMessageBox* makeConfirmation(QWidget* parent, const Confirmation& confirmation,
     box->setText(confirmation.title);
     setPlainInformativeText(box, confirmation.message);
     box->setTextFormat(Qt::PlainText);
+    widenInformativeText(box);
     QPushButton* confirm = box->addButton(confirmation.confirmTitle, QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(confirmation.cancelTitle, QMessageBox::RejectRole);
     // Nothing is lost by a reflexive Return or Escape.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,7 +36,24 @@ TEST(ImportPanelsTest, ImportTakesSelectedFoldersAndFilesTogether)
     }
     ASSERT_TRUE(view);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; }));
+
+    // The button keeps its title whatever is selected: a folder, a file, both.
+    QPushButton* importButton = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text() == u"Import") importButton = button;
+    }
+    ASSERT_TRUE(importButton);
+    const QModelIndex root = view->rootIndex();
+    for (int row : {0, 1, 0}) {
+        view->selectionModel()->select(view->model()->index(row, 0, root),
+                                       QItemSelectionModel::ClearAndSelect |
+                                           QItemSelectionModel::Rows);
+        SCOPED_TRACE(view->model()->index(row, 0, root).data().toString().toStdString());
+        EXPECT_EQ(importButton->text(), QStringLiteral("Import"));
+        EXPECT_TRUE(importButton->isEnabled());
+    }
     view->selectAll();
+    EXPECT_EQ(importButton->text(), QStringLiteral("Import"));
     dialog.accept();
 
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <algorithm>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -295,8 +296,9 @@ TEST_F(InspectorViewTest, LinksFoldAnimatesOnTheToggleOnly)
     EXPECT_FALSE(links->rowsContainer()->isVisible());
 }
 
-// A status change of the shown track fades the chart; another track takes its dimming at once.
-TEST_F(InspectorViewTest, ChartDimmingFadesOnAStatusChange)
+// A status change of the shown track fades the chart and the analysis figures over 0.2 s;
+// another track takes its dimming at once.
+TEST_F(InspectorViewTest, DimmingFadesOnAStatusChange)
 {
     exec("UPDATE tracks SET band_spectrum = '[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]' WHERE id IN ('a', 'b')");
     await(model->reloadTracks());
@@ -304,34 +306,54 @@ TEST_F(InspectorViewTest, ChartDimmingFadesOnAStatusChange)
     publish("a");
     FrequencyProfileSection* profile = view->profileSection();
     ASSERT_TRUE(waitUntil([&] { return profile->page() == 1; }));
-    const auto opacity = [&] {
-        for (QWidget* w : profile->findChildren<QWidget*>()) {
+    const auto opacity = [](QWidget* block) {
+        for (QWidget* w : block->findChildren<QWidget*>()) {
             if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect())) {
                 return effect->opacity();
             }
         }
         return -1.0;
     };
-    EXPECT_DOUBLE_EQ(opacity(), 1.0);
+    struct Block {
+        const char* name;
+        QWidget* widget;
+        bool seenBetween = false;
+    };
+    Block blocks[] = {{"chart", profile}, {"analysis figures", view->analysisSection()}};
+    for (const Block& block : blocks) {
+        EXPECT_DOUBLE_EQ(opacity(block.widget), 1.0) << block.name;
+    }
     Track running = *model->tracks().find(q("a"));  // the same row, now being analysed
     running.analysisStatus = AnalysisStatus::Running;
     running.updatedAt = q("2030-01-01T00:00:00Z");
     view->setTrack(running);
-    bool between = false;  // seen part way
     QElapsedTimer clock;
     clock.start();
-    while (opacity() != 0.3 && clock.elapsed() < 5000) {
-        between = between || (opacity() > 0.3 && opacity() < 1.0);
+    const auto settled = [&] {
+        return std::all_of(std::begin(blocks), std::end(blocks),
+                           [&](const Block& b) { return opacity(b.widget) == 0.3; });
+    };
+    while (!settled() && clock.elapsed() < 5000) {
+        for (Block& block : blocks) {
+            const double now = opacity(block.widget);
+            block.seenBetween = block.seenBetween || (now > 0.3 && now < 1.0);
+        }
         QTest::qWait(10);
     }
-    EXPECT_DOUBLE_EQ(opacity(), 0.3);
-    EXPECT_TRUE(between);
+    for (const Block& block : blocks) {
+        SCOPED_TRACE(block.name);
+        EXPECT_DOUBLE_EQ(opacity(block.widget), 0.3);
+        EXPECT_TRUE(block.seenBetween) << "faded, not switched";
+    }
 
     publish("b");
-    ASSERT_TRUE(waitUntil([&] { return opacity() == 1.0; }));  // another track: at once
+    ASSERT_TRUE(waitUntil([&] {  // another track: at once
+        return opacity(profile) == 1.0 && opacity(view->analysisSection()) == 1.0;
+    }));
     view->setTrack(running);
-    ASSERT_TRUE(waitUntil([&] { return view->model().heavyTrack().has_value() && opacity() != 1.0; }));
-    EXPECT_DOUBLE_EQ(opacity(), 0.3);
+    EXPECT_DOUBLE_EQ(opacity(view->analysisSection()), 0.3);
+    ASSERT_TRUE(waitUntil([&] { return view->model().heavyTrack().has_value() && opacity(profile) != 1.0; }));
+    EXPECT_DOUBLE_EQ(opacity(profile), 0.3);
 }
 
 TEST_F(InspectorViewTest, CurvePickerIsAPaintedCapsule)
@@ -347,6 +369,18 @@ TEST_F(InspectorViewTest, CurvePickerIsAPaintedCapsule)
     const auto scheme = ui::schemeFor(picker);
     EXPECT_EQ(image.pixelColor(CurvePickerButton::kPaddingH / 2, image.height() / 2), scheme->bgSurface);
     saveShot(view->profileSection(), "track-inspector-curve-picker.png");
+
+    // At its own size a title is drawn whole; narrower, it is cut with an ellipsis.
+    for (const QString& title : {q("vs Electronic"), q("vs Hip-Hop"), q("vs Techno"),
+                                 q("vs Drum & Bass"), q("vs Pop"), q("vs My Reference Mix"),
+                                 q("vs illiilliilli"), q("vs WWWWWWWW")}) {
+        SCOPED_TRACE(title.toStdString());
+        picker->setTitle(title);
+        picker->resize(picker->sizeHint());
+        EXPECT_EQ(picker->shownTitle(), title);
+        picker->resize(picker->sizeHint().width() - 20, picker->height());
+        EXPECT_TRUE(picker->shownTitle().endsWith(QChar(0x2026)));
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "ui/genre_token_field.h"
 #include "ui/input_box.h"
 #include "ui/info_row.h"
+#include "ui/symbols.h"
 #include "ui/tag_chip.h"
 #include "ui/ui_test_support.h"
 
@@ -153,9 +154,32 @@ TEST_F(LabelInspectorTest, DeleteOnlyWithoutTracksAndLiveSubmissions)
     EXPECT_TRUE(inspector->deleteButton()->isVisible());
     saveShot(inspector.get(), "inspector-no-profile.png");
 
+    // The footer: "Delete Label", space, "Discard" beside "Save"; without Delete, "Discard" at
+    // the left edge and "Save" at the right.
+    const auto footerGeometry = [&] {
+        QApplication::processEvents();
+        return std::tuple{inspector->deleteButton()->geometry(),
+                          inspector->discardButton()->geometry(),
+                          inspector->saveButton()->geometry(),
+                          inspector->saveButton()->parentWidget()->width()};
+    };
+    {
+        const auto [remove, discard, save, width] = footerGeometry();
+        EXPECT_EQ(remove.left(), 12);
+        EXPECT_GT(discard.left() - remove.right(), 40) << "a flexible space";
+        EXPECT_EQ(save.left() - discard.right() - 1, 8) << "Discard beside Save";
+        EXPECT_EQ(width - save.right() - 1, 12);
+    }
+
     liveSubmissionFor = QStringLiteral("L1");
     inspector->submissionsChanged();
     EXPECT_FALSE(inspector->deleteButton()->isVisible());
+    {
+        const auto [remove, discard, save, width] = footerGeometry();
+        EXPECT_EQ(discard.left(), 12);
+        EXPECT_GT(save.left() - discard.right(), 40) << "a flexible space";
+        EXPECT_EQ(width - save.right() - 1, 12);
+    }
 
     liveSubmissionFor.clear();
     tracks = {track("T1", "APEX")};  // untrimmed rule, any case
@@ -164,6 +188,22 @@ TEST_F(LabelInspectorTest, DeleteOnlyWithoutTracksAndLiveSubmissions)
     tracks = {track("T1", " Apex")};
     inspector->libraryChanged();
     EXPECT_TRUE(inspector->canDeleteLabel());
+}
+
+// The header's close button is the "xmark" symbol drawn in textTertiary.
+TEST_F(LabelInspectorTest, CloseButtonIsTheQuietXmark)
+{
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    auto* close = inspector->findChild<QToolButton*>(QStringLiteral("close"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), ui::symbols::glyph(u"xmark"));
+    EXPECT_EQ(close->font().family(), ui::symbols::font(13).family());
+    EXPECT_EQ(close->palette().color(QPalette::ButtonText),
+              ui::schemeFor(inspector.get())->textTertiary);
+    EXPECT_TRUE(close->toolTip().isEmpty());
+    close->click();
+    EXPECT_EQ(closes, 1);
 }
 
 TEST_F(LabelInspectorTest, ConfirmedDeleteClosesFirstThenSoftDeletes)
@@ -285,6 +325,18 @@ TEST_F(LabelInspectorTest, ProfileCaptionCorridorAndFigures)
     EXPECT_EQ(inspector->bandFigures(),
               (QStringList{QStringLiteral("+3.0 dB"), QStringLiteral("\u2013"),
                            QStringLiteral("\u2013")}));
+    // Figures in the monospaced font sized in pixels, a missing one's dash in textTertiary.
+    const auto scheme = ui::schemeFor(inspector.get());
+    for (int band = 0; band < 3; ++band) {
+        SCOPED_TRACE(band);
+        const QLabel* figure = inspector->bandFigureLabel(band);
+        const bool present = band == 0;
+        EXPECT_GT(figure->font().pixelSize(), 0) << "sized in pixels";
+        EXPECT_EQ(figure->font().pixelSize(), present ? 13 : 12);
+        EXPECT_EQ(figure->palette().color(QPalette::WindowText),
+                  present ? scheme->textPrimary : scheme->textTertiary);
+    }
+    EXPECT_EQ(inspector->curvePicker()->font().pixelSize(), 12);
     saveShot(inspector.get(), "inspector-with-profile.png");
 }
 
@@ -353,6 +405,26 @@ TEST_F(LabelInspectorTest, ArtistsAndTrackCount)
     QTest::mouseClick(inspector->artistFlow(), Qt::LeftButton, {}, chip.center());
     EXPECT_EQ(viewed, QStringList{QStringLiteral("Ana")});
     EXPECT_EQ(closes, 0);
+}
+
+// A chip is as wide as its name needs and shows the whole name; only a chip narrower than its
+// name (the flow's whole width) cuts it with an ellipsis.
+TEST(ArtistChipFlowTest, NamesAreCutOnlyWhenTheyDoNotFit)
+{
+    const QStringList names{QStringLiteral("LupusMechanicus"), QStringLiteral("Ana"),
+                            QStringLiteral("Floating Points"), QStringLiteral("Moderat"),
+                            QStringLiteral("Jon Hopkins"), QStringLiteral("Ricardo Villalobos"),
+                            QStringLiteral("WWWWWWWWWWWW"), QStringLiteral("illiilliilli")};
+    ArtistChipFlow flow;
+    flow.setNames(names);
+    flow.show();  // a shown widget lays its chips out on each resize
+    flow.resize(600, flow.heightForWidth(600));
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        EXPECT_EQ(flow.shownName(i), names[i]);
+    }
+    flow.resize(60, flow.heightForWidth(60));
+    EXPECT_TRUE(flow.shownName(0).endsWith(QChar(0x2026))) << flow.shownName(0).toStdString();
 }
 
 TEST_F(LabelInspectorTest, GenreChipsTwoCasesOneRemovalAndLockedChips)

@@ -293,6 +293,36 @@ TEST_F(LabelsTabTest, ExportNamesTheVisibleRowsInOrder)
     EXPECT_EQ(exported, (std::pair<QStringList, QString>{{}, QStringLiteral("labels-filtered")}));
 }
 
+// On a selected row the secondary texts (genres, artists) are drawn in the selection's text
+// colour, slightly faint, not in the table's grey, which is unreadable on the accent.
+TEST_F(LabelsTabTest, SecondaryTextsReadOnTheSelection)
+{
+    addLabel(QStringLiteral("A"), QStringLiteral("Alpha"), 0, "genres", "Deep House, Techno");
+    make();
+    tab->resize(1200, 500);
+    tab->show();
+    tab->setSelectedIds({QStringLiteral("A")});
+    QCoreApplication::processEvents();
+    QTableView* table = tab->table();
+    const QRect cell = table->visualRect(table->model()->index(0, int(LabelColumn::Genres)));
+    ASSERT_FALSE(cell.isEmpty());
+    const QImage image = ui::test::render(table->viewport());
+    const auto scheme = ui::schemeFor(table);
+    const auto over = [](const QColor& base, const QColor& fill, double opacity) {
+        const auto mix = [&](int b, int f) { return int(std::lround(b + (f - b) * opacity)); };
+        return QColor(mix(base.red(), fill.red()), mix(base.green(), fill.green()),
+                      mix(base.blue(), fill.blue()));
+    };
+    const QColor expected = over(scheme->selectBg, scheme->textOnSelect, 0.85);
+    bool found = false;
+    for (int y = cell.top(); y <= cell.bottom() && !found; ++y) {
+        for (int x = cell.left(); x <= cell.right() && !found; ++x) {
+            found = ui::test::near(image.pixelColor(x, y), expected, 10);
+        }
+    }
+    EXPECT_TRUE(found) << "no text pixel in " << expected.name().toStdString();
+}
+
 TEST_F(LabelsTabTest, InspectorShowsForOneLiveLabel)
 {
     addLabel("A", "Alpha");
@@ -384,6 +414,9 @@ TEST_F(LabelsTabTest, ColumnLayoutIsStoredAndViewTracksStaysLast)
     EXPECT_EQ(header->visualIndex(last), kLabelColumnCount - 1);
     header->resizeSection(last, 300);
     EXPECT_EQ(header->sectionSize(last), 110);
+    EXPECT_EQ(header->sectionResizeMode(last), QHeaderView::Fixed) << "no edge to drag";
+    EXPECT_EQ(header->sectionResizeMode(static_cast<int>(LabelColumn::Tracks)),
+              QHeaderView::Interactive);
     header->resizeSection(static_cast<int>(LabelColumn::Tracks), 90);
     const QString stored =
         preferences.stringValue(QStringLiteral("quelto.labels.colLayout")).value_or(QString());

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include "library/library_browser_engine.h"
@@ -78,6 +79,37 @@ TEST_F(LibraryDialogsTest, RemovingNoTracksStillAsks)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), u"Remove 0 tracks?"_s);
     EXPECT_EQ(box->informativeText(), removeTracksMessage(0));
+}
+
+// Each confirmation of the Library answers Return with Cancel; only its destructive button acts.
+TEST_F(LibraryDialogsTest, ConfirmationsDefaultToCancel)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+        QString confirm;
+    };
+    const Case cases[] = {
+        {"remove tracks", [this] { dialogs.askRemoveTracks({u"a"_s}); }, u"Remove"_s},
+        {"delete playlist", [this] { dialogs.askDeletePlaylist(u"p1"_s); }, u"Delete"_s},
+        {"re-extract all", [this] { dialogs.askReExtractAll(); }, u"Re-extract"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.ask();
+        auto* box = qobject_cast<QMessageBox*>(presented.get());
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->buttons().size(), 2);
+        for (QAbstractButton* button : box->buttons()) {
+            const bool cancel = button->text() == u"Cancel"_s;
+            EXPECT_EQ(box->buttonRole(button),
+                      cancel ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
+            if (!cancel) EXPECT_EQ(button->text(), c.confirm);
+        }
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), u"Cancel"_s);
+        EXPECT_EQ(box->escapeButton(), box->defaultButton());
+    }
 }
 
 TEST_F(LibraryDialogsTest, DeletingTheScopedPlaylistReturnsToAllTracksFirst)

@@ -17,6 +17,8 @@
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
 #include "ui/filter_dropdown.h"
+#include "ui/application_look.h"
+#include "ui/menu_mark_style.h"
 #include "ui/more_filters_label.h"
 #include "ui/tag_chip.h"
 
@@ -286,8 +288,8 @@ TEST_F(LibraryHeaderTest, PillsListTheFiltersInOrderAndEachRemovesOne)
     s.addedScanIDs = QSet<QString>{};
     engine.setFilterState(s);
     EXPECT_EQ(header->pillTexts(),
-              (QStringList{u"Warp"_s, u"House"_s, u"ambient"_s, u"techno"_s, u"1A"_s, u"2A"_s,
-                           u"12B"_s, u"2019"_s, u"2020"_s, u"2021"_s, u"95–99"_s, u"★★★★★"_s,
+              (QStringList{u"Warp"_s, u"House"_s, u"ambient"_s, u"techno"_s, u"12B"_s, u"13C"_s,
+                           u"1A"_s, u"2A"_s, u"2019"_s, u"2020"_s, u"2021"_s, u"95–99"_s, u"★★★★★"_s,
                            u"Aphex"_s, u"Added in this scan"_s, header_texts::kClearAll}));
 
     // The pill of "ambient" removes just that genre.
@@ -378,8 +380,8 @@ TEST_F(LibraryHeaderTest, TheScopeMenuListsScopesAndOffersPlaylistCommandsOnAPla
         }
         return texts;
     };
-    EXPECT_EQ(titles(), (QStringList{u"All Tracks"_s, u"Recently Deleted (3)"_s, u"-"_s, u"Mix"_s,
-                                     u"-"_s, u"Create New Playlist…"_s}));
+    EXPECT_EQ(titles(), (QStringList{u"All Tracks"_s, u"-"_s, u"Mix"_s, u"-"_s,
+                                     u"Recently Deleted (3)"_s, u"-"_s, u"Create New Playlist…"_s}));
     EXPECT_EQ(scoped.scopeButton()->text(), u"Playlist: All Tracks"_s);
     EXPECT_FALSE(scoped.scopeButton()->isScoped());
 
@@ -389,8 +391,18 @@ TEST_F(LibraryHeaderTest, TheScopeMenuListsScopesAndOffersPlaylistCommandsOnAPla
     EXPECT_EQ(scoped.scopeButton()->text(), u"Playlist: Mix"_s);
     EXPECT_TRUE(scoped.scopeButton()->isScoped()) << "the face stands out off All Tracks";
     EXPECT_EQ(scoped.pillTexts(), (QStringList{u"Mix"_s, header_texts::kClearAll}));
-    EXPECT_EQ(titles().mid(5), (QStringList{u"Create New Playlist…"_s, u"Rename Playlist…"_s,
+    EXPECT_EQ(titles().mid(6), (QStringList{u"Create New Playlist…"_s, u"Rename Playlist…"_s,
                                             u"Delete Playlist…"_s}));
+    EXPECT_TRUE(ui::isDestructive(menuEntry(scoped.scopeMenu(), u"Delete Playlist…"_s)));
+    if (const QString folder = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !folder.isEmpty()) {
+        ui::setUpApplicationLook();
+        scoped.show();
+        scoped.scopeMenu()->popup(scoped.mapToGlobal(QPoint(20, 20)));
+        QTest::qWait(100);
+        EXPECT_TRUE(scoped.scopeMenu()->grab().save(folder + u"/scope_menu_playlist.png"_s));
+        scoped.scopeMenu()->hide();
+    }
+    EXPECT_FALSE(ui::isDestructive(menuEntry(scoped.scopeMenu(), u"Rename Playlist…"_s)));
     menuEntry(scoped.scopeMenu(), u"Rename Playlist…"_s)->trigger();
     menuEntry(scoped.scopeMenu(), u"Delete Playlist…"_s)->trigger();
     menuEntry(scoped.scopeMenu(), u"Create New Playlist…"_s)->trigger();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -232,6 +233,67 @@ TEST_F(BatchEditSheetTest, NothingUpdatedKeepsEveryChoice)
     EXPECT_EQ(sheet->genreField()->text(), s("Techno"));
     EXPECT_FALSE(sheet->isApplying());
     EXPECT_TRUE(sheet->applyButton()->isVisible() || !sheet->isVisible());
+}
+
+// The footer's summary and error share the row with the buttons: with both long, each wraps at
+// word boundaries and shows its whole text, none is cut off mid-word.
+TEST_F(BatchEditSheetTest, FooterTextsFitBesideAnError)
+{
+    sheet->setApplier([](BatchEditRequest) -> QCoro::Task<qint64> { co_return 0; });
+    for (const char* field : {"label", "genre", "year", "mixType"}) {
+        chooseAction(field, batch_edit::FieldAction::Set);
+    }
+    sheet->labelField()->setText(s("Acme"));
+    sheet->genreField()->setText(s("Techno"));
+    sheet->yearField()->setText(s("2024"));
+    sheet->addField()->setTokens({s("deep"), s("dub")});
+    sheet->removeField()->setTokens({s("warm")});
+    sheet->requestApply();
+    settle();
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(sheet->errorMessage().isEmpty());
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+
+    for (const QString& text : {sheet->footerText(), sheet->errorMessage()}) {
+        SCOPED_TRACE(text.toStdString());
+        QLabel* label = nullptr;
+        for (QLabel* candidate : sheet->findChildren<QLabel*>()) {
+            if (candidate->text() == text && candidate->isVisible()) label = candidate;
+        }
+        ASSERT_TRUE(label);
+        const int flags = (label->wordWrap() ? Qt::TextWordWrap : 0) | int(label->alignment());
+        const QRect needed = QFontMetrics(label->font())
+                                 .boundingRect(QRect(0, 0, label->width(), 10000), flags, text);
+        EXPECT_LE(needed.width(), label->width());
+        EXPECT_LE(needed.height(), label->height());
+        EXPECT_TRUE(sheet->rect().contains(label->mapTo(sheet, label->rect().bottomRight())));
+    }
+    if (const QString folder = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !folder.isEmpty()) {
+        EXPECT_TRUE(sheet->grab().save(folder + s("/batch_edit_sheet_footer_error.png")));
+    }
+}
+
+// The chosen Keep/Set/Clear segment stands apart from the others at a glance: its fill is far
+// from theirs, not a shade darker.
+TEST_F(BatchEditSheetTest, TheChosenSegmentStandsOut)
+{
+    chooseAction("genre", batch_edit::FieldAction::Set);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    const auto fill = [](QAbstractButton* button) {
+        const QImage image = button->grab().toImage();
+        return image.pixelColor(4, image.height() / 2);  // inside the edge, left of the title
+    };
+    const QColor chosen = fill(sheet->actionButton(s("genre"), batch_edit::FieldAction::Set));
+    for (auto action : {batch_edit::FieldAction::Keep, batch_edit::FieldAction::Clear}) {
+        const QColor other = fill(sheet->actionButton(s("genre"), action));
+        const int distance = std::abs(chosen.red() - other.red()) +
+                             std::abs(chosen.green() - other.green()) +
+                             std::abs(chosen.blue() - other.blue());
+        EXPECT_GT(distance, 120) << chosen.name().toStdString() << " vs "
+                                 << other.name().toStdString();
+    }
 }
 
 TEST_F(BatchEditSheetTest, RemoveSuggestionsComeFromTheTracks)

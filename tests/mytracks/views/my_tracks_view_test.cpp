@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,10 +21,32 @@
 #include "platform/preferences.h"
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
+#include "ui/theme.h"
 #include "ui/ui_test_support.h"
 
 namespace quelto::mytracks {
 namespace {
+
+// The rules (children one pixel high and wider than `minWidth`) of `root`, each expected to be
+// painted in the theme's divider colour (borderDefault). Returns how many there are.
+int expectRulesInDividerColour(QWidget* root, int minWidth)
+{
+    const QImage image = ui::test::render(root);
+    const QColor divider = ui::schemeFor(root)->borderDefault;
+    int rules = 0;
+    for (QWidget* child : root->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(root) || child->height() != 1 || child->width() <= minWidth) {
+            continue;
+        }
+        ++rules;
+        const QPoint centre = child->mapTo(root, QPoint(child->width() / 2, 0));
+        EXPECT_TRUE(ui::test::near(image.pixelColor(centre), divider))
+            << child->metaObject()->className() << " at y " << centre.y() << " paints "
+            << image.pixelColor(centre).name().toStdString() << ", not "
+            << divider.name().toStdString();
+    }
+    return rules;
+}
 
 class MyTracksViewTest : public test::MyTracksViewFixture {
 protected:
@@ -159,6 +182,50 @@ TEST_F(MyTracksViewTest, FilteredEmptyNoticeAndClearAll)
     view().flush();
     EXPECT_FALSE(view().isShowingNoMatches());
     EXPECT_EQ(view().displayedIds().size(), 37);
+}
+
+// The rules under the toolbar, under the filter bar and over the count line are drawn in the
+// theme's divider colour, in the dark theme too (a plain frame line would paint white).
+TEST_F(MyTracksViewTest, RulesUseTheDividerColour)
+{
+    fill(3);
+    view().resize(1200, 700);
+    view().flush();
+    EXPECT_GE(expectRulesInDividerColour(&view(), 400), 3);
+}
+
+// The paging bar sits on bgSurface2 over a borderDefault line, as in the Library; the chips'
+// "Clear All" is plain small text in textTertiary, not a push button.
+TEST_F(MyTracksViewTest, PagingBarAndClearAllLook)
+{
+    fill(1234);
+    view().resize(1200, 700);
+    view().flush();
+    QAbstractButton* more = ui::test::buttonTitled(&view(), QStringLiteral("Load 500 more"));
+    ASSERT_TRUE(more);
+    QWidget* bar = more->parentWidget();
+    const QImage image = ui::test::render(bar);
+    const auto scheme = ui::schemeFor(bar);
+    EXPECT_TRUE(ui::test::near(image.pixelColor(2, 2), scheme->bgSurface2));
+    EXPECT_TRUE(ui::test::near(image.pixelColor(bar->width() / 2, bar->height() - 1),
+                               scheme->borderDefault));
+
+    MyTracksFacets facets;
+    facets.genre = QStringLiteral("Nope");
+    view().setFacets(facets);
+    view().flush();
+    QAbstractButton* clearAll = ui::test::buttonTitled(&view(), QStringLiteral("Clear All"));
+    ASSERT_TRUE(clearAll);
+    EXPECT_EQ(qobject_cast<QPushButton*>(clearAll), nullptr) << "no bezel";
+    EXPECT_EQ(clearAll->font().pixelSize(), ui::theme::font11().pixelSize());
+    const QImage chip = ui::test::render(clearAll);
+    bool tertiary = false;
+    for (int y = 0; y < chip.height() && !tertiary; ++y) {
+        for (int x = 0; x < chip.width() && !tertiary; ++x) {
+            tertiary = ui::test::near(chip.pixelColor(x, y), scheme->textTertiary, 8);
+        }
+    }
+    EXPECT_TRUE(tertiary) << "its text is drawn in textTertiary";
 }
 
 TEST_F(MyTracksViewTest, FacetsAreStoredAndRestoredOncePerView)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QProxyStyle>
+
+class QAction;
+class QStyleOptionMenuItem;
+
+namespace quelto::ui {
+
+// Marks a menu entry as one that destroys something ("Delete Playlist…"): drawn in the theme's
+// error colour.
+void markDestructive(QAction* action);
+bool isDestructive(const QAction* action);
+
+// The application's style: Fusion, except that a menu entry that can carry a mark shows a check
+// symbol while it is the current (checked) one and nothing otherwise. Fusion draws an empty box
+// (or an empty circle, in an exclusive group) beside every checkable entry, which reads as a
+// list of check boxes rather than "this is the current one". Entries marked destructive are
+// drawn in the theme's error colour.
+class MenuMarkStyle : public QProxyStyle {
+public:
+    // Takes ownership of `base`; Fusion when null.
+    explicit MenuMarkStyle(QStyle* base = nullptr);
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+
+    // Where the mark of a menu entry in `itemRect` goes: the column Fusion keeps for its box.
+    static QRect markRect(const QRect& itemRect);
+
+private:
+    void drawEntry(const QStyleOptionMenuItem* item, QPainter* painter,
+                   const QWidget* widget) const;
+};
+
+}  // namespace quelto::ui
