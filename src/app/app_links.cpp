@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 
 #include "platform/logger.h"
+#include "platform/mail_link.h"
 
 namespace quelto::app {
 
@@ -14,21 +15,6 @@ constexpr auto kSite = "https://quelto.app"_L1;
 constexpr auto kContactAddress = "hello@quelto.app"_L1;
 
 QUrl sitePage(QLatin1StringView path) { return QUrl(kSite + path); }
-
-bool isPlainAddress(const QString& address)
-{
-    const qsizetype at = address.indexOf(u'@');
-    if (at <= 0 || at != address.lastIndexOf(u'@') || at == address.size() - 1) {
-        return false;
-    }
-    for (const QChar c : address) {
-        if (c.isSpace() || c.category() == QChar::Other_Control || c == u'?' || c == u'&' ||
-            c == u'%') {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -52,9 +38,7 @@ bool isOpenableLink(const QUrl& url)
         return !url.host().isEmpty();
     }
     if (scheme == u"mailto") {
-        // The address as written, before any decoding could bring back a "?" or "&".
-        return !url.hasQuery() && !url.hasFragment() &&
-               isPlainAddress(url.path(QUrl::FullyEncoded));
+        return isPlainMailtoLink(url);
     }
     return false;
 }

@@ -120,17 +120,26 @@ void discardMetadataEdits(Track& draft, const Track& stored)
 
 void followRepublishedRow(Track& draft, const Track& base, const Track& republished)
 {
-    forEachTextField([&](std::optional<QString> Track::*member) {
-        if (draft.*member == base.*member) {
-            draft.*member = republished.*member;
+    // Everything comes from the new row except what the user changed here since the draft was
+    // taken (it differs from the row the draft followed last).
+    Track next = republished;
+    const auto keepEdited = [&](auto member) {
+        if (draft.*member != base.*member) {
+            next.*member = draft.*member;
         }
-    });
-    if (draft.year == base.year) {
-        draft.year = republished.year;
+    };
+    forEachTextField(keepEdited);
+    keepEdited(&Track::year);
+    if (!sameBpm(draft.bpm, base.bpm)) {
+        next.bpm = draft.bpm;
     }
-    if (sameBpm(draft.bpm, base.bpm)) {
-        draft.bpm = republished.bpm;
+    keepEdited(&Track::notes);
+    for (const LinkField& link : linkFields()) {
+        keepEdited(link.member);
     }
+    keepEdited(&Track::starRating);
+    next.id = draft.id;
+    draft = std::move(next);
 }
 
 namespace {

@@ -653,9 +653,31 @@ void TrackInspectorModel::saveNotesAndLinks(const Track& copy)
     if (!m_links.library) {
         return;
     }
-    // A copy of the draft: the write may run after this model is gone.
-    auto running = m_links.library->updateNotesAndLinks(copy);
-    Q_UNUSED(running);
+    // Only what the user changed here since the draft followed `m_track` is written: the other
+    // fields take the listed values, which the library then finds unchanged. So a draft that
+    // missed a change made elsewhere (another inspector typed the notes) never puts the old
+    // value back. A copy: the write may run after this model is gone.
+    Track edited = copy;
+    if (const Track* listed = m_links.library->tracks().find(copy.id.value)) {
+        const bool followsTrack = copy.id == m_track.id;
+        for (const LinkField& link : linkFields()) {
+            if (!followsTrack || copy.*link.member == m_track.*link.member) {
+                edited.*link.member = listed->*link.member;
+            }
+        }
+        if (!followsTrack || copy.notes == m_track.notes) {
+            edited.notes = listed->notes;
+        }
+    }
+    auto operation = m_links.library->updateNotesAndLinks(edited);
+    // Once written, the draft follows the listed row at once, whether or not the host hands it
+    // over: the saved values are then no longer the user's pending changes.
+    runLibraryOperation(std::move(operation), copy.id.value, [](TrackInspectorModel& self) {
+        const Track* listed = self.m_links.library->tracks().find(self.m_track.id.value);
+        if (listed && notesAndLinks(*listed) != notesAndLinks(self.m_track)) {
+            self.setTrack(*listed);
+        }
+    });
 }
 
 }  // namespace quelto::inspector

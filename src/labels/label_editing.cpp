@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "labels/label_keys.h"
+#include "platform/mail_link.h"
 #include "platform/values.h"
 #include "values/link_address.h"
 
@@ -80,12 +81,7 @@ QString wholeNumberText(const std::optional<qint64>& value)
 
 std::optional<QUrl> mailtoURL(const std::optional<QString>& address)
 {
-    const QString trimmed = address.value_or(QString()).trimmed();
-    if (trimmed.isEmpty() || !trimmed.contains(QLatin1Char('@'))) {
-        return std::nullopt;
-    }
-    const QUrl url(QStringLiteral("mailto:") + trimmed, QUrl::StrictMode);
-    return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
+    return address ? mailtoLink(*address) : std::nullopt;
 }
 
 QStringList labelGenreSuggestions(std::span<const storage::Track> tracks,

@@ -65,6 +65,12 @@ constexpr std::array<std::optional<QString> Track::*, 8> kNotesAndLinks = {
     &Track::beatportURL, &Track::youtubeURL,    &Track::appleMusicURL, &Track::otherURL,
 };
 
+// Their columns, in the same order.
+constexpr std::array<const char*, 8> kNotesAndLinksColumns = {
+    "notes",       "soundcloud_url", "spotify_url",     "bandcamp_url",
+    "beatport_url", "youtube_url",   "apple_music_url", "other_url",
+};
+
 constexpr const char* kNotesAndLinksSql =
     "UPDATE tracks\nSET notes=?, soundcloud_url=?, spotify_url=?, bandcamp_url=?,\n"
     "    beatport_url=?, youtube_url=?, apple_music_url=?, other_url=?,\n    updated_at=?\nWHERE id=?";
@@ -227,24 +233,37 @@ QCoro::Task<> LibraryViewModel::updateNotesAndLinks(Track edited)
     if (!entry) {
         co_return;
     }
+    // Only the columns that differ from the listed track are set, so this write never touches a
+    // field that another write changed meanwhile.
+    QStringList assignments;
     std::vector<DbValue> values;
-    std::array<std::optional<QString>, kNotesAndLinks.size()> next;
-    bool changed = false;
+    std::vector<std::pair<std::optional<QString> Track::*, std::optional<QString>>> written;
     for (size_t i = 0; i < kNotesAndLinks.size(); ++i) {
-        next[i] = normalised(edited.*kNotesAndLinks[i]);
-        changed = changed || next[i] != normalised(entry->*kNotesAndLinks[i]);
-        values.push_back(storage::toDbValue(next[i]));
+        const auto member = kNotesAndLinks[i];
+        const std::optional<QString> next = normalised(edited.*member);
+        if (next != normalised(entry->*member)) {
+            assignments << QLatin1String(kNotesAndLinksColumns[i]) + QStringLiteral("=?");
+            values.push_back(storage::toDbValue(next));
+            written.emplace_back(member, next);
+        }
     }
-    if (!changed) {
+    if (written.empty()) {
         co_return;
     }
-    const std::function<void(Track&)> apply = [next](Track& track) {
-        for (size_t i = 0; i < kNotesAndLinks.size(); ++i) {
-            track.*kNotesAndLinks[i] = next[i];
+    const std::function<void(Track&)> apply = [written](Track& track) {
+        for (const auto& [member, value] : written) {
+            track.*member = value;
         }
     };
     const QString trackId = edited.id.value;
-    co_await patchTrack(texts::kStageNotesLinksUpdate, trackId, kNotesAndLinksSql, values, apply);
+    if (written.size() == kNotesAndLinks.size()) {
+        co_await patchTrack(texts::kStageNotesLinksUpdate, trackId, kNotesAndLinksSql, values, apply);
+        co_return;
+    }
+    const QByteArray sql = QStringLiteral("UPDATE tracks SET %1, updated_at=? WHERE id=?")
+                               .arg(assignments.join(QStringLiteral(", ")))
+                               .toUtf8();
+    co_await patchTrack(texts::kStageNotesLinksUpdate, trackId, sql.constData(), values, apply);
 }
 
 QCoro::Task<> LibraryViewModel::retryAnalysis(QString trackId)

@@ -193,7 +193,8 @@ void SuggestionSession::settle()
                 m_browseAll = m_showOnFocus;
                 m_highlighted.reset();
             } else {
-                if (m_sessionActive) m_text = m_textAtFocusStart;
+                // Leaving keeps what was typed, also after the list showed: only Escape (or
+                // the cancel command) puts the start text back.
                 m_browseAll = false;
                 m_highlighted.reset();
                 m_sessionActive = false;

@@ -10,7 +10,8 @@ namespace quelto::ui {
 
 // The state and rules of a text field with an autocomplete list, without any widget: which
 // suggestions show, which one is highlighted, what the keys do, and what is put back when the
-// user escapes or leaves. The widget feeds it events and shows its state.
+// user escapes. Leaving the field keeps the typed text. The widget feeds it events and shows its
+// state.
 //
 // Value mode (no commit action): taking a suggestion writes it into the text.
 // Entry mode (a commit action): taking a suggestion, or Return on typed text, hands the text to

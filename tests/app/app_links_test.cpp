@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "app/help_documents.h"
+#include "labels/label_editing.h"
 #include "support/log_capture.h"
 
 namespace quelto::app {
@@ -54,6 +55,36 @@ TEST(AppLinksTest, OnlyWebAndPlainMailLinksOpen)
     for (const auto& [text, openable] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(isOpenableLink(QUrl(QString::fromLatin1(text))), openable);
+    }
+}
+
+// A label's Submission Email builds its link by the rule the opener applies: the envelope is
+// live exactly when its press opens the mail program.
+TEST(AppLinksTest, MailLinksAreBuiltOnlyWhenTheyOpen)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"demos@apex.example", true},
+        {"  demos@apex.example\n", true},
+        {"demos?subject=hi@apex.example", false},
+        {"demos@apex.example?cc=boss@apex.example", false},
+        {"a&cc=b@apex.example", false},
+        {"a%40b@apex.example", false},
+        {"de mos@apex.example", false},
+        {"demos@apex.example\x01", false},
+        {"a#b@apex.example", false},
+        {"d\xc3\xa9mos@apex.example", false},
+        {"nobody", false},
+        {"@apex.example", false},
+        {"", false},
+    };
+    for (const auto& [text, live] : cases) {
+        SCOPED_TRACE(text);
+        const std::optional<QUrl> link = labels::mailtoURL(QString::fromUtf8(text));
+        EXPECT_EQ(link.has_value(), live);
+        if (link) {
+            EXPECT_TRUE(isOpenableLink(*link));
+            EXPECT_TRUE(openLink(*link, [](const QUrl&) { return true; }));
+        }
     }
 }
 

@@ -155,6 +155,49 @@ TEST_F(InspectorForm, ARepublishMovesOnlyUntouchedFields)
     EXPECT_TRUE(hasUnsavedMetadataChanges(draft, republished));
 }
 
+// Notes, each store link and the rating follow a republished row unless the user changed them
+// here; the fields the form never edits (the own-work flag, analysis) always follow.
+TEST_F(InspectorForm, RepublishedRowMovesEveryFieldTheUserLeftAlone)
+{
+    Track base;
+    base.id = storage::TrackId{q("T1")};
+    base.notes = q("old notes");
+    base.starRating = 2;
+    for (const LinkField& link : linkFields()) {
+        base.*link.member = q("old.example/") + QString::fromLatin1(link.label);
+    }
+    for (const bool editedHere : {false, true}) {
+        SCOPED_TRACE(editedHere ? "edited here" : "left alone");
+        Track draft = base;
+        if (editedHere) {
+            draft.notes = q("typed here");
+            draft.starRating = 5;
+            for (const LinkField& link : linkFields()) {
+                draft.*link.member = q("mine.example/") + QString::fromLatin1(link.label);
+            }
+        }
+        const Track typed = draft;
+        Track republished = base;
+        republished.notes = q("typed elsewhere");
+        republished.starRating = 4;
+        republished.isOwnWork = true;
+        republished.lufsIntegrated = -9.0;
+        for (const LinkField& link : linkFields()) {
+            republished.*link.member = std::nullopt;
+        }
+        followRepublishedRow(draft, base, republished);
+        const Track& expected = editedHere ? typed : republished;
+        EXPECT_EQ(draft.notes, expected.notes);
+        EXPECT_EQ(draft.starRating, expected.starRating);
+        for (const LinkField& link : linkFields()) {
+            EXPECT_EQ(draft.*link.member, expected.*link.member) << link.label;
+        }
+        EXPECT_TRUE(draft.isOwnWork);
+        EXPECT_EQ(draft.lufsIntegrated, -9.0);
+        EXPECT_EQ(notesAndLinks(draft) != notesAndLinks(republished), editedHere);
+    }
+}
+
 TEST(InspectorSuggestions, RankedByCountThenByNameIgnoringCase)
 {
     const QCollator collator = suggestionCollator(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -152,6 +152,53 @@ TEST_F(InspectorModelTest, ASwitchWritesTheOldNotesAtOnceAndDropsFormEdits)
     EXPECT_EQ(m.draft().title, q("Title b"));
 }
 
+// Two inspectors on one track, as the Library and My Tracks keep them: what one writes is never
+// put back by the other's flush or Save, whether or not that one saw the republished row.
+TEST_F(InspectorModelTest, AnotherInspectorsDraftNeverPutsOldNotesBack)
+{
+    TrackInspectorModel& first = make();
+    publish("a");
+    TrackInspectorModel::Links links;
+    links.library = model.get();
+    links.pool = library.sharedPool();
+    TrackInspectorModel second(std::move(links));
+    second.setTrack(listed("a"));
+    second.editDraft([](Track& t) {
+        t.notes = q("typed in the second");
+        t.bandcampURL = q("x.bandcamp.com");
+    });
+    second.flushNotesAutosave();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(listed("a").notes, q("typed in the second"));
+
+    first.flushNotesAutosave();  // its host never handed it the new row
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(queryText("SELECT notes FROM tracks WHERE id = 'a'"), "typed in the second");
+
+    publish("a");
+    EXPECT_EQ(first.draft().notes, q("typed in the second"));
+    EXPECT_EQ(first.draft().bandcampURL, q("x.bandcamp.com"));
+    first.editDraft([](Track& t) { t.album = q("Another Album"); });
+    first.saveMetadata();
+    ASSERT_TRUE(settled());
+    first.flushNotesAutosave();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(queryText("SELECT album FROM tracks WHERE id = 'a'"), "Another Album");
+    EXPECT_EQ(queryText("SELECT notes || '|' || bandcamp_url FROM tracks WHERE id = 'a'"),
+              "typed in the second|x.bandcamp.com");
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM notes_log"), 1);
+
+    // Notes typed in the first while the second's draft is stale: the second's switch keeps them.
+    first.editDraft([](Track& t) { t.notes = q("typed in the first"); });
+    first.flushNotesAutosave();
+    ASSERT_TRUE(settled());
+    second.setTrack(listed("b"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(queryText("SELECT notes FROM tracks WHERE id = 'a'"), "typed in the first")
+        << queryText("SELECT group_concat(notes, ' / ') FROM notes_log") << " second track "
+        << second.track().notes.value_or(QString()).toStdString();
+}
+
 TEST_F(InspectorModelTest, NotesAreWrittenOnce400MsAfterTheLastKey)
 {
     TrackInspectorModel& m = make();

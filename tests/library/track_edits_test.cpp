@@ -151,6 +151,21 @@ TEST_F(TrackEdits, NotesAndLinksAreWrittenOnlyWhenTheyChange)
     EXPECT_NE(column("updated_at"), kOld);
 }
 
+// A write of one link sets that column alone: a column written meanwhile by another write that
+// the listed track does not show yet keeps its value.
+TEST_F(TrackEdits, NotesAndLinksWriteOnlyTheChangedColumns)
+{
+    Track edited = listed();
+    exec("UPDATE tracks SET notes = 'written elsewhere', spotify_url = 'open.spotify.com/e' "
+         "WHERE id = 'a'");
+    edited.youtubeURL = QStringLiteral("https://youtu.be/y");
+    await(model->updateNotesAndLinks(edited));
+    EXPECT_EQ(column("youtube_url"), "https://youtu.be/y");
+    EXPECT_EQ(column("notes"), "written elsewhere");
+    EXPECT_EQ(column("spotify_url"), "open.spotify.com/e");
+    EXPECT_EQ(listed().youtubeURL, QStringLiteral("https://youtu.be/y"));
+}
+
 TEST_F(TrackEdits, RetryAnalysisRequeuesTheTrackAndUnlistsIt)
 {
     exec("UPDATE tracks SET analysis_status = 'failed', analysis_attempts = 3, analysis_failure_reason = 'x', "

@@ -71,25 +71,36 @@ TEST(SuggestionSession, ValueModeTakesWithReturnAndKeepsItOnLeaving)
     EXPECT_EQ(s.text(), u"House"_s);
 }
 
-TEST(SuggestionSession, LeavingAfterTheListShowedPutsTheStartTextBack)
+// Leaving the field keeps what was typed, whether the list showed, closed again or never
+// showed, in both modes; only Escape puts the start text back.
+TEST(SuggestionSession, LeavingKeepsTheTypedText)
 {
-    SuggestionSession s(kGenres, false);
-    s.setText(u"Techno"_s);
-    s.setFocused(true);
-    s.setText(u"dee"_s);
-    s.setFocused(false);
-    EXPECT_EQ(s.text(), u"Techno"_s);
-
-    s.setFocused(true);
-    s.setText(u"dee"_s);
-    s.setText(u"deep tech"_s);  // matches nothing: the list closes
-    s.setFocused(false);
-    EXPECT_EQ(s.text(), u"Techno"_s);
-
-    s.setFocused(true);
-    s.setText(u"zzz"_s);
-    s.setFocused(false);
-    EXPECT_EQ(s.text(), u"zzz"_s) << "the list never showed";
+    struct Case {
+        const char* name;
+        QStringList typed;  // each a whole text, in order
+        bool entryMode;
+    };
+    const Case cases[] = {
+        {"list showing", {u"dee"_s}, false},
+        {"list showed, then closed", {u"dee"_s, u"deep tech"_s}, false},
+        {"list never showed", {u"zzz"_s}, false},
+        {"emptied", {u"dee"_s, QString()}, false},
+        {"entry box with the list showing", {u"tec"_s}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int commits = 0;
+        SuggestionSession s(kGenres, false,
+                            c.entryMode ? SuggestionSession::Commit([&](const QString&) { ++commits; })
+                                        : SuggestionSession::Commit());
+        s.setText(c.entryMode ? QString() : u"Techno"_s);
+        s.setFocused(true);
+        for (const QString& text : c.typed) s.setText(text);
+        s.setFocused(false);
+        EXPECT_EQ(s.text(), c.typed.last());
+        EXPECT_TRUE(s.filteredSuggestions().isEmpty());
+        EXPECT_EQ(commits, 0) << "leaving commits nothing";
+    }
 }
 
 TEST(SuggestionSession, ReturnWithoutHighlightIsLeftToTheField)
@@ -186,6 +197,35 @@ TEST_F(SuggestingRowTest, KeysDriveTheListInTheWidget)
     EXPECT_EQ(edit->text(), u"Deep House"_s);
     QApplication::processEvents();
     EXPECT_EQ(row->suggestionList()->mapTo(&window, QPoint(0, 0)).x() - row->mapTo(&window, QPoint(0, 0)).x(), 64);
+}
+
+// A value typed past a moment with suggestions ("12" offers "120", "125") is kept when the focus
+// moves on by Tab, and the last edit reported is the typed value.
+TEST_F(SuggestingRowTest, TabKeepsATypedValueThatHadSuggestions)
+{
+    const QStringList bpms{u"120"_s, u"125"_s, u"128"_s};
+    auto* row = new SuggestingInfoRow(u"BPM"_s, bpms, 56, {}, false);
+    auto* next = new QLineEdit;
+    layout->addWidget(row);
+    layout->addWidget(next);
+    window.resize(400, 300);
+    ASSERT_TRUE(test::showActive(&window));
+    row->setText(u"128"_s);
+    QLineEdit* edit = row->lineEdit();
+    edit->setFocus();
+    QApplication::processEvents();
+    edit->selectAll();
+    QSignalSpy edited(row, &SuggestingInfoRow::textEdited);
+    QTest::keyClicks(edit, u"12"_s);
+    EXPECT_TRUE(row->suggestionList()->isVisible());
+    QTest::keyClicks(edit, u"3.5"_s);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(row->text(), u"123.5"_s);
+    EXPECT_EQ(edit->text(), u"123.5"_s);
+    ASSERT_FALSE(edited.isEmpty());
+    EXPECT_EQ(edited.last().at(0).toString(), u"123.5"_s);
 }
 
 TEST_F(SuggestingRowTest, AccessibleNameFallsBackToPlaceholderThenTag)

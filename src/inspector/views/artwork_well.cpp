@@ -180,9 +180,18 @@ bool ArtworkWell::canPasteArtwork() const
 
 void ArtworkWell::pasteArtwork()
 {
-    if (const QMimeData* clip = QApplication::clipboard()->mimeData()) {
-        takeMimeData(*clip);
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    if (!clip) {
+        return;
     }
+    // A paste takes the image first (a copied picture may name its file as well); a drop takes
+    // the file first.
+    const QByteArray bytes = imageBytes(*clip);
+    if (!bytes.isEmpty()) {
+        m_model.storeArtworkData(bytes);
+        return;
+    }
+    takeMimeData(*clip);
 }
 
 bool ArtworkWell::takeMimeData(const QMimeData& mime)

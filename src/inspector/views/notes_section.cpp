@@ -146,9 +146,12 @@ NotesSection::NotesSection(TrackInspectorModel& model, LinksSection::Actions lin
 
 void NotesSection::showNotes(bool byRepublish)
 {
-    // Only a switch, Discard or Extract shows the draft's notes again; never a republish.
+    // The editor shows the draft's notes. After a republish they differ only when the notes
+    // were changed elsewhere and not here (typed notes stay in the draft), so the new stored
+    // notes are shown and typing goes on from them.
+    Q_UNUSED(byRepublish);
     const QString notes = m_model.draft().notes.value_or(QString());
-    if (!byRepublish && m_notes->toPlainText() != notes) {
+    if (m_notes->toPlainText() != notes) {
         m_notes->setPlainText(notes);
     }
 }

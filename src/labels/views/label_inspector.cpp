@@ -315,6 +315,22 @@ void LabelInspectorView::adoptStored(const Label& stored, bool sameLabel)
     reloadSpectra();
 }
 
+void LabelInspectorView::dropDraft()
+{
+    // The next setLabelId() starts from the stored label, even for the same id.
+    m_hasLabel = false;
+    m_draft = m_base;
+    m_override.reset();
+}
+
+void LabelInspectorView::setVisible(bool visible)
+{
+    if (!visible) {
+        dropDraft();  // the host closed the inspector (a tab switch hides only its parents)
+    }
+    QWidget::setVisible(visible);
+}
+
 void LabelInspectorView::libraryChanged()
 {
     m_suggestionsStale = true;
@@ -538,6 +554,7 @@ void LabelInspectorView::build()
     close->setPalette(closePalette);
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QToolButton::clicked, this, [this] {
+        dropDraft();
         if (m_links.onClose) {
             m_links.onClose();
         }

@@ -83,6 +83,10 @@ public:
 
     // Shows the stored label with this id. Another id drops the draft and the chosen curve.
     void setLabelId(const LabelId& id);
+    // Closing (the close button, or the host hiding the inspector) drops the draft and the
+    // chosen curve: the label shows its stored values when it is shown again.
+    void dropDraft();
+    void setVisible(bool visible) override;
     const LabelId& labelId() const { return m_id; }
 
     // The host calls these when the library's tracks, the submissions, the custom curves or the

@@ -253,7 +253,8 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
     refresh();
     m_name->setFocus();
 
-    // Soft-deleted names stay unique in the table: the duplicate rule takes them in too.
+    // Soft-deleted names stay unique in the table (exactly as written): the duplicate rule
+    // takes them in too.
     if (m_links.store) {
         auto* watcher = new QFutureWatcher<QStringList>(this);
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
@@ -280,7 +281,16 @@ QStringList NewLabelSheet::takenNames() const
 
 bool NewLabelSheet::isDuplicateName() const
 {
-    return isDuplicateLabelName(m_name->text(), takenNames());
+    // Live labels clash in any letter case. A soft-deleted label holds its name in the table
+    // exactly as written, so only that exact name clashes; another case is free.
+    QStringList live;
+    if (m_links.store) {
+        for (const Label& label : m_links.store->labels()) {
+            live << label.name;
+        }
+    }
+    const QString typed = m_name->text().trimmed();
+    return isDuplicateLabelName(typed, live) || (!typed.isEmpty() && m_softDeletedNames.contains(typed));
 }
 
 bool NewLabelSheet::canCreate() const

@@ -448,7 +448,13 @@ void SubmissionsTab::showRowMenu(int row, const QPoint& globalPos)
         return;
     }
     const QString id = m_model->idAt(row);
-    const QStringList ids = m_selection.contains(id) ? selectedIds() : QStringList{id};
+    // The rows the menu was opened for: the shown selected rows when the row is among them.
+    // A selected submission that a chip hides is not acted on.
+    QStringList ids{id};
+    if (m_selection.contains(id)) {
+        ids = selectedIds();
+        ids.removeIf([this](const QString& selected) { return m_model->rowOfId(selected) < 0; });
+    }
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* remove = menu->addAction(ids.size() == 1 ? texts::kDeleteOne

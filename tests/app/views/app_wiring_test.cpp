@@ -27,6 +27,11 @@
 #include "app/views/content_view.h"
 #include "app/views/library_inspector_slot.h"
 #include "inspector/views/analysis_section.h"
+#include "inspector/views/metadata_form.h"
+#include "inspector/views/notes_section.h"
+#include "mytracks/views/my_tracks_view.h"
+#include "ui/action_button.h"
+#include "ui/star_rating.h"
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/root_view.h"
@@ -59,6 +64,8 @@
 #include "stats/views/library_stats_view.h"
 #include "submissions/views/submissions_tab.h"
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 
 namespace quelto::app {
 namespace {
@@ -114,6 +121,21 @@ protected:
         storage::DatabaseManager manager(libraryFolder());
         ASSERT_TRUE(manager.setup());
         fn(manager);
+    }
+
+    // Rows written before the app opens the library.
+    void insertTracks(const std::vector<storage::Track>& tracks)
+    {
+        prepareLibrary([&](storage::DatabaseManager& manager) {
+            ASSERT_TRUE(manager.pool()->write([&](SQLite::Database& db) -> Result<void> {
+                for (const storage::Track& track : tracks) {
+                    if (Result<void> inserted = track.insert(db); !inserted) {
+                        return inserted;
+                    }
+                }
+                return {};
+            }));
+        });
     }
 
     // Starts the app as main() does and waits for its launch to end.
@@ -690,6 +712,123 @@ TEST_F(AppWiringTest, PlayerBarFollowsTheSelectionAndTheStoredBands)
 
     content()->state().setLibrarySelection({QStringLiteral("P1"), QStringLiteral("P2")});
     EXPECT_TRUE(bar->displayTrackId().isEmpty()) << "two selected tracks empty the bar";
+}
+
+}  // namespace
+}  // namespace quelto::app
+
+namespace quelto::app {
+namespace {
+
+// The Library's and My Tracks' inspectors over the one library model, as the app builds them:
+// notes typed in one are never erased or put back by the other's hide, track switch or Save,
+// whichever tab is in front, and the stars follow a rating set in the other.
+TEST_F(AppWiringTest, TwoInspectorsNeverUndoEachOthersEdits)
+{
+    std::vector<storage::Track> own;
+    for (const QString& id : {QStringLiteral("A"), QStringLiteral("B")}) {
+        storage::Track& track = own.emplace_back();
+        track.id = storage::TrackId{id};
+        track.filePath = QStringLiteral("/home/tester/Music/%1.flac").arg(id);
+        track.title = QStringLiteral("Track %1").arg(id);
+        track.album = QStringLiteral("Outline EP");
+        track.isOwnWork = true;
+        track.analysisStatus = AnalysisStatus::Completed;
+        track.createdAt = track.updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
+    }
+    insertTracks(own);
+    launch();
+    shell->mainWindow().resize(1280, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().tracks().size() == 2; }, kWaitMs));
+    MainWindowState& state = content()->state();
+    auto* myTracks = qobject_cast<mytracks::MyTracksView*>(content()->tabView(AppTab::MyTracks));
+    ASSERT_TRUE(myTracks);
+    inspector::TrackInspectorView* inLibrary = libraryTab()->inspectorSlot()->inspector();
+    inspector::TrackInspectorView* inMyTracks = myTracks->inspector();
+    ASSERT_TRUE(inLibrary);
+    ASSERT_TRUE(inMyTracks);
+    const QString a = QStringLiteral("A");
+    const auto stored = [&] { return *model().tracks().find(a); };
+    // Every write started so far has ended.
+    const auto settle = [&] {
+        return QTest::qWaitFor([&] { return model().operationsInFlight() == 0; }, kWaitMs);
+    };
+    const auto showInLibrary = [&](const QString& id) {
+        state.setSelectedTab(AppTab::Library);
+        state.setLibrarySelection({id});
+        return QTest::qWaitFor([&] { return inLibrary->isVisible(); }, kWaitMs);
+    };
+    const auto showInMyTracks = [&](const QString& id) {
+        state.setSelectedTab(AppTab::MyTracks);
+        state.setMyTracksSelection({id});
+        return QTest::qWaitFor(
+            [&] { return inMyTracks->isVisible() && inMyTracks->model().track().id.value == id; },
+            kWaitMs);
+    };
+
+    // A open in the Library, then notes typed for it in My Tracks.
+    ASSERT_TRUE(showInLibrary(a));
+    ASSERT_TRUE(showInMyTracks(a));
+    const QString typed = QStringLiteral("call the mastering engineer");
+    QTest::keyClicks(inMyTracks->notesSection()->notes(), typed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().notes == typed; }, kWaitMs));
+
+    // Back in the Library the inspector shows them; closing it writes nothing old.
+    state.setSelectedTab(AppTab::Library);
+    EXPECT_EQ(inLibrary->model().draft().notes, typed);
+    EXPECT_EQ(inLibrary->notesSection()->notes()->toPlainText(), typed);
+    state.setLibrarySelection({});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stored().notes, typed) << "the Library's hide";
+
+    // A Save of the album alone in the Library.
+    ASSERT_TRUE(showInLibrary(a));
+    QLineEdit* album = inLibrary->metadataForm()->field(QStringLiteral("Album"));
+    ASSERT_TRUE(album);
+    album->setFocus();
+    album->selectAll();
+    QTest::keyClick(album, Qt::Key_Backspace);
+    QTest::keyClicks(album, QStringLiteral("Outline EP (Remastered)"));
+    QTest::mouseClick(inLibrary->metadataForm()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stored().album == QStringLiteral("Outline EP (Remastered)"); }, kWaitMs));
+    EXPECT_EQ(stored().notes, typed) << "the Library's Save";
+
+    // Track switches in both tabs, and the tab switches between them.
+    state.setLibrarySelection({QStringLiteral("B")});
+    ASSERT_TRUE(showInMyTracks(QStringLiteral("B")));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stored().notes, typed) << "the switches to B";
+    EXPECT_EQ(stored().album, QStringLiteral("Outline EP (Remastered)")) << "the switches to B";
+
+    // Notes typed in the Library survive My Tracks' inspector showing A and moving on.
+    ASSERT_TRUE(showInMyTracks(a));
+    ASSERT_TRUE(showInLibrary(a));
+    const QString more = QStringLiteral(" before Friday");
+    QTextCursor end = inLibrary->notesSection()->notes()->textCursor();
+    end.movePosition(QTextCursor::End);
+    inLibrary->notesSection()->notes()->setTextCursor(end);
+    QTest::keyClicks(inLibrary->notesSection()->notes(), more);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().notes == typed + more; }, kWaitMs));
+    ASSERT_TRUE(showInMyTracks(QStringLiteral("B")));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stored().notes, typed + more) << "My Tracks' switch to B";
+
+    // A rating set in My Tracks shows in the Library's stars, and a click there counts from it:
+    // the fourth star of a 4 takes the rating down to 3.
+    ASSERT_TRUE(showInLibrary(a));
+    ASSERT_TRUE(showInMyTracks(a));
+    ui::StarRatingView* myStars = inMyTracks->notesSection()->stars();
+    QTest::mouseClick(myStars, Qt::LeftButton, {}, myStars->starRect(4).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().starRating == 4; }, kWaitMs));
+    state.setSelectedTab(AppTab::Library);
+    ui::StarRatingView* libraryStars = inLibrary->notesSection()->stars();
+    EXPECT_EQ(inLibrary->model().draft().starRating, 4);
+    EXPECT_EQ(libraryStars->rating(), 4);
+    QTest::mouseClick(libraryStars, Qt::LeftButton, {}, libraryStars->starRect(4).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().starRating == 3; }, kWaitMs));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(stored().notes, typed + more);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -211,6 +212,46 @@ TEST_F(InspectorViewTest, ArtworkWellTakesLocalImagesOnly)
     EXPECT_TRUE(well->toolTip().isEmpty());
     menu.reset(well->buildMenu(nullptr));
     EXPECT_EQ(menu->actions().back()->text(), q("Clear artwork"));
+}
+
+// A paste that holds an image and a file takes the image; a drop of the same data takes the file.
+TEST_F(InspectorViewTest, PasteOfAnImageWithAFileTakesTheImage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage red(20, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString file = dir.filePath(q("red.png"));
+    ASSERT_TRUE(red.save(file, "PNG"));
+    QImage blue(20, 20, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const auto both = [&] {
+        auto* data = new QMimeData;
+        data->setImageData(blue);
+        data->setUrls({QUrl::fromLocalFile(file)});
+        return data;
+    };
+    // The stored artwork's colour once the store has ended.
+    const auto storedColour = [&]() -> QColor {
+        if (!waitUntil([&] {
+                return view->model().operationsInFlight() == 0 && model->operationsInFlight() == 0;
+            })) {
+            return {};
+        }
+        const std::optional<QString> path = model->artworkFilePath(*model->tracks().find(q("a")));
+        return path ? QImage(*path).pixelColor(10, 10) : QColor();
+    };
+    const auto isRed = [](const QColor& c) { return c.red() > 200 && c.blue() < 60; };
+    const auto isBlue = [](const QColor& c) { return c.blue() > 200 && c.red() < 60; };
+
+    QApplication::clipboard()->setMimeData(both());
+    ASSERT_TRUE(view->artworkWell()->canPasteArtwork());
+    view->artworkWell()->pasteArtwork();
+    EXPECT_TRUE(isBlue(storedColour()));
+
+    std::unique_ptr<QMimeData> dropped(both());
+    ASSERT_TRUE(view->artworkWell()->takeMimeData(*dropped));
+    EXPECT_TRUE(isRed(storedColour()));
 }
 
 TEST_F(InspectorViewTest, SectionHelpShowsBelowItsIcon)

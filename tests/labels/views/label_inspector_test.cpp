@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "curves/views/frequency_curve_view.h"
 #include "labels/labels_view_model.h"
@@ -385,6 +386,43 @@ TEST_F(LabelInspectorTest, CurveOverrideRules)
     inspector->setLabelId(LabelId{QStringLiteral("L2")});
     EXPECT_FALSE(inspector->curveOverride().has_value());
     EXPECT_EQ(storedCurve, QStringLiteral("custom:C1"));  // never written
+}
+
+// Closing the inspector (the host hides it) drops the unsaved edits and the picked curve: the
+// label shows its stored values again and a later Save writes nothing of them. Hiding the tab
+// around it keeps them.
+TEST_F(LabelInspectorTest, ClosingDropsTheDraftAndThePickedCurve)
+{
+    QWidget tab;
+    auto* layout = new QVBoxLayout(&tab);
+    std::unique_ptr<LabelInspectorView> owned = makeInspector();
+    LabelInspectorView* inspector = owned.release();
+    layout->addWidget(inspector);
+    const LabelId apex{QStringLiteral("L1")};
+    inspector->setLabelId(apex);
+    tab.show();
+    ASSERT_TRUE(inspector->isVisible());
+    const auto editApex = [&] {
+        inspector->notesEdit()->setPlainText(QStringLiteral("unsaved notes"));
+        inspector->selectBuiltInCurve(ReferenceCurve::HipHop);
+        ASSERT_EQ(inspector->draft().notes, QStringLiteral("unsaved notes"));
+        ASSERT_TRUE(inspector->curveOverride().has_value());
+    };
+    editApex();
+    tab.hide();  // another tab in front
+    tab.show();
+    inspector->setLabelId(apex);
+    EXPECT_EQ(inspector->draft().notes, QStringLiteral("unsaved notes"));
+    EXPECT_TRUE(inspector->curveOverride().has_value());
+
+    inspector->hide();  // closed
+    inspector->setLabelId(apex);
+    inspector->show();
+    EXPECT_EQ(inspector->draft().notes, std::nullopt);
+    EXPECT_TRUE(inspector->notesEdit()->toPlainText().isEmpty());
+    EXPECT_FALSE(inspector->curveOverride().has_value());
+    EXPECT_TRUE(inspector->curvePicker()->text().startsWith(QStringLiteral("vs Electronic")));
+    editApex();  // the same again after the close
 }
 
 TEST_F(LabelInspectorTest, ArtistsAndTrackCount)

@@ -72,7 +72,8 @@ TEST_F(NewLabelSheetTest, DuplicateNamesLiveOrSoftDeletedBlockCreate)
     const struct {
         const char* typed;
         bool duplicate;
-    } cases[] = {{"  apex RECORDS ", true}, {"GONE", true}, {"Apex", false}, {"   ", false}};
+    } cases[] = {{"  apex RECORDS ", true}, {" Gone ", true}, {"GONE", false},
+                 {"gone", false}, {"Apex", false}, {"   ", false}};
     for (const auto& c : cases) {
         sheet->nameEdit()->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(sheet->isDuplicateName(), c.duplicate) << c.typed;
@@ -86,6 +87,20 @@ TEST_F(NewLabelSheetTest, DuplicateNamesLiveOrSoftDeletedBlockCreate)
             saveShot(sheet.get(), "new-label-duplicate.png");
         }
     }
+}
+
+// A name that a soft-deleted label holds in another letter case is free: the label is created.
+TEST_F(NewLabelSheetTest, SoftDeletedNameInAnotherCaseIsCreated)
+{
+    auto sheet = makeSheet();
+    sheet->nameEdit()->setText(QStringLiteral("GONE"));
+    EXPECT_TRUE(sheet->canCreate());
+    QSignalSpy finished(sheet.get(), &NewLabelSheet::createFinished);
+    sheet->create();
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    EXPECT_EQ(finished.at(0).at(0).toBool(), true);
+    EXPECT_EQ(library.queryText("SELECT name FROM labels WHERE deleted_at IS NULL AND id <> 'L1'"),
+              "GONE");
 }
 
 // "Show more fields" grows the shown sheet over 0.18 s, easing, and "Hide" shrinks it back.

@@ -301,6 +301,35 @@ TEST_F(SubmissionsTabTest, RowMenuNamesItsCount)
     confirm(u"Cancel"_s);
 }
 
+// Selected rows that a status chip hides are not among the rows the menu acts on: the count
+// it names and the ids it deletes are those of the shown selected rows.
+TEST_F(SubmissionsTabTest, RowMenuLeavesRowsAChipHides)
+{
+    seed();
+    SubmissionsTab& view = makeTab();
+    view.show();
+    view.setSelectedIds({u"S1"_s, u"S2"_s, u"S3"_s});
+    clickChip(4);  // Rejected: S2 alone is shown
+    ASSERT_EQ(view.model().visibleCount(), 1);
+    QTableView* table = view.table();
+    const QRect shown = table->visualRect(view.model().index(view.model().rowOfId(u"S2"_s), 2));
+    QContextMenuEvent request(QContextMenuEvent::Mouse, shown.center(),
+                              table->viewport()->mapToGlobal(shown.center()));
+    QApplication::sendEvent(table->viewport(), &request);
+    auto* menu = view.findChild<QMenu*>();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->actions().front()->text(), u"Delete Submission"_s);
+    menu->actions().front()->trigger();
+    EXPECT_EQ(view.pendingDeleteIds(), QStringList{u"S2"_s});
+    EXPECT_EQ(view.deleteConfirmation()->text(), u"Delete this submission?"_s);
+    menu->close();
+    confirm(u"Delete"_s);
+    ASSERT_TRUE(waitUntil([&] { return store.submissions().size() == 4u; }));
+    for (const char* kept : {"S1", "S3"}) {
+        EXPECT_TRUE(store.find(QString::fromLatin1(kept))) << kept;
+    }
+}
+
 class SubmissionInspectorTest : public SubmissionsTabTest {
 protected:
     SubmissionInspector& open(const QString& id)
