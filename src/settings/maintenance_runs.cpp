@@ -39,6 +39,13 @@ std::optional<QString> textColumn(SQLite::Statement& row, int index)
     return QString::fromStdString(row.getColumn(index).getString());
 }
 
+// A failed repair run is the user's to retry from its status line, not a fault of the program:
+// one error line in the log, and nothing for crash reporting.
+void logRunFailure(const char* stage, const Error& error)
+{
+    Logger::database().error(QStringLiteral("%1: %2").arg(QString::fromLatin1(stage), error.description()));
+}
+
 // The live tracks' label, genre and BPM, inside the caller's transaction.
 std::vector<labels::TrackLabelFields> labelRunTracks(SQLite::Database& db)
 {
@@ -62,7 +69,7 @@ MaintenanceOutcome syncLabels(storage::DatabasePool& pool, const char* stage,
     const Result<void> written =
         pool.write([&](SQLite::Database& db) -> Result<void> { return update(labelRunTracks(db), db); });
     if (!written) {
-        Logger::database().logError(QString::fromLatin1(stage), written.error());
+        logRunFailure(stage, written.error());
         return {kErrorStatus, false};
     }
     return {done, true};
@@ -384,7 +391,7 @@ MaintenanceOutcome applyMixTypesFromTitles(storage::DatabasePool& pool, const QS
         return static_cast<int>(rows.size());
     });
     if (!written) {
-        Logger::database().logError(QStringLiteral("bulk_mix_types"), written.error());
+        logRunFailure("bulk_mix_types", written.error());
         return {kErrorStatus, false};
     }
     if (*written == 0) {
@@ -427,8 +434,9 @@ QString maintenanceFirstStatus(MaintenanceRun run)
 
 MaintenanceRunner::MaintenanceRunner(Links links, QObject* parent) : QObject(parent), m_links(std::move(links))
 {
-    // One run at a time: their reads and decodes would only compete with each other.
-    m_worker.setMaxThreadCount(1);
+    // A thread for each kind of run, so a long waveform run never holds back a label sync
+    // started after it; start() keeps each kind to one run at a time.
+    m_worker.setMaxThreadCount(kMaintenanceRunCount);
     m_worker.setExpiryTimeout(-1);
 }
 

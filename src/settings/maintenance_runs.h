@@ -83,9 +83,10 @@ MaintenanceOutcome syncLabelTempoRangesFromTracks(storage::DatabasePool& pool);
 // The status a run shows from the moment it is started.
 QString maintenanceFirstStatus(MaintenanceRun run);
 
-// Runs the repair runs one at a time on a worker thread of its own and keeps each run's state,
-// so a pane made while a run is under way shows it. Lives on the GUI thread as long as the
-// process; destroying it cancels the runs and waits for the worker.
+// Runs the repair runs on worker threads of its own, each kind at most once at a time and
+// different kinds side by side, and keeps each run's state, so a pane made while a run is under
+// way shows it. Lives on the GUI thread as long as the process; destroying it cancels the runs
+// and waits for the workers.
 class MaintenanceRunner : public QObject {
     Q_OBJECT
 public:

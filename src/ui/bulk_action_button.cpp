@@ -34,6 +34,16 @@ BulkActionButton::BulkActionButton(const QString& title, bool actionEnabled,
     });
 }
 
+void BulkActionButton::setTitle(const QString& title)
+{
+    if (title != text()) {
+        setText(title);
+        setAccessibleName(title);
+        updateGeometry();
+        update();
+    }
+}
+
 void BulkActionButton::setActionEnabled(bool enabled)
 {
     if (enabled != m_actionEnabled) {

@@ -19,6 +19,7 @@ public:
                      QWidget* parent = nullptr);
 
     QString title() const { return text(); }
+    void setTitle(const QString& title);
     bool isActionEnabled() const { return m_actionEnabled; }
     void setActionEnabled(bool enabled);
     qreal drawnOpacity() const { return m_actionEnabled ? 1.0 : 0.5; }

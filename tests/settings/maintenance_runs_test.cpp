@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "platform/logger.h"
 #include "support/number_text.h"
 #include "support/storage_fixture.h"
 
@@ -95,15 +96,24 @@ TEST_F(MaintenanceRunsTest, AFailingStatementChangesNoRow)
         {"labels", [](storage::DatabasePool& p) { return syncLabelTempoRangesFromTracks(p); },
          "SELECT coalesce(tempo_low, '-') || updated_at FROM labels"},
     };
+    // A failed run is the user's to retry: it is logged, and crash reporting never hears of it.
+    int reported = 0;
+    Logger::setErrorReporter([&reported](const Error&, const QMap<QString, QString>&) { ++reported; });
     for (const Case& c : cases) {
         failUpdatesOn(c.table);
         const std::string before = queryText(c.column);
+        LogCapture log;
         const MaintenanceOutcome outcome = c.run(pool());
         EXPECT_EQ(outcome.status, QStringLiteral("Error – see the log for details.")) << c.column;
         EXPECT_FALSE(outcome.postsReset);
         EXPECT_EQ(queryText(c.column), before);
+        const QStringList lines = log.messages(QStringLiteral("database"), QStringLiteral("held"));
+        ASSERT_EQ(lines.size(), 1) << c.column;
+        EXPECT_EQ(log.levelOf(QStringLiteral("database"), lines.front()), QStringLiteral("error"));
+        EXPECT_EQ(reported, 0) << c.column;
         ASSERT_TRUE(pool().write([](SQLite::Database& db) { db.exec("DROP TRIGGER temp.fail_run"); }));
     }
+    Logger::setErrorReporter({});
 }
 
 // --- The per-track runs ---
@@ -355,12 +365,18 @@ protected:
     std::atomic<bool> holdPool{false};
     int resets = 0;
 
+    // Runs held at the pool right now.
+    int waitingForPool() const { return m_waiting; }
+    std::atomic<int> m_waiting{0};
+
     MaintenanceRunner::Links links(std::shared_ptr<storage::DatabasePool> shared)
     {
         MaintenanceRunner::Links l;
         l.pool = [this, shared] {
             if (holdPool) {
+                ++m_waiting;
                 gate.acquire();
+                --m_waiting;
             }
             return shared;
         };
@@ -381,18 +397,46 @@ TEST_F(MaintenanceRunnerTest, KeepsEachRunsStateUntilItEnds)
     EXPECT_TRUE(runner.state(MaintenanceRun::MixTypes).running);
     EXPECT_EQ(runner.state(MaintenanceRun::MixTypes).status, QStringLiteral("Applying…"));
     EXPECT_FALSE(runner.start(MaintenanceRun::MixTypes));
-    // A second kind waits for the worker, showing its first text meanwhile.
     ASSERT_TRUE(runner.start(MaintenanceRun::Durations));
     EXPECT_EQ(runner.state(MaintenanceRun::Durations).status, QStringLiteral("Scanning library…"));
     EXPECT_FALSE(runner.state(MaintenanceRun::Waveforms).running);
     holdPool = false;
     gate.release(2);
+    // The two run side by side and may end in either order.
     QTRY_VERIFY(!runner.state(MaintenanceRun::Durations).running);
-    EXPECT_FALSE(runner.state(MaintenanceRun::MixTypes).running);
+    QTRY_VERIFY(!runner.state(MaintenanceRun::MixTypes).running);
     EXPECT_EQ(runner.state(MaintenanceRun::MixTypes).status, QStringLiteral("Done – mix types applied to 2 tracks."));
     EXPECT_EQ(runner.state(MaintenanceRun::Durations).status, QStringLiteral("Done – updated 0, failed 2."));
     EXPECT_EQ(resets, 2);
     EXPECT_GE(changed.size(), 4);
+}
+
+TEST_F(MaintenanceRunnerTest, DifferentKindsRunSideBySide)
+{
+    seed();
+    MaintenanceRunner runner(links(library.sharedPool()));
+    // The mix-type run holds in its read of the pool; the others must not wait behind it.
+    holdPool = true;
+    ASSERT_TRUE(runner.start(MaintenanceRun::MixTypes));
+    // Whatever fails below, the held run is let go before the runner waits for it.
+    struct Release {
+        std::counting_semaphore<8>& gate;
+        ~Release() { gate.release(); }
+    } release{gate};
+    QTRY_COMPARE(waitingForPool(), 1);
+    holdPool = false;
+    for (const MaintenanceRun run : {MaintenanceRun::Durations, MaintenanceRun::LabelGenres}) {
+        ASSERT_TRUE(runner.start(run));
+        QTRY_VERIFY_WITH_TIMEOUT(!runner.state(run).running, 5000);
+    }
+    EXPECT_EQ(runner.state(MaintenanceRun::Durations).status, QStringLiteral("Done – updated 0, failed 2."));
+    EXPECT_EQ(runner.state(MaintenanceRun::LabelGenres).status, QStringLiteral("Done – label genres synced."));
+    EXPECT_TRUE(runner.state(MaintenanceRun::MixTypes).running);
+    EXPECT_FALSE(runner.start(MaintenanceRun::MixTypes));
+    gate.release();
+    QTRY_VERIFY(!runner.state(MaintenanceRun::MixTypes).running);
+    holdPool = false;
+    EXPECT_EQ(runner.state(MaintenanceRun::MixTypes).status, QStringLiteral("Done – mix types applied to 2 tracks."));
 }
 
 TEST_F(MaintenanceRunnerTest, WithoutALibraryARunEndsWithItsErrorText)

@@ -370,6 +370,8 @@ void AppShell::openSettings()
             texts::kSettingsWindow.toString(),
             windowContent(m_screens.settings),
             QSize(680, 520), QSize(680, 520), m_mainWindow.get());
+        // The panes are laid out for this one size: the window does not resize.
+        m_settings->setFixedSize(680, 520);
     }
     m_settings->present();
 }

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include "labels/reference_curve.h"
@@ -46,6 +48,38 @@ void addGroupHeader(QComboBox* picker, const QString& title)
     }
 }
 
+// A picker whose shown name is cut with an ellipsis when the page is narrower than the name, so
+// a long custom-curve name never widens the page. The list that opens shows the names whole
+// where the screen allows.
+class ElidingComboBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize hint = QComboBox::minimumSizeHint();
+        return {std::min(hint.width(), kNarrowest), hint.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText =
+            QFontMetricsF(font()).elidedText(option.currentText, Qt::ElideRight, field.width() - 2);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+
+private:
+    static constexpr int kNarrowest = 120;
+};
+
 // Runs `then` on `context` once `future` has finished.
 template <class T, class Then>
 void whenFinished(QObject* context, QFuture<T> future, Then then)
@@ -80,7 +114,7 @@ AudioPane::AudioPane(Preferences& preferences, AudioPaneLinks links, QWidget* pa
                        "curve. QUELTO applies a +4.5 dB/octave tilt so balanced modern music reads "
                        "near zero. Pick the curve closest to the genres you mostly work with."));
     QVBoxLayout* curveColumn = captionedColumn(frequency, QStringLiteral("Default Reference Curve"));
-    m_curve = new QComboBox;
+    m_curve = new ElidingComboBox;
     m_curve->setAccessibleName(QStringLiteral("Default Reference Curve"));
     m_curve->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ui::addPointingHandCursor(m_curve);
@@ -91,6 +125,7 @@ AudioPane::AudioPane(Preferences& preferences, AudioPaneLinks links, QWidget* pa
     auto* deleteLayout = new QHBoxLayout(deleteHolder);
     deleteLayout->setContentsMargins(16, 12, 16, 12);
     m_delete = new PlainButton(QString(), theme::font13(), &theme::Scheme::error);
+    m_delete->setElidesTitle(true);
     deleteLayout->addWidget(m_delete);
     deleteLayout->addStretch(1);
     frequency->addContent(deleteHolder);

@@ -10,6 +10,7 @@
 #include "settings/data_management_texts.h"
 #include "settings/library_reset.h"
 #include "ui/action_button.h"
+#include "ui/bulk_action_button.h"
 #include "ui/views/confirmation_alert.h"
 
 namespace quelto::settings::views {
@@ -45,12 +46,12 @@ BulkActionSection::BulkActionSection(const QString& title, const QString& footer
     : SettingsSection(title, footer, parent), m_buttonTitle(buttonTitle), m_runningTitle(runningTitle)
 {
     QVBoxLayout* column = paddedColumn(this, 8);
-    m_button = new ui::SecondaryActionButton(buttonTitle);
+    m_button = new ui::BulkActionButton(buttonTitle, true, {});
     m_status = new ThemedLabel(QString(), theme::font12(), &theme::Scheme::textTertiary);
     m_status->hide();
-    column->addWidget(m_button, 0, Qt::AlignLeft);
+    column->addWidget(m_button);
     column->addWidget(m_status);
-    connect(m_button, &ui::ActionButton::triggered, this, &BulkActionSection::triggered);
+    connect(m_button, &ui::BulkActionButton::triggered, this, &BulkActionSection::triggered);
 }
 
 void BulkActionSection::setRunning(bool running)
@@ -125,10 +126,10 @@ DataPane::DataPane(DataPaneLinks links, QWidget* parent) : SettingsPage(parent),
             {DataExport::Playlists, QStringLiteral("Export Playlists…")},
         };
         for (const auto& [kind, title] : buttons) {
-            auto* button = new ui::SecondaryActionButton(title);
-            column->addWidget(button, 0, Qt::AlignLeft);
+            auto* button = new ui::BulkActionButton(title, true, {});
+            column->addWidget(button);
             m_exports[static_cast<int>(kind)] = button;
-            connect(button, &ui::ActionButton::triggered, this,
+            connect(button, &ui::BulkActionButton::triggered, this,
                     [this, kind = kind] { m_links.exportCsv(kind, window()); });
         }
         addSection(exports);

@@ -13,6 +13,7 @@ class QMessageBox;
 
 namespace quelto::ui {
 class ActionButton;
+class BulkActionButton;
 }
 
 namespace quelto::settings::views {
@@ -42,8 +43,8 @@ struct DataPaneLinks {
     std::function<void()> resetLibrary;
 };
 
-// One titled maintenance block: a button and a status line under it, in the error colour when
-// the status reports an error.
+// One titled maintenance block: a full-width bulk action button and a status line under it, in
+// the error colour when the status reports an error.
 class BulkActionSection : public SettingsSection {
     Q_OBJECT
 public:
@@ -51,7 +52,7 @@ public:
                       const QString& runningTitle, QWidget* parent = nullptr);
     void setRunning(bool running);
     void setStatus(const QString& status);
-    ui::ActionButton* button() const { return m_button; }
+    ui::BulkActionButton* button() const { return m_button; }
     ThemedLabel* statusLabel() const { return m_status; }
 
 Q_SIGNALS:
@@ -60,7 +61,7 @@ Q_SIGNALS:
 private:
     QString m_buttonTitle;
     QString m_runningTitle;
-    ui::ActionButton* m_button;
+    ui::BulkActionButton* m_button;
     ThemedLabel* m_status;
 };
 
@@ -72,7 +73,7 @@ public:
     explicit DataPane(DataPaneLinks links, QWidget* parent = nullptr);
 
     // For tests.
-    ui::ActionButton* exportButton(DataExport kind) const { return m_exports[static_cast<int>(kind)]; }
+    ui::BulkActionButton* exportButton(DataExport kind) const { return m_exports[static_cast<int>(kind)]; }
     BulkActionSection* columnsSection() const { return m_columns; }
     BulkActionSection* runSection(MaintenanceRun run) const { return m_runs[static_cast<int>(run)]; }
     ui::ActionButton* removeMissingButton() const { return m_removeMissing; }
@@ -94,7 +95,7 @@ private:
     void openResetPrompt();
 
     DataPaneLinks m_links;
-    ui::ActionButton* m_exports[4] = {};
+    ui::BulkActionButton* m_exports[4] = {};
     BulkActionSection* m_runs[kMaintenanceRunCount] = {};
     BulkActionSection* m_columns = nullptr;
     ui::ActionButton* m_removeMissing = nullptr;

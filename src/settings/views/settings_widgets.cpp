@@ -1,10 +1,13 @@
 #include "settings/views/settings_widgets.h"
 
+#include <cmath>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "ui/painting.h"
@@ -20,6 +23,9 @@ namespace {
 
 constexpr int kCardRadius = 10;
 constexpr int kRowMinHeight = 38;
+constexpr int kFooterLineSpacing = 4;
+// The narrowest a cut text gets: its first letter, the ellipsis and a last letter.
+constexpr int kElidedMinimumWidth = 32;
 
 // The card of a section: rounded fill and border; the content's own corners stay inside it.
 class SectionCard final : public QWidget {
@@ -65,6 +71,44 @@ bool ThemedLabel::applyColor()
     return true;
 }
 
+void ThemedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_elide = mode;
+    if (mode != Qt::ElideNone) {
+        setWordWrap(false);
+    }
+    updateGeometry();
+    update();
+}
+
+QString ThemedLabel::shownText() const
+{
+    if (m_elide == Qt::ElideNone) {
+        return text();
+    }
+    return QFontMetricsF(font()).elidedText(text(), m_elide, contentsRect().width());
+}
+
+QSize ThemedLabel::sizeHint() const
+{
+    if (m_elide == Qt::ElideNone) {
+        return QLabel::sizeHint();
+    }
+    // Measured as shownText() cuts, so a label at its hint shows the whole text.
+    const QMargins margins = contentsMargins();
+    return {ui::painting::textWidth(font(), text()) + margins.left() + margins.right(),
+            QFontMetrics(font()).height() + margins.top() + margins.bottom()};
+}
+
+QSize ThemedLabel::minimumSizeHint() const
+{
+    if (m_elide == Qt::ElideNone) {
+        return QLabel::minimumSizeHint();
+    }
+    const QSize hint = sizeHint();
+    return {std::min(hint.width(), kElidedMinimumWidth), hint.height()};
+}
+
 void ThemedLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
@@ -77,7 +121,83 @@ void ThemedLabel::paintEvent(QPaintEvent* event)
 {
     // A scheme published without a palette change (a gallery, a test) is picked up here.
     applyColor();
-    QLabel::paintEvent(event);
+    if (m_elide == Qt::ElideNone) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
+}
+
+WrappedText::WrappedText(const QString& text, const QFont& font, ColorToken color, int lineSpacing,
+                         QWidget* parent)
+    : QWidget(parent), m_text(text), m_color(color), m_lineSpacing(lineSpacing)
+{
+    setFont(font);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+qreal WrappedText::layOut(QTextLayout& layout, int width) const
+{
+    const QMargins margins = contentsMargins();
+    const qreal lineWidth = std::max(1, width - margins.left() - margins.right());
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setText(m_text);
+    layout.setFont(font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = margins.top();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (line.lineNumber() > 0) {
+            y += m_lineSpacing;
+        }
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(margins.left(), y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y + margins.bottom();
+}
+
+int WrappedText::lineCount(int width) const
+{
+    QTextLayout layout;
+    layOut(layout, width);
+    return layout.lineCount();
+}
+
+int WrappedText::heightForWidth(int width) const
+{
+    QTextLayout layout;
+    return static_cast<int>(std::ceil(layOut(layout, width)));
+}
+
+QSize WrappedText::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    const int width = ui::painting::textWidth(font(), m_text) + margins.left() + margins.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize WrappedText::minimumSizeHint() const
+{
+    // Narrow and one line high: the layout asks heightForWidth for the width it really gives.
+    const QSize hint = sizeHint();
+    return {std::min(hint.width(), kElidedMinimumWidth), hint.height()};
+}
+
+void WrappedText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen((*schemeFor(this)).*m_color);
+    QTextLayout layout;
+    layOut(layout, width());
+    layout.draw(&painter, QPointF(0, 0));
 }
 
 SettingsSection::SettingsSection(const QString& title, const std::optional<QString>& footer,
@@ -97,11 +217,10 @@ SettingsSection::SettingsSection(const QString& title, const std::optional<QStri
     m_content->setSpacing(0);
     layout->addWidget(m_card);
     if (footer) {
-        auto* text = new ThemedLabel(*footer, theme::font12(), &theme::Scheme::textTertiary);
+        auto* text = new WrappedText(*footer, theme::font12(), &theme::Scheme::textTertiary,
+                                     kFooterLineSpacing);
         text->setObjectName(QStringLiteral("sectionFooter"));
-        text->setWordWrap(true);
         text->setContentsMargins(2, 0, 2, 0);
-        text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
         layout->addWidget(text);
     }
 }
@@ -203,17 +322,35 @@ void SettingsSwitch::paintEvent(QPaintEvent*)
 }
 
 PlainButton::PlainButton(const QString& title, const QFont& font, ColorToken color, QWidget* parent)
-    : QAbstractButton(parent), m_font(font), m_color(color)
+    : ui::PaintedButton(parent), m_font(font), m_color(color)
 {
     setText(title);
     setFont(font);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    ui::addPointingHandCursor(this);
 }
 
 QSize PlainButton::sizeHint() const
 {
     return {ui::painting::textWidth(m_font, text()), QFontMetrics(m_font).height()};
+}
+
+QSize PlainButton::minimumSizeHint() const
+{
+    const QSize hint = sizeHint();
+    return m_elides ? QSize(std::min(hint.width(), kElidedMinimumWidth), hint.height()) : hint;
+}
+
+void PlainButton::setElidesTitle(bool elides)
+{
+    m_elides = elides;
+    setSizePolicy(elides ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+    update();
+}
+
+QString PlainButton::shownTitle() const
+{
+    return m_elides ? QFontMetricsF(m_font).elidedText(text(), Qt::ElideRight, width()) : text();
 }
 
 void PlainButton::setColorToken(ColorToken color)
@@ -227,8 +364,15 @@ void PlainButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setOpacity(isEnabled() ? 1.0 : 0.5);
     painter.setFont(m_font);
-    painter.setPen((*schemeFor(this)).*m_color);
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    const QColor color = (*schemeFor(this)).*m_color;
+    painter.setPen(color);
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownTitle());
+    if (showsFocusRing()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(theme::withOpacity(color, 0.6), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    }
 }
 
 QWidget* twoLineStack(QWidget* first, QWidget* second, QWidget* extra)

@@ -10,7 +10,9 @@
 
 #include "ui/segment_button.h"
 #include "ui/theme.h"
+#include "ui/views/painted_button.h"
 
+class QTextLayout;
 class QVBoxLayout;
 
 // The pieces every Settings pane builds its page from: the titled card, the two-part row, the
@@ -28,6 +30,14 @@ public:
     void setColorToken(ColorToken color);
     ColorToken colorToken() const { return m_color; }
 
+    // One line cut with an ellipsis where the width runs short, so a long name (a folder, a
+    // curve) never widens its page; text() keeps the whole text. Off (Qt::ElideNone) by default.
+    void setElideMode(Qt::TextElideMode mode);
+    // The text as drawn at the current width.
+    QString shownText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +45,34 @@ protected:
 private:
     bool applyColor();
     ColorToken m_color;
+    Qt::TextElideMode m_elide = Qt::ElideNone;
+};
+
+// Text that wraps to the width it is given, never cut, with extra space between its lines
+// (the footers of the sections). Its height follows its width.
+class WrappedText : public QWidget {
+    Q_OBJECT
+public:
+    WrappedText(const QString& text, const QFont& font, ColorToken color, int lineSpacing,
+                QWidget* parent = nullptr);
+    QString text() const { return m_text; }
+    // The lines the text takes at `width`, margins included.
+    int lineCount(int width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Lays the text out at `width` (margins included); returns the height it takes.
+    qreal layOut(QTextLayout& layout, int width) const;
+    QString m_text;
+    ColorToken m_color;
+    int m_lineSpacing;
 };
 
 // A titled card: the heading, a rounded card (radius 10, bgSurface, 1-pixel borderDefault
@@ -102,13 +140,19 @@ protected:
 };
 
 // A button without chrome: its title in a font and a colour token, the pointing hand over it,
-// drawn at half opacity while disabled.
-class PlainButton : public QAbstractButton {
+// drawn at half opacity while disabled. Reached with Tab and pressed with Space; a ring shows
+// while the keyboard brought the focus.
+class PlainButton : public ui::PaintedButton {
     Q_OBJECT
 public:
     PlainButton(const QString& title, const QFont& font, ColorToken color, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     void setColorToken(ColorToken color);
+    // Lets the button narrow below its title, which is then cut with an ellipsis at the end.
+    void setElidesTitle(bool elides);
+    // The title as drawn at the current width.
+    QString shownTitle() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -116,6 +160,7 @@ protected:
 private:
     QFont m_font;
     ColorToken m_color;
+    bool m_elides = false;
 };
 
 // One segment of a segmented control (use in a QButtonGroup): a checkable painted button.

@@ -1,7 +1,7 @@
 #include "settings/views/tags_pane.h"
 
 #include <QMessageBox>
-#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "ui/painting.h"
@@ -19,16 +19,30 @@ QString trackCountPhrase(qint64 count)
 
 TagListView::TagListView(QWidget* parent) : QWidget(parent)
 {
-    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void TagListView::setEntries(std::vector<TagListEntry> entries)
 {
     m_entries = std::move(entries);
-    m_pressed = -1;
     const int rows = static_cast<int>(m_entries.size());
+    // One button a row, in row order, so Tab walks them top to bottom.
+    while (m_deletes.size() > rows) {
+        delete m_deletes.takeLast();
+    }
+    while (m_deletes.size() < rows) {
+        auto* button = new PlainButton(QStringLiteral("Delete"), theme::font12(), &theme::Scheme::error, this);
+        button->setAccessibleName(QStringLiteral("Delete"));
+        connect(button, &QAbstractButton::clicked, this,
+                [this, button] { Q_EMIT deleteClicked(static_cast<int>(m_deletes.indexOf(button))); });
+        button->show();
+        m_deletes.append(button);
+    }
+    for (int row = 0; row < rows; ++row) {
+        m_deletes[row]->setAccessibleDescription(m_entries[static_cast<size_t>(row)].name);
+    }
     setFixedHeight(rows == 0 ? 0 : rows * kRowHeight + (rows - 1));
+    placeButtons();
     updateGeometry();
     update();
 }
@@ -37,8 +51,24 @@ QSize TagListView::sizeHint() const { return {300, height()}; }
 
 QRect TagListView::deleteRect(int row) const
 {
-    const int width = ui::painting::textWidth(theme::font12(), QStringLiteral("Delete"));
-    return {this->width() - 16 - width, rowTop(row) + (kRowHeight - 20) / 2, width, 20};
+    const QSize size = m_deletes.isEmpty() ? QSize(ui::painting::textWidth(theme::font12(), QStringLiteral("Delete")),
+                                                   QFontMetrics(theme::font12()).height())
+                                           : m_deletes.front()->sizeHint();
+    return {this->width() - 16 - size.width(), rowTop(row) + (kRowHeight - size.height()) / 2, size.width(),
+            size.height()};
+}
+
+void TagListView::placeButtons()
+{
+    for (int row = 0; row < m_deletes.size(); ++row) {
+        m_deletes[row]->setGeometry(deleteRect(row));
+    }
+}
+
+void TagListView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeButtons();
 }
 
 int TagListView::rowAt(int y) const
@@ -59,7 +89,6 @@ void TagListView::paintEvent(QPaintEvent* event)
     const int first = std::max(0, rowAt(event->rect().top()));
     const int size = static_cast<int>(m_entries.size());
     const QColor rule = theme::withOpacity(s.borderDefault, 0.6);
-    const int deleteWidth = ui::painting::textWidth(theme::font12(), QStringLiteral("Delete"));
     for (int row = first; row < size; ++row) {
         const int top = rowTop(row);
         if (top > event->rect().bottom()) {
@@ -70,7 +99,7 @@ void TagListView::paintEvent(QPaintEvent* event)
         }
         const TagListEntry& entry = m_entries[static_cast<size_t>(row)];
         const int textTop = top + (kRowHeight - textHeight) / 2;
-        const int textWidth = width() - 32 - deleteWidth - 16;
+        const int textWidth = deleteRect(row).left() - 16 - 16;
         painter.setFont(nameFont);
         painter.setPen(s.textPrimary);
         painter.drawText(QRect(16, textTop, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -79,39 +108,8 @@ void TagListView::paintEvent(QPaintEvent* event)
         painter.setPen(s.textTertiary);
         painter.drawText(QRect(16, textTop + nameMetrics.height() + 2, textWidth, countMetrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, trackCountPhrase(entry.trackCount));
-        painter.setFont(theme::font12());
-        painter.setPen(s.error);
-        painter.drawText(deleteRect(row), Qt::AlignCenter, QStringLiteral("Delete"));
     }
 }
-
-void TagListView::mouseMoveEvent(QMouseEvent* event)
-{
-    const int row = rowAt(event->position().toPoint().y());
-    const bool overDelete = row >= 0 && deleteRect(row).contains(event->position().toPoint());
-    setCursor(overDelete ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-void TagListView::mousePressEvent(QMouseEvent* event)
-{
-    const int row = rowAt(event->position().toPoint().y());
-    m_pressed = event->button() == Qt::LeftButton && row >= 0 &&
-                        deleteRect(row).contains(event->position().toPoint())
-                    ? row
-                    : -1;
-}
-
-void TagListView::mouseReleaseEvent(QMouseEvent* event)
-{
-    const int row = rowAt(event->position().toPoint().y());
-    const int pressed = m_pressed;
-    m_pressed = -1;
-    if (pressed >= 0 && row == pressed && deleteRect(row).contains(event->position().toPoint())) {
-        Q_EMIT deleteClicked(row);
-    }
-}
-
-void TagListView::leaveEvent(QEvent*) { unsetCursor(); }
 
 TagsPane::TagsPane(TagsPaneLinks links, QWidget* parent) : SettingsPage(parent), m_links(std::move(links))
 {

@@ -31,8 +31,9 @@ struct TagsPaneLinks {
 // "1 track", else "N tracks" (0 included).
 QString trackCountPhrase(qint64 count);
 
-// The rows of the tags, painted: name over count, "Delete" at the trailing edge, a rule between
-// rows. One widget for any number of tags; only the rows in view are drawn.
+// The rows of the tags: name over count, painted, with a rule between rows, and at the
+// trailing edge of each a borderless "Delete" button that Tab reaches and Space presses. Only
+// the rows in view are painted.
 class TagListView : public QWidget {
     Q_OBJECT
 public:
@@ -40,8 +41,9 @@ public:
     void setEntries(std::vector<TagListEntry> entries);
     const std::vector<TagListEntry>& entries() const { return m_entries; }
     QSize sizeHint() const override;
-    // Where a row's Delete button is drawn.
+    // Where a row's Delete button sits.
     QRect deleteRect(int row) const;
+    PlainButton* deleteButton(int row) const { return m_deletes.value(row); }
     static constexpr int kRowHeight = 56;
 
 Q_SIGNALS:
@@ -49,16 +51,14 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int rowAt(int y) const;
     int rowTop(int row) const { return row * (kRowHeight + 1); }
+    void placeButtons();
     std::vector<TagListEntry> m_entries;
-    int m_pressed = -1;
+    QList<PlainButton*> m_deletes;
 };
 
 // The Tags pane: every tag with its number of tracks, each deletable after a confirmation.

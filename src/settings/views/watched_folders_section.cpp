@@ -105,6 +105,7 @@ void WatchedFoldersSection::refresh()
         auto* name = new ThemedLabel(watchedFolderName(folder.displayPath), theme::font13(),
                                      &theme::Scheme::textPrimary);
         name->setObjectName(QStringLiteral("folderName"));
+        name->setElideMode(Qt::ElideRight);
         nameLayout->addWidget(name);
         if (!folder.available) {
             auto* warning = new ThemedLabel(ui::symbols::glyph(u"exclamationmark.triangle.fill"),
@@ -118,8 +119,7 @@ void WatchedFoldersSection::refresh()
         auto* path = new ThemedLabel(folder.displayPath, theme::font11(), &theme::Scheme::textTertiary);
         path->setObjectName(QStringLiteral("folderPath"));
         path->setToolTip(folder.displayPath);
-        path->setMaximumWidth(340);
-        path->setText(QFontMetrics(theme::font11()).elidedText(folder.displayPath, Qt::ElideMiddle, 340));
+        path->setElideMode(Qt::ElideMiddle);
         auto* scanned = new ThemedLabel(folder.lastScanText, theme::font11(), &theme::Scheme::textTertiary);
         scanned->setObjectName(QStringLiteral("folderLastScan"));
         auto* remove = new PlainButton(QStringLiteral("Remove"), theme::font12(),

@@ -20,6 +20,7 @@
 #include "library/views/library_header.h"
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
+#include "mytracks/my_tracks_table_model.h"
 #include "platform/preferences.h"
 #include "ui/action_button.h"
 #include "support/fake_shell_models.h"
@@ -151,8 +152,12 @@ TEST_F(LibraryTabTest, AColumnLayoutResetShowsAtOnceAndIsNotWrittenOver)
     QCoreApplication::processEvents();
     EXPECT_EQ(prefs.stringValue(library::kColumnLayoutKey.toString()),
               library::encodeColumnLayout(library::defaultColumnLayout()));
-    EXPECT_EQ(prefs.stringValue(QStringLiteral("quelto.mytracks.colLayout")),
-              library::encodeColumnLayout(library::defaultColumnLayout()));
+    // My Tracks gets its own defaults (its Sent column and narrower Added), not the Library's.
+    const std::optional<QString> myTracks = prefs.stringValue(QStringLiteral("quelto.mytracks.colLayout"));
+    ASSERT_TRUE(myTracks);
+    EXPECT_EQ(*myTracks, library::encodeColumnLayout(library::defaultColumnLayout(mytracks::myTracksColumns())));
+    EXPECT_EQ(library::decodeColumnLayout(*myTracks, mytracks::myTracksColumns()),
+              library::defaultColumnLayout(mytracks::myTracksColumns()));
     EXPECT_FALSE(prefs.contains(QStringLiteral("quelto.labels.colLayout")));
 }
 

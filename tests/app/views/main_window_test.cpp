@@ -223,6 +223,8 @@ TEST_F(AppShellTest, AuxiliaryWindowsOpenOnceAndStayAheadOfTheMainWindow)
     EXPECT_EQ(shell.statisticsWindow(), statistics) << "never more than one";
     ASSERT_TRUE(shell.settingsWindow());
     EXPECT_EQ(shell.settingsWindow()->windowTitle(), QStringLiteral("Settings"));
+    EXPECT_EQ(shell.settingsWindow()->minimumSize(), QSize(680, 520));
+    EXPECT_EQ(shell.settingsWindow()->maximumSize(), QSize(680, 520)) << "fixed, not resizable";
 
     shell.settingsWindow()->close();
     shell.refrontAuxiliaryWindows();  // only the visible one is raised; nothing fails

@@ -85,10 +85,13 @@ protected:
         return l;
     }
 
+    // A click where the row's Delete sits, delivered to whatever widget is there.
     static void clickDelete(TagListView* list, int row)
     {
         const QPoint at = list->deleteRect(row).center();
-        QTest::mouseClick(list, Qt::LeftButton, {}, at);
+        QWidget* target = list->childAt(at);
+        QTest::mouseClick(target ? target : list, Qt::LeftButton, {},
+                          target ? target->mapFrom(list, at) : at);
     }
 };
 
@@ -136,6 +139,34 @@ TEST_F(TagsPaneTest, CountsConfirmationAndDeletion)
     tags.clear();
     changed();
     EXPECT_TRUE(pane.emptyText()->isVisibleTo(&pane));
+}
+
+// "Delete" is a real button: Tab reaches each row's in turn, Space asks about that row's tag.
+TEST_F(TagsPaneTest, DeleteIsReachedWithTabAndPressedWithSpace)
+{
+    tags = {{u"a"_s, u"acid"_s, 12}, {u"b"_s, u"warm-up"_s, 1}};
+    TagsPane pane(links());
+    pane.resize(600, 400);
+    pane.show();
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    // The window may open with the focus on the first Delete already; Tab then walks on.
+    QStringList reached;  // the tag of each Delete the focus reached, in order
+    for (int step = 0; step < 10 && reached.size() < 2; ++step) {
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        if (button && button->text() == u"Delete"_s) {
+            reached.append(button->accessibleDescription());
+        }
+        if (reached.size() < 2) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &pane, Qt::Key_Tab);
+        }
+    }
+    ASSERT_EQ(reached, (QStringList{u"acid"_s, u"warm-up"_s}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(pane.pendingConfirmation());
+    EXPECT_EQ(pane.pendingConfirmation()->text(), QStringLiteral("Delete warm-up?"));
+    test::pressBoxButton(pane.pendingConfirmation(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(deleted.isEmpty());
 }
 
 }  // namespace

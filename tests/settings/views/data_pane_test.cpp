@@ -10,6 +10,7 @@
 
 #include "settings/views/settings_test_support.h"
 #include "ui/action_button.h"
+#include "ui/bulk_action_button.h"
 
 namespace quelto::settings::views {
 namespace {
@@ -73,6 +74,34 @@ TEST_F(DataPaneTest, ExportButtonsStartTheirExport)
                                               DataExport::Submissions, DataExport::Playlists};
     EXPECT_EQ(exports, expected);
     EXPECT_EQ(pane.exportButton(DataExport::Tracks)->title(), QStringLiteral("Export Tracks…"));
+}
+
+// The export buttons and the buttons of the bulk blocks are bulk action buttons: accent title on
+// a bordered card that fills its card's width.
+TEST_F(DataPaneTest, ExportAndBlockButtonsAreFullWidthBulkActionButtons)
+{
+    DataPane pane(links());
+    pane.resize(500, 800);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    std::vector<std::pair<QString, QAbstractButton*>> buttons;
+    for (DataExport kind : {DataExport::Tracks, DataExport::Labels, DataExport::Submissions, DataExport::Playlists}) {
+        buttons.emplace_back(pane.exportButton(kind)->title(), pane.exportButton(kind));
+    }
+    for (int run = 0; run < kMaintenanceRunCount; ++run) {
+        BulkActionSection* block = pane.runSection(static_cast<MaintenanceRun>(run));
+        buttons.emplace_back(block->button()->title(), block->button());
+    }
+    buttons.emplace_back(pane.columnsSection()->button()->title(), pane.columnsSection()->button());
+    ASSERT_EQ(buttons.size(), 11u);
+    EXPECT_TRUE(pane.findChildren<ui::SecondaryActionButton*>().isEmpty());
+    for (const auto& [title, button] : buttons) {
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_NE(qobject_cast<ui::BulkActionButton*>(button), nullptr);
+        // The card's column is padded 16 on each side; the button takes the rest.
+        QWidget* card = button->parentWidget()->parentWidget();
+        EXPECT_EQ(button->width(), card->width() - 2 - 32);
+    }
 }
 
 TEST_F(DataPaneTest, MissingFilesButtonFollowsTheCountAndAsksFirst)

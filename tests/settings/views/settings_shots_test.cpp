@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -33,6 +34,21 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+
+// A Data pane with every part shown: three missing files, twelve tracks in Recently Deleted.
+DataPaneLinks shownDataLinks(MaintenanceRunner& runner)
+{
+    DataPaneLinks links;
+    links.missingFileCount = [] { return qint64(3); };
+    links.trashCount = [] { return qint64(12); };
+    links.exportCsv = [](DataExport, QWidget*) {};
+    links.trashUnreachable = [] {};
+    links.emptyTrash = [](std::function<void(bool)>) {};
+    links.resetColumnLayouts = [] {};
+    links.resetLibrary = [] {};
+    links.runs = &runner;
+    return links;
+}
 
 class SettingsShots : public test::SettingsPaneTest {
 protected:
@@ -142,16 +158,7 @@ TEST_F(SettingsShots, DataAndDiagnosticsWithRunsUnderWay)
     QString logPath;
     const auto panes = [&](int id) -> QWidget* {
         if (id == 5) {
-            DataPaneLinks links;
-            links.missingFileCount = [] { return qint64(3); };
-            links.trashCount = [] { return qint64(12); };
-            links.exportCsv = [](DataExport, QWidget*) {};
-            links.trashUnreachable = [] {};
-            links.emptyTrash = [](std::function<void(bool)>) {};
-            links.resetColumnLayouts = [] {};
-            links.resetLibrary = [] {};
-            links.runs = &runner;
-            return new DataPane(links);
+            return new DataPane(shownDataLinks(runner));
         }
         if (id == 6) {
             DiagnosticsPaneLinks links;
@@ -213,6 +220,66 @@ TEST_F(SettingsShots, DataAndDiagnosticsWithRunsUnderWay)
     }
     EXPECT_TRUE(shot.save(dirPath + u"/diagnostics-exporting.png"_s));
     dialog->reject();
+}
+
+// The window at its fixed size with a 200-character folder name (General) and curve name
+// (Audio), and the Data pane scrolled to its end, in the dark scheme.
+TEST_F(SettingsShots, LongNamesAndTheEndOfTheDataPane)
+{
+    const QString dirPath = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+    if (dirPath.isEmpty()) {
+        GTEST_SKIP() << "QUELTO_SHOTS_DIR not set";
+    }
+    QDir().mkpath(dirPath);
+    QString longName;
+    while (longName.size() < 200) {
+        longName += u"Extended Studio Sessions "_s;
+    }
+    longName = longName.left(200);
+    ui::ThemeManager themes(prefs, colors);
+    themes.setTheme(QStringLiteral("nocturne"));
+    prefs.setValue(kFrequencyReferenceCurve.toString(), QStringLiteral("custom:c1"));
+    MaintenanceRunner runner(MaintenanceRunner::Links{});
+    const auto panes = [&](int id) -> QWidget* {
+        switch (id) {
+        case 0: {
+            WatchedFoldersLinks links;
+            links.folders = [longName] {
+                return std::vector<WatchedFolderRow>{
+                    {u"1"_s, u"/media/nova/Archive/"_s + longName, u"Today 09:05"_s, false},
+                    {u"2"_s, u"/home/nova/Music/Releases"_s, u"3 Mar 2025 18:40"_s, true}};
+            };
+            return new GeneralPane(prefs, links);
+        }
+        case 1: {
+            AudioPaneLinks links;
+            links.fetchCurves = [longName] {
+                return QtFuture::makeReadyFuture(QList<labels::CustomReferenceCurve>{
+                    {u"c1"_s, longName, u"[]"_s, std::nullopt, 5, u"2025-01-01T00:00:00Z"_s}});
+            };
+            return new AudioPane(prefs, links);
+        }
+        case 5:
+            return new DataPane(shownDataLinks(runner));
+        default:
+            return nullptr;
+        }
+    };
+    const auto shoot = [&](int paneId, const QString& name, bool toTheEnd) {
+        prefs.setValue(kSelectedTab.toString(), paneId);
+        SettingsView view(prefs, panes);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(50);
+        if (auto* page = qobject_cast<QScrollArea*>(view.currentPane()); page && toTheEnd) {
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+            QTest::qWait(30);
+        }
+        EXPECT_TRUE(view.grab().save(dirPath + u'/' + name)) << name.toStdString();
+    };
+    shoot(0, u"general-200-character-folder-name.png"_s, false);
+    shoot(1, u"audio-200-character-curve-name.png"_s, false);
+    shoot(5, u"data-scrolled-to-end.png"_s, true);
 }
 
 }  // namespace

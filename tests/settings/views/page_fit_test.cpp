@@ -1,0 +1,226 @@
+// The pages of the Settings window keep to its fixed 680 × 520: long names are cut to one line,
+// no page is wider than the window, footers wrap with their line spacing and pages end where
+// their content ends.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QtConcurrent>
+
+#include <memory>
+
+#include "settings/keys.h"
+#include "settings/views/audio_pane.h"
+#include "settings/views/data_pane.h"
+#include "settings/views/general_pane.h"
+#include "settings/views/settings_view.h"
+#include "settings/views/tags_pane.h"
+#include "settings_test_support.h"
+
+namespace quelto::settings::views {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// A name of exactly `length` characters made of words, as a real long name is.
+QString longName(int length)
+{
+    QString name;
+    while (name.size() < length) {
+        name += u"Extended Studio Sessions "_s;
+    }
+    return name.left(length).trimmed().leftJustified(length, u'x');
+}
+
+class PageFitTest : public test::SettingsPaneTest {
+protected:
+    std::unique_ptr<SettingsView> view;
+
+    // The Settings window on pane `paneId`, built by `make`, shown at its fixed size.
+    SettingsPage* showPane(int paneId, std::function<QWidget*()> make)
+    {
+        prefs.setValue(kSelectedTab.toString(), paneId);
+        view = std::make_unique<SettingsView>(prefs, [make](int) { return make(); });
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_EQ(view->size(), QSize(680, 520));
+        return qobject_cast<SettingsPage*>(view->currentPane());
+    }
+
+    // The page's content is no wider than what the window shows of it.
+    static void expectNoWiderThanItsWindow(SettingsPage* page)
+    {
+        EXPECT_LE(page->widget()->minimumSizeHint().width(), page->viewport()->width());
+        EXPECT_LE(page->widget()->width(), page->viewport()->width());
+    }
+
+    // A widget that shows lies wholly inside the page's visible width.
+    static void expectInsideSideways(SettingsPage* page, QWidget* widget)
+    {
+        if (!widget->isVisible()) {
+            return;
+        }
+        const QPoint topLeft = widget->mapTo(page->viewport(), QPoint(0, 0));
+        EXPECT_GE(topLeft.x(), 0) << widget->metaObject()->className();
+        EXPECT_LE(topLeft.x() + widget->width(), page->viewport()->width())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+
+    static void expectEveryControlInside(SettingsPage* page)
+    {
+        for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+            expectInsideSideways(page, button);
+        }
+        for (QComboBox* picker : page->findChildren<QComboBox*>()) {
+            expectInsideSideways(page, picker);
+        }
+        for (WrappedText* footer : page->findChildren<WrappedText*>()) {
+            expectInsideSideways(page, footer);
+        }
+    }
+};
+
+TEST_F(PageFitTest, LongFolderNamesAreCutToOneLineAndRemoveStaysInView)
+{
+    for (const int length : {100, 200}) {
+        SCOPED_TRACE(length);
+        const QString name = longName(length);
+        ASSERT_EQ(name.size(), length);
+        WatchedFoldersLinks links;
+        links.folders = [name] {
+            return std::vector<WatchedFolderRow>{{u"1"_s, u"/media/me/Drive/"_s + name, u"Today 09:05"_s, false},
+                                                 {u"2"_s, u"/home/me/Music"_s, u"Not scanned yet"_s, true}};
+        };
+        SettingsPage* page = showPane(0, [&] { return new GeneralPane(prefs, links); });
+        ASSERT_NE(page, nullptr);
+        expectNoWiderThanItsWindow(page);
+        expectEveryControlInside(page);
+
+        int removes = 0;
+        for (PlainButton* button : page->findChildren<PlainButton*>()) {
+            if (button->text() == u"Remove"_s && button->isVisible()) {
+                ++removes;
+                EXPECT_GE(button->width(), button->sizeHint().width()) << "Remove is never squeezed";
+            }
+        }
+        EXPECT_EQ(removes, 2);
+
+        const QList<ThemedLabel*> names = page->findChildren<ThemedLabel*>(u"folderName"_s);
+        ASSERT_EQ(names.size(), 2);
+        EXPECT_EQ(names[0]->text(), name) << "the whole name is kept";
+        EXPECT_TRUE(names[0]->shownText().endsWith(u'…'));
+        EXPECT_LT(names[0]->shownText().size(), length);
+        EXPECT_EQ(names[0]->height(), names[1]->height()) << "one line";
+        EXPECT_EQ(names[1]->shownText(), u"Music"_s);
+        expectInsideSideways(page, names[0]);
+
+        const QList<ThemedLabel*> paths = page->findChildren<ThemedLabel*>(u"folderPath"_s);
+        ASSERT_EQ(paths.size(), 2);
+        EXPECT_TRUE(paths[0]->shownText().contains(u'…'));
+        EXPECT_EQ(paths[0]->toolTip(), u"/media/me/Drive/"_s + name);
+        expectInsideSideways(page, paths[0]);
+        // The warning mark of the unreachable folder stays beside its cut name.
+        QWidget* warning = page->findChild<QWidget*>(u"folderWarning"_s);
+        ASSERT_NE(warning, nullptr);
+        expectInsideSideways(page, warning);
+    }
+}
+
+TEST_F(PageFitTest, ALongCustomCurveNameIsCutInThePickerAndItsDelete)
+{
+    for (const int length : {100, 200}) {
+        SCOPED_TRACE(length);
+        const QString name = longName(length);
+        prefs.setValue(kFrequencyReferenceCurve.toString(), u"custom:c1"_s);
+        AudioPaneLinks links;
+        links.fetchCurves = [name] {
+            return QtFuture::makeReadyFuture(QList<labels::CustomReferenceCurve>{
+                {u"c1"_s, name, u"[]"_s, std::nullopt, 5, u"2025-01-01T00:00:00Z"_s}});
+        };
+        SettingsPage* page = showPane(1, [&] { return new AudioPane(prefs, links); });
+        auto* pane = qobject_cast<AudioPane*>(page);
+        ASSERT_NE(pane, nullptr);
+        QTRY_VERIFY(pane->deleteButton()->isVisible());
+        // The new Delete title lays the page out again in a later turn.
+        QTRY_VERIFY(pane->deleteButton()->width() > 0 &&
+                    page->widget()->width() <= page->viewport()->width());
+        QTest::qWait(20);
+        EXPECT_EQ(pane->curvePicker()->currentText(), name);
+        expectNoWiderThanItsWindow(page);
+        expectEveryControlInside(page);
+        EXPECT_EQ(pane->deleteButton()->text(), u"Delete '"_s + name + u"'…"_s);
+        EXPECT_TRUE(pane->deleteButton()->shownTitle().endsWith(u'…'));
+        EXPECT_LT(pane->deleteButton()->shownTitle().size(), pane->deleteButton()->text().size());
+    }
+}
+
+// Footers wrap to their width, never cut, with 4 pixels between lines.
+TEST_F(PageFitTest, FootersWrapWithTheirLineSpacing)
+{
+    SettingsSection section(u"Watched Folders"_s,
+                            u"QUELTO scans these folders when it starts and asks before importing new "
+                            "files. Files stay where they are and are never moved or changed."_s);
+    section.resize(260, 300);
+    section.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    auto* footer = section.findChild<WrappedText*>(u"sectionFooter"_s);
+    ASSERT_NE(footer, nullptr);
+    const int lines = footer->lineCount(footer->width());
+    EXPECT_GE(lines, 3);
+    const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(ui::theme::font12()).height()));
+    EXPECT_EQ(footer->heightForWidth(footer->width()), lines * lineHeight + (lines - 1) * 4);
+    EXPECT_GE(footer->height(), footer->heightForWidth(footer->width())) << "never cut";
+    EXPECT_EQ(footer->lineCount(footer->sizeHint().width()), 1);
+
+    SettingsSection bare(u"Theme"_s, std::nullopt);
+    EXPECT_EQ(bare.findChild<WrappedText*>(), nullptr);
+}
+
+// A page that scrolls ends 24 pixels below its last section, whatever the pane.
+TEST_F(PageFitTest, PagesEndWhereTheirContentEnds)
+{
+    MaintenanceRunner runner(MaintenanceRunner::Links{});
+    struct Case {
+        const char* name;
+        int paneId;
+        std::function<QWidget*()> make;
+    };
+    const Case cases[] = {
+        {"General", 0,
+         [this] {
+             WatchedFoldersLinks links;
+             links.folders = [] {
+                 return std::vector<WatchedFolderRow>{{u"1"_s, u"/home/me/Music"_s, u"Today 09:05"_s, true}};
+             };
+             return new GeneralPane(prefs, links);
+         }},
+        {"Audio", 1, [this] { return new AudioPane(prefs, {}); }},
+        {"Data", 5,
+         [&runner] {
+             DataPaneLinks links;
+             links.exportCsv = [](DataExport, QWidget*) {};
+             links.resetColumnLayouts = [] {};
+             links.resetLibrary = [] {};
+             links.runs = &runner;
+             return new DataPane(links);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsPage* page = showPane(c.paneId, c.make);
+        ASSERT_NE(page, nullptr);
+        QWidget* inner = page->widget();
+        ASSERT_GT(inner->height(), page->viewport()->height()) << "the page scrolls";
+        int contentBottom = 0;
+        for (QWidget* child : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible()) {
+                contentBottom = std::max(contentBottom, child->geometry().bottom() + 1);
+            }
+        }
+        EXPECT_EQ(inner->height() - contentBottom, 24);
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        EXPECT_EQ(page->verticalScrollBar()->maximum(), inner->height() - page->viewport()->height());
+    }
+}
+
+}  // namespace
+}  // namespace quelto::settings::views
