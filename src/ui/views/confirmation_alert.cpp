@@ -1,5 +1,6 @@
 #include "ui/views/confirmation_alert.h"
 
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
@@ -31,12 +32,16 @@ void widenInformativeText(QMessageBox* box)
     if (label == nullptr) {
         return;
     }
+    // QLabel wraps with whole-pixel metrics: measure both ways and take the wider, with a pixel
+    // to spare, so a line that fits by a fraction of a pixel is not wrapped.
     const QFontMetricsF metrics(label->font());
+    const QFontMetrics wholeMetrics(label->font());
     double widest = 0.0;
     for (const QString& line : label->text().split(u'\n')) {
-        widest = std::max(widest, metrics.horizontalAdvance(line));
+        widest = std::max({widest, metrics.horizontalAdvance(line),
+                           static_cast<double>(wholeMetrics.boundingRect(line).width())});
     }
-    label->setMinimumWidth(static_cast<int>(std::ceil(std::min(widest, kMessageWidth))));
+    label->setMinimumWidth(static_cast<int>(std::ceil(std::min(widest + 1.0, kMessageWidth))));
 }
 
 }  // namespace
