@@ -61,9 +61,16 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
         reporter->capture(error, extras);
     };
     m_bootstrap = std::make_unique<storage::DatabaseBootstrap>(*m_database, std::move(hooks));
-    // Once this process holds the library (opened or not), a later launch on it finds this
-    // window instead of the library locked.
+    // Once this process holds the library (from the moment it takes the lock, before the
+    // database opens, whether it opens or not), a later launch on it finds this window instead
+    // of the library locked.
     m_instanceChannel = std::make_unique<InstanceChannel>(m_options.libraryFolder);
+    QObject::connect(m_bootstrap.get(), &storage::DatabaseBootstrap::libraryClaimed,
+                     m_instanceChannel.get(), [this] {
+                         if (m_database->holdsLibrary()) {
+                             m_instanceChannel->listen();
+                         }
+                     });
     QObject::connect(m_bootstrap.get(), &storage::DatabaseBootstrap::stateChanged,
                      m_instanceChannel.get(), [this](storage::DatabaseBootstrap::State state) {
                          if (state != storage::DatabaseBootstrap::State::Loading &&
