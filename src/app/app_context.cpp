@@ -31,6 +31,7 @@
 #include "settings/maintenance_runs.h"
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
+#include "storage/database_pool.h"
 
 namespace quelto::app {
 
@@ -160,6 +161,11 @@ AppContext::~AppContext()
 {
     Logger::app().info(QStringLiteral("QUELTO shutting down"));
     m_instanceChannel.reset();  // a launch from now on starts on its own
+    // A long statement (a launch step on a big library, a large read) ends now instead of
+    // holding the quit until it completes; its transaction rolls back.
+    if (const std::shared_ptr<storage::DatabasePool> pool = m_database->pool()) {
+        pool->interrupt();
+    }
     m_launch.reset();
     m_maintenance.reset();  // ends the repair runs after the track in work
     m_updater.reset();

@@ -1,6 +1,7 @@
 #include "storage/database_pool.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 namespace quelto::storage {
 
@@ -74,6 +75,10 @@ Result<DatabasePool::Connection> DatabasePool::acquireReader()
         // Large reads (every track's spectrum, the whole library) touch most pages of the file:
         // mapped, they cost no read call and no copy per page once the pages are in memory.
         connection->exec("PRAGMA mmap_size = 1073741824");
+        {
+            std::lock_guard lock(m_readersMutex);
+            m_readerHandles.push_back(connection->getHandle());
+        }
         return connection;
     } catch (const std::exception& e) {
         {
@@ -82,6 +87,16 @@ Result<DatabasePool::Connection> DatabasePool::acquireReader()
         }
         m_readerFreed.notify_one();
         return fail(errorFromException(e));
+    }
+}
+
+void DatabasePool::interrupt()
+{
+    // Connections close only when the pool goes, so every handle listed here is open.
+    sqlite3_interrupt(m_writer->getHandle());
+    std::lock_guard lock(m_readersMutex);
+    for (sqlite3* reader : m_readerHandles) {
+        sqlite3_interrupt(reader);
     }
 }
 

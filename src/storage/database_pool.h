@@ -101,6 +101,12 @@ public:
     // The file path of the database.
     const QString& path() const { return m_path; }
 
+    // Makes the statements running on every connection of the pool stop at once with
+    // SQLITE_INTERRUPT; their transactions roll back and their callers get that error. For
+    // quitting: a long read or write then no longer holds the process. Statements started
+    // later run as usual. Any thread.
+    void interrupt();
+
     template <class F>
     [[nodiscard]] PoolResult<F> read(F&& fn)
     {
@@ -188,6 +194,7 @@ private:
     std::mutex m_readersMutex;
     std::condition_variable m_readerFreed;
     std::vector<Connection> m_idleReaders;
+    std::vector<sqlite3*> m_readerHandles;  // every open reader, idle or lent out
     int m_openReaders = 0;
 
     QThreadPool m_readThreads;
