@@ -34,8 +34,19 @@ FilterDropdownBase::FilterDropdownBase(const QString& title, const QString& icon
 
 void FilterDropdownBase::setOptionValues(const QVariantList& options, DisplayName displayName)
 {
-    m_options = options;
+    QStringList names;
+    names.reserve(options.size());
+    for (const QVariant& option : options) {
+        names.append(displayName ? displayName(option) : option.toString());
+    }
     m_displayName = std::move(displayName);
+    if (options == m_options && names == m_names) {
+        // The same entries: the menu keeps them, and the sizes it measured for their texts.
+        selectionChangedInternally();
+        return;
+    }
+    m_options = options;
+    m_names = std::move(names);
     m_entriesCurrent = false;
     if (!m_menu->actions().isEmpty()) {
         // The next opening fills a new menu: emptying one costs time in the square of its
@@ -129,8 +140,9 @@ void FilterDropdown::fillMenu()
         return;
     }
     m_menu->addSeparator();
-    for (const QVariant& option : options()) {
-        connect(addEntry(nameOf(option), isOptionChecked(option)), &QAction::triggered, this, [this, option] {
+    for (qsizetype i = 0; i < options().size(); ++i) {
+        const QVariant& option = options()[i];
+        connect(addEntry(optionName(i), isOptionChecked(option)), &QAction::triggered, this, [this, option] {
             setSelected(option);  // picking the picked value again keeps it
             Q_EMIT selectionEdited();
         });
@@ -174,8 +186,9 @@ void MultiSelectFilterDropdown::fillMenu()
         return;
     }
     m_menu->addSeparator();
-    for (const QVariant& option : options()) {
-        connect(addEntry(nameOf(option), isOptionChecked(option)), &QAction::triggered, this,
+    for (qsizetype i = 0; i < options().size(); ++i) {
+        const QVariant& option = options()[i];
+        connect(addEntry(optionName(i), isOptionChecked(option)), &QAction::triggered, this,
                 [this, option] {
                     QVariantList next = m_selected;
                     if (!next.removeOne(option)) next.append(option);
