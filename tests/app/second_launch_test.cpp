@@ -18,7 +18,7 @@ namespace {
 constexpr auto kRoleVariable = "QUELTO_TEST_LAUNCH_ROLE";
 constexpr auto kBusyVariable = "QUELTO_TEST_BUSY";
 // Longer than a second launch waits for an answer.
-constexpr unsigned long kBusyMs = 6000;
+constexpr unsigned long kBusyMs = 8000;
 
 void say(const char* line)
 {
