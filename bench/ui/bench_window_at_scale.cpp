@@ -33,6 +33,7 @@
 #include "library/views/library_header.h"
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
+#include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "storage/sql_helpers.h"
 #include "support/bench_library.h"
