@@ -155,9 +155,20 @@ TEST_F(AppContextTest, QuitStopsLongStatementsInsteadOfWaitingForThem)
     QElapsedTimer quitting;
     quitting.start();
     context.reset();
+    const auto finished = [&] { return read.isFinished() && write.isFinished(); };
+    QDeadlineTimer stopped(10000);
+    while (!finished() && !stopped.hasExpired()) {
+        QThread::msleep(10);
+    }
+    EXPECT_TRUE(finished()) << "the statements ran on after the quit";
+    // Whatever the outcome, the test does not wait out the counting.
+    for (QDeadlineTimer rescue(60000); !finished() && !rescue.hasExpired();) {
+        pool->interrupt();
+        QThread::msleep(10);
+    }
     pool.reset();
     EXPECT_LT(quitting.elapsed(), 2000);
-    ASSERT_TRUE(read.isFinished() && write.isFinished());
+    ASSERT_TRUE(finished());
     EXPECT_FALSE(read.result()) << "the read reports its interruption, not a count";
     EXPECT_FALSE(write.result());
 }
