@@ -12,10 +12,12 @@
 #include <mutex>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include "labels/label_record.h"
 #include "storage/library_migrations.h"
 #include "storage/migration_runner.h"
+#include "storage/sql_helpers.h"
 
 namespace quelto::bench {
 
@@ -119,7 +121,7 @@ Track benchTrack(int index, const BenchTrackShape& shape)
     t.fileSize = 40'000'000 + index;
     t.fileHash = QStringLiteral("%1").arg(index, 16, 16, QLatin1Char('0'));
     t.title = QStringLiteral("Midnight Signal %1 (Someone Extended Remix)").arg(index);
-    t.artist = QStringLiteral("Artist %1").arg(index % 300);
+    t.artist = QStringLiteral("Artist %1").arg(index % std::max(shape.artistCount, 1));
     t.album = QStringLiteral("Night Drive EP %1").arg(index / 12);
     t.label = benchLabelName(benchLabelIndex(index, shape));
     t.genre = QStringLiteral("House, Deep House");
@@ -220,6 +222,57 @@ bool insertBenchLabels(BenchLibrary& library, int count)
     });
     if (!inserted) {
         library.error = inserted.error().description();
+        return false;
+    }
+    return true;
+}
+
+bool insertBenchSubmissions(BenchLibrary& library, int count, int trackCount)
+{
+    if (!library.ready()) {
+        return false;
+    }
+    const auto inserted = library.pool->write([&](SQLite::Database& db) -> Result<void> {
+        for (const storage::Submission& submission : benchSubmissions(count, trackCount)) {
+            if (Result<void> row = submission.insert(db); !row) {
+                return row;
+            }
+        }
+        return {};
+    });
+    if (!inserted) {
+        library.error = inserted.error().message;
+        return false;
+    }
+    return true;
+}
+
+bool insertBenchTags(BenchLibrary& library, int count, int trackCount)
+{
+    if (!library.ready() || count <= 0) {
+        return library.ready();
+    }
+    const auto inserted = library.pool->write([&](SQLite::Database& db) -> Result<void> {
+        // A failing statement throws; the pool turns that into its error.
+        SQLite::Statement tag(db, "INSERT INTO tags (id, name, created_at) VALUES (?, ?, ?)");
+        for (int k = 0; k < count; ++k) {
+            storage::bindText(tag, 1, QStringLiteral("G%1").arg(k));
+            storage::bindText(tag, 2, QStringLiteral("Tag %1").arg(k));
+            storage::bindText(tag, 3, QStringLiteral("2026-01-01T00:00:00Z"));
+            tag.exec();
+            tag.reset();
+        }
+        SQLite::Statement link(db, "INSERT INTO track_tags (track_id, tag_id) VALUES (?, ?)");
+        for (int i = 0; i < trackCount; i += 3) {
+            storage::bindText(link, 1, benchTrackId(i));
+            storage::bindText(link, 2, QStringLiteral("G%1").arg(i % count));
+            link.exec();
+            link.reset();
+        }
+        return {};
+    });
+    if (!inserted) {
+        library.error = inserted.error().message;
         return false;
     }
     return true;

@@ -45,6 +45,9 @@ struct BenchTrackShape {
     // of one fixed list.
     int spectrumPercent = 100;
     bool variedSpectra = false;
+    // How many artists the tracks carry ("Artist 0" ... "Artist <count - 1>"); track i is by
+    // artist i % count.
+    int artistCount = 300;
 };
 
 // The label number that track `index` carries under `shape`.
@@ -68,6 +71,14 @@ bool insertBenchTracks(BenchLibrary& library, int count, const BenchTrackShape& 
 // Inserts labels "Label 0" ... "Label <count - 1>" with ids "L0" ... (those benchSubmissions
 // refers to) in one write; false (and `error` set) when it fails.
 bool insertBenchLabels(BenchLibrary& library, int count);
+
+// Inserts `count` live submissions over tracks 0 .. trackCount-1 (benchSubmissions) in one
+// write; the labels they name ("L0" ...) must be there. False (and `error` set) when it fails.
+bool insertBenchSubmissions(BenchLibrary& library, int count, int trackCount);
+
+// Inserts tags "Tag 0" ... "Tag <count - 1>" and gives every third of tracks 0 .. trackCount-1
+// one of them (track i gets tag i % count), in one write; false (and `error` set) when it fails.
+bool insertBenchTags(BenchLibrary& library, int count, int trackCount);
 
 // A migrated library holding `count` generated tracks.
 std::unique_ptr<BenchLibrary> generateBenchLibrary(int count, const BenchTrackShape& shape = {});

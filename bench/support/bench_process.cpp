@@ -37,20 +37,30 @@ QString runFfmpeg(const QStringList& arguments)
     return {};
 }
 
-std::optional<qint64> peakResidentKiB()
+namespace {
+
+// A "<name>:   1234 kB" line of /proc/self/status, in KiB.
+std::optional<qint64> statusKiB(const QByteArray& name)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return std::nullopt;
     }
+    const QByteArray prefix = name + ':';
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            const QByteArray kib = line.mid(6).trimmed().split(' ').value(0);
+        if (line.startsWith(prefix)) {
+            const QByteArray kib = line.mid(prefix.size()).trimmed().split(' ').value(0);
             return parseInt(QString::fromLatin1(kib));
         }
     }
     return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<qint64> peakResidentKiB() { return statusKiB("VmHWM"); }
+
+std::optional<qint64> residentKiB() { return statusKiB("VmRSS"); }
 
 void resetPeakResident()
 {

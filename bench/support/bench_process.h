@@ -19,6 +19,10 @@ QString runFfmpeg(const QStringList& arguments);
 // system does not say.
 std::optional<qint64> peakResidentKiB();
 
+// Current resident set of this process in KiB (VmRSS in /proc/self/status); absent when the
+// system does not say.
+std::optional<qint64> residentKiB();
+
 // Starts the peak over from the current resident set, so the next peakResidentKiB() covers
 // only what ran since.
 void resetPeakResident();

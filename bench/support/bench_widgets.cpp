@@ -8,7 +8,7 @@
 
 namespace quelto::bench {
 
-int runWidgetBenchmarks(int argc, char** argv)
+int runWidgetBenchmarks(int argc, char** argv, const std::function<void()>& beforeQuit)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -20,6 +20,9 @@ int runWidgetBenchmarks(int argc, char** argv)
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
+    if (beforeQuit) {
+        beforeQuit();
+    }
     benchmark::Shutdown();
     return 0;
 }

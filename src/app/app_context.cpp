@@ -31,6 +31,7 @@
 #include "settings/maintenance_runs.h"
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
+#include "storage/database_pool.h"
 
 namespace quelto::app {
 
@@ -61,9 +62,16 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
         reporter->capture(error, extras);
     };
     m_bootstrap = std::make_unique<storage::DatabaseBootstrap>(*m_database, std::move(hooks));
-    // Once this process holds the library (opened or not), a later launch on it finds this
-    // window instead of the library locked.
+    // Once this process holds the library (from the moment it takes the lock, before the
+    // database opens, whether it opens or not), a later launch on it finds this window instead
+    // of the library locked.
     m_instanceChannel = std::make_unique<InstanceChannel>(m_options.libraryFolder);
+    QObject::connect(m_bootstrap.get(), &storage::DatabaseBootstrap::libraryClaimed,
+                     m_instanceChannel.get(), [this] {
+                         if (m_database->holdsLibrary()) {
+                             m_instanceChannel->listen();
+                         }
+                     });
     QObject::connect(m_bootstrap.get(), &storage::DatabaseBootstrap::stateChanged,
                      m_instanceChannel.get(), [this](storage::DatabaseBootstrap::State state) {
                          if (state != storage::DatabaseBootstrap::State::Loading &&
@@ -153,6 +161,11 @@ AppContext::~AppContext()
 {
     Logger::app().info(QStringLiteral("QUELTO shutting down"));
     m_instanceChannel.reset();  // a launch from now on starts on its own
+    // A long statement (a launch step on a big library, a large read) ends now instead of
+    // holding the quit until it completes; its transaction rolls back.
+    if (const std::shared_ptr<storage::DatabasePool> pool = m_database->pool()) {
+        pool->interrupt();
+    }
     m_launch.reset();
     m_maintenance.reset();  // ends the repair runs after the track in work
     m_updater.reset();

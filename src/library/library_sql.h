@@ -4,7 +4,10 @@
 namespace quelto::library::sql {
 
 // Auto-created labels that carry no user data and that no live track names and no submission
-// refers to; run at launch and after the changes that can leave such labels behind.
+// refers to; run at launch and after the changes that can leave such labels behind. The names
+// the live tracks carry (trimmed of spaces, ASCII lower-cased) are gathered once, in one pass
+// over the tracks, and each label is looked up in that set: no index serves the folded texts,
+// so a test per label would read every track once per label.
 inline constexpr const char* kPruneOrphanLabels =
     "DELETE FROM labels\n"
     "WHERE deleted_at IS NULL\n"
@@ -21,11 +24,10 @@ inline constexpr const char* kPruneOrphanLabels =
     "  AND replied_at   IS NULL\n"
     "  AND signed_at    IS NULL\n"
     "  AND label_type   IS NULL\n"
-    "  AND NOT EXISTS (\n"
-    "      SELECT 1 FROM tracks\n"
+    "  AND LOWER(TRIM(labels.name)) NOT IN (\n"
+    "      SELECT LOWER(TRIM(tracks.label)) FROM tracks\n"
     "      WHERE tracks.deleted_at IS NULL\n"
     "        AND tracks.label IS NOT NULL\n"
-    "        AND LOWER(TRIM(tracks.label)) = LOWER(TRIM(labels.name))\n"
     "  )\n"
     "  AND NOT EXISTS (\n"
     "      SELECT 1 FROM submissions WHERE submissions.label_id = labels.id\n"

@@ -6,9 +6,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
+#include <functional>
+#include <future>
 
 #include "platform/logger.h"
 
@@ -69,64 +74,105 @@ bool InstanceChannel::requestRaise(const QString& libraryFolder, std::chrono::mi
     return answer == kAcknowledgement;
 }
 
+// The server and its connections; made, used and destroyed on the channel's thread.
+class InstanceChannel::Listener {
+public:
+    explicit Listener(std::function<void()> raised) : m_raised(std::move(raised)) {}
+
+    bool listen(const QString& path)
+    {
+        m_server.setSocketOptions(QLocalServer::UserAccessOption);
+        QLocalServer::removeServer(path);
+        if (!m_server.listen(path)) {
+            Logger::app().notice(QStringLiteral("Later launches cannot reach this window: %1")
+                                     .arg(m_server.errorString()));
+            return false;
+        }
+        QObject::connect(&m_server, &QLocalServer::newConnection, &m_server, [this] { accept(); });
+        return true;
+    }
+
+private:
+    void accept()
+    {
+        while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, socket,
+                             [this, socket] { readRequest(socket); });
+            if (socket->bytesAvailable() > 0) {
+                readRequest(socket);
+            }
+        }
+    }
+
+    void readRequest(QLocalSocket* socket)
+    {
+        if (!socket->canReadLine()) {
+            if (socket->bytesAvailable() > kMaxRequestBytes) {
+                socket->abort();
+                socket->deleteLater();
+            }
+            return;
+        }
+        const QByteArray request = socket->readLine(kMaxRequestBytes + 1);
+        if (request != kRaiseRequest) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        socket->write(kAcknowledgement);
+        socket->flush();
+        socket->disconnectFromServer();
+        m_raised();
+    }
+
+    QLocalServer m_server;
+    std::function<void()> m_raised;
+};
+
 InstanceChannel::InstanceChannel(QString libraryFolder, QObject* parent)
     : QObject(parent), m_path(socketPath(libraryFolder))
 {
 }
 
-InstanceChannel::~InstanceChannel() = default;
+InstanceChannel::~InstanceChannel()
+{
+    if (m_thread) {
+        m_thread->quit();  // ends the listener's loop; it closes the server on its way out
+        m_thread->wait();
+    }
+}
 
 bool InstanceChannel::listen()
 {
-    if (isListening()) {
+    if (m_listening) {
         return true;
     }
-    auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(m_path);
-    if (!server->listen(m_path)) {
-        Logger::app().notice(
-            QStringLiteral("Later launches cannot reach this window: %1").arg(server->errorString()));
-        delete server;
-        return false;
+    if (m_thread) {
+        m_thread->wait();  // an earlier attempt that failed has ended
+        m_thread.reset();
     }
-    m_server = server;
-    connect(m_server, &QLocalServer::newConnection, this, &InstanceChannel::accept);
-    return true;
-}
-
-bool InstanceChannel::isListening() const { return m_server != nullptr && m_server->isListening(); }
-
-void InstanceChannel::accept()
-{
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        if (socket->bytesAvailable() > 0) {
-            readRequest(socket);
+    std::promise<bool> listening;
+    std::future<bool> answer = listening.get_future();
+    QPointer<InstanceChannel> channel(this);
+    m_thread.reset(QThread::create([path = m_path, channel, &listening] {
+        Listener listener([channel] {
+            QMetaObject::invokeMethod(
+                channel, [channel] { Q_EMIT channel->raiseRequested(); }, Qt::QueuedConnection);
+        });
+        const bool ok = listener.listen(path);
+        listening.set_value(ok);
+        if (ok) {
+            QEventLoop loop;
+            loop.exec();  // until the channel quits the thread
         }
-    }
+    }));
+    m_thread->setObjectName(QStringLiteral("quelto-instance-channel"));
+    m_thread->start();
+    m_listening = answer.get();
+    return m_listening;
 }
 
-void InstanceChannel::readRequest(QLocalSocket* socket)
-{
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxRequestBytes) {
-            socket->abort();
-            socket->deleteLater();
-        }
-        return;
-    }
-    const QByteArray request = socket->readLine(kMaxRequestBytes + 1);
-    if (request != kRaiseRequest) {
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
-    socket->write(kAcknowledgement);
-    socket->flush();
-    socket->disconnectFromServer();
-    Q_EMIT raiseRequested();
-}
+bool InstanceChannel::isListening() const { return m_listening; }
 
 }  // namespace quelto

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
+class QThread;
 
 namespace quelto {
 
@@ -16,7 +16,9 @@ namespace quelto {
 // front and, when it answers, ends there instead of opening the library a second time.
 //
 // The request is one line, "raise\n"; the answer is "ok\n", written before raiseRequested() is
-// emitted. Any other request closes the connection without an answer.
+// emitted. Any other request closes the connection without an answer. The channel answers on a
+// thread of its own, so a launch is answered at once even while the GUI thread is busy with a
+// long step; raiseRequested() reaches the GUI thread when it is free again.
 class InstanceChannel : public QObject {
     Q_OBJECT
 public:
@@ -36,7 +38,7 @@ public:
     explicit InstanceChannel(QString libraryFolder, QObject* parent = nullptr);
     ~InstanceChannel() override;
 
-    // Starts listening (true also when it already listens). Only for the process that holds
+    // Starts listening (true also when it already listens); the listening thread starts here. Only for the process that holds
     // the library's instance lock: a socket file found in the way is one that a process gone
     // since left behind, and is replaced. A failure is logged and leaves later launches to
     // find the library locked.
@@ -49,11 +51,11 @@ Q_SIGNALS:
     void raiseRequested();
 
 private:
-    void accept();
-    void readRequest(QLocalSocket* socket);
+    class Listener;
 
     QString m_path;
-    QLocalServer* m_server = nullptr;
+    std::unique_ptr<QThread> m_thread;  // runs while listening
+    bool m_listening = false;
 };
 
 }  // namespace quelto

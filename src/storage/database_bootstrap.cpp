@@ -67,6 +67,7 @@ void DatabaseBootstrap::setup()
     if (std::optional<Error> locked = claimLibrary()) {
         outcome = fail(*locked);
     } else {
+        Q_EMIT libraryClaimed();
         outcome = m_manager.setup();
     }
     if (outcome) {

@@ -62,6 +62,9 @@ public:
 
 Q_SIGNALS:
     void stateChanged(quelto::storage::DatabaseBootstrap::State state);
+    // setup() holds the library's instance lock and is about to open and migrate the
+    // database, which can take long on a big library.
+    void libraryClaimed();
 
 private:
     void setState(State state, std::optional<Error> error = std::nullopt);

@@ -1,6 +1,7 @@
 #include "storage/database_pool.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 namespace quelto::storage {
 
@@ -40,6 +41,7 @@ DatabasePool::DatabasePool(QString path, Connection writer)
 {
     m_readThreads.setMaxThreadCount(kMaxReaders);
     m_writeThread.setMaxThreadCount(1);
+    watchForStops(*m_writer);
 }
 
 DatabasePool::~DatabasePool()
@@ -74,6 +76,7 @@ Result<DatabasePool::Connection> DatabasePool::acquireReader()
         // Large reads (every track's spectrum, the whole library) touch most pages of the file:
         // mapped, they cost no read call and no copy per page once the pages are in memory.
         connection->exec("PRAGMA mmap_size = 1073741824");
+        watchForStops(*connection);
         return connection;
     } catch (const std::exception& e) {
         {
@@ -82,6 +85,56 @@ Result<DatabasePool::Connection> DatabasePool::acquireReader()
         }
         m_readerFreed.notify_one();
         return fail(errorFromException(e));
+    }
+}
+
+namespace {
+
+// Steps of a statement between two looks at its connection's stop flag: short statements
+// (BEGIN, COMMIT, ROLLBACK) never look, so a stopped transaction still rolls back.
+constexpr int kStepsBetweenStopChecks = 1000;
+
+int stopRequested(void* flag)
+{
+    return static_cast<std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+}  // namespace
+
+void DatabasePool::watchForStops(SQLite::Database& db)
+{
+    auto flag = std::make_unique<StopFlag>();
+    sqlite3_progress_handler(db.getHandle(), kStepsBetweenStopChecks, &stopRequested,
+                             &flag->requested);
+    std::lock_guard lock(m_stopsMutex);
+    m_stops[db.getHandle()] = std::move(flag);
+}
+
+DatabasePool::Operation::Operation(DatabasePool& pool, SQLite::Database& db)
+    : m_pool(pool), m_flag([&]() -> StopFlag& {
+          std::lock_guard lock(pool.m_stopsMutex);
+          StopFlag& flag = *pool.m_stops.at(db.getHandle());
+          flag.inOperation = true;
+          return flag;
+      }())
+{
+}
+
+DatabasePool::Operation::~Operation()
+{
+    std::lock_guard lock(m_pool.m_stopsMutex);
+    m_flag.inOperation = false;
+    m_flag.requested.store(false, std::memory_order_relaxed);
+}
+
+void DatabasePool::interrupt()
+{
+    std::lock_guard lock(m_stopsMutex);
+    for (const auto& [handle, flag] : m_stops) {
+        if (flag->inOperation) {
+            flag->requested.store(true, std::memory_order_relaxed);
+            sqlite3_interrupt(handle);  // the statement running now stops without waiting for its next look
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -101,6 +103,13 @@ public:
     // The file path of the database.
     const QString& path() const { return m_path; }
 
+    // Stops every read, write and barrier under way: the statement running now and any that
+    // the same work starts after it fail with SQLITE_INTERRUPT, even one that has not yet
+    // begun when this is called; their transactions roll back and their callers get that
+    // error. For quitting: a long read or write then no longer holds the process. Work that
+    // starts after the call runs as usual. Any thread.
+    void interrupt();
+
     template <class F>
     [[nodiscard]] PoolResult<F> read(F&& fn)
     {
@@ -111,6 +120,7 @@ public:
         }
         ReaderLease lease(*this, std::move(*reader));
         SQLite::Database& db = *lease.connection;
+        const Operation operation(*this, db);
         return runInTransaction(db, TransactionKind::Deferred, fn);
     }
 
@@ -119,6 +129,7 @@ public:
     {
         std::shared_lock barrierLock(m_barrier);
         std::lock_guard writerLock(m_writerMutex);
+        const Operation operation(*this, *m_writer);
         return runInTransaction(*m_writer, kind, fn);
     }
 
@@ -127,6 +138,7 @@ public:
     {
         std::unique_lock barrierLock(m_barrier);
         std::lock_guard writerLock(m_writerMutex);
+        const Operation operation(*this, *m_writer);
         return detail::invokeCatching(fn, *m_writer);
     }
 
@@ -160,7 +172,29 @@ private:
         Connection connection;
     };
 
+    // Whether the work on one connection is to stop. SQLite asks through a progress handler
+    // every few hundred steps of a statement, so a stop also reaches a statement that had not
+    // begun when interrupt() ran (sqlite3_interrupt alone misses those).
+    struct StopFlag {
+        std::atomic<bool> requested{false};
+        bool inOperation = false;  // guarded by m_stopsMutex
+    };
+
+    // One read, write or barrier on a connection: interrupt() stops it until it ends.
+    class Operation {
+    public:
+        Operation(DatabasePool& pool, SQLite::Database& db);
+        ~Operation();
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+
+    private:
+        DatabasePool& m_pool;
+        StopFlag& m_flag;
+    };
+
     DatabasePool(QString path, Connection writer);
+    void watchForStops(SQLite::Database& db);
 
     template <class F>
     static PoolResult<F> runInTransaction(SQLite::Database& db, TransactionKind kind, F& fn)
@@ -189,6 +223,10 @@ private:
     std::condition_variable m_readerFreed;
     std::vector<Connection> m_idleReaders;
     int m_openReaders = 0;
+
+    std::mutex m_stopsMutex;
+    // Every open connection's flag. Connections close only when the pool goes.
+    std::unordered_map<sqlite3*, std::unique_ptr<StopFlag>> m_stops;
 
     QThreadPool m_readThreads;
     QThreadPool m_writeThread;

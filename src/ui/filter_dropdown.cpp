@@ -50,12 +50,19 @@ void FilterDropdownBase::connectMenu(QMenu* menu)
 
 void FilterDropdownBase::setOptionValues(const QVariantList& options, DisplayName displayName)
 {
+    QStringList names;
+    names.reserve(options.size());
+    for (const QVariant& option : options) {
+        names.append(displayName ? displayName(option) : option.toString());
+    }
     m_displayName = std::move(displayName);
-    if (options == m_options) {
+    if (options == m_options && names == m_names) {
+        // The same entries: the menu keeps them, and the sizes it measured for their texts.
         selectionChangedInternally();
         return;
     }
     m_options = options;
+    m_names = std::move(names);
     m_entriesCurrent = false;
     if (m_menu->isVisible()) {
         // The user is choosing: the menu stays as it is and is made afresh once it closes.
@@ -158,8 +165,9 @@ void FilterDropdown::fillMenu()
         return;
     }
     m_menu->addSeparator();
-    for (const QVariant& option : options()) {
-        connect(addEntry(nameOf(option), isOptionChecked(option)), &QAction::triggered, this, [this, option] {
+    for (qsizetype i = 0; i < options().size(); ++i) {
+        const QVariant& option = options()[i];
+        connect(addEntry(optionName(i), isOptionChecked(option)), &QAction::triggered, this, [this, option] {
             setSelected(option);  // picking the picked value again keeps it
             Q_EMIT selectionEdited();
         });
@@ -203,8 +211,9 @@ void MultiSelectFilterDropdown::fillMenu()
         return;
     }
     m_menu->addSeparator();
-    for (const QVariant& option : options()) {
-        connect(addEntry(nameOf(option), isOptionChecked(option)), &QAction::triggered, this,
+    for (qsizetype i = 0; i < options().size(); ++i) {
+        const QVariant& option = options()[i];
+        connect(addEntry(optionName(i), isOptionChecked(option)), &QAction::triggered, this,
                 [this, option] {
                     QVariantList next = m_selected;
                     if (!next.removeOne(option)) next.append(option);

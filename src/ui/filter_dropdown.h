@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QList>
+#include <QStringList>
 #include <QToolButton>
 #include <QVariant>
 
@@ -14,9 +15,11 @@ namespace quelto::ui {
 // A compact pull-down that narrows a table by one facet. The face shows the facet's symbol,
 // a label and a chevron; pressing it opens a menu whose first entry turns the filter off and
 // whose other entries are the options, the picked ones checked. The menu is filled when it
-// opens: afresh after the options changed, else only its marks follow the selection. An open
-// menu is never taken away: new options show the next time it opens. Values are QVariants (setOptions also takes typed lists); the controls
-// neither sort, deduplicate nor check the options. Option names are shown verbatim.
+// opens: afresh after the options or their names changed, else only its marks follow the
+// selection, and the menu keeps the layout it measured for its texts (thousands of artists). An
+// open menu is never taken away: new options show the next time it opens. Values are QVariants
+// (setOptions also takes typed lists); the controls neither sort, deduplicate nor check the
+// options. Option names are shown verbatim.
 class FilterDropdownBase : public QToolButton {
     Q_OBJECT
 public:
@@ -56,6 +59,8 @@ protected:
     FilterDropdownBase(const QString& title, const QString& icon, QWidget* parent);
 
     QString nameOf(const QVariant& value) const;
+    // The name of options()[index], as setOptionValues worked it out.
+    const QString& optionName(qsizetype index) const { return m_names[index]; }
     // Adds one checkable entry whose text is shown verbatim.
     QAction* addEntry(const QString& text, bool checked);
     virtual void fillMenu() = 0;
@@ -72,6 +77,7 @@ private:
     QString m_title;
     QString m_icon;
     QVariantList m_options;
+    QStringList m_names;  // of m_options, in order
     DisplayName m_displayName;
     bool m_entriesCurrent = false;  // the menu's entries are those of m_options
     bool m_replaceWhenClosed = false;  // the options changed while the menu was open

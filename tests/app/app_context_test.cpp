@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 
 #include <QDeadlineTimer>
@@ -13,6 +14,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <SQLiteCpp/Statement.h>
+
 #include "app/launch_sequence.h"
 #include "app/shell_models.h"
 #include "import/import_minimum_duration.h"
@@ -22,6 +25,7 @@
 #include "settings/maintenance_runs.h"
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
+#include "storage/database_pool.h"
 #include "support/fake_executable.h"
 #include "support/generated_audio.h"
 #include "support/tag_fixtures.h"
@@ -117,6 +121,56 @@ TEST_F(AppContextTest, RepairRunsWorkOnTheOpenLibraryAndEndWithTheContext)
     EXPECT_EQ(runs.state(settings::MaintenanceRun::Durations).status, QStringLiteral("No tracks need recomputing."));
     runs.start(settings::MaintenanceRun::LabelGenres);
     context.reset();  // quitting with a run queued or under way waits only for the track in work
+}
+
+// Quitting while a long statement runs, a read and a write, as a launch step on a big library
+// does: both are stopped, and the quit fits in two seconds.
+TEST_F(AppContextTest, QuitStopsLongStatementsInsteadOfWaitingForThem)
+{
+    auto context = std::make_unique<AppContext>(options());
+    context->bootstrap().setup();
+    ASSERT_EQ(context->bootstrap().state(), storage::DatabaseBootstrap::State::Ready);
+    std::shared_ptr<storage::DatabasePool> pool = context->database().pool();
+    ASSERT_TRUE(pool);
+    // Tens of seconds of counting, whatever the machine.
+    static constexpr const char* kLongCount =
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 300000000) "
+        "SELECT COUNT(*) FROM n";
+    std::atomic<int> running = 0;
+    const auto count = [&running](SQLite::Database& db) -> Result<qint64> {
+        ++running;
+        SQLite::Statement statement(db, kLongCount);
+        statement.executeStep();
+        return statement.getColumn(0).getInt64();
+    };
+    QFuture<Result<qint64>> read = pool->readAsync(count);
+    QFuture<Result<qint64>> write = pool->writeAsync(count);
+    QDeadlineTimer deadline(20000);
+    while (running < 2 && !deadline.hasExpired()) {
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(running, 2);
+    QThread::msleep(100);  // inside the statements
+
+    QElapsedTimer quitting;
+    quitting.start();
+    context.reset();
+    const auto finished = [&] { return read.isFinished() && write.isFinished(); };
+    QDeadlineTimer stopped(10000);
+    while (!finished() && !stopped.hasExpired()) {
+        QThread::msleep(10);
+    }
+    EXPECT_TRUE(finished()) << "the statements ran on after the quit";
+    // Whatever the outcome, the test does not wait out the counting.
+    for (QDeadlineTimer rescue(60000); !finished() && !rescue.hasExpired();) {
+        pool->interrupt();
+        QThread::msleep(10);
+    }
+    pool.reset();
+    EXPECT_LT(quitting.elapsed(), 2000);
+    ASSERT_TRUE(finished());
+    EXPECT_FALSE(read.result()) << "the read reports its interruption, not a count";
+    EXPECT_FALSE(write.result());
 }
 
 TEST_F(AppContextTest, QuitDuringAnImportEndsTheFfmpegRunAndDoesNotWaitForIt)

@@ -267,6 +267,63 @@ TEST_F(LibraryLoads, PruningRemovesOnlyUnusedAutoCreatedLabels)
     EXPECT_EQ(deleted, expected);
 }
 
+// A label counts as named by a live track when both texts match once trimmed of spaces and
+// lower-cased in ASCII, as SQLite's TRIM and LOWER do: other white space and other letters stay
+// as they are.
+struct SpellingCase {
+    const char* name;
+    QString labelName;
+    std::optional<QString> trackLabel;  // absent: no track names it
+    bool trackDeleted;
+    bool pruned;
+};
+
+TEST_F(LibraryLoads, PruningMatchesLabelSpellingsOfLiveTracks)
+{
+    const SpellingCase cases[] = {
+        {"SameSpelling", QStringLiteral("Night Drive"), QStringLiteral("Night Drive"), false, false},
+        {"OtherCase", QStringLiteral("Deep Cuts"), QStringLiteral("DEEP cuts"), false, false},
+        {"PaddedLabel", QStringLiteral("  Padded  "), QStringLiteral("padded"), false, false},
+        {"PaddedTrack", QStringLiteral("Spaced"), QStringLiteral("   SPACED "), false, false},
+        {"InnerSpaceDiffers", QStringLiteral("Two  Words"), QStringLiteral("Two Words"), false, true},
+        {"TabIsNotTrimmed", QStringLiteral("Tabbed"), QStringLiteral("\tTabbed"), false, true},
+        {"NonAsciiCaseDiffers", QStringLiteral("\u00C9lan"), QStringLiteral("\u00E9lan"), false, true},
+        {"NonAsciiSame", QStringLiteral("\u00C9lan Vital"), QStringLiteral("\u00C9LAN VITAL"), false, false},
+        {"BlankMatchesBlank", QStringLiteral("   "), QStringLiteral(" "), false, false},
+        {"OnlyDeletedTrack", QStringLiteral("Binned Only"), QStringLiteral("binned only"), true, true},
+        {"Prefix", QStringLiteral("Label"), QStringLiteral("Label Two"), false, true},
+        {"Unnamed", QStringLiteral("Nobody"), std::nullopt, false, true},
+    };
+    // A track without a label names no label.
+    insertTrack(QStringLiteral("no-label"), AnalysisStatus::Completed, [](Track& t) { t.label.reset(); });
+    int n = 0;
+    for (const SpellingCase& c : cases) {
+        const QString id = QStringLiteral("S%1").arg(n++);
+        exec("INSERT INTO labels (id, name, auto_created, created_at, updated_at) VALUES ('" +
+             id.toStdString() + "', '" + c.labelName.toStdString() + "', 1, 'x', 'x')");
+        if (c.trackLabel) {
+            insertTrack(QStringLiteral("track-") + id, AnalysisStatus::Completed, [&](Track& t) {
+                t.label = *c.trackLabel;
+                if (c.trackDeleted) {
+                    t.deletedAt = QStringLiteral("2026-02-01T00:00:00Z");
+                }
+            });
+        }
+    }
+
+    const qint64 deleted = await(model->pruneOrphanLabels());
+
+    n = 0;
+    qint64 expected = 0;
+    for (const SpellingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = QStringLiteral("S%1").arg(n++).toStdString();
+        EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels WHERE id = '" + id + "'"), c.pruned ? 0 : 1);
+        expected += c.pruned ? 1 : 0;
+    }
+    EXPECT_EQ(deleted, expected);
+}
+
 TEST_F(LibraryLoads, LaunchLoadsRecoverFirstAndListNoTrackStillInFlight)
 {
     insertTrack(QStringLiteral("done"), AnalysisStatus::Completed,

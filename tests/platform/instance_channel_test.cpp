@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QtConcurrent>
 #include <cstring>
+#include <thread>
 
 namespace quelto {
 namespace {
@@ -73,6 +74,22 @@ TEST_F(InstanceChannelTest, ARaiseIsAnsweredAndAnnounced)
     EXPECT_TRUE(raised.count() == 1 || raised.wait(2000));
     EXPECT_TRUE(raiseFromAnotherThread(folder));
     EXPECT_TRUE(raised.count() == 2 || raised.wait(2000));
+}
+
+TEST_F(InstanceChannelTest, ARaiseIsAnsweredWhileThisThreadIsBusy)
+{
+    InstanceChannel channel(folder);
+    ASSERT_TRUE(channel.listen());
+    QSignalSpy raised(&channel, &InstanceChannel::raiseRequested);
+
+    // This thread runs no event loop until the request has its answer (or has given up), as
+    // during a long launch step.
+    bool answered = false;
+    std::thread launch([&] { answered = InstanceChannel::requestRaise(folder, 2000ms); });
+    launch.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(raised.count(), 0) << "announced when this thread is free again";
+    EXPECT_TRUE(raised.wait(2000));
 }
 
 TEST_F(InstanceChannelTest, NobodyListeningMeansNoHandOver)

@@ -126,6 +126,63 @@ TEST_F(DatabasePoolTest, ReadsSeeTheLastCommittedStateWhileAWriteRuns)
     EXPECT_EQ(tagCount(), 1);
 }
 
+// interrupt() stops the work under way on the writer and on a reader, also where it comes
+// between two statements of that work (the next one has not begun yet), and leaves later work
+// alone.
+TEST_F(DatabasePoolTest, InterruptStopsTheWorkUnderWayAndOnlyThat)
+{
+    // Seconds of counting if nothing stops it; bounded, so a fault fails instead of hanging.
+    static constexpr const char* kLongCount =
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 30000000) "
+        "SELECT COUNT(*) FROM n";
+    static constexpr qint64 kFullCount = 30000000;
+    const auto count = [](SQLite::Database& db) -> qint64 {
+        SQLite::Statement statement(db, kLongCount);
+        statement.executeStep();
+        return statement.getColumn(0).getInt64();
+    };
+    std::promise<void> readStarted;
+    std::promise<void> writeStarted;
+    std::promise<void> interrupted;
+    std::shared_future<void> goOn = interrupted.get_future().share();
+    const auto between = [&](std::promise<void>& started, SQLite::Database& db) {
+        pragma(db, "user_version");  // a first statement, done
+        started.set_value();
+        goOn.wait();  // the interrupt comes before the long statement begins
+        return count(db);
+    };
+    std::future<Result<qint64>> read = std::async(std::launch::async, [&] {
+        return pool().read([&](SQLite::Database& db) { return between(readStarted, db); });
+    });
+    std::future<Result<qint64>> write = std::async(std::launch::async, [&] {
+        return pool().write([&](SQLite::Database& db) { return between(writeStarted, db); });
+    });
+    readStarted.get_future().wait();
+    writeStarted.get_future().wait();
+    pool().interrupt();
+    interrupted.set_value();
+
+    for (auto* work : {&read, &write}) {
+        const Result<qint64> result = work->get();
+        ASSERT_FALSE(result) << "counted " << *result << " of " << kFullCount;
+        EXPECT_EQ(primarySqliteCode(result.error()), 9);  // SQLITE_INTERRUPT
+    }
+    // Work that starts after the interrupt runs in full, on the same connections.
+    const auto shortCount = [](SQLite::Database& db) {
+        SQLite::Statement statement(
+            db, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 100000) "
+                "SELECT COUNT(*) FROM n");
+        statement.executeStep();
+        return statement.getColumn(0).getInt64();
+    };
+    const Result<qint64> later = pool().read(shortCount);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(*later, 100000);
+    const Result<void> laterWrite = pool().write([](SQLite::Database& db) { insertTag(db, QStringLiteral("after")); });
+    EXPECT_TRUE(laterWrite);
+    EXPECT_EQ(tagCount(), 1);
+}
+
 TEST_F(DatabasePoolTest, AtMostFiveReadersAtOnce)
 {
     std::atomic<int> inside{0};

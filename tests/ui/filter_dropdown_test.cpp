@@ -147,6 +147,28 @@ TEST_F(FilterDropdownTest, TheMenuKeepsItsEntriesUntilTheOptionsChange)
     EXPECT_EQ(openMenu(rating).size(), 1);
 }
 
+// Filter options are set again after every change of the library; while the entries stay the
+// same, the menu (and the layout it measured for thousands of texts) stays too.
+TEST_F(FilterDropdownTest, TheSameOptionsAgainKeepTheMenuUntilAValueOrNameChanges)
+{
+    const QStringList genres{u"House"_s, u"Drum & Bass"_s, u"Techno"_s};
+    openMenu(genre);
+    QMenu* menu = genre.menu();
+    QAction* techno = menu->actions().last();
+    genre.setSelected({u"Techno"_s});
+    genre.setOptions(genres, [](const QString& g) { return g; });
+    EXPECT_EQ(genre.menu(), menu);
+    EXPECT_EQ(openMenu(genre).last(), (Entry{u"Techno"_s, true}));
+    EXPECT_EQ(genre.menu()->actions().last(), techno);
+
+    // The same values under other names (a renamed playlist) are new entries.
+    genre.setOptions(genres, [](const QString& g) { return g.toUpper(); });
+    EXPECT_EQ(openMenu(genre).last(), (Entry{u"TECHNO"_s, true}));
+    EXPECT_EQ(genre.labelText(), u"TECHNO"_s);
+    genre.setOptions(QStringList{u"House"_s, u"Techno"_s}, [](const QString& g) { return g.toUpper(); });
+    EXPECT_EQ(openMenu(genre).size(), 4);
+}
+
 TEST_F(FilterDropdownTest, ValuesOutsideTheOptionsCountUntilAllClears)
 {
     genre.setSelected({u"Ambient"_s, u"Dub"_s, u"Ambient"_s});

@@ -267,12 +267,15 @@ void LibraryStatsView::writeReport(const QString& path, StatsSnapshot snapshot)
 void LibraryStatsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_model.setActive(true);
+    // Working out the figures of a big library takes a while: the window paints first, with
+    // the figures it showed last, and the new ones follow.
+    m_activateAfterPaint = true;
 }
 
 void LibraryStatsView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    m_activateAfterPaint = false;
     m_model.setActive(false);
 }
 
@@ -280,6 +283,17 @@ void LibraryStatsView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), ui::schemeFor(this)->bgCanvas);
+    if (m_activateAfterPaint) {
+        m_activateAfterPaint = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible()) {
+                    m_model.setActive(true);
+                }
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 }  // namespace quelto::stats

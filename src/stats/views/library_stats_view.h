@@ -72,6 +72,7 @@ private:
 
     StatsModel& m_model;
     Actions m_links;
+    bool m_activateAfterPaint = false;  // shown; the figures follow the first paint
     QScrollArea* m_scroll = nullptr;
     QPushButton* m_export = nullptr;
     std::array<KpiCard*, 4> m_overview{};

@@ -50,6 +50,24 @@ protected:
     LibraryStatsView view;
 };
 
+// The window paints before it works out the figures of the library, which takes a while when
+// the library is big; they follow right after.
+TEST_F(LibraryStatsViewTest, TheFiguresFollowTheFirstPaint)
+{
+    tracks.replaceAll({makeTrack(1), makeTrack(2), makeTrack(3)});
+    view.show();
+    EXPECT_EQ(view.overviewCard(0)->value(), u"0"_s) << "nothing worked out before the first paint";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.overviewCard(0)->value() == u"3"_s; }, 5000))
+        << view.overviewCard(0)->value().toStdString();
+
+    // Hidden, it follows nothing; shown again, it catches up after painting.
+    view.hide();
+    tracks.replaceAll({makeTrack(1)});
+    view.show();
+    EXPECT_EQ(view.overviewCard(0)->value(), u"3"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.overviewCard(0)->value() == u"1"_s; }, 5000));
+}
+
 TEST_F(LibraryStatsViewTest, EmptyLibraryShowsZerosDashesAndDisabledRows)
 {
     showAndSettle();

@@ -1,0 +1,514 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/app_context.h"
+#include "app/app_tab.h"
+#include "app/launch_sequence.h"
+#include "app/library_shell_models.h"
+#include "app/views/app_shell.h"
+#include "app/views/content_view.h"
+#include "app/views/library_tab.h"
+#include "app/views/main_window.h"
+#include "app/views/root_view.h"
+#include "library/library_table_model.h"
+#include "library/library_view_model.h"
+#include "library/views/library_header.h"
+#include "library/views/library_table_pane.h"
+#include "library/views/library_track_table.h"
+#include "storage/database_manager.h"
+#include "storage/database_pool.h"
+#include "storage/sql_helpers.h"
+#include "support/bench_library.h"
+#include "support/bench_process.h"
+#include "support/bench_widgets.h"
+#include "ui/filter_dropdown.h"
+
+// The real main window, built by the composition root over a library of a big collection
+// (50,000 tracks, 2,000 labels of skewed sizes, about 10,500 artists, 30 tags, 4,000
+// submissions), used as a producer would. Each case reports `max_stall_ms`: the longest
+// lateness of a 10 ms timer on the GUI thread while the step runs, which is how long the
+// window stops answering. Goals: launch to the painted table <= 2 s with no stall over 100 ms;
+// a search keystroke 16 ms; a batch edit of 2,000 rows 300 ms; one analysis result 16 ms;
+// rating 500 rows 100 ms; the Artist menu 100 ms; a sort 100 ms; the Statistics window's first
+// paint 100 ms. `rss_mb` and `peak_rss_mb` are the process's resident memory after the step and
+// its peak so far.
+//
+// The cases share one window, launched by BM_WindowLaunch (or by the first case that runs),
+// and run in the order below. QUELTO_SHOTS_DIR set: the open Artist menu is saved there.
+namespace {
+
+using namespace quelto;
+using namespace std::chrono_literals;
+
+constexpr int kTracks = 50'000;
+constexpr int kLabels = 2'000;
+constexpr int kArtists = 10'541;
+constexpr int kTags = 30;
+constexpr int kSubmissions = 4'000;
+constexpr int kProbeMs = 10;
+constexpr int kWaitLimitMs = 600'000;
+
+// The longest lateness of a 10 ms timer on the GUI thread between start() and stop().
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kProbeMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longestNs = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    // In milliseconds.
+    double stop()
+    {
+        tick();
+        m_timer.stop();
+        return double(m_longestNs) / 1e6;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longestNs = std::max(m_longestNs, now - m_last - qint64(kProbeMs) * 1'000'000);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longestNs = 0;
+};
+
+// Turns the event loop until `done` holds (checked every millisecond); false at the limit.
+bool waitUntil(const std::function<bool()>& done, int limitMs = kWaitLimitMs)
+{
+    if (done()) {
+        return true;
+    }
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return done();
+}
+
+// Turns the event loop for `ms`, so that work a step leaves for later turns is measured too.
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Notes the first paint of a widget that `matches` picks, anywhere in the application.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<bool(QObject*)> matches) : m_matches(std::move(matches))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_painted && event->type() == QEvent::Paint && m_matches(watched)) {
+            m_painted = true;
+        }
+        return false;
+    }
+
+private:
+    std::function<bool(QObject*)> m_matches;
+    bool m_painted = false;
+};
+
+struct Session {
+    QTemporaryDir home;
+    std::unique_ptr<bench::BenchLibrary> library;
+    std::unique_ptr<app::AppContext> context;
+    std::unique_ptr<app::AppShell> shell;
+
+    app::LibraryTab* tab() const
+    {
+        return qobject_cast<app::LibraryTab*>(
+            shell->mainWindow().rootView()->content()->tabView(app::AppTab::Library));
+    }
+    library::LibraryViewModel& model() const { return *context->library().library(); }
+};
+
+Session& session()
+{
+    static Session s;
+    return s;
+}
+
+// The library file, made once: the launch opens it where the generator wrote it.
+QString prepareLibrary(Session& s)
+{
+    bench::BenchTrackShape shape;
+    shape.labelCount = kLabels;
+    shape.skewedLabels = true;
+    shape.artistCount = kArtists;
+    shape.variedSpectra = true;
+    shape.spectrumPercent = 80;
+    s.library = bench::openBenchLibrary();
+    if (!bench::insertBenchTracks(*s.library, kTracks, shape) ||
+        !bench::insertBenchLabels(*s.library, kLabels) ||
+        !bench::insertBenchSubmissions(*s.library, kSubmissions, kTracks) ||
+        !bench::insertBenchTags(*s.library, kTags, kTracks)) {
+        return s.library->error;
+    }
+    s.library->pool.reset();  // the app opens the file itself
+    return {};
+}
+
+void reportMemory(benchmark::State& state)
+{
+    state.counters["rss_mb"] = double(bench::residentKiB().value_or(0)) / 1024.0;
+    state.counters["peak_rss_mb"] = double(bench::peakResidentKiB().value_or(0)) / 1024.0;
+}
+
+// Builds the window as main() does and shows it; true once the launch has finished.
+bool launch(Session& s, StallProbe* probe, double* tableMs, double* tableStallMs)
+{
+    app::CrashReporterOptions crash;
+    crash.underTestRunner = true;
+    crash.installCrashHandler = false;
+    crash.crashDirectory = s.home.filePath(QStringLiteral("crashes"));
+    QDir().mkpath(s.home.filePath(QStringLiteral("tmp")));
+    PaintWatch table([](QObject* watched) {
+        auto* view = qobject_cast<library::LibraryTrackTable*>(watched->parent());
+        return view && view->viewport() == watched && view->model() &&
+               view->model()->rowCount() > 0;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    if (probe) {
+        probe->start();
+    }
+    s.context = std::make_unique<app::AppContext>(app::AppContext::Options{
+        s.home.filePath(QStringLiteral("settings.json")), s.library->dir.path(),
+        s.home.filePath(QStringLiteral("tmp")), crash, app::UpdaterController::Options{}});
+    s.shell = std::make_unique<app::AppShell>(*s.context);
+    s.context->start();
+    s.shell->mainWindow().resize(1440, 900);
+    s.shell->show();
+    if (!waitUntil([&] { return table.painted(); })) {
+        return false;
+    }
+    if (tableMs) {
+        *tableMs = double(clock.nsecsElapsed()) / 1e6;
+    }
+    if (probe && tableStallMs) {
+        *tableStallMs = probe->stop();
+        probe->start();
+    }
+    return waitUntil([&] { return s.context->launch().isFinished(); });
+}
+
+Session* launched(benchmark::State& state)
+{
+    Session& s = session();
+    if (!s.library) {
+        if (const QString error = prepareLibrary(s); !error.isEmpty()) {
+            state.SkipWithError(error.toStdString().c_str());
+            return nullptr;
+        }
+    }
+    if (!s.context && !launch(s, nullptr, nullptr, nullptr)) {
+        state.SkipWithError("the window did not finish its launch");
+        return nullptr;
+    }
+    settle(500);
+    return &s;
+}
+
+// Runs `step` once per iteration under the probe; `step` returns when its work is done.
+template <class Step>
+void measure(benchmark::State& state, Step step, int settleMs = 500)
+{
+    StallProbe probe;
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        probe.start();
+        step();
+        const double elapsed = double(clock.nsecsElapsed()) / 1e9;
+        settle(settleMs);
+        longest = std::max(longest, probe.stop());
+        state.SetIterationTime(elapsed);
+    }
+    state.counters["max_stall_ms"] = longest;
+    reportMemory(state);
+}
+
+void BM_WindowLaunch(benchmark::State& state)
+{
+    Session& s = session();
+    if (const QString error = prepareLibrary(s); !error.isEmpty()) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (s.context) {
+            state.SkipWithError("the window is launched once per process");
+            return;
+        }
+        StallProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        double tableMs = 0;
+        double tableStall = 0;
+        if (!launch(s, &probe, &tableMs, &tableStall)) {
+            state.SkipWithError("the window did not finish its launch");
+            return;
+        }
+        const double rest = probe.stop();
+        state.SetIterationTime(tableMs / 1000.0);
+        state.counters["table_ms"] = tableMs;
+        state.counters["launch_done_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        state.counters["table_stall_ms"] = tableStall;
+        state.counters["max_stall_ms"] = std::max(tableStall, rest);
+    }
+    reportMemory(state);
+}
+BENCHMARK(BM_WindowLaunch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Typing "mid" into the search field, a key every 150 ms, and the list following.
+void BM_WindowSearchKeystroke(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    library::LibraryHeader* header = s->tab()->header();
+    QLineEdit* field = header->searchField();
+    measure(state, [&] {
+        for (const char key : {'m', 'i', 'd'}) {
+            QTest::keyClick(field, key);
+            settle(150);
+        }
+        waitUntil([&] { return !header->isSearchPending(); });
+    }, 1500);
+    field->clear();
+    settle(1500);
+}
+BENCHMARK(BM_WindowSearchKeystroke)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+QStringList firstTrackIds(int count, int offset = 0)
+{
+    QStringList ids;
+    for (int i = 0; i < count; ++i) {
+        ids.append(bench::benchTrackId(offset + i));
+    }
+    return ids;
+}
+
+// Label and genre of 2,000 tracks, as the batch edit sheet stores them.
+void BM_WindowBatchEdit2000(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    const QStringList ids = firstTrackIds(2'000);
+    int round = 0;
+    measure(state, [&] {
+        ++round;
+        (void)QCoro::waitFor(s->model().applyBatchMetadata(
+            ids, library::BatchFieldDecision<QString>::set(bench::benchLabelName(round)),
+            library::BatchFieldDecision<QString>::set(QStringLiteral("Techno %1").arg(round)),
+            library::BatchFieldDecision<qint64>::keep(), library::BatchFieldDecision<QString>::keep(),
+            {}, {}));
+    }, 1000);
+}
+BENCHMARK(BM_WindowBatchEdit2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Fifty analysis results, one every 20 ms, each stored and then announced as the analysis
+// worker's run announces it.
+void BM_WindowAnalysisResults50(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    const QStringList ids = firstTrackIds(50, 10'000);
+    int round = 0;
+    measure(state, [&] {
+        ++round;
+        for (const QString& id : ids) {
+            (void)s->context->database().pool()->write([&](SQLite::Database& db) {
+                SQLite::Statement update(db, "UPDATE tracks SET bpm = ? WHERE id = ?");
+                update.bind(1, 100.0 + round);
+                storage::bindText(update, 2, id);
+                update.exec();
+            });
+            (void)s->model().requestAnalysisRefresh(id);
+            settle(20);
+        }
+    }, 1000);
+}
+BENCHMARK(BM_WindowAnalysisResults50)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Five hundred selected rows rated at once.
+void BM_WindowRate500(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    const QStringList ids = firstTrackIds(500, 20'000);
+    int round = 0;
+    measure(state, [&] {
+        QCoro::waitFor(s->model().setStarRatings(ids, ++round % 5 + 1));
+    });
+}
+BENCHMARK(BM_WindowRate500)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Artist filter menu, from the press on its button to the menu on screen; closed again.
+void BM_WindowArtistMenu(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    ui::FilterDropdownBase* artist = s->tab()->header()->dropdown(QStringLiteral("Artist"));
+    if (!artist) {
+        state.SkipWithError("no Artist filter");
+        return;
+    }
+    StallProbe probe;
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        bool shown = false;
+        double openMs = 0;
+        PaintWatch menuPaint([](QObject* watched) { return qobject_cast<QMenu*>(watched) != nullptr; });
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QMenu* menu = artist->menu();
+            if (shown || !menuPaint.painted() || !menu || !menu->isVisible()) {
+                return;
+            }
+            shown = true;
+            openMs = double(clock.nsecsElapsed()) / 1e6;
+            if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+                QDir().mkpath(shots);
+                menu->grab().save(shots + QStringLiteral("/artist-menu-50000-tracks.png"));
+                s->shell->mainWindow().grab().save(shots + QStringLiteral("/window-50000-tracks.png"));
+            }
+            menu->close();
+        });
+        probe.start();
+        clock.start();
+        poll.start();
+        artist->showMenu();  // returns when the menu closes
+        waitUntil([&] { return shown; }, 60'000);
+        poll.stop();
+        settle(300);
+        longest = std::max(longest, probe.stop());
+        state.SetIterationTime(openMs / 1000.0);
+        state.counters["open_ms"] = openMs;
+    }
+    state.counters["max_stall_ms"] = longest;
+    reportMemory(state);
+}
+BENCHMARK(BM_WindowArtistMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A click on the second column's header, which sorts the whole list by it.
+void BM_WindowSort(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    QHeaderView* header = s->tab()->pane()->table()->horizontalHeader();
+    measure(state, [&] {
+        const int section = header->logicalIndex(1);
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    });
+}
+BENCHMARK(BM_WindowSort)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Statistics window, from the request to its first paint.
+void BM_WindowStatistics(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    StallProbe probe;
+    double longest = 0;
+    for (auto _ : state) {
+        PaintWatch paint([s](QObject* watched) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            return widget && s->shell->statisticsWindow() &&
+                   widget->window() == s->shell->statisticsWindow();
+        });
+        QElapsedTimer clock;
+        probe.start();
+        clock.start();
+        s->shell->openStatistics();
+        waitUntil([&] { return paint.painted(); }, 60'000);
+        const double firstPaint = double(clock.nsecsElapsed()) / 1e6;
+        settle(1000);
+        longest = std::max(longest, probe.stop());
+        state.SetIterationTime(firstPaint / 1000.0);
+        state.counters["first_paint_ms"] = firstPaint;
+        if (s->shell->statisticsWindow()) {
+            s->shell->statisticsWindow()->close();
+        }
+    }
+    state.counters["max_stall_ms"] = longest;
+    reportMemory(state);
+}
+BENCHMARK(BM_WindowStatistics)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return quelto::bench::runWidgetBenchmarks(argc, argv, [] {
+        Session& s = session();
+        s.shell.reset();
+        s.context.reset();
+        s.library.reset();
+    });
+}
