@@ -1,12 +1,8 @@
 # Precompiled headers: the Qt, standard-library, SQLite and GoogleTest headers that most files
-# include are parsed once per target instead of once per file, which saves a clean build (a CI
-# run) about a fifth of the libraries' compile time and a tenth of the tests'. ccache cannot
-# cache files built with them unless told to, and repeated builds gain more from it, so they
-# are off by default where a launcher is set.
-set(_quelto_pch_default ON)
-if(CMAKE_CXX_COMPILER_LAUNCHER OR "$ENV{CMAKE_CXX_COMPILER_LAUNCHER}" MATCHES "ccache")
-    set(_quelto_pch_default OFF)
-endif()
+# include are parsed once per target instead of once per file. Off by default until a whole
+# clean build with them has been measured and run green: turn on with
+# -DQUELTO_PRECOMPILED_HEADERS=ON. ccache cannot cache files built with them unless told to.
+set(_quelto_pch_default OFF)
 option(QUELTO_PRECOMPILED_HEADERS "Precompile the most included library headers" ${_quelto_pch_default})
 
 set(QUELTO_PCH_CORE
