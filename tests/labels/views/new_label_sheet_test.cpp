@@ -116,13 +116,25 @@ TEST_F(NewLabelSheetTest, MoreFieldsResizeTheSheetOverAShortAnimation)
         clock.start();
         sheet->moreToggle()->click();
         EXPECT_EQ(sheet->moreFields()->isVisible(), show);
-        QTest::qWait(NewLabelSheet::kShowMoreMs / 2);
-        if (clock.elapsed() < NewLabelSheet::kShowMoreMs - 20) {  // a loaded machine may be late
-            EXPECT_NE(sheet->height(), from);
-            EXPECT_NE(sheet->height(), to);
+        // Follow the height until it arrives: on the way it passes through heights between the
+        // two ends, unless the machine was so late that the first step came after the whole
+        // animation's time (then Qt jumps to the end).
+        bool between = false;
+        qint64 firstStepMs = -1;
+        while (sheet->height() != to && clock.elapsed() < NewLabelSheet::kShowMoreMs + 2000) {
+            QTest::qWait(5);
+            const int height = sheet->height();
+            if (height != from && firstStepMs < 0) {
+                firstStepMs = clock.elapsed();
+            }
+            between = between || (height != from && height != to);
         }
-        QTest::qWait(NewLabelSheet::kShowMoreMs + 100);
         EXPECT_EQ(sheet->height(), to);
+        if (firstStepMs >= 0 && firstStepMs < NewLabelSheet::kShowMoreMs - 20) {
+            EXPECT_TRUE(between) << "the height jumped to its end";
+        }
+        QTest::qWait(100);
+        EXPECT_EQ(sheet->height(), to) << "the height stays at its end";
         if (show) {
             saveShot(sheet.get(), "new-label-more-fields.png");
         }
