@@ -44,11 +44,8 @@ protected:
     LibraryTab& tab()
     {
         if (!m_tab) {
-            LibraryTab::Links links;
-            links.tracks = &live;
-            links.trashedTracks = &trash;
             m_tab = std::make_unique<LibraryTab>(models, prefs, OnboardingPage::Actions{},
-                                                 &sessions, links);
+                                                 &sessions, linksTo(nullptr));
             m_tab->setFolderChooser([this] { return folder; });
             m_tab->resize(1000, 700);
             m_tab->show();
@@ -61,6 +58,16 @@ protected:
     {
         library::test::fillTrackList(live, count, adjust,
                                      [count](int i) { return QStringLiteral("Song %1").arg(count - 1 - i); });
+    }
+
+    // The fixture's lists, and the selection kept in `state` when one is given (as the app does).
+    LibraryTab::Links linksTo(MainWindowState* state)
+    {
+        LibraryTab::Links links;
+        links.tracks = &live;
+        links.trashedTracks = &trash;
+        links.state = state;
+        return links;
     }
 
     QStringList rowIds() const
@@ -271,10 +278,7 @@ TEST_F(LibraryTabTest, RequestsFromElsewhereNarrowTheListWhileAnotherTabShows)
     });
     NotificationBus bus;
     MainWindowState state(bus, models);
-    LibraryTab::Links links;
-    links.tracks = &live;
-    links.trashedTracks = &trash;
-    links.state = &state;
+    LibraryTab::Links links = linksTo(&state);
     links.bus = &bus;
     LibraryTab hidden(models, prefs, OnboardingPage::Actions{}, &sessions, links);  // never shown
 
@@ -409,11 +413,7 @@ TEST_F(LibraryTabTest, TracksLeavingTheListLeaveTheSelection)
     fill(3);
     NotificationBus bus;
     MainWindowState state(bus, models);
-    LibraryTab::Links links;
-    links.tracks = &live;
-    links.trashedTracks = &trash;
-    links.state = &state;
-    LibraryTab tabWithState(models, prefs, OnboardingPage::Actions{}, &sessions, links);
+    LibraryTab tabWithState(models, prefs, OnboardingPage::Actions{}, &sessions, linksTo(&state));
     state.setLibrarySelection({u"T0"_s, u"T1"_s});
     int writes = 0;
     QObject::connect(&state, &MainWindowState::selectionsChanged, [&] { ++writes; });
@@ -459,11 +459,7 @@ TEST_F(LibraryTabTest, TheSelectionKeepsOnlyTheShownRows)
     fill(700, [](int i, storage::Track& t) { t.genre = i % 7 == 0 ? u"Dub"_s : u"House"_s; });
     NotificationBus bus;
     MainWindowState state(bus, models);
-    LibraryTab::Links links;
-    links.tracks = &live;
-    links.trashedTracks = &trash;
-    links.state = &state;
-    LibraryTab tabWithState(models, prefs, OnboardingPage::Actions{}, &sessions, links);
+    LibraryTab tabWithState(models, prefs, OnboardingPage::Actions{}, &sessions, linksTo(&state));
     library::LibraryBrowserEngine& engine = tabWithState.engine();
     const auto shownRows = [&] {
         QSet<QString> ids;
