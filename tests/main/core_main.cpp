@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 
+#include "support/failure_summary.h"
 #include "support/qt_message_guard.h"
 
 int main(int argc, char** argv)
@@ -13,5 +14,6 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("quelto-tests"));
     testing::InitGoogleTest(&argc, argv);
     quelto::testing_support::installQtMessageGuard();
+    quelto::testing_support::installFailureSummary();
     return RUN_ALL_TESTS();
 }

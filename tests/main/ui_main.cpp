@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include "support/failure_summary.h"
 #include "support/qt_message_guard.h"
 
 int main(int argc, char** argv)
@@ -15,5 +16,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("quelto-tests"));
     testing::InitGoogleTest(&argc, argv);
     quelto::testing_support::installQtMessageGuard();
+    quelto::testing_support::installFailureSummary();
     return RUN_ALL_TESTS();
 }
