@@ -224,10 +224,12 @@ TEST(DecodePass, OverrunInsideGraceIsATimeout)
     SourcePlan plan;
     plan.frames = 20000;
     auto slow = std::make_shared<Recorder>();
-    slow->firstBlockDelay = 150ms;
+    // The budget runs from the start of the pass: it leaves room for a late thread start on a
+    // busy machine, so the analyzer has begun before its time is out.
+    slow->firstBlockDelay = 900ms;
     auto other = std::make_shared<Recorder>();
     const PassReport report = passOver(plan).run(
-        QStringLiteral("x"), {{slow, TimeLimit{20ms, 60s}}, {other, std::nullopt}});
+        QStringLiteral("x"), {{slow, TimeLimit{300ms, 60s}}, {other, std::nullopt}});
 
     EXPECT_EQ(report.slots[0].outcome, SlotOutcome::TimedOut);
     EXPECT_FALSE(report.slots[0].abandoned);

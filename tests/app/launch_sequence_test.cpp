@@ -60,6 +60,7 @@ TEST_F(LaunchSequenceTest, EachStepWaitsForTheOneBefore)
     LaunchSequence launch(models);
     QSignalSpy finished(&launch, &LaunchSequence::finished);
     launch.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return models.calls.size() >= 2; }, 5000));
     QTest::qWait(50);
     EXPECT_EQ(models.calls, kLaunchOrder.mid(0, 2)) << "the metadata backfill waits for the load";
 

@@ -102,6 +102,9 @@ double rmsDb(const std::vector<float>& mono)
 
 // The last `frames` frames of a recording of interleaved float stereo, as the mean of the
 // channels; fewer when the recording is shorter.
+// A recording's first frames follow the switch that came before it: they are left out.
+constexpr std::size_t kLeadFrames = PulseDaemon::kSampleRate * 3 / 10;
+
 std::vector<float> lastFramesMono(const QByteArray& recording, std::size_t frames)
 {
     const std::size_t total = static_cast<std::size_t>(recording.size()) / (2 * sizeof(float));
@@ -269,7 +272,7 @@ TEST_F(RealAudioPlayback, BandSoloOfTheLowestBandLeavesTheHighToneFarBelow)
     QTest::qWait(300);
 
     constexpr std::size_t kFrames = PulseDaemon::kSampleRate;  // one second
-    const std::vector<float> plain = lastFramesMono(daemon->recordMonitor(1300), kFrames);
+    const std::vector<float> plain = lastFramesMono(daemon->recordMonitor(kFrames + kLeadFrames), kFrames);
     ASSERT_EQ(plain.size(), kFrames);
     const double plainLow = levelDb(plain, 50);
     const double plainHigh = levelDb(plain, 2000);
@@ -278,7 +281,7 @@ TEST_F(RealAudioPlayback, BandSoloOfTheLowestBandLeavesTheHighToneFarBelow)
 
     service->toggleSoloBand(0);
     QTest::qWait(600);
-    const std::vector<float> solo = lastFramesMono(daemon->recordMonitor(1300), kFrames);
+    const std::vector<float> solo = lastFramesMono(daemon->recordMonitor(kFrames + kLeadFrames), kFrames);
     ASSERT_EQ(solo.size(), kFrames);
     const double soloLow = levelDb(solo, 50);
     const double soloHigh = levelDb(solo, 2000);
@@ -291,13 +294,13 @@ TEST_F(RealAudioPlayback, SideModeOfIdenticalChannelsIsSilent)
     startAndWaitForSound({makeTrack(u"A"_s, kSine440, 10)}, 0);
     QTest::qWait(300);
     constexpr std::size_t kFrames = PulseDaemon::kSampleRate;
-    const std::vector<float> plain = lastFramesMono(daemon->recordMonitor(1300), kFrames);
+    const std::vector<float> plain = lastFramesMono(daemon->recordMonitor(kFrames + kLeadFrames), kFrames);
     ASSERT_EQ(plain.size(), kFrames);
     EXPECT_GT(rmsDb(plain), -20.0);
 
     service->setChannelMode(ChannelMode::Side);
     QTest::qWait(600);
-    const std::vector<float> side = lastFramesMono(daemon->recordMonitor(1300), kFrames);
+    const std::vector<float> side = lastFramesMono(daemon->recordMonitor(kFrames + kLeadFrames), kFrames);
     ASSERT_EQ(side.size(), kFrames);
     EXPECT_LT(rmsDb(side), -70.0);
 }

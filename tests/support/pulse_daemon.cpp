@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTest>
 #include <QThread>
@@ -173,7 +174,7 @@ void PulseDaemon::stop()
     m_pid = 0;
 }
 
-QByteArray PulseDaemon::recordMonitor(int milliseconds) const
+QByteArray PulseDaemon::recordMonitor(std::size_t frames, int timeoutMs) const
 {
     const QString path = m_dir.filePath(u"monitor.raw"_s);
     QFile::remove(path);
@@ -187,7 +188,9 @@ QByteArray PulseDaemon::recordMonitor(int milliseconds) const
     if (!parec.waitForStarted(5000)) {
         return {};
     }
-    QTest::qWait(milliseconds);  // the player's reports keep arriving meanwhile
+    const qint64 bytes = static_cast<qint64>(frames * 2 * sizeof(float));
+    // The player's reports keep arriving while this waits.
+    QTest::qWaitFor([&] { return QFileInfo(path).size() >= bytes; }, timeoutMs);
     ::kill(static_cast<pid_t>(parec.processId()), SIGTERM);
     if (!parec.waitForFinished(5000)) {
         parec.kill();

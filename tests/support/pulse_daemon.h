@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <memory>
 
 #include <QByteArray>
@@ -34,9 +36,10 @@ public:
     qint64 pid() const { return m_pid; }
     QString monitorSource() const;
 
-    // Records the sink's monitor for `milliseconds` as interleaved 32-bit float stereo frames
-    // at kSampleRate. Empty when parec failed.
-    QByteArray recordMonitor(int milliseconds) const;
+    // Records the sink's monitor as interleaved 32-bit float stereo frames at kSampleRate until
+    // it holds `frames` frames (recording time, not wall time: a busy machine starts parec
+    // late), or `timeoutMs` have passed. Empty when parec failed.
+    QByteArray recordMonitor(std::size_t frames, int timeoutMs = 15000) const;
 
 private:
     PulseDaemon() = default;

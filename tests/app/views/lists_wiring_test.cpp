@@ -61,7 +61,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = 60000;  // a launch over thousands of rows on a busy machine
 constexpr char kStamp[] = "2026-01-01T00:00:00Z";
 
 class DarkColors final : public ui::SystemColorSource {
@@ -306,10 +306,12 @@ TEST_P(RevealBeyondThePage, CentresTheRow)
     launch();
     const AppTab tab = GetParam().tab;
     state().setSelectedTab(tab);
-    QTest::qWait(50);
-
     const bool library = tab == AppTab::Library;
-    const QStringList ids = library ? engine().displayedTrackIds() : myTracks()->displayedIds();
+    const auto shownIds = [&] {
+        return library ? engine().displayedTrackIds() : myTracks()->displayedIds();
+    };
+    QTest::qWaitFor([&] { return shownIds().size() == 3000; }, kWaitMs);
+    const QStringList ids = shownIds();
     ASSERT_EQ(ids.size(), 3000);
     const QString id = ids.at(1200);
     state().revealPlayingTrack({{u"trackID"_s, id}});

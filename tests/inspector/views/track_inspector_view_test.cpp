@@ -322,13 +322,12 @@ TEST_F(InspectorViewTest, LinksFoldAnimatesOnTheToggleOnly)
     links->toggle()->click();
     EXPECT_TRUE(links->rowsContainer()->isVisible());
     EXPECT_LT(links->rowsContainer()->maximumHeight(), links->rowsContainer()->sizeHint().height());
-    QTest::qWait(LinksSection::kFoldMs + 150);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return links->rowsContainer()->maximumHeight() == QWIDGETSIZE_MAX; }, 5000));
     EXPECT_TRUE(links->rowsContainer()->isVisible());
-    EXPECT_EQ(links->rowsContainer()->maximumHeight(), QWIDGETSIZE_MAX);
     links->toggle()->click();
     EXPECT_TRUE(links->rowsContainer()->isVisible());  // still folding
-    QTest::qWait(LinksSection::kFoldMs + 150);
-    EXPECT_FALSE(links->rowsContainer()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !links->rowsContainer()->isVisible(); }, 5000));
 
     links->toggle()->click();
     publish("b");  // only blank links: folded at once, the animation dropped

@@ -158,7 +158,9 @@ TEST_F(LabelsTabTest, TypingChangesTheRowsOnceAfterThePause)
     QTest::keyClicks(tab->searchField(), QStringLiteral("abc"));
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(rows->displayedCount(), 2);
-    QTest::qWait(LabelsTab::kSearchDelayMs + 80);
+    // Waits for the pause to end (a fixed wait can end before a late timer on a busy machine).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 5000));
+    QTest::qWait(LabelsTab::kSearchDelayMs);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(shown(), strs({"abc"}));
     EXPECT_EQ(tab->exportButton()->toolTip(), QStringLiteral("Export the labels you see as CSV"));

@@ -122,7 +122,9 @@ TEST_F(LibraryHeaderTest, TypingFiltersOnceAfterThePauseWhileTheTooltipFlipsAtOn
     EXPECT_TRUE(header->pillsStrip()->isVisible()) << "the row shows for a search alone";
     EXPECT_EQ(header->pillTexts(), QStringList{header_texts::kClearAll});
 
-    QTest::qWait(LibraryHeader::kSearchDelayMs + 150);
+    // Waits for the pause to end (a fixed wait can end before a late timer on a busy machine).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !header->isSearchPending(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engine.displayedCount() == 1; }, 5000));
     EXPECT_EQ(settled, (QStringList{QString(), u"abc"_s})) << "one write, with the whole text";
     EXPECT_EQ(engine.displayedTrackIds(), QStringList{u"T1"_s});
 
@@ -135,8 +137,7 @@ TEST_F(LibraryHeaderTest, TypingFiltersOnceAfterThePauseWhileTheTooltipFlipsAtOn
     EXPECT_TRUE(state().searchQuery.isEmpty());
     EXPECT_EQ(header->exportButton()->toolTip(), header_texts::kExportAll);
     EXPECT_EQ(engine.displayedCount(), 1);
-    QTest::qWait(LibraryHeader::kSearchDelayMs + 150);
-    EXPECT_EQ(engine.displayedCount(), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engine.displayedCount() == 3; }, 5000));
 
     // A reset stops a pending search.
     QTest::keyClicks(header->searchField(), u"x"_s);
@@ -534,7 +535,8 @@ TEST_F(LibraryHeaderTest, TagChipsAreMadeAgainOnlyForTagsOrTheirSelection)
     };
     const Step steps[] = {
         {"a keystroke", [this] { QTest::keyClicks(header->searchField(), u"w"_s); }, false},
-        {"the search settles", [] { QTest::qWait(LibraryHeader::kSearchDelayMs + 100); }, false},
+        {"the search settles",
+         [this] { QTest::qWaitFor([this] { return !header->isSearchPending(); }, 5000); }, false},
         {"another filter", [this] { choose(u"Genre"_s, u"House"_s); }, false},
         {"the same tags again",
          [this] { header->setTags({{u"t1"_s, u"Warm"_s}, {u"t2"_s, u"Peak"_s}}); }, false},

@@ -251,16 +251,18 @@ TEST_F(MyTracksFilterBarTest, SearchFieldShowsItsClearButtonForAnyTextEvenABlank
     EXPECT_FALSE(clear->isHidden());
     EXPECT_EQ(view().chipLabels(), QStringList{QStringLiteral("Clear All")})
         << "a typed blank counts as an active filter";
-    QTest::qWait(300);
+    // The search settles after its pause; a fixed wait can end before a late timer on a busy
+    // machine.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view().state().debouncedSearchQuery == QStringLiteral(" "); }, 5000));
     view().flush();
-    EXPECT_EQ(view().state().debouncedSearchQuery, QStringLiteral(" "));
     clear->click();
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_TRUE(clear->isHidden());
     EXPECT_TRUE(view().chipLabels().isEmpty());
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view().state().debouncedSearchQuery.isEmpty(); }, 5000));
     view().flush();
-    EXPECT_TRUE(view().state().debouncedSearchQuery.isEmpty());
     EXPECT_EQ(view().displayedIds().size(), 3);
 }
 

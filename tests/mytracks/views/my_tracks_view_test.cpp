@@ -159,7 +159,8 @@ TEST_F(MyTracksViewTest, SearchSettlesAfterThePauseAndNeverOnIntermediateTexts)
     view().flush();
     EXPECT_EQ(view().displayedIds().size(), 5);
     search->setText(QStringLiteral("Song 0003"));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view().state().debouncedSearchQuery == QStringLiteral("Song 0003"); }, 5000));
     view().flush();
     EXPECT_EQ(view().displayedIds(), QStringList{QStringLiteral("T1")});
     EXPECT_EQ(view().countText(), QStringLiteral("1 of 5 tracks"));

@@ -260,8 +260,7 @@ TEST_F(PlayerBarTest, ScrubbingHoldsTheTicksAndSeeksOnce)
     EXPECT_EQ(fake->seeks, QStringList{u"60"_s});
     service->handleTimeTick(61.5);
     EXPECT_EQ(bar->elapsedText()->text(), u"1:00"_s) << "still settling";
-    QTest::qWait(PlayerBar::kSettleMs + 50);
-    EXPECT_FALSE(bar->isScrubbing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isScrubbing(); }, 5000));
     service->handleTimeTick(62);
     EXPECT_EQ(bar->elapsedText()->text(), u"1:02"_s);
 
