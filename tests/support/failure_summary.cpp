@@ -1,6 +1,7 @@
 #include "support/failure_summary.h"
 
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,17 +17,28 @@ constexpr std::size_t kMaxMessageChars = 600;
 
 class FailureSummary : public testing::EmptyTestEventListener {
 public:
+    // Names come from OnTestStart: OnTestPartResult runs under gtest's own lock, which
+    // UnitTest::current_test_info() takes too.
+    void OnTestStart(const testing::TestInfo& test) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_current = std::string(test.test_suite_name()) + '.' + test.name();
+    }
+
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_current.clear();
+    }
+
     void OnTestPartResult(const testing::TestPartResult& result) override
     {
         if (!result.failed()) {
             return;
         }
-        std::string where;
-        if (const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info()) {
-            where = std::string(test->test_suite_name()) + '.' + test->name();
-        } else {
-            where = "(outside a test)";
-        }
+        // A failure can come from another thread (the Qt message guard's, for one).
+        std::lock_guard lock(m_mutex);
+        const std::string where = m_current.empty() ? std::string("(outside a test)") : m_current;
         std::string line = where + " at " + (result.file_name() ? result.file_name() : "?") +
                            ':' + num(result.line_number()) + ": ";
         std::string message = result.summary();
@@ -39,6 +51,7 @@ public:
 
     void OnTestProgramEnd(const testing::UnitTest&) override
     {
+        std::lock_guard lock(m_mutex);
         if (m_failures.empty()) {
             return;
         }
@@ -50,6 +63,8 @@ public:
     }
 
 private:
+    std::mutex m_mutex;
+    std::string m_current;
     std::vector<std::string> m_failures;
 };
 

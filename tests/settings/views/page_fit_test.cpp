@@ -1,6 +1,8 @@
 // The pages of the Settings window keep to its fixed 680 × 520: long names are cut to one line,
 // no page is wider than the window, footers wrap with their line spacing and pages end where
 // their content ends.
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QScrollBar>
@@ -63,6 +65,22 @@ protected:
         EXPECT_GE(topLeft.x(), 0) << widget->metaObject()->className();
         EXPECT_LE(topLeft.x() + widget->width(), page->viewport()->width())
             << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+
+    // The same test as a condition to wait for: a page lays itself out again in later turns.
+    static bool everyControlInside(SettingsPage* page)
+    {
+        const auto inside = [page](QWidget* widget) {
+            if (!widget->isVisible()) {
+                return true;
+            }
+            const int left = widget->mapTo(page->viewport(), QPoint(0, 0)).x();
+            return left >= 0 && left + widget->width() <= page->viewport()->width();
+        };
+        const auto buttons = page->findChildren<QAbstractButton*>();
+        const auto pickers = page->findChildren<QComboBox*>();
+        return std::all_of(buttons.begin(), buttons.end(), inside) &&
+               std::all_of(pickers.begin(), pickers.end(), inside);
     }
 
     static void expectEveryControlInside(SettingsPage* page)
@@ -140,9 +158,16 @@ TEST_F(PageFitTest, ALongCustomCurveNameIsCutInThePickerAndItsDelete)
         auto* pane = qobject_cast<AudioPane*>(page);
         ASSERT_NE(pane, nullptr);
         QTRY_VERIFY(pane->deleteButton()->isVisible());
-        // The new Delete title lays the page out again in a later turn.
-        QTRY_VERIFY(pane->deleteButton()->width() > 0 &&
-                    page->widget()->width() <= page->viewport()->width());
+        // The curves arrive, then the new Delete title and the picker's new items lay the page
+        // out again in later turns.
+        const auto laidOut = [&] {
+            QWidget* picker = pane->curvePicker();
+            const int viewport = page->viewport()->width();
+            return pane->deleteButton()->width() > 0 && page->widget()->width() <= viewport &&
+                   pane->curvePicker()->currentText() == name &&
+                   picker->mapTo(page->viewport(), QPoint(0, 0)).x() + picker->width() <= viewport;
+        };
+        QTRY_VERIFY(laidOut() && everyControlInside(page));
         QTest::qWait(20);
         EXPECT_EQ(pane->curvePicker()->currentText(), name);
         expectNoWiderThanItsWindow(page);
