@@ -234,13 +234,20 @@ void LibraryBrowserEngine::applyState(LibraryFilterState state, bool resetRowLim
     if (!(state == m_state)) {
         const bool signatureChanged = filterStateSignature(state) != filterStateSignature(m_state);
         const bool queryChanged = state.debouncedSearchQuery != m_state.debouncedSearchQuery;
+        // A keystroke changes only the typed text; the list follows the debounced query, so
+        // the rows stay as they are until it comes.
+        LibraryFilterState typedOnly = state;
+        typedOnly.searchQuery = m_state.searchQuery;
+        const bool listChanges = !(typedOnly == m_state);
         m_state = std::move(state);
         if (signatureChanged && m_preferences) {
             saveFilterState(*m_preferences, m_state);
         }
         resetRowLimit = resetRowLimit || signatureChanged || queryChanged;
         Q_EMIT filterStateChanged();
-        recompute();
+        if (listChanges) {
+            recompute();
+        }
     }
     if (resetRowLimit) {
         m_tableRowLimit = kRowPage;
