@@ -468,7 +468,8 @@ void BM_WindowArtistMenu(benchmark::State& state)
         QElapsedTimer clock;
         bool shown = false;
         double openMs = 0;
-        PaintWatch menuPaint([](QObject* watched) { return qobject_cast<QMenu*>(watched) != nullptr; });
+        PaintWatch menuPaint([](QObject* watched) { return qobject_cast<QMenu*>(watched) != nullptr; },
+                             &clock);
         QTimer poll;
         poll.setInterval(1);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -477,11 +478,14 @@ void BM_WindowArtistMenu(benchmark::State& state)
                 return;
             }
             shown = true;
-            openMs = double(clock.nsecsElapsed()) / 1e6;
+            openMs = menuPaint.paintedMs();
             if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+                // The pictures are the bench's own work: not measured.
+                longest = std::max(longest, probe.stop());
                 QDir().mkpath(shots);
                 menu->grab().save(shots + QStringLiteral("/artist-menu-50000-tracks.png"));
                 s->shell->mainWindow().grab().save(shots + QStringLiteral("/window-50000-tracks.png"));
+                probe.start();
             }
             menu->close();
         });
@@ -528,17 +532,21 @@ void BM_WindowStatistics(benchmark::State& state)
     StallProbe probe;
     double longest = 0;
     for (auto _ : state) {
-        PaintWatch paint([s](QObject* watched) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            return widget && s->shell->statisticsWindow() &&
-                   widget->window() == s->shell->statisticsWindow();
-        });
         QElapsedTimer clock;
+        PaintWatch paint(
+            [s](QObject* watched) {
+                auto* widget = qobject_cast<QWidget*>(watched);
+                return widget && s->shell->statisticsWindow() &&
+                       widget->window() == s->shell->statisticsWindow();
+            },
+            &clock);
         probe.start();
         clock.start();
         s->shell->openStatistics();
         waitUntil([&] { return paint.painted(); }, 60'000);
-        const double firstPaint = double(clock.nsecsElapsed()) / 1e6;
+        // When the paint came, not when the wait noticed it: work queued behind the paint
+        // (the figures) is not the window's first paint.
+        const double firstPaint = paint.paintedMs();
         settle(1000);
         longest = std::max(longest, probe.stop());
         state.SetIterationTime(firstPaint / 1000.0);
@@ -591,17 +599,20 @@ void BM_WindowLabelInspector(benchmark::State& state)
     StallProbe probe;
     double longest = 0;
     for (auto _ : state) {
-        PaintWatch paint([tab](QObject* watched) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            QWidget* inspector = tab->inspector();
-            return widget && inspector && (widget == inspector || inspector->isAncestorOf(widget));
-        });
         QElapsedTimer clock;
+        PaintWatch paint(
+            [tab](QObject* watched) {
+                auto* widget = qobject_cast<QWidget*>(watched);
+                QWidget* inspector = tab->inspector();
+                return widget && inspector &&
+                       (widget == inspector || inspector->isAncestorOf(widget));
+            },
+            &clock);
         probe.start();
         clock.start();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
         waitUntil([&] { return paint.painted(); }, 60'000);
-        const double firstPaint = double(clock.nsecsElapsed()) / 1e6;
+        const double firstPaint = paint.paintedMs();
         settle(1000);
         longest = std::max(longest, probe.stop());
         state.SetIterationTime(firstPaint / 1000.0);
