@@ -35,11 +35,12 @@ QStringList piecesOf(const QString& path)
             end = text.size();
         }
         if (end > at) {
-            pieces.append(text.mid(at, end - at).toString());
-            if (pieces.size() == 1 && pieces.front() != QLatin1String("run") &&
-                pieces.front() != QLatin1String("mnt") && pieces.front() != QLatin1String("media")) {
-                break;
+            const QStringView piece = text.mid(at, end - at);
+            if (pieces.isEmpty() && piece != QLatin1String("run") &&
+                piece != QLatin1String("mnt") && piece != QLatin1String("media")) {
+                return {};  // no rule applies: nothing to allocate
             }
+            pieces.append(piece.toString());
         }
         at = end + 1;
     }
