@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,11 +24,15 @@
 #include "app/app_tab.h"
 #include "app/launch_sequence.h"
 #include "app/library_shell_models.h"
+#include "app/main_window_state.h"
 #include "app/views/app_shell.h"
 #include "app/views/content_view.h"
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/root_view.h"
+#include "labels/label_rows.h"
+#include "labels/views/labels_table.h"
+#include "labels/views/labels_tab.h"
 #include "library/library_table_model.h"
 #include "library/library_view_model.h"
 #include "library/views/library_header.h"
@@ -48,7 +53,7 @@
 // window stops answering. Goals: launch to the painted table <= 2 s with no stall over 100 ms;
 // a search keystroke 16 ms; a batch edit of 2,000 rows 300 ms; one analysis result 16 ms;
 // rating 500 rows 100 ms; the Artist menu 100 ms; a sort 100 ms; the Statistics window's first
-// paint 100 ms. `rss_mb` and `peak_rss_mb` are the process's resident memory after the step and
+// paint 100 ms; the label inspector of the largest label 100 ms. `rss_mb` and `peak_rss_mb` are the process's resident memory after the step and
 // its peak so far.
 //
 // The cases share one window, launched by BM_WindowLaunch (or by the first case that runs),
@@ -134,25 +139,32 @@ void settle(int ms)
 // Notes the first paint of a widget that `matches` picks, anywhere in the application.
 class PaintWatch : public QObject {
 public:
-    explicit PaintWatch(std::function<bool(QObject*)> matches) : m_matches(std::move(matches))
+    // With a clock: also notes when the paint came, in ms on that clock.
+    explicit PaintWatch(std::function<bool(QObject*)> matches,
+                        const QElapsedTimer* clock = nullptr)
+        : m_matches(std::move(matches)), m_clock(clock)
     {
         qApp->installEventFilter(this);
     }
     ~PaintWatch() override { qApp->removeEventFilter(this); }
     bool painted() const { return m_painted; }
+    double paintedMs() const { return m_paintedMs; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (!m_painted && event->type() == QEvent::Paint && m_matches(watched)) {
             m_painted = true;
+            m_paintedMs = m_clock ? double(m_clock->nsecsElapsed()) / 1e6 : 0;
         }
         return false;
     }
 
 private:
     std::function<bool(QObject*)> m_matches;
+    const QElapsedTimer* m_clock = nullptr;
     bool m_painted = false;
+    double m_paintedMs = 0;
 };
 
 struct Session {
@@ -202,7 +214,14 @@ void reportMemory(benchmark::State& state)
 }
 
 // Builds the window as main() does and shows it; true once the launch has finished.
-bool launch(Session& s, StallProbe* probe, double* tableMs, double* tableStallMs)
+// What the window showed on its way to the table: times since the launch began, in ms.
+struct LaunchFrames {
+    double firstPaintMs = 0;    // anything in the main window (the loading screen)
+    double contentPaintMs = 0;  // the tabs' content
+};
+
+bool launch(Session& s, StallProbe* probe, double* tableMs, double* tableStallMs,
+            LaunchFrames* frames = nullptr)
 {
     app::CrashReporterOptions crash;
     crash.underTestRunner = true;
@@ -215,6 +234,28 @@ bool launch(Session& s, StallProbe* probe, double* tableMs, double* tableStallMs
                view->model()->rowCount() > 0;
     });
     QElapsedTimer clock;
+    std::optional<PaintWatch> anyPaint;
+    std::optional<PaintWatch> contentPaint;
+    if (frames) {
+        const auto inWindow = [&s](QObject* watched) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            return widget && s.shell && widget->window() == &s.shell->mainWindow();
+        };
+        anyPaint.emplace(inWindow, &clock);
+        contentPaint.emplace(
+            [inWindow](QObject* watched) {
+                if (!inWindow(watched)) {
+                    return false;
+                }
+                for (QObject* o = watched; o; o = o->parent()) {
+                    if (qobject_cast<app::ContentView*>(o)) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            &clock);
+    }
     clock.start();
     if (probe) {
         probe->start();
@@ -231,6 +272,10 @@ bool launch(Session& s, StallProbe* probe, double* tableMs, double* tableStallMs
     }
     if (tableMs) {
         *tableMs = double(clock.nsecsElapsed()) / 1e6;
+    }
+    if (frames) {
+        frames->firstPaintMs = anyPaint->paintedMs();
+        frames->contentPaintMs = contentPaint->paintedMs();
     }
     if (probe && tableStallMs) {
         *tableStallMs = probe->stop();
@@ -293,13 +338,16 @@ void BM_WindowLaunch(benchmark::State& state)
         clock.start();
         double tableMs = 0;
         double tableStall = 0;
-        if (!launch(s, &probe, &tableMs, &tableStall)) {
+        LaunchFrames frames;
+        if (!launch(s, &probe, &tableMs, &tableStall, &frames)) {
             state.SkipWithError("the window did not finish its launch");
             return;
         }
         const double rest = probe.stop();
         state.SetIterationTime(tableMs / 1000.0);
         state.counters["table_ms"] = tableMs;
+        state.counters["first_paint_ms"] = frames.firstPaintMs;
+        state.counters["content_paint_ms"] = frames.contentPaintMs;
         state.counters["launch_done_ms"] = double(clock.nsecsElapsed()) / 1e6;
         state.counters["table_stall_ms"] = tableStall;
         state.counters["max_stall_ms"] = std::max(tableStall, rest);
@@ -358,8 +406,8 @@ void BM_WindowBatchEdit2000(benchmark::State& state)
 }
 BENCHMARK(BM_WindowBatchEdit2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Fifty analysis results, one every 20 ms, each stored and then announced as the analysis
-// worker's run announces it.
+// Fifty analysis results, one every 20 ms, each stored off the GUI thread and then announced
+// as the analysis worker's run announces it.
 void BM_WindowAnalysisResults50(benchmark::State& state)
 {
     Session* s = launched(state);
@@ -371,12 +419,15 @@ void BM_WindowAnalysisResults50(benchmark::State& state)
     measure(state, [&] {
         ++round;
         for (const QString& id : ids) {
-            (void)s->context->database().pool()->write([&](SQLite::Database& db) {
+            // Stored on the writer's thread, as the worker stores a result.
+            auto stored = s->context->database().pool()->writeAsync([id, bpm = 100.0 + round](
+                                                                        SQLite::Database& db) {
                 SQLite::Statement update(db, "UPDATE tracks SET bpm = ? WHERE id = ?");
-                update.bind(1, 100.0 + round);
+                update.bind(1, bpm);
                 storage::bindText(update, 2, id);
                 update.exec();
             });
+            waitUntil([&] { return stored.isFinished(); });
             (void)s->model().requestAnalysisRefresh(id);
             settle(20);
         }
@@ -417,7 +468,8 @@ void BM_WindowArtistMenu(benchmark::State& state)
         QElapsedTimer clock;
         bool shown = false;
         double openMs = 0;
-        PaintWatch menuPaint([](QObject* watched) { return qobject_cast<QMenu*>(watched) != nullptr; });
+        PaintWatch menuPaint([](QObject* watched) { return qobject_cast<QMenu*>(watched) != nullptr; },
+                             &clock);
         QTimer poll;
         poll.setInterval(1);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -426,11 +478,14 @@ void BM_WindowArtistMenu(benchmark::State& state)
                 return;
             }
             shown = true;
-            openMs = double(clock.nsecsElapsed()) / 1e6;
+            openMs = menuPaint.paintedMs();
             if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+                // The pictures are the bench's own work: not measured.
+                longest = std::max(longest, probe.stop());
                 QDir().mkpath(shots);
                 menu->grab().save(shots + QStringLiteral("/artist-menu-50000-tracks.png"));
                 s->shell->mainWindow().grab().save(shots + QStringLiteral("/window-50000-tracks.png"));
+                probe.start();
             }
             menu->close();
         });
@@ -477,17 +532,21 @@ void BM_WindowStatistics(benchmark::State& state)
     StallProbe probe;
     double longest = 0;
     for (auto _ : state) {
-        PaintWatch paint([s](QObject* watched) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            return widget && s->shell->statisticsWindow() &&
-                   widget->window() == s->shell->statisticsWindow();
-        });
         QElapsedTimer clock;
+        PaintWatch paint(
+            [s](QObject* watched) {
+                auto* widget = qobject_cast<QWidget*>(watched);
+                return widget && s->shell->statisticsWindow() &&
+                       widget->window() == s->shell->statisticsWindow();
+            },
+            &clock);
         probe.start();
         clock.start();
         s->shell->openStatistics();
         waitUntil([&] { return paint.painted(); }, 60'000);
-        const double firstPaint = double(clock.nsecsElapsed()) / 1e6;
+        // When the paint came, not when the wait noticed it: work queued behind the paint
+        // (the figures) is not the window's first paint.
+        const double firstPaint = paint.paintedMs();
         settle(1000);
         longest = std::max(longest, probe.stop());
         state.SetIterationTime(firstPaint / 1000.0);
@@ -500,6 +559,72 @@ void BM_WindowStatistics(benchmark::State& state)
     reportMemory(state);
 }
 BENCHMARK(BM_WindowStatistics)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The label inspector of the label with the most tracks, from the click on its row in the
+// Labels tab to the inspector's first paint; the step runs until its spectra have come in.
+// The Labels tab is opened (and its row scrolled into view) before the step, and the Library
+// tab is shown again after it.
+void BM_WindowLabelInspector(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    app::ContentView* content = s->shell->mainWindow().rootView()->content();
+    content->state().setSelectedTab(app::AppTab::Labels);
+    settle(1000);
+    auto* tab = qobject_cast<labels::LabelsTab*>(content->tabView(app::AppTab::Labels));
+    if (!tab || !tab->table() || tab->rows().displayedCount() == 0) {
+        state.SkipWithError("no Labels tab with labels");
+        return;
+    }
+    const labels::LabelRows& rows = tab->rows();
+    int largest = 0;
+    for (int row = 1; row < rows.displayedCount(); ++row) {
+        if (rows.displayedRow(row).trackCount > rows.displayedRow(largest).trackCount) {
+            largest = row;
+        }
+    }
+    labels::LabelsTable* table = tab->table();
+    const QModelIndex index = table->model()->index(largest, 0);
+    table->scrollTo(index);
+    settle(300);
+    const QRect cell = table->visualRect(index);
+    const QPoint at(cell.left() + 8, cell.center().y());
+    if (table->viewTracksButtonRect(largest).contains(at)) {
+        state.SkipWithError("the click would land on the View Tracks button");
+        return;
+    }
+    state.counters["label_tracks"] = rows.displayedRow(largest).trackCount;
+    StallProbe probe;
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        PaintWatch paint(
+            [tab](QObject* watched) {
+                auto* widget = qobject_cast<QWidget*>(watched);
+                QWidget* inspector = tab->inspector();
+                return widget && inspector &&
+                       (widget == inspector || inspector->isAncestorOf(widget));
+            },
+            &clock);
+        probe.start();
+        clock.start();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        waitUntil([&] { return paint.painted(); }, 60'000);
+        const double firstPaint = paint.paintedMs();
+        settle(1000);
+        longest = std::max(longest, probe.stop());
+        state.SetIterationTime(firstPaint / 1000.0);
+        state.counters["first_paint_ms"] = firstPaint;
+    }
+    state.counters["max_stall_ms"] = longest;
+    reportMemory(state);
+    content->state().setLabelsSelection({});
+    content->state().setSelectedTab(app::AppTab::Library);
+    settle(1000);
+}
+BENCHMARK(BM_WindowLabelInspector)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -26,6 +26,8 @@ struct LibraryBrowserEngine::ListIndex {
     // The text keys of orderFor's comparators (null for numeric ones), resolved once.
     std::vector<const std::vector<TextSortKey>*> resolved;
     QSet<QString> changedIds;  // rows changed since the last flush, by id
+    // Counts resets, insertions and removals: after each, a row number may name another track.
+    quint64 shape = 0;
     TrackKeyPool textPool;     // texts and keys shared between many tracks
     // The live list only: what each row gives the filter menus, and their counts.
     std::vector<FilterOptionCounts::Values> optionValues;
@@ -97,6 +99,7 @@ void LibraryBrowserEngine::connectList(ListIndex& index)
                 onDataChanged(*i, topLeft.row(), bottomRight.row());
             });
     connect(list, &QObject::destroyed, this, [this, i] {
+        ++i->shape;
         i->built = false;
         i->keys.clear();
         i->textKeys.clear();
@@ -234,13 +237,20 @@ void LibraryBrowserEngine::applyState(LibraryFilterState state, bool resetRowLim
     if (!(state == m_state)) {
         const bool signatureChanged = filterStateSignature(state) != filterStateSignature(m_state);
         const bool queryChanged = state.debouncedSearchQuery != m_state.debouncedSearchQuery;
+        // A keystroke changes only the typed text; the list follows the debounced query, so
+        // the rows stay as they are until it comes.
+        LibraryFilterState typedOnly = state;
+        typedOnly.searchQuery = m_state.searchQuery;
+        const bool listChanges = !(typedOnly == m_state);
         m_state = std::move(state);
         if (signatureChanged && m_preferences) {
             saveFilterState(*m_preferences, m_state);
         }
         resetRowLimit = resetRowLimit || signatureChanged || queryChanged;
         Q_EMIT filterStateChanged();
-        recompute();
+        if (listChanges) {
+            recompute();
+        }
     }
     if (resetRowLimit) {
         m_tableRowLimit = kRowPage;
@@ -425,6 +435,7 @@ void LibraryBrowserEngine::placeInOrder(ListIndex& index, int row)
 
 void LibraryBrowserEngine::onReset(ListIndex& index)
 {
+    ++index.shape;
     index.built = false;
     index.keys.clear();
     index.textKeys.clear();
@@ -443,6 +454,7 @@ void LibraryBrowserEngine::onReset(ListIndex& index)
 
 void LibraryBrowserEngine::onInserted(ListIndex& index, int first, int last)
 {
+    ++index.shape;
     if (index.built) {
         const TrackList& list = *index.list;
         const int count = last - first + 1;
@@ -486,6 +498,7 @@ void LibraryBrowserEngine::onInserted(ListIndex& index, int first, int last)
 
 void LibraryBrowserEngine::onRemoved(ListIndex& index, int first, int last)
 {
+    ++index.shape;
     if (index.built) {
         const int count = last - first + 1;
         if (index.isLive) {
@@ -688,12 +701,20 @@ void LibraryBrowserEngine::recompute()
             }
         }
     }
+    // The same rows of the same list, unshifted, are the same tracks (a changed track keeps
+    // its row and id): nothing to publish, and no 50,000 ids to gather and compare.
+    if (rows == m_displayedRows && index.list == m_displayedList &&
+        index.shape == m_displayedShape) {
+        return;
+    }
     QStringList ids;
     ids.reserve(static_cast<qsizetype>(rows.size()));
     for (int row : rows) {
         ids.append(index.list->at(row).id.value);
     }
     m_displayedRows = std::move(rows);
+    m_displayedList = index.list;
+    m_displayedShape = index.shape;
     if (ids != m_displayedIds) {
         m_displayedIds = std::move(ids);
         Q_EMIT displayedTracksChanged();

@@ -159,6 +159,8 @@ private:
     bool m_restored = false;
 
     std::vector<int> m_displayedRows;  // rows of the source list
+    const TrackList* m_displayedList = nullptr;  // that list, and its shape then
+    quint64 m_displayedShape = 0;
     QStringList m_displayedIds;
     int m_tableRowLimit = kRowPage;
 

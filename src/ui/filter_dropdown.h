@@ -27,7 +27,7 @@ public:
 
     QString title() const { return m_title; }
     QString icon() const { return m_icon; }
-    QVariantList options() const { return m_options; }
+    const QVariantList& options() const { return m_options; }
     void setOptionValues(const QVariantList& options, DisplayName displayName);
     // Typed form: options of any type QVariant can hold, named by `displayName(const T&)`.
     template <class T, class F>

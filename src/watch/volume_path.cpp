@@ -17,12 +17,34 @@ namespace quelto::watch {
 
 namespace {
 
+// The first pieces of an absolute path, at most four: no rule below looks deeper. Paths outside
+// /run, /mnt and /media stop after their first piece (the library's tracks are checked one by
+// one on each change, so a full split of each path would cost the window its answers).
 QStringList piecesOf(const QString& path)
 {
     if (!path.startsWith(QLatin1Char('/'))) {
         return {};
     }
-    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    constexpr qsizetype kDeepestRule = 4;
+    QStringList pieces;
+    const QStringView text(path);
+    qsizetype at = 0;
+    while (pieces.size() < kDeepestRule && at < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('/'), at);
+        if (end < 0) {
+            end = text.size();
+        }
+        if (end > at) {
+            const QStringView piece = text.mid(at, end - at);
+            if (pieces.isEmpty() && piece != QLatin1String("run") &&
+                piece != QLatin1String("mnt") && piece != QLatin1String("media")) {
+                return {};  // no rule applies: nothing to allocate
+            }
+            pieces.append(piece.toString());
+        }
+        at = end + 1;
+    }
+    return pieces;
 }
 
 QString rootOf(const QStringList& pieces, qsizetype count)

@@ -148,6 +148,19 @@ TEST_F(EngineTest, InsertsAndRemovalsApplyAtOnceAndStaySafe)
     ASSERT_TRUE(live.remove(QStringLiteral("c")));
     settle();
     EXPECT_EQ(engine->displayedCount(), 0);
+
+    // Other tracks at the same rows in the same order (a reload, a removal and an addition)
+    // are published although the rows are alike.
+    live.replaceAll({titled(QStringLiteral("x"), QStringLiteral("Alpha")),
+                     titled(QStringLiteral("y"), QStringLiteral("Beta"))});
+    EXPECT_EQ(ids(engine->displayedTrackIds()), (Ids{"x", "y"}));
+    live.replaceAll({titled(QStringLiteral("z"), QStringLiteral("Alpha")),
+                     titled(QStringLiteral("w"), QStringLiteral("Beta"))});
+    EXPECT_EQ(ids(engine->displayedTrackIds()), (Ids{"z", "w"}));
+    ASSERT_TRUE(live.remove(QStringLiteral("w")));
+    live.append(titled(QStringLiteral("v"), QStringLiteral("Beta")));
+    settle();
+    EXPECT_EQ(ids(engine->displayedTrackIds()), (Ids{"z", "v"}));
 }
 
 TEST_F(EngineTest, ScopeSetsPositionOrderAndASortChangeTurnsItOff)

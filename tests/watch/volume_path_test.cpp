@@ -31,6 +31,9 @@ TEST(VolumePath, VolumeRoots)
         {"/run/media/alice", ""},
         {"media/x/a.wav", ""},
         {"/Media/x/a.wav", ""},
+        {"//mnt//nas/a/b/c/d.wav", "/mnt/nas"},                     // doubled slashes, deep
+        {"/run//media/alice/USB", "/run/media/alice/USB"},          // the volume's own folder
+        {"/music/mnt/media/a.wav", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

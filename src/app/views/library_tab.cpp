@@ -17,6 +17,7 @@
 #include "app/views/import_panels.h"
 #include "app/views/inspector_settings.h"
 #include "app/views/library_inspector_slot.h"
+#include "app/views/loading_view.h"
 #include "app/views/track_drag_files.h"
 #include "import/bookmark_store.h"
 #include "labels/reference_curve_store.h"
@@ -206,10 +207,11 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         }
     };
     m_onboarding = new OnboardingPage(preferences, std::move(actions), this);
-    // An empty library: nothing before the first load, the analysing note while an analysis
-    // runs, else the first-run page.
+    // An empty library: the opening indicator before the first load (reading a big library
+    // takes a second or more, and a blank window then looks hung), the analysing note while an
+    // analysis runs, else the first-run page.
     m_emptyLibrary = new QStackedWidget(this);
-    m_emptyLibrary->addWidget(new QWidget(m_emptyLibrary));
+    m_emptyLibrary->addWidget(new LoadingView(m_emptyLibrary));
     m_analysing = new ui::EmptyStateView(kAnalysingMessage, m_emptyLibrary);
     m_emptyLibrary->addWidget(m_analysing);
     m_emptyLibrary->addWidget(m_onboarding);

@@ -11,6 +11,7 @@
 #include "app/app_notifications.h"
 #include "app/column_layouts.h"
 #include "app/main_window_state.h"
+#include "app/views/loading_view.h"
 #include "import/import_session_store.h"
 #include "library/library_browser_engine.h"
 #include "library/library_filter_persistence.h"
@@ -348,7 +349,10 @@ TEST_F(LibraryTabTest, TheMainAreaFollowsTheLibraryTheScopeAndTheFilters)
     };
     models.initialLoadDone = false;
     tab();
-    EXPECT_TRUE(tab().pane()->isShowingFirstRun()) << "an empty area until the first load";
+    EXPECT_TRUE(tab().pane()->isShowingFirstRun()) << "no table until the first load";
+    const auto* opening = tab().findChild<LoadingView*>();
+    ASSERT_NE(opening, nullptr);
+    EXPECT_TRUE(opening->isVisibleTo(&tab())) << "the opening indicator, not a blank area";
     EXPECT_FALSE(tab().isShowingOnboarding());
     EXPECT_FALSE(tab().isShowingAnalysingNote());
     EXPECT_FALSE(tab().header()->isVisible());
@@ -357,6 +361,7 @@ TEST_F(LibraryTabTest, TheMainAreaFollowsTheLibraryTheScopeAndTheFilters)
     models.analysisInFlight = true;
     Q_EMIT models.analysisInFlightChanged(true);
     EXPECT_TRUE(tab().isShowingAnalysingNote());
+    EXPECT_FALSE(opening->isVisibleTo(&tab()));
     EXPECT_TRUE(tab().header()->isVisible()) << "an analysis in flight shows the header";
 
     models.analysisInFlight = false;
