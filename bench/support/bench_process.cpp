@@ -62,6 +62,8 @@ std::optional<qint64> peakResidentKiB() { return statusKiB("VmHWM"); }
 
 std::optional<qint64> residentKiB() { return statusKiB("VmRSS"); }
 
+std::optional<qint64> residentFileKiB() { return statusKiB("RssFile"); }
+
 void resetPeakResident()
 {
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));

@@ -27,6 +27,10 @@ std::optional<qint64> residentKiB();
 // only what ran since.
 void resetPeakResident();
 
+// The part of the resident set that maps files (RssFile in /proc/self/status): libraries and
+// memory-mapped database pages; absent when the file cannot be read.
+std::optional<qint64> residentFileKiB();
+
 // Turns the calling (GUI) thread's event loop as often as it can from the call of `start` until
 // `start`'s work calls the `finished` it was given; returns the longest gap between two turns in
 // nanoseconds: the stall a user would feel while the work runs.

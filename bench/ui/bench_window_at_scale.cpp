@@ -5,11 +5,14 @@
 #include <memory>
 #include <optional>
 
+#include <malloc.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +30,7 @@
 #include "app/main_window_state.h"
 #include "app/views/app_shell.h"
 #include "app/views/content_view.h"
+#include "app/views/library_inspector_slot.h"
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/root_view.h"
@@ -38,6 +42,7 @@
 #include "library/views/library_header.h"
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
+#include "mytracks/views/my_tracks_view.h"
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "storage/sql_helpers.h"
@@ -204,12 +209,19 @@ QString prepareLibrary(Session& s)
         return s.library->error;
     }
     s.library->pool.reset();  // the app opens the file itself
+    bench::resetPeakResident();  // the generator's own memory is not the app's
     return {};
 }
 
+// Besides the resident set and its peak: `heap_mb`, what malloc holds for live allocations
+// (all arenas), and `rss_file_mb`, the resident pages that map files (libraries, and database
+// pages if a connection maps the file), so a step's growth can be told apart.
 void reportMemory(benchmark::State& state)
 {
+    const struct mallinfo2 heap = mallinfo2();
+    state.counters["heap_mb"] = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
     state.counters["rss_mb"] = double(bench::residentKiB().value_or(0)) / 1024.0;
+    state.counters["rss_file_mb"] = double(bench::residentFileKiB().value_or(0)) / 1024.0;
     state.counters["peak_rss_mb"] = double(bench::peakResidentKiB().value_or(0)) / 1024.0;
 }
 
@@ -350,6 +362,9 @@ void BM_WindowLaunch(benchmark::State& state)
         state.counters["content_paint_ms"] = frames.contentPaintMs;
         state.counters["launch_done_ms"] = double(clock.nsecsElapsed()) / 1e6;
         state.counters["table_stall_ms"] = tableStall;
+        state.counters["library_file_mb"] =
+            double(QFileInfo(s.library->dir.filePath(QStringLiteral("library.sqlite"))).size()) /
+            (1024.0 * 1024.0);
         state.counters["max_stall_ms"] = std::max(tableStall, rest);
     }
     reportMemory(state);
@@ -625,6 +640,185 @@ void BM_WindowLabelInspector(benchmark::State& state)
     settle(1000);
 }
 BENCHMARK(BM_WindowLabelInspector)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Opens the filter menu of `dropdown` as a press on its button does and closes it once it is
+// on screen; the time to the painted menu in milliseconds, or a negative value when it never
+// showed.
+double openAndCloseFilterMenu(ui::FilterDropdownBase* dropdown)
+{
+    bool shown = false;
+    QElapsedTimer clock;
+    PaintWatch menuPaint([](QObject* watched) { return qobject_cast<QMenu*>(watched) != nullptr; });
+    double openMs = -1;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMenu* menu = dropdown->menu();
+        if (shown || !menuPaint.painted() || !menu || !menu->isVisible()) {
+            return;
+        }
+        shown = true;
+        openMs = double(clock.nsecsElapsed()) / 1e6;
+        menu->close();
+    });
+    clock.start();
+    poll.start();
+    dropdown->showMenu();  // returns when the menu closes
+    waitUntil([&] { return shown; }, 60'000);
+    return openMs;
+}
+
+// Every filter menu of the Library header but Artist's, one after the other.
+void BM_WindowOtherFilterMenus(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    library::LibraryHeader* header = s->tab()->header();
+    const QStringList titles{QStringLiteral("Genre"), QStringLiteral("Key"),
+                             QStringLiteral("Label"), QStringLiteral("Origin"),
+                             QStringLiteral("Rating")};
+    measure(state, [&] {
+        for (const QString& title : titles) {
+            ui::FilterDropdownBase* dropdown = header->dropdown(title);
+            if (!dropdown || openAndCloseFilterMenu(dropdown) < 0) {
+                state.SkipWithError(QStringLiteral("the %1 menu did not open").arg(title).toStdString().c_str());
+                return;
+            }
+            settle(100);
+        }
+    }, 300);
+}
+BENCHMARK(BM_WindowOtherFilterMenus)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Waits for the first paint of `inspector` (or a widget inside it) after `open`; the time in
+// milliseconds, or a negative value when it never painted.
+double timeToInspectorPaint(const std::function<QWidget*()>& inspector, const std::function<void()>& open)
+{
+    PaintWatch paint([&inspector](QObject* watched) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* shown = inspector();
+        return widget && shown && shown->isVisible() &&
+               (widget == shown || shown->isAncestorOf(widget));
+    });
+    QElapsedTimer clock;
+    clock.start();
+    open();
+    if (!waitUntil([&] { return paint.painted(); }, 60'000)) {
+        return -1;
+    }
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// The track inspector of the Library tab: one row selected after another, ten in all.
+void BM_WindowTrackInspector(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    app::ContentView* content = s->shell->mainWindow().rootView()->content();
+    content->state().setSelectedTab(app::AppTab::Library);
+    settle(300);
+    app::LibraryInspectorSlot* slot = s->tab()->inspectorSlot();
+    if (!slot) {
+        state.SkipWithError("no track inspector in the Library tab");
+        return;
+    }
+    measure(state, [&] {
+        for (int i = 0; i < 10; ++i) {
+            const QString id = bench::benchTrackId(30'000 + i * 1'000);
+            if (timeToInspectorPaint([slot] { return slot->inspector(); },
+                                     [&] { content->state().setLibrarySelection({id}); }) < 0) {
+                state.SkipWithError("the track inspector did not paint");
+                return;
+            }
+            settle(100);
+        }
+    }, 1000);
+    content->state().setLibrarySelection({});
+    settle(300);
+}
+BENCHMARK(BM_WindowTrackInspector)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// My Tracks with 500 tracks marked as the producer's own, and its track inspector on one row
+// after another, ten in all.
+void BM_WindowMyTracksInspector(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    const QStringList own = firstTrackIds(500, 40'000);
+    QCoro::waitFor(s->model().setOwnWorks(own, true));
+    app::ContentView* content = s->shell->mainWindow().rootView()->content();
+    content->state().setSelectedTab(app::AppTab::MyTracks);
+    settle(1000);
+    auto* view = content->tabView(app::AppTab::MyTracks)->findChild<mytracks::MyTracksView*>();
+    if (!view) {
+        view = qobject_cast<mytracks::MyTracksView*>(content->tabView(app::AppTab::MyTracks));
+    }
+    if (!view || !view->inspector()) {
+        state.SkipWithError("no track inspector in My Tracks");
+        return;
+    }
+    measure(state, [&] {
+        for (int i = 0; i < 10; ++i) {
+            const QString& id = own.at(i * 50);
+            if (timeToInspectorPaint([view] { return view->inspector(); },
+                                     [&] { content->state().setMyTracksSelection({id}); }) < 0) {
+                state.SkipWithError("the My Tracks inspector did not paint");
+                return;
+            }
+            settle(100);
+        }
+    }, 1000);
+    content->state().setMyTracksSelection({});
+    settle(300);
+}
+BENCHMARK(BM_WindowMyTracksInspector)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The label inspector of each of the ten largest labels in the Labels tab.
+void BM_WindowLabelInspectors(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    app::ContentView* content = s->shell->mainWindow().rootView()->content();
+    content->state().setSelectedTab(app::AppTab::Labels);
+    settle(1000);
+    auto* tab = qobject_cast<labels::LabelsTab*>(content->tabView(app::AppTab::Labels));
+    if (!tab || tab->rows().allRows().empty()) {
+        state.SkipWithError("no Labels tab with labels");
+        return;
+    }
+    std::vector<const labels::LabelRow*> largest;
+    for (const labels::LabelRow& row : tab->rows().allRows()) {
+        largest.push_back(&row);
+    }
+    std::sort(largest.begin(), largest.end(),
+              [](const auto* a, const auto* b) { return a->trackCount > b->trackCount; });
+    QStringList ids;
+    for (std::size_t i = 0; i < std::min<std::size_t>(10, largest.size()); ++i) {
+        ids.append(largest[i]->label.id.value);
+    }
+    measure(state, [&] {
+        for (const QString& id : ids) {
+            if (timeToInspectorPaint([tab] { return tab->inspector(); },
+                                     [&] { content->state().setLabelsSelection({id}); }) < 0) {
+                state.SkipWithError("the label inspector did not paint");
+                return;
+            }
+            settle(200);
+        }
+    }, 1000);
+    content->state().setLabelsSelection({});
+    content->state().setSelectedTab(app::AppTab::Library);
+    settle(300);
+}
+BENCHMARK(BM_WindowLabelInspectors)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

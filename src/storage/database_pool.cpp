@@ -73,9 +73,11 @@ Result<DatabasePool::Connection> DatabasePool::acquireReader()
             m_path.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX,
             kReaderBusyTimeoutMs);
         connection->exec("PRAGMA foreign_keys = ON");
-        // Large reads (every track's spectrum, the whole library) touch most pages of the file:
-        // mapped, they cost no read call and no copy per page once the pages are in memory.
-        connection->exec("PRAGMA mmap_size = 1073741824");
+        // No memory map: every page a read touches through a mapping stays in the process's
+        // resident set, once per connection that mapped it, for as long as the connection
+        // lives. Whole-library reads (the track list, every track's spectrum) would keep the
+        // whole file resident two or three times over.
+        connection->exec("PRAGMA mmap_size = 0");
         watchForStops(*connection);
         return connection;
     } catch (const std::exception& e) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QEventLoop>
 #include <QThread>
 
 #include <SQLiteCpp/Statement.h>
 
+#include "platform/values.h"
 #include "storage/sql_helpers.h"
 #include "support/storage_fixture.h"
 
@@ -277,6 +279,52 @@ TEST_F(DatabasePoolTest, LongIdListsRunInChunks)
     });
     ASSERT_TRUE(quoted);
     EXPECT_EQ(*quoted, 0);
+}
+
+// The resident pages of this process that map files (RssFile), in KiB; -1 when unknown.
+qint64 residentFileKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssFile:")) {
+            return parseInt(QString::fromLatin1(line.mid(8).trimmed().split(' ').value(0))).value_or(-1);
+        }
+    }
+    return -1;
+}
+
+TEST_F(DatabasePoolTest, ReadsOfTheWholeFileDoNotKeepItResident)
+{
+    // 16 MiB of rows, checkpointed into the database file itself.
+    exec("CREATE TABLE bulk (data BLOB NOT NULL);"
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4096) "
+         "INSERT INTO bulk (data) SELECT randomblob(4096) FROM n");
+    {
+        SQLite::Database direct(library.manager().databasePath().toStdString(), SQLite::OPEN_READWRITE);
+        direct.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    const qint64 before = residentFileKiB();
+    ASSERT_GE(before, 0);
+    // Several readers at once, each reading every row.
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i) {
+        threads.emplace_back([&] {
+            auto read = pool().read([](SQLite::Database& db) {
+                SQLite::Statement query(db, "SELECT max(data) FROM bulk");
+                return query.executeStep() ? query.getColumn(0).getBytes() : 0;
+            });
+            ASSERT_TRUE(read);
+            EXPECT_EQ(*read, 4096);
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    // Idle readers hold none of the file's pages (a little room for code paged in meanwhile).
+    EXPECT_LT(residentFileKiB() - before, 4 * 1024);
 }
 
 }  // namespace
