@@ -22,6 +22,15 @@ namespace quelto::labels {
 namespace {
 
 constexpr int kCellPadding = 6;
+// The most lines the wrapped cells show.
+constexpr int kGenreLines = 2;
+constexpr int kArtistLines = 4;
+// Texts whose line counts are remembered per column before the memory starts over.
+constexpr qsizetype kRememberedLineCounts = 8192;
+
+QString artistsText(const LabelRow& row) { return row.aggregatedArtists.join(QStringLiteral(", ")); }
+
+int wrappedLineSpacing() { return QFontMetrics(ui::theme::font12()).lineSpacing(); }
 
 const QFont& figureFont()
 {
@@ -98,12 +107,12 @@ public:
         case LabelColumn::Genres:
             painter->setPen(tone(m_tint->secondary(), kSecondaryOnSelection));
             m_text.drawWrapped(*painter, cell, row.label.genres.value_or(QString()),
-                               ui::theme::font12(), 2);
+                               ui::theme::font12(), kGenreLines);
             break;
         case LabelColumn::Artists:
             painter->setPen(tone(m_tint->secondary(), kSecondaryOnSelection));
-            m_text.drawWrapped(*painter, cell, row.aggregatedArtists.join(QStringLiteral(", ")),
-                               ui::theme::font12(), 4);
+            m_text.drawWrapped(*painter, cell, artistsText(row), ui::theme::font12(),
+                               kArtistLines);
             break;
         default: {
             const bool missing = index.data(LabelRows::MissingRole).toBool();
@@ -127,7 +136,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         return {labelColumns()[static_cast<size_t>(index.column())].idealWidth,
-                LabelsTable::kRowHeight};
+                m_table.fittedRowHeight(index.row())};
     }
 
 private:
@@ -202,8 +211,73 @@ LabelsTable::LabelsTable(LabelRows& rows, QWidget* parent) : QTableView(parent),
         m_anchorRow = -1;
         m_pressRow = -1;
         m_narrowOnRelease = false;
+        // The reset gave every row the default height again.
+        fitAllRowHeights();
     });
+    connect(&m_rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                fitRowHeights(topLeft.row(), bottomRight.row());
+            });
 }
+
+int LabelsTable::lineCount(LabelColumn column, const QString& text) const
+{
+    if (text.isEmpty()) return 0;
+    const int logical = static_cast<int>(column);
+    const QHeaderView* header = horizontalHeader();
+    // A column being hidden reports a width of 0 before it counts as hidden.
+    const int width =
+        header->isSectionHidden(logical) ? 0 : header->sectionSize(logical) - 2 * kCellPadding;
+    if (width <= 0) return 0;
+    LineCounts& memory = column == LabelColumn::Artists ? m_artistLines : m_genreLines;
+    if (memory.width != width) {
+        memory.counts.clear();
+        memory.width = width;
+    }
+    if (const auto found = memory.counts.constFind(text); found != memory.counts.constEnd()) {
+        return *found;
+    }
+    if (memory.counts.size() >= kRememberedLineCounts) memory.counts.clear();
+    const int maxLines = column == LabelColumn::Artists ? kArtistLines : kGenreLines;
+    // The lines the painted cell shows when its row is tall enough for all of them.
+    const QSize cell(width, maxLines * wrappedLineSpacing());
+    const int lines = static_cast<int>(
+        CellTextCache::wrappedLines(text, ui::theme::font12(), cell, maxLines).size());
+    memory.counts.insert(text, lines);
+    return lines;
+}
+
+int LabelsTable::fittedRowHeight(int row) const
+{
+    if (row < 0 || row >= m_rows.displayedCount()) return kRowHeight;
+    const LabelRow& label = m_rows.displayedRow(row);
+    const int spacing = wrappedLineSpacing();
+    int lines = lineCount(LabelColumn::Artists, artistsText(label));
+    // The standard row holds two lines of genres at the usual font: no need to measure them.
+    if (kGenreLines * spacing + 2 * kWrappedRowPadding > kRowHeight) {
+        lines = std::max(lines, lineCount(LabelColumn::Genres, label.label.genres.value_or(QString())));
+    }
+    return std::max(kRowHeight, lines * spacing + 2 * kWrappedRowPadding);
+}
+
+void LabelsTable::fitRowHeights(int first, int last)
+{
+    if (m_applyingLayout) return;  // the layout being applied fits them once it is in place
+    first = std::max(first, 0);
+    last = std::min(last, m_rows.displayedCount() - 1);
+    if (first > last) return;
+    QHeaderView* vertical = verticalHeader();
+    // With updates on, each resize works out the positions of every row again to repaint from
+    // it; the table repaints once after the last one all the same.
+    const bool updates = vertical->updatesEnabled();
+    vertical->setUpdatesEnabled(false);
+    for (int row = first; row <= last; ++row) {
+        vertical->resizeSection(row, fittedRowHeight(row));
+    }
+    vertical->setUpdatesEnabled(updates);
+}
+
+void LabelsTable::fitAllRowHeights() { fitRowHeights(0, m_rows.displayedCount() - 1); }
 
 QString LabelsTable::idAt(int row) const
 {
@@ -358,6 +432,7 @@ void LabelsTable::applyColumnLayout(const LabelColumnLayout& layout)
 {
     QHeaderView* header = horizontalHeader();
     m_applying = true;
+    m_applyingLayout = true;
     int visual = 0;
     for (const LabelColumnLayoutEntry& entry : layout) {
         const int logical = static_cast<int>(entry.column);
@@ -375,6 +450,8 @@ void LabelsTable::applyColumnLayout(const LabelColumnLayout& layout)
     }
     header->setSectionHidden(last, false);
     m_applying = false;
+    m_applyingLayout = false;
+    fitAllRowHeights();
 }
 
 void LabelsTable::setSortIndicator(LabelSort sort)
@@ -387,13 +464,18 @@ void LabelsTable::setSortIndicator(LabelSort sort)
 
 void LabelsTable::onSectionResized(int logical, int, int newSize)
 {
-    if (logical < 0 || logical >= kLabelColumnCount || newSize <= 0) return;
+    if (logical < 0 || logical >= kLabelColumnCount) return;
     const auto column = static_cast<LabelColumn>(logical);
-    const int clamped = clampLabelColumnWidth(column, newSize);
+    const int clamped = newSize <= 0 ? newSize : clampLabelColumnWidth(column, newSize);
     if (clamped != newSize) {
         horizontalHeader()->resizeSection(logical, clamped);  // comes back here once
         return;
     }
+    if (column == LabelColumn::Artists || column == LabelColumn::Genres) {
+        // Wider or narrower, shown or hidden: the rows take the lines these cells need now.
+        fitAllRowHeights();
+    }
+    if (newSize <= 0) return;
     m_widths[static_cast<size_t>(logical)] = newSize;
     if (column != LabelColumn::ViewTracks) saveLayout();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPoint>
 #include <QSet>
 #include <QString>
@@ -15,11 +16,15 @@ class LabelRows;
 // The Labels table: thirteen columns over the displayed label rows, the selection as a set of
 // label ids painted by the delegate (the view's own selection is off), a header whose menu hides
 // and shows columns, and the "View Tracks" button painted in the last column, which stays last
-// at 90 to 110 pixels.
+// at 90 to 110 pixels. A row is kRowHeight high unless its Artists cell (up to four lines) or
+// Genres cell (up to two) needs more at the column's width; heights follow the rows, the
+// columns' widths and their visibility.
 class LabelsTable final : public QTableView {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 44;
+    // Space above and below the lines of a row that outgrows kRowHeight.
+    static constexpr int kWrappedRowPadding = 6;
 
     explicit LabelsTable(LabelRows& rows, QWidget* parent = nullptr);
 
@@ -36,6 +41,9 @@ public:
 
     // Where the "View Tracks" button of a row is drawn, in viewport coordinates.
     QRect viewTracksButtonRect(int row) const;
+
+    // The height the displayed row needs for its wrapped cells at the current column widths.
+    int fittedRowHeight(int row) const;
 
 Q_SIGNALS:
     // The user changed the selection.
@@ -62,6 +70,17 @@ private:
     void onSortIndicatorChanged(int logical, Qt::SortOrder order);
     void showColumnMenu(const QPoint& pos);
     void saveLayout();
+    void fitRowHeights(int first, int last);
+    void fitAllRowHeights();
+
+    // How many lines a wrapped column shows for a text, remembered per text while the column
+    // keeps its width: rows are fitted again on every reset of the model (search, filters,
+    // sort), and the texts rarely change between two.
+    struct LineCounts {
+        int width = -1;
+        QHash<QString, int> counts;
+    };
+    int lineCount(LabelColumn column, const QString& text) const;
 
     LabelRows& m_rows;
     QSet<QString> m_selected;
@@ -69,8 +88,11 @@ private:
     int m_pressRow = -1;
     bool m_narrowOnRelease = false;
     bool m_applying = false;
+    bool m_applyingLayout = false;
     LabelSort m_sort;
     std::array<int, kLabelColumnCount> m_widths{};
+    mutable LineCounts m_artistLines;
+    mutable LineCounts m_genreLines;
 };
 
 }  // namespace quelto::labels
