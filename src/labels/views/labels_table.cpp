@@ -25,12 +25,16 @@ constexpr int kCellPadding = 6;
 // The most lines the wrapped cells show.
 constexpr int kGenreLines = 2;
 constexpr int kArtistLines = 4;
-// Texts whose line counts are remembered per column before the memory starts over.
-constexpr qsizetype kRememberedLineCounts = 8192;
+// Rows whose fitted heights are remembered before the memory starts over.
+constexpr qsizetype kRememberedHeights = 65536;
 
 QString artistsText(const LabelRow& row) { return row.aggregatedArtists.join(QStringLiteral(", ")); }
 
-int wrappedLineSpacing() { return QFontMetrics(ui::theme::font12()).lineSpacing(); }
+int wrappedLineSpacing()
+{
+    static const int spacing = QFontMetrics(ui::theme::font12()).lineSpacing();
+    return spacing;
+}
 
 const QFont& figureFont()
 {
@@ -220,31 +224,13 @@ LabelsTable::LabelsTable(LabelRows& rows, QWidget* parent) : QTableView(parent),
             });
 }
 
-int LabelsTable::lineCount(LabelColumn column, const QString& text) const
+int LabelsTable::wrapWidth(LabelColumn column) const
 {
-    if (text.isEmpty()) return 0;
     const int logical = static_cast<int>(column);
     const QHeaderView* header = horizontalHeader();
     // A column being hidden reports a width of 0 before it counts as hidden.
-    const int width =
-        header->isSectionHidden(logical) ? 0 : header->sectionSize(logical) - 2 * kCellPadding;
-    if (width <= 0) return 0;
-    LineCounts& memory = column == LabelColumn::Artists ? m_artistLines : m_genreLines;
-    if (memory.width != width) {
-        memory.counts.clear();
-        memory.width = width;
-    }
-    if (const auto found = memory.counts.constFind(text); found != memory.counts.constEnd()) {
-        return *found;
-    }
-    if (memory.counts.size() >= kRememberedLineCounts) memory.counts.clear();
-    const int maxLines = column == LabelColumn::Artists ? kArtistLines : kGenreLines;
-    // The lines the painted cell shows when its row is tall enough for all of them.
-    const QSize cell(width, maxLines * wrappedLineSpacing());
-    const int lines = static_cast<int>(
-        CellTextCache::wrappedLines(text, ui::theme::font12(), cell, maxLines).size());
-    memory.counts.insert(text, lines);
-    return lines;
+    if (header->isSectionHidden(logical)) return 0;
+    return std::max(0, header->sectionSize(logical) - 2 * kCellPadding);
 }
 
 int LabelsTable::fittedRowHeight(int row) const
@@ -252,12 +238,34 @@ int LabelsTable::fittedRowHeight(int row) const
     if (row < 0 || row >= m_rows.displayedCount()) return kRowHeight;
     const LabelRow& label = m_rows.displayedRow(row);
     const int spacing = wrappedLineSpacing();
-    int lines = lineCount(LabelColumn::Artists, artistsText(label));
     // The standard row holds two lines of genres at the usual font: no need to measure them.
-    if (kGenreLines * spacing + 2 * kWrappedRowPadding > kRowHeight) {
-        lines = std::max(lines, lineCount(LabelColumn::Genres, label.label.genres.value_or(QString())));
+    const bool measureGenres = kGenreLines * spacing + 2 * kWrappedRowPadding > kRowHeight;
+    const int artistsWidth = wrapWidth(LabelColumn::Artists);
+    const int genresWidth = measureGenres ? wrapWidth(LabelColumn::Genres) : 0;
+    if (artistsWidth != m_fittedArtistsWidth || genresWidth != m_fittedGenresWidth) {
+        m_fitted.clear();
+        m_fittedArtistsWidth = artistsWidth;
+        m_fittedGenresWidth = genresWidth;
     }
-    return std::max(kRowHeight, lines * spacing + 2 * kWrappedRowPadding);
+    const QString genres = measureGenres ? label.label.genres.value_or(QString()) : QString();
+    const auto found = m_fitted.constFind(label.id());
+    // Lists shared with the row compare at once; rebuilt ones compare by their names.
+    if (found != m_fitted.constEnd() && found->artists == label.aggregatedArtists &&
+        found->genres == genres) {
+        return found->height;
+    }
+    const QFont& font = ui::theme::font12();
+    int lines = 0;
+    if (artistsWidth > 0 && !label.aggregatedArtists.isEmpty()) {
+        lines = CellTextCache::wrappedLineCount(artistsText(label), font, artistsWidth, kArtistLines);
+    }
+    if (genresWidth > 0 && !genres.isEmpty()) {
+        lines = std::max(lines, CellTextCache::wrappedLineCount(genres, font, genresWidth, kGenreLines));
+    }
+    const int height = std::max(kRowHeight, lines * spacing + 2 * kWrappedRowPadding);
+    if (m_fitted.size() >= kRememberedHeights) m_fitted.clear();
+    m_fitted.insert(label.id(), {label.aggregatedArtists, genres, height});
+    return height;
 }
 
 void LabelsTable::fitRowHeights(int first, int last)

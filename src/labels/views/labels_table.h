@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
 #include <array>
 
@@ -73,14 +74,20 @@ private:
     void fitRowHeights(int first, int last);
     void fitAllRowHeights();
 
-    // How many lines a wrapped column shows for a text, remembered per text while the column
-    // keeps its width: rows are fitted again on every reset of the model (search, filters,
-    // sort), and the texts rarely change between two.
-    struct LineCounts {
-        int width = -1;
-        QHash<QString, int> counts;
+    // The width a wrapped column's text has in its cells; 0 while the column is hidden.
+    int wrapWidth(LabelColumn column) const;
+
+    // The fitted height of each label's row, with the texts it was worked out for, while the
+    // wrapped columns keep their widths: the model resets on every search, filter and sort
+    // change, and the rows are fitted again from here without laying out their texts.
+    struct FittedHeight {
+        QStringList artists;
+        QString genres;
+        int height = 0;
     };
-    int lineCount(LabelColumn column, const QString& text) const;
+    mutable QHash<QString, FittedHeight> m_fitted;
+    mutable int m_fittedArtistsWidth = -1;
+    mutable int m_fittedGenresWidth = -1;
 
     LabelRows& m_rows;
     QSet<QString> m_selected;
@@ -91,8 +98,6 @@ private:
     bool m_applyingLayout = false;
     LabelSort m_sort;
     std::array<int, kLabelColumnCount> m_widths{};
-    mutable LineCounts m_artistLines;
-    mutable LineCounts m_genreLines;
 };
 
 }  // namespace quelto::labels
