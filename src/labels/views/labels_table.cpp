@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include "labels/label_rows.h"
@@ -211,6 +212,10 @@ LabelsTable::LabelsTable(LabelRows& rows, QWidget* parent) : QTableView(parent),
     header->setSectionResizeMode(last, QHeaderView::Fixed);
     applyColumnLayout(defaultLabelColumnLayout());
 
+    m_refitTimer.setSingleShot(true);
+    m_refitTimer.setInterval(kRefitDelayMs);
+    connect(&m_refitTimer, &QTimer::timeout, this, &LabelsTable::fitAllRowHeightsInPlace);
+
     connect(&m_rows, &QAbstractItemModel::modelReset, this, [this] {
         m_anchorRow = -1;
         m_pressRow = -1;
@@ -285,7 +290,44 @@ void LabelsTable::fitRowHeights(int first, int last)
     vertical->setUpdatesEnabled(updates);
 }
 
-void LabelsTable::fitAllRowHeights() { fitRowHeights(0, m_rows.displayedCount() - 1); }
+void LabelsTable::fitAllRowHeights()
+{
+    m_refitTimer.stop();
+    fitRowHeights(0, m_rows.displayedCount() - 1);
+}
+
+void LabelsTable::fitRowHeightsInView()
+{
+    if (m_applyingLayout) return;
+    const int count = m_rows.displayedCount();
+    const int top = rowAt(0);
+    if (top < 0) return;
+    QHeaderView* vertical = verticalHeader();
+    const bool updates = vertical->updatesEnabled();
+    vertical->setUpdatesEnabled(false);
+    // The rows above keep their heights, so the top row stays put and the ones below it move
+    // by what the rows before them gained or lost.
+    const int bottom = viewport()->height();
+    int y = rowViewportPosition(top);
+    for (int row = top; row < count && y < bottom; ++row) {
+        const int height = fittedRowHeight(row);
+        vertical->resizeSection(row, height);
+        y += height;
+    }
+    vertical->setUpdatesEnabled(updates);
+}
+
+void LabelsTable::fitAllRowHeightsInPlace()
+{
+    const int top = rowAt(0);
+    const int offset = top >= 0 ? rowViewportPosition(top) : 0;
+    fitAllRowHeights();
+    if (top < 0 || top >= m_rows.displayedCount()) return;
+    // The rows above the view changed too: scroll by what they gained or lost. The scroll
+    // range follows the new heights first.
+    updateGeometries();
+    verticalScrollBar()->setValue(verticalHeader()->sectionPosition(top) - offset);
+}
 
 QString LabelsTable::idAt(int row) const
 {
@@ -470,7 +512,7 @@ void LabelsTable::setSortIndicator(LabelSort sort)
     m_applying = false;
 }
 
-void LabelsTable::onSectionResized(int logical, int, int newSize)
+void LabelsTable::onSectionResized(int logical, int oldSize, int newSize)
 {
     if (logical < 0 || logical >= kLabelColumnCount) return;
     const auto column = static_cast<LabelColumn>(logical);
@@ -480,8 +522,15 @@ void LabelsTable::onSectionResized(int logical, int, int newSize)
         return;
     }
     if (column == LabelColumn::Artists || column == LabelColumn::Genres) {
-        // Wider or narrower, shown or hidden: the rows take the lines these cells need now.
-        fitAllRowHeights();
+        if (oldSize <= 0 || newSize <= 0) {
+            // Shown or hidden: every row takes the lines these cells need now.
+            fitAllRowHeights();
+        } else {
+            // Wider or narrower, maybe one step of a drag: the rows in view follow each step,
+            // all of them once the steps pause.
+            fitRowHeightsInView();
+            m_refitTimer.start();
+        }
     }
     if (newSize <= 0) return;
     m_widths[static_cast<size_t>(logical)] = newSize;

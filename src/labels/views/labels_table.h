@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTableView>
+#include <QTimer>
 #include <array>
 
 #include "labels/label_columns.h"
@@ -26,6 +27,9 @@ public:
     static constexpr int kRowHeight = 44;
     // Space above and below the lines of a row that outgrows kRowHeight.
     static constexpr int kWrappedRowPadding = 6;
+    // While the Artists or Genres column is being resized only the rows in view are fitted at
+    // each step; the others once the widths have held still this long.
+    static constexpr int kRefitDelayMs = 100;
 
     explicit LabelsTable(LabelRows& rows, QWidget* parent = nullptr);
 
@@ -73,6 +77,10 @@ private:
     void saveLayout();
     void fitRowHeights(int first, int last);
     void fitAllRowHeights();
+    // Fits the rows from the top of the viewport down to its bottom.
+    void fitRowHeightsInView();
+    // Fits every row, keeping the row at the top of the viewport where it is.
+    void fitAllRowHeightsInPlace();
 
     // The width a wrapped column's text has in its cells; 0 while the column is hidden.
     int wrapWidth(LabelColumn column) const;
@@ -98,6 +106,7 @@ private:
     bool m_applyingLayout = false;
     LabelSort m_sort;
     std::array<int, kLabelColumnCount> m_widths{};
+    QTimer m_refitTimer;
 };
 
 }  // namespace quelto::labels
