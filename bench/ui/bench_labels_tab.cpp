@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <memory>
 
 #include "labels/label_rows.h"
@@ -178,6 +179,22 @@ void searchWithFiltersAndSort(benchmark::State& state)
 }
 // Without and with the view's layout and repaint.
 BENCHMARK(searchWithFiltersAndSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One step of a drag on the Artists column's edge, with the view's layout and repaint.
+void artistsColumnResized(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    QHeaderView* header = f.view->horizontalHeader();
+    const int artists = static_cast<int>(LabelColumn::Artists);
+    const int start = header->sectionSize(artists);
+    int width = start;
+    for (auto _ : state) {
+        width = width == start ? start + 1 : start;
+        header->resizeSection(artists, width);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(artistsColumnResized)->Unit(benchmark::kMillisecond);
 
 void paintPage(benchmark::State& state)
 {

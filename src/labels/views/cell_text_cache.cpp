@@ -36,14 +36,62 @@ qreal lineHeightOf(const QFont& font)
     return metrics.ascent() + metrics.descent();
 }
 
+// A label's artists may run to thousands of characters; shaping them all for a few lines would
+// cost more than the rest of the row. No glyph is narrower than 2 pixels, so this many
+// characters fill the lines.
+qsizetype enoughForLines(int width, int maxLines)
+{
+    return static_cast<qsizetype>(std::max(maxLines, 1)) * (width / 2 + 1);
+}
+
+QTextOption wrapOption()
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+// The lines `text` breaks into at `width`, counted up to one more than `maxLines`.
+int countLines(const QString& text, const QFont& font, int width, int maxLines)
+{
+    QTextLayout layout(text, font);
+    layout.setTextOption(wrapOption());
+    int lines = 0;
+    layout.beginLayout();
+    while (lines <= maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+
 }  // namespace
+
+int CellTextCache::wrappedLineCount(const QString& fullText, const QFont& font, int width,
+                                    int maxLines)
+{
+    if (fullText.isEmpty() || width <= 0 || maxLines <= 0) return 0;
+    const qsizetype enough = enoughForLines(width, maxLines);
+    const QString text = fullText.size() > enough ? fullText.left(enough) : fullText;
+    if (maxLines == 1) return 1;
+    // Lines break from the start: the lines of a prefix, all but its last, are those of the
+    // whole text. A prefix a quarter longer than the lines hold at the font's average width
+    // mostly settles the count; the full text decides only when it does not.
+    const qreal average = std::max<qreal>(QFontMetricsF(font).averageCharWidth(), 2);
+    const auto likely = static_cast<qsizetype>(maxLines * (width / average + 1) * 1.25) + 8;
+    if (likely < text.size()) {
+        if (countLines(text.left(likely), font, width, maxLines) >= maxLines) return maxLines;
+    }
+    return std::min(countLines(text, font, width, maxLines), maxLines);
+}
 
 QStringList CellTextCache::wrappedLines(const QString& fullText, const QFont& font,
                                         const QSize& cell, int maxLines)
 {
-    // A label's artists may run to thousands of characters; shaping them all for a few lines
-    // would cost more than the rest of the row. No glyph is narrower than 2 pixels.
-    const qsizetype enough = static_cast<qsizetype>(std::max(maxLines, 1)) * (cell.width() / 2 + 1);
+    const qsizetype enough = enoughForLines(cell.width(), maxLines);
     const QString text = fullText.size() > enough ? fullText.left(enough) : fullText;
     const QFontMetrics metrics(font);
     if (maxLines <= 1 || metrics.horizontalAdvance(text) <= cell.width()) {
@@ -51,9 +99,7 @@ QStringList CellTextCache::wrappedLines(const QString& fullText, const QFont& fo
     }
     const int fitting = std::max(1, std::min(maxLines, cell.height() / metrics.lineSpacing()));
     QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    layout.setTextOption(wrapOption());
     QStringList lines;
     layout.beginLayout();
     for (;;) {

@@ -36,6 +36,9 @@ public:
     // The lines drawWrapped() shows for `text` in a cell of this size.
     static QStringList wrappedLines(const QString& text, const QFont& font, const QSize& cell,
                                     int maxLines);
+    // How many of those lines a cell of this width shows when it is tall enough for `maxLines`:
+    // the same count, without eliding or shaping more of the text than the lines need.
+    static int wrappedLineCount(const QString& text, const QFont& font, int width, int maxLines);
 
 private:
     enum class Shape { Elided, Wrapped, Centred, Plain };

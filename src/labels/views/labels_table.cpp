@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include "labels/label_rows.h"
@@ -22,6 +23,19 @@ namespace quelto::labels {
 namespace {
 
 constexpr int kCellPadding = 6;
+// The most lines the wrapped cells show.
+constexpr int kGenreLines = 2;
+constexpr int kArtistLines = 4;
+// Rows whose fitted heights are remembered before the memory starts over.
+constexpr qsizetype kRememberedHeights = 65536;
+
+QString artistsText(const LabelRow& row) { return row.aggregatedArtists.join(QStringLiteral(", ")); }
+
+int wrappedLineSpacing()
+{
+    static const int spacing = QFontMetrics(ui::theme::font12()).lineSpacing();
+    return spacing;
+}
 
 const QFont& figureFont()
 {
@@ -98,12 +112,12 @@ public:
         case LabelColumn::Genres:
             painter->setPen(tone(m_tint->secondary(), kSecondaryOnSelection));
             m_text.drawWrapped(*painter, cell, row.label.genres.value_or(QString()),
-                               ui::theme::font12(), 2);
+                               ui::theme::font12(), kGenreLines);
             break;
         case LabelColumn::Artists:
             painter->setPen(tone(m_tint->secondary(), kSecondaryOnSelection));
-            m_text.drawWrapped(*painter, cell, row.aggregatedArtists.join(QStringLiteral(", ")),
-                               ui::theme::font12(), 4);
+            m_text.drawWrapped(*painter, cell, artistsText(row), ui::theme::font12(),
+                               kArtistLines);
             break;
         default: {
             const bool missing = index.data(LabelRows::MissingRole).toBool();
@@ -127,7 +141,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         return {labelColumns()[static_cast<size_t>(index.column())].idealWidth,
-                LabelsTable::kRowHeight};
+                m_table.fittedRowHeight(index.row())};
     }
 
 private:
@@ -198,11 +212,121 @@ LabelsTable::LabelsTable(LabelRows& rows, QWidget* parent) : QTableView(parent),
     header->setSectionResizeMode(last, QHeaderView::Fixed);
     applyColumnLayout(defaultLabelColumnLayout());
 
+    m_refitTimer.setSingleShot(true);
+    m_refitTimer.setInterval(kRefitDelayMs);
+    connect(&m_refitTimer, &QTimer::timeout, this, &LabelsTable::fitAllRowHeightsInPlace);
+
     connect(&m_rows, &QAbstractItemModel::modelReset, this, [this] {
         m_anchorRow = -1;
         m_pressRow = -1;
         m_narrowOnRelease = false;
+        // The reset gave every row the default height again.
+        fitAllRowHeights();
     });
+    connect(&m_rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                fitRowHeights(topLeft.row(), bottomRight.row());
+            });
+}
+
+int LabelsTable::wrapWidth(LabelColumn column) const
+{
+    const int logical = static_cast<int>(column);
+    const QHeaderView* header = horizontalHeader();
+    // A column being hidden reports a width of 0 before it counts as hidden.
+    if (header->isSectionHidden(logical)) return 0;
+    return std::max(0, header->sectionSize(logical) - 2 * kCellPadding);
+}
+
+int LabelsTable::fittedRowHeight(int row) const
+{
+    if (row < 0 || row >= m_rows.displayedCount()) return kRowHeight;
+    const LabelRow& label = m_rows.displayedRow(row);
+    const int spacing = wrappedLineSpacing();
+    // The standard row holds two lines of genres at the usual font: no need to measure them.
+    const bool measureGenres = kGenreLines * spacing + 2 * kWrappedRowPadding > kRowHeight;
+    const int artistsWidth = wrapWidth(LabelColumn::Artists);
+    const int genresWidth = measureGenres ? wrapWidth(LabelColumn::Genres) : 0;
+    if (artistsWidth != m_fittedArtistsWidth || genresWidth != m_fittedGenresWidth) {
+        m_fitted.clear();
+        m_fittedArtistsWidth = artistsWidth;
+        m_fittedGenresWidth = genresWidth;
+    }
+    const QString genres = measureGenres ? label.label.genres.value_or(QString()) : QString();
+    const auto found = m_fitted.constFind(label.id());
+    // Lists shared with the row compare at once; rebuilt ones compare by their names.
+    if (found != m_fitted.constEnd() && found->artists == label.aggregatedArtists &&
+        found->genres == genres) {
+        return found->height;
+    }
+    const QFont& font = ui::theme::font12();
+    int lines = 0;
+    if (artistsWidth > 0 && !label.aggregatedArtists.isEmpty()) {
+        lines = CellTextCache::wrappedLineCount(artistsText(label), font, artistsWidth, kArtistLines);
+    }
+    if (genresWidth > 0 && !genres.isEmpty()) {
+        lines = std::max(lines, CellTextCache::wrappedLineCount(genres, font, genresWidth, kGenreLines));
+    }
+    const int height = std::max(kRowHeight, lines * spacing + 2 * kWrappedRowPadding);
+    if (m_fitted.size() >= kRememberedHeights) m_fitted.clear();
+    m_fitted.insert(label.id(), {label.aggregatedArtists, genres, height});
+    return height;
+}
+
+void LabelsTable::fitRowHeights(int first, int last)
+{
+    if (m_applyingLayout) return;  // the layout being applied fits them once it is in place
+    first = std::max(first, 0);
+    last = std::min(last, m_rows.displayedCount() - 1);
+    if (first > last) return;
+    QHeaderView* vertical = verticalHeader();
+    // With updates on, each resize works out the positions of every row again to repaint from
+    // it; the table repaints once after the last one all the same.
+    const bool updates = vertical->updatesEnabled();
+    vertical->setUpdatesEnabled(false);
+    for (int row = first; row <= last; ++row) {
+        vertical->resizeSection(row, fittedRowHeight(row));
+    }
+    vertical->setUpdatesEnabled(updates);
+}
+
+void LabelsTable::fitAllRowHeights()
+{
+    m_refitTimer.stop();
+    fitRowHeights(0, m_rows.displayedCount() - 1);
+}
+
+void LabelsTable::fitRowHeightsInView()
+{
+    if (m_applyingLayout) return;
+    const int count = m_rows.displayedCount();
+    const int top = rowAt(0);
+    if (top < 0) return;
+    QHeaderView* vertical = verticalHeader();
+    const bool updates = vertical->updatesEnabled();
+    vertical->setUpdatesEnabled(false);
+    // The rows above keep their heights, so the top row stays put and the ones below it move
+    // by what the rows before them gained or lost.
+    const int bottom = viewport()->height();
+    int y = rowViewportPosition(top);
+    for (int row = top; row < count && y < bottom; ++row) {
+        const int height = fittedRowHeight(row);
+        vertical->resizeSection(row, height);
+        y += height;
+    }
+    vertical->setUpdatesEnabled(updates);
+}
+
+void LabelsTable::fitAllRowHeightsInPlace()
+{
+    const int top = rowAt(0);
+    const int offset = top >= 0 ? rowViewportPosition(top) : 0;
+    fitAllRowHeights();
+    if (top < 0 || top >= m_rows.displayedCount()) return;
+    // The rows above the view changed too: scroll by what they gained or lost. The scroll
+    // range follows the new heights first.
+    updateGeometries();
+    verticalScrollBar()->setValue(verticalHeader()->sectionPosition(top) - offset);
 }
 
 QString LabelsTable::idAt(int row) const
@@ -358,6 +482,7 @@ void LabelsTable::applyColumnLayout(const LabelColumnLayout& layout)
 {
     QHeaderView* header = horizontalHeader();
     m_applying = true;
+    m_applyingLayout = true;
     int visual = 0;
     for (const LabelColumnLayoutEntry& entry : layout) {
         const int logical = static_cast<int>(entry.column);
@@ -375,6 +500,8 @@ void LabelsTable::applyColumnLayout(const LabelColumnLayout& layout)
     }
     header->setSectionHidden(last, false);
     m_applying = false;
+    m_applyingLayout = false;
+    fitAllRowHeights();
 }
 
 void LabelsTable::setSortIndicator(LabelSort sort)
@@ -385,15 +512,27 @@ void LabelsTable::setSortIndicator(LabelSort sort)
     m_applying = false;
 }
 
-void LabelsTable::onSectionResized(int logical, int, int newSize)
+void LabelsTable::onSectionResized(int logical, int oldSize, int newSize)
 {
-    if (logical < 0 || logical >= kLabelColumnCount || newSize <= 0) return;
+    if (logical < 0 || logical >= kLabelColumnCount) return;
     const auto column = static_cast<LabelColumn>(logical);
-    const int clamped = clampLabelColumnWidth(column, newSize);
+    const int clamped = newSize <= 0 ? newSize : clampLabelColumnWidth(column, newSize);
     if (clamped != newSize) {
         horizontalHeader()->resizeSection(logical, clamped);  // comes back here once
         return;
     }
+    if (column == LabelColumn::Artists || column == LabelColumn::Genres) {
+        if (oldSize <= 0 || newSize <= 0) {
+            // Shown or hidden: every row takes the lines these cells need now.
+            fitAllRowHeights();
+        } else {
+            // Wider or narrower, maybe one step of a drag: the rows in view follow each step,
+            // all of them once the steps pause.
+            fitRowHeightsInView();
+            m_refitTimer.start();
+        }
+    }
+    if (newSize <= 0) return;
     m_widths[static_cast<size_t>(logical)] = newSize;
     if (column != LabelColumn::ViewTracks) saveLayout();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QPoint>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
+#include <QTimer>
 #include <array>
 
 #include "labels/label_columns.h"
@@ -15,11 +18,18 @@ class LabelRows;
 // The Labels table: thirteen columns over the displayed label rows, the selection as a set of
 // label ids painted by the delegate (the view's own selection is off), a header whose menu hides
 // and shows columns, and the "View Tracks" button painted in the last column, which stays last
-// at 90 to 110 pixels.
+// at 90 to 110 pixels. A row is kRowHeight high unless its Artists cell (up to four lines) or
+// Genres cell (up to two) needs more at the column's width; heights follow the rows, the
+// columns' widths and their visibility.
 class LabelsTable final : public QTableView {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 44;
+    // Space above and below the lines of a row that outgrows kRowHeight.
+    static constexpr int kWrappedRowPadding = 6;
+    // While the Artists or Genres column is being resized only the rows in view are fitted at
+    // each step; the others once the widths have held still this long.
+    static constexpr int kRefitDelayMs = 100;
 
     explicit LabelsTable(LabelRows& rows, QWidget* parent = nullptr);
 
@@ -36,6 +46,9 @@ public:
 
     // Where the "View Tracks" button of a row is drawn, in viewport coordinates.
     QRect viewTracksButtonRect(int row) const;
+
+    // The height the displayed row needs for its wrapped cells at the current column widths.
+    int fittedRowHeight(int row) const;
 
 Q_SIGNALS:
     // The user changed the selection.
@@ -62,6 +75,27 @@ private:
     void onSortIndicatorChanged(int logical, Qt::SortOrder order);
     void showColumnMenu(const QPoint& pos);
     void saveLayout();
+    void fitRowHeights(int first, int last);
+    void fitAllRowHeights();
+    // Fits the rows from the top of the viewport down to its bottom.
+    void fitRowHeightsInView();
+    // Fits every row, keeping the row at the top of the viewport where it is.
+    void fitAllRowHeightsInPlace();
+
+    // The width a wrapped column's text has in its cells; 0 while the column is hidden.
+    int wrapWidth(LabelColumn column) const;
+
+    // The fitted height of each label's row, with the texts it was worked out for, while the
+    // wrapped columns keep their widths: the model resets on every search, filter and sort
+    // change, and the rows are fitted again from here without laying out their texts.
+    struct FittedHeight {
+        QStringList artists;
+        QString genres;
+        int height = 0;
+    };
+    mutable QHash<QString, FittedHeight> m_fitted;
+    mutable int m_fittedArtistsWidth = -1;
+    mutable int m_fittedGenresWidth = -1;
 
     LabelRows& m_rows;
     QSet<QString> m_selected;
@@ -69,8 +103,10 @@ private:
     int m_pressRow = -1;
     bool m_narrowOnRelease = false;
     bool m_applying = false;
+    bool m_applyingLayout = false;
     LabelSort m_sort;
     std::array<int, kLabelColumnCount> m_widths{};
+    QTimer m_refitTimer;
 };
 
 }  // namespace quelto::labels

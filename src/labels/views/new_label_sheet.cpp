@@ -128,8 +128,13 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
     connect(m_name, &QLineEdit::textChanged, this, &NewLabelSheet::refresh);
     nameSection->addLayout(nameRow);
     m_duplicate = plainTextLabel(kDuplicateMessage, theme::font11(), colors.error, form);
-    m_duplicate->setContentsMargins(118, 0, 0, 0);
-    nameSection->addWidget(m_duplicate);
+    // Under the field: past the caption's 110 and the row's spacing of 8. The indent is a
+    // spacing of the layout; a label's own contents margins do not survive its polishing.
+    auto* duplicateRow = new QHBoxLayout;
+    duplicateRow->setSpacing(0);
+    duplicateRow->addSpacing(118);
+    duplicateRow->addWidget(m_duplicate, 1);
+    nameSection->addLayout(duplicateRow);
     formColumn->addLayout(nameSection);
 
     // Contact

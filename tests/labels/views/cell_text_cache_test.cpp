@@ -118,6 +118,41 @@ TEST(CellTextCacheTest, DrawsAsDrawTextDoes)
     EXPECT_EQ(CellTextCache::wrappedLines(longText, font, kCell.size(), 3).size(), 3);
 }
 
+// The line count a row is sized by is the number of lines drawn in a cell tall enough for
+// them: short and long texts, one word wider than the cell, widths of a narrow and a wide
+// column, and texts of thousands of characters, whose count comes from a part of the text.
+TEST(CellTextCacheTest, LineCountIsTheLinesDrawn)
+{
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(12);
+    QStringList many;
+    for (int i = 0; i < 400; ++i) many << QStringLiteral("Artist Number %1").arg(i);
+    const QString texts[] = {
+        QStringLiteral("Solo"),
+        QStringLiteral("Ann Vale, Bea Marlow"),
+        QStringLiteral("Ann Vale, Bea Marlow, Cyan Tides, Dune Relay"),
+        QStringLiteral("Ann Vale, Bea Marlow, Cyan Tides, Dune Relay, Echo Fold, Form Unit, Grey"),
+        QStringLiteral("Averyveryverylongnamewithoutanyspaceatallthatrunsonandon, Bea"),
+        many.mid(0, 12).join(QStringLiteral(", ")),
+        many.join(QStringLiteral(", ")),
+        QString(3000, u'i'),
+    };
+    const int lineSpacing = QFontMetrics(font).lineSpacing();
+    for (const QString& text : texts) {
+        for (int width : {60, 128, 208, 400, 900}) {
+            for (int maxLines : {1, 2, 4}) {
+                SCOPED_TRACE(QStringLiteral("%1 at %2 in %3")
+                                 .arg(text.left(40), QString::number(width), QString::number(maxLines))
+                                 .toStdString());
+                const QSize cell(width, maxLines * lineSpacing);
+                EXPECT_EQ(CellTextCache::wrappedLineCount(text, font, width, maxLines),
+                          CellTextCache::wrappedLines(text, font, cell, maxLines).size());
+            }
+        }
+    }
+    EXPECT_EQ(CellTextCache::wrappedLineCount(QString(), font, 208, 4), 0);
+}
+
 TEST(CellTextCacheTest, EntriesFollowTextFontAndSizeAndAreBounded)
 {
     CellTextCache cache(3);

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -339,6 +340,11 @@ TEST_F(LabelInspectorTest, ProfileCaptionCorridorAndFigures)
     }
     EXPECT_EQ(inspector->curvePicker()->font().pixelSize(), 12);
     saveShot(inspector.get(), "inspector-with-profile.png");
+    // The whole section down to its figures, for a person to look at.
+    if (auto* scroll = inspector->findChild<QScrollArea*>()) {
+        scroll->ensureWidgetVisible(inspector->bandFigureLabel(2));
+        saveShot(inspector.get(), "inspector-profile-figures.png");
+    }
 }
 
 TEST_F(LabelInspectorTest, SpectraReloadOnlyWhenTheKeyChanges)

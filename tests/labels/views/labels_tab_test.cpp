@@ -86,6 +86,16 @@ protected:
         while (!loaded.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::processEvents();
     }
+    // The tab shown over these tracks, laid out; its table, or null if the window never showed.
+    LabelsTable* showTableOver(std::vector<storage::Track> list)
+    {
+        tracks.replaceAll(std::move(list));
+        make();
+        tab->show();
+        if (!QTest::qWaitForWindowExposed(tab.get())) return nullptr;
+        QCoreApplication::processEvents();
+        return tab->table();
+    }
     LabelsTab& make()
     {
         loadStore();
@@ -323,6 +333,168 @@ TEST_F(LabelsTabTest, SecondaryTextsReadOnTheSelection)
         }
     }
     EXPECT_TRUE(found) << "no text pixel in " << expected.name().toStdString();
+}
+
+void appendTrack(std::vector<storage::Track>& list, const QString& label, const QString& artist)
+{
+    storage::Track t;
+    t.id = storage::TrackId{QStringLiteral("T%1").arg(list.size())};
+    t.filePath = QStringLiteral("/music/%1.wav").arg(list.size());
+    t.label = label;
+    t.artist = artist;
+    list.push_back(t);
+}
+
+// The lines of text painted in a cell: bands of pixel rows holding something other than the
+// cell's background, counted from the top.
+int paintedLines(const QImage& image, const QRect& cell)
+{
+    const QColor background = image.pixelColor(cell.right() - 1, cell.top() + 1);
+    int lines = 0;
+    bool inLine = false;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        bool ink = false;
+        for (int x = cell.left(); x <= cell.right() && !ink; ++x) {
+            ink = !ui::test::near(image.pixelColor(x, y), background, 40);
+        }
+        if (ink && !inLine) ++lines;
+        inLine = ink;
+    }
+    return lines;
+}
+
+// A label's artists show on up to four lines: its row grows for them and no further, while a
+// label with one artist, or none, keeps the standard row. The heights follow the labels through
+// a re-sort and the Artists column through hiding and resizing, and the taller rows still
+// select, and scroll to the end.
+TEST_F(LabelsTabTest, ArtistsCellGrowsItsRowUpToFourLines)
+{
+    std::vector<storage::Track> list;
+    const auto addTrack = [&](const QString& label, const QString& artist) {
+        appendTrack(list, label, artist);
+    };
+    for (int m = 0; m < 12; ++m) {
+        const QString name = QStringLiteral("Many %1").arg(m);
+        addLabel(QStringLiteral("M%1").arg(m), name);
+        for (int i = 0; i < 30; ++i) addTrack(name, QStringLiteral("Artist Number %1").arg(i));
+    }
+    addLabel("S", "Solo");
+    addTrack(QStringLiteral("Solo"), QStringLiteral("Only One"));
+    addTrack(QStringLiteral("Solo"), QStringLiteral("Only One"));
+    addLabel("N", "None");
+    LabelsTable* table = showTableOver(std::move(list));
+    ASSERT_TRUE(table);
+    const int standard = LabelsTable::kRowHeight;
+    const int fourLines = 4 * QFontMetrics(ui::theme::font12()).lineSpacing() +
+                          2 * LabelsTable::kWrappedRowPadding;
+    const auto heightOf = [&](const char* id) {
+        return table->rowHeight(rows->displayRowOf(QString::fromLatin1(id)));
+    };
+    const auto linesOf = [&](const char* id) {
+        const int row = rows->displayRowOf(QString::fromLatin1(id));
+        table->scrollTo(rows->index(row, 0));
+        QCoreApplication::processEvents();
+        return paintedLines(ui::test::render(table->viewport()),
+                            table->visualRect(rows->index(row, int(LabelColumn::Artists))));
+    };
+    const auto expectHeights = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_GT(heightOf("M0"), standard);
+        EXPECT_LE(heightOf("M0"), fourLines);
+        EXPECT_EQ(heightOf("M11"), heightOf("M0"));
+        EXPECT_EQ(heightOf("S"), standard);
+        EXPECT_EQ(heightOf("N"), standard);
+    };
+    expectHeights("as built");
+    EXPECT_EQ(linesOf("M0"), 4);
+    EXPECT_EQ(linesOf("S"), 1);
+    EXPECT_EQ(linesOf("N"), 0);
+    saveShot(tab.get(), "labels-artists-four-lines.png");
+
+    table->sortByColumn(int(LabelColumn::Name), Qt::DescendingOrder);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rows->displayRowOf(QStringLiteral("S")), 0);
+    expectHeights("sorted the other way");
+
+    // A click low in a tall row selects that row.
+    const QRect tall = table->visualRect(rows->index(rows->displayRowOf(QStringLiteral("M3")), 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(tall.center().x(), tall.bottom() - 2));
+    EXPECT_EQ(selection, QSet<QString>{QStringLiteral("M3")});
+
+    // The scroll range covers the taller rows: the last one shows whole at the end.
+    table->scrollToBottom();
+    QCoreApplication::processEvents();
+    const QRect lastRow = table->visualRect(rows->index(rows->displayedCount() - 1, 0));
+    EXPECT_EQ(lastRow.bottom(), table->viewport()->height() - 1);
+
+    // Without the Artists column no row needs more than the standard height; wider, the
+    // artists need fewer lines, narrower as many as before.
+    QHeaderView* header = table->horizontalHeader();
+    const int artists = int(LabelColumn::Artists);
+    header->setSectionHidden(artists, true);
+    EXPECT_EQ(heightOf("M0"), standard);
+    header->setSectionHidden(artists, false);
+    expectHeights("shown again");
+    const int atDefaultWidth = heightOf("M0");
+    const auto settlesAt = [&](const char* id, auto expected) {
+        return QTest::qWaitFor([&] { return expected(heightOf(id)); }, 5000);
+    };
+    header->resizeSection(artists, 2400);
+    EXPECT_TRUE(settlesAt("M0", [&](int h) { return h < atDefaultWidth; }));
+    header->resizeSection(artists, 220);
+    EXPECT_TRUE(settlesAt("M0", [&](int h) { return h == atDefaultWidth; }));
+}
+
+// Dragging the Artists column's edge: each step fits the rows in view at once and leaves the
+// others until the widths hold still, then every row fits, and the row at the top of the view
+// stays where it was although the rows above it changed.
+TEST_F(LabelsTabTest, ArtistsColumnDragFitsTheRowsInViewThenAllAfterThePause)
+{
+    std::vector<storage::Track> list;
+    for (int m = 0; m < 60; ++m) {
+        const QString name = QStringLiteral("Many %1").arg(m, 2, 10, QLatin1Char('0'));
+        addLabel(QStringLiteral("M%1").arg(m), name);
+        for (int i = 0; i < 30; ++i) appendTrack(list, name, QStringLiteral("Artist Number %1").arg(i));
+    }
+    LabelsTable* table = showTableOver(std::move(list));
+    ASSERT_TRUE(table);
+    QHeaderView* header = table->horizontalHeader();
+    const int last = rows->displayedCount() - 1;
+    const auto fitted = [&](int row) { return table->rowHeight(row) == table->fittedRowHeight(row); };
+    const auto allFitted = [&] {
+        for (int row = 0; row <= last; ++row) {
+            if (!fitted(row)) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(allFitted());
+
+    table->scrollTo(rows->index(30, 0), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    const int top = table->rowAt(0);
+    ASSERT_GT(top, 0);
+    const int topOffset = table->rowViewportPosition(top);
+    const int bottom = table->rowAt(table->viewport()->height() - 1);
+    ASSERT_LT(bottom, last);
+    const int lastAsBuilt = table->rowHeight(last);
+    const int firstAsBuilt = table->rowHeight(0);
+
+    // The steps come faster than the pause: no timer runs between them.
+    for (const int width : {260, 400, 700, 1100, 1800, 2400}) {
+        SCOPED_TRACE(width);
+        header->resizeSection(int(LabelColumn::Artists), width);
+        for (int row = table->rowAt(0); row <= table->rowAt(table->viewport()->height() - 1); ++row) {
+            EXPECT_TRUE(fitted(row)) << "row in view " << row;
+        }
+        EXPECT_EQ(table->rowAt(0), top);
+        EXPECT_EQ(table->rowHeight(0), firstAsBuilt);
+        EXPECT_EQ(table->rowHeight(last), lastAsBuilt);
+    }
+    ASSERT_NE(table->fittedRowHeight(last), lastAsBuilt);
+
+    EXPECT_TRUE(QTest::qWaitFor(allFitted, 5000));
+    EXPECT_EQ(table->rowAt(0), top);
+    EXPECT_EQ(table->rowViewportPosition(top), topOffset);
 }
 
 TEST_F(LabelsTabTest, InspectorShowsForOneLiveLabel)

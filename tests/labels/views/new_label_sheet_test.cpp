@@ -84,6 +84,11 @@ TEST_F(NewLabelSheetTest, DuplicateNamesLiveOrSoftDeletedBlockCreate)
             EXPECT_TRUE(sheet->nameEdit()->styleSheet().contains(
                 ui::schemeFor(sheet.get())->error.name()));
             EXPECT_FALSE(sheet->createButton()->isActionEnabled());
+            // The message's text starts under the field, not under the field's caption.
+            QCoreApplication::processEvents();
+            const QLabel* message = sheet->duplicateMessage();
+            EXPECT_EQ(message->mapTo(sheet.get(), message->contentsRect().topLeft()).x(),
+                      sheet->nameEdit()->mapTo(sheet.get(), QPoint()).x());
             saveShot(sheet.get(), "new-label-duplicate.png");
         }
     }
