@@ -81,6 +81,9 @@ function(quelto_unity target)
         UNITY_BUILD ON
         UNITY_BUILD_MODE BATCH
         UNITY_BUILD_BATCH_SIZE ${QUELTO_UNITY_BATCH_SIZE})
+    # GCC warns about a class whose member's type is in an anonymous namespace unless both are
+    # in the main file, which a batched .cpp no longer is; that warning is for headers.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     get_target_property(sources ${target} SOURCES)
     list(TRANSFORM QUELTO_UNITY_EXCLUDED PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE excluded)
     foreach(f IN LISTS sources)
