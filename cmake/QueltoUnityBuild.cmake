@@ -24,6 +24,7 @@ set(QUELTO_UNITY_EXCLUDED
     src/labels/views/new_label_sheet.cpp                # sectionHeader overload
     src/labels/views/labels_tab.cpp                     # texts alias, a namespace of label_view_texts.h
     src/library/track_sort.cpp                          # kColumns
+    src/library/views/list_parts.cpp                    # kSpacing
     src/library/views/library_table_pane.cpp            # kSpacing
     src/platform/bounded_process.cpp                    # kReadBlock
     src/stats/stats_accumulator.cpp                     # trimmedKey
@@ -60,11 +61,13 @@ set(QUELTO_UNITY_EXCLUDED
     tests/platform/bounded_async_work_test.cpp          # kCategory
     tests/platform/bounded_process_test.cpp             # kCategory
     tests/playback/playback_pipeline_test.cpp           # kRate
+    tests/playback/real_audio_playback_test.cpp         # rmsDb overload
     tests/settings/maintenance_kill_test.cpp            # hashOf, kHeldMarker, kNow
     tests/settings/session_log_export_test.cpp          # kNow
     tests/values/musical_keys_test.cpp                  # text overload
     # quelto_ui_tests
     tests/app/views/main_window_test.cpp                # FixedColors
+    tests/app/views/lists_wiring_test.cpp               # kWaitMs
     tests/app/views/tracker_wiring_test.cpp             # kWaitMs
     tests/labels/views/label_inspector_test.cpp         # saveShot, waitFor
     tests/labels/views/labels_tab_test.cpp              # saveShot
