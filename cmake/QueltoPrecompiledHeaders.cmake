@@ -1,7 +1,9 @@
 # Precompiled headers: the Qt, standard-library, SQLite and GoogleTest headers that most files
-# include are parsed once per target instead of once per file. Off by default until a whole
-# clean build with them has been measured and run green: turn on with
-# -DQUELTO_PRECOMPILED_HEADERS=ON. ccache cannot cache files built with them unless told to.
+# include are parsed once per target instead of once per file. Off by default: on top of the
+# unity batches (cmake/QueltoUnityBuild.cmake) they save nothing measurable on a library batch
+# and make a test batch slower (loading the GoogleTest and QtTest image costs more than parsing
+# what a batch uses), and ccache cannot cache files built with them unless told to. They may
+# still help a build with -DQUELTO_UNITY_BUILD=OFF: turn on with -DQUELTO_PRECOMPILED_HEADERS=ON.
 set(_quelto_pch_default OFF)
 option(QUELTO_PRECOMPILED_HEADERS "Precompile the most included library headers" ${_quelto_pch_default})
 
