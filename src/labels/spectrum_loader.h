@@ -81,7 +81,8 @@ SpectrumBatchReader poolSpectrumReader(std::shared_ptr<storage::DatabasePool> po
 // the next batch is still read. Batches of a concurrent reader are read on several threads
 // (the calling one among them); their rows are then taken in batch order, so the result and
 // the cache's contents are those of one batch after another. Never fails. Blocks the calling
-// thread: call it off the GUI thread. `cache` may be null (everything is read); `read` may be empty (hits only).
+// thread: call it off the GUI thread. `cache` may be null (everything is read); `read` may be
+// empty (hits only).
 SpectrumMap loadBandSpectraBlocking(const QSet<QString>& ids, SpectrumCache* cache,
                                     const SpectrumBatchReader& read);
 // The same on the global thread pool. The cache must outlive the future.
