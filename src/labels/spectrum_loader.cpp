@@ -4,7 +4,10 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <charconv>
+#include <string_view>
+#include <unordered_map>
 
 #include "labels/reference_curve.h"
 #include "labels/spectrum_cache.h"
@@ -110,6 +113,14 @@ std::vector<SpectrumRow> fetchBandSpectra(SQLite::Database& db, const QString& p
         const QByteArray& text = utf8.emplace_back(id.toUtf8());
         statement.bindNoCopy(index++, text.constData());  // text, NUL-terminated
     }
+    // A row's id is one of the asked ids byte for byte: the row takes that QString (shared with
+    // the caller's) instead of a new copy of the text.
+    std::unordered_map<std::string_view, qsizetype> asked;
+    asked.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        asked.emplace(std::string_view(utf8[i].constData(), std::size_t(utf8[i].size())),
+                      qsizetype(i));
+    }
     std::vector<SpectrumRow> rows;
     rows.reserve(static_cast<size_t>(ids.size()));
     while (statement.executeStep()) {
@@ -117,7 +128,10 @@ std::vector<SpectrumRow> fetchBandSpectra(SQLite::Database& db, const QString& p
         if (std::optional<BandSpectrum> spectrum =
                 decodeStoredSpectrum(json.getText(), std::size_t(json.getBytes()))) {
             const SQLite::Column id = statement.getColumn(0);
-            rows.emplace_back(QString::fromUtf8(id.getText(), id.getBytes()), *spectrum);
+            const auto found = asked.find(std::string_view(id.getText(), std::size_t(id.getBytes())));
+            rows.emplace_back(found != asked.end() ? ids[found->second]
+                                                   : QString::fromUtf8(id.getText(), id.getBytes()),
+                              *spectrum);
         }
     }
     return rows;
@@ -136,16 +150,55 @@ QString spectrumPlaceholders(qsizetype count)
     return text;
 }
 
+int poolSpectrumConcurrency() { return std::max(1, storage::DatabasePool::kMaxReaders - 1); }
+
 SpectrumBatchReader poolSpectrumReader(std::shared_ptr<storage::DatabasePool> pool)
 {
-    return [pool = std::move(pool)](const QStringList& ids) -> Result<std::vector<SpectrumRow>> {
-        if (!pool) {
-            return std::vector<SpectrumRow>();
-        }
-        const QString placeholders = spectrumPlaceholders(ids.size());
-        return pool->read([&](SQLite::Database& db) { return fetchBandSpectra(db, placeholders, ids); });
-    };
+    return SpectrumBatchReader(
+        [pool = std::move(pool)](const QStringList& ids) -> Result<std::vector<SpectrumRow>> {
+            if (!pool) {
+                return std::vector<SpectrumRow>();
+            }
+            const QString placeholders = spectrumPlaceholders(ids.size());
+            return pool->read(
+                [&](SQLite::Database& db) { return fetchBandSpectra(db, placeholders, ids); });
+        },
+        poolSpectrumConcurrency());
 }
+
+namespace {
+
+using BatchRows = Result<std::vector<SpectrumRow>>;
+
+// Every batch's rows, in batch order. A concurrent reader's batches are shared out among
+// helper threads and the calling thread, each taking the next unread batch; the calling
+// thread also runs any helper that has not started by the time it runs out of batches, so the
+// read finishes even when no pool thread is free.
+std::vector<std::optional<BatchRows>> readBatches(const std::vector<QStringList>& batches,
+                                                  const SpectrumBatchReader& read)
+{
+    std::vector<std::optional<BatchRows>> rows(batches.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < batches.size(); i = next++) {
+            rows[i].emplace(read(batches[i]));
+        }
+    };
+    const std::size_t helpers =
+        std::min(batches.size(), std::size_t(read.concurrentReads())) - 1;
+    std::vector<QFuture<void>> running;
+    running.reserve(helpers);
+    for (std::size_t i = 0; i < helpers; ++i) {
+        running.push_back(QtConcurrent::run(work));
+    }
+    work();
+    for (QFuture<void>& helper : running) {
+        helper.waitForFinished();
+    }
+    return rows;
+}
+
+}  // namespace
 
 SpectrumMap loadBandSpectraBlocking(const QSet<QString>& ids, SpectrumCache* cache,
                                     const SpectrumBatchReader& read)
@@ -165,13 +218,16 @@ SpectrumMap loadBandSpectraBlocking(const QSet<QString>& ids, SpectrumCache* cac
     if (misses.isEmpty() || !read) {
         return result;
     }
+    std::vector<QStringList> batches;
+    batches.reserve(std::size_t((misses.size() + kSpectrumBatchSize - 1) / kSpectrumBatchSize));
     for (qsizetype start = 0; start < misses.size(); start += kSpectrumBatchSize) {
-        const QStringList batch = misses.mid(start, kSpectrumBatchSize);
-        const Result<std::vector<SpectrumRow>> rows = read(batch);
-        if (!rows) {
+        batches.push_back(misses.mid(start, kSpectrumBatchSize));
+    }
+    for (const std::optional<BatchRows>& rows : readBatches(batches, read)) {
+        if (!*rows) {
             continue;
         }
-        for (const SpectrumRow& row : *rows) {
+        for (const SpectrumRow& row : **rows) {
             if (cache) {
                 cache->insert(row.first, row.second);
             }

@@ -4,8 +4,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -41,15 +44,45 @@ std::optional<BandSpectrum> decodeStoredSpectrum(const char* text, std::size_t s
 // "?,?,?" for three ids.
 QString spectrumPlaceholders(qsizetype count);
 
-// Reads one batch of ids; an error leaves the batch out.
-using SpectrumBatchReader = std::function<Result<std::vector<SpectrumRow>>(const QStringList& ids)>;
-// One read of `pool` per batch, through fetchBandSpectra.
+// Reads one batch of ids; an error leaves the batch out. A reader made with `concurrentReads`
+// above one may be called from that many threads at once (its function must allow that);
+// otherwise it is called for one batch at a time, on the loader's thread.
+class SpectrumBatchReader {
+public:
+    using Read = std::function<Result<std::vector<SpectrumRow>>(const QStringList& ids)>;
+
+    SpectrumBatchReader() = default;
+    template <class F>
+        requires(std::is_constructible_v<Read, F> &&
+                 !std::is_same_v<std::remove_cvref_t<F>, SpectrumBatchReader>)
+    SpectrumBatchReader(F&& read, int concurrentReads = 1)  // NOLINT: converts like a function
+        : m_read(std::forward<F>(read)), m_concurrentReads(std::max(1, concurrentReads))
+    {
+    }
+
+    explicit operator bool() const { return bool(m_read); }
+    Result<std::vector<SpectrumRow>> operator()(const QStringList& ids) const { return m_read(ids); }
+    int concurrentReads() const { return m_concurrentReads; }
+
+private:
+    Read m_read;
+    int m_concurrentReads = 1;
+};
+
+// Batches a pool reader reads at once: all but one of the pool's readers, so another read
+// (the track list, an inspector) still finds a connection while the spectra load.
+int poolSpectrumConcurrency();
+// One read of `pool` per batch, through fetchBandSpectra, on up to poolSpectrumConcurrency()
+// of its readers at once.
 SpectrumBatchReader poolSpectrumReader(std::shared_ptr<storage::DatabasePool> pool);
 
 // The spectra of `ids`: cache hits first, then the misses read in batches of at most 500 ids
 // (in the set's order); each spectrum read is cached. A batch whose read fails adds nothing and
-// the next batch is still read. Never fails. Blocks the calling thread: call it off the GUI
-// thread. `cache` may be null (everything is read); `read` may be empty (hits only).
+// the next batch is still read. Batches of a concurrent reader are read on several threads
+// (the calling one among them); their rows are then taken in batch order, so the result and
+// the cache's contents are those of one batch after another. Never fails. Blocks the calling
+// thread: call it off the GUI thread. `cache` may be null (everything is read); `read` may be
+// empty (hits only).
 SpectrumMap loadBandSpectraBlocking(const QSet<QString>& ids, SpectrumCache* cache,
                                     const SpectrumBatchReader& read);
 // The same on the global thread pool. The cache must outlive the future.

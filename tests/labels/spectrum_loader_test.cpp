@@ -4,7 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "labels/reference_curve.h"
 #include "labels/spectrum_cache.h"
@@ -155,6 +159,84 @@ TEST_F(SpectrumLoaderTest, AForgottenSpectrumIsReadAgain)
               2.0);
     cache.clear();
     EXPECT_EQ(cache.size(), 0);
+}
+
+TEST_F(SpectrumLoaderTest, ConcurrentBatchesGiveWhatOneBatchAfterAnotherGives)
+{
+    // Spectra that differ per track, a few unusable ones and a few tracks without one.
+    QSet<QString> ids;
+    std::string sql;
+    for (int i = 0; i < 2300; ++i) {
+        const QString id = QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0'));
+        ids.insert(id);
+        std::string spectrum = "[" + QString::number(i).toStdString() + ",2,3,4,5,6,7,8,9,10]";
+        if (i % 97 == 0) {
+            spectrum = "[1,2,3]";
+        }
+        sql += insertSql(id, i % 89 == 0 ? std::nullopt : std::optional(spectrum));
+    }
+    exec(sql);
+    const SpectrumBatchReader pooled = poolSpectrumReader(library.sharedPool());
+    ASSERT_GT(pooled.concurrentReads(), 1);
+
+    SpectrumCache sequentialCache;
+    const SpectrumBatchReader oneAtATime(
+        [&pooled](const QStringList& batch) { return pooled(batch); });
+    const SpectrumMap sequential = loadBandSpectraBlocking(ids, &sequentialCache, oneAtATime);
+    ASSERT_GT(sequential.size(), 2000);
+
+    // `failing` fails the batch that holds it; every call records its ids and how many calls
+    // were under way at once. The first call waits a while for a second one to begin.
+    struct Case {
+        const char* name;
+        QString failing;
+    };
+    const Case cases[] = {{"every batch read", QString()},
+                          {"one batch fails", QStringLiteral("T1234")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mutex mutex;
+        std::condition_variable changed;
+        int underWay = 0;
+        int mostAtOnce = 0;
+        QStringList failedIds;
+        std::vector<int> sizes;
+        const SpectrumBatchReader concurrent(
+            [&](const QStringList& batch) -> Result<std::vector<SpectrumRow>> {
+                {
+                    std::unique_lock lock(mutex);
+                    mostAtOnce = std::max(mostAtOnce, ++underWay);
+                    sizes.push_back(int(batch.size()));
+                    changed.notify_all();
+                    changed.wait_for(lock, std::chrono::seconds(5), [&] { return mostAtOnce > 1; });
+                }
+                Result<std::vector<SpectrumRow>> rows = pooled(batch);
+                std::lock_guard lock(mutex);
+                --underWay;
+                if (batch.contains(c.failing)) {
+                    failedIds = batch;
+                    return fail(QStringLiteral("database"), 1, QStringLiteral("disk I/O error"));
+                }
+                return rows;
+            },
+            pooled.concurrentReads());
+        SpectrumCache concurrentCache;
+        const SpectrumMap loaded = loadBandSpectraBlocking(ids, &concurrentCache, concurrent);
+
+        EXPECT_GT(mostAtOnce, 1);
+        std::sort(sizes.begin(), sizes.end());
+        EXPECT_EQ(sizes, (std::vector<int>{300, 500, 500, 500, 500}));
+        SpectrumMap expected = sequential;
+        for (const QString& id : failedIds) {
+            expected.remove(id);
+        }
+        EXPECT_EQ(failedIds.contains(c.failing), !c.failing.isEmpty());
+        EXPECT_EQ(loaded, expected);
+        EXPECT_EQ(concurrentCache.size(), expected.size());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            EXPECT_EQ(concurrentCache.find(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
 }
 
 TEST_F(SpectrumLoaderTest, AsyncLoadRunsOffTheCallingThread)
