@@ -191,7 +191,20 @@ int ActionButton::symbolRun(const QFont& font) const
 
 int ActionButton::textHeight(const QFont& font, int textWidth) const
 {
-    return painting::textBlockSize(font, text(), textWidth).height();
+    // Layouts ask for the same widths many times in one pass; laying out the title is the
+    // costly part, so the heights are kept until the title or the font changes.
+    if (text() != m_textHeightsTitle || font != m_textHeightsFont ||
+        m_textHeights.size() >= kTextHeightsKept) {
+        m_textHeights.clear();
+        m_textHeightsTitle = text();
+        m_textHeightsFont = font;
+    }
+    auto found = m_textHeights.constFind(textWidth);
+    if (found == m_textHeights.cend()) {
+        found = m_textHeights.insert(textWidth,
+                                     painting::textBlockSize(font, text(), textWidth).height());
+    }
+    return *found;
 }
 
 QSize ActionButton::sizeHint() const

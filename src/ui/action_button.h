@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QString>
 
 #include "ui/views/painted_button.h"
 
@@ -79,6 +81,10 @@ private:
     Size m_size;
     std::optional<QString> m_systemImage;
     bool m_actionEnabled = true;
+    static constexpr qsizetype kTextHeightsKept = 64;
+    mutable QHash<int, int> m_textHeights;  // by text width
+    mutable QString m_textHeightsTitle;
+    mutable QFont m_textHeightsFont;
 };
 
 class PrimaryActionButton final : public ActionButton {

@@ -159,6 +159,12 @@ TEST_F(ActionButtonTest, LongTitlesWrapInsteadOfBeingCut)
     const int oneLine = b.heightForWidth(2000);
     EXPECT_GT(b.heightForWidth(160), oneLine);
     EXPECT_LT(b.minimumSizeHint().width(), b.sizeHint().width());
+
+    // A new title is measured anew at a width asked before.
+    b.setTitle(u"Remove"_s);
+    EXPECT_EQ(b.heightForWidth(160), oneLine);
+    b.setTitle(u"Remove Missing Files from the library and forget them (12)"_s);
+    EXPECT_GT(b.heightForWidth(160), oneLine);
 }
 
 TEST_F(ActionButtonTest, AnnouncedByTitleWithAPressAction)

@@ -269,6 +269,10 @@ void LibraryTablePane::setStatusOverride(const std::optional<QString>& text)
 
 void LibraryTablePane::setVolumeFilter(const std::optional<QString>& volumeName)
 {
+    // The strips read every track: a search or any other filter leaves them as they are.
+    if (volumeName == m_volumeFilter) {
+        return;
+    }
     m_volumeFilter = volumeName;
     refreshStrips();
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QUrl>
 
@@ -131,6 +132,14 @@ TEST_F(LibraryTablePaneTest, PermissionAndDriveStripsFollowTheLibrary)
     pane->setVolumeFilter(QStringLiteral("CRATE"));
     QTest::mouseClick(button(pane->driveStrips()[0], QStringLiteral("Show All")), Qt::LeftButton);
     EXPECT_EQ(calls.last(), QStringLiteral("volume -"));
+
+    // Every other filter edit (a search keystroke) passes the same volume on: the strips stay.
+    const QPointer<ui::InfoStrip> kept = pane->driveStrips()[0];
+    pane->setVolumeFilter(QStringLiteral("CRATE"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(kept.isNull());
+    ASSERT_EQ(pane->driveStrips().size(), 1u);
+    EXPECT_EQ(pane->driveStrips()[0], kept.data());
 }
 
 TEST_F(LibraryTablePaneTest, ScanStripsActOnTheirPrompts)
