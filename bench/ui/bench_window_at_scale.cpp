@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -711,6 +712,26 @@ double timeToInspectorPaint(const std::function<QWidget*()>& inspector, const st
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// Under the probe: selects each of `ids` in turn and waits for `inspector` to paint (marks the
+// case skipped with `failure` when one never painted), then selects nothing.
+void measureInspectorsInTurn(benchmark::State& state, const QStringList& ids,
+                             const std::function<QWidget*()>& inspector,
+                             const std::function<void(const QSet<QString>&)>& select, int settleMs,
+                             const char* failure)
+{
+    measure(state, [&] {
+        for (const QString& id : ids) {
+            if (timeToInspectorPaint(inspector, [&] { select({id}); }) < 0) {
+                state.SkipWithError(failure);
+                return;
+            }
+            settle(settleMs);
+        }
+    }, 1000);
+    select({});
+    settle(300);
+}
+
 // The track inspector of the Library tab: one row selected after another, ten in all.
 void BM_WindowTrackInspector(benchmark::State& state)
 {
@@ -726,19 +747,14 @@ void BM_WindowTrackInspector(benchmark::State& state)
         state.SkipWithError("no track inspector in the Library tab");
         return;
     }
-    measure(state, [&] {
-        for (int i = 0; i < 10; ++i) {
-            const QString id = bench::benchTrackId(30'000 + i * 1'000);
-            if (timeToInspectorPaint([slot] { return slot->inspector(); },
-                                     [&] { content->state().setLibrarySelection({id}); }) < 0) {
-                state.SkipWithError("the track inspector did not paint");
-                return;
-            }
-            settle(100);
-        }
-    }, 1000);
-    content->state().setLibrarySelection({});
-    settle(300);
+    QStringList ids;
+    for (int i = 0; i < 10; ++i) {
+        ids.append(bench::benchTrackId(30'000 + i * 1'000));
+    }
+    measureInspectorsInTurn(
+        state, ids, [slot] { return slot->inspector(); },
+        [content](const QSet<QString>& ids) { content->state().setLibrarySelection(ids); }, 100,
+        "the track inspector did not paint");
 }
 BENCHMARK(BM_WindowTrackInspector)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -763,19 +779,14 @@ void BM_WindowMyTracksInspector(benchmark::State& state)
         state.SkipWithError("no track inspector in My Tracks");
         return;
     }
-    measure(state, [&] {
-        for (int i = 0; i < 10; ++i) {
-            const QString& id = own.at(i * 50);
-            if (timeToInspectorPaint([view] { return view->inspector(); },
-                                     [&] { content->state().setMyTracksSelection({id}); }) < 0) {
-                state.SkipWithError("the My Tracks inspector did not paint");
-                return;
-            }
-            settle(100);
-        }
-    }, 1000);
-    content->state().setMyTracksSelection({});
-    settle(300);
+    QStringList ids;
+    for (int i = 0; i < 10; ++i) {
+        ids.append(own.at(i * 50));
+    }
+    measureInspectorsInTurn(
+        state, ids, [view] { return view->inspector(); },
+        [content](const QSet<QString>& ids) { content->state().setMyTracksSelection(ids); }, 100,
+        "the My Tracks inspector did not paint");
 }
 BENCHMARK(BM_WindowMyTracksInspector)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -804,17 +815,10 @@ void BM_WindowLabelInspectors(benchmark::State& state)
     for (std::size_t i = 0; i < std::min<std::size_t>(10, largest.size()); ++i) {
         ids.append(largest[i]->label.id.value);
     }
-    measure(state, [&] {
-        for (const QString& id : ids) {
-            if (timeToInspectorPaint([tab] { return tab->inspector(); },
-                                     [&] { content->state().setLabelsSelection({id}); }) < 0) {
-                state.SkipWithError("the label inspector did not paint");
-                return;
-            }
-            settle(200);
-        }
-    }, 1000);
-    content->state().setLabelsSelection({});
+    measureInspectorsInTurn(
+        state, ids, [tab] { return tab->inspector(); },
+        [content](const QSet<QString>& ids) { content->state().setLabelsSelection(ids); }, 200,
+        "the label inspector did not paint");
     content->state().setSelectedTab(app::AppTab::Library);
     settle(300);
 }
