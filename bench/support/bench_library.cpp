@@ -185,12 +185,27 @@ std::vector<storage::Submission> benchSubmissions(int count, int trackCount)
     return submissions;
 }
 
-bool insertBenchTracks(BenchLibrary& library, int count, const BenchTrackShape& shape)
+namespace {
+
+// Runs `rows` as one write on the library; false, with the library's error set, when it fails.
+bool writeRows(BenchLibrary& library, const std::function<Result<void>(SQLite::Database&)>& rows)
 {
     if (!library.ready()) {
         return false;
     }
-    const auto inserted = library.pool->write([&](SQLite::Database& db) -> Result<void> {
+    const auto written = library.pool->write(rows);
+    if (!written) {
+        library.error = written.error().message;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool insertBenchTracks(BenchLibrary& library, int count, const BenchTrackShape& shape)
+{
+    return writeRows(library, [&](SQLite::Database& db) -> Result<void> {
         for (int i = 0; i < count; ++i) {
             if (Result<void> row = benchTrack(i, shape).insert(db); !row) {
                 return row;
@@ -198,19 +213,11 @@ bool insertBenchTracks(BenchLibrary& library, int count, const BenchTrackShape& 
         }
         return {};
     });
-    if (!inserted) {
-        library.error = inserted.error().message;
-        return false;
-    }
-    return true;
 }
 
 bool insertBenchLabels(BenchLibrary& library, int count)
 {
-    if (!library.ready()) {
-        return false;
-    }
-    const auto inserted = library.pool->write([count](SQLite::Database& db) -> Result<void> {
+    return writeRows(library, [count](SQLite::Database& db) -> Result<void> {
         for (int k = 0; k < count; ++k) {
             auto label = labels::Label::autoCreatedNamed(benchLabelName(k), QStringLiteral("2026-01-01T00:00:00Z"));
             label.id = storage::LabelId{QStringLiteral("L%1").arg(k)};
@@ -220,19 +227,11 @@ bool insertBenchLabels(BenchLibrary& library, int count)
         }
         return {};
     });
-    if (!inserted) {
-        library.error = inserted.error().description();
-        return false;
-    }
-    return true;
 }
 
 bool insertBenchSubmissions(BenchLibrary& library, int count, int trackCount)
 {
-    if (!library.ready()) {
-        return false;
-    }
-    const auto inserted = library.pool->write([&](SQLite::Database& db) -> Result<void> {
+    return writeRows(library, [&](SQLite::Database& db) -> Result<void> {
         for (const storage::Submission& submission : benchSubmissions(count, trackCount)) {
             if (Result<void> row = submission.insert(db); !row) {
                 return row;
@@ -240,19 +239,14 @@ bool insertBenchSubmissions(BenchLibrary& library, int count, int trackCount)
         }
         return {};
     });
-    if (!inserted) {
-        library.error = inserted.error().message;
-        return false;
-    }
-    return true;
 }
 
 bool insertBenchTags(BenchLibrary& library, int count, int trackCount)
 {
-    if (!library.ready() || count <= 0) {
+    if (count <= 0) {
         return library.ready();
     }
-    const auto inserted = library.pool->write([&](SQLite::Database& db) -> Result<void> {
+    return writeRows(library, [&](SQLite::Database& db) -> Result<void> {
         // A failing statement throws; the pool turns that into its error.
         SQLite::Statement tag(db, "INSERT INTO tags (id, name, created_at) VALUES (?, ?, ?)");
         for (int k = 0; k < count; ++k) {
@@ -271,11 +265,6 @@ bool insertBenchTags(BenchLibrary& library, int count, int trackCount)
         }
         return {};
     });
-    if (!inserted) {
-        library.error = inserted.error().message;
-        return false;
-    }
-    return true;
 }
 
 std::unique_ptr<BenchLibrary> generateBenchLibrary(int count, const BenchTrackShape& shape)

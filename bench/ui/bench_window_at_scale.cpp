@@ -576,6 +576,20 @@ void BM_WindowStatistics(benchmark::State& state)
 }
 BENCHMARK(BM_WindowStatistics)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Shows the Labels tab of the launched window; null (the case skipped) when it has no labels.
+labels::LabelsTab* showLabelsTab(benchmark::State& state, Session& s)
+{
+    app::ContentView* content = s.shell->mainWindow().rootView()->content();
+    content->state().setSelectedTab(app::AppTab::Labels);
+    settle(1000);
+    auto* tab = qobject_cast<labels::LabelsTab*>(content->tabView(app::AppTab::Labels));
+    if (!tab || !tab->table() || tab->rows().allRows().empty()) {
+        state.SkipWithError("no Labels tab with labels");
+        return nullptr;
+    }
+    return tab;
+}
+
 // The label inspector of the label with the most tracks, from the click on its row in the
 // Labels tab to the inspector's first paint; the step runs until its spectra have come in.
 // The Labels tab is opened (and its row scrolled into view) before the step, and the Library
@@ -586,14 +600,11 @@ void BM_WindowLabelInspector(benchmark::State& state)
     if (!s) {
         return;
     }
-    app::ContentView* content = s->shell->mainWindow().rootView()->content();
-    content->state().setSelectedTab(app::AppTab::Labels);
-    settle(1000);
-    auto* tab = qobject_cast<labels::LabelsTab*>(content->tabView(app::AppTab::Labels));
-    if (!tab || !tab->table() || tab->rows().displayedCount() == 0) {
-        state.SkipWithError("no Labels tab with labels");
+    labels::LabelsTab* tab = showLabelsTab(state, *s);
+    if (!tab || tab->rows().displayedCount() == 0) {
         return;
     }
+    app::ContentView* content = s->shell->mainWindow().rootView()->content();
     const labels::LabelRows& rows = tab->rows();
     int largest = 0;
     for (int row = 1; row < rows.displayedCount(); ++row) {
@@ -797,14 +808,11 @@ void BM_WindowLabelInspectors(benchmark::State& state)
     if (!s) {
         return;
     }
-    app::ContentView* content = s->shell->mainWindow().rootView()->content();
-    content->state().setSelectedTab(app::AppTab::Labels);
-    settle(1000);
-    auto* tab = qobject_cast<labels::LabelsTab*>(content->tabView(app::AppTab::Labels));
-    if (!tab || tab->rows().allRows().empty()) {
-        state.SkipWithError("no Labels tab with labels");
+    labels::LabelsTab* tab = showLabelsTab(state, *s);
+    if (!tab) {
         return;
     }
+    app::ContentView* content = s->shell->mainWindow().rootView()->content();
     std::vector<const labels::LabelRow*> largest;
     for (const labels::LabelRow& row : tab->rows().allRows()) {
         largest.push_back(&row);

@@ -87,54 +87,40 @@ FilterOptionCounts::Values FilterOptionCounts::valuesOf(const storage::Track& tr
 
 void FilterOptionCounts::clear() { *this = FilterOptionCounts(); }
 
-void FilterOptionCounts::add(const Values& values)
+template <class Step>
+void FilterOptionCounts::eachCounted(const Values& values, Step step)
 {
     if (!values.label.isEmpty()) {
-        m_labels.add(values.label);
+        step(m_labels, values.label);
     }
     if (!values.genre.isEmpty()) {
-        m_genres.add(values.genre);
+        step(m_genres, values.genre);
     }
     for (const QString& name : values.artists) {
-        m_artists.add(name);
+        step(m_artists, name);
     }
     if (values.year) {
-        m_years.add(*values.year);
+        step(m_years, *values.year);
     }
     if (values.bpmLow) {
-        m_bpmLows.add(*values.bpmLow);
+        step(m_bpmLows, *values.bpmLow);
     }
     if (!values.fileType.isEmpty()) {
-        m_fileTypes.add(values.fileType);
+        step(m_fileTypes, values.fileType);
     }
     if (values.mixType) {
-        m_mixTypes.add(*values.mixType);
+        step(m_mixTypes, *values.mixType);
     }
+}
+
+void FilterOptionCounts::add(const Values& values)
+{
+    eachCounted(values, [](auto& counter, const auto& value) { counter.add(value); });
 }
 
 void FilterOptionCounts::remove(const Values& values)
 {
-    if (!values.label.isEmpty()) {
-        m_labels.remove(values.label);
-    }
-    if (!values.genre.isEmpty()) {
-        m_genres.remove(values.genre);
-    }
-    for (const QString& name : values.artists) {
-        m_artists.remove(name);
-    }
-    if (values.year) {
-        m_years.remove(*values.year);
-    }
-    if (values.bpmLow) {
-        m_bpmLows.remove(*values.bpmLow);
-    }
-    if (!values.fileType.isEmpty()) {
-        m_fileTypes.remove(values.fileType);
-    }
-    if (values.mixType) {
-        m_mixTypes.remove(*values.mixType);
-    }
+    eachCounted(values, [](auto& counter, const auto& value) { counter.remove(value); });
 }
 
 namespace {

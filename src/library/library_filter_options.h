@@ -91,6 +91,10 @@ private:
         }
     };
 
+    // Calls `step(counter, value)` for each value of `values` that a menu lists.
+    template <class Step>
+    void eachCounted(const Values& values, Step step);
+
     Counter<QString> m_labels;
     Counter<QString> m_genres;
     Counter<QString> m_artists;
