@@ -26,6 +26,7 @@
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
+#include "support/crash_options.h"
 #include "support/fake_executable.h"
 #include "support/generated_audio.h"
 #include "support/tag_fixtures.h"
@@ -62,10 +63,8 @@ class AppContextTest : public testing::Test {
 protected:
     AppContext::Options options()
     {
-        CrashReporterOptions crash;
-        crash.crashDirectory = dir.filePath(QStringLiteral("crashes"));
-        crash.underTestRunner = true;
-        crash.installCrashHandler = false;
+        const CrashReporterOptions crash =
+            testing_support::testCrashOptions(dir.filePath(QStringLiteral("crashes")));
         return {dir.filePath(QStringLiteral("settings.json")),
                 dir.filePath(QStringLiteral("quelto")), temp.path(), crash,
                 UpdaterController::Options{}};

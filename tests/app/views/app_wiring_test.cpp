@@ -45,6 +45,7 @@
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "storage/track_record.h"
+#include "support/crash_options.h"
 #include "support/generated_audio.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
@@ -141,10 +142,8 @@ protected:
     // Starts the app as main() does and waits for its launch to end.
     void launch()
     {
-        CrashReporterOptions crash;
-        crash.underTestRunner = true;
-        crash.installCrashHandler = false;
-        crash.crashDirectory = dir.filePath(QStringLiteral("crashes"));
+        const CrashReporterOptions crash =
+            testing_support::testCrashOptions(dir.filePath(QStringLiteral("crashes")));
         QDir().mkpath(dir.filePath(QStringLiteral("tmp")));  // the system's is always there
         context = std::make_unique<AppContext>(AppContext::Options{
             settingsFile(), libraryFolder(), dir.filePath(QStringLiteral("tmp")), crash,

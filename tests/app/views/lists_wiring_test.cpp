@@ -51,6 +51,7 @@
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "submissions/submissions_view_model.h"
+#include "support/crash_options.h"
 #include "support/generated_audio.h"
 #include "support/menu_test_support.h"
 #include "ui/system_colors.h"
@@ -178,10 +179,8 @@ protected:
     // Starts the app as main() does and waits for its launch to end.
     void launch()
     {
-        CrashReporterOptions crash;
-        crash.underTestRunner = true;
-        crash.installCrashHandler = false;
-        crash.crashDirectory = dir.filePath(u"crashes"_s);
+        const CrashReporterOptions crash =
+            testing_support::testCrashOptions(dir.filePath(u"crashes"_s));
         QDir().mkpath(dir.filePath(u"tmp"_s));
         context = std::make_unique<AppContext>(AppContext::Options{
             settingsFile(), libraryFolder(), dir.filePath(u"tmp"_s), crash,

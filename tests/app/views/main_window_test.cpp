@@ -16,6 +16,7 @@
 #include "app/app_context.h"
 #include "app/app_notifications.h"
 #include "app/launch_sequence.h"
+#include "support/crash_options.h"
 #include "support/idle_playback.h"
 #include "app/shell_models.h"
 #include "app/updater_controller.h"
@@ -176,10 +177,8 @@ class AppShellTest : public testing::Test {
 protected:
     AppContext::Options options()
     {
-        CrashReporterOptions crash;
-        crash.underTestRunner = true;
-        crash.installCrashHandler = false;
-        crash.crashDirectory = dir.filePath(QStringLiteral("crashes"));
+        const CrashReporterOptions crash =
+            testing_support::testCrashOptions(dir.filePath(QStringLiteral("crashes")));
         return {dir.filePath(QStringLiteral("settings.json")),
                 dir.filePath(QStringLiteral("quelto")), dir.filePath(QStringLiteral("tmp")), crash,
                 UpdaterController::Options{}};

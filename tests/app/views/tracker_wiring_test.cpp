@@ -26,6 +26,7 @@
 #include "submissions/views/submissions_tab.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
+#include "support/crash_options.h"
 
 // The A&R Tracker in the running app: the launch loads the store, and a submission made to be
 // opened brings the tab forward with that submission in the inspector.
@@ -72,10 +73,8 @@ protected:
                     "'2026-01-02T00:00:00Z');");
             }));
         }
-        CrashReporterOptions crash;
-        crash.underTestRunner = true;
-        crash.installCrashHandler = false;
-        crash.crashDirectory = dir.filePath(u"crashes"_s);
+        const CrashReporterOptions crash =
+            testing_support::testCrashOptions(dir.filePath(u"crashes"_s));
         QDir().mkpath(dir.filePath(u"tmp"_s));
         context = std::make_unique<AppContext>(AppContext::Options{
             dir.filePath(u"settings.json"_s), library, dir.filePath(u"tmp"_s), crash,
