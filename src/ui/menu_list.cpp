@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QActionEvent>
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
@@ -192,6 +193,8 @@ void MenuList::prepareToOpen()
     // A name typed the last time it was open is forgotten.
     QListView::keyboardSearch(QString());
     m_lastSearchMs = -1;
+    m_pointerAtOpening = QCursor::pos();
+    m_pointerMoved = false;
     highlight({}, false);
     scrollToTop();
     setFocus(Qt::PopupFocusReason);
@@ -387,6 +390,7 @@ void MenuList::keyPressEvent(QKeyEvent* event)
 
 void MenuList::mousePressEvent(QMouseEvent* event)
 {
+    m_pointerMoved = true;
     highlight(indexAt(event->position().toPoint()), false);
     event->accept();
 }
@@ -395,13 +399,18 @@ void MenuList::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event
 
 void MenuList::mouseMoveEvent(QMouseEvent* event)
 {
-    highlight(indexAt(event->position().toPoint()), false);
     event->accept();
+    if (!m_pointerMoved && event->globalPosition().toPoint() == m_pointerAtOpening) {
+        return;  // the window appeared under the pointer; it did not move
+    }
+    m_pointerMoved = true;
+    highlight(indexAt(event->position().toPoint()), false);
 }
 
 void MenuList::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+    if (m_pointerMoved &&
+        (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
         pick(indexAt(event->position().toPoint()));
     }
     event->accept();

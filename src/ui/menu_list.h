@@ -94,6 +94,11 @@ private:
     mutable qreal m_widestText = 0;
     mutable std::optional<Metrics> m_metrics;
     int m_heightLimit = 600;
+    // A release picks only once the pointer has moved over the list since it opened: the
+    // release of the click that opened the menu may land on the list (a menu as tall as the
+    // screen covers its button).
+    QPoint m_pointerAtOpening;
+    bool m_pointerMoved = false;
     QElapsedTimer m_clock;
     qint64 m_lastSearchMs = -1;  // when the user last typed part of a name, on m_clock
 

@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QCursor>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
@@ -389,6 +390,27 @@ TEST_F(LongFilterDropdownTest, ClicksAndKeysPickAndTheMarksFollow)
     EXPECT_FALSE(single->selected().has_value());
     EXPECT_EQ(single->labelText(), u"Artist"_s);
     EXPECT_EQ(edited.count(), 4);
+}
+
+// A menu as tall as the screen covers its button: the release of the click that opened it
+// lands on an entry and must not pick it. Once the pointer has moved, a release picks.
+TEST_F(LongFilterDropdownTest, TheReleaseOfTheOpeningClickPicksNothing)
+{
+    QSignalSpy edited(single, &FilterDropdownBase::selectionEdited);
+    QCursor::setPos(single->mapToGlobal(single->rect().center()));
+    MenuList* list = open(*single);
+    ASSERT_NE(list, nullptr);
+    const QPoint onEntry = list->visualRect(list->indexOfEntry(4)).center();
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onEntry);
+    EXPECT_TRUE(single->menu()->isVisible());
+    EXPECT_EQ(edited.count(), 0);
+
+    QTest::mouseMove(list->viewport(), onEntry);
+    EXPECT_EQ(list->currentIndex(), list->indexOfEntry(4)) << "the entry under the pointer";
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onEntry);
+    EXPECT_FALSE(single->menu()->isVisible());
+    EXPECT_EQ(single->selectedAs<QString>(), u"Artist 3"_s);
+    EXPECT_EQ(edited.count(), 1);
 }
 
 TEST_F(LongFilterDropdownTest, MultiChoiceTogglesFromTheList)
