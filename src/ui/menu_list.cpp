@@ -333,7 +333,7 @@ void MenuList::keyboardSearch(const QString& search)
     m_lastSearchMs = m_clock.elapsed();
     QListView::keyboardSearch(search);
     if (currentIndex().isValid()) {
-        scrollTo(currentIndex());
+        scrollTo(currentIndex(), PositionAtCenter);  // with the names around it in view
     }
 }
 
