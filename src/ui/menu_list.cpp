@@ -117,7 +117,7 @@ public:
         const MenuList::Metrics& metrics = m_list->metrics();
         const int width = std::max(metrics.entryWidth, m_list->viewport()->width());
         return {width, m_list->m_model->entryAt(index.row()) < 0 ? metrics.dividerHeight
-                                                                  : metrics.entryHeight};
+                                                                 : metrics.entryHeight};
     }
 
 private:
@@ -246,7 +246,9 @@ int MenuList::dividerHeight(const QWidget* menu)
     QStyleOptionMenuItem option = entryOption(menu, {}, false);
     option.menuItemType = QStyleOptionMenuItem::Separator;
     option.checkType = QStyleOptionMenuItem::NotCheckable;
-    return menu->style()->sizeFromContents(QStyle::CT_MenuItem, &option, QSize(2, 2), menu).height();
+    return menu->style()
+        ->sizeFromContents(QStyle::CT_MenuItem, &option, QSize(2, 2), menu)
+        .height();
 }
 
 void MenuList::measureSome(qint64 budgetNs) const
@@ -257,7 +259,8 @@ void MenuList::measureSome(qint64 budgetNs) const
         QElapsedTimer clock;
         clock.start();
         while (m_measured < count) {
-            m_widestText = std::max(m_widestText, metrics.horizontalAdvance(m_model->text(m_measured)));
+            m_widestText =
+                std::max(m_widestText, metrics.horizontalAdvance(m_model->text(m_measured)));
             ++m_measured;
             if (budgetNs > 0 && m_measured % 32 == 0 && clock.nsecsElapsed() >= budgetNs) {
                 return;

@@ -455,7 +455,8 @@ TEST_F(LongFilterDropdownTest, AnOpenListStaysWhileTheOptionsChange)
 TEST_F(LongFilterDropdownTest, EntriesAreSizedAsAPlainMenuSizesThem)
 {
     QMenu plain;
-    for (const QString& text : {u"All"_s, u"|"_s, u"Artist 0"_s, u"Drum & Bass"_s, u"Artist 10000"_s}) {
+    for (const QString& text :
+         {u"All"_s, u"|"_s, u"Artist 0"_s, u"Drum & Bass"_s, u"Artist 10000"_s}) {
         if (text == u"|"_s) {
             plain.addSeparator();
         } else {
