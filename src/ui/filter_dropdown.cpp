@@ -3,22 +3,16 @@
 #include <QAction>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
+#include <QStyle>
 
 #include "ui/filter_face.h"
+#include "ui/filter_submenu.h"
+#include "ui/menu_list.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/theme_environment.h"
 
 namespace quelto::ui {
-
-namespace {
-
-// Menu and button texts treat "&" as a mnemonic marker; ours are shown as given.
-QString verbatim(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-
-}  // namespace
 
 FilterDropdownBase::FilterDropdownBase(const QString& title, const QString& icon, QWidget* parent)
     : QToolButton(parent), m_menu(new QMenu(this)), m_title(title), m_icon(icon)
@@ -67,7 +61,7 @@ void FilterDropdownBase::setOptionValues(const QVariantList& options, DisplayNam
     if (m_menu->isVisible()) {
         // The user is choosing: the menu stays as it is and is made afresh once it closes.
         m_replaceWhenClosed = true;
-    } else if (!m_menu->actions().isEmpty()) {
+    } else {
         replaceMenu();
     }
     selectionChangedInternally();
@@ -75,15 +69,39 @@ void FilterDropdownBase::setOptionValues(const QVariantList& options, DisplayNam
 
 void FilterDropdownBase::replaceMenu()
 {
-    // The next opening fills a new menu: emptying one costs time in the square of its
-    // entries, dropping it all at once does not.
     m_replaceWhenClosed = false;
-    QMenu* fresh = new QMenu(this);
-    connectMenu(fresh);
-    setMenu(fresh);
-    m_menu->hide();
-    m_menu->deleteLater();
-    m_menu = fresh;
+    if (!m_menu->actions().isEmpty()) {
+        // Emptying a menu costs time in the square of its entries, dropping it all at once
+        // does not.
+        QMenu* fresh = new QMenu(this);
+        connectMenu(fresh);
+        setMenu(fresh);
+        m_menu->hide();
+        m_menu->deleteLater();
+        m_menu = fresh;
+        m_list = nullptr;
+    }
+    // Plain entries are added when the menu opens; a list is made now, so that its texts are
+    // measured before then.
+    if (needsList()) {
+        fillList();
+    }
+}
+
+int FilterDropdownBase::menuRoom() const
+{
+    const QScreen* screen = this->screen();
+    const int available = screen != nullptr ? screen->availableGeometry().height() : 600;
+    return available - 2 * (style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, m_menu) +
+                            style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, m_menu));
+}
+
+bool FilterDropdownBase::needsList() const
+{
+    const qint64 entries = m_options.size() + 1;
+    const qint64 plainHeight = entries * MenuList::entryHeight(m_menu) +
+                               (entries > 1 ? MenuList::dividerHeight(m_menu) : 0);
+    return plainHeight > menuRoom();
 }
 
 QString FilterDropdownBase::nameOf(const QVariant& value) const
@@ -93,35 +111,81 @@ QString FilterDropdownBase::nameOf(const QVariant& value) const
 
 void FilterDropdownBase::rebuildMenu()
 {
-    // Emptying and refilling a menu costs time in the square of its entries (thousands of
-    // artists): while the options stay, only the marks are brought up to date.
-    const QList<QAction*> entries = m_menu->actions();
-    const qsizetype expected = m_options.isEmpty() ? 1 : m_options.size() + 2;
-    if (m_entriesCurrent && entries.size() == expected) {
-        entries.front()->setChecked(!isActive());
+    if (!m_entriesCurrent) {
+        // Options that came while this menu was open, and it opens again before it was
+        // replaced: it is filled in place.
+        m_menu->clear();
+        m_list = nullptr;
+        fillMenu();
+    }
+    if (m_list != nullptr) {
+        std::vector<bool> marks(std::size_t(m_options.size() + 1));
+        marks[0] = !isActive();
         for (qsizetype i = 0; i < m_options.size(); ++i) {
-            entries[i + 2]->setChecked(isOptionChecked(m_options[i]));
+            marks[std::size_t(i + 1)] = isOptionChecked(m_options[i]);
         }
+        m_list->setMarks(marks);
+        m_list->setHeightLimit(menuRoom());  // the control may have moved to another screen
+        m_list->prepareToOpen();
         return;
     }
-    m_menu->clear();
-    fillMenu();
+    // Emptying and refilling a menu costs time in the square of its entries: while the
+    // options stay, only the marks are brought up to date.
+    const QList<QAction*> entries = m_menu->actions();
+    entries.front()->setChecked(!isActive());
+    for (qsizetype i = 0; i < m_options.size(); ++i) {
+        entries[i + 2]->setChecked(isOptionChecked(m_options[i]));
+    }
+}
+
+void FilterDropdownBase::fillMenu()
+{
+    if (needsList()) {
+        fillList();
+        return;
+    }
+    const auto addEntry = [this](const QString& text, bool checked) {
+        // Set up before it joins the menu, which then hears of it once.
+        auto* action = new QAction(menuSafeText(text), m_menu);
+        action->setCheckable(true);
+        action->setChecked(checked);
+        m_menu->addAction(action);
+        return action;
+    };
+    connect(addEntry(allEntryText(), !isActive()), &QAction::triggered, this,
+            [this] { choose(std::nullopt); });
+    if (!m_options.isEmpty()) {
+        m_menu->addSeparator();
+    }
+    for (qsizetype i = 0; i < m_options.size(); ++i) {
+        const QVariant& option = m_options[i];
+        connect(addEntry(m_names[i], isOptionChecked(option)), &QAction::triggered, this,
+                [this, option] { choose(option); });
+    }
     m_entriesCurrent = true;
 }
 
-QAction* FilterDropdownBase::addEntry(const QString& text, bool checked)
+void FilterDropdownBase::fillList()
 {
-    // Set up before it joins the menu, which then hears of it once.
-    auto* action = new QAction(verbatim(text), m_menu);
-    action->setCheckable(true);
-    action->setChecked(checked);
-    m_menu->addAction(action);
-    return action;
+    m_list = new MenuList(m_menu);
+    m_list->setHeightLimit(menuRoom());
+    m_list->setEntries(allEntryText(), m_names);
+    // The options this list shows, which m_options may no longer be when it is picked from.
+    connect(m_list, &MenuList::entryPicked, this, [this, options = m_options](qsizetype entry) {
+        choose(entry == 0 ? std::nullopt : std::optional<QVariant>(options[entry - 1]));
+    });
+    m_entriesCurrent = true;
+}
+
+void FilterDropdownBase::choose(const std::optional<QVariant>& option)
+{
+    pick(option);
+    Q_EMIT selectionEdited();
 }
 
 void FilterDropdownBase::selectionChangedInternally()
 {
-    setText(verbatim(labelText()));  // also what assistive technology announces
+    setText(menuSafeText(labelText()));  // also what assistive technology announces
     updateGeometry();
     update();
 }
@@ -155,23 +219,9 @@ QString FilterDropdown::labelText() const
     return m_selected ? nameOf(*m_selected) : title();
 }
 
-void FilterDropdown::fillMenu()
+void FilterDropdown::pick(const std::optional<QVariant>& option)
 {
-    connect(addEntry(m_allLabel, !m_selected.has_value()), &QAction::triggered, this, [this] {
-        setSelected(std::nullopt);
-        Q_EMIT selectionEdited();
-    });
-    if (options().isEmpty()) {
-        return;
-    }
-    m_menu->addSeparator();
-    for (qsizetype i = 0; i < options().size(); ++i) {
-        const QVariant& option = options()[i];
-        connect(addEntry(optionName(i), isOptionChecked(option)), &QAction::triggered, this, [this, option] {
-            setSelected(option);  // picking the picked value again keeps it
-            Q_EMIT selectionEdited();
-        });
-    }
+    setSelected(option);  // picking the picked value again keeps it
 }
 
 MultiSelectFilterDropdown::MultiSelectFilterDropdown(const QString& title, const QString& icon,
@@ -201,26 +251,17 @@ QString MultiSelectFilterDropdown::labelText() const
     return tr("%1 (%2)").arg(title()).arg(qint64(m_selected.size()));
 }
 
-void MultiSelectFilterDropdown::fillMenu()
+QString MultiSelectFilterDropdown::allEntryText() const { return tr("All"); }
+
+void MultiSelectFilterDropdown::pick(const std::optional<QVariant>& option)
 {
-    connect(addEntry(tr("All"), m_selected.isEmpty()), &QAction::triggered, this, [this] {
+    if (!option) {
         setSelected({});
-        Q_EMIT selectionEdited();
-    });
-    if (options().isEmpty()) {
         return;
     }
-    m_menu->addSeparator();
-    for (qsizetype i = 0; i < options().size(); ++i) {
-        const QVariant& option = options()[i];
-        connect(addEntry(optionName(i), isOptionChecked(option)), &QAction::triggered, this,
-                [this, option] {
-                    QVariantList next = m_selected;
-                    if (!next.removeOne(option)) next.append(option);
-                    setSelected(next);
-                    Q_EMIT selectionEdited();
-                });
-    }
+    QVariantList next = m_selected;
+    if (!next.removeOne(*option)) next.append(*option);
+    setSelected(next);
 }
 
 }  // namespace quelto::ui

@@ -11,15 +11,20 @@
 class QMenu;
 
 namespace quelto::ui {
+class MenuList;
+}
+
+namespace quelto::ui {
 
 // A compact pull-down that narrows a table by one facet. The face shows the facet's symbol,
 // a label and a chevron; pressing it opens a menu whose first entry turns the filter off and
-// whose other entries are the options, the picked ones checked. The menu is filled when it
-// opens: afresh after the options or their names changed, else only its marks follow the
-// selection, and the menu keeps the layout it measured for its texts (thousands of artists). An
-// open menu is never taken away: new options show the next time it opens. Values are QVariants
-// (setOptions also takes typed lists); the controls neither sort, deduplicate nor check the
-// options. Option names are shown verbatim.
+// whose other entries are the options, the picked ones checked. A menu that fits on the screen
+// holds plain entries, filled when it opens: afresh after the options or their names changed,
+// else only its marks follow the selection. A longer one (thousands of artists) is one
+// scrolling list (MenuList), made as soon as the options change and measured in idle time, so
+// it opens at once. An open menu is never taken away: new options show the next time it
+// opens. Values are QVariants (setOptions also takes typed lists); the controls neither sort,
+// deduplicate nor check the options. Option names are shown verbatim.
 class FilterDropdownBase : public QToolButton {
     Q_OBJECT
 public:
@@ -47,6 +52,9 @@ public:
     virtual bool isActive() const = 0;
     // Brings the menu up to the current options and selection.
     void rebuildMenu();
+    // The scrolling list the menu shows instead of plain entries; null while they fit on the
+    // screen.
+    MenuList* menuList() const { return m_list; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -59,11 +67,10 @@ protected:
     FilterDropdownBase(const QString& title, const QString& icon, QWidget* parent);
 
     QString nameOf(const QVariant& value) const;
-    // The name of options()[index], as setOptionValues worked it out.
-    const QString& optionName(qsizetype index) const { return m_names[index]; }
-    // Adds one checkable entry whose text is shown verbatim.
-    QAction* addEntry(const QString& text, bool checked);
-    virtual void fillMenu() = 0;
+    // The text of the first entry, which turns the filter off.
+    virtual QString allEntryText() const = 0;
+    // The user picked `option` (nullopt: the first entry); the selection follows.
+    virtual void pick(const std::optional<QVariant>& option) = 0;
     // Whether the entry of `option` carries a mark.
     virtual bool isOptionChecked(const QVariant& option) const = 0;
     // To be called after every change of the selection or the options.
@@ -79,11 +86,20 @@ private:
     QVariantList m_options;
     QStringList m_names;  // of m_options, in order
     DisplayName m_displayName;
+    MenuList* m_list = nullptr;  // in m_menu, when the options are too many for plain entries
     bool m_entriesCurrent = false;  // the menu's entries are those of m_options
     bool m_replaceWhenClosed = false;  // the options changed while the menu was open
 
     void connectMenu(QMenu* menu);
     void replaceMenu();
+    // The height a menu's entries may take on this control's screen.
+    int menuRoom() const;
+    // Whether the options are too many for plain entries on this control's screen.
+    bool needsList() const;
+    // Puts the entries of m_options into the empty m_menu.
+    void fillMenu();
+    void fillList();
+    void choose(const std::optional<QVariant>& option);
 };
 
 // Picks at most one value; the all entry (allLabel) turns the filter off.
@@ -105,7 +121,8 @@ public:
     bool isActive() const override { return m_selected.has_value(); }
 
 protected:
-    void fillMenu() override;
+    QString allEntryText() const override { return m_allLabel; }
+    void pick(const std::optional<QVariant>& option) override;
     bool isOptionChecked(const QVariant& option) const override
     {
         return m_selected.has_value() && *m_selected == option;
@@ -131,7 +148,8 @@ public:
     bool isActive() const override { return !m_selected.isEmpty(); }
 
 protected:
-    void fillMenu() override;
+    QString allEntryText() const override;
+    void pick(const std::optional<QVariant>& option) override;
     bool isOptionChecked(const QVariant& option) const override
     {
         return m_selected.contains(option);

@@ -1,9 +1,14 @@
 #include <QAccessible>
+#include <QCursor>
 #include <QMenu>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 #include "ui/filter_dropdown.h"
 #include "ui/filter_face.h"
+#include "ui/menu_list.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui_test_support.h"
 
@@ -208,6 +213,270 @@ TEST_F(FilterDropdownTest, LongNamesWidenTheControlAndAreAnnounced)
     genre.setSelected({u"Drum & Bass"_s});
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&genre)->text(QAccessible::Name),
               u"Drum & Bass"_s);
+}
+
+// ---- Options too many for the screen: one scrolling list in the menu ----
+
+QStringList artistNames(int count, const QString& prefix = u"Artist "_s)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i) names << prefix + QString::number(i);
+    return names;
+}
+
+// Entry texts and marks of a menu list, as in openMenu (the divider as nullopt).
+QList<std::optional<Entry>> listEntries(const MenuList& list)
+{
+    QList<std::optional<Entry>> entries;
+    for (qsizetype i = 0; i < list.entryCount(); ++i) {
+        entries.append(Entry{list.entryText(i), list.isMarked(i)});
+        if (i == 0 && list.entryCount() > 1) entries.append(std::nullopt);
+    }
+    return entries;
+}
+
+class LongFilterDropdownTest : public test::UiTest {
+protected:
+    static constexpr int kArtists = 2'000;  // far taller than any screen as plain entries
+    QWidget window;
+    MultiSelectFilterDropdown* artist = new MultiSelectFilterDropdown(u"Artist"_s, u"person"_s);
+    FilterDropdown* single = new FilterDropdown(u"Artist"_s, u"All Artists"_s, u"person"_s);
+
+    void SetUp() override
+    {
+        test::UiTest::SetUp();
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(artist);
+        layout->addWidget(single);
+        layout->addStretch();
+        window.resize(300, 200);
+        artist->setOptions(artistNames(kArtists), [](const QString& a) { return a; });
+        single->setOptions(artistNames(kArtists), [](const QString& a) { return a; });
+        ASSERT_TRUE(test::showActive(&window));
+    }
+    void TearDown() override
+    {
+        for (FilterDropdownBase* d : {static_cast<FilterDropdownBase*>(artist),
+                                      static_cast<FilterDropdownBase*>(single)}) {
+            d->menu()->hide();
+        }
+        test::UiTest::TearDown();
+    }
+
+    // Opens the menu as the button does, without its nested event loop.
+    MenuList* open(FilterDropdownBase& dropdown)
+    {
+        QMenu* menu = dropdown.menu();
+        menu->popup(dropdown.mapToGlobal(QPoint(0, dropdown.height())));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        EXPECT_NE(dropdown.menuList(), nullptr);
+        return dropdown.menuList();
+    }
+    // Types into the open menu as the keyboard does: to the popup's focus widget.
+    static void type(QMenu* menu, Qt::Key key)
+    {
+        QTest::keyClick(menu->windowHandle(), key);
+    }
+    static void type(QMenu* menu, const QString& text)
+    {
+        for (QChar c : text) QTest::keyClick(menu->windowHandle(), c.toLatin1());
+    }
+    static void click(MenuList* list, qsizetype entry)
+    {
+        const QPoint at = list->visualRect(list->indexOfEntry(entry)).center();
+        QTest::mouseMove(list->viewport(), at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+};
+
+// The list is made, and its texts measured, in idle time after the options change: the first
+// opening after a change has nothing left to fill or measure.
+TEST_F(LongFilterDropdownTest, TheEntriesAreReadyBeforeTheMenuFirstOpens)
+{
+    artist->setOptions(artistNames(kArtists, u"Band "_s), [](const QString& a) { return a; });
+    MenuList* list = artist->menuList();
+    ASSERT_NE(list, nullptr) << "made with the options, not on opening";
+    EXPECT_EQ(artist->menu()->actions().size(), 1) << "one entry, the list";
+    EXPECT_EQ(list->entryCount(), kArtists + 1);
+    EXPECT_FALSE(list->isMeasured()) << "measured later, in slices";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->isMeasured(); }, 5000));
+    const QList<std::optional<Entry>> entries = listEntries(*list);
+    EXPECT_EQ(entries.mid(0, 4),
+              (QList<std::optional<Entry>>{Entry{u"All"_s, false}, std::nullopt,
+                                           Entry{u"Band 0"_s, false},
+                                           Entry{u"Band 1"_s, false}}));
+    EXPECT_EQ(entries.last(), (Entry{u"Band 1999"_s, false}));
+
+    // The same options again keep the list and what it measured.
+    artist->setOptions(artistNames(kArtists, u"Band "_s), [](const QString& a) { return a; });
+    EXPECT_EQ(artist->menuList(), list);
+    EXPECT_TRUE(list->isMeasured());
+
+    // Lists that fit on the screen stay plain entries.
+    artist->setOptions(artistNames(3), [](const QString& a) { return a; });
+    QTest::qWait(1);
+    EXPECT_EQ(artist->menuList(), nullptr);
+    EXPECT_EQ(openMenu(*artist).size(), 5);
+}
+
+// One column no taller than the screen, scrolling to every entry, with the first entry and
+// the divider first.
+TEST_F(LongFilterDropdownTest, TheListIsOneScrollingColumnThatFitsTheScreen)
+{
+    MenuList* list = open(*artist);
+    ASSERT_NE(list, nullptr);
+    QMenu* menu = artist->menu();
+    const QRect screen = artist->screen()->availableGeometry();
+    EXPECT_LE(menu->height(), screen.height());
+    EXPECT_LT(menu->width(), screen.width() / 2) << "one column";
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(list->indexAt(QPoint(4, 2)), list->indexOfEntry(0));
+    type(menu, Qt::Key_End);
+    EXPECT_TRUE(list->viewport()->rect().contains(
+        list->visualRect(list->indexOfEntry(kArtists)).center()))
+        << "the last entry scrolled into view";
+    type(menu, Qt::Key_Escape);
+    EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(LongFilterDropdownTest, ClicksAndKeysPickAndTheMarksFollow)
+{
+    QSignalSpy edited(single, &FilterDropdownBase::selectionEdited);
+    MenuList* list = open(*single);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isMarked(0)) << "nothing picked: the all entry";
+    click(list, 3);
+    EXPECT_FALSE(single->menu()->isVisible()) << "a pick closes the menu";
+    EXPECT_EQ(single->selectedAs<QString>(), u"Artist 2"_s);
+    EXPECT_EQ(single->labelText(), u"Artist 2"_s);
+    EXPECT_EQ(edited.count(), 1);
+
+    list = open(*single);
+    EXPECT_EQ(listEntries(*list).mid(0, 5),
+              (QList<std::optional<Entry>>{Entry{u"All Artists"_s, false}, std::nullopt,
+                                           Entry{u"Artist 0"_s, false},
+                                           Entry{u"Artist 1"_s, false},
+                                           Entry{u"Artist 2"_s, true}}));
+    // Down: the all entry, then past the divider to the first option.
+    type(single->menu(), Qt::Key_Down);
+    type(single->menu(), Qt::Key_Down);
+    type(single->menu(), Qt::Key_Return);
+    EXPECT_FALSE(single->menu()->isVisible());
+    EXPECT_EQ(single->selectedAs<QString>(), u"Artist 0"_s);
+
+    // Typing a name finds it, spaces included; Escape picks nothing.
+    list = open(*single);
+    EXPECT_TRUE(list->isMarked(1));
+    EXPECT_FALSE(list->isMarked(3)) << "one mark at a time";
+    type(single->menu(), u"Artist 1234"_s);
+    EXPECT_EQ(list->currentIndex(), list->indexOfEntry(1235));
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+    type(single->menu(), Qt::Key_Escape);
+    EXPECT_FALSE(single->menu()->isVisible());
+    EXPECT_EQ(single->selectedAs<QString>(), u"Artist 0"_s);
+    EXPECT_EQ(edited.count(), 2);
+
+    open(*single);
+    type(single->menu(), u"Artist 1234"_s);
+    type(single->menu(), Qt::Key_Return);
+    EXPECT_EQ(single->selectedAs<QString>(), u"Artist 1234"_s);
+
+    // Home, Up past the top, and the all entry by Space.
+    open(*single);
+    type(single->menu(), Qt::Key_Home);
+    type(single->menu(), Qt::Key_Up);
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    type(single->menu(), Qt::Key_Space);
+    EXPECT_FALSE(single->selected().has_value());
+    EXPECT_EQ(single->labelText(), u"Artist"_s);
+    EXPECT_EQ(edited.count(), 4);
+}
+
+// A menu as tall as the screen covers its button: the release of the click that opened it
+// lands on an entry and must not pick it. Once the pointer has moved, a release picks.
+TEST_F(LongFilterDropdownTest, TheReleaseOfTheOpeningClickPicksNothing)
+{
+    QSignalSpy edited(single, &FilterDropdownBase::selectionEdited);
+    QCursor::setPos(single->mapToGlobal(single->rect().center()));
+    MenuList* list = open(*single);
+    ASSERT_NE(list, nullptr);
+    const QPoint onEntry = list->visualRect(list->indexOfEntry(4)).center();
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onEntry);
+    EXPECT_TRUE(single->menu()->isVisible());
+    EXPECT_EQ(edited.count(), 0);
+
+    QTest::mouseMove(list->viewport(), onEntry);
+    EXPECT_EQ(list->currentIndex(), list->indexOfEntry(4)) << "the entry under the pointer";
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onEntry);
+    EXPECT_FALSE(single->menu()->isVisible());
+    EXPECT_EQ(single->selectedAs<QString>(), u"Artist 3"_s);
+    EXPECT_EQ(edited.count(), 1);
+}
+
+TEST_F(LongFilterDropdownTest, MultiChoiceTogglesFromTheList)
+{
+    click(open(*artist), 2);
+    click(open(*artist), 11);
+    EXPECT_EQ(artist->labelText(), u"Artist (2)"_s);
+    MenuList* list = open(*artist);
+    EXPECT_FALSE(list->isMarked(0));
+    EXPECT_TRUE(list->isMarked(2));
+    EXPECT_TRUE(list->isMarked(11));
+    click(list, 2);
+    EXPECT_EQ(artist->selected(), (QVariantList{u"Artist 10"_s}));
+    click(open(*artist), 0);
+    EXPECT_TRUE(artist->selected().isEmpty());
+    EXPECT_TRUE(open(*artist)->isMarked(0));
+}
+
+// Rows change while the user reads the menu: the open list stays as it is, and a pick from it
+// means what it showed; the next opening shows the new options.
+TEST_F(LongFilterDropdownTest, AnOpenListStaysWhileTheOptionsChange)
+{
+    MenuList* list = open(*single);
+    QMenu* menu = single->menu();
+    single->setOptions(artistNames(kArtists, u"Band "_s), [](const QString& a) { return a; });
+    QTest::qWait(20);
+    EXPECT_EQ(single->menu(), menu);
+    EXPECT_EQ(single->menuList(), list);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(list->entryText(5), u"Artist 4"_s);
+    click(list, 5);
+    EXPECT_EQ(single->selectedAs<QString>(), u"Artist 4"_s) << "the entry shown, not the new fifth";
+
+    QTest::qWait(20);
+    ASSERT_NE(single->menuList(), nullptr);
+    EXPECT_NE(single->menuList(), list) << "made afresh once closed, before the next opening";
+    EXPECT_EQ(single->menuList()->entryText(5), u"Band 4"_s);
+    EXPECT_EQ(open(*single)->entryText(5), u"Band 4"_s);
+}
+
+// The list's entries have the sizes a plain menu gives the same entries.
+TEST_F(LongFilterDropdownTest, EntriesAreSizedAsAPlainMenuSizesThem)
+{
+    QMenu plain;
+    for (const QString& text :
+         {u"All"_s, u"|"_s, u"Artist 0"_s, u"Drum & Bass"_s, u"Artist 10000"_s}) {
+        if (text == u"|"_s) {
+            plain.addSeparator();
+        } else {
+            plain.addAction(QString(text).replace(u"&"_s, u"&&"_s))->setCheckable(true);
+        }
+    }
+    plain.adjustSize();
+    const QList<QAction*> actions = plain.actions();
+    EXPECT_EQ(MenuList::entryHeight(&plain), plain.actionGeometry(actions[0]).height());
+    EXPECT_EQ(MenuList::dividerHeight(&plain), plain.actionGeometry(actions[1]).height());
+
+    QMenu host;
+    auto* list = new MenuList(&host);
+    list->setEntries(u"All"_s, {u"Artist 0"_s, u"Drum & Bass"_s, u"Artist 10000"_s});
+    EXPECT_EQ(list->sizeHint(),
+              QSize(plain.actionGeometry(actions[4]).width(),
+                    plain.actionGeometry(actions[4]).bottom() -
+                        plain.actionGeometry(actions[0]).top() + 1))
+        << "as wide as the widest entry, as tall as all of them: no scroll bar";
+    EXPECT_TRUE(list->isMeasured());
 }
 
 }  // namespace
