@@ -65,6 +65,10 @@ TEST_F(LibraryStatsViewTest, TheFiguresFollowTheFirstPaint)
     view.show();
     EXPECT_TRUE(view.exportButton()->isVisible());
     EXPECT_FALSE(view.scrollArea()->widget()->isVisible()) << "no figures before the first paint";
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        view.grab().save(QDir(shots).filePath(u"statistics-window-before-figures.png"_s));
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.overviewCard(0)->value() == u"3"_s; }, 5000))
         << view.overviewCard(0)->value().toStdString();
     EXPECT_TRUE(view.scrollArea()->widget()->isVisible());
