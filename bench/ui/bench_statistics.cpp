@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include "library/track_list.h"
 #include "stats/stats_model.h"
@@ -68,7 +69,7 @@ void snapshot(benchmark::State& state)
 BENCHMARK(snapshot)->Unit(benchmark::kMillisecond);
 
 // One track's analysis result: the list patches one row and the open window's snapshot is
-// brought up to date (what the gathering timer runs).
+// brought up to date (what the gathering timer starts, here made at once on this thread).
 void analysisResult(benchmark::State& state)
 {
     const Data& d = data();
@@ -76,13 +77,13 @@ void analysisResult(benchmark::State& state)
     list.replaceAll(d.tracks);
     stats::StatsModel model({&list, nullptr, [&d] { return d.submissions; }});
     model.setActive(true);
+    (void)model.computeNow();  // the first count
     int i = 0;
     for (auto _ : state) {
         storage::Track changed = list.at(i % kTracks);
         changed.lufsIntegrated = -7.0 - (i % 5);
         list.replace(changed);
-        model.setActive(false);
-        model.setActive(true);  // recomputes at once
+        benchmark::DoNotOptimize(model.computeNow());
         ++i;
     }
 }
@@ -114,6 +115,10 @@ void windowPaint(benchmark::State& state)
     view.resize(1100, 800);
     view.show();
     model.setActive(true);
+    if (!QTest::qWaitFor([&model] { return model.hasFigures(); }, 60'000)) {
+        state.SkipWithError("no figures");
+        return;
+    }
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);

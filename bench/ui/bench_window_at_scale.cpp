@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,7 @@
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
 #include "mytracks/views/my_tracks_view.h"
+#include "stats/views/library_stats_view.h"
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "storage/sql_helpers.h"
@@ -538,7 +540,20 @@ void BM_WindowSort(benchmark::State& state)
 }
 BENCHMARK(BM_WindowSort)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The Statistics window, from the request to its first paint.
+// The Statistics window, from the request to its first paint; `figures_ms` when its figures
+// of the whole library show.
+stats::LibraryStatsView* statisticsView(Session& s)
+{
+    QWidget* window = s.shell->statisticsWindow();
+    return window ? window->findChild<stats::LibraryStatsView*>() : nullptr;
+}
+
+bool statisticsShowFigures(Session& s)
+{
+    stats::LibraryStatsView* view = statisticsView(s);
+    return view && view->scrollArea()->widget()->isVisible();
+}
+
 void BM_WindowStatistics(benchmark::State& state)
 {
     Session* s = launched(state);
@@ -563,6 +578,8 @@ void BM_WindowStatistics(benchmark::State& state)
         // When the paint came, not when the wait noticed it: work queued behind the paint
         // (the figures) is not the window's first paint.
         const double firstPaint = paint.paintedMs();
+        waitUntil([&] { return statisticsShowFigures(*s); }, 60'000);
+        state.counters["figures_ms"] = double(clock.nsecsElapsed()) / 1e6;
         settle(1000);
         longest = std::max(longest, probe.stop());
         state.SetIterationTime(firstPaint / 1000.0);
@@ -575,6 +592,50 @@ void BM_WindowStatistics(benchmark::State& state)
     reportMemory(state);
 }
 BENCHMARK(BM_WindowStatistics)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// With the Statistics window open and its figures shown: a batch edit of 2,000 rows (label and
+// genre), then 500 rows rated, the window following each; `edit_stall_ms` and `rate_stall_ms`
+// beside the cases without the window.
+void BM_WindowStatisticsFollowsEdits(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    s->shell->openStatistics();
+    if (!waitUntil([&] { return statisticsShowFigures(*s); }, 60'000)) {
+        state.SkipWithError("the Statistics window showed no figures");
+        return;
+    }
+    settle(1000);
+    const QStringList editIds = firstTrackIds(2'000);
+    const QStringList rateIds = firstTrackIds(500, 20'000);
+    StallProbe probe;
+    double editStall = 0;
+    double rateStall = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        probe.start();
+        (void)QCoro::waitFor(s->model().applyBatchMetadata(
+            editIds, library::BatchFieldDecision<QString>::set(bench::benchLabelName(7)),
+            library::BatchFieldDecision<QString>::set(QStringLiteral("Statistics Techno")),
+            library::BatchFieldDecision<qint64>::keep(), library::BatchFieldDecision<QString>::keep(), {}, {}));
+        settle(1000);
+        editStall = probe.stop();
+        probe.start();
+        QCoro::waitFor(s->model().setStarRatings(rateIds, 4));
+        settle(1000);
+        rateStall = probe.stop();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    state.counters["edit_stall_ms"] = editStall;
+    state.counters["rate_stall_ms"] = rateStall;
+    state.counters["max_stall_ms"] = std::max(editStall, rateStall);
+    s->shell->statisticsWindow()->close();
+    reportMemory(state);
+}
+BENCHMARK(BM_WindowStatisticsFollowsEdits)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Shows the Labels tab of the launched window; null (the case skipped) when it has no labels.
 labels::LabelsTab* showLabelsTab(benchmark::State& state, Session& s)

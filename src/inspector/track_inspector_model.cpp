@@ -98,6 +98,13 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
         connect(list, &QAbstractItemModel::rowsInserted, this, &TrackInspectorModel::followRankingKey);
         connect(list, &QAbstractItemModel::rowsRemoved, this, &TrackInspectorModel::followRankingKey);
         connect(list, &QAbstractItemModel::modelReset, this, &TrackInspectorModel::followRankingKey);
+        // The suggestions come from every track: made again at the next switch only when the
+        // list changed meanwhile, not on each switch (a pass over 50,000 tracks with sorting).
+        const auto listChanged = [this] { m_suggestionsStale = true; };
+        connect(list, &QAbstractItemModel::dataChanged, this, listChanged);
+        connect(list, &QAbstractItemModel::rowsInserted, this, listChanged);
+        connect(list, &QAbstractItemModel::rowsRemoved, this, listChanged);
+        connect(list, &QAbstractItemModel::modelReset, this, listChanged);
     }
     reloadCustomCurves();
 }
@@ -141,7 +148,9 @@ void TrackInspectorModel::resetForNewTrack(const Track& track)
     m_curveOverride.reset();
     m_matches.clear();
     ++m_profileGeneration;
-    refreshSuggestions();
+    if (m_suggestionsStale) {
+        refreshSuggestions();
+    }
     refreshTags();
     Q_EMIT trackSwitched();
     Q_EMIT draftReset(false);
@@ -337,6 +346,7 @@ void TrackInspectorModel::refreshSuggestions()
     const std::vector<Track>& tracks =
         m_links.library ? m_links.library->tracks().tracks() : kNoTracks;
     m_suggestions = buildFormSuggestions(tracks, labelNames, suggestionCollator());
+    m_suggestionsStale = false;
     Q_EMIT suggestionsChanged();
 }
 

@@ -242,6 +242,7 @@ private:
     QImage m_artwork;
     bool m_linksExpanded = false;
     FormSuggestions m_suggestions;
+    bool m_suggestionsStale = true;  // the library's list changed since m_suggestions was made
     QStringList m_tagSuggestions;
     std::vector<int> m_tagUseCounts;  // per tag of the library's list, made on tagsChanged
     std::vector<labels::FitScore> m_matches;

@@ -391,6 +391,32 @@ TEST_F(InspectorModelTest, RatingOwnWorkAndTagsAreWrittenAtOnce)
 }
 
 
+// The suggestions come from every track of the library: a switch to another track makes them
+// again only when the library's list changed meanwhile, and then they show the change.
+TEST_F(InspectorModelTest, SuggestionsAreMadeAgainOnlyAfterTheLibraryChanged)
+{
+    TrackInspectorModel& m = make();
+    QSignalSpy made(&m, &TrackInspectorModel::suggestionsChanged);
+    publish("a");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(made.count(), 1);
+    EXPECT_EQ(m.suggestions().remixers, QStringList{q("Ann")});
+    publish("b");
+    publish("a");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(made.count(), 1) << "the same library gives the same suggestions";
+
+    await(model->applyBatchMetadata({q("b")}, library::BatchFieldDecision<QString>::keep(),
+                                    library::BatchFieldDecision<QString>::set(q("Dub")),
+                                    library::BatchFieldDecision<qint64>::keep(),
+                                    library::BatchFieldDecision<QString>::keep(), {}, {}));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(listed("b").genre, q("Dub"));
+    publish("b");
+    EXPECT_EQ(made.count(), 2);
+    EXPECT_EQ(m.suggestions().genres, QStringList{q("Dub")});
+}
+
 TEST_F(InspectorModelTest, TheStoredCurveResolvesOnceCustomCurvesHaveLoaded)
 {
     exec("INSERT INTO custom_reference_curves (id, name, spectrum_json, variance_json, "

@@ -3,8 +3,15 @@
 #include <cmath>
 #include <limits>
 
+#include <QCoreApplication>
+#include <QPromise>
+#include <QTest>
+#include <QThreadPool>
+
+#include "library/track_list.h"
 #include "stats/library_stats.h"
 #include "stats/stats_accumulator.h"
+#include "stats/stats_model.h"
 #include "stats/stats_snapshot.h"
 
 namespace quelto::stats {
@@ -304,11 +311,12 @@ void expectSameSnapshot(const StatsSnapshot& a, const StatsSnapshot& b)
     EXPECT_EQ(names(a.submissions.byStatus), names(b.submissions.byStatus));
 }
 
-// The running totals give what the service's functions give, also after tracks change and go.
-TEST(StatsTotals, FollowAddedChangedAndRemovedTracks)
+// Tracks that differ in every field the statistics count: artists with canonically equal
+// spellings, padded labels, missing genres, files without an extension, failed analyses.
+Tracks variedTracks(int count)
 {
     Tracks tracks;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < count; ++i) {
         tracks.push_back(track([&](Track& t) {
             t.artist = i % 3 ? u"A, B"_s : u"Ren\u00E9"_s;
             if (i % 5 == 0) {
@@ -330,6 +338,13 @@ TEST(StatsTotals, FollowAddedChangedAndRemovedTracks)
             t.analysisStatus = i % 3 ? analysis::AnalysisStatus::Completed : analysis::AnalysisStatus::Failed;
         }));
     }
+    return tracks;
+}
+
+// The running totals give what the service's functions give, also after tracks change and go.
+TEST(StatsTotals, FollowAddedChangedAndRemovedTracks)
+{
+    Tracks tracks = variedTracks(40);
     std::vector<storage::Submission> subs(1);
     subs[0].trackId = tracks[7].id;
     StatsAccumulator totals;
@@ -349,6 +364,169 @@ TEST(StatsTotals, FollowAddedChangedAndRemovedTracks)
     totals.remove(facts[10]);
     tracks.erase(tracks.begin() + 10);
     expectSameSnapshot(totals.snapshot({}, subs), snapshotByFunctions(tracks, subs));
+}
+
+// Snapshot jobs held back until the test finishes them, in the order it chooses.
+struct HeldJobs {
+    struct Job {
+        std::function<StatsSnapshot()> work;
+        std::shared_ptr<QPromise<StatsSnapshot>> promise;
+    };
+    std::vector<Job> jobs;
+
+    StatsModel::JobRunner runner()
+    {
+        return [this](std::function<StatsSnapshot()> work) {
+            auto promise = std::make_shared<QPromise<StatsSnapshot>>();
+            promise->start();
+            jobs.push_back({std::move(work), promise});
+            return promise->future();
+        };
+    }
+    void finish(size_t index)
+    {
+        jobs.at(index).promise->addResult(jobs.at(index).work());
+        jobs.at(index).promise->finish();
+    }
+};
+
+Track editedTrack(Track t)
+{
+    t.artist = u"Edited"_s;
+    t.label = u"Edited Label"_s;
+    t.lufsIntegrated = -3.5;
+    t.analysisStatus = analysis::AnalysisStatus::Pending;
+    return t;
+}
+
+// A whole list is counted a slice per turn while the list goes on changing (rows inserted
+// before and after the count's position, removed, replaced, a new list): the figures are those
+// of the list as it is at the end, as the synchronous computation gives them.
+TEST(StatsModel, ACountInSlicesGivesTheFiguresOfTheListWhileItChanges)
+{
+    std::vector<storage::Submission> subs(1);
+    library::TrackList list;
+    list.replaceAll(variedTracks(3'000));
+    subs[0].trackId = list.at(7).id;
+    int made = 0;
+    const auto newTracks = [&made](int count) {
+        Tracks tracks = variedTracks(count);
+        for (Track& t : tracks) {
+            t.id = {u"new-%1"_s.arg(++made)};
+        }
+        return tracks;
+    };
+    const auto idsOf = [&list](int first, int count) {
+        QStringList ids;
+        for (int row = first; row < first + count; ++row) {
+            ids.append(list.at(row).id.value);
+        }
+        return ids;
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"a track at the top", [&] { list.prepend(newTracks(1).front()); }},
+        {"a new list", [&] { list.replaceAll(variedTracks(2'000)); }},
+        {"a track at the end", [&] { list.append(newTracks(1).front()); }},
+        {"the first removed", [&] { list.remove(list.at(0).id.value); }},
+        {"the last removed", [&] { list.remove(list.at(list.size() - 1).id.value); }},
+        {"the first and the last replaced",
+         [&] { list.replaceMany({editedTrack(list.at(0)), editedTrack(list.at(list.size() - 1))}); }},
+        {"one in the middle replaced", [&] { list.replace(editedTrack(list.at(list.size() / 2))); }},
+        {"three at the top", [&] { list.prependMany(newTracks(3)); }},
+        {"a run removed in the middle", [&] { list.removeMany(idsOf(list.size() / 2, 5)); }},
+        {"a run removed at the top", [&] { list.removeMany(idsOf(1, 4)); }},
+        {"one replaced near the end", [&] { list.replace(editedTrack(list.at(list.size() - 3))); }},
+    };
+
+    StatsModel model({&list, nullptr, [&subs] { return subs; }});
+    model.setSliceMs(0);  // a few dozen rows a turn
+    model.setActive(true);
+    int whileCounting = 0;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        QCoreApplication::processEvents();
+        whileCounting += model.isCounting() ? 1 : 0;
+        change.apply();
+    }
+    EXPECT_GE(whileCounting, 8) << "the changes came while the list was being counted";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasFigures() && !model.isCounting(); }, 20'000));
+    const StatsSnapshot expected = snapshotByFunctions(list.tracks(), subs);
+    expectSameSnapshot(model.computeNow(), expected);
+    expectSameSnapshot(computeStatsSnapshot(list.tracks(), {}, subs), expected);
+    // The window's snapshot comes to the same, once the last change is published.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.snapshot() == model.computeNow(); }, 5'000));
+}
+
+// Snapshots are made off the GUI thread; one requested earlier that comes back later than a
+// newer one is dropped, whichever order they finish in.
+TEST(StatsModel, AnOlderSnapshotNeverReplacesANewerOne)
+{
+    for (const bool newerFirst : {true, false}) {
+        SCOPED_TRACE(newerFirst ? "the newer finishes first" : "the older finishes first");
+        library::TrackList list;
+        list.replaceAll(variedTracks(3));
+        StatsModel model({&list, nullptr, {}});
+        HeldJobs held;
+        model.setJobRunner(held.runner());
+        model.setActive(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.jobs.size() == 1; }, 5'000));
+        list.append(variedTracks(1).front());
+        model.setActive(false);
+        model.setActive(true);  // asks again at once
+        ASSERT_EQ(held.jobs.size(), 2u);
+
+        held.finish(newerFirst ? 1 : 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasFigures(); }, 5'000));
+        EXPECT_EQ(model.snapshot().trackCount, newerFirst ? 4 : 3);
+        held.finish(newerFirst ? 0 : 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.snapshot().trackCount == 4; }, 5'000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model.snapshot().trackCount, 4) << "the older snapshot came back over the newer";
+    }
+}
+
+// The window closes while the figures are worked out: a count under way waits while hidden and
+// goes on when shown again; the model may go while a snapshot job runs, held back or real.
+TEST(StatsModel, HiddenOrGoneWhileTheFiguresAreWorkedOut)
+{
+    library::TrackList list;
+    list.replaceAll(variedTracks(2'000));
+    {
+        StatsModel model({&list, nullptr, {}});
+        model.setSliceMs(0);
+        model.setActive(true);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(model.isCounting());
+        model.setActive(false);
+        for (int i = 0; i < 50; ++i) {
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(model.isCounting()) << "hidden, the count goes on";
+        model.setActive(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasFigures(); }, 20'000));
+        EXPECT_EQ(model.snapshot().trackCount, 2'000);
+    }
+    HeldJobs held;
+    {
+        StatsModel model({&list, nullptr, {}});
+        model.setJobRunner(held.runner());
+        model.setActive(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.jobs.size() == 1; }, 20'000));
+    }
+    held.finish(0);  // the model is gone
+    QCoreApplication::processEvents();
+    {
+        auto model = std::make_unique<StatsModel>(StatsModel::Sources{&list, nullptr, {}});
+        model->setActive(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isCounting(); }, 20'000));
+        model.reset();  // its snapshot job runs on the pool
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
 }
 
 }  // namespace

@@ -61,13 +61,13 @@ QString averageText(std::optional<double> value, int decimals, const QString& su
     return value ? formatFixed(*value, decimals) + suffix : texts::kEnDash.toString();
 }
 
-QCoro::Task<> writeReportTask(QPointer<LibraryStatsView> view, QString path, StatsSnapshot snapshot,
+QCoro::Task<> writeReportTask(QPointer<LibraryStatsView> view, QString path, std::function<StatsSnapshot()> figures,
                               std::function<void(const QString&)> reveal)
 {
     // The icon is made here: pixmaps belong to the GUI thread.
     const QImage icon = QGuiApplication::windowIcon().pixmap(QSize(120, 120)).toImage();
-    QFuture<Result<void>> writing = QtConcurrent::run([path, snapshot = std::move(snapshot), icon] {
-        return writeStatsReportFile(path, snapshot, QDate::currentDate(), icon);
+    QFuture<Result<void>> writing = QtConcurrent::run([path, figures = std::move(figures), icon] {
+        return writeStatsReportFile(path, figures(), QDate::currentDate(), icon);
     });
     auto awaitWrite = awaitOn(qApp, writing);
     const Result<void> written = co_await awaitWrite;
@@ -91,8 +91,14 @@ LibraryStatsView::LibraryStatsView(StatsModel& model, Actions actions, QWidget* 
 {
     setWindowTitle(texts::kWindowTitle.toString());
     build();
-    connect(&m_model, &StatsModel::snapshotChanged, this, [this] { showSnapshot(m_model.snapshot()); });
+    connect(&m_model, &StatsModel::snapshotChanged, this, [this] {
+        showSnapshot(m_model.snapshot());
+        m_scroll->widget()->show();
+    });
     showSnapshot(m_model.snapshot());
+    // Until the model has counted the library, the window shows its bar over an empty canvas
+    // rather than figures of nothing.
+    m_scroll->widget()->setVisible(m_model.hasFigures());
 }
 
 void LibraryStatsView::build()
@@ -252,15 +258,21 @@ void LibraryStatsView::exportPdf()
                                          u"pdf"_s);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!path.isEmpty()) {
-            // The report shows the lists as they are now, not as last painted.
-            writeReport(path, m_model.computeNow());
+            // The report shows the lists as they are now, not as last painted; the figures
+            // are made beside the report, off this thread.
+            startReport(path, m_model.snapshotJob());
         }
     });
 }
 
 void LibraryStatsView::writeReport(const QString& path, StatsSnapshot snapshot)
 {
-    auto running = writeReportTask(QPointer<LibraryStatsView>(this), path, std::move(snapshot), m_links.revealFile);
+    startReport(path, [snapshot = std::move(snapshot)] { return snapshot; });
+}
+
+void LibraryStatsView::startReport(const QString& path, std::function<StatsSnapshot()> figures)
+{
+    auto running = writeReportTask(QPointer<LibraryStatsView>(this), path, std::move(figures), m_links.revealFile);
     Q_UNUSED(running);
 }
 
@@ -268,7 +280,7 @@ void LibraryStatsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Working out the figures of a big library takes a while: the window paints first, with
-    // the figures it showed last, and the new ones follow.
+    // the figures it showed last (none the first time), and the new ones follow.
     m_activateAfterPaint = true;
 }
 

@@ -68,6 +68,7 @@ protected:
 
 private:
     void build();
+    void startReport(const QString& path, std::function<StatsSnapshot()> figures);
     void showSnapshot(const StatsSnapshot& s);
 
     StatsModel& m_model;

@@ -63,6 +63,7 @@
 #include "labels/views/labels_tab.h"
 #include "mytracks/views/my_tracks_view.h"
 #include "stats/views/library_stats_view.h"
+#include "stats/views/stats_cards.h"
 #include "submissions/views/submissions_tab.h"
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -620,7 +621,11 @@ TEST_F(AppWiringTest, EveryTabAndWindowShowsItsOwnView)
 
     shell->openStatistics();
     ASSERT_NE(shell->statisticsWindow(), nullptr);
-    EXPECT_NE(shell->statisticsWindow()->findChild<stats::LibraryStatsView*>(), nullptr);
+    auto* statistics = shell->statisticsWindow()->findChild<stats::LibraryStatsView*>();
+    ASSERT_NE(statistics, nullptr);
+    // Its figures, worked out after the first paint, are those of the library's tracks.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return statistics->scrollArea()->widget()->isVisible(); }, 10'000));
+    EXPECT_EQ(statistics->overviewCard(0)->value(), QString::number(model().tracks().size()));
     shell->openSettings();
     ASSERT_NE(shell->settingsWindow(), nullptr);
     EXPECT_NE(shell->settingsWindow()->findChild<settings::views::SettingsView*>(), nullptr);

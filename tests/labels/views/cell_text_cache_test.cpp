@@ -37,9 +37,11 @@ int differingPixels(const QImage& a, const QImage& b)
 
 bool hasInk(const QImage& image) { return differingPixels(image, paint([](QPainter&) {})) > 0; }
 
+// A named family: the default font is the application's, which another test of the same
+// process may have made Inter, whose line spacing fits a line less in the cell.
 QFont testFont()
 {
-    QFont font;
+    QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(12);
     return font;
 }

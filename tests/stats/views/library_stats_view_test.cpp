@@ -5,6 +5,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QPushButton>
+#include <QScrollArea>
 
 #include "library/track_list.h"
 #include "stats/stats_model.h"
@@ -37,10 +40,13 @@ protected:
         view.resize(1100, 800);
     }
 
+    // Shown, with the figures of the library as it is now.
     void showAndSettle()
     {
         view.show();
         model.setActive(true);
+        const StatsSnapshot now = model.computeNow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasFigures() && model.snapshot() == now; }, 5000));
     }
 
     library::TrackList tracks;
@@ -51,21 +57,69 @@ protected:
 };
 
 // The window paints before it works out the figures of the library, which takes a while when
-// the library is big; they follow right after.
+// the library is big; until they come it shows its bar over an empty canvas, not figures of
+// nothing.
 TEST_F(LibraryStatsViewTest, TheFiguresFollowTheFirstPaint)
 {
     tracks.replaceAll({makeTrack(1), makeTrack(2), makeTrack(3)});
     view.show();
-    EXPECT_EQ(view.overviewCard(0)->value(), u"0"_s) << "nothing worked out before the first paint";
+    EXPECT_TRUE(view.exportButton()->isVisible());
+    EXPECT_FALSE(view.scrollArea()->widget()->isVisible()) << "no figures before the first paint";
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        view.grab().save(QDir(shots).filePath(u"statistics-window-before-figures.png"_s));
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.overviewCard(0)->value() == u"3"_s; }, 5000))
         << view.overviewCard(0)->value().toStdString();
+    EXPECT_TRUE(view.scrollArea()->widget()->isVisible());
 
-    // Hidden, it follows nothing; shown again, it catches up after painting.
+    // Hidden, it follows nothing; shown again, it shows the figures it had until the new ones
+    // come after painting.
     view.hide();
     tracks.replaceAll({makeTrack(1)});
     view.show();
     EXPECT_EQ(view.overviewCard(0)->value(), u"3"_s);
+    EXPECT_TRUE(view.scrollArea()->widget()->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.overviewCard(0)->value() == u"1"_s; }, 5000));
+}
+
+// Closed while the figures of a big library are worked out, then gone with its model (the
+// model is the window's child, as the application builds it): nothing is left running into it.
+TEST(LibraryStatsViewClosing, ClosedAndDeletedWhileCounting)
+{
+    library::TrackList tracks;
+    std::vector<Track> list;
+    for (int i = 0; i < 3000; ++i) {
+        list.push_back(makeTrack(i, [i](Track& t) { t.artist = u"Artist %1"_s.arg(i % 50); }));
+    }
+    tracks.replaceAll(std::move(list));
+    auto* view = new QWidget;
+    auto* model = new StatsModel({&tracks, nullptr, {}});
+    model->setSliceMs(0);
+    auto* content = new LibraryStatsView(*model, {}, view);
+    model->setParent(content);
+    view->resize(1100, 800);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->isCounting(); }, 5000));
+    view->close();
+    for (int turn = 0; turn < 20; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(model->isCounting()) << "closed, the count waits";
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->hasFigures(); }, 20'000));
+    EXPECT_EQ(content->overviewCard(0)->value(), u"3000"_s);
+
+    // A change while shown sends a snapshot job to the pool; the window goes meanwhile.
+    tracks.append(makeTrack(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->snapshot().trackCount == 3001; }, 5000));
+    tracks.append(makeTrack(5001));
+    model->setActive(false);
+    model->setActive(true);  // asks at once
+    view->close();
+    delete view;
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(LibraryStatsViewTest, EmptyLibraryShowsZerosDashesAndDisabledRows)
@@ -167,7 +221,7 @@ TEST_F(LibraryStatsViewTest, ChangesAreGatheredWhileShownAndIgnoredWhileHidden)
     QTest::qWait(400);
     EXPECT_EQ(published.count(), 0);
     model.setActive(true);
-    EXPECT_EQ(model.snapshot().trackCount, 51);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.snapshot().trackCount == 51; }, 2'000));
 }
 
 // A batch of changes is taken as one, and the window repaints only when its figures changed.

@@ -2,7 +2,6 @@
 #include <malloc.h>
 
 #include <QCoreApplication>
-#include <QVariantList>
 
 #include <algorithm>
 #include <chrono>
@@ -11,14 +10,16 @@
 #include "library/filter_vocabulary.h"
 #include "library/library_browser_engine.h"
 #include "library/track_list.h"
+#include "library/views/library_header.h"
 #include "support/bench_library.h"
+#include "support/bench_widgets.h"
 
 // The Library list following the user at 50,000 tracks (2,000 labels, 5,000 submissions).
 // Goals: each keystroke of typing "deep" and deleting it again, with a genre and a BPM filter
 // and the title sort, at most 16 ms (filter + sort + options, the slowest step counts); one
 // republished row at most 16 ms; a column sorted for the first time at most 100 ms; the
 // index built in at most 200 ms and 40 MB; ten rows republished in one turn with the
-// header's option listener at most 16 ms.
+// Library header following at most 16 ms. Runs under a QApplication for the header.
 namespace {
 
 using quelto::library::BpmBucket;
@@ -202,27 +203,18 @@ void BM_RepublishOneRow(benchmark::State& state)
 BENCHMARK(BM_RepublishOneRow)->Unit(benchmark::kMillisecond);
 
 // Ten rows republished in one turn (a small batch edit: new labels, one of them never seen
-// before, and ratings) under the label sort, while a listener takes the Genre, Artist and Label
-// lists on each options change as the Library header's menus do. Goal: at most 16 ms for the
-// turn, the listener included.
+// before, and ratings) under the label sort, with the Library header shown and following the
+// engine as the Library tab builds it (it takes the Genre, Artist and Label lists into its
+// menus on each options change). Goal: at most 16 ms for the turn, the header included.
 void BM_RepublishTenRowsWithHeader(benchmark::State& state)
 {
     auto engine = makeEngine();
     engine->setSortOrder({TrackComparator{TrackSortKey::Label, SortDirection::Forward}});
+    quelto::library::LibraryHeader header(*engine, {});
+    header.resize(1440, 160);
+    header.show();
     int follows = 0;
-    QObject::connect(engine.get(), &LibraryBrowserEngine::filterOptionsChanged, [&] {
-        const quelto::library::LibraryFilterOptions& options = engine->filterOptions();
-        for (const QStringList* list : {&options.genres, &options.artists, &options.labels}) {
-            QVariantList values;
-            values.reserve(list->size());
-            for (const QString& value : *list) {
-                values.append(QVariant::fromValue(value));
-            }
-            benchmark::DoNotOptimize(values.size());
-        }
-        ++follows;
-    });
-    engine->filterOptions();
+    QObject::connect(engine.get(), &LibraryBrowserEngine::filterOptionsChanged, [&follows] { ++follows; });
     QCoreApplication::processEvents();
     follows = 0;
     TrackList& live = fixture().live;
@@ -254,5 +246,5 @@ BENCHMARK(BM_RepublishTenRowsWithHeader)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return quelto::bench::runBenchmarksWithApplication(argc, argv);
+    return quelto::bench::runWidgetBenchmarks(argc, argv);
 }
