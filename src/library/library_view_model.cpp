@@ -129,10 +129,10 @@ QString LibraryViewModel::displayName(const QString& trackId) const
     return track && track->title ? *track->title : trackId;
 }
 
-void LibraryViewModel::publishTracks(std::vector<Track> live, std::vector<Track> trashed)
+void LibraryViewModel::publishTracks(PreparedTracks live, PreparedTracks trashed)
 {
-    m_tracks->replaceAll(std::move(live));
-    m_trashedTracks->replaceAll(std::move(trashed));
+    m_tracks->replaceAllPrepared(std::move(live));
+    m_trashedTracks->replaceAllPrepared(std::move(trashed));
 }
 
 // --- launch loads ---
@@ -152,12 +152,15 @@ QCoro::Task<> LibraryViewModel::reloadTracks()
 {
     OperationScope scope(*this);
     cancelAnalysisRefresh();
+    // The lists' listeners make their keys and indexes on the reader's thread too, so that
+    // publishing a whole library costs the GUI thread only the swap.
     struct Lists {
-        std::vector<Track> live;
-        std::vector<Track> trashed;
+        PreparedTracks live;
+        PreparedTracks trashed;
     };
-    auto read = readDb([](SQLite::Database& db) -> Result<Lists> {
-        Lists found;
+    auto read = readDb([liveJobs = m_tracks->prepareJobs(),
+                        trashJobs = m_trashedTracks->prepareJobs()](
+                           SQLite::Database& db) -> Result<Lists> {
         auto live = Track::fetchLightOrdered(db, kFinishedCondition, QStringLiteral("created_at ASC"));
         if (!live) {
             return fail(live.error());
