@@ -169,9 +169,8 @@ QCoro::Task<> LibraryViewModel::reloadTracks()
         if (!trashed) {
             return fail(trashed.error());
         }
-        found.live = std::move(*live);
-        found.trashed = std::move(*trashed);
-        return found;
+        return Lists{TrackList::prepare(std::move(*live), liveJobs),
+                     TrackList::prepare(std::move(*trashed), trashJobs)};
     });
     Result<Lists> lists = co_await read;
     if (lists) {
@@ -228,10 +227,11 @@ QCoro::Task<> LibraryViewModel::reloadTags()
         Logger::database().logError(texts::kStageTagsLoad, swept.error());
         co_return;
     }
-    // Tags and links from one snapshot, so that every link names a listed tag.
+    // Tags and links from one snapshot, so that every link names a listed tag; the map of a
+    // whole library's links is built there too, off the GUI thread.
     struct TagState {
         std::vector<storage::Tag> tags;
-        std::vector<storage::TrackTag> links;
+        QHash<QString, QSet<QString>> map;
     };
     auto read = readDb([](SQLite::Database& db) -> Result<TagState> {
         auto tags = storage::queryRecords<storage::Tag>(db, kUsedTagsSql);
@@ -242,19 +242,19 @@ QCoro::Task<> LibraryViewModel::reloadTags()
         if (!links) {
             return fail(links.error());
         }
-        return TagState{std::move(*tags), std::move(*links)};
+        QHash<QString, QSet<QString>> map;
+        for (const storage::TrackTag& link : *links) {
+            map[link.trackId.value].insert(link.tagId.value);
+        }
+        return TagState{std::move(*tags), std::move(map)};
     });
     Result<TagState> state = co_await read;
     if (!state) {
         Logger::database().logError(texts::kStageTagsLoad, state.error());
         co_return;
     }
-    QHash<QString, QSet<QString>> map;
-    for (const storage::TrackTag& link : state->links) {
-        map[link.trackId.value].insert(link.tagId.value);
-    }
     m_allTags = std::move(state->tags);
-    m_trackTagMap = std::move(map);
+    m_trackTagMap = std::move(state->map);
     Q_EMIT tagsChanged();
 }
 
