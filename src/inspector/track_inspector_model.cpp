@@ -82,8 +82,13 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
     });
     if (m_links.labels) {
         connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this, [this] { m_sharedLabels.reset(); });
-        connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this,
-                &TrackInspectorModel::refreshSuggestions);
+        // The suggestions count the whole library: with no track shown they wait for the
+        // first one, which works them out anyway.
+        connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this, [this] {
+            if (m_hasTrack) {
+                refreshSuggestions();
+            }
+        });
         connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this,
                 &TrackInspectorModel::followRankingKey);
     }

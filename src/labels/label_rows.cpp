@@ -504,6 +504,12 @@ void LabelTrackIndex::fillFigures(const QString& key, LabelRow& row) const
     for (int artist : artists) row.aggregatedArtists.append(m_artistNames[static_cast<size_t>(artist)]);
 }
 
+void LabelTrackIndex::prepareReadings() const
+{
+    rankArtists();
+    artistOptions();
+}
+
 const QStringList& LabelTrackIndex::artistOptions() const
 {
     if (m_artistOptionsDirty) {
@@ -587,8 +593,25 @@ LabelRows::LabelRows(Sources sources, QObject* parent)
     if (m_sources.tracks) {
         m_index.reset(m_sources.tracks());
     }
+    if (m_sources.addPreparer && m_sources.preparedFor) {
+        m_preparerToken = m_sources.addPreparer([]() -> TrackIndexJob {
+            return [](const std::vector<storage::Track>& tracks) {
+                auto index = std::make_shared<LabelTrackIndex>();  // with its own collator
+                index->reset(tracks);
+                index->prepareReadings();
+                return std::shared_ptr<void>(std::move(index));
+            };
+        });
+    }
     rebuildRows();
     refreshDisplayed({}, true);
+}
+
+LabelRows::~LabelRows()
+{
+    if (m_preparerToken != 0 && m_sources.removePreparer) {
+        m_sources.removePreparer(m_preparerToken);
+    }
 }
 
 void LabelRows::connectTracks()
@@ -617,7 +640,14 @@ void LabelRows::connectTracks()
 
 void LabelRows::tracksReset()
 {
-    m_index.reset(m_sources.tracks());
+    const std::shared_ptr<void> prepared =
+        m_preparerToken != 0 ? m_sources.preparedFor(m_preparerToken) : nullptr;
+    if (prepared) {
+        // Swapped: the old index goes with the prepared data, freed off the GUI thread.
+        std::swap(m_index, *std::static_pointer_cast<LabelTrackIndex>(prepared));
+    } else {
+        m_index.reset(m_sources.tracks());
+    }
     for (LabelRow& row : m_rows) {
         m_index.fillFigures(row.label.name.toLower(), row);
         fillKeys(row);

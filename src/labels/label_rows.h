@@ -87,6 +87,10 @@ class LabelTrackIndex {
 public:
     LabelTrackIndex();
     void reset(const std::vector<storage::Track>& tracks);
+    // Works out ahead what the first readings after a reset need (the names' order, the
+    // artist options), so an index built off the GUI thread arrives ready. The artist options
+    // count as read then: who takes the index announces them.
+    void prepareReadings() const;
     // Rows [first, last] of `tracks` were inserted there; adds the keys they touched.
     void insertRows(const std::vector<storage::Track>& tracks, int first, int last,
                     QSet<QString>& touchedKeys);
@@ -182,6 +186,9 @@ private:
     mutable std::vector<int> m_unrankedArtists;  // ids not in m_artistOrder yet
 };
 
+// Builds a track index of a whole track list, on any thread; the result is a LabelTrackIndex.
+using TrackIndexJob = std::function<std::shared_ptr<void>(const std::vector<storage::Track>&)>;
+
 // The sort of the table: one column and a direction.
 enum class LabelColumn {
     Name, Genres, Artists, Tracks, Type, AvgBpm, BpmRange, AvgLufs, LufsRange, AvgRms,
@@ -222,9 +229,16 @@ public:
         LabelsViewModel* store = nullptr;
         // The ids of the labels that live submissions went to; empty: none.
         std::function<QSet<QString>()> submittedLabelIds;
+        // Optional, for a track list that has its listeners' data made ahead of a reset, off
+        // the GUI thread: registers the maker of the job that builds the track index (a token
+        // back), forgets it, and gives what the job made during the reset it was made for.
+        std::function<int(std::function<TrackIndexJob()>)> addPreparer;
+        std::function<void(int)> removePreparer;
+        std::function<std::shared_ptr<void>(int)> preparedFor;
     };
 
     explicit LabelRows(Sources sources, QObject* parent = nullptr);
+    ~LabelRows() override;
 
     // --- sources ---
     void setLabels(std::vector<Label> labels);
@@ -289,6 +303,7 @@ private:
     void announceChangedRows(const QSet<int>& positions);
 
     Sources m_sources;
+    int m_preparerToken = 0;
     std::vector<Label> m_labels;
     std::vector<LabelRow> m_rows;
     QHash<QString, QList<int>> m_rowsByKey;  // untrimmed lower-cased name -> positions

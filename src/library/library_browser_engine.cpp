@@ -12,6 +12,140 @@ namespace quelto::library {
 
 using storage::Track;
 
+namespace {
+
+using ResolvedTextKeys = std::vector<const std::vector<TextSortKey>*>;
+
+// The filter keys of each track, and for the live list what each gives the filter menus.
+void buildRowKeys(const std::vector<Track>& tracks, bool isLive, TrackKeyPool& pool,
+                  std::vector<TrackFilterKeys>& keys,
+                  std::vector<FilterOptionCounts::Values>& optionValues,
+                  FilterOptionCounts& optionCounts)
+{
+    keys.reserve(tracks.size());
+    if (isLive) {
+        optionValues.reserve(tracks.size());
+    }
+    for (const Track& track : tracks) {
+        keys.push_back(TrackFilterKeys::of(track, &pool));
+        if (isLive) {
+            optionValues.push_back(FilterOptionCounts::valuesOf(track, keys.back()));
+            optionCounts.add(optionValues.back());
+        }
+    }
+}
+
+std::vector<TextSortKey> textKeysOf(const std::vector<Track>& tracks, TrackSortKey key,
+                                    const TextCollation& collation)
+{
+    std::vector<TextSortKey> keys;
+    keys.reserve(tracks.size());
+    for (const Track& track : tracks) {
+        keys.push_back(collation.sortKey(sortText(track, key)));
+    }
+    return keys;
+}
+
+// Row a before row b under `order`, ties by row; `resolved` holds the text keys of order's
+// text comparators (null for numeric ones).
+bool rowLess(const std::vector<Track>& tracks, const TrackSortOrder& order,
+             const ResolvedTextKeys& resolved, int a, int b)
+{
+    for (size_t i = 0; i < order.size(); ++i) {
+        const TrackComparator& c = order[i];
+        int result = 0;
+        if (const std::vector<TextSortKey>* keys = resolved[i]) {
+            result = (*keys)[static_cast<size_t>(a)].compare((*keys)[static_cast<size_t>(b)]);
+        } else if (sortKeyKind(c.key) == SortKeyKind::Integer) {
+            const qint64 x = sortInteger(tracks[static_cast<size_t>(a)], c.key);
+            const qint64 y = sortInteger(tracks[static_cast<size_t>(b)], c.key);
+            result = x < y ? -1 : (y < x ? 1 : 0);
+        } else {
+            const double x = sortReal(tracks[static_cast<size_t>(a)], c.key);
+            const double y = sortReal(tracks[static_cast<size_t>(b)], c.key);
+            result = x < y ? -1 : (y < x ? 1 : 0);
+        }
+        if (result != 0) {
+            return c.direction == SortDirection::Forward ? result < 0 : result > 0;
+        }
+    }
+    return a < b;
+}
+
+// Every row of `tracks` in the order's sequence.
+std::vector<int> sortedRows(const std::vector<Track>& tracks, const TrackSortOrder& order,
+                            const ResolvedTextKeys& resolved)
+{
+    std::vector<int> rows(tracks.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = static_cast<int>(i);
+    }
+    if (!order.empty()) {
+        std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+            return rowLess(tracks, order, resolved, a, b);
+        });
+    }
+    return rows;
+}
+
+// Whether text keys made under one collation compare correctly with keys of `collation`.
+bool sameCollation(const TextCollation& collation, bool usesCollator, const QLocale& locale)
+{
+    return collation.usesCollator() == usesCollator &&
+           (!usesCollator || collation.locale() == locale);
+}
+
+}  // namespace
+
+struct LibraryBrowserEngine::PreparedIndex {
+    std::vector<TrackFilterKeys> keys;
+    TrackKeyPool textPool;
+    std::vector<FilterOptionCounts::Values> optionValues;  // the live list only
+    FilterOptionCounts optionCounts;
+    LibraryFilterOptions options;
+    // The collation the text keys were made with; they are dropped when the engine's differs.
+    QLocale collationLocale;
+    bool usesCollator = false;
+    std::map<TrackSortKey, std::vector<TextSortKey>> textKeys;
+    bool orderValid = false;
+    TrackSortOrder orderFor;
+    std::vector<int> order;
+};
+
+std::shared_ptr<LibraryBrowserEngine::PreparedIndex> LibraryBrowserEngine::prepareIndex(
+    const std::vector<Track>& tracks, bool isLive, const TrackSortOrder& order,
+    const QLocale& collationLocale, bool usesCollator)
+{
+    auto prepared = std::make_shared<PreparedIndex>();
+    buildRowKeys(tracks, isLive, prepared->textPool, prepared->keys, prepared->optionValues,
+                 prepared->optionCounts);
+    if (isLive) {
+        prepared->optionCounts.update(prepared->options);
+    }
+    prepared->collationLocale = collationLocale;
+    prepared->usesCollator = usesCollator;
+    const TextCollation collation(collationLocale);  // this thread's own collator
+    if (!sameCollation(collation, usesCollator, collationLocale)) {
+        return prepared;  // the engine makes its text keys itself
+    }
+    ResolvedTextKeys resolved;
+    for (const TrackComparator& c : order) {
+        if (sortKeyKind(c.key) != SortKeyKind::Text) {
+            resolved.push_back(nullptr);
+            continue;
+        }
+        auto found = prepared->textKeys.find(c.key);
+        if (found == prepared->textKeys.end()) {
+            found = prepared->textKeys.emplace(c.key, textKeysOf(tracks, c.key, collation)).first;
+        }
+        resolved.push_back(&found->second);
+    }
+    prepared->order = sortedRows(tracks, order, resolved);
+    prepared->orderFor = order;
+    prepared->orderValid = true;
+    return prepared;
+}
+
 // What the engine keeps about one track list, row by row in the list's order.
 struct LibraryBrowserEngine::ListIndex {
     QPointer<const TrackList> list;
@@ -26,6 +160,7 @@ struct LibraryBrowserEngine::ListIndex {
     // The text keys of orderFor's comparators (null for numeric ones), resolved once.
     std::vector<const std::vector<TextSortKey>*> resolved;
     QSet<QString> changedIds;  // rows changed since the last flush, by id
+    int preparerToken = 0;     // names the engine's prepared data at the list's resets
     // Counts resets, insertions and removals: after each, a row number may name another track.
     quint64 shape = 0;
     TrackKeyPool textPool;     // texts and keys shared between many tracks
@@ -54,6 +189,16 @@ LibraryBrowserEngine::LibraryBrowserEngine(const TrackList& tracks,
     connect(&m_optionsTimer, &QTimer::timeout, this, &LibraryBrowserEngine::followOptions);
     connectList(*m_live);
     connectList(*m_trash);
+    for (ListIndex* index : {m_live.get(), m_trash.get()}) {
+        const bool isLive = index->isLive;
+        index->preparerToken = index->list->addPreparer([this, isLive]() -> PrepareJob {
+            // Copies of what the job needs: it runs on the loader's thread.
+            return [isLive, order = m_sortOrder, locale = m_collation->locale(),
+                    usesCollator = m_collation->usesCollator()](const std::vector<Track>& tracks) {
+                return PreparedData(prepareIndex(tracks, isLive, order, locale, usesCollator));
+            };
+        });
+    }
     recompute();
 }
 
@@ -81,7 +226,14 @@ LibraryBrowserEngine::LibraryBrowserEngine(LibraryViewModel& model, QObject* par
     recompute();
 }
 
-LibraryBrowserEngine::~LibraryBrowserEngine() = default;
+LibraryBrowserEngine::~LibraryBrowserEngine()
+{
+    for (ListIndex* index : {m_live.get(), m_trash.get()}) {
+        if (index->list) {
+            index->list->removePreparer(index->preparerToken);
+        }
+    }
+}
 
 void LibraryBrowserEngine::connectList(ListIndex& index)
 {
@@ -100,13 +252,7 @@ void LibraryBrowserEngine::connectList(ListIndex& index)
             });
     connect(list, &QObject::destroyed, this, [this, i] {
         ++i->shape;
-        i->built = false;
-        i->keys.clear();
-        i->textKeys.clear();
-        i->order.clear();
-        i->orderValid = false;
-        i->optionValues.clear();
-        i->optionCounts.clear();
+        forget(*i);
         if (i->isLive) {
             liveTracksChanged();
         }
@@ -336,30 +482,28 @@ LibraryBrowserEngine::ListIndex& LibraryBrowserEngine::sourceIndex()
     return m_state.selectedPlaylist.isRecentlyDeleted() ? *m_trash : *m_live;
 }
 
+void LibraryBrowserEngine::forget(ListIndex& index)
+{
+    index.built = false;
+    index.keys.clear();
+    index.textKeys.clear();
+    index.orderValid = false;
+    index.order.clear();
+    index.changedIds.clear();
+    index.textPool.clear();
+    index.optionValues.clear();
+    index.optionCounts.clear();
+}
+
 void LibraryBrowserEngine::ensureBuilt(ListIndex& index)
 {
     if (index.built) {
         return;
     }
-    index.keys.clear();
-    index.textKeys.clear();
-    index.orderValid = false;
-    index.changedIds.clear();
-    index.textPool.clear();
-    index.optionValues.clear();
-    index.optionCounts.clear();
+    forget(index);
     if (index.list) {
-        index.keys.reserve(static_cast<size_t>(index.list->size()));
-        if (index.isLive) {
-            index.optionValues.reserve(static_cast<size_t>(index.list->size()));
-        }
-        for (const Track& track : index.list->tracks()) {
-            index.keys.push_back(TrackFilterKeys::of(track, &index.textPool));
-            if (index.isLive) {
-                index.optionValues.push_back(FilterOptionCounts::valuesOf(track, index.keys.back()));
-                index.optionCounts.add(index.optionValues.back());
-            }
-        }
+        buildRowKeys(index.list->tracks(), index.isLive, index.textPool, index.keys,
+                     index.optionValues, index.optionCounts);
     }
     index.built = true;
 }
@@ -370,10 +514,7 @@ const std::vector<TextSortKey>& LibraryBrowserEngine::textKeys(ListIndex& index,
     if (found == index.textKeys.end()) {
         std::vector<TextSortKey> keys;
         if (index.list) {
-            keys.reserve(static_cast<size_t>(index.list->size()));
-            for (const Track& track : index.list->tracks()) {
-                keys.push_back(m_collation->sortKey(sortText(track, key)));
-            }
+            keys = textKeysOf(index.list->tracks(), key, *m_collation);
         }
         found = index.textKeys.emplace(key, std::move(keys)).first;
     }
@@ -382,26 +523,7 @@ const std::vector<TextSortKey>& LibraryBrowserEngine::textKeys(ListIndex& index,
 
 bool LibraryBrowserEngine::orderLess(ListIndex& index, int a, int b)
 {
-    const TrackList& list = *index.list;
-    for (size_t i = 0; i < index.orderFor.size(); ++i) {
-        const TrackComparator& c = index.orderFor[i];
-        int result = 0;
-        if (const std::vector<TextSortKey>* keys = index.resolved[i]) {
-            result = (*keys)[static_cast<size_t>(a)].compare((*keys)[static_cast<size_t>(b)]);
-        } else if (sortKeyKind(c.key) == SortKeyKind::Integer) {
-            const qint64 x = sortInteger(list.at(a), c.key);
-            const qint64 y = sortInteger(list.at(b), c.key);
-            result = x < y ? -1 : (y < x ? 1 : 0);
-        } else {
-            const double x = sortReal(list.at(a), c.key);
-            const double y = sortReal(list.at(b), c.key);
-            result = x < y ? -1 : (y < x ? 1 : 0);
-        }
-        if (result != 0) {
-            return c.direction == SortDirection::Forward ? result < 0 : result > 0;
-        }
-    }
-    return a < b;
+    return rowLess(index.list->tracks(), index.orderFor, index.resolved, a, b);
 }
 
 void LibraryBrowserEngine::ensureOrder(ListIndex& index)
@@ -415,14 +537,8 @@ void LibraryBrowserEngine::ensureOrder(ListIndex& index)
         index.resolved.push_back(sortKeyKind(c.key) == SortKeyKind::Text ? &textKeys(index, c.key)
                                                                          : nullptr);
     }
-    index.order.resize(static_cast<size_t>(index.size()));
-    for (size_t i = 0; i < index.order.size(); ++i) {
-        index.order[i] = static_cast<int>(i);
-    }
-    if (!index.orderFor.empty()) {
-        std::sort(index.order.begin(), index.order.end(),
-                  [this, &index](int a, int b) { return orderLess(index, a, b); });
-    }
+    index.order = index.list ? sortedRows(index.list->tracks(), index.orderFor, index.resolved)
+                             : std::vector<int>{};
     index.orderValid = true;
 }
 
@@ -436,20 +552,62 @@ void LibraryBrowserEngine::placeInOrder(ListIndex& index, int row)
 void LibraryBrowserEngine::onReset(ListIndex& index)
 {
     ++index.shape;
-    index.built = false;
-    index.keys.clear();
-    index.textKeys.clear();
-    index.orderValid = false;
-    index.order.clear();
     index.changedIds.clear();
-    index.optionValues.clear();
-    index.optionCounts.clear();
+    if (!adoptPrepared(index)) {
+        forget(index);
+    }
     if (index.isLive) {
         liveTracksChanged();
     }
     if (&index == &sourceIndex()) {
         recompute();
     }
+}
+
+bool LibraryBrowserEngine::adoptPrepared(ListIndex& index)
+{
+    const std::shared_ptr<PreparedIndex> prepared =
+        index.list ? std::static_pointer_cast<PreparedIndex>(
+                         index.list->preparedFor(index.preparerToken))
+                   : nullptr;
+    if (!prepared) {
+        return false;
+    }
+    // Swapped, not moved: the old list's keys go with the prepared data, which the track list
+    // frees off the GUI thread.
+    PreparedIndex& p = *prepared;
+    std::swap(index.keys, p.keys);
+    std::swap(index.textPool, p.textPool);
+    std::swap(index.optionValues, p.optionValues);
+    std::swap(index.optionCounts, p.optionCounts);
+    index.built = true;
+    // Text keys and the order stand only if made with the engine's collation, the order only
+    // for the engine's sort order; else they are made again when needed (a rare race with a
+    // change of either while the list loaded).
+    const bool keysValid = sameCollation(*m_collation, p.usesCollator, p.collationLocale);
+    std::swap(index.textKeys, p.textKeys);
+    std::swap(index.order, p.order);
+    index.orderValid = false;
+    if (!keysValid) {
+        index.textKeys.clear();
+        index.order.clear();
+    } else if (p.orderValid && p.orderFor == m_sortOrder) {
+        index.orderFor = p.orderFor;
+        index.resolved.clear();
+        for (const TrackComparator& c : index.orderFor) {
+            index.resolved.push_back(sortKeyKind(c.key) == SortKeyKind::Text
+                                         ? &index.textKeys.at(c.key)
+                                         : nullptr);
+        }
+        index.orderValid = true;
+    } else {
+        index.order.clear();
+    }
+    if (index.isLive && !(m_options == p.options)) {
+        std::swap(m_options, p.options);
+        m_optionsUnannounced = true;
+    }
+    return true;
 }
 
 void LibraryBrowserEngine::onInserted(ListIndex& index, int first, int last)

@@ -38,7 +38,9 @@ class LibraryViewModel;
 // once per track change, the scope's list is sorted once per sort or list change (stably, so
 // filtering that order equals filtering first), and a keystroke costs one pass over it.
 // Republished rows are re-keyed and merged back into the order, coalesced per event-loop
-// turn; inserted, removed and reset rows are taken at once.
+// turn; inserted, removed and reset rows are taken at once. For a whole new list loaded by the
+// library model, the keys, the option lists and the order are made on the loader's thread
+// (see TrackList::addPreparer), so the GUI thread only swaps them in.
 //
 // Lives on the GUI thread. The track lists must outlive the engine.
 class LibraryBrowserEngine : public QObject {
@@ -123,12 +125,24 @@ Q_SIGNALS:
     void sortOrderChanged();
     void filterOptionsChanged();
 
+public:
+    // What the engine keeps about a whole list, made from it on any thread with the engine's
+    // sort order and collation locale as they were when asked (see TrackList::prepare).
+    struct PreparedIndex;
+    static std::shared_ptr<PreparedIndex> prepareIndex(const std::vector<storage::Track>& tracks,
+                                                       bool isLive, const TrackSortOrder& order,
+                                                       const QLocale& collationLocale,
+                                                       bool usesCollator);
+
 private:
     struct ListIndex;
 
     void connectList(ListIndex& index);
+    bool adoptPrepared(ListIndex& index);
     ListIndex& sourceIndex();
     const TrackList* sourceList() const;
+    // Drops what the index kept of its list.
+    static void forget(ListIndex& index);
     void ensureBuilt(ListIndex& index);
     void ensureOrder(ListIndex& index);
     const std::vector<TextSortKey>& textKeys(ListIndex& index, TrackSortKey key);

@@ -129,10 +129,10 @@ QString LibraryViewModel::displayName(const QString& trackId) const
     return track && track->title ? *track->title : trackId;
 }
 
-void LibraryViewModel::publishTracks(std::vector<Track> live, std::vector<Track> trashed)
+void LibraryViewModel::publishTracks(PreparedTracks live, PreparedTracks trashed)
 {
-    m_tracks->replaceAll(std::move(live));
-    m_trashedTracks->replaceAll(std::move(trashed));
+    m_tracks->replaceAllPrepared(std::move(live));
+    m_trashedTracks->replaceAllPrepared(std::move(trashed));
 }
 
 // --- launch loads ---
@@ -152,12 +152,15 @@ QCoro::Task<> LibraryViewModel::reloadTracks()
 {
     OperationScope scope(*this);
     cancelAnalysisRefresh();
+    // The lists' listeners make their keys and indexes on the reader's thread too, so that
+    // publishing a whole library costs the GUI thread only the swap.
     struct Lists {
-        std::vector<Track> live;
-        std::vector<Track> trashed;
+        PreparedTracks live;
+        PreparedTracks trashed;
     };
-    auto read = readDb([](SQLite::Database& db) -> Result<Lists> {
-        Lists found;
+    auto read = readDb([liveJobs = m_tracks->prepareJobs(),
+                        trashJobs = m_trashedTracks->prepareJobs()](
+                           SQLite::Database& db) -> Result<Lists> {
         auto live = Track::fetchLightOrdered(db, kFinishedCondition, QStringLiteral("created_at ASC"));
         if (!live) {
             return fail(live.error());
@@ -166,9 +169,8 @@ QCoro::Task<> LibraryViewModel::reloadTracks()
         if (!trashed) {
             return fail(trashed.error());
         }
-        found.live = std::move(*live);
-        found.trashed = std::move(*trashed);
-        return found;
+        return Lists{TrackList::prepare(std::move(*live), liveJobs),
+                     TrackList::prepare(std::move(*trashed), trashJobs)};
     });
     Result<Lists> lists = co_await read;
     if (lists) {
@@ -225,10 +227,11 @@ QCoro::Task<> LibraryViewModel::reloadTags()
         Logger::database().logError(texts::kStageTagsLoad, swept.error());
         co_return;
     }
-    // Tags and links from one snapshot, so that every link names a listed tag.
+    // Tags and links from one snapshot, so that every link names a listed tag; the map of a
+    // whole library's links is built there too, off the GUI thread.
     struct TagState {
         std::vector<storage::Tag> tags;
-        std::vector<storage::TrackTag> links;
+        QHash<QString, QSet<QString>> map;
     };
     auto read = readDb([](SQLite::Database& db) -> Result<TagState> {
         auto tags = storage::queryRecords<storage::Tag>(db, kUsedTagsSql);
@@ -239,19 +242,19 @@ QCoro::Task<> LibraryViewModel::reloadTags()
         if (!links) {
             return fail(links.error());
         }
-        return TagState{std::move(*tags), std::move(*links)};
+        QHash<QString, QSet<QString>> map;
+        for (const storage::TrackTag& link : *links) {
+            map[link.trackId.value].insert(link.tagId.value);
+        }
+        return TagState{std::move(*tags), std::move(map)};
     });
     Result<TagState> state = co_await read;
     if (!state) {
         Logger::database().logError(texts::kStageTagsLoad, state.error());
         co_return;
     }
-    QHash<QString, QSet<QString>> map;
-    for (const storage::TrackTag& link : state->links) {
-        map[link.trackId.value].insert(link.tagId.value);
-    }
     m_allTags = std::move(state->tags);
-    m_trackTagMap = std::move(map);
+    m_trackTagMap = std::move(state->map);
     Q_EMIT tagsChanged();
 }
 

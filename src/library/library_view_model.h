@@ -464,7 +464,7 @@ protected:
 
     // The track's title in the published list, else its id, for log lines.
     QString displayName(const QString& trackId) const;
-    void publishTracks(std::vector<storage::Track> live, std::vector<storage::Track> trashed);
+    void publishTracks(PreparedTracks live, PreparedTracks trashed);
     void setAnalysisInFlight(bool inFlight);
 
     const LibraryEnvironment& environment() const { return m_environment; }

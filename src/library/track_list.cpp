@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QThreadPool>
 #include <algorithm>
+#include <tuple>
 
 namespace quelto::library {
 
@@ -20,12 +21,14 @@ namespace {
 
 // Freeing a whole library's rows (tens of thousands of tracks, each with many strings) takes
 // longer than building their index: a large list goes on a pool thread to be freed there.
-void releaseRows(std::vector<Track> rows)
+// The listeners' prepared data, which now holds what they kept of the old list, goes with it.
+void releaseRows(std::vector<Track> rows, QHash<QString, int> index,
+                 std::vector<std::pair<int, PreparedData>> derived)
 {
     if (rows.size() < 2000) {
         return;
     }
-    auto* doomed = new std::vector<Track>(std::move(rows));
+    auto* doomed = new std::tuple(std::move(rows), std::move(index), std::move(derived));
     QThreadPool::globalInstance()->start([doomed] { delete doomed; });
 }
 
@@ -33,27 +36,81 @@ void releaseRows(std::vector<Track> rows)
 
 void TrackList::replaceAll(std::vector<Track> tracks)
 {
+    replaceAllPrepared(prepare(std::move(tracks), {}));
+}
+
+void TrackList::replaceAllPrepared(PreparedTracks prepared)
+{
     beginResetModel();
-    std::vector<Track> previous = std::exchange(m_tracks, std::move(tracks));
-    m_rows.clear();
-    m_rows.reserve(static_cast<qsizetype>(m_tracks.size()));
+    std::vector<Track> previous = std::exchange(m_tracks, std::move(prepared.tracks));
+    QHash<QString, int> previousRows = std::exchange(m_rows, std::move(prepared.rows));
+    m_announcedPrepared = &prepared.derived;
+    endResetModel();
+    m_announcedPrepared = nullptr;
+    releaseRows(std::move(previous), std::move(previousRows), std::move(prepared.derived));
+}
+
+PreparedTracks TrackList::prepare(std::vector<Track> tracks, const PrepareJobs& jobs)
+{
+    PreparedTracks prepared;
+    prepared.rows.reserve(static_cast<qsizetype>(tracks.size()));
     size_t kept = 0;
-    for (size_t i = 0; i < m_tracks.size(); ++i) {
+    for (size_t i = 0; i < tracks.size(); ++i) {
         // One probe per track: the slot is new exactly when the hash grew.
-        const qsizetype before = m_rows.size();
-        int& row = m_rows[m_tracks[i].id.value];
-        if (m_rows.size() == before) {
+        const qsizetype before = prepared.rows.size();
+        int& row = prepared.rows[tracks[i].id.value];
+        if (prepared.rows.size() == before) {
             continue;
         }
         row = static_cast<int>(kept);
         if (kept != i) {
-            m_tracks[kept] = std::move(m_tracks[i]);
+            tracks[kept] = std::move(tracks[i]);
         }
         ++kept;
     }
-    m_tracks.resize(kept);
-    endResetModel();
-    releaseRows(std::move(previous));
+    tracks.resize(kept);
+    prepared.tracks = std::move(tracks);
+    for (const auto& [token, job] : jobs) {
+        if (job) {
+            prepared.derived.emplace_back(token, job(prepared.tracks));
+        }
+    }
+    return prepared;
+}
+
+int TrackList::addPreparer(std::function<PrepareJob()> preparer) const
+{
+    const int token = m_nextPreparerToken++;
+    m_preparers.emplace_back(token, std::move(preparer));
+    return token;
+}
+
+void TrackList::removePreparer(int token) const
+{
+    std::erase_if(m_preparers, [token](const auto& entry) { return entry.first == token; });
+}
+
+PrepareJobs TrackList::prepareJobs() const
+{
+    PrepareJobs jobs;
+    jobs.reserve(m_preparers.size());
+    for (const auto& [token, preparer] : m_preparers) {
+        jobs.emplace_back(token, preparer());
+    }
+    return jobs;
+}
+
+PreparedData TrackList::preparedFor(int token) const
+{
+    if (!m_announcedPrepared) {
+        return {};
+    }
+    for (const auto& [owner, data] : *m_announcedPrepared) {
+        if (owner == token) {
+            return data;
+        }
+    }
+    return {};
 }
 
 bool TrackList::replace(const Track& track)

@@ -4,12 +4,32 @@
 #include <QHash>
 #include <QString>
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "storage/track_record.h"
 
 namespace quelto::library {
+
+// What a listener of a list makes of a whole new list (keys, indexes, ordered options), worked
+// out before the list is published. The listener knows the type behind it.
+using PreparedData = std::shared_ptr<void>;
+// Runs on the loader's thread over the new list; must touch nothing that lives on the GUI
+// thread (it works with copies and its own collators).
+using PrepareJob = std::function<PreparedData(const std::vector<storage::Track>&)>;
+// The jobs of a list's listeners for one load, taken on the GUI thread as the load starts.
+using PrepareJobs = std::vector<std::pair<int, PrepareJob>>;
+
+// A whole new list made ready off the GUI thread: the tracks without repeated ids, their row
+// index, and each listener's prepared data by its token.
+struct PreparedTracks {
+    std::vector<storage::Track> tracks;
+    QHash<QString, int> rows;
+    std::vector<std::pair<int, PreparedData>> derived;
+};
 
 // One published list of tracks (the library list, Recently Deleted), as an item model on the
 // GUI thread. Rows are tracks, at most one per id; a lookup by id is a hash probe.
@@ -46,6 +66,25 @@ public:
 
     // Takes the whole list. Tracks after the first with the same id are dropped.
     void replaceAll(std::vector<storage::Track> tracks);
+    // Takes a whole list made ready by prepare(): on the GUI thread only the swap and the
+    // reset remain; listeners take their data with preparedFor() while the reset is announced.
+    void replaceAllPrepared(PreparedTracks prepared);
+
+    // --- work on whole lists ahead of their publication ---
+
+    // A listener that rebuilds what it keeps on each reset registers a preparer: asked on the
+    // GUI thread when a load starts, it returns the job that makes the listener's data from
+    // the new list on the loader's thread. The token names the listener's data.
+    // Registering is listening: it works on a list the listener only reads.
+    int addPreparer(std::function<PrepareJob()> preparer) const;
+    void removePreparer(int token) const;
+    // The current listeners' jobs; on the GUI thread, as a load starts.
+    PrepareJobs prepareJobs() const;
+    // On any thread: drops repeated ids (the first stays), indexes the rows and runs the jobs.
+    static PreparedTracks prepare(std::vector<storage::Track> tracks, const PrepareJobs& jobs);
+    // While replaceAllPrepared() announces its reset: the data of the listener with that
+    // token (the listener may take it), else null (a reset of another kind, or no job ran).
+    PreparedData preparedFor(int token) const;
     // Replaces the track with track.id; false (and nothing changes) when there is none.
     bool replace(const storage::Track& track);
     void append(const storage::Track& track);
@@ -95,6 +134,9 @@ private:
 
     std::vector<storage::Track> m_tracks;
     QHash<QString, int> m_rows;  // id -> row
+    mutable std::vector<std::pair<int, std::function<PrepareJob()>>> m_preparers;
+    mutable int m_nextPreparerToken = 1;
+    const std::vector<std::pair<int, PreparedData>>* m_announcedPrepared = nullptr;
     const std::vector<int>* m_announcedRows = nullptr;  // sorted; set while replaceMany announces
 };
 

@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "import/bookmark_resolver.h"
+#include "labels/labels_view_model.h"
 #include "library/library_view_model.h"
 #include "support/library_edit_fixture.h"
 
@@ -478,6 +479,36 @@ TEST_F(InspectorModelTest, RevealFindsTheFileOffTheGuiThreadOrSaysItIsMissing)
     ASSERT_TRUE(waitUntil([&] { return revealed.size() == 1; }));
     EXPECT_EQ(revealed.front(), file);
     EXPECT_EQ(missing.count(), 1);
+}
+
+// The form's suggestions count the whole library: while no track is shown, a change of the
+// labels leaves them for the first track, which sees every label.
+TEST_F(InspectorModelTest, SuggestionsWaitForTheFirstTrackShown)
+{
+    labels::LabelsViewModel labels{library.manager()};
+    TrackInspectorModel::Links links;
+    links.labels = &labels;
+    TrackInspectorModel& m = make(std::move(links));
+    QSignalSpy suggested(&m, &TrackInspectorModel::suggestionsChanged);
+    const auto addLabel = [&](const char* id, const char* name) {
+        exec(std::string("INSERT INTO labels (id, name, rating, submission_status, created_at, "
+                         "updated_at) VALUES ('") + id + "', '" + name +
+             "', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+        const size_t before = labels.labels().size();
+        (void)labels.load();
+        ASSERT_TRUE(waitUntil([&] { return labels.labels().size() == before + 1; }));
+    };
+    addLabel("L1", "Acme");
+    EXPECT_EQ(suggested.count(), 0) << "no track shown: nothing to count for";
+
+    publish("a");
+    EXPECT_EQ(suggested.count(), 1);
+    EXPECT_EQ(m.suggestions().labels, QStringList{q("Acme")});
+    EXPECT_EQ(m.suggestions().remixers, QStringList{q("Ann")});
+
+    addLabel("L2", "Beta");
+    EXPECT_EQ(suggested.count(), 2) << "a shown track follows each change";
+    EXPECT_EQ(m.suggestions().labels, (QStringList{q("Acme"), q("Beta")}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QAbstractItemModelTester>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QThread>
+#include <future>
 #include <random>
 
 #include "library/track_list.h"
@@ -46,6 +48,36 @@ storage::Track track(const char* id, std::optional<QString> labelText,
                      AnalysisStatus status = AnalysisStatus::Completed)
 {
     return track(QString::fromUtf8(id), std::move(labelText), status);
+}
+
+// The same rows with the same figures and artists, and the same artist options; the means to
+// the last bit when `exactMeans`, else within rounding.
+void expectSameFigures(const LabelRows& expected, const LabelRows& actual, bool exactMeans = false)
+{
+    const auto expectMean = [exactMeans](const std::optional<double>& a, const std::optional<double>& b) {
+        ASSERT_EQ(a.has_value(), b.has_value());
+        if (a && exactMeans) {
+            EXPECT_EQ(*a, *b);
+        } else if (a) {
+            EXPECT_NEAR(*a, *b, 1e-9);
+        }
+    };
+    ASSERT_EQ(actual.allRows().size(), expected.allRows().size());
+    for (size_t i = 0; i < expected.allRows().size(); ++i) {
+        const LabelRow& a = expected.allRows()[i];
+        const LabelRow& b = actual.allRows()[i];
+        SCOPED_TRACE(a.label.name.toStdString());
+        EXPECT_EQ(a.trackCount, b.trackCount);
+        EXPECT_EQ(a.analysedCount, b.analysedCount);
+        EXPECT_EQ(a.lufsMin, b.lufsMin);
+        EXPECT_EQ(a.lufsMax, b.lufsMax);
+        EXPECT_EQ(a.bpmMax, b.bpmMax);
+        expectMean(a.avgBpm, b.avgBpm);
+        expectMean(a.avgLufs, b.avgLufs);
+        expectMean(a.avgCrest, b.avgCrest);
+        EXPECT_EQ(a.aggregatedArtists, b.aggregatedArtists);
+    }
+    EXPECT_EQ(actual.artistOptions(), expected.artistOptions());
 }
 
 // The rows over a track list, with a model tester watching every signal.
@@ -246,22 +278,7 @@ TEST_F(LabelRowsTest, IncrementalFiguresEqualAFreshBuild)
     fresh.tracks = [this]() -> const std::vector<storage::Track>& { return list.tracks(); };
     LabelRows rebuilt(fresh);
     rebuilt.setLabels(labels);
-    for (size_t i = 0; i < labels.size(); ++i) {
-        const LabelRow& a = rows->allRows()[i];
-        const LabelRow& b = rebuilt.allRows()[i];
-        SCOPED_TRACE(a.label.name.toStdString());
-        EXPECT_EQ(a.trackCount, b.trackCount);
-        EXPECT_EQ(a.analysedCount, b.analysedCount);
-        EXPECT_EQ(a.lufsMin, b.lufsMin);
-        EXPECT_EQ(a.lufsMax, b.lufsMax);
-        EXPECT_EQ(a.bpmMax, b.bpmMax);
-        ASSERT_EQ(a.avgBpm.has_value(), b.avgBpm.has_value());
-        if (a.avgBpm) {
-            EXPECT_NEAR(*a.avgBpm, *b.avgBpm, 1e-9);
-        }
-        EXPECT_EQ(a.aggregatedArtists, b.aggregatedArtists);
-    }
-    EXPECT_EQ(rows->artistOptions(), rebuilt.artistOptions());
+    expectSameFigures(*rows, rebuilt);
 }
 
 // The track list announces batch edits as runs of rows, or as one range or a reset once there
@@ -312,20 +329,7 @@ TEST_F(LabelRowsTest, BatchChangesEqualAFreshBuild)
         fresh.tracks = [this]() -> const std::vector<storage::Track>& { return list.tracks(); };
         LabelRows rebuilt(fresh);
         rebuilt.setLabels(labels);
-        for (size_t i = 0; i < labels.size(); ++i) {
-            const LabelRow& a = rows->allRows()[i];
-            const LabelRow& b = rebuilt.allRows()[i];
-            SCOPED_TRACE(a.label.name.toStdString());
-            EXPECT_EQ(a.trackCount, b.trackCount);
-            EXPECT_EQ(a.analysedCount, b.analysedCount);
-            EXPECT_EQ(a.avgLufs, b.avgLufs);
-            EXPECT_EQ(a.avgCrest, b.avgCrest);
-            EXPECT_EQ(a.avgBpm, b.avgBpm);
-            EXPECT_EQ(a.lufsMin, b.lufsMin);
-            EXPECT_EQ(a.bpmMax, b.bpmMax);
-            EXPECT_EQ(a.aggregatedArtists, b.aggregatedArtists);
-        }
-        EXPECT_EQ(rows->artistOptions(), rebuilt.artistOptions());
+        expectSameFigures(*rows, rebuilt, true);
     }
 }
 
@@ -465,6 +469,76 @@ TEST_F(LabelRowsTest, OptionsSortByCodePoint)
     make({a}, {t});
     EXPECT_EQ(rows->genreOptions(), (strs({"Techno", "ambient;dub", "techno"})));
     EXPECT_EQ(rows->artistOptions(), (strs({"Alpha", "zed"})));
+}
+
+// The track index built ahead of a reset on the loader's thread gives the rows, their order
+// and the artist options that the index built during the reset gives.
+TEST(LabelRowsPrepared, AnIndexBuiltAheadGivesWhatTheResetBuilds)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    std::mt19937 random(5);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const QStringList names{QStringLiteral("Acme"), QStringLiteral(" acme "), QStringLiteral("\u00c9lan"),
+                            QStringLiteral("Beta Records"), QStringLiteral("Track 10"), QStringLiteral("Track 2")};
+    const QStringList artists{QStringLiteral("zed"), QStringLiteral("Ann, Bob"), QStringLiteral("bob"),
+                              QStringLiteral("\u00c9mile"), QStringLiteral("DJ 10"), QStringLiteral("DJ 9")};
+    std::vector<storage::Track> tracks;
+    for (int i = 0; i < 400; ++i) {
+        storage::Track t = track(QStringLiteral("T%1").arg(i),
+                                 pick(5) == 0 ? std::nullopt : std::optional(names.at(pick(names.size()))),
+                                 pick(4) == 0 ? AnalysisStatus::Failed : AnalysisStatus::Completed);
+        t.artist = artists.at(pick(artists.size()));
+        if (pick(3) == 0) t.remixers = artists.at(pick(artists.size()));
+        if (pick(3) != 0) t.bpm = 100 + pick(40);
+        if (pick(2) == 0) t.lufsIntegrated = -6.0 - pick(10);
+        tracks.push_back(std::move(t));
+    }
+    std::vector<Label> labels;
+    for (int i = 0; i < names.size(); ++i) labels.push_back(label(QStringLiteral("L%1").arg(i), names.at(i)));
+
+    library::TrackList plainList;
+    library::TrackList preparedList;
+    const auto sourcesOver = [](library::TrackList& list, bool ahead) {
+        LabelRows::Sources sources;
+        sources.trackModel = &list;
+        sources.tracks = [&list]() -> const std::vector<storage::Track>& { return list.tracks(); };
+        if (ahead) {
+            sources.addPreparer = [&list](std::function<TrackIndexJob()> makeJob) {
+                return list.addPreparer([makeJob]() -> library::PrepareJob { return makeJob(); });
+            };
+            sources.removePreparer = [&list](int token) { list.removePreparer(token); };
+            sources.preparedFor = [&list](int token) { return list.preparedFor(token); };
+        }
+        return sources;
+    };
+    LabelRows plain(sourcesOver(plainList, false));
+    LabelRows prepared(sourcesOver(preparedList, true));
+    for (LabelRows* rows : {&plain, &prepared}) {
+        rows->setLabels(labels);
+        rows->setSort({LabelColumn::Artists, Qt::AscendingOrder});
+    }
+    QSignalSpy optionsSpy(&prepared, &LabelRows::artistOptionsChanged);
+    const library::PrepareJobs jobs = preparedList.prepareJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    plainList.replaceAll(tracks);
+    preparedList.replaceAllPrepared(std::async(std::launch::async, [&] {
+                                return library::TrackList::prepare(tracks, jobs);
+                            }).get());
+
+    EXPECT_EQ(optionsSpy.count(), 1);
+    EXPECT_FALSE(prepared.artistOptions().isEmpty());
+    EXPECT_EQ(prepared.displayedIds(), plain.displayedIds());
+    expectSameFigures(plain, prepared);
+    EXPECT_GT(plain.allRows().front().trackCount, 0);
+
+    // The index taken over follows single changes as the one built in place.
+    storage::Track changed = tracks[3];
+    changed.artist = QStringLiteral("Newcomer");
+    changed.label = names.at(0);
+    plainList.replace(changed);
+    preparedList.replace(changed);
+    expectSameFigures(plain, prepared);
+    QLocale::setDefault(QLocale::c());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "library/library_browser_engine.h"
 
 #include <functional>
+#include <future>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -497,6 +498,142 @@ TEST_F(EngineTest, AgreesWithThePlainPipelineThroughEdits)
                                       sort, collation)));
         EXPECT_EQ(engine->filterOptions(), computeFilterOptions(live.tracks()));
     }
+}
+
+// Loads `tracks` as the library model does: the listeners' jobs taken on this thread, run on
+// another with the list, and the result swapped in.
+void loadPrepared(TrackList& list, std::vector<Track> tracks)
+{
+    const PrepareJobs jobs = list.prepareJobs();
+    list.replaceAllPrepared(std::async(std::launch::async, [&] {
+                        return TrackList::prepare(std::move(tracks), jobs);
+                    }).get());
+}
+
+// The engine's keys, option lists and order made on the loader's thread list, filter, sort and
+// offer exactly what the engine makes from a list given on the GUI thread, and stay right when
+// the sort or the collation changed while the list loaded.
+TEST_F(EngineTest, APreparedLoadListsAndOffersWhatALoadOnTheGuiThreadDoes)
+{
+    std::mt19937 random(11);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const QStringList words{QStringLiteral("deep"),    QStringLiteral("Deep"),
+                            QStringLiteral("Track 2"), QStringLiteral("Track 10"),
+                            QStringLiteral("alpha"),   QStringLiteral("Beta"),
+                            QStringLiteral("\u00c9lan"), QStringLiteral("elan"),
+                            QStringLiteral(" Spaced ")};
+    const QStringList suffixes{QStringLiteral("flac"), QStringLiteral("wav"), QStringLiteral("mp3")};
+    std::vector<Track> tracks;
+    std::vector<Track> trash;
+    for (int i = 0; i < 300; ++i) {
+        Track t = titled(QStringLiteral("P%1").arg(i), words.at(pick(words.size())));
+        t.filePath = QStringLiteral("/music/P%1.%2").arg(i).arg(suffixes.at(pick(3)));
+        t.artist = words.at(pick(words.size())) + QStringLiteral(", ") + words.at(pick(words.size()));
+        if (pick(3) == 0) {
+            t.remixers = words.at(pick(words.size()));
+        }
+        if (pick(4) != 0) {
+            t.label = words.at(pick(words.size()));
+        }
+        if (pick(2) == 0) {
+            t.genre = words.at(pick(words.size()));
+        }
+        if (pick(3) != 0) {
+            t.bpm = 90 + pick(60);
+        }
+        t.year = 2015 + pick(8);
+        t.musicalKey = pick(2) == 0 ? QStringLiteral("Am") : QStringLiteral("C#");
+        t.createdAt = QStringLiteral("2026-01-%1T00:00:00Z").arg(1 + pick(28), 2, 10, QLatin1Char('0'));
+        (i % 10 == 0 ? trash : tracks).push_back(t);
+    }
+    // Two duplicates: the first of an id stays in both paths.
+    tracks.push_back(titled(QStringLiteral("P1"), QStringLiteral("Later P1")));
+
+    const TrackSortOrder sorts[] = {
+        {},
+        {{TrackSortKey::Title, SortDirection::Forward}},
+        {{TrackSortKey::Label, SortDirection::Reverse}, {TrackSortKey::Year, SortDirection::Forward}},
+        {{TrackSortKey::Artist, SortDirection::Forward}, {TrackSortKey::Bpm, SortDirection::Reverse}},
+        {{TrackSortKey::Added, SortDirection::Reverse}},
+    };
+    LibraryFilterState searched;
+    searched.debouncedSearchQuery = QStringLiteral("elan");
+    LibraryFilterState bpm;
+    bpm.selectedBpmBucket = BpmBucket{100};
+    LibraryFilterState deleted;
+    deleted.selectedPlaylist = PlaylistSelection::recentlyDeleted();
+    const LibraryFilterState states[] = {LibraryFilterState{}, searched, bpm, deleted};
+
+    const QLocale german(QLocale::German, QLocale::Germany);
+    // How the sort or the collation may change between the start of the load and its end.
+    enum class Meanwhile { Nothing, NewSort, NewLocale };
+    for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::NewSort, Meanwhile::NewLocale}) {
+        for (size_t s = 0; s < std::size(sorts); ++s) {
+            for (const LibraryFilterState& state : states) {
+                SCOPED_TRACE(testing::Message() << "meanwhile " << int(meanwhile) << " sort " << s
+                                                << " query " << state.debouncedSearchQuery.toStdString());
+                const TrackSortOrder& sort = sorts[s];
+                const TrackSortOrder& later = sorts[(s + 1) % std::size(sorts)];
+                TrackList plainLive, plainTrash, preparedLive, preparedTrash;
+                LibraryBrowserEngine plain(plainLive, plainTrash);
+                LibraryBrowserEngine prepared(preparedLive, preparedTrash);
+                for (LibraryBrowserEngine* engine : {&plain, &prepared}) {
+                    engine->setCollationLocale(locale);
+                    engine->setSortOrder(sort);
+                    engine->setFilterState(state);
+                }
+                const PrepareJobs liveJobs = preparedLive.prepareJobs();
+                const PrepareJobs trashJobs = preparedTrash.prepareJobs();
+                ASSERT_EQ(liveJobs.size(), 1u) << "the engine makes its keys ahead";
+                auto made = std::async(std::launch::async, [&] {
+                    return std::pair(TrackList::prepare(tracks, liveJobs),
+                                     TrackList::prepare(trash, trashJobs));
+                });
+                for (LibraryBrowserEngine* engine : {&plain, &prepared}) {
+                    if (meanwhile == Meanwhile::NewSort) {
+                        engine->setSortOrder(later);
+                    } else if (meanwhile == Meanwhile::NewLocale) {
+                        engine->setCollationLocale(german);
+                    }
+                }
+                auto [live, trashed] = made.get();
+                plainLive.replaceAll(tracks);
+                plainTrash.replaceAll(trash);
+                preparedLive.replaceAllPrepared(std::move(live));
+                preparedTrash.replaceAllPrepared(std::move(trashed));
+
+                EXPECT_EQ(prepared.displayedTrackIds(), plain.displayedTrackIds());
+                EXPECT_EQ(prepared.filterOptions(), plain.filterOptions());
+                EXPECT_FALSE(prepared.displayedTrackIds().isEmpty() && state.debouncedSearchQuery.isEmpty());
+                // Keys made ahead serve the next sort and filter too.
+                for (LibraryBrowserEngine* engine : {&plain, &prepared}) {
+                    engine->setSortOrder(sorts[(s + 2) % std::size(sorts)]);
+                    engine->setFilterState(LibraryFilterState{});
+                }
+                EXPECT_EQ(prepared.displayedTrackIds(), plain.displayedTrackIds());
+            }
+        }
+    }
+}
+
+// The engine's order over a prepared list is the one of the plain pipeline.
+TEST_F(EngineTest, APreparedLoadSortsAsThePlainPipeline)
+{
+    std::vector<Track> tracks;
+    const QStringList titles{QStringLiteral("Track 10"), QStringLiteral("track 2"), QStringLiteral("Beta"),
+                             QStringLiteral("alpha"), QStringLiteral("\u00c9clair"), QStringLiteral("eclair")};
+    for (int i = 0; i < titles.size(); ++i) {
+        tracks.push_back(titled(QStringLiteral("S%1").arg(i), titles.at(i)));
+    }
+    auto engine = makeEngine();
+    const TrackSortOrder order{{TrackSortKey::Title, SortDirection::Forward}};
+    engine->setSortOrder(order);
+    loadPrepared(live, tracks);
+    const TextCollation collation(locale);
+    EXPECT_EQ(ids(engine->displayedTrackIds()),
+              ids(displayedTracks(tracks, {}, LibraryFilterState{}, TrackFilterContext{}, order,
+                                  collation)));
+    EXPECT_EQ(engine->displayedTrackIds().at(0), QStringLiteral("S3")) << "alpha first";
 }
 
 }  // namespace

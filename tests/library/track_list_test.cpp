@@ -4,7 +4,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QThread>
 #include <QThreadPool>
+#include <future>
 
 namespace quelto::library {
 namespace {
@@ -113,6 +115,58 @@ TEST_F(TrackListTest, InsertsAndRemovalsAnnounceTheirRowsAndKeepTheIndex)
               (QStringList{QStringLiteral("z"), QStringLiteral("b"), QStringLiteral("c")}));
     expectIndexConsistent();
     EXPECT_EQ(list.index(0).data().toString(), QStringLiteral("z.wav"));  // no title: the file name
+}
+
+// A whole list made ready on another thread: the ids repeat as replaceAll(vector) drops them,
+// each listener's job runs there, and each listener finds its own data during the reset only.
+TEST_F(TrackListTest, APreparedListCarriesEachListenersDataIntoItsReset)
+{
+    QThread* const guiThread = QThread::currentThread();
+    const auto countingJob = [guiThread](int offset) {
+        return [guiThread, offset]() -> PrepareJob {
+            return [guiThread, offset](const std::vector<storage::Track>& tracks) {
+                const bool offGui = QThread::currentThread() != guiThread;
+                return PreparedData(std::make_shared<std::pair<int, bool>>(
+                    static_cast<int>(tracks.size()) + offset, offGui));
+            };
+        };
+    };
+    const int first = list.addPreparer(countingJob(0));
+    const int second = list.addPreparer(countingJob(100));
+    const int gone = list.addPreparer(countingJob(1000));
+    list.removePreparer(gone);
+    const PrepareJobs jobs = list.prepareJobs();
+    ASSERT_EQ(jobs.size(), 2u);
+
+    PreparedTracks prepared =
+        std::async(std::launch::async, [&jobs] {
+            return TrackList::prepare({track("a"), track("b"), track("a", "second a"), track("c")},
+                                      jobs);
+        }).get();
+    std::vector<std::pair<int, bool>> seen;
+    QObject receiver;
+    QObject::connect(&list, &TrackList::modelReset, &receiver, [&] {
+        for (int token : {first, second, gone}) {
+            const PreparedData data = list.preparedFor(token);
+            seen.push_back(data ? *std::static_pointer_cast<std::pair<int, bool>>(data)
+                                : std::pair<int, bool>{-1, false});
+        }
+    });
+    list.replaceAllPrepared(std::move(prepared));
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(order(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_FALSE(list.find(QStringLiteral("a"))->title.has_value()) << "the first of an id stays";
+    expectIndexConsistent();
+    const std::vector<std::pair<int, bool>> expected{{3, true}, {103, true}, {-1, false}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(list.preparedFor(first), nullptr) << "only while the reset is announced";
+
+    // A plain whole list carries nothing: listeners build their data themselves.
+    seen.clear();
+    list.replaceAll({track("d")});
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].first, -1);
+    EXPECT_EQ(seen[1].first, -1);
 }
 
 }  // namespace

@@ -125,6 +125,12 @@ QWidget* makeLabelsTab(AppContext& context, MainWindowState& state, QWidget* par
         sources.tracks = [&tracks]() -> const std::vector<storage::Track>& {
             return tracks.tracks();
         };
+        sources.addPreparer = [&tracks](std::function<labels::TrackIndexJob()> makeJob) {
+            return tracks.addPreparer(
+                [makeJob = std::move(makeJob)]() -> library::PrepareJob { return makeJob(); });
+        };
+        sources.removePreparer = [&tracks](int token) { tracks.removePreparer(token); };
+        sources.preparedFor = [&tracks](int token) { return tracks.preparedFor(token); };
     }
     sources.store = &context.labels();
     sources.submittedLabelIds = hooks.submittedLabelIds;

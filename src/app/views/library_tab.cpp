@@ -501,8 +501,8 @@ void LibraryTab::pruneSelection(library::TrackListKind list)
 {
     MainWindowState* state = m_links.state;
     const library::TrackList* tracks = list == library::TrackListKind::Live ? m_tracks : trashList();
-    if (!state || !tracks) {
-        return;
+    if (!state || !tracks || state->librarySelection().isEmpty()) {
+        return;  // nothing to prune; spares a pass over the whole list at each reset
     }
     QStringList ids;
     ids.reserve(tracks->size());

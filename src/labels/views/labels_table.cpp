@@ -215,17 +215,22 @@ LabelsTable::LabelsTable(LabelRows& rows, QWidget* parent) : QTableView(parent),
     m_refitTimer.setSingleShot(true);
     m_refitTimer.setInterval(kRefitDelayMs);
     connect(&m_refitTimer, &QTimer::timeout, this, &LabelsTable::fitAllRowHeightsInPlace);
+    m_fitChunkTimer.setSingleShot(true);
+    m_fitChunkTimer.setInterval(0);
+    connect(&m_fitChunkTimer, &QTimer::timeout, this, &LabelsTable::fitNextRowChunk);
 
     connect(&m_rows, &QAbstractItemModel::modelReset, this, [this] {
         m_anchorRow = -1;
         m_pressRow = -1;
         m_narrowOnRelease = false;
         // The reset gave every row the default height again.
-        fitAllRowHeights();
+        m_fitPendingFirst = 0;
+        m_fitPendingLast = -1;
+        fitRowHeightsInSteps(0, m_rows.displayedCount() - 1);
     });
     connect(&m_rows, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                fitRowHeights(topLeft.row(), bottomRight.row());
+                fitRowHeightsInSteps(topLeft.row(), bottomRight.row());
             });
 }
 
@@ -290,9 +295,56 @@ void LabelsTable::fitRowHeights(int first, int last)
     vertical->setUpdatesEnabled(updates);
 }
 
+void LabelsTable::fitRowHeightsInSteps(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, m_rows.displayedCount() - 1);
+    if (first > last) return;
+    if (last - first < kFitChunkRows) {
+        fitRowHeights(first, last);
+        return;
+    }
+    // Measuring thousands of wrapped texts at once would stall the window: what the user sees
+    // first, the rest in later turns.
+    if (rowAt(0) >= 0) {
+        fitRowHeightsInView();
+    } else {
+        fitRowHeights(first, first + kFitChunkRows - 1);
+        first += kFitChunkRows;
+    }
+    if (m_fitPendingFirst > m_fitPendingLast) {
+        m_fitPendingFirst = first;
+        m_fitPendingLast = last;
+    } else {
+        m_fitPendingFirst = std::min(m_fitPendingFirst, first);
+        m_fitPendingLast = std::max(m_fitPendingLast, last);
+    }
+    m_fitChunkTimer.start();
+}
+
+void LabelsTable::fitNextRowChunk()
+{
+    m_fitPendingLast = std::min(m_fitPendingLast, m_rows.displayedCount() - 1);
+    if (m_fitPendingFirst > m_fitPendingLast) return;
+    const int last = std::min(m_fitPendingLast, m_fitPendingFirst + kFitChunkRows - 1);
+    const int top = rowAt(0);
+    const int offset = top >= 0 ? rowViewportPosition(top) : 0;
+    fitRowHeights(m_fitPendingFirst, last);
+    m_fitPendingFirst = last + 1;
+    if (top >= 0 && top < m_rows.displayedCount()) {
+        // Rows above the view may have changed: the top row stays put.
+        updateGeometries();
+        verticalScrollBar()->setValue(verticalHeader()->sectionPosition(top) - offset);
+    }
+    if (m_fitPendingFirst <= m_fitPendingLast) m_fitChunkTimer.start();
+}
+
 void LabelsTable::fitAllRowHeights()
 {
     m_refitTimer.stop();
+    m_fitChunkTimer.stop();
+    m_fitPendingFirst = 0;
+    m_fitPendingLast = -1;
     fitRowHeights(0, m_rows.displayedCount() - 1);
 }
 

@@ -30,6 +30,9 @@ public:
     // While the Artists or Genres column is being resized only the rows in view are fitted at
     // each step; the others once the widths have held still this long.
     static constexpr int kRefitDelayMs = 100;
+    // Rows fitted per event-loop turn when many rows change at once (a reset of thousands of
+    // labels): the rows in view at once, the others a chunk per turn.
+    static constexpr int kFitChunkRows = 200;
 
     explicit LabelsTable(LabelRows& rows, QWidget* parent = nullptr);
 
@@ -81,6 +84,10 @@ private:
     void fitRowHeightsInView();
     // Fits every row, keeping the row at the top of the viewport where it is.
     void fitAllRowHeightsInPlace();
+    // Fits rows first...last: the ones in view (or the first chunk) now, the rest a chunk per
+    // event-loop turn, each keeping the row at the top of the viewport where it is.
+    void fitRowHeightsInSteps(int first, int last);
+    void fitNextRowChunk();
 
     // The width a wrapped column's text has in its cells; 0 while the column is hidden.
     int wrapWidth(LabelColumn column) const;
@@ -107,6 +114,9 @@ private:
     LabelSort m_sort;
     std::array<int, kLabelColumnCount> m_widths{};
     QTimer m_refitTimer;
+    QTimer m_fitChunkTimer;
+    int m_fitPendingFirst = 0;  // rows still to fit; none while first > last
+    int m_fitPendingLast = -1;
 };
 
 }  // namespace quelto::labels

@@ -609,6 +609,9 @@ void LibraryHeader::rebuildTags()
         return;
     }
     m_chipsShown.emplace(m_tags, shownSelection);
+    // Each chip shown in a visible row would lay out the header again: the row is hidden while
+    // the chips go in and shown once at the end, in the same turn.
+    m_tagRow->setVisible(false);
     while (QLayoutItem* item = m_tagFlow->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -616,7 +619,6 @@ void LibraryHeader::rebuildTags()
         }
         delete item;
     }
-    m_tagRow->setVisible(!m_tags.empty());
     const QSet<QString>& active = m_engine.filterState().activeTagFilter;
     for (const auto& [id, name] : m_tags) {
         const bool selected = active.contains(id);
@@ -642,6 +644,7 @@ void LibraryHeader::rebuildTags()
         m_tagFlow->addWidget(chip);
         chip->setVisible(true);
     }
+    m_tagRow->setVisible(!m_tags.empty());
 }
 
 void LibraryHeader::rebuildPills()

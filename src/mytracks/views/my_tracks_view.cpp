@@ -467,7 +467,7 @@ void MyTracksView::exportVisibleTracks()
 void MyTracksView::followTracks()
 {
     m_pipeline->tracksChanged();
-    {
+    if (!m_selection.isEmpty()) {  // nothing to prune spares a pass over the whole list
         QSet<QString> live;
         const std::vector<storage::Track>& all = m_tracks.tracks();
         live.reserve(static_cast<qsizetype>(all.size()));

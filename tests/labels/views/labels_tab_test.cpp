@@ -497,6 +497,50 @@ TEST_F(LabelsTabTest, ArtistsColumnDragFitsTheRowsInViewThenAllAfterThePause)
     EXPECT_EQ(table->rowViewportPosition(top), topOffset);
 }
 
+// A reset of more labels than a turn measures (a launch, a search over thousands): the rows in
+// view fit at once, the rest in the following turns, with the row at the top of the view kept
+// in place while the rows above it change.
+TEST_F(LabelsTabTest, AResetOfManyLabelsFitsTheRowsInViewAtOnceAndTheRestSoon)
+{
+    std::vector<storage::Track> list;
+    const int labelCount = 3 * LabelsTable::kFitChunkRows;
+    for (int m = 0; m < labelCount; ++m) {
+        const QString name = QStringLiteral("Many %1").arg(m, 4, 10, QLatin1Char('0'));
+        addLabel(QStringLiteral("M%1").arg(m), name);
+        const int artists = m % 3 == 0 ? 12 : 1;  // every third row wraps
+        for (int i = 0; i < artists; ++i) {
+            appendTrack(list, name, QStringLiteral("Artist Number %1").arg(i));
+        }
+    }
+    LabelsTable* table = showTableOver(std::move(list));
+    ASSERT_TRUE(table);
+    const int last = rows->displayedCount() - 1;
+    ASSERT_EQ(last, labelCount - 1);
+    const auto fitted = [&](int row) { return table->rowHeight(row) == table->fittedRowHeight(row); };
+    const auto allFitted = [&] {
+        for (int row = 0; row <= last; ++row) {
+            if (!fitted(row)) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(allFitted, 5000));
+    ASSERT_GT(table->fittedRowHeight(0), LabelsTable::kRowHeight) << "the first row wraps";
+
+    // Scrolled down, then the rows reset (a new sort): the rows in view fit in the same turn.
+    table->scrollTo(rows->index(last - 40, 0), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    rows->setSort({LabelColumn::Name, Qt::DescendingOrder});
+    const int top = table->rowAt(0);
+    ASSERT_GE(top, 0);
+    for (int row = top; row <= table->rowAt(table->viewport()->height() - 1); ++row) {
+        EXPECT_TRUE(fitted(row)) << "row in view " << row;
+    }
+    const int topOffset = table->rowViewportPosition(top);
+    EXPECT_TRUE(QTest::qWaitFor(allFitted, 5000));
+    EXPECT_EQ(table->rowAt(0), top);
+    EXPECT_EQ(table->rowViewportPosition(top), topOffset);
+}
+
 TEST_F(LabelsTabTest, InspectorShowsForOneLiveLabel)
 {
     addLabel("A", "Alpha");
