@@ -87,6 +87,8 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
         connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this, [this] {
             if (m_hasTrack) {
                 refreshSuggestions();
+            } else {
+                m_suggestionsStale = true;
             }
         });
         connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this,
