@@ -185,7 +185,14 @@ void FilterDropdownBase::choose(const std::optional<QVariant>& option)
 
 void FilterDropdownBase::selectionChangedInternally()
 {
-    setText(menuSafeText(labelText()));  // also what assistive technology announces
+    // The face's size follows its text alone: the same text asks no new layout of the window
+    // (option lists change with every search, and a layout pass there measures every label).
+    const QString text = menuSafeText(labelText());
+    if (text == this->text()) {
+        update();
+        return;
+    }
+    setText(text);  // also what assistive technology announces
     updateGeometry();
     update();
 }

@@ -16,6 +16,7 @@
 #include "app/updater_controller.h"
 #include "app/views/header_buttons.h"
 #include "app/views/shell_texts.h"
+#include "ui/area_stack.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 #include "ui/views/confirmation_alert.h"
@@ -118,7 +119,7 @@ ContentView::ContentView(NotificationBus& bus, ShellModels& models, UpdaterContr
     m_tabArea = new QWidget(this);
     auto* areaLayout = new QVBoxLayout(m_tabArea);
     areaLayout->setContentsMargins(0, 0, 0, 0);
-    m_tabs = new QStackedWidget(m_tabArea);
+    m_tabs = new ui::AreaStack(m_tabArea);
     areaLayout->addWidget(m_tabs);
     buildTabs(screens, m_tabs);
     m_tabArea->installEventFilter(this);

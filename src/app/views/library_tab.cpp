@@ -34,6 +34,7 @@
 #include "library/views/library_track_table.h"
 #include "platform/preferences.h"
 #include "storage/artwork_cache.h"
+#include "ui/area_stack.h"
 #include "ui/empty_state_view.h"
 #include "ui/info_strip.h"
 #include "watch/volume_path.h"
@@ -210,7 +211,7 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
     // An empty library: the opening indicator before the first load (reading a big library
     // takes a second or more, and a blank window then looks hung), the analysing note while an
     // analysis runs, else the first-run page.
-    m_emptyLibrary = new QStackedWidget(this);
+    m_emptyLibrary = new ui::AreaStack(this);
     m_emptyLibrary->addWidget(new LoadingView(m_emptyLibrary));
     m_analysing = new ui::EmptyStateView(kAnalysingMessage, m_emptyLibrary);
     m_emptyLibrary->addWidget(m_analysing);

@@ -28,6 +28,7 @@
 #include "platform/preferences.h"
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
+#include "ui/area_stack.h"
 #include "ui/empty_state_view.h"
 #include "ui/filter_dropdown.h"
 #include "ui/flow_layout.h"
@@ -164,7 +165,7 @@ LabelsTab::LabelsTab(LabelRows& rows, Preferences& preferences, Links links, QWi
     column->addWidget(new Rule(Qt::Horizontal, list));
 
     // Content: table, empty library, no match.
-    m_content = new QStackedWidget(list);
+    m_content = new ui::AreaStack(list);
     m_table = new LabelsTable(m_rows, m_content);
     m_content->addWidget(m_table);
     auto* emptyState = new ui::EmptyStateView(emptyText(), m_content);

@@ -20,6 +20,7 @@
 #include "library/views/library_track_table.h"
 #include "library/views/list_parts.h"
 #include "ui/action_button.h"
+#include "ui/area_stack.h"
 #include "ui/divider.h"
 #include "ui/empty_state_view.h"
 #include "ui/info_strip.h"
@@ -146,7 +147,7 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
     column->addWidget(m_newFiles);
     column->addWidget(m_missingFiles);
 
-    m_body = new QStackedWidget(this);
+    m_body = new ui::AreaStack(this);
     column->addWidget(m_body, 1);
 
     m_tablePage = new QWidget(m_body);
@@ -180,7 +181,7 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
     m_pagingRow->setSpacing(kSpacing);
     tableColumn->addWidget(m_pagingBar);
 
-    auto* tableStack = new QStackedWidget(m_tablePage);
+    auto* tableStack = new ui::AreaStack(m_tablePage);
     m_table = new LibraryTrackTable(m_model, tableStack);
     auto* noMatches = new NoMatchState(tableStack);
     connect(noMatches->button(), &ui::ActionButton::triggered, this, [this] {

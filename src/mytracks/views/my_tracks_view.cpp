@@ -27,6 +27,7 @@
 #include "storage/artwork_cache.h"
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
+#include "ui/area_stack.h"
 #include "ui/clear_all_button.h"
 #include "ui/divider.h"
 #include "ui/empty_state_view.h"
@@ -240,7 +241,7 @@ QWidget* MyTracksView::buildBody()
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
-    m_body = new QStackedWidget(holder);
+    m_body = new ui::AreaStack(holder);
     m_tablePage = new QWidget(m_body);
     auto* tableStack = new QVBoxLayout(m_tablePage);
     tableStack->setContentsMargins(0, 0, 0, 0);

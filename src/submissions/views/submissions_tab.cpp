@@ -23,6 +23,7 @@
 #include "submissions/views/submission_status_look.h"
 #include "submissions/views/submission_view_texts.h"
 #include "ui/action_button.h"
+#include "ui/area_stack.h"
 #include "ui/empty_state_view.h"
 #include "ui/inspector_width.h"
 #include "ui/row_tint.h"
@@ -194,7 +195,7 @@ SubmissionsTab::SubmissionsTab(Links links, QWidget* parent)
             [this] { takeSelectionFromTable(); });
 
     m_empty = new ui::EmptyStateView(texts::kEmptyStore);
-    m_body = new QStackedWidget;
+    m_body = new ui::AreaStack;
     m_body->addWidget(m_empty);
     m_body->addWidget(m_table);
     column->addWidget(m_body, 1);
