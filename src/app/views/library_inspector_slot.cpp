@@ -1,6 +1,7 @@
 #include "app/views/library_inspector_slot.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
 
 #include "app/main_window_state.h"
 #include "inspector/views/inspector_parts.h"
@@ -15,6 +16,7 @@ LibraryInspectorSlot::LibraryInspectorSlot(library::LibraryBrowserEngine& engine
                                            const library::TrackList* trash,
                                            Preferences& preferences,
                                            inspector::TrackInspectorView::Links links,
+                                           std::function<void(inspector::TrackInspectorView&)> whenMade,
                                            QWidget* parent)
     : QWidget(parent), m_engine(engine), m_state(state)
 {
@@ -24,9 +26,10 @@ LibraryInspectorSlot::LibraryInspectorSlot(library::LibraryBrowserEngine& engine
     row->addWidget(new inspector::Divider(this, Qt::Vertical));
     MainWindowState* owner = &state;
     links.onClose = [owner] { owner->setLibrarySelection({}); };
-    m_view = new inspector::TrackInspectorView(std::move(links), this);
-    ui::bindInspectorWidth(m_view, preferences);
-    row->addWidget(m_view);
+    m_later = new ui::LaterPart(this, [this, links = std::move(links), &preferences,
+                                       whenMade = std::move(whenMade)]() mutable {
+        make(std::move(links), preferences, whenMade);
+    });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
     connect(&state, &MainWindowState::selectionsChanged, this, &LibraryInspectorSlot::follow);
@@ -43,6 +46,24 @@ LibraryInspectorSlot::LibraryInspectorSlot(library::LibraryBrowserEngine& engine
     follow();
 }
 
+inspector::TrackInspectorView* LibraryInspectorSlot::inspector()
+{
+    m_later->ensure();
+    return m_view;
+}
+
+void LibraryInspectorSlot::make(inspector::TrackInspectorView::Links links,
+                                Preferences& preferences,
+                                const std::function<void(inspector::TrackInspectorView&)>& whenMade)
+{
+    m_view = new inspector::TrackInspectorView(std::move(links), this);
+    ui::bindInspectorWidth(m_view, preferences);
+    layout()->addWidget(m_view);
+    if (whenMade) {
+        whenMade(*m_view);
+    }
+}
+
 void LibraryInspectorSlot::follow()
 {
     const storage::Track* track = m_engine.inspectedTrack(m_state.librarySelection());
@@ -50,7 +71,7 @@ void LibraryInspectorSlot::follow()
         setVisible(false);  // the inspector's hide writes pending notes and links
         return;
     }
-    m_view->setTrack(*track);
+    inspector()->setTrack(*track);
     setVisible(true);
 }
 

@@ -207,7 +207,7 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
             m_models.importFolder(folder);
         }
     };
-    m_onboarding = new OnboardingPage(preferences, std::move(actions), this);
+    m_onboardingActions = std::move(actions);
     // An empty library: the opening indicator before the first load (reading a big library
     // takes a second or more, and a blank window then looks hung), the analysing note while an
     // analysis runs, else the first-run page.
@@ -215,7 +215,6 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
     m_emptyLibrary->addWidget(new LoadingView(m_emptyLibrary));
     m_analysing = new ui::EmptyStateView(kAnalysingMessage, m_emptyLibrary);
     m_emptyLibrary->addWidget(m_analysing);
-    m_emptyLibrary->addWidget(m_onboarding);
     connect(&m_models, &ShellModels::tracksChanged, this, &LibraryTab::followMainArea);
     connect(&m_models, &ShellModels::analysisInFlightChanged, this, &LibraryTab::followMainArea);
     connect(m_engine, &library::LibraryBrowserEngine::filterStateChanged, this,
@@ -360,10 +359,14 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         inspectorLinks.model.revealFile = m_links.revealFile;
         inspectorLinks.model.spectrumCache = m_links.spectrumCache;
         readInspectorSettings(inspectorLinks, m_preferences);
-        m_inspector = new LibraryInspectorSlot(*m_engine, *m_links.state, *m_tracks, trashList(),
-                                               m_preferences, std::move(inspectorLinks), this);
+        m_inspector = new LibraryInspectorSlot(
+            *m_engine, *m_links.state, *m_tracks, trashList(), m_preferences,
+            std::move(inspectorLinks),
+            [this](inspector::TrackInspectorView& view) {
+                followInspectorSettings(view.model(), m_preferences, m_links.bus);
+            },
+            this);
         body->addWidget(m_inspector);
-        followInspectorSettings(m_inspector->inspector()->model(), m_preferences, m_links.bus);
     }
     column->addLayout(body, 1);
     // Files and folders dropped anywhere on the tab are taken, the header included; the search
@@ -375,9 +378,19 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
 
 LibraryTab::~LibraryTab() = default;
 
+OnboardingPage* LibraryTab::onboarding()
+{
+    if (!m_onboarding) {
+        m_onboarding = new OnboardingPage(m_preferences, m_onboardingActions, m_emptyLibrary);
+        m_emptyLibrary->addWidget(m_onboarding);
+    }
+    return m_onboarding;
+}
+
 bool LibraryTab::isShowingOnboarding() const
 {
-    return m_pane->isShowingFirstRun() && m_emptyLibrary->currentWidget() == m_onboarding;
+    return m_pane->isShowingFirstRun() && m_onboarding &&
+           m_emptyLibrary->currentWidget() == m_onboarding;
 }
 
 bool LibraryTab::isShowingAnalysingNote() const
@@ -400,7 +413,9 @@ void LibraryTab::followMainArea()
     } else if (analysing) {
         page = m_analysing;
     } else if (m_models.canImport()) {
-        page = m_onboarding;
+        // The pane shows these pages only while no track is live: with tracks, the first-run
+        // page waits to be made until it can be seen.
+        page = m_tracks->isEmpty() || m_onboarding ? onboarding() : m_emptyLibrary->currentWidget();
     }
     if (page) {
         m_emptyLibrary->setCurrentWidget(page);

@@ -130,7 +130,8 @@ public:
     library::LibraryTablePane* pane() const { return m_pane; }
     library::LibraryTableModel& tableModel() const { return *m_model; }
     library::LibraryBrowserEngine& engine() const { return *m_engine; }
-    OnboardingPage* onboarding() const { return m_onboarding; }
+    // The first-run page, made when first needed (a library with tracks never shows it).
+    OnboardingPage* onboarding();
     bool isShowingOnboarding() const;
     // The empty library's note while an analysis runs.
     bool isShowingAnalysingNote() const;
@@ -194,6 +195,7 @@ private:
     library::LibraryTableModel* m_model = nullptr;
     library::LibraryTablePane* m_pane = nullptr;
     OnboardingPage* m_onboarding = nullptr;
+    OnboardingPage::Actions m_onboardingActions;
     QStackedWidget* m_emptyLibrary = nullptr;  // blank, analysing note, first-run page
     ui::EmptyStateView* m_analysing = nullptr;
     std::function<QString()> m_chooseFolder;

@@ -118,6 +118,9 @@ QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
     inspectorLinks.model.spectrumCache = &context.spectrumCache();
     readInspectorSettings(inspectorLinks, *settings);
     links.inspector = std::move(inspectorLinks);
+    links.inspectorMade = [settings, &bus](inspector::TrackInspectorView& panel) {
+        followInspectorSettings(panel.model(), *settings, &bus);
+    };
 
     auto* view = new mytracks::MyTracksView(std::move(links), parent);
     QObject::connect(&sent, &submissions::SubmissionsViewModel::submissionsChanged, view,
@@ -142,9 +145,6 @@ QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
     context.bus().observe(note::kClearOnscreenFilters, view,
                           [view](const UserInfo&) { view->clearAllFilters(); });
 
-    if (inspector::TrackInspectorView* panel = view->inspector()) {
-        followInspectorSettings(panel->model(), *settings, &context.bus());
-    }
 
     // The table marks the player's track and shows whether it plays.
     playback::PlaybackControls& playback = context.playback();

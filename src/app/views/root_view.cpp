@@ -1,5 +1,7 @@
 #include "app/views/root_view.h"
 
+#include <QTimer>
+
 #include "app/views/content_view.h"
 #include "app/views/loading_view.h"
 #include "storage/database_bootstrap.h"
@@ -32,7 +34,9 @@ void RootView::startSetup()
         return;
     }
     m_setupStarted = true;
+    m_inFirstSetup = true;
     m_bootstrap.setup();
+    m_inFirstSetup = false;
 }
 
 void RootView::follow()
@@ -42,6 +46,12 @@ void RootView::follow()
             setCurrentWidget(m_loading);
             break;
         case State::Ready:
+            if (!m_content && m_inFirstSetup) {
+                // The content is built in the next turn: opening the library and building every
+                // tab in one turn kept the window from answering for longer than a frame.
+                QTimer::singleShot(1, this, &RootView::follow);
+                break;
+            }
             if (!m_content) {
                 m_content = m_makeContent(this);
                 addWidget(m_content);

@@ -47,6 +47,7 @@ private:
     QPointer<ContentView> m_content;
     QPointer<QWidget> m_recovery;
     bool m_setupStarted = false;
+    bool m_inFirstSetup = false;
     bool m_contentShown = false;
 };
 

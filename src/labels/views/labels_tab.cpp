@@ -33,6 +33,7 @@
 #include "ui/filter_dropdown.h"
 #include "ui/flow_layout.h"
 #include "ui/inspector_width.h"
+#include "ui/later_part.h"
 #include "ui/more_filters_label.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
@@ -190,12 +191,15 @@ LabelsTab::LabelsTab(LabelRows& rows, Preferences& preferences, Links links, QWi
     m_inspectorRule->hide();
     root->addWidget(m_inspectorRule);
     if (m_links.makeInspector) {
-        m_inspector = m_links.makeInspector([this] { editSelection({}); }, this);
-    }
-    if (m_inspector) {
-        m_inspector->hide();
-        ui::bindInspectorWidth(m_inspector, m_preferences);
-        root->addWidget(m_inspector);
+        // Made a turn after the tab, or as soon as a label needs it.
+        m_laterInspector = new ui::LaterPart(this, [this, root] {
+            m_inspector = m_links.makeInspector([this] { editSelection({}); }, this);
+            if (m_inspector) {
+                m_inspector->hide();
+                ui::bindInspectorWidth(m_inspector, m_preferences);
+                root->addWidget(m_inspector);
+            }
+        });
     }
 
     connect(m_table, &LabelsTable::selectionEdited, this, &LabelsTab::editSelection);
@@ -585,9 +589,18 @@ void LabelsTab::editSelection(const QSet<QString>& ids)
     if (m_links.selectionEdited) m_links.selectionEdited(ids);
 }
 
+QWidget* LabelsTab::inspector()
+{
+    if (m_laterInspector) {
+        m_laterInspector->ensure();
+    }
+    return m_inspector;
+}
+
 void LabelsTab::refreshInspector()
 {
-    if (!m_inspector) return;
+    if (!m_inspector && m_selection.size() != 1) return;  // nothing to show or hide
+    if (!inspector()) return;
     const Label* label = nullptr;
     if (m_selection.size() == 1) {
         const QString id = *m_selection.cbegin();

@@ -26,6 +26,7 @@ class Preferences;
 
 namespace quelto::ui {
 class ActionButton;
+class LaterPart;
 class FilterDropdown;
 class FlowLayout;
 class MoreFiltersLabel;
@@ -120,7 +121,8 @@ public:
     bool showsPills() const;
     QStringList pillTexts() const;
     QWidget* pillsRow() const { return m_pillsRow; }
-    QWidget* inspector() const { return m_inspector; }
+    // Null when the tab has no inspector.
+    QWidget* inspector();
     QMessageBox* errorAlert() const { return m_errorAlert; }
     QDialog* importSheet() const { return m_importSheet; }
     ui::MultiSelectFilterDropdown* genreDropdown() const { return m_genre; }
@@ -182,6 +184,7 @@ private:
     QLabel* m_footer = nullptr;
     QWidget* m_inspectorRule = nullptr;
     QWidget* m_inspector = nullptr;
+    ui::LaterPart* m_laterInspector = nullptr;
     QPointer<QMessageBox> m_errorAlert;
     QPointer<QDialog> m_importSheet;
     QPointer<QDialog> m_newLabelSheet;

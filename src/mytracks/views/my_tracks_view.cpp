@@ -317,14 +317,27 @@ QWidget* MyTracksView::buildInspector()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(new inspector::Divider(m_inspectorSlot, Qt::Vertical));
-    inspector::TrackInspectorView::Links links = *m_links.inspector;
-    links.onClose = [this] { editSelection({}); };
-    m_inspector = new inspector::TrackInspectorView(std::move(links), m_inspectorSlot);
-    ui::bindInspectorWidth(m_inspector, m_preferences);
-    row->addWidget(m_inspector);
+    m_laterInspector = new ui::LaterPart(m_inspectorSlot, [this, row] {
+        inspector::TrackInspectorView::Links links = *m_links.inspector;
+        links.onClose = [this] { editSelection({}); };
+        m_inspector = new inspector::TrackInspectorView(std::move(links), m_inspectorSlot);
+        ui::bindInspectorWidth(m_inspector, m_preferences);
+        row->addWidget(m_inspector);
+        if (m_links.inspectorMade) {
+            m_links.inspectorMade(*m_inspector);
+        }
+    });
     m_inspectorSlot->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_inspectorSlot->hide();
     return m_inspectorSlot;
+}
+
+inspector::TrackInspectorView* MyTracksView::inspector()
+{
+    if (m_laterInspector) {
+        m_laterInspector->ensure();
+    }
+    return m_inspector;
 }
 
 // --- state ---
@@ -421,7 +434,7 @@ void MyTracksView::followInspector()
         m_inspectorSlot->setVisible(false);  // the inspector's hide writes pending edits
         return;
     }
-    m_inspector->setTrack(*track);
+    inspector()->setTrack(*track);
     m_inspectorSlot->setVisible(true);
 }
 

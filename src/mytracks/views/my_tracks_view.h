@@ -16,6 +16,7 @@
 #include "mytracks/my_tracks_state.h"
 #include "mytracks/my_tracks_table_model.h"
 #include "mytracks/views/my_tracks_row_menu.h"
+#include "ui/later_part.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -63,8 +64,10 @@ public:
         // The toolbar's Export: these ids in display order under this file tag.
         std::function<void(const QStringList& ids, const QString& fileTag, QWidget* parent)>
             exportTracks;
-        // None: no inspector.
+        // None: no inspector. It is made a turn after the view, or as soon as a track needs it;
+        // `inspectorMade` then gets it.
         std::optional<inspector::TrackInspectorView::Links> inspector;
+        std::function<void(inspector::TrackInspectorView& view)> inspectorMade;
         // The files a drag of these ids offers; empty: rows are not dragged.
         library::LibraryTrackTable::DragFiles dragFiles;
         // The selection changed to these ids: their files may be looked up ahead of a drag.
@@ -130,7 +133,8 @@ public:
     MyTracksTableModel* tableModel() const { return m_model.get(); }
     // The submissions or the labels changed: the Sent column is read again.
     void submissionsChanged();
-    inspector::TrackInspectorView* inspector() const { return m_inspector; }
+    // Null when the view has no inspector.
+    inspector::TrackInspectorView* inspector();
     MyTracksRowMenu* rowMenu() const { return m_rowMenu; }
     bool isInspectorShown() const;
     // Applies pending changes now (tests; the view does it on the next turn).
@@ -198,6 +202,7 @@ private:
     QLabel* m_count = nullptr;
     QWidget* m_inspectorSlot = nullptr;
     inspector::TrackInspectorView* m_inspector = nullptr;
+    ui::LaterPart* m_laterInspector = nullptr;
     std::vector<library::PagingButton> m_paging;
     MyTracksRowMenu* m_rowMenu = nullptr;
 };

@@ -60,6 +60,8 @@
 #include "settings/views/general_pane.h"
 #include "settings/views/settings_view.h"
 #include "settings/views/tags_pane.h"
+#include "labels/reference_curve_store.h"
+#include "labels/views/label_inspector.h"
 #include "labels/views/labels_tab.h"
 #include "mytracks/views/my_tracks_view.h"
 #include "stats/views/library_stats_view.h"
@@ -833,6 +835,68 @@ TEST_F(AppWiringTest, TwoInspectorsNeverUndoEachOthersEdits)
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored().starRating == 3; }, kWaitMs));
     ASSERT_TRUE(settle());
     EXPECT_EQ(stored().notes, typed + more);
+}
+
+}  // namespace
+}  // namespace quelto::app
+
+namespace quelto::app {
+namespace {
+
+// The tabs' inspectors are not made in the turn that builds the window (over a big library that
+// turn alone kept the window from answering); made later, they follow the settings as the
+// window's own, and a label picked before then shows its inspector at once.
+TEST_F(AppWiringTest, InspectorsMadeAfterTheWindowFollowTheSettings)
+{
+    std::vector<storage::Track> own(1);
+    own[0].id = storage::TrackId{QStringLiteral("A")};
+    own[0].filePath = QStringLiteral("/home/tester/Music/A.flac");
+    own[0].title = QStringLiteral("Track A");
+    own[0].isOwnWork = true;
+    own[0].analysisStatus = AnalysisStatus::Completed;
+    own[0].createdAt = own[0].updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
+    insertTracks(own);
+
+    // Counted in the turn the content first shows, before any later turn.
+    int inspectorsWithTheTabs = -1;
+    const CrashReporterOptions crash =
+        testing_support::testCrashOptions(dir.filePath(QStringLiteral("crashes")));
+    QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
+    context = std::make_unique<AppContext>(AppContext::Options{
+        settingsFile(), libraryFolder(), dir.filePath(QStringLiteral("tmp")), crash,
+        UpdaterController::Options{}});
+    shell = std::make_unique<AppShell>(*context, ShellScreens{}, std::make_unique<FixedColors>());
+    RootView* root = shell->mainWindow().rootView();
+    QObject::connect(root, &RootView::contentShownChanged, root, [&](bool shown) {
+        if (shown && inspectorsWithTheTabs < 0) {
+            inspectorsWithTheTabs =
+                int(root->findChildren<inspector::TrackInspectorView*>().size() +
+                    root->findChildren<labels::LabelInspectorView*>().size());
+        }
+    });
+    context->start();
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return context->launch().isFinished(); }, kWaitMs));
+    EXPECT_EQ(inspectorsWithTheTabs, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().tracks().size() == 1; }, kWaitMs));
+
+    auto* myTracks = qobject_cast<mytracks::MyTracksView*>(content()->tabView(AppTab::MyTracks));
+    ASSERT_TRUE(myTracks);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return root->findChildren<inspector::TrackInspectorView*>().size() == 2; }, kWaitMs))
+        << "both track inspectors are made in later turns without a selection";
+    std::vector<std::unique_ptr<QSignalSpy>> curves;
+    for (inspector::TrackInspectorView* view :
+         {libraryTab()->inspectorSlot()->inspector(), myTracks->inspector()}) {
+        ASSERT_TRUE(view);
+        curves.push_back(std::make_unique<QSignalSpy>(&view->model(),
+                                                      &inspector::TrackInspectorModel::curveChanged));
+    }
+    context->preferences().setValue(QString::fromLatin1(labels::kFrequencyReferenceCurveKey),
+                                    QStringLiteral("techno"));
+    for (const auto& spy : curves) {
+        EXPECT_GE(spy->count(), 1) << "an inspector made later follows the reference curve setting";
+    }
 }
 
 }  // namespace

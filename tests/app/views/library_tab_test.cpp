@@ -107,6 +107,21 @@ TEST_F(LibraryTabTest, AnEmptyLibraryShowsTheOnboardingWhichImportsTheChosenFold
     EXPECT_EQ(tab().pane()->countText(), QStringLiteral("0 tracks"));
 }
 
+// A library with tracks never needs the first-run page: it is made only once the last track
+// goes, and then shows as in an empty library.
+TEST_F(LibraryTabTest, TheOnboardingIsMadeOnlyWhenTheLibraryEmpties)
+{
+    fill(3);
+    tab();
+    EXPECT_TRUE(tab().findChildren<OnboardingPage*>().isEmpty());
+    EXPECT_FALSE(tab().isShowingOnboarding());
+
+    live.replaceAll({});
+    ASSERT_TRUE(tab().isShowingOnboarding());
+    EXPECT_TRUE(tab().onboarding()->isVisible());
+    EXPECT_EQ(tab().findChildren<OnboardingPage*>().size(), 1);
+}
+
 TEST_F(LibraryTabTest, ScanPromptsShowAsStripsAboveTheOnboarding)
 {
     tab();
