@@ -130,6 +130,7 @@ void LibraryTableModel::setDeletedTracks(const TrackList* deleted)
         // Rare changes: each one rebuilds the rows.
         const auto structural = [this] {
             m_structureChanged = true;
+            m_rebuildAnyway = true;
             scheduleFlush();
         };
         connect(deleted, &QAbstractItemModel::modelReset, this, structural);
@@ -212,7 +213,10 @@ void LibraryTableModel::flushPendingChanges()
         return;
     }
     m_flushScheduled = false;
-    if (std::exchange(m_structureChanged, false)) {
+    const bool rebuildAnyway = std::exchange(m_rebuildAnyway, false);
+    if (std::exchange(m_structureChanged, false) &&
+        (rebuildAnyway || m_builtAtLive != m_tracks.structureVersion() ||
+         m_builtAtDeleted != deletedStructureVersion())) {
         m_changedIds.clear();
         beginResetModel();
         rebuild();
@@ -344,8 +348,15 @@ void LibraryTableModel::sort(int column, Qt::SortOrder order)
     Q_EMIT sortRequested(m_columns.at(column).id.toString(), order);
 }
 
+quint64 LibraryTableModel::deletedStructureVersion() const
+{
+    return m_deletedTracks ? m_deletedTracks->structureVersion() : 0;
+}
+
 void LibraryTableModel::rebuild()
 {
+    m_builtAtLive = m_tracks.structureVersion();
+    m_builtAtDeleted = deletedStructureVersion();
     m_displayed.clear();
     if (m_explicitIds) {
         m_displayed.reserve(m_explicitIds->size());

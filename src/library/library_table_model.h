@@ -132,6 +132,7 @@ private:
     };
 
     void rebuild();
+    quint64 deletedStructureVersion() const;
     void rebuildRows();
     void scheduleFlush();
     void noteChangedRows(const QModelIndex& first, const QModelIndex& last);
@@ -154,6 +155,12 @@ private:
 
     bool m_flushScheduled = false;
     bool m_structureChanged = false;
+    // A change the lists' structure numbers don't show (a deleted track's edit).
+    bool m_rebuildAnyway = false;
+    // The lists' structure numbers when the rows were last built: a structural change that
+    // a rebuild has already taken in (the engine's, in the same turn) needs no second one.
+    quint64 m_builtAtLive = ~quint64(0);
+    quint64 m_builtAtDeleted = ~quint64(0);
     QSet<QString> m_changedIds;
 };
 

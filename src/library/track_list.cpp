@@ -9,7 +9,16 @@ namespace quelto::library {
 
 using storage::Track;
 
-TrackList::TrackList(QObject* parent) : QAbstractListModel(parent) {}
+TrackList::TrackList(QObject* parent) : QAbstractListModel(parent)
+{
+    // Connected first, so the number has changed when the other listeners are told.
+    const auto changed = [this] { ++m_structureVersion; };
+    connect(this, &QAbstractItemModel::modelReset, this, changed);
+    connect(this, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(this, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(this, &QAbstractItemModel::layoutChanged, this, changed);
+}
 
 const Track* TrackList::find(const QString& trackId) const
 {

@@ -61,6 +61,9 @@ public:
     bool contains(const QString& trackId) const { return m_rows.contains(trackId); }
     // The track with that id, or null. The pointer is valid until the list next changes.
     const storage::Track* find(const QString& trackId) const;
+    // Changes with each reset, insertion, removal or move, before any listener hears of it: a
+    // listener that read the list at this number needs not read it again.
+    quint64 structureVersion() const { return m_structureVersion; }
 
     // --- changing; each emits its own model signals ---
 
@@ -134,6 +137,7 @@ private:
 
     std::vector<storage::Track> m_tracks;
     QHash<QString, int> m_rows;  // id -> row
+    quint64 m_structureVersion = 0;
     mutable std::vector<std::pair<int, std::function<PrepareJob()>>> m_preparers;
     mutable int m_nextPreparerToken = 1;
     const std::vector<std::pair<int, PreparedData>>* m_announcedPrepared = nullptr;

@@ -219,6 +219,42 @@ TEST_F(LibraryTableModelTest, ABurstOfChangesIsOneUpdatePerTurn)
     EXPECT_EQ(model.displayedIds().last(), QStringLiteral("new"));
 }
 
+// A listener connected before the table (the browser engine) hands it the new displayed ids while
+// the list announces its change: those rows stand, and the table's own follow-up in the next
+// turn builds them no second time. Without new ids, the follow-up still drops what left.
+TEST_F(LibraryTableModelTest, RowsAnEarlierListenerRebuiltAreNotRebuiltAgain)
+{
+    TrackList ownList;
+    QStringList handed;
+    // Connected before the table, as the engine is in the Library tab.
+    QObject::connect(&ownList, &QAbstractItemModel::modelReset, &ownList, [&] {
+        handed.clear();
+        for (const Track& t : ownList.tracks()) {
+            handed.prepend(t.id.value);
+        }
+    });
+    LibraryTableModel table(ownList);
+    QObject::connect(&ownList, &QAbstractItemModel::modelReset, &table,
+                     [&] { table.setDisplayedIds(handed); });
+    QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+
+    ownList.replaceAll(tracks(3));
+    EXPECT_EQ(resets.count(), 1);
+    turn();
+    EXPECT_EQ(resets.count(), 1) << "the turn after rebuilds nothing";
+    QStringList ids;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        ids << table.trackIdAt(row);
+    }
+    EXPECT_EQ(ids, (QStringList{u"2"_s, u"1"_s, u"0"_s}));
+
+    // A removal no listener answers: the follow-up drops the row.
+    ownList.remove(QStringLiteral("1"));
+    turn();
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(table.displayedIds(), (QStringList{u"2"_s, u"0"_s}));
+}
+
 struct IconCase {
     const char* name;
     std::function<void(Track&)> adjust;

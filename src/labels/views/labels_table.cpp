@@ -278,21 +278,24 @@ int LabelsTable::fittedRowHeight(int row) const
     return height;
 }
 
-void LabelsTable::fitRowHeights(int first, int last)
+int LabelsTable::fitRowHeights(int first, int last, QDeadlineTimer until)
 {
-    if (m_applyingLayout) return;  // the layout being applied fits them once it is in place
+    if (m_applyingLayout) return last;  // the layout being applied fits them once it is in place
     first = std::max(first, 0);
     last = std::min(last, m_rows.displayedCount() - 1);
-    if (first > last) return;
+    if (first > last) return last;
     QHeaderView* vertical = verticalHeader();
     // With updates on, each resize works out the positions of every row again to repaint from
     // it; the table repaints once after the last one all the same.
     const bool updates = vertical->updatesEnabled();
     vertical->setUpdatesEnabled(false);
-    for (int row = first; row <= last; ++row) {
+    int row = first;
+    for (; row <= last; ++row) {
         vertical->resizeSection(row, fittedRowHeight(row));
+        if (row < last && until.hasExpired()) break;
     }
     vertical->setUpdatesEnabled(updates);
+    return std::min(row, last);
 }
 
 void LabelsTable::fitRowHeightsInSteps(int first, int last)
@@ -309,8 +312,7 @@ void LabelsTable::fitRowHeightsInSteps(int first, int last)
     if (rowAt(0) >= 0) {
         fitRowHeightsInView();
     } else {
-        fitRowHeights(first, first + kFitChunkRows - 1);
-        first += kFitChunkRows;
+        first = fitRowHeights(first, first + kFitChunkRows - 1, QDeadlineTimer(kFitSliceMs)) + 1;
     }
     if (m_fitPendingFirst > m_fitPendingLast) {
         m_fitPendingFirst = first;
@@ -329,8 +331,7 @@ void LabelsTable::fitNextRowChunk()
     const int last = std::min(m_fitPendingLast, m_fitPendingFirst + kFitChunkRows - 1);
     const int top = rowAt(0);
     const int offset = top >= 0 ? rowViewportPosition(top) : 0;
-    fitRowHeights(m_fitPendingFirst, last);
-    m_fitPendingFirst = last + 1;
+    m_fitPendingFirst = fitRowHeights(m_fitPendingFirst, last, QDeadlineTimer(kFitSliceMs)) + 1;
     if (top >= 0 && top < m_rows.displayedCount()) {
         // Rows above the view may have changed: the top row stays put.
         updateGeometries();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QPoint>
 #include <QSet>
@@ -31,8 +32,10 @@ public:
     // each step; the others once the widths have held still this long.
     static constexpr int kRefitDelayMs = 100;
     // Rows fitted per event-loop turn when many rows change at once (a reset of thousands of
-    // labels): the rows in view at once, the others a chunk per turn.
+    // labels): the rows in view at once, the others a chunk per turn, each chunk stopping early
+    // once it has measured for kFitSliceMs (long wrapped lists measure slowly).
     static constexpr int kFitChunkRows = 200;
+    static constexpr int kFitSliceMs = 6;
 
     explicit LabelsTable(LabelRows& rows, QWidget* parent = nullptr);
 
@@ -78,7 +81,8 @@ private:
     void onSortIndicatorChanged(int logical, Qt::SortOrder order);
     void showColumnMenu(const QPoint& pos);
     void saveLayout();
-    void fitRowHeights(int first, int last);
+    // Returns the last row fitted: `last`, or an earlier one once `until` has passed.
+    int fitRowHeights(int first, int last, QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever));
     void fitAllRowHeights();
     // Fits the rows from the top of the viewport down to its bottom.
     void fitRowHeightsInView();
