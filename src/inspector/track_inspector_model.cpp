@@ -95,11 +95,11 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
                 &TrackInspectorModel::followRankingKey);
     }
     if (m_links.library) {
+        // The uses are counted over every track: with no track shown they wait for the first.
         connect(m_links.library, &library::LibraryViewModel::tagsChanged, this, [this] {
-            countTagUses();
+            m_tagUsesStale = true;
             refreshTags();
         });
-        countTagUses();
         // The ranking key counts the library's tracks.
         const library::TrackList* list = &m_links.library->tracks();
         connect(list, &QAbstractItemModel::rowsInserted, this, &TrackInspectorModel::followRankingKey);
@@ -418,6 +418,9 @@ void TrackInspectorModel::countTagUses()
 void TrackInspectorModel::refreshTags()
 {
     if (m_links.library && m_hasTrack) {
+        if (std::exchange(m_tagUsesStale, false)) {
+            countTagUses();
+        }
         m_tagSuggestions = inspector::tagSuggestions(m_links.library->allTags(), m_tagUseCounts, tags(),
                                                      suggestionCollator());
     } else {

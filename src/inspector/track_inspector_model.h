@@ -244,7 +244,8 @@ private:
     FormSuggestions m_suggestions;
     bool m_suggestionsStale = true;  // the library's list changed since m_suggestions was made
     QStringList m_tagSuggestions;
-    std::vector<int> m_tagUseCounts;  // per tag of the library's list, made on tagsChanged
+    std::vector<int> m_tagUseCounts;  // per tag of the library's list
+    bool m_tagUsesStale = true;       // the tags changed since they were counted
     std::vector<labels::FitScore> m_matches;
     std::shared_ptr<const std::vector<labels::Label>> m_sharedLabels;  // none: taken at the next ranking
     QString m_rankedKey;

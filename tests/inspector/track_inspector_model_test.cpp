@@ -418,6 +418,20 @@ TEST_F(InspectorModelTest, SuggestionsAreMadeAgainOnlyAfterTheLibraryChanged)
     EXPECT_EQ(m.suggestions().genres, QStringList{q("Dub")});
 }
 
+// With no track shown, a change of the tags is not counted over the library; the first track
+// shown counts them and suggests what was tagged meanwhile.
+TEST_F(InspectorModelTest, TagsTaggedWhileNoTrackShowsAreSuggestedToTheNextTrack)
+{
+    TrackInspectorModel& m = make();
+    QSignalSpy tagsChanged(&m, &TrackInspectorModel::tagsChanged);
+    await(model->addTag(q("Warehouse"), q("b")));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(waitUntil([&] { return tagsChanged.count() > 0; }));
+    EXPECT_TRUE(m.tagSuggestions().isEmpty());
+    publish("a");
+    EXPECT_EQ(m.tagSuggestions(), QStringList{q("warehouse")});
+}
+
 TEST_F(InspectorModelTest, TheStoredCurveResolvesOnceCustomCurvesHaveLoaded)
 {
     exec("INSERT INTO custom_reference_curves (id, name, spectrum_json, variance_json, "
