@@ -1,6 +1,7 @@
 #include "library/library_table_model.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "library/library_table_texts.h"
@@ -359,11 +360,18 @@ void LibraryTableModel::rebuild()
     m_builtAtDeleted = deletedStructureVersion();
     m_displayed.clear();
     if (m_explicitIds) {
-        m_displayed.reserve(m_explicitIds->size());
-        for (const QString& id : *m_explicitIds) {
-            if (m_tracks.contains(id) || (m_deletedTracks && m_deletedTracks->contains(id))) {
-                m_displayed.append(id);
-            }
+        const auto listed = [this](const QString& id) {
+            return m_tracks.contains(id) || (m_deletedTracks && m_deletedTracks->contains(id));
+        };
+        const QStringList& ids = *m_explicitIds;
+        // Usually every id is listed: the list is then shared, not copied id by id.
+        const auto firstMissing = std::find_if_not(ids.cbegin(), ids.cend(), listed);
+        if (firstMissing == ids.cend()) {
+            m_displayed = ids;
+        } else {
+            m_displayed.reserve(ids.size());
+            std::copy(ids.cbegin(), firstMissing, std::back_inserter(m_displayed));
+            std::copy_if(firstMissing + 1, ids.cend(), std::back_inserter(m_displayed), listed);
         }
     } else {
         m_displayed.reserve(m_tracks.size());
