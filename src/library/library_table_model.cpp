@@ -219,6 +219,7 @@ void LibraryTableModel::flushPendingChanges()
         (rebuildAnyway || m_builtAtLive != m_tracks.structureVersion() ||
          m_builtAtDeleted != deletedStructureVersion())) {
         m_changedIds.clear();
+        m_allRowsChanged = false;
         beginResetModel();
         rebuild();
         endResetModel();
@@ -226,6 +227,16 @@ void LibraryTableModel::flushPendingChanges()
         return;
     }
     // One change over the rows it spans, as the track list announces its batches.
+    if (std::exchange(m_allRowsChanged, false)) {
+        m_changedIds.clear();
+        if (rowCount() > 0) {
+            for (std::unique_ptr<RowTexts>& texts : m_texts) {
+                texts.reset();
+            }
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        }
+        return;
+    }
     const QSet<QString> changed = std::exchange(m_changedIds, {});
     int first = -1;
     int last = -1;
@@ -407,6 +418,16 @@ void LibraryTableModel::scheduleFlush()
 void LibraryTableModel::noteChangedRows(const QModelIndex& first, const QModelIndex& last)
 {
     m_tracks.forEachChangedRow(first.row(), last.row(), [this](int row) {
+        if (m_allRowsChanged) {
+            return;
+        }
+        // More changes than rows shown (a pass over the whole library): every row is
+        // repainted, cheaper than noting and finding tens of thousands of ids.
+        if (m_changedIds.size() > std::max<qsizetype>(rowCount(), kFewChangedRows)) {
+            m_allRowsChanged = true;
+            m_changedIds.clear();
+            return;
+        }
         m_changedIds.insert(m_tracks.at(row).id.value);
     });
     scheduleFlush();

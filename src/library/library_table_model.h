@@ -162,6 +162,8 @@ private:
     quint64 m_builtAtLive = ~quint64(0);
     quint64 m_builtAtDeleted = ~quint64(0);
     QSet<QString> m_changedIds;
+    bool m_allRowsChanged = false;  // too many changed ids to note: every row repaints
+    static constexpr qsizetype kFewChangedRows = 64;
 };
 
 }  // namespace quelto::library
