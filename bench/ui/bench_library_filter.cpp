@@ -2,7 +2,7 @@
 #include <malloc.h>
 
 #include <QCoreApplication>
-
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -122,6 +122,56 @@ void BM_IndexBuild(benchmark::State& state)
     state.counters["index_and_title_keys_MB"] = megabytes;
 }
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What a load of the whole list makes on the loader's thread ahead of its publication: the
+// index, the option lists, the title sort keys and the order. Argument 0: in chunks on the
+// machine's cores, as the loader does; 1: in one chunk, on one thread.
+//
+// The tracks share their repeated texts (artists, labels, genres, ...) as the library's decoder
+// gives them.
+const std::vector<Track>& sharedTextTracks()
+{
+    static const std::vector<Track> tracks = [] {
+        std::vector<Track> shared = fixture().live.tracks();
+        QSet<QString> texts;
+        const auto share = [&texts](std::optional<QString>& text) {
+            if (text) {
+                text = *texts.insert(*text);
+            }
+        };
+        for (Track& t : shared) {
+            for (std::optional<QString>* field : {&t.artist, &t.album, &t.label, &t.genre,
+                                                  &t.musicalKey, &t.mixType, &t.remixers}) {
+                share(*field);
+            }
+        }
+        return shared;
+    }();
+    return tracks;
+}
+
+void BM_PrepareIndex(benchmark::State& state)
+{
+    const std::vector<Track>& tracks = sharedTextTracks();
+    const std::size_t rowsPerChunk = state.range(0) == 0 ? 0 : tracks.size();
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    const quelto::library::TrackSortOrder order{TrackComparator{}};
+    for (auto _ : state) {
+        auto prepared =
+            LibraryBrowserEngine::prepareIndex(tracks, true, order, locale, true, rowsPerChunk);
+        benchmark::DoNotOptimize(prepared->order.data());
+        state.PauseTiming();
+        prepared.reset();
+        state.ResumeTiming();
+    }
+    state.counters["threads"] = state.range(0) == 0 ? QThread::idealThreadCount() : 1;
+}
+BENCHMARK(BM_PrepareIndex)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // A column sorted for the first time: its text sort keys and the sort of the whole list.
 void BM_NewSortColumn(benchmark::State& state)

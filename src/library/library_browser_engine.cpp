@@ -4,9 +4,12 @@
 #include <iterator>
 #include <limits>
 
+#include <QThreadPool>
+
 #include "library/library_filter_persistence.h"
 #include "library/library_view_model.h"
 #include "platform/mount_watcher.h"
+#include "platform/parallel_chunks.h"
 
 namespace quelto::library {
 
@@ -16,21 +19,21 @@ namespace {
 
 using ResolvedTextKeys = std::vector<const std::vector<TextSortKey>*>;
 
-// The filter keys of each track, and for the live list what each gives the filter menus.
-void buildRowKeys(const std::vector<Track>& tracks, bool isLive, TrackKeyPool& pool,
-                  std::vector<TrackFilterKeys>& keys,
+// The filter keys of rows [begin, end) into their places of `keys` (sized for every row), and
+// for the live list what each gives the filter menus into `optionValues`, counted into
+// `optionCounts` when given.
+void buildRowKeys(const std::vector<Track>& tracks, std::size_t begin, std::size_t end, bool isLive,
+                  TrackKeyPool& pool, std::vector<TrackFilterKeys>& keys,
                   std::vector<FilterOptionCounts::Values>& optionValues,
-                  FilterOptionCounts& optionCounts)
+                  FilterOptionCounts* optionCounts)
 {
-    keys.reserve(tracks.size());
-    if (isLive) {
-        optionValues.reserve(tracks.size());
-    }
-    for (const Track& track : tracks) {
-        keys.push_back(TrackFilterKeys::of(track, &pool));
+    for (std::size_t row = begin; row < end; ++row) {
+        keys[row] = TrackFilterKeys::of(tracks[row], &pool);
         if (isLive) {
-            optionValues.push_back(FilterOptionCounts::valuesOf(track, keys.back()));
-            optionCounts.add(optionValues.back());
+            optionValues[row] = FilterOptionCounts::valuesOf(tracks[row], keys[row]);
+            if (optionCounts) {
+                optionCounts->add(optionValues[row]);
+            }
         }
     }
 }
@@ -95,54 +98,126 @@ bool sameCollation(const TextCollation& collation, bool usesCollator, const QLoc
            (!usesCollator || collation.locale() == locale);
 }
 
-}  // namespace
+// Sorted runs of rows as one sorted sequence, merged pairwise.
+template <class Less>
+std::vector<int> mergedRuns(std::vector<std::vector<int>> runs, const Less& less)
+{
+    while (runs.size() > 1) {
+        std::vector<std::vector<int>> merged;
+        merged.reserve((runs.size() + 1) / 2);
+        for (std::size_t i = 0; i + 1 < runs.size(); i += 2) {
+            std::vector<int> both;
+            both.reserve(runs[i].size() + runs[i + 1].size());
+            std::merge(runs[i].begin(), runs[i].end(), runs[i + 1].begin(), runs[i + 1].end(),
+                       std::back_inserter(both), less);
+            merged.push_back(std::move(both));
+        }
+        if (runs.size() % 2 != 0) {
+            merged.push_back(std::move(runs.back()));
+        }
+        runs = std::move(merged);
+    }
+    return runs.empty() ? std::vector<int>{} : std::move(runs.front());
+}
 
-struct LibraryBrowserEngine::PreparedIndex {
-    std::vector<TrackFilterKeys> keys;
-    TrackKeyPool textPool;
-    std::vector<FilterOptionCounts::Values> optionValues;  // the live list only
-    FilterOptionCounts optionCounts;
-    LibraryFilterOptions options;
-    // The collation the text keys were made with; they are dropped when the engine's differs.
-    QLocale collationLocale;
-    bool usesCollator = false;
-    std::map<TrackSortKey, std::vector<TextSortKey>> textKeys;
-    bool orderValid = false;
-    TrackSortOrder orderFor;
-    std::vector<int> order;
-};
+}  // namespace
 
 std::shared_ptr<LibraryBrowserEngine::PreparedIndex> LibraryBrowserEngine::prepareIndex(
     const std::vector<Track>& tracks, bool isLive, const TrackSortOrder& order,
-    const QLocale& collationLocale, bool usesCollator)
+    const QLocale& collationLocale, bool usesCollator, std::size_t rowsPerChunk)
 {
     auto prepared = std::make_shared<PreparedIndex>();
-    buildRowKeys(tracks, isLive, prepared->textPool, prepared->keys, prepared->optionValues,
-                 prepared->optionCounts);
-    if (isLive) {
-        prepared->optionCounts.update(prepared->options);
-    }
-    prepared->collationLocale = collationLocale;
-    prepared->usesCollator = usesCollator;
-    const TextCollation collation(collationLocale);  // this thread's own collator
-    if (!sameCollation(collation, usesCollator, collationLocale)) {
-        return prepared;  // the engine makes its text keys itself
-    }
+    PreparedIndex& p = *prepared;
+    p.collationLocale = collationLocale;
+    p.usesCollator = usesCollator;
+    // Text keys and the order only when this thread's collation matches the engine's; else the
+    // engine makes them itself.
+    const bool ordered =
+        sameCollation(TextCollation(collationLocale), usesCollator, collationLocale);
     ResolvedTextKeys resolved;
-    for (const TrackComparator& c : order) {
-        if (sortKeyKind(c.key) != SortKeyKind::Text) {
-            resolved.push_back(nullptr);
-            continue;
+    if (ordered) {
+        for (const TrackComparator& c : order) {
+            std::vector<TextSortKey>* keys = nullptr;
+            if (sortKeyKind(c.key) == SortKeyKind::Text) {
+                keys = &p.textKeys[c.key];
+                keys->resize(tracks.size());
+            }
+            resolved.push_back(keys);
         }
-        auto found = prepared->textKeys.find(c.key);
-        if (found == prepared->textKeys.end()) {
-            found = prepared->textKeys.emplace(c.key, textKeysOf(tracks, c.key, collation)).first;
-        }
-        resolved.push_back(&found->second);
     }
-    prepared->order = sortedRows(tracks, order, resolved);
-    prepared->orderFor = order;
-    prepared->orderValid = true;
+    p.keys.resize(tracks.size());
+    if (isLive) {
+        p.optionValues.resize(tracks.size());
+    }
+    const auto less = [&](int a, int b) { return rowLess(tracks, order, resolved, a, b); };
+
+    // Each chunk fills in its rows of the keys, the option values and the text keys (with its
+    // own text pool, and its own collator: one is not for two threads) and sorts its rows.
+    const ChunkPlan plan = planChunks(tracks.size(), rowsPerChunk);
+    auto pools = std::make_unique<std::vector<TrackKeyPool>>(std::max(plan.count, 1));
+    std::vector<std::vector<int>> runs(static_cast<std::size_t>(plan.count));
+    runChunks(plan.count, [&](int c) {
+        const std::size_t begin = plan.begin(c);
+        const std::size_t end = plan.end(c);
+        buildRowKeys(tracks, begin, end, isLive, (*pools)[static_cast<std::size_t>(c)], p.keys,
+                     p.optionValues, nullptr);
+        if (!ordered) {
+            return;
+        }
+        if (!p.textKeys.empty()) {
+            const TextCollation collation(collationLocale);
+            for (auto& [key, textKeys] : p.textKeys) {
+                for (std::size_t row = begin; row < end; ++row) {
+                    textKeys[row] = collation.sortKey(sortText(tracks[row], key));
+                }
+            }
+        }
+        std::vector<int>& run = runs[static_cast<std::size_t>(c)];
+        run.resize(end - begin);
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            run[i] = static_cast<int>(begin + i);
+        }
+        if (!order.empty()) {
+            std::sort(run.begin(), run.end(), less);
+        }
+    });
+
+    // Then, at the same time: the chunks' pools merged into one, their runs merged into the
+    // order, and each filter menu counted and listed.
+    constexpr int kPools = 0;
+    constexpr int kOrder = 1;
+    constexpr int kFirstMenu = 2;
+    const int steps = kFirstMenu + (isLive ? FilterOptionCounts::kMenuCount : 0);
+    const auto finish = [&](int step) {
+        if (step == kPools) {
+            for (std::size_t c = 1; c < pools->size(); ++c) {
+                pools->front().merge((*pools)[c]);
+            }
+        } else if (step == kOrder) {
+            if (ordered) {
+                p.order = mergedRuns(std::move(runs), less);
+            }
+        } else {
+            p.optionCounts.addToMenu(step - kFirstMenu, p.optionValues);
+            p.optionCounts.updateMenu(step - kFirstMenu, p.options);
+        }
+    };
+    if (plan.count > 1) {
+        runChunks(steps, finish);
+    } else {
+        for (int step = 0; step < steps; ++step) {
+            finish(step);
+        }
+    }
+    p.textPool = std::move(pools->front());
+    if (ordered) {
+        p.orderFor = order;
+        p.orderValid = true;
+    }
+    // The chunks' own pools (what the keys share is held by the keys) are freed off this thread.
+    if (pools->size() > 1) {
+        QThreadPool::globalInstance()->start([doomed = pools.release()] { delete doomed; });
+    }
     return prepared;
 }
 
@@ -502,8 +577,13 @@ void LibraryBrowserEngine::ensureBuilt(ListIndex& index)
     }
     forget(index);
     if (index.list) {
-        buildRowKeys(index.list->tracks(), index.isLive, index.textPool, index.keys,
-                     index.optionValues, index.optionCounts);
+        const std::vector<Track>& tracks = index.list->tracks();
+        index.keys.resize(tracks.size());
+        if (index.isLive) {
+            index.optionValues.resize(tracks.size());
+        }
+        buildRowKeys(tracks, 0, tracks.size(), index.isLive, index.textPool, index.keys,
+                     index.optionValues, &index.optionCounts);
     }
     index.built = true;
 }

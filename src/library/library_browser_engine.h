@@ -128,11 +128,28 @@ Q_SIGNALS:
 public:
     // What the engine keeps about a whole list, made from it on any thread with the engine's
     // sort order and collation locale as they were when asked (see TrackList::prepare).
-    struct PreparedIndex;
+    struct PreparedIndex {
+        std::vector<TrackFilterKeys> keys;
+        TrackKeyPool textPool;
+        std::vector<FilterOptionCounts::Values> optionValues;  // the live list only
+        FilterOptionCounts optionCounts;
+        LibraryFilterOptions options;
+        // The collation the text keys were made with; they are dropped when the engine's
+        // differs.
+        QLocale collationLocale;
+        bool usesCollator = false;
+        std::map<TrackSortKey, std::vector<TextSortKey>> textKeys;
+        bool orderValid = false;
+        TrackSortOrder orderFor;
+        std::vector<int> order;
+    };
+    // A long list is worked on in chunks on the machine's cores (see planChunks; tests pass
+    // `rowsPerChunk` to cut small chunks). The result does not depend on the chunks.
     static std::shared_ptr<PreparedIndex> prepareIndex(const std::vector<storage::Track>& tracks,
                                                        bool isLive, const TrackSortOrder& order,
                                                        const QLocale& collationLocale,
-                                                       bool usesCollator);
+                                                       bool usesCollator,
+                                                       std::size_t rowsPerChunk = 0);
 
 private:
     struct ListIndex;

@@ -125,6 +125,49 @@ void FilterOptionCounts::remove(const Values& values)
 
 namespace {
 
+// The menus in the order of update().
+enum class OptionMenu { Labels, Genres, Artists, Years, BpmLows, FileTypes, MixTypes };
+
+}  // namespace
+
+void FilterOptionCounts::addToMenu(int menu, const std::vector<Values>& values)
+{
+    const void* counter = nullptr;
+    switch (static_cast<OptionMenu>(menu)) {
+        case OptionMenu::Labels:
+            counter = &m_labels;
+            break;
+        case OptionMenu::Genres:
+            counter = &m_genres;
+            break;
+        case OptionMenu::Artists:
+            counter = &m_artists;
+            break;
+        case OptionMenu::Years:
+            counter = &m_years;
+            break;
+        case OptionMenu::BpmLows:
+            counter = &m_bpmLows;
+            break;
+        case OptionMenu::FileTypes:
+            counter = &m_fileTypes;
+            break;
+        case OptionMenu::MixTypes:
+            counter = &m_mixTypes;
+            break;
+    }
+    // Only that menu's counter is touched: other threads may be counting the other menus.
+    for (const Values& v : values) {
+        eachCounted(v, [counter](auto& c, const auto& value) {
+            if (static_cast<const void*>(&c) == counter) {
+                c.add(value);
+            }
+        });
+    }
+}
+
+namespace {
+
 template <class Key>
 QSet<Key> keysOf(const QHash<Key, int>& counts)
 {
@@ -150,43 +193,61 @@ bool assignIfDifferent(List& target, List fresh)
 
 bool FilterOptionCounts::update(LibraryFilterOptions& options)
 {
-    // Each list is ordered exactly as computeFilterOptions orders it, from its own values.
     bool changed = false;
-    const auto follow = [&changed](auto& counter, auto&& refresh) {
-        if (std::exchange(counter.changed, false)) {
-            FilterOptionSets sets;
-            changed = refresh(sets) || changed;
-        }
-    };
-    follow(m_labels, [&](FilterOptionSets& sets) {
-        sets.labels = keysOf(m_labels.counts);
-        return assignIfDifferent(options.labels, sortedByCodePoints(sets.labels));
-    });
-    follow(m_genres, [&](FilterOptionSets& sets) {
-        sets.genres = keysOf(m_genres.counts);
-        return assignIfDifferent(options.genres, sortedByCodePoints(sets.genres));
-    });
-    follow(m_artists, [&](FilterOptionSets& sets) {
-        sets.artists = keysOf(m_artists.counts);
-        return assignIfDifferent(options.artists, sortedByCodePoints(sets.artists));
-    });
-    follow(m_years, [&](FilterOptionSets& sets) {
-        sets.years = keysOf(m_years.counts);
-        return assignIfDifferent(options.years, orderedFilterOptions(sets).years);
-    });
-    follow(m_bpmLows, [&](FilterOptionSets& sets) {
-        sets.bpmLows = keysOf(m_bpmLows.counts);
-        return assignIfDifferent(options.bpmBuckets, orderedFilterOptions(sets).bpmBuckets);
-    });
-    follow(m_fileTypes, [&](FilterOptionSets& sets) {
-        sets.fileTypes = keysOf(m_fileTypes.counts);
-        return assignIfDifferent(options.fileTypes, sortedByCodePoints(sets.fileTypes));
-    });
-    follow(m_mixTypes, [&](FilterOptionSets& sets) {
-        sets.mixTypes = keysOf(m_mixTypes.counts);
-        return assignIfDifferent(options.mixTypes, orderedFilterOptions(sets).mixTypes);
-    });
+    for (int menu = 0; menu < kMenuCount; ++menu) {
+        changed = updateMenu(menu, options) || changed;
+    }
     return changed;
+}
+
+bool FilterOptionCounts::updateMenu(int menu, LibraryFilterOptions& options)
+{
+    // Each list is ordered exactly as computeFilterOptions orders it, from its own values.
+    const auto follow = [](auto& counter, auto&& refresh) {
+        if (!std::exchange(counter.changed, false)) {
+            return false;
+        }
+        FilterOptionSets sets;
+        return refresh(sets);
+    };
+    switch (static_cast<OptionMenu>(menu)) {
+        case OptionMenu::Labels:
+            return follow(m_labels, [&](FilterOptionSets& sets) {
+                sets.labels = keysOf(m_labels.counts);
+                return assignIfDifferent(options.labels, sortedByCodePoints(sets.labels));
+            });
+        case OptionMenu::Genres:
+            return follow(m_genres, [&](FilterOptionSets& sets) {
+                sets.genres = keysOf(m_genres.counts);
+                return assignIfDifferent(options.genres, sortedByCodePoints(sets.genres));
+            });
+        case OptionMenu::Artists:
+            return follow(m_artists, [&](FilterOptionSets& sets) {
+                sets.artists = keysOf(m_artists.counts);
+                return assignIfDifferent(options.artists, sortedByCodePoints(sets.artists));
+            });
+        case OptionMenu::Years:
+            return follow(m_years, [&](FilterOptionSets& sets) {
+                sets.years = keysOf(m_years.counts);
+                return assignIfDifferent(options.years, orderedFilterOptions(sets).years);
+            });
+        case OptionMenu::BpmLows:
+            return follow(m_bpmLows, [&](FilterOptionSets& sets) {
+                sets.bpmLows = keysOf(m_bpmLows.counts);
+                return assignIfDifferent(options.bpmBuckets, orderedFilterOptions(sets).bpmBuckets);
+            });
+        case OptionMenu::FileTypes:
+            return follow(m_fileTypes, [&](FilterOptionSets& sets) {
+                sets.fileTypes = keysOf(m_fileTypes.counts);
+                return assignIfDifferent(options.fileTypes, sortedByCodePoints(sets.fileTypes));
+            });
+        case OptionMenu::MixTypes:
+            return follow(m_mixTypes, [&](FilterOptionSets& sets) {
+                sets.mixTypes = keysOf(m_mixTypes.counts);
+                return assignIfDifferent(options.mixTypes, orderedFilterOptions(sets).mixTypes);
+            });
+    }
+    return false;
 }
 
 }  // namespace quelto::library

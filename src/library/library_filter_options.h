@@ -61,6 +61,8 @@ public:
         std::optional<qint64> bpmLow;
         QString fileType;
         std::optional<QString> mixType;
+
+        friend bool operator==(const Values&, const Values&) = default;
     };
     static Values valuesOf(const storage::Track& track, const TrackFilterKeys& keys);
 
@@ -69,6 +71,14 @@ public:
     void remove(const Values& values);
     // Brings `options` up to the counts; true when any list changed.
     bool update(LibraryFilterOptions& options);
+
+    // The same menu by menu, for a whole list counted on several threads: calls for different
+    // menus may run at the same time (each touches only its menu's counts and list).
+    static constexpr int kMenuCount = 7;
+    // Adds what each of `values` gives menu `menu` (0 to kMenuCount - 1).
+    void addToMenu(int menu, const std::vector<Values>& values);
+    // update() for menu `menu` alone.
+    bool updateMenu(int menu, LibraryFilterOptions& options);
 
 private:
     template <class Key>
@@ -89,6 +99,8 @@ private:
                 changed = true;
             }
         }
+        // The same values with the same counts.
+        friend bool operator==(const Counter& a, const Counter& b) { return a.counts == b.counts; }
     };
 
     // Calls `step(counter, value)` for each value of `values` that a menu lists.
@@ -102,6 +114,9 @@ private:
     Counter<qint64> m_bpmLows;
     Counter<QString> m_fileTypes;
     Counter<QString> m_mixTypes;
+
+public:
+    friend bool operator==(const FilterOptionCounts&, const FilterOptionCounts&) = default;
 };
 
 }  // namespace quelto::library

@@ -97,6 +97,39 @@ void TrackKeyPool::clear()
     m_fileTypes.clear();
 }
 
+void TrackKeyPool::merge(const TrackKeyPool& other)
+{
+    for (const QString& text : other.m_texts) {
+        m_texts.insert(text);
+    }
+    // Derived values are interned, so that they share this pool's copy of equal texts.
+    const auto takeMissing = [this](auto& mine, const auto& theirs, auto internValue) {
+        for (auto it = theirs.cbegin(); it != theirs.cend(); ++it) {
+            if (!mine.contains(it.key())) {
+                auto value = it.value();
+                internValue(value);
+                mine.insert(it.key(), value);
+            }
+        }
+    };
+    const auto internText = [this](QString& text) { intern(text); };
+    takeMissing(m_labelLower, other.m_labelLower, internText);
+    takeMissing(m_genreTrimmed, other.m_genreTrimmed, internText);
+    takeMissing(m_musicalKeys, other.m_musicalKeys, [this](MusicalKeys& keys) {
+        intern(keys.root);
+        intern(keys.camelot);
+    });
+    for (const FileType& type : other.m_fileTypes) {
+        const bool known = std::any_of(m_fileTypes.cbegin(), m_fileTypes.cend(),
+                                       [&](const FileType& f) { return f.suffix == type.suffix; });
+        if (!known) {
+            FileType added = type;
+            intern(added.type);
+            m_fileTypes.push_back(std::move(added));
+        }
+    }
+}
+
 void TrackKeyPool::intern(QString& text)
 {
     if (text.isEmpty()) {

@@ -36,6 +36,8 @@ struct TrackFilterKeys {
     // `pool`, when given, shares equal texts between the keys of many tracks (labels, genres,
     // names, keys and file types repeat across a library) and works each repeated value out once.
     static TrackFilterKeys of(const storage::Track& track, class TrackKeyPool* pool = nullptr);
+
+    friend bool operator==(const TrackFilterKeys&, const TrackFilterKeys&) = default;
 };
 
 // Texts shared by the keys of one list's tracks, and the keys already worked out from each
@@ -43,6 +45,11 @@ struct TrackFilterKeys {
 class TrackKeyPool {
 public:
     void clear();
+    // Takes in what `other` holds that this pool lacks, so that keys made with either pool
+    // are made alike with this one (pools of a list's chunks made on several threads).
+    void merge(const TrackKeyPool& other);
+    // How many distinct texts the pool shares.
+    qsizetype textCount() const { return m_texts.size(); }
 
 private:
     friend struct TrackFilterKeys;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "platform/parallel_chunks.h"
+
 namespace quelto::library {
 
 using storage::Track;
@@ -79,9 +81,16 @@ PreparedTracks TrackList::prepare(std::vector<Track> tracks, const PrepareJobs& 
     }
     tracks.resize(kept);
     prepared.tracks = std::move(tracks);
-    for (const auto& [token, job] : jobs) {
-        if (job) {
-            prepared.derived.emplace_back(token, job(prepared.tracks));
+    // The listeners' jobs are independent of each other: they run at the same time.
+    std::vector<PreparedData> made(jobs.size());
+    runChunks(static_cast<int>(jobs.size()), [&](int i) {
+        if (const PrepareJob& job = jobs[static_cast<size_t>(i)].second) {
+            made[static_cast<size_t>(i)] = job(prepared.tracks);
+        }
+    });
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].second) {
+            prepared.derived.emplace_back(jobs[i].first, std::move(made[i]));
         }
     }
     return prepared;

@@ -17,8 +17,9 @@ namespace quelto::library {
 // What a listener of a list makes of a whole new list (keys, indexes, ordered options), worked
 // out before the list is published. The listener knows the type behind it.
 using PreparedData = std::shared_ptr<void>;
-// Runs on the loader's thread over the new list; must touch nothing that lives on the GUI
-// thread (it works with copies and its own collators).
+// Runs off the GUI thread over the new list, at the same time as the other listeners' jobs;
+// must touch nothing that lives on the GUI thread or that another job touches (it works with
+// copies and its own collators).
 using PrepareJob = std::function<PreparedData(const std::vector<storage::Track>&)>;
 // The jobs of a list's listeners for one load, taken on the GUI thread as the load starts.
 using PrepareJobs = std::vector<std::pair<int, PrepareJob>>;
@@ -83,7 +84,8 @@ public:
     void removePreparer(int token) const;
     // The current listeners' jobs; on the GUI thread, as a load starts.
     PrepareJobs prepareJobs() const;
-    // On any thread: drops repeated ids (the first stays), indexes the rows and runs the jobs.
+    // On any thread: drops repeated ids (the first stays), indexes the rows and runs the jobs
+    // (side by side on the machine's cores).
     static PreparedTracks prepare(std::vector<storage::Track> tracks, const PrepareJobs& jobs);
     // While replaceAllPrepared() announces its reset: the data of the listener with that
     // token (the listener may take it), else null (a reset of another kind, or no job ran).
