@@ -75,10 +75,6 @@ QCollator suggestionCollator(const QLocale& locale = QLocale());
 // in the order of `allTags`.
 QStringList tagSuggestions(const std::vector<storage::Tag>& allTags, const std::vector<int>& useCounts,
                            const std::vector<storage::Tag>& trackTags, const QCollator& collator);
-// How many tracks carry each tag of `allTags` (same order). Independent of the shown track: made
-// once per change of the library's tags.
-std::vector<int> tagUseCounts(const std::vector<storage::Tag>& allTags,
-                              const QHash<QString, QSet<QString>>& trackTagMap);
 
 // ---- store links and web search ----
 

@@ -95,11 +95,8 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
                 &TrackInspectorModel::followRankingKey);
     }
     if (m_links.library) {
-        // The uses are counted over every track: with no track shown they wait for the first.
-        connect(m_links.library, &library::LibraryViewModel::tagsChanged, this, [this] {
-            m_tagUsesStale = true;
-            refreshTags();
-        });
+        connect(m_links.library, &library::LibraryViewModel::tagsChanged, this,
+                &TrackInspectorModel::refreshTags);
         // The ranking key counts the library's tracks.
         const library::TrackList* list = &m_links.library->tracks();
         connect(list, &QAbstractItemModel::rowsInserted, this, &TrackInspectorModel::followRankingKey);
@@ -410,18 +407,11 @@ std::vector<storage::Tag> TrackInspectorModel::tags() const
     return m_links.library->tagsForTrack(m_track.id.value);
 }
 
-void TrackInspectorModel::countTagUses()
-{
-    m_tagUseCounts = tagUseCounts(m_links.library->allTags(), m_links.library->trackTagMap());
-}
-
 void TrackInspectorModel::refreshTags()
 {
     if (m_links.library && m_hasTrack) {
-        if (std::exchange(m_tagUsesStale, false)) {
-            countTagUses();
-        }
-        m_tagSuggestions = inspector::tagSuggestions(m_links.library->allTags(), m_tagUseCounts, tags(),
+        m_tagSuggestions = inspector::tagSuggestions(m_links.library->allTags(),
+                                                     m_links.library->tagUseCounts(), tags(),
                                                      suggestionCollator());
     } else {
         m_tagSuggestions.clear();

@@ -214,7 +214,6 @@ Q_SIGNALS:
 private:
     void resetForNewTrack(const storage::Track& track);
     void refreshTags();
-    void countTagUses();
     QCoro::Task<> loadCustomCurves(quint64 generation);
     QCoro::Task<> locateAndReveal(QString trackId, std::optional<QByteArray> bookmark);
     void rankLabelMatches();
@@ -244,8 +243,6 @@ private:
     FormSuggestions m_suggestions;
     bool m_suggestionsStale = true;  // the library's list changed since m_suggestions was made
     QStringList m_tagSuggestions;
-    std::vector<int> m_tagUseCounts;  // per tag of the library's list
-    bool m_tagUsesStale = true;       // the tags changed since they were counted
     std::vector<labels::FitScore> m_matches;
     std::shared_ptr<const std::vector<labels::Label>> m_sharedLabels;  // none: taken at the next ranking
     QString m_rankedKey;

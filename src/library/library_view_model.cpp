@@ -12,6 +12,7 @@
 #include "library/library_queries.h"
 #include "library/library_sql.h"
 #include "library/library_texts.h"
+#include "library/tag_names.h"
 #include "platform/values.h"
 #include "storage/record_io.h"
 
@@ -232,6 +233,7 @@ QCoro::Task<> LibraryViewModel::reloadTags()
     struct TagState {
         std::vector<storage::Tag> tags;
         QHash<QString, QSet<QString>> map;
+        std::vector<int> useCounts;
     };
     auto read = readDb([](SQLite::Database& db) -> Result<TagState> {
         auto tags = storage::queryRecords<storage::Tag>(db, kUsedTagsSql);
@@ -246,7 +248,8 @@ QCoro::Task<> LibraryViewModel::reloadTags()
         for (const storage::TrackTag& link : *links) {
             map[link.trackId.value].insert(link.tagId.value);
         }
-        return TagState{std::move(*tags), std::move(map)};
+        std::vector<int> useCounts = library::tagUseCounts(*tags, map);
+        return TagState{std::move(*tags), std::move(map), std::move(useCounts)};
     });
     Result<TagState> state = co_await read;
     if (!state) {
@@ -255,6 +258,7 @@ QCoro::Task<> LibraryViewModel::reloadTags()
     }
     m_allTags = std::move(state->tags);
     m_trackTagMap = std::move(state->map);
+    m_tagUseCounts = std::move(state->useCounts);
     Q_EMIT tagsChanged();
 }
 

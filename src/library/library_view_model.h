@@ -143,6 +143,8 @@ public:
     // Tags that at least one track carries, by name; track id -> ids of its tags.
     const std::vector<storage::Tag>& allTags() const { return m_allTags; }
     const QHash<QString, QSet<QString>>& trackTagMap() const { return m_trackTagMap; }
+    // How many tracks carry each tag of allTags() (same order), counted with the map.
+    const std::vector<int>& tagUseCounts() const { return m_tagUseCounts; }
     // Live manual playlists by name; playlist id -> its track ids in position order.
     const std::vector<storage::Playlist>& allPlaylists() const { return m_allPlaylists; }
     const QHash<QString, QStringList>& playlistTrackMap() const { return m_playlistTrackMap; }
@@ -500,6 +502,7 @@ private:
     LabelQueries* m_labelQueries;  // a child; reads m_tracks
     std::vector<storage::Tag> m_allTags;
     QHash<QString, QSet<QString>> m_trackTagMap;
+    std::vector<int> m_tagUseCounts;
     std::vector<storage::Playlist> m_allPlaylists;
     QHash<QString, QStringList> m_playlistTrackMap;
     std::optional<QString> m_statusOverride;

@@ -115,4 +115,24 @@ QCoro::Task<> LibraryViewModel::removeTagFromTrack(QString tagId, QString trackI
     co_await reloadTags();
 }
 
+std::vector<int> tagUseCounts(const std::vector<storage::Tag>& allTags,
+                              const QHash<QString, QSet<QString>>& trackTagMap)
+{
+    QHash<QString, qsizetype> position;  // tag id -> index in allTags
+    position.reserve(qsizetype(allTags.size()));
+    for (size_t i = 0; i < allTags.size(); ++i) {
+        position.insert(allTags[i].id.value, qsizetype(i));
+    }
+    std::vector<int> counts(allTags.size(), 0);
+    for (auto it = trackTagMap.cbegin(); it != trackTagMap.cend(); ++it) {
+        for (const QString& tagId : it.value()) {
+            const auto found = position.constFind(tagId);
+            if (found != position.cend()) {
+                ++counts[size_t(*found)];
+            }
+        }
+    }
+    return counts;
+}
+
 }  // namespace quelto::library

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "platform/result.h"
+#include "storage/tag_records.h"
 
 namespace SQLite {
 class Database;
@@ -29,6 +33,10 @@ inline QStringList normalisedTagNames(const QStringList& typed)
     }
     return names;
 }
+
+// How many tracks carry each of `tags` (same order), from a map of track id to tag ids.
+std::vector<int> tagUseCounts(const std::vector<storage::Tag>& tags,
+                              const QHash<QString, QSet<QString>>& trackTagMap);
 
 // Inside a write: the id of the tag with this (normalised) name, created at `now` when there is
 // none. The name matches a stored one that differs only in ASCII case.

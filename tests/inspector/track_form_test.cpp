@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "library/tag_names.h"
+
 namespace quelto::inspector {
 namespace {
 
@@ -298,8 +300,8 @@ TEST(InspectorSuggestions, TagsByUseThenByNameAndNeverTheTracksOwn)
     };
     const QCollator collator = suggestionCollator(QLocale(QLocale::English, QLocale::UnitedStates));
     // The track carries "HOUSE" in another case: never offered.
-    EXPECT_EQ(tagUseCounts(all, links), (std::vector<int>{3, 1, 1, 2, 0}));
-    EXPECT_EQ(tagSuggestions(all, tagUseCounts(all, links), {tag("9", "HOUSE")}, collator),
+    EXPECT_EQ(library::tagUseCounts(all, links), (std::vector<int>{3, 1, 1, 2, 0}));
+    EXPECT_EQ(tagSuggestions(all, library::tagUseCounts(all, links), {tag("9", "HOUSE")}, collator),
               (QStringList{q("techno"), q("acid"), q("Deep"), q("unused")}));
 }
 
