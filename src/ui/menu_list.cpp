@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -21,6 +22,24 @@
 namespace quelto::ui {
 
 namespace {
+
+// Widths of texts measured before, per font, shared by every list: the options change with
+// each batch edit and each change makes a new list, which then measures only the new texts
+// (a new label) instead of all 10,000 artists again. GUI thread only.
+QHash<QString, qreal>& knownTextWidths(const QFont& font, qsizetype entries)
+{
+    static QHash<QString, QHash<QString, qreal>> byFont;
+    const QString key = font.key();
+    if (!byFont.contains(key) && !byFont.isEmpty()) {
+        byFont.clear();  // one font at a time: a font change measures afresh
+    }
+    QHash<QString, qreal>& widths = byFont[key];
+    // Bounded: texts of lists long gone are dropped once it holds far more than a list.
+    if (widths.size() > 4 * entries + 20'000) {
+        widths.clear();
+    }
+    return widths;
+}
 
 // Work per idle slice while the texts are measured: well under a frame.
 constexpr qint64 kMeasureSliceNs = 4'000'000;
@@ -258,9 +277,14 @@ void MenuList::measureSome(qint64 budgetNs) const
         const QFontMetricsF metrics(font());
         QElapsedTimer clock;
         clock.start();
+        QHash<QString, qreal>& knownWidths = knownTextWidths(font(), count);
         while (m_measured < count) {
-            m_widestText =
-                std::max(m_widestText, metrics.horizontalAdvance(m_model->text(m_measured)));
+            const QString& text = m_model->text(m_measured);
+            auto known = knownWidths.constFind(text);
+            if (known == knownWidths.cend()) {
+                known = knownWidths.insert(text, metrics.horizontalAdvance(text));
+            }
+            m_widestText = std::max(m_widestText, *known);
             ++m_measured;
             if (budgetNs > 0 && m_measured % 32 == 0 && clock.nsecsElapsed() >= budgetNs) {
                 return;

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include <QListView>
 #include <QElapsedTimer>
+#include <QListView>
 #include <QSize>
 #include <QStringList>
 #include <QTimer>

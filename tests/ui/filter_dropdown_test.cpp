@@ -319,6 +319,34 @@ TEST_F(LongFilterDropdownTest, TheEntriesAreReadyBeforeTheMenuFirstOpens)
     EXPECT_EQ(openMenu(*artist).size(), 5);
 }
 
+// Each change of the options makes a new list, which takes the widths of texts measured before
+// and measures only new ones: its width is still the widest of its own texts, at its font.
+TEST_F(LongFilterDropdownTest, AListMadeAgainIsAsWideAsItsOwnTextsAtItsFont)
+{
+    const auto widthOf = [&](const QStringList& names) {
+        artist->setOptions(names, [](const QString& a) { return a; });
+        MenuList* list = artist->menuList();
+        EXPECT_NE(list, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->isMeasured(); }, 5000));
+        return list->sizeHint().width();
+    };
+    const QStringList names = artistNames(kArtists, u"Band "_s);
+    const int plain = widthOf(names);
+    const QString longName = u"Band With A Far Longer Name Than Any Other"_s;
+    const int longer = widthOf(names + QStringList{longName});
+    EXPECT_GT(longer, plain);
+
+    // The same list at a bigger font measures its texts again, at that font.
+    MenuList* list = artist->menuList();
+    QFont bigger = list->font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 2);
+    list->setFont(bigger);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isMeasured(); }, 5000));
+    EXPECT_GE(list->sizeHint().width(), QFontMetricsF(bigger).horizontalAdvance(longName));
+
+    EXPECT_EQ(widthOf(names), plain) << "a text gone takes its width with it";
+}
+
 // One column no taller than the screen, scrolling to every entry, with the first entry and
 // the divider first.
 TEST_F(LongFilterDropdownTest, TheListIsOneScrollingColumnThatFitsTheScreen)
