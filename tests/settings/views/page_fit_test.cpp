@@ -168,7 +168,9 @@ TEST_F(PageFitTest, ALongCustomCurveNameIsCutInThePickerAndItsDelete)
                    picker->mapTo(page->viewport(), QPoint(0, 0)).x() + picker->width() <= viewport;
         };
         QTRY_VERIFY(laidOut() && everyControlInside(page));
+        // Under load a last layout pass may still come: what counts is where it settles.
         QTest::qWait(20);
+        QTRY_VERIFY(laidOut() && everyControlInside(page));
         EXPECT_EQ(pane->curvePicker()->currentText(), name);
         expectNoWiderThanItsWindow(page);
         expectEveryControlInside(page);
