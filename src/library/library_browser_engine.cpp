@@ -38,14 +38,20 @@ void buildRowKeys(const std::vector<Track>& tracks, std::size_t begin, std::size
     }
 }
 
+// The text keys of rows [begin, end) into their places of `keys` (sized for every row).
+void fillTextKeys(const std::vector<Track>& tracks, std::size_t begin, std::size_t end,
+                  TrackSortKey key, const TextCollation& collation, std::vector<TextSortKey>& keys)
+{
+    for (std::size_t row = begin; row < end; ++row) {
+        keys[row] = collation.sortKey(sortText(tracks[row], key));
+    }
+}
+
 std::vector<TextSortKey> textKeysOf(const std::vector<Track>& tracks, TrackSortKey key,
                                     const TextCollation& collation)
 {
-    std::vector<TextSortKey> keys;
-    keys.reserve(tracks.size());
-    for (const Track& track : tracks) {
-        keys.push_back(collation.sortKey(sortText(track, key)));
-    }
+    std::vector<TextSortKey> keys(tracks.size());
+    fillTextKeys(tracks, 0, tracks.size(), key, collation, keys);
     return keys;
 }
 
@@ -76,12 +82,14 @@ bool rowLess(const std::vector<Track>& tracks, const TrackSortOrder& order,
 }
 
 // Every row of `tracks` in the order's sequence.
+// Rows [begin, end) (all rows by default) ordered by `order`.
 std::vector<int> sortedRows(const std::vector<Track>& tracks, const TrackSortOrder& order,
-                            const ResolvedTextKeys& resolved)
+                            const ResolvedTextKeys& resolved, std::size_t begin = 0,
+                            std::size_t end = std::numeric_limits<std::size_t>::max())
 {
-    std::vector<int> rows(tracks.size());
+    std::vector<int> rows(std::min(end, tracks.size()) - begin);
     for (size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = static_cast<int>(i);
+        rows[i] = static_cast<int>(begin + i);
     }
     if (!order.empty()) {
         std::sort(rows.begin(), rows.end(), [&](int a, int b) {
@@ -167,19 +175,10 @@ std::shared_ptr<LibraryBrowserEngine::PreparedIndex> LibraryBrowserEngine::prepa
         if (!p.textKeys.empty()) {
             const TextCollation collation(collationLocale);
             for (auto& [key, textKeys] : p.textKeys) {
-                for (std::size_t row = begin; row < end; ++row) {
-                    textKeys[row] = collation.sortKey(sortText(tracks[row], key));
-                }
+                fillTextKeys(tracks, begin, end, key, collation, textKeys);
             }
         }
-        std::vector<int>& run = runs[static_cast<std::size_t>(c)];
-        run.resize(end - begin);
-        for (std::size_t i = 0; i < run.size(); ++i) {
-            run[i] = static_cast<int>(begin + i);
-        }
-        if (!order.empty()) {
-            std::sort(run.begin(), run.end(), less);
-        }
+        runs[static_cast<std::size_t>(c)] = sortedRows(tracks, order, resolved, begin, end);
     });
 
     // Then, at the same time: the chunks' pools merged into one, their runs merged into the

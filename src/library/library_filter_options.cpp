@@ -1,6 +1,7 @@
 #include "library/library_filter_options.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include <QSet>
@@ -132,30 +133,10 @@ enum class OptionMenu { Labels, Genres, Artists, Years, BpmLows, FileTypes, MixT
 
 void FilterOptionCounts::addToMenu(int menu, const std::vector<Values>& values)
 {
-    const void* counter = nullptr;
-    switch (static_cast<OptionMenu>(menu)) {
-        case OptionMenu::Labels:
-            counter = &m_labels;
-            break;
-        case OptionMenu::Genres:
-            counter = &m_genres;
-            break;
-        case OptionMenu::Artists:
-            counter = &m_artists;
-            break;
-        case OptionMenu::Years:
-            counter = &m_years;
-            break;
-        case OptionMenu::BpmLows:
-            counter = &m_bpmLows;
-            break;
-        case OptionMenu::FileTypes:
-            counter = &m_fileTypes;
-            break;
-        case OptionMenu::MixTypes:
-            counter = &m_mixTypes;
-            break;
-    }
+    // In the order of OptionMenu.
+    const std::array<const void*, kMenuCount> counters{&m_labels,  &m_genres,    &m_artists, &m_years,
+                                                       &m_bpmLows, &m_fileTypes, &m_mixTypes};
+    const void* counter = counters[static_cast<std::size_t>(menu)];
     // Only that menu's counter is touched: other threads may be counting the other menus.
     for (const Values& v : values) {
         eachCounted(v, [counter](auto& c, const auto& value) {

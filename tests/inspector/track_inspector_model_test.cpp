@@ -418,8 +418,8 @@ TEST_F(InspectorModelTest, SuggestionsAreMadeAgainOnlyAfterTheLibraryChanged)
     EXPECT_EQ(m.suggestions().genres, QStringList{q("Dub")});
 }
 
-// With no track shown, a change of the tags is not counted over the library; the first track
-// shown counts them and suggests what was tagged meanwhile.
+// Tags given while no track shows (their uses counted with the tags' load) are suggested to the
+// next track shown.
 TEST_F(InspectorModelTest, TagsTaggedWhileNoTrackShowsAreSuggestedToTheNextTrack)
 {
     TrackInspectorModel& m = make();
