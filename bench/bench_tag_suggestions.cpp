@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "inspector/track_form.h"
+#include "library/tag_names.h"
 #include "support/bench_library.h"
 
 // The tags the inspector offers for one track, made on a track switch and on every change of
@@ -51,7 +52,7 @@ void BM_TagSuggestions(benchmark::State& state)
     const QCollator collator =
         quelto::inspector::suggestionCollator(QLocale(QLocale::English, QLocale::UnitedStates));
     const std::vector<quelto::storage::Tag> own{d.tags[0], d.tags[7]};
-    const std::vector<int> counts = quelto::inspector::tagUseCounts(d.tags, d.links);
+    const std::vector<int> counts = quelto::library::tagUseCounts(d.tags, d.links);
     qsizetype offered = 0;
     for (auto _ : state) {
         offered = quelto::inspector::tagSuggestions(d.tags, counts, own, collator).size();
@@ -65,7 +66,7 @@ void BM_TagUseCounts(benchmark::State& state)
 {
     const Data& d = data();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(quelto::inspector::tagUseCounts(d.tags, d.links));
+        benchmark::DoNotOptimize(quelto::library::tagUseCounts(d.tags, d.links));
     }
 }
 BENCHMARK(BM_TagUseCounts)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -53,28 +53,6 @@ QWidget* divider(QWidget* parent)
     return line;
 }
 
-// The player's place at the foot of the window while no player is wired in.
-class PlayerBarStandIn : public QWidget {
-public:
-    explicit PlayerBarStandIn(QWidget* parent) : QWidget(parent)
-    {
-        setFixedHeight(56);
-        setAccessibleName(texts::kNoTrackPlaying.toString());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const ui::SchemePtr scheme = ui::schemeFor(this);
-        QPainter painter(this);
-        painter.fillRect(rect(), scheme->bgSurface);
-        painter.setFont(ui::theme::font12());
-        painter.setPen(scheme->textTertiary);
-        painter.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         texts::kNoTrackPlaying.toString());
-    }
-};
-
 QString tabTitle(AppTab tab)
 {
     switch (tab) {
@@ -126,8 +104,10 @@ ContentView::ContentView(NotificationBus& bus, ShellModels& models, UpdaterContr
     column->addWidget(m_tabArea, 1);
 
     column->addWidget(divider(this));
-    QWidget* playerBar = screens.playerBar ? screens.playerBar(*m_state, this) : nullptr;
-    column->addWidget(playerBar ? playerBar : new PlayerBarStandIn(this));
+    Q_ASSERT_X(screens.playerBar, "ContentView", "no factory for the player bar");
+    QWidget* playerBar = screens.playerBar(*m_state, this);
+    Q_ASSERT_X(playerBar, "ContentView", "the player bar factory built nothing");
+    column->addWidget(playerBar);
 
     connect(m_state, &MainWindowState::selectedTabChanged, this, &ContentView::showTab);
     connect(m_state, &MainWindowState::enqueueAllPromptRequested, this,

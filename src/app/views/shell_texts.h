@@ -103,7 +103,6 @@ QString enqueueAllTitle(int count);
 // Windows.
 inline constexpr QStringView kStatisticsWindow = u"Statistics";
 inline constexpr QStringView kSettingsWindow = u"Settings";
-inline constexpr QStringView kNoTrackPlaying = u"No track playing";
 
 // Update checks.
 inline constexpr QStringView kUpdatesTitle = u"Software Update";

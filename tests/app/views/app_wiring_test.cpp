@@ -602,8 +602,8 @@ TEST_F(AppWiringTest, OneSelectedTrackOpensTheInspector)
 namespace quelto::app {
 namespace {
 
-// The composition root gives every tab and both windows their own view: a factory that builds
-// nothing, or the wrong view, shows here.
+// The composition root gives every tab, the player bar and both windows their own view: a
+// factory that builds nothing, or the wrong view, shows here.
 TEST_F(AppWiringTest, EveryTabAndWindowShowsItsOwnView)
 {
     launch();
@@ -620,6 +620,8 @@ TEST_F(AppWiringTest, EveryTabAndWindowShowsItsOwnView)
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(isOwnView(view)) << view->metaObject()->className();
     }
+    // The foot of the window is the real player bar, not a placeholder.
+    EXPECT_NE(content()->findChild<playback::PlayerBar*>(), nullptr);
 
     shell->openStatistics();
     ASSERT_NE(shell->statisticsWindow(), nullptr);

@@ -38,6 +38,7 @@ protected:
         };
         screens.importSheet = [](QWidget* parent) { return new QDialog(parent); };
         screens.tabView = [](AppTab, MainWindowState&, QWidget* parent) { return new QWidget(parent); };
+        screens.playerBar = [](MainWindowState&, QWidget* parent) { return new QWidget(parent); };
     }
 
     ContentView& view()

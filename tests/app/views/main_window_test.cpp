@@ -82,6 +82,7 @@ protected:
                 return new QWidget(parent);
             };
             screens.tabView = [](AppTab, MainWindowState&, QWidget* parent) { return new QWidget(parent); };
+            screens.playerBar = [](MainWindowState&, QWidget* parent) { return new QWidget(parent); };
             m_window = std::make_unique<MainWindow>(services, actions, screens);
             m_window->show();
         }
