@@ -140,6 +140,7 @@ public:
         Stopwatch watch(m_spent.analyzeTrack);
         co_await m_model.analyzeTrack(std::move(id), std::move(cancel));
     }
+    bool hasUnstoredOutcomes() const override { return m_model.hasUnstoredOutcomes(); }
 
     Spent take() { return std::exchange(m_spent, {}); }
 

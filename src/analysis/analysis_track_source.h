@@ -28,6 +28,9 @@ public:
     // Analyses one track to its end and leaves the outcome in its row; never fails. `cancel`
     // is cancelled when the queue stops: the track then goes back to pending.
     virtual QCoro::Task<> analyzeTrack(storage::TrackId id, CancelToken cancel) = 0;
+    // Whether some track's outcome could not be stored (another process holds the database):
+    // the queue waits before it asks for work again.
+    virtual bool hasUnstoredOutcomes() const { return false; }
 };
 
 }  // namespace quelto::analysis

@@ -231,16 +231,40 @@ QCoro::Task<> AnalysisWorker::runLoop(Loop* loop)
         }
 
         Result<std::optional<storage::Track>> next = co_await source->fetchNextPendingTrack();
-        if (!next || !next->has_value()) {
+        if (!next) {
+            // The library could not be read, or could not put back a track whose outcome it
+            // could not store: the work is still there, later.
+            co_await backOff(loop);
+            continue;
+        }
+        if (!next->has_value()) {
+            m_backOff = {};
             enterIdle();
             co_await loop->wait.wait(kIdleRecheck);
             continue;
         }
         const Result<qint64> count = co_await source->countPendingTracks();
         co_await analyseOne(loop, source, std::move(**next), count.value_or(0));
+        if (const AnalysisTrackSource* after = library(); after && after->hasUnstoredOutcomes()) {
+            co_await backOff(loop);
+            continue;
+        }
+        m_backOff = {};
         co_await loop->wait.wait(kBetweenTracks);
     }
     loop->ended.set();
+}
+
+QCoro::Task<> AnalysisWorker::backOff(Loop* loop)
+{
+    const bool first = m_backOff.count() == 0;
+    m_backOff = first ? kFirstBackOff : std::min(m_backOff * 2, kLongestBackOff);
+    if (first) {
+        Logger::analysis().error(
+            QStringLiteral("Analysis waits: the library cannot be read or written now; the "
+                           "queue tries again, less often each time"));
+    }
+    co_await loop->wait.wait(m_backOff);
 }
 
 void AnalysisWorker::enterIdle()
@@ -310,6 +334,11 @@ QCoro::Task<> AnalysisWorker::analyseOne(Loop* loop, AnalysisTrackSource* source
     const double seconds =
         m_currentTrackStart ? secondsBetween(*m_currentTrackStart, m_clock()) : 0.0;
     stopElapsedTimer();
+    if (source->hasUnstoredOutcomes()) {
+        // No outcome was stored: the track runs again once the library can take it.
+        Q_EMIT stateChanged();
+        co_return;
+    }
     co_await recordOutcome(source, track.id, seconds);
 }
 

@@ -73,6 +73,10 @@ public:
     static constexpr std::chrono::milliseconds kPausedRecount{1000};
     static constexpr std::chrono::milliseconds kBetweenTracks{50};
     static constexpr std::chrono::milliseconds kElapsedTick{1000};
+    // While the library can neither be read nor store an outcome, the waits between attempts:
+    // the first, then twice as long each time, at most the longest.
+    static constexpr std::chrono::milliseconds kFirstBackOff{1000};
+    static constexpr std::chrono::milliseconds kLongestBackOff{30000};
 
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -124,6 +128,8 @@ private:
     class Loop;
 
     QCoro::Task<> runLoop(Loop* loop);
+    // Waits the next back-off; the first of a run of them is logged.
+    QCoro::Task<> backOff(Loop* loop);
     QCoro::Task<> analyseOne(Loop* loop, AnalysisTrackSource* library, storage::Track track,
                              qint64 pending);
     QCoro::Task<> recordOutcome(AnalysisTrackSource* library, storage::TrackId id, double seconds);
@@ -156,6 +162,7 @@ private:
     bool m_isPaused = false;
     std::optional<qint64> m_pausedTotalSnapshot;
     AnalysisRunStats m_stats;
+    std::chrono::milliseconds m_backOff{0};  // the last back-off; 0 while work goes through
     std::optional<std::chrono::steady_clock::time_point> m_currentTrackStart;
     QTimer m_elapsedTimer;
 };

@@ -40,6 +40,16 @@ std::optional<double> durationOf(AVFormatContext& context, int streamIndex,
     return std::nullopt;
 }
 
+// libavformat opens any bytes named .flac as FLAC, and large garbage named .mp3 as MP3, each
+// with an audio stream that has no channels and no sample rate: only a stream that has both
+// carries sound.
+bool isAudioStream(const AVStream& stream)
+{
+    const AVCodecParameters& codec = *stream.codecpar;
+    return codec.codec_type == AVMEDIA_TYPE_AUDIO && codec.ch_layout.nb_channels > 0 &&
+           codec.sample_rate > 0;
+}
+
 ProbeOutcome probe(const QString& path, const CancelToken& token)
 {
     auto opened = openLocalMediaFile(path, token);
@@ -50,8 +60,7 @@ ProbeOutcome probe(const QString& path, const CancelToken& token)
     // Without full stream information some formats still name their streams; carry on.
     avformat_find_stream_info(context.get(), nullptr);
     for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream* stream = context->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+        if (isAudioStream(*context->streams[i])) {
             return ProbeOutcome::audio(durationOf(*context, static_cast<int>(i), token));
         }
     }

@@ -12,8 +12,8 @@ namespace quelto::import {
 // Whether a file holds audio, and how long it is.
 struct ProbeOutcome {
     enum class Kind {
-        Audio,     // at least one audio stream
-        NotAudio,  // cannot be opened as media, or no audio stream
+        Audio,     // at least one audio stream with channels and a sample rate
+        NotAudio,  // cannot be opened as media, or no such stream
         TimedOut,  // the probe did not finish within its deadline
     };
 

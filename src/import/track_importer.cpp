@@ -196,7 +196,13 @@ Result<FileImportOutcome> TrackImporter::revive(const Prepared& file, Track foun
     row.filePath = file.path;
     row.fileBookmark = file.bookmark;
     row.fileSize = file.fileSize();
+    // The row keeps its analysis, and with it a BPM the detector found: the detector only
+    // fills a missing BPM, so one dropped here would never come back. The file's own BPM wins.
+    const std::optional<double> storedBpm = row.bpm;
     takeMetadata(row, file.metadata);
+    if (!row.bpm) {
+        row.bpm = storedBpm;
+    }
     row.artworkPath = artwork.storedPath(row.artworkPath);
     row.isOwnWork = file.ownWork;
     row.updatedAt = file.now;

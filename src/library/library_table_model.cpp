@@ -7,6 +7,7 @@
 #include "library/library_table_texts.h"
 #include "library/library_texts.h"
 #include "library/row_accessibility.h"
+#include "library/row_actions.h"
 #include "library/track_list.h"
 
 namespace quelto::library {
@@ -114,8 +115,13 @@ const Track* LibraryTableModel::trackAt(int row) const
     if (row < 0 || row >= m_rowIds.size()) {
         return nullptr;
     }
-    const Track* track = m_tracks.find(m_rowIds[row]);
-    return track || !m_deletedTracks ? track : m_deletedTracks->find(m_rowIds[row]);
+    return findTrack(m_rowIds[row]);
+}
+
+const Track* LibraryTableModel::findTrack(const QString& trackId) const
+{
+    const Track* track = m_tracks.find(trackId);
+    return track || !m_deletedTracks ? track : m_deletedTracks->find(trackId);
 }
 
 void LibraryTableModel::setDeletedTracks(const TrackList* deleted)
@@ -141,11 +147,25 @@ void LibraryTableModel::setDeletedTracks(const TrackList* deleted)
     }
 }
 
-std::optional<QSet<QString>> LibraryTableModel::rowsAmong(const QSet<QString>& ids) const
+const QHash<QString, int>& LibraryTableModel::displayedPositions() const
 {
+    if (!m_positions) {
+        m_positions = displayPositions(m_displayed);
+    }
+    return *m_positions;
+}
+
+std::optional<QSet<QString>> LibraryTableModel::displayedAmong(const QSet<QString>& ids) const
+{
+    // Mostly every selected id is a row: then the whole list is not looked at.
+    if (std::all_of(ids.cbegin(), ids.cend(),
+                    [this](const QString& id) { return m_rowOfId.contains(id); })) {
+        return std::nullopt;
+    }
+    const QHash<QString, int>& positions = displayedPositions();
     QSet<QString> kept;
     for (const QString& id : ids) {
-        if (m_rowOfId.contains(id)) {
+        if (positions.contains(id)) {
             kept.insert(id);
         }
     }
@@ -153,6 +173,15 @@ std::optional<QSet<QString>> LibraryTableModel::rowsAmong(const QSet<QString>& i
         return std::nullopt;
     }
     return kept;
+}
+
+std::vector<const Track*> LibraryTableModel::displayedTracks(const QStringList& ids) const
+{
+    if (ids.isEmpty()) {
+        return {};
+    }
+    return displayedTargets(ids, displayedPositions(),
+                            [this](const QString& id) { return findTrack(id); });
 }
 
 QItemSelection LibraryTableModel::selectionOf(const QSet<QString>& ids) const
@@ -370,6 +399,7 @@ void LibraryTableModel::rebuild()
     m_builtAtLive = m_tracks.structureVersion();
     m_builtAtDeleted = deletedStructureVersion();
     m_displayed.clear();
+    m_positions.reset();
     if (m_explicitIds) {
         const auto listed = [this](const QString& id) {
             return m_tracks.contains(id) || (m_deletedTracks && m_deletedTracks->contains(id));

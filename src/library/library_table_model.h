@@ -83,9 +83,14 @@ public:
     int rowOf(const QString& trackId) const { return m_rowOfId.value(trackId, -1); }
     // The track of a row, or null; valid until the list next changes.
     const storage::Track* trackAt(int row) const;
-    // Those of `ids` that are rows now; none when every one is. A selection is cut to this
-    // whenever the rows change, so the row menus act on exactly the rows the user sees.
-    std::optional<QSet<QString>> rowsAmong(const QSet<QString>& ids) const;
+    // Those of `ids` that are displayed now, loaded as rows or not; none when every one is. A
+    // selection is cut to this whenever the displayed list changes: a filter that hides a
+    // selected track takes it out, so the row menus never act on tracks nobody sees, while the
+    // row limit, which is no filter, takes nothing out.
+    std::optional<QSet<QString>> displayedAmong(const QSet<QString>& ids) const;
+    // The displayed tracks (live or deleted) that `ids` name, in display order, each once,
+    // loaded as rows or not: what the row menus act on.
+    std::vector<const storage::Track*> displayedTracks(const QStringList& ids) const;
     // The rows of these ids as whole-row ranges, neighbours merged into one range.
     QItemSelection selectionOf(const QSet<QString>& ids) const;
     // `marksPermissionDenied` off: a track the system keeps us from reading shows as the
@@ -132,6 +137,9 @@ private:
     };
 
     void rebuild();
+    const QHash<QString, int>& displayedPositions() const;
+    // The track of an id in the list, or else in the deleted list; null in neither.
+    const storage::Track* findTrack(const QString& trackId) const;
     quint64 deletedStructureVersion() const;
     void rebuildRows();
     void scheduleFlush();
@@ -145,6 +153,8 @@ private:
     const TrackList* m_deletedTracks = nullptr;
     std::optional<QStringList> m_explicitIds;
     QStringList m_displayed;
+    // Each displayed id's place, made when first asked for after the list changed.
+    mutable std::optional<QHash<QString, int>> m_positions;
     QStringList m_rowIds;
     QHash<QString, int> m_rowOfId;
     int m_rowLimit = kTablePageSize;

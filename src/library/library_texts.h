@@ -71,6 +71,9 @@ inline const QString kLogPartialParse = QStringLiteral("Partial loudness parse f
 inline const QString kLogWaveformSkipped = QStringLiteral("WaveformService skipped \u2014 %1");
 inline const QString kLogSpectrumSkipped = QStringLiteral("FrequencyService skipped \u2014 %1");
 inline const QString kLogTempoSkipped = QStringLiteral("TempoKeyService skipped \u2014 %1");
+inline const QString kLogBackToPendingAfterLock =
+    QStringLiteral("Analysis of %1 will run again: its outcome could not be stored while the "
+                   "library was locked");
 inline const QString kLogPersistFailed =
     QStringLiteral("Analysis DB persist failed after %1 for %2");
 inline const QString kLogStuckRunning =

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
+#include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -199,10 +201,15 @@ public:
     // --- the analysis of one track (library_view_model_analysis.cpp) ---
 
     QCoro::Task<> analyzeTrack(storage::TrackId id, CancelToken cancel) override;
-    // Reads the row, applies `mutation` and saves the whole row, in one write; falls back to
-    // marking the row failed when the write fails.
+    bool hasUnstoredOutcomes() const override { return !m_unsettledAnalyses.isEmpty(); }
+    // Reads the row, applies `mutation` and saves the whole row, in one write. A write that a
+    // lock held elsewhere keeps out is tried again after kAnalysisLockRetryDelays; when it still
+    // cannot be made, the row is left for the queue to put back to pending later (see
+    // fetchNextPendingTrack). Any other failure falls back to marking the row failed.
     QCoro::Task<AnalysisWriteOutcome> writeAnalysisState(
         QString stage, QString trackId, std::function<void(storage::Track&)> mutation);
+    static constexpr std::array<std::chrono::milliseconds, 2> kAnalysisLockRetryDelays{
+        std::chrono::milliseconds(1000), std::chrono::milliseconds(3000)};
     QCoro::Task<> markAnalysisPersistFailed(QString trackId, QString stage);
 
     // The complete row (all columns) with that id, deleted or not; none when there is none.
@@ -211,6 +218,8 @@ public:
 
     // --- the queue's questions and queueing tracks (library_view_model_queue.cpp) ---
 
+    // First puts back to pending the rows whose analysis outcome a lock kept from being
+    // stored (an error here means the lock still holds: the queue backs off and asks again).
     QCoro::Task<Result<std::optional<storage::Track>>> fetchNextPendingTrack() override;
     QCoro::Task<Result<qint64>> countPendingTracks() override;
     QCoro::Task<Result<std::optional<QString>>> fetchAnalysisStatus(storage::TrackId id) override;
@@ -514,6 +523,9 @@ private:
     EditHooks m_editHooks;
     // ===== end of library edits: state =====
 
+    // Tracks whose analysis ended while a lock kept its outcome from being stored: their rows
+    // may still say running.
+    QSet<QString> m_unsettledAnalyses;
     // The analysis refresh.
     QSet<QString> m_pendingAnalysisRefreshIds;
     QTimer m_analysisRefreshSleep;  // the one pending debounce; active while it sleeps

@@ -13,7 +13,9 @@
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
 #include "storage/row_writers.h"
+#include "platform/context_await.h"
 #include "platform/values.h"
+#include "storage/storage_error.h"
 
 namespace quelto::library {
 
@@ -27,6 +29,13 @@ constexpr const char* kPersistFailedSql =
     "UPDATE tracks\nSET analysis_status = 'failed',\n    analysis_failure_reason = ?,\n    "
     "analysis_failed_at = ?,\n"
     "    updated_at = ?\nWHERE id = ? AND analysis_status IN ('pending', 'running')";
+
+// A write kept out by a lock that another connection or process holds.
+bool isLockError(const Error& error)
+{
+    const int code = storage::primarySqliteCode(error);
+    return code == storage::kSqliteBusy || code == storage::kSqliteLocked;
+}
 
 BookmarkError unresolvedBookmark()
 {
@@ -250,7 +259,7 @@ QCoro::Task<AnalysisWriteOutcome> LibraryViewModel::writeAnalysisState(
     QString stage, QString trackId, std::function<void(Track&)> mutation)
 {
     OperationScope scope(*this);
-    auto write = writeDb([trackId, mutation](SQLite::Database& db) -> Result<bool> {
+    const auto store = [trackId, mutation](SQLite::Database& db) -> Result<bool> {
         auto row = fetchTrack(db, trackId);
         if (!row) {
             return fail(row.error());
@@ -264,11 +273,29 @@ QCoro::Task<AnalysisWriteOutcome> LibraryViewModel::writeAnalysisState(
             return fail(saved.error());
         }
         return true;
-    });
-    const Result<bool> found = co_await write;
+    };
+    auto write = writeDb(store);
+    Result<bool> found = co_await write;
+    // Another process holding the lock past the writer's wait: the outcome (minutes of work,
+    // for a long track) is tried again a little later before it is given up.
+    for (const std::chrono::milliseconds delay : kAnalysisLockRetryDelays) {
+        if (found || !isLockError(found.error())) {
+            break;
+        }
+        auto pause = sleepOn(this, delay);
+        co_await pause;
+        auto again = writeDb(store);
+        found = co_await again;
+    }
     if (!found) {
         Logger::database().logError(stage, found.error());
-        co_await markAnalysisPersistFailed(trackId, stage);
+        if (isLockError(found.error())) {
+            // Any write now would meet the same lock: the row stays as it was (pending, or
+            // running) and the queue puts it back to pending once a write gets through.
+            m_unsettledAnalyses.insert(trackId);
+        } else {
+            co_await markAnalysisPersistFailed(trackId, stage);
+        }
         co_return AnalysisWriteOutcome::WriteFailed;
     }
     co_return *found ? AnalysisWriteOutcome::Written : AnalysisWriteOutcome::RowMissing;

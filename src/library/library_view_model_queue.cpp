@@ -24,6 +24,10 @@ const QString kNextPendingSql = QStringLiteral(
 constexpr const char* kCountPendingSql =
     "SELECT COUNT(*) FROM tracks WHERE analysis_status = 'pending' AND deleted_at IS NULL";
 constexpr const char* kStatusSql = "SELECT analysis_status FROM tracks WHERE id = ?";
+// A run whose outcome could not be stored leaves the row as it found it, or running.
+constexpr const char* kBackToPendingSql =
+    "UPDATE tracks SET analysis_status = 'pending', updated_at = ? "
+    "WHERE id = ? AND analysis_status = 'running'";
 constexpr const char* kEnqueueUnanalysedSql =
     "UPDATE tracks\nSET analysis_status = 'pending', updated_at = ?\n"
     "WHERE analysis_status NOT IN ('completed', 'failed', 'unreachable')\n    AND deleted_at IS "
@@ -40,6 +44,30 @@ Result<std::optional<Track>> LibraryViewModel::fetchTrack(SQLite::Database& db,
 QCoro::Task<Result<std::optional<Track>>> LibraryViewModel::fetchNextPendingTrack()
 {
     OperationScope scope(*this);
+    if (!m_unsettledAnalyses.isEmpty()) {
+        const QStringList ids = m_unsettledAnalyses.values();
+        const QString now = isoNow();
+        auto settle = writeDb([ids, now](SQLite::Database& db) {
+            QStringList running;
+            for (const QString& id : ids) {
+                if (execute(db, kBackToPendingSql, {now, id}) > 0) {
+                    running.append(id);
+                }
+            }
+            return running;
+        });
+        const Result<QStringList> settled = co_await settle;
+        if (!settled) {
+            co_return fail(settled.error());
+        }
+        for (const QString& id : ids) {
+            m_unsettledAnalyses.remove(id);
+        }
+        for (const QString& id : *settled) {
+            Logger::analysis().info(texts::kLogBackToPendingAfterLock.arg(displayName(id)));
+            co_await requestAnalysisRefresh(id);
+        }
+    }
     auto read = readDb(
         [](SQLite::Database& db) { return storage::queryRecords<Track>(db, kNextPendingSql); });
     auto rows = co_await read;

@@ -59,6 +59,46 @@ RowTargets rowTargets(const QStringList& ids, const std::vector<const Track*>& s
     return rowTargets(std::move(rows));
 }
 
+QHash<QString, int> displayPositions(const QStringList& displayedIds)
+{
+    QHash<QString, int> positions;
+    positions.reserve(displayedIds.size());
+    for (int position = 0; position < displayedIds.size(); ++position) {
+        positions.insert(displayedIds[position], position);
+    }
+    return positions;
+}
+
+std::vector<const Track*> displayedTargets(const QStringList& ids,
+                                           const QHash<QString, int>& positions,
+                                           const std::function<const Track*(const QString&)>& find)
+{
+    // Only the named ids are looked up, then put in display order.
+    std::vector<std::pair<int, const Track*>> found;
+    found.reserve(static_cast<size_t>(ids.size()));
+    for (const QString& id : ids) {
+        const int position = positions.value(id, -1);
+        if (position < 0) {
+            continue;
+        }
+        if (const Track* track = find(id)) {
+            found.emplace_back(position, track);
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // An id named twice is one target.
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                found.end());
+    std::vector<const Track*> rows;
+    rows.reserve(found.size());
+    for (const auto& entry : found) {
+        rows.push_back(entry.second);
+    }
+    return rows;
+}
+
 RowTargets rowTargets(std::vector<const Track*> targetRows)
 {
     RowTargets targets;

@@ -39,6 +39,13 @@ struct RowTargets {
 RowTargets rowTargets(const QStringList& ids, const std::vector<const storage::Track*>& shownRows);
 // The same for rows already known to be the targets, in display order.
 RowTargets rowTargets(std::vector<const storage::Track*> targetRows);
+// Each id's place in a displayed list.
+QHash<QString, int> displayPositions(const QStringList& displayedIds);
+// The tracks of `ids` that are displayed, loaded as rows or not: in display order, each once.
+// `positions` maps each displayed id to its place; `find` gives an id's track (null: skipped).
+std::vector<const storage::Track*> displayedTargets(
+    const QStringList& ids, const QHash<QString, int>& positions,
+    const std::function<const storage::Track*(const QString&)>& find);
 
 // What Space does in the table: only with exactly one selected id that is a shown row; then
 // the player's current track pauses or resumes, any other track starts.

@@ -30,6 +30,10 @@ Result<std::shared_ptr<DatabasePool>> DatabasePool::open(const QString& path)
         }
         writer->exec("PRAGMA synchronous = NORMAL");
         writer->exec("PRAGMA foreign_keys = ON");
+        // Set only now, so that opening a library another process holds fails at once (the
+        // recovery screen says so). From here on a write waits for a lock that a backup or a
+        // database browser holds for a moment.
+        writer->setBusyTimeout(kWriterBusyTimeoutMs);
         return std::shared_ptr<DatabasePool>(new DatabasePool(path, std::move(writer)));
     } catch (const std::exception& e) {
         return fail(errorFromException(e));

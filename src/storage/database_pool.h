@@ -65,9 +65,10 @@ using PoolResult = Result<typename detail::Unwrapped<detail::Returned<F>>::type>
 //
 // Settings of every connection: "PRAGMA foreign_keys = ON". The writer also runs
 // "PRAGMA journal_mode = WAL" (the open fails unless it reports "wal") and
-// "PRAGMA synchronous = NORMAL", and has no busy timeout: a database that another process
-// keeps locked fails a write at once with SQLITE_BUSY. Readers open read-only, lazily, and wait
-// up to 10 s for a lock.
+// "PRAGMA synchronous = NORMAL". Opening fails at once with SQLITE_BUSY on a database that
+// another process keeps locked; after that a write waits up to kWriterBusyTimeoutMs for such a
+// lock, then fails with SQLITE_BUSY. Readers open read-only, lazily, and wait up to 10 s for a
+// lock.
 //
 // Threading contract:
 //  - read(), write() and barrier() may be called from any thread and block the caller; fn runs
@@ -91,6 +92,7 @@ class DatabasePool {
 public:
     static constexpr int kMaxReaders = 5;
     static constexpr int kReaderBusyTimeoutMs = 10'000;
+    static constexpr int kWriterBusyTimeoutMs = 5'000;
 
     // Opens (and creates when missing) the database at path with the settings above.
     // Errors are kSqliteDomain errors carrying SQLite's result code.

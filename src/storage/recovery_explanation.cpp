@@ -9,7 +9,6 @@ namespace {
 
 // SQLite primary result codes the screen tells apart.
 constexpr int kSqlitePerm = 3;
-constexpr int kSqliteLocked = 6;
 constexpr int kSqliteReadOnly = 8;
 constexpr int kSqliteIoErr = 10;
 constexpr int kSqliteCorrupt = 11;

@@ -34,6 +34,7 @@ enum class FileErrorCode : int {
 // SQLite result codes used outside the engine itself.
 inline constexpr int kSqliteError = 1;          // SQLITE_ERROR
 inline constexpr int kSqliteBusy = 5;           // SQLITE_BUSY
+inline constexpr int kSqliteLocked = 6;         // SQLITE_LOCKED
 inline constexpr int kSqliteForeignKey = 787;   // SQLITE_CONSTRAINT_FOREIGNKEY
 
 Error sqliteError(int extendedCode, const QString& message);

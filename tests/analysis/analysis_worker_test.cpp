@@ -24,6 +24,12 @@ public:
     std::map<QString, QString> statuses;
     QStringList analysed;
     bool holdTracks = false;
+    // Runs of a track whose outcome the library could not store: the row stays pending, and
+    // the library says so until its next fetch puts things right.
+    std::map<QString, int> unsettledRuns;
+    bool unstored = false;
+    // Fetches that fail, as a database that cannot be read.
+    int fetchErrors = 0;
     WakeableWait gate{this};
     bool running = false;
 
@@ -41,12 +47,18 @@ public:
 
     QCoro::Task<Result<std::optional<storage::Track>>> fetchNextPendingTrack() override
     {
+        if (fetchErrors > 0) {
+            --fetchErrors;
+            co_return fail(QStringLiteral("sqlite"), 5, QStringLiteral("database is locked"));
+        }
+        unstored = false;
         if (pending.empty()) {
             co_return std::optional<storage::Track>();
         }
         co_return std::optional<storage::Track>(pending.front());
     }
     QCoro::Task<Result<qint64>> countPendingTracks() override { co_return qint64(pending.size()); }
+    bool hasUnstoredOutcomes() const override { return unstored; }
     QCoro::Task<Result<std::optional<QString>>> fetchAnalysisStatus(storage::TrackId id) override
     {
         const auto found = statuses.find(id.value);
@@ -63,6 +75,12 @@ public:
         running = false;
         if (cancel.isCancelled()) {
             statuses[id.value] = QStringLiteral("pending");
+            co_return;
+        }
+        if (int& unsettled = unsettledRuns[id.value]; unsettled > 0) {
+            --unsettled;
+            statuses[id.value] = QStringLiteral("pending");
+            unstored = true;
             co_return;
         }
         const auto ending = endings.find(id.value);
@@ -144,6 +162,45 @@ TEST_F(AnalysisWorkerTest, WorksThroughEveryPendingTrackAndCountsTheOutcomes)
     const QStringList lines = log.messages(QStringLiteral("analysis"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Analysis batch started, 3 tracks pending")));
     EXPECT_EQ(lines.count(QStringLiteral("Analysis idle")), 1);
+}
+
+// When the library cannot read its queue or store a track's outcome (another process holds
+// the database), the queue waits longer each time instead of taking the same track again at
+// once, says so once, and stays under way meanwhile.
+TEST_F(AnalysisWorkerTest, BacksOffWhileTheLibraryCannotReadOrStore)
+{
+    library.add(QStringLiteral("a"));
+    library.add(QStringLiteral("b"));
+    library.fetchErrors = 1;
+    library.unsettledRuns[QStringLiteral("a")] = 1;
+    storage::LogCapture log;
+
+    const auto started = std::chrono::steady_clock::now();
+    worker->start();
+    bool idleMeanwhile = false;
+    const auto watch = [&] {
+        idleMeanwhile = idleMeanwhile || (library.analysed.size() > 0 && !library.pending.empty() &&
+                                          !worker->isActive());
+    };
+    waitUntil([&] { watch(); return false; }, 500);
+    EXPECT_TRUE(library.analysed.isEmpty()) << "a failed read is not retried at once";
+    ASSERT_TRUE(waitUntil([&] { watch(); return library.analysed.size() == 1; }));
+    waitUntil([&] { watch(); return false; }, 500);
+    EXPECT_EQ(library.analysed.size(), 1) << "an outcome not stored is not retried at once";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            watch();
+            return library.pending.empty() && !worker->isActive();
+        },
+        10000));
+    EXPECT_GE(std::chrono::steady_clock::now() - started,
+              AnalysisWorker::kFirstBackOff * 3);  // one back-off, then one twice as long
+    EXPECT_FALSE(idleMeanwhile);
+    EXPECT_EQ(library.analysed,
+              (QStringList{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(worker->sessionCompletedCount(), 2);
+    EXPECT_EQ(worker->sessionFailedCount(), 0) << "a run whose outcome was not stored is none";
+    EXPECT_EQ(log.messages(QStringLiteral("analysis"), QStringLiteral("waits")).size(), 1);
 }
 
 TEST_F(AnalysisWorkerTest, AnIdleQueueWakesForNewWork)

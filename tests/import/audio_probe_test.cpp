@@ -61,6 +61,41 @@ TEST_F(AudioProbeTest, FilesWithoutAudio)
     }
 }
 
+// libavformat opens any bytes named .flac as FLAC, and large garbage named .mp3 as MP3, each
+// with an audio stream that has neither channels nor a sample rate: that is not audio.
+TEST_F(AudioProbeTest, BytesNamedLikeAudioWithoutChannelsAreNotAudio)
+{
+    // Fixed pseudo-random bytes, the same on every run.
+    const auto noise = [](qsizetype size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        quint32 state = 0x2545F491u;
+        for (char& byte : bytes) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            byte = static_cast<char>(state & 0xFF);
+        }
+        return bytes;
+    };
+    const QByteArray prose = QByteArray("Mix notes: bring the bass down, then the hats up.\n");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty.flac", {}},
+        {"notes.flac", prose.repeated(40)},
+        {"noise.flac", noise(200 * 1024)},
+        {"noise.mp3", noise(200 * 1024)},
+        {"notes.mp3", prose.repeated(400 * 1024 / prose.size())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = test::writeFile(m_dir.path(), QString::fromLatin1(c.name), c.bytes);
+        EXPECT_EQ(probeAudioFile(file), ProbeOutcome::notAudio());
+    }
+}
+
 TEST_F(AudioProbeTest, TruncatedAudioIsStillAudio)
 {
     QFile flac(path("sine.flac"));

@@ -187,6 +187,39 @@ TEST_F(TrackImporterTest, RevivesATrackFromRecentlyDeletedWithItsUserData)
     EXPECT_EQ(artworkRows(), artworkFiles());
 }
 
+// A revived row keeps its analysis, so it also keeps the BPM the analysis found when the file
+// names none (the detector only fills a missing BPM: a lost one would never come back). A BPM
+// the file's tags give still replaces the stored one.
+TEST_F(TrackImporterTest, RevivalKeepsTheStoredBpmWhenTheFileGivesNone)
+{
+    struct Case {
+        const char* name;
+        const char* fileBpm;
+        std::string storedBpm;
+        std::string revivedBpm;
+    };
+    const Case cases[] = {
+        {"untagged.mp3", "", "140.0", "140.0"},
+        {"untagged-none.mp3", "", "NULL", "-"},
+        {"tagged.mp3", "126", "140.0", "126.0"},
+    };
+    int frequency = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        make({tagged(c.name, frequency += 37, "L", "House", c.fileBpm)});
+        expectImported(name, FileImportOutcome::Inserted);
+        exec("UPDATE tracks SET bpm = " + c.storedBpm +
+             ", analysis_status = 'completed', deleted_at = '2026-01-01T00:00:00Z' "
+             "WHERE file_path = '" + filePath(name).toStdString() + "'");
+        expectImported(name, FileImportOutcome::Revived);
+        EXPECT_EQ(trackField("IFNULL(bpm, '-') || '|' || analysis_status || '|' || "
+                             "IFNULL(deleted_at, 'live')",
+                             name),
+                  c.revivedBpm + "|completed|live");
+    }
+}
+
 TEST_F(TrackImporterTest, RevivalPurgesOtherDeletedRowsAtThePath)
 {
     make({tagged("b.mp3", 500, "", "", "", true), tagged("a.mp3", 600, "", "", "", true)});

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
+
+#include <SQLiteCpp/Database.h>
 
 #include "analysis/analysis_worker.h"
 #include "import/bookmark_resolver.h"
@@ -10,6 +13,7 @@
 #include "support/audio_fixtures.h"
 #include "support/generated_audio.h"
 #include "support/library_fixture.h"
+#include "support/log_capture.h"
 
 namespace quelto::library::test {
 namespace {
@@ -32,20 +36,20 @@ protected:
         QDir().mkpath(staging);
     }
 
-    // A five-second tone and its track, pending with a bookmark.
-    QString addTrack(const QString& id, const QString& path)
+    // A tone of `seconds` (five unless asked) and its track, pending with a bookmark.
+    QString addTrack(const QString& id, const QString& path, int seconds = 5)
     {
         if (!QFile::exists(path)) {
             EXPECT_TRUE(quelto::test::writeWav(
                 path, 44100, 2,
-                quelto::test::toChannels(quelto::test::sine(440, 44100, 5 * 44100), 2)));
+                quelto::test::toChannels(quelto::test::sine(440, 44100, seconds * 44100), 2)));
         }
         const auto bookmark = import::BookmarkResolver().makeBookmark(path);
         EXPECT_TRUE(bookmark);
         insertTrack(id, AnalysisStatus::Pending, [&](Track& t) {
             t.filePath = path;
             t.title = id;
-            t.durationSeconds = 5;
+            t.durationSeconds = seconds;
             t.fileBookmark = bookmark ? std::optional<QByteArray>(*bookmark) : std::nullopt;
         });
         return path;
@@ -164,6 +168,83 @@ TEST_F(AnalysisEndToEnd, WithoutFfmpegTracksFailAfterTheirRetries)
     // Reported as a fault, though at most once a minute by the reporter itself.
     EXPECT_FALSE(reports.captures.empty());
 }
+
+// Another process (a backup, a database browser) holds the library's write lock while the
+// queue runs: the queue waits it out and backs off instead of taking the same track again and
+// again, no track is left running, and every track ends analysed once the lock is gone.
+struct LockCase {
+    const char* name;
+    bool whileTheFirstTrackRuns;  // else from before the queue starts
+    int heldMs;
+    int mostDatabaseErrors;
+};
+
+class AnalysisUnderALock : public AnalysisEndToEnd,
+                           public testing::WithParamInterface<LockCase> {};
+
+TEST_P(AnalysisUnderALock, IsWaitedOutAndLeavesNoTrackRunning)
+{
+    const LockCase& lock = GetParam();
+    // Long enough that the lock is taken while the first one is analysed.
+    addTrack(QStringLiteral("a"), audio + QStringLiteral("/a.wav"), 60);
+    addTrack(QStringLiteral("b"), audio + QStringLiteral("/b.wav"));
+    addTrack(QStringLiteral("c"), audio + QStringLiteral("/c.wav"));
+    quelto::testing_support::LogCapture log;
+
+    SQLite::Database other(library.pool().path().toStdString(), SQLite::OPEN_READWRITE, 10'000);
+    const auto hold = [&] {
+        other.exec("BEGIN IMMEDIATE");
+        QTimer::singleShot(lock.heldMs, [&other] { other.exec("COMMIT"); });
+    };
+    if (!lock.whileTheFirstTrackRuns) {
+        hold();
+    }
+    makeModel(AnalysisServices::system(quelto::test::ffmpegPath(), staging));
+    await(model->reloadTracks());
+    worker().start();
+    if (lock.whileTheFirstTrackRuns) {
+        ASSERT_TRUE(waitUntil([&] { return statusOf(QStringLiteral("a")) == "running"; },
+                              std::chrono::seconds(60)));
+        hold();
+    }
+    // The panel shows the batch as under way for as long as tracks wait.
+    bool sawActive = false;
+    bool idleWithTracksLeft = false;
+    const bool ended = waitUntil(
+        [&] {
+            const qint64 left = queryInt(
+                "SELECT COUNT(*) FROM tracks WHERE analysis_status IN ('pending', 'running')");
+            sawActive = sawActive || worker().isActive();
+            idleWithTracksLeft = idleWithTracksLeft || (sawActive && left > 0 && !worker().isActive());
+            return left == 0 && !worker().isActive() && model->operationsInFlight() == 0;
+        },
+        std::chrono::milliseconds(lock.heldMs) + std::chrono::seconds(90));
+    EXPECT_TRUE(ended) << "running: " << queryInt("SELECT COUNT(*) FROM tracks WHERE "
+                                                  "analysis_status = 'running'");
+    EXPECT_FALSE(idleWithTracksLeft);
+    EXPECT_EQ(worker().sessionFailedCount(), 0) << "a run that stored nothing failed nothing";
+    for (const char* id : {"a", "b", "c"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(statusOf(QString::fromLatin1(id)), "completed");
+        EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE id = '" + std::string(id) +
+                           "' AND lufs_integrated IS NOT NULL AND waveform_peaks IS NOT NULL"),
+                  1);
+    }
+    const QStringList locked =
+        log.messages(QStringLiteral("database"), QStringLiteral("database is locked"));
+    EXPECT_LE(locked.size(), lock.mostDatabaseErrors) << locked.join(u'\n').toStdString();
+    EXPECT_EQ(queryText("PRAGMA integrity_check"), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldElsewhere, AnalysisUnderALock,
+    testing::Values(
+        // Shorter than a write waits: nothing fails.
+        LockCase{"BrieflyBeforeTheRun", false, 2000, 0},
+        // Longer than a write waits and retries: the first track's results cannot be stored;
+        // it is analysed again once the lock is gone.
+        LockCase{"LongWhileATrackRuns", true, 35000, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnalysisEndToEnd, AnUnreadableFileIsRefusedAtOnce)
 {

@@ -55,13 +55,44 @@ TEST_F(DatabasePoolTest, ConnectionsCarryTheLibrarySettings)
                + "," + pragma(db, "busy_timeout");
     });
     ASSERT_TRUE(writer);
-    EXPECT_EQ(*writer, "wal,1,1,0");
+    EXPECT_EQ(*writer, "wal,1,1," + std::to_string(DatabasePool::kWriterBusyTimeoutMs));
 
     auto reader = pool().read([](SQLite::Database& db) {
         return pragma(db, "foreign_keys") + "," + pragma(db, "busy_timeout");
     });
     ASSERT_TRUE(reader);
     EXPECT_EQ(*reader, "1,10000");
+}
+
+// Another process (a backup, a database browser) may hold the write lock for a moment: a
+// write waits for it within a bound and then goes through; a lock held past the bound fails
+// the write with SQLITE_BUSY instead of hanging it.
+TEST_F(DatabasePoolTest, AWriteWaitsForALockHeldElsewhere)
+{
+    SQLite::Database other(pool().path().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        other.exec("COMMIT");
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const Result<void> written =
+        pool().write([](SQLite::Database& db) { insertTag(db, QStringLiteral("waited")); });
+    release.join();
+    EXPECT_TRUE(written) << written.error().message.toStdString();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(600));
+    EXPECT_EQ(tagCount(), 1);
+
+    other.exec("BEGIN IMMEDIATE");
+    const auto held = std::chrono::steady_clock::now();
+    const Result<void> refused =
+        pool().write([](SQLite::Database& db) { insertTag(db, QStringLiteral("refused")); });
+    const auto waited = std::chrono::steady_clock::now() - held;
+    other.exec("ROLLBACK");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(primarySqliteCode(refused.error()), kSqliteBusy);
+    EXPECT_GE(waited, std::chrono::milliseconds(DatabasePool::kWriterBusyTimeoutMs - 100));
+    EXPECT_EQ(tagCount(), 1);
 }
 
 TEST_F(DatabasePoolTest, OpeningWithoutWriteAheadLogFails)

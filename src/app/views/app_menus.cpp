@@ -115,10 +115,10 @@ void AppMenus::refresh()
 void AppMenus::buildFile()
 {
     NotificationBus& bus = m_context.bus;
-    addItem(
+    m_libraryActions << addItem(
         m_file, texts::kNewPlaylist, [&bus] { bus.post(note::kNewPlaylist); },
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    addItem(
+    m_libraryActions << addItem(
         m_file, texts::kNewLabel, [&bus] { bus.post(note::kNewLabel); },
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     m_importFolder = addItem(
@@ -150,7 +150,12 @@ void AppMenus::buildFile()
         {texts::kExportPlaylists, m_context.exportPlaylists},
     };
     for (const auto& [title, run] : exports) {
-        addItem(m_file, title, callIfSet(run))->setEnabled(static_cast<bool>(run));
+        QAction* item = addItem(m_file, title, callIfSet(run));
+        if (run) {
+            m_libraryActions << item;
+        } else {
+            item->setEnabled(false);
+        }
     }
     m_file->addSeparator();
     QAction* quit = addItem(m_file, texts::kQuit, callIfSet(m_context.quit), QKeySequence::Quit);
@@ -161,6 +166,10 @@ void AppMenus::refreshFile()
 {
     const bool focused = m_context.hasFocusedLibrary && m_context.hasFocusedLibrary();
     ShellModels& models = m_context.models;
+    // Without the open library (the recovery screen) there is nothing to add to or export.
+    for (QAction* action : std::as_const(m_libraryActions)) {
+        action->setEnabled(focused);
+    }
     m_importFolder->setEnabled(focused && models.canImport());
     const bool finding = focused && models.isFindingNewFiles();
     m_findNewFiles->setText((finding ? texts::kFindingNewFiles : texts::kFindNewFiles).toString());

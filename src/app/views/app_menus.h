@@ -61,7 +61,8 @@ public:
     QMenu* playbackMenu() const { return m_playback; }
     QMenu* helpMenu() const { return m_help; }
 
-    // Works out every menu's titles, enablement and checkmarks now (as opening them does).
+    // Works out every menu's titles, enablement and checkmarks now (as opening them does); the
+    // window calls it when its content comes or goes.
     void refresh();
 
 private:
@@ -82,6 +83,8 @@ private:
     QMenu* m_playback = nullptr;
     QMenu* m_help = nullptr;
 
+    // New Playlist, New Label and the exports that have an exporter: enabled with the library.
+    QList<QAction*> m_libraryActions;
     QAction* m_importFolder = nullptr;
     QAction* m_findNewFiles = nullptr;
     QList<QAction*> m_editActions;

@@ -127,10 +127,12 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
         if (m_model->rowLimit() != m_engine->tableRowLimit()) {
             m_engine->setTableRowLimit(m_model->rowLimit());
         }
-        // The row menus act on the selection: rows a filter or the row limit took away leave it.
+        // The row menus act on the selection: tracks a filter hid leave it; tracks past the row
+        // limit are still listed and stay.
         if (MainWindowState* state = m_links.state) {
-            if (const std::optional<QSet<QString>> shown = m_model->rowsAmong(state->librarySelection())) {
-                state->setLibrarySelection(*shown);
+            if (const std::optional<QSet<QString>> listed =
+                    m_model->displayedAmong(state->librarySelection())) {
+                state->setLibrarySelection(*listed);
             }
         }
     });

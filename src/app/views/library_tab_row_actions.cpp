@@ -104,7 +104,9 @@ QMenu* LibraryTab::makeRowMenu(const QStringList& ids)
 {
     library::TrackRowMenu::Request request;
     request.ids = ids;
-    request.shownRows = shownRows();
+    // The menu counts and acts on every displayed target, loaded as a row or not.
+    request.shownRows = m_model->displayedTracks(ids);
+    request.rowsAreTargets = true;
     request.recentlyDeleted = m_engine->filterState().selectedPlaylist.isRecentlyDeleted();
 
     library::TrackRowMenu::Actions actions;

@@ -62,6 +62,9 @@ MainWindow::MainWindow(Services services, Actions actions, ShellScreens screens,
         onThisWindow(m_actions.exportPlaylists),
     };
     m_menus = new AppMenus(std::move(context), menuBar(), this);
+    // The library's File items follow the library as it opens or fails (their shortcuts work
+    // while the menu is closed).
+    connect(m_root, &RootView::contentShownChanged, m_menus, &AppMenus::refresh);
     m_updates = new UpdatePresenter(m_services.updater, this, m_actions.openWebLink, this);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "library/library_view_model.h"
+#include "library/row_actions.h"
 #include "library/track_list.h"
 #include "library/views/batch_edit_sheet.h"
 #include "library/views/library_dialogs.h"
@@ -100,41 +101,15 @@ void MyTracksRowMenu::selectionChanged(const QSet<QString>& selection)
 
 std::vector<const storage::Track*> MyTracksRowMenu::displayedTargets(const QStringList& ids) const
 {
-    std::vector<const storage::Track*> rows;
     if (ids.isEmpty() || !m_sources.displayedIds || !m_sources.tracks) {
-        return rows;
+        return {};
     }
     if (!m_positions) {
-        const QStringList& displayed = m_sources.displayedIds();
-        m_positions.emplace();
-        m_positions->reserve(displayed.size());
-        for (int position = 0; position < displayed.size(); ++position) {
-            m_positions->insert(displayed[position], position);
-        }
+        m_positions = library::displayPositions(m_sources.displayedIds());
     }
-    // Only the named ids are looked up, then put in display order.
-    std::vector<std::pair<int, const storage::Track*>> found;
-    found.reserve(static_cast<size_t>(ids.size()));
-    for (const QString& id : ids) {
-        const int position = m_positions->value(id, -1);
-        if (position < 0) {
-            continue;
-        }
-        if (const storage::Track* track = m_sources.tracks->find(id)) {
-            found.emplace_back(position, track);
-        }
-    }
-    std::sort(found.begin(), found.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    // An id named twice is one target.
-    found.erase(std::unique(found.begin(), found.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                found.end());
-    rows.reserve(found.size());
-    for (const auto& entry : found) {
-        rows.push_back(entry.second);
-    }
-    return rows;
+    const library::TrackList* tracks = m_sources.tracks;
+    return library::displayedTargets(ids, *m_positions,
+                                     [tracks](const QString& id) { return tracks->find(id); });
 }
 
 QMenu* MyTracksRowMenu::build(const QStringList& ids)

@@ -534,9 +534,10 @@ void MyTracksView::recompute()
     }
     m_model->setDisplayedIds(m_displayed);
     m_model->setRowLimit(m_state.tableRowLimit);
-    // The row menu acts on the selection: rows a filter or the row limit took away leave it.
-    if (const std::optional<QSet<QString>> shown = m_model->rowsAmong(m_selection)) {
-        editSelection(*shown);
+    // The row menu acts on the selection: tracks a filter hid leave it; tracks past the row
+    // limit are still listed and stay.
+    if (const std::optional<QSet<QString>> listed = m_model->displayedAmong(m_selection)) {
+        editSelection(*listed);
     }
     std::optional<QString> column;
     if (!m_state.sortByPosition && !m_state.sortOrder.empty()) {

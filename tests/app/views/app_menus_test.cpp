@@ -283,6 +283,16 @@ TEST_F(AppMenusTest, LibraryItemsNeedTheOpenLibrary)
     EXPECT_FALSE(import->isEnabled());
     import->trigger();
     EXPECT_TRUE(models.calls.isEmpty());
+    // Without the library (the recovery screen) nothing can be made or exported either.
+    const QStringList requestedBefore = requests;
+    for (const char* title : {"New Playlist…", "New Label…", "Export Tracks…"}) {
+        SCOPED_TRACE(title);
+        QAction* item = findAction(menus->fileMenu(), QString::fromUtf8(title));
+        EXPECT_FALSE(item->isEnabled());
+        item->trigger();
+    }
+    EXPECT_TRUE(posted.isEmpty());
+    EXPECT_EQ(requests, requestedBefore);
 
     focused = true;
     models.importWired = false;

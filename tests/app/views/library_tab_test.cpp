@@ -471,20 +471,22 @@ TEST_F(LibraryTabTest, ChangedRowsKeepTheCurrentRow)
     EXPECT_EQ(model->index(40, 0).data(library::LibraryTableModel::RatingRole).toInt(), 5);
 }
 
-// The row menus act on the selection: it keeps only rows the user can see, whether a filter,
-// Clear All or the row limit changed them (Ctrl+A over every row, then a narrower list, must
-// not leave hidden tracks to be rated or retried).
-TEST_F(LibraryTabTest, TheSelectionKeepsOnlyTheShownRows)
+// The row menus act on the selection: a filter that hides selected rows takes them out of it
+// (Ctrl+A over every row, then a narrower list, must not leave hidden tracks to be rated or
+// retried). The row limit is no filter: tracks past the loaded page are still listed and stay
+// selected, whether Clear All or a track sorted in ahead of them put them there.
+TEST_F(LibraryTabTest, TheSelectionKeepsTheListedTracks)
 {
     fill(700, [](int i, storage::Track& t) { t.genre = i % 7 == 0 ? u"Dub"_s : u"House"_s; });
     NotificationBus bus;
     MainWindowState state(bus, models);
     LibraryTab tabWithState(models, prefs, OnboardingPage::Actions{}, &sessions, linksTo(&state));
     library::LibraryBrowserEngine& engine = tabWithState.engine();
+    const library::LibraryTableModel& model = tabWithState.tableModel();
     const auto shownRows = [&] {
         QSet<QString> ids;
-        for (int row = 0; row < tabWithState.tableModel().rowCount(); ++row) {
-            ids.insert(tabWithState.tableModel().trackIdAt(row));
+        for (int row = 0; row < model.rowCount(); ++row) {
+            ids.insert(model.trackIdAt(row));
         }
         return ids;
     };
@@ -496,29 +498,41 @@ TEST_F(LibraryTabTest, TheSelectionKeepsOnlyTheShownRows)
     engine.showAllRows();
     settle();
     QSet<QString> everything;
+    QSet<QString> dub;
     for (const storage::Track& t : live.tracks()) {
         everything.insert(t.id.value);
+        if (t.genre == u"Dub"_s) {
+            dub.insert(t.id.value);
+        }
     }
     state.setLibrarySelection(everything);  // Ctrl+A over every row
     ASSERT_EQ(shownRows(), everything);
 
-    library::LibraryFilterState dub = engine.filterState();
-    dub.selectedGenres = {u"Dub"_s};
-    engine.setFilterState(dub);
+    library::LibraryFilterState dubOnly = engine.filterState();
+    dubOnly.selectedGenres = {u"Dub"_s};
+    engine.setFilterState(dubOnly);
     settle();
-    EXPECT_EQ(state.librarySelection().size(), 100);
+    EXPECT_EQ(state.librarySelection(), dub);
     EXPECT_EQ(state.librarySelection(), shownRows());
 
-    // Back to every track: one page shows, and only the selected rows on it stay selected.
+    // Back to every track: one page shows, and every selected track stays, loaded or not.
     engine.clearAllFilters();
     settle();
-    ASSERT_EQ(tabWithState.tableModel().rowCount(), library::LibraryBrowserEngine::kRowPage);
-    QSet<QString> expected = shownRows();
-    for (auto it = expected.begin(); it != expected.end();) {
-        it = live.find(*it)->genre == u"Dub"_s ? std::next(it) : expected.erase(it);
-    }
-    EXPECT_EQ(state.librarySelection(), expected);
-    EXPECT_FALSE(expected.isEmpty());
+    ASSERT_EQ(model.rowCount(), library::LibraryBrowserEngine::kRowPage);
+    EXPECT_EQ(state.librarySelection(), dub);
+    EXPECT_FALSE(shownRows().contains(dub)) << "some selected tracks lie past the page";
+
+    // The last row of the page, pushed past it by a new track that sorts first.
+    const QString last = model.trackIdAt(library::LibraryBrowserEngine::kRowPage - 1);
+    state.setLibrarySelection({last});
+    storage::Track first;
+    first.id = storage::TrackId{u"N1"_s};
+    first.title = u"A first song"_s;
+    live.append(first);
+    settle();
+    ASSERT_EQ(model.rowOf(last), -1);
+    ASSERT_EQ(model.displayedPosition(last), library::LibraryBrowserEngine::kRowPage);
+    EXPECT_EQ(state.librarySelection(), QSet<QString>{last});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QHeaderView>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,10 +33,14 @@
 #include "app/main_window_state.h"
 #include "app/views/app_shell.h"
 #include "app/views/content_view.h"
+#include "app/views/library_inspector_slot.h"
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/root_view.h"
 #include "import/bookmark_resolver.h"
+#include "inspector/views/track_inspector_view.h"
+#include "inspector/views/metadata_form.h"
+#include "inspector/track_inspector_model.h"
 #include "import/import_minimum_duration.h"
 #include "library/library_browser_engine.h"
 #include "library/library_table_model.h"
@@ -332,6 +337,91 @@ TEST_P(RevealBeyondThePage, CentresTheRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, RevealBeyondThePage,
+                         testing::Values(RevealCase{"Library", AppTab::Library},
+                                         RevealCase{"MyTracks", AppTab::MyTracks}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SelectionPastThePage : public ListsWiringTest,
+                             public testing::WithParamInterface<RevealCase> {};
+
+// The row limit is not a filter: a selected track that a header click sorts past the loaded
+// page stays selected, with its inspector and the edit typed into it, and the row menu still
+// acts on it.
+TEST_P(SelectionPastThePage, KeepsTheTrackItsInspectorAndItsDraft)
+{
+    // T0000 leads the title order and has the highest BPM.
+    std::vector<StoredTrack> tracks;
+    for (int i = 0; i < 1200; ++i) {
+        tracks.push_back({u"T%1"_s.arg(i, 4, 10, QLatin1Char('0')), true});
+    }
+    store(tracks, [](SQLite::Database& db) {
+        db.exec("UPDATE tracks SET bpm = 200 - CAST(substr(id, 2) AS INTEGER) / 10.0");
+    });
+    launch();
+    const AppTab tab = GetParam().tab;
+    const bool library = tab == AppTab::Library;
+    state().setSelectedTab(tab);
+    library::LibraryTrackTable* table = library ? libraryTab()->pane()->table() : myTracks()->table();
+    const library::LibraryTableModel& model =
+        library ? libraryTab()->tableModel() : *myTracks()->tableModel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.displayedCount() == 1200; }, kWaitMs));
+    const QString id = u"T0000"_s;
+    ASSERT_EQ(model.rowOf(id), 0);
+
+    const auto selection = [&] {
+        return library ? state().librarySelection() : myTracks()->selection();
+    };
+    const auto inspector = [&]() -> inspector::TrackInspectorView* {
+        return library ? libraryTab()->inspectorSlot()->inspector() : myTracks()->inspector();
+    };
+    if (library) {
+        state().setLibrarySelection({id});
+    } else {
+        myTracks()->setSelection({id});
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return inspector() && inspector()->model().draft().id.value == id; }, kWaitMs));
+    QLineEdit* album = inspector()->metadataForm()->field(u"Album"_s);
+    ASSERT_TRUE(album);
+    album->setFocus();
+    QTest::keyClicks(album, u"Night Drive"_s);
+    ASSERT_EQ(inspector()->model().draft().album, u"Night Drive"_s);
+
+    // A click on the BPM header; a second one if the first sorted the other way.
+    QHeaderView* header = table->horizontalHeader();
+    int bpmSection = -1;
+    for (int section = 0; section < header->count(); ++section) {
+        if (table->model()->headerData(section, Qt::Horizontal).toString() == u"BPM"_s) {
+            bpmSection = section;
+        }
+    }
+    ASSERT_GE(bpmSection, 0);
+    header->setSectionHidden(bpmSection, false);
+    for (int click = 0; click < 2 && model.displayedPosition(id) < model.rowLimit(); ++click) {
+        const QPoint at(header->sectionViewportPosition(bpmSection) +
+                            header->sectionSize(bpmSection) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        EXPECT_EQ(selection(), QSet<QString>{id}) << "after click " << click + 1;
+    }
+    ASSERT_EQ(model.displayedPosition(id), 1199);
+    ASSERT_EQ(model.rowOf(id), -1) << "past the loaded page";
+
+    EXPECT_EQ(selection(), QSet<QString>{id});
+    ASSERT_TRUE(inspector());
+    EXPECT_TRUE(inspector()->isVisible());
+    EXPECT_EQ(inspector()->model().draft().id.value, id);
+    EXPECT_EQ(inspector()->model().draft().album, u"Night Drive"_s);
+
+    std::unique_ptr<QMenu> menu(library ? libraryTab()->makeRowMenu({id})
+                                        : myTracks()->rowMenu()->build({id}));
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(quelto::test::menuTitles(menu.get()).contains(u"Play"_s))
+        << quelto::test::menuTitles(menu.get()).join(u", "_s).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, SelectionPastThePage,
                          testing::Values(RevealCase{"Library", AppTab::Library},
                                          RevealCase{"MyTracks", AppTab::MyTracks}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -56,6 +56,13 @@ QAction* menuItem(QMenu* menu, const QString& text)
 
 class MainWindowTest : public testing::Test {
 protected:
+    // The File items that need the open library (the fixture wires two of the exports).
+    static QStringList libraryItems()
+    {
+        return {QStringLiteral("New Playlist…"), QStringLiteral("New Label…"),
+                QStringLiteral("Export Tracks…"), QStringLiteral("Export Labels…")};
+    }
+
     QString libraryFolder() const { return dir.filePath(QStringLiteral("quelto")); }
 
     void breakLibrary()
@@ -76,6 +83,8 @@ protected:
                 {},
                 {},
                 {},
+                [this](QWidget*) { requests.append(QStringLiteral("exportTracks")); },
+                [this](QWidget*) { requests.append(QStringLiteral("exportLabels")); },
             };
             screens.recovery = [this](storage::DatabaseBootstrap& failed, QWidget* parent) {
                 recoveryBuiltWith = &failed;
@@ -149,8 +158,14 @@ TEST_F(MainWindowTest, AFailedOpeningShowsTheRecoveryScreenAndKeepsTheMenus)
 
     bus.post(note::kOpenStatistics);
     EXPECT_TRUE(requests.isEmpty()) << "nothing observes it without the content";
+    // The library's items wait for the library; their shortcuts do nothing meanwhile.
+    for (const QString& item : libraryItems()) {
+        SCOPED_TRACE(item.toStdString());
+        EXPECT_FALSE(menuItem(w.menus()->fileMenu(), item)->isEnabled());
+    }
     w.menus()->refresh();
     EXPECT_FALSE(menuItem(w.menus()->fileMenu(), QStringLiteral("Import Folder…"))->isEnabled());
+    menuItem(w.menus()->fileMenu(), QStringLiteral("Export Labels…"))->trigger();
     menuItem(w.menus()->editMenu(), QStringLiteral("Settings…"))->trigger();
     EXPECT_EQ(requests, QStringList{QStringLiteral("settings")});
 }
@@ -165,6 +180,11 @@ TEST_F(MainWindowTest, RecoveryThatSucceedsBringsTheContentAndTheLaunch)
     EXPECT_EQ(bootstrap->state(), State::Ready);
     EXPECT_TRUE(w.rootView()->isShowingContent());
     ASSERT_TRUE(launched.wait(5000));
+    // The library's items come back with it, without the menu being opened first.
+    for (const QString& item : libraryItems()) {
+        SCOPED_TRACE(item.toStdString());
+        EXPECT_TRUE(menuItem(w.menus()->fileMenu(), item)->isEnabled());
+    }
 }
 
 class FixedColors final : public ui::SystemColorSource {

@@ -369,6 +369,30 @@ TEST_F(MyTracksViewTest, TheSelectionKeepsOnlyTheShownRows)
     EXPECT_EQ(view().selection(), rated);
 }
 
+// The row limit is no filter: a selected track sorted past the loaded page stays selected.
+TEST_F(MyTracksViewTest, ASelectedTrackSortedPastThePageStaysSelected)
+{
+    fill(600);
+    const QString first = view().displayedIds().front();
+    ASSERT_EQ(view().tableModel()->rowOf(first), 0);
+    view().setSelection({first});
+    QSet<QString> edited{first};
+    QObject::connect(&view(), &MyTracksView::selectionEdited,
+                     [&edited](const QSet<QString>& ids) { edited = ids; });
+
+    library::TrackSortOrder reversed = view().state().sortOrder;
+    ASSERT_FALSE(reversed.empty());
+    reversed.front().direction = reversed.front().direction == library::SortDirection::Forward
+                                     ? library::SortDirection::Reverse
+                                     : library::SortDirection::Forward;
+    view().setSortOrder(reversed);
+    view().flush();
+    ASSERT_EQ(view().displayedIds().back(), first);
+    ASSERT_EQ(view().tableModel()->rowOf(first), -1);
+    EXPECT_EQ(view().selection(), QSet<QString>{first});
+    EXPECT_EQ(edited, QSet<QString>{first});
+}
+
 TEST_F(MyTracksViewTest, AChipRemovesItsOwnFacet)
 {
     fill(3);
