@@ -41,6 +41,15 @@ TEST(AppLinksTest, OnlyWebAndPlainMailLinksOpen)
         {"mailto:a@b.com&cc=c@d.com", false},
         {"mailto:a%40b@example.com", false},
         {"mailto:a b@example.com", false},
+        // Letters beyond ASCII, written or percent-encoded, make a live link; an encoded "?",
+        // "&", "%", blank or control character is refused like a written one.
+        {"mailto:demo@nachtb\xc3\xbcro.de", true},
+        {"mailto:d%C3%A9mo@label.fr", true},
+        {"mailto:a%3Fsubject=hi@example.com", false},
+        {"mailto:a%26cc=c@example.com", false},
+        {"mailto:a%2540b@example.com", false},
+        {"mailto:a%20b@example.com", false},
+        {"mailto:a%0Ab@example.com", false},
         {"mailto:nobody", false},
         {"mailto:@example.com", false},
         {"mailto:a@", false},
@@ -54,7 +63,7 @@ TEST(AppLinksTest, OnlyWebAndPlainMailLinksOpen)
     };
     for (const auto& [text, openable] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(isOpenableLink(QUrl(QString::fromLatin1(text))), openable);
+        EXPECT_EQ(isOpenableLink(QUrl(QString::fromUtf8(text))), openable);
     }
 }
 
@@ -72,7 +81,11 @@ TEST(AppLinksTest, MailLinksAreBuiltOnlyWhenTheyOpen)
         {"de mos@apex.example", false},
         {"demos@apex.example\x01", false},
         {"a#b@apex.example", false},
-        {"d\xc3\xa9mos@apex.example", false},
+        {"d\xc3\xa9mo@label.fr", true},
+        {"demo@nachtb\xc3\xbcro.de", true},
+        {"d\xc3\xa9mo?cc=x@label.fr", false},
+        {"d\xc3\xa9mo%3F@label.fr", false},
+        {"d\xc3\xa9 mo@label.fr", false},
         {"nobody", false},
         {"@apex.example", false},
         {"", false},
