@@ -140,6 +140,20 @@ TEST_F(PageFitTest, LongFolderNamesAreCutToOneLineAndRemoveStaysInView)
         QWidget* warning = page->findChild<QWidget*>(u"folderWarning"_s);
         ASSERT_NE(warning, nullptr);
         expectInsideSideways(page, warning);
+
+        // The cut texts stop at least 8 pixels short of "Remove".
+        PlainButton* remove = nullptr;
+        for (PlainButton* button : page->findChildren<PlainButton*>()) {
+            if (button->text() == u"Remove"_s && button->isVisible() && !remove) {
+                remove = button;
+            }
+        }
+        ASSERT_NE(remove, nullptr);
+        const int removeLeft = remove->mapTo(page->viewport(), QPoint(0, 0)).x();
+        for (ThemedLabel* text : {names[0], paths[0]}) {
+            const int right = text->mapTo(page->viewport(), QPoint(text->width(), 0)).x();
+            EXPECT_GE(removeLeft - right, 8) << text->objectName().toStdString();
+        }
     }
 }
 
