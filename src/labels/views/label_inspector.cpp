@@ -500,6 +500,7 @@ void LabelInspectorView::confirmDelete()
     }
     ui::Confirmation confirmation;
     confirmation.title = QStringLiteral("Delete \"%1\"?").arg(m_base.name);
+    confirmation.name = m_base.name;
     confirmation.message = QStringLiteral("This removes the label record. Tracks are not affected.");
     confirmation.confirmTitle = QStringLiteral("Delete");
     confirmation.cancelTitle = QStringLiteral("Cancel");
