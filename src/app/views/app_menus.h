@@ -64,6 +64,11 @@ public:
     // Works out every menu's titles, enablement and checkmarks now (as opening them does).
     void refresh();
 
+    // The items whose keys work in every window of the application, not only in the main
+    // window: Quit, Settings…, Statistics, Help and the Playback menu. The Statistics and
+    // Settings windows take them on, so their shortcuts reach those windows too.
+    QList<QAction*> applicationWideActions() const;
+
 private:
     void buildFile();
     void buildEdit();
@@ -82,6 +87,10 @@ private:
     QMenu* m_playback = nullptr;
     QMenu* m_help = nullptr;
 
+    QAction* m_quit = nullptr;
+    QAction* m_settings = nullptr;
+    QAction* m_statistics = nullptr;
+    QAction* m_helpItem = nullptr;
     QAction* m_importFolder = nullptr;
     QAction* m_findNewFiles = nullptr;
     QList<QAction*> m_editActions;

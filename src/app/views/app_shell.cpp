@@ -29,6 +29,7 @@
 #include "library/library_browser_engine.h"
 #include "playback/playback_service.h"
 #include "app/shell_models.h"
+#include "app/views/app_menus.h"
 #include "app/views/auxiliary_window.h"
 #include "app/views/labels_tab_factory.h"
 #include "app/curve_sheet_links.h"
@@ -359,6 +360,7 @@ void AppShell::openStatistics()
             new AuxiliaryWindow(texts::kStatisticsWindow.toString(),
                                 windowContent(m_screens.statistics),
                                 QSize(900, 600), QSize(1100, 800), m_mainWindow.get());
+        takeApplicationShortcuts(*m_statistics);
     }
     m_statistics->present();
 }
@@ -366,14 +368,26 @@ void AppShell::openStatistics()
 void AppShell::openSettings()
 {
     if (!m_settings) {
+        // A dialog of the main window: the window manager keeps it in front of that window
+        // when the main window is clicked or shows an alert or a sheet.
         m_settings = new AuxiliaryWindow(
             texts::kSettingsWindow.toString(),
             windowContent(m_screens.settings),
-            QSize(680, 520), QSize(680, 520), m_mainWindow.get());
+            QSize(680, 520), QSize(680, 520), m_mainWindow.get(), Qt::Dialog);
         // The panes are laid out for this one size: the window does not resize.
         m_settings->setFixedSize(680, 520);
+        takeApplicationShortcuts(*m_settings);
     }
     m_settings->present();
+}
+
+void AppShell::takeApplicationShortcuts(AuxiliaryWindow& window)
+{
+    // The menu bar's shortcuts reach only the main window; the same actions on this window
+    // answer the same keys while it is the active one.
+    if (AppMenus* menus = m_mainWindow->menus()) {
+        window.addActions(menus->applicationWideActions());
+    }
 }
 
 void AppShell::bringMainWindowToFront()

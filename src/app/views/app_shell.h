@@ -46,6 +46,8 @@ public:
     void bringMainWindowToFront();
 
 private:
+    void takeApplicationShortcuts(AuxiliaryWindow& window);
+
     AppContext& m_context;
     ShellScreens m_screens;
     std::unique_ptr<ui::SystemColorSource> m_systemColors;
