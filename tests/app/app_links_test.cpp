@@ -113,22 +113,46 @@ TEST(AppLinksTest, OpenLinkHandsOnlySafeLinksToTheDesktop)
     EXPECT_EQ(opened, QList<QUrl>{links::privacy()});
 }
 
+// A small stand-in for a shipped document, "<name>.pdf" in `folder`; its path.
+QString writeStandInPdf(const QTemporaryDir& folder, const char* name)
+{
+    QFile pdf(folder.filePath(QString::fromLatin1(name) + QStringLiteral(".pdf")));
+    EXPECT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n");
+    return pdf.fileName();
+}
+
 TEST(HelpDocumentsTest, OpensTheFirstFolderThatHasTheDocument)
 {
     QTemporaryDir first;
     QTemporaryDir second;
-    QFile pdf(second.filePath(QStringLiteral("quelto-faq.pdf")));
-    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
-    pdf.write("%PDF-1.4\n");
-    pdf.close();
+    const QString pdf = writeStandInPdf(second, "quelto-faq");
 
     QList<QUrl> opened;
-    openBundledPDF(QStringLiteral("quelto-faq"), {first.path(), second.path()},
-                   [&opened](const QUrl& url) {
-                       opened.append(url);
-                       return true;
-                   });
-    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(pdf.fileName())});
+    EXPECT_EQ(openBundledPDF(QStringLiteral("quelto-faq"), {first.path(), second.path()},
+                             [&opened](const QUrl& url) {
+                                 opened.append(url);
+                                 return true;
+                             }),
+              HelpDocumentOutcome::Opened);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(pdf)});
+}
+
+// A desktop without an application for documents is not taken for success: the outcome says
+// so (the caller tells the user) and the log keeps it.
+TEST(HelpDocumentsTest, ADocumentNothingOpensIsLoggedAndReported)
+{
+    LogCapture log;
+    QTemporaryDir folder;
+    writeStandInPdf(folder, "quelto-faq");
+    EXPECT_EQ(openBundledPDF(QStringLiteral("quelto-faq"), {folder.path()},
+                             [](const QUrl&) { return false; }),
+              HelpDocumentOutcome::NoViewer);
+    const auto lines = log.entries(QStringLiteral("app"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last().first, QStringLiteral("error"));
+    EXPECT_EQ(lines.last().second,
+              QStringLiteral("help_pdf_open: No application opened quelto-faq.pdf"));
 }
 
 TEST(HelpDocumentsTest, AMissingDocumentIsLoggedAndNothingOpens)
@@ -136,10 +160,12 @@ TEST(HelpDocumentsTest, AMissingDocumentIsLoggedAndNothingOpens)
     LogCapture log;
     QTemporaryDir empty;
     bool opened = false;
-    openBundledPDF(QStringLiteral("quelto-user-guide"), {empty.path()}, [&opened](const QUrl&) {
-        opened = true;
-        return true;
-    });
+    const HelpDocumentOutcome outcome = openBundledPDF(
+        QStringLiteral("quelto-user-guide"), {empty.path()}, [&opened](const QUrl&) {
+            opened = true;
+            return true;
+        });
+    EXPECT_EQ(outcome, HelpDocumentOutcome::Missing);
     EXPECT_FALSE(opened);
     const auto lines = log.entries(QStringLiteral("app"));
     ASSERT_FALSE(lines.isEmpty());

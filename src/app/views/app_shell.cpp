@@ -53,6 +53,7 @@
 #include "stats/views/library_stats_view.h"
 #include "ui/system_colors.h"
 #include "ui/theme_manager.h"
+#include "ui/views/confirmation_alert.h"
 #include "values/link_address.h"
 
 namespace quelto::app {
@@ -144,6 +145,24 @@ QWidget* makeSubmissionsTab(AppContext& context, QWidget* parent)
 
 }  // namespace
 
+void openHelpDocument(QWidget* window, const QString& name, const QStringList& folders,
+                      const UrlOpener& opener)
+{
+    if (openBundledPDF(name, folders, opener) != HelpDocumentOutcome::NoViewer) {
+        return;
+    }
+    const QString path = bundledDocumentPath(name, folders);
+    auto* alert = new QMessageBox(QMessageBox::Warning, texts::kHelpCantOpenTitle.toString(),
+                                  texts::kHelpCantOpenTitle.toString(), QMessageBox::NoButton,
+                                  window);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setTextFormat(Qt::PlainText);
+    ui::setPlainInformativeText(alert, texts::kHelpCantOpenMessage.toString().arg(path));
+    alert->setWindowModality(window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    alert->addButton(texts::kOk.toString(), QMessageBox::RejectRole);
+    alert->open();
+}
+
 AppShell::AppShell(AppContext& context, ShellScreens screens,
                    std::unique_ptr<ui::SystemColorSource> systemColors)
     : m_context(context), m_screens(std::move(screens)), m_systemColors(std::move(systemColors))
@@ -191,7 +210,10 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             OnboardingPage::Actions actions{
                 {},
                 [&playback] { playback.applyLoudnessMatching(); },
-                [] { openBundledPDF(QString::fromLatin1(kUserGuide)); },
+                [host = QPointer<QWidget>(parent)] {
+                    openHelpDocument(host ? host->window() : nullptr,
+                                     QString::fromLatin1(kUserGuide));
+                },
             };
             NotificationBus& bus = context.bus();
             MountWatcher& mounts = context.mounts();
@@ -300,7 +322,9 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
     MainWindow::Actions actions;
     actions.openSettings = [this] { openSettings(); };
     actions.openStatistics = [this] { openStatistics(); };
-    actions.openHelpDocument = [](const QString& document) { openBundledPDF(document); };
+    actions.openHelpDocument = [this](const QString& document) {
+        openHelpDocument(m_mainWindow.get(), document);
+    };
     actions.openWebLink = [](const QUrl& link) { openLink(link); };
     actions.quit = [] { QApplication::closeAllWindows(); };
     storage::DatabaseManager& database = context.database();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -283,6 +284,43 @@ TEST_F(AppShellTest, SettingsStaysInFrontAndTheAuxiliaryWindowsAnswerTheApplicat
     QTest::keyClick(settings, Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_EQ(settingsItem.count(), 1) << "Ctrl+, in the Settings window";
     EXPECT_EQ(shell.settingsWindow(), settings) << "still the one window";
+}
+
+// Help that nothing on the desktop opens is not a silent line on stderr: an alert over the window
+// says so and where the document lies. A document that opened, or one that is missing, shows
+// nothing.
+TEST(HelpDocumentAlertTest, SaysSoWhenNoApplicationOpensTheDocument)
+{
+    QTemporaryDir folder;
+    QFile pdf(folder.filePath(QStringLiteral("quelto-faq.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n");
+    pdf.close();
+    struct Case {
+        const char* name;
+        const char* document;
+        bool opens;
+        bool alert;
+    };
+    for (const Case& c : {Case{"no viewer", "quelto-faq", false, true},
+                          Case{"opened", "quelto-faq", true, false},
+                          Case{"missing", "quelto-user-guide", true, false}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.show();
+        openHelpDocument(&window, QString::fromLatin1(c.document), {folder.path()},
+                         [&c](const QUrl&) { return c.opens; });
+        auto* alert = window.findChild<QMessageBox*>();
+        ASSERT_EQ(alert != nullptr, c.alert);
+        if (alert) {
+            EXPECT_EQ(alert->text(), QStringLiteral("Can't Open Help"));
+            EXPECT_TRUE(alert->informativeText().startsWith(
+                QStringLiteral("No application on this computer opens PDF files.")));
+            EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("quelto-faq.pdf")));
+            EXPECT_TRUE(alert->isVisible());
+            alert->reject();
+        }
+    }
 }
 
 TEST_F(AppShellTest, ASecondLaunchBringsTheMainWindowBack)
