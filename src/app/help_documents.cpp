@@ -41,21 +41,26 @@ QString bundledDocumentPath(const QString& name, const QStringList& folders)
     return {};
 }
 
-void openBundledPDF(const QString& name, const QStringList& folders, const UrlOpener& opener)
+HelpDocumentOutcome openBundledPDF(const QString& name, const QStringList& folders,
+                                   const UrlOpener& opener)
 {
     const QString path = bundledDocumentPath(name, folders);
     if (path.isEmpty()) {
         Logger::app().logError(
             u"help_pdf_missing"_s,
             Error{u"Quelto.Help"_s, 1, u"Bundled PDF missing: "_s + name + u".pdf"_s});
-        return;
+        return HelpDocumentOutcome::Missing;
     }
     const QUrl url = QUrl::fromLocalFile(path);
-    if (opener) {
-        opener(url);
-    } else {
-        QDesktopServices::openUrl(url);
+    // False when the desktop has no launcher for documents (no xdg-open, no portal).
+    const bool opened = opener ? opener(url) : QDesktopServices::openUrl(url);
+    if (!opened) {
+        Logger::app().logError(
+            u"help_pdf_open"_s,
+            Error{u"Quelto.Help"_s, 2, u"No application opened "_s + name + u".pdf"_s});
+        return HelpDocumentOutcome::NoViewer;
     }
+    return HelpDocumentOutcome::Opened;
 }
 
 namespace {

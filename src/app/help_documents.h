@@ -24,10 +24,19 @@ QStringList helpDocumentFolders();
 // The path of "<name>.pdf" in the first folder that has it; empty when none does.
 QString bundledDocumentPath(const QString& name, const QStringList& folders);
 
+// What became of a request to open a help document.
+enum class HelpDocumentOutcome {
+    Opened,    // handed to the desktop's default application for PDF files
+    Missing,   // not among the shipped documents: logged and reported, nothing shown
+    NoViewer,  // the desktop has nothing that opens it: logged, and the caller tells the user
+};
+
 // Opens "<name>.pdf" with the desktop's default application. A missing document is logged
-// (stage "help_pdf_missing") and reported; the user is shown nothing.
-void openBundledPDF(const QString& name, const QStringList& folders = helpDocumentFolders(),
-                    const UrlOpener& opener = {});
+// (stage "help_pdf_missing") and reported; a document the desktop cannot open is logged
+// (stage "help_pdf_open").
+HelpDocumentOutcome openBundledPDF(const QString& name,
+                                   const QStringList& folders = helpDocumentFolders(),
+                                   const UrlOpener& opener = {});
 
 // Lays out a help document written in Markdown as an A4 PDF with numbered pages, titled `title`,
 // into `out`. Needs a QGuiApplication (fonts).

@@ -19,8 +19,11 @@ bool isPlainMailAddress(const QString& address)
 
 bool isPlainMailtoLink(const QUrl& url)
 {
+    // Letters beyond ASCII stand percent-encoded in the written link, so the address is read
+    // decoded: an encoded "?", "&", "%", blank or control character decodes to itself and is
+    // refused like a written one.
     return url.isValid() && url.scheme() == u"mailto" && !url.hasQuery() && !url.hasFragment() &&
-           isPlainMailAddress(url.path(QUrl::FullyEncoded));
+           isPlainMailAddress(url.path(QUrl::FullyDecoded));
 }
 
 std::optional<QUrl> mailtoLink(const QString& address)

@@ -12,8 +12,8 @@ namespace quelto {
 // control characters (each of them would let the text add headers or recipients to the mail).
 bool isPlainMailAddress(const QString& address);
 
-// A mailto link to one plain address as the link is written (before any decoding could bring
-// back a "?" or "&"), without query or fragment.
+// A mailto link to one plain address, without query or fragment. The address is checked as it
+// reads decoded, so "nachtbüro.de" passes and an encoded "%3F" is a "?" like any other.
 bool isPlainMailtoLink(const QUrl& url);
 
 // "mailto:" and the address trimmed of surrounding blanks, when the link is a plain mailto link;

@@ -52,22 +52,30 @@ QUrl footerUrl()
     return url;
 }
 
-QFont systemFont(double size, QFont::Weight weight = QFont::Normal)
+// The PDF's text layer maps each glyph back to its character through the font's character
+// map. Shaping swaps in contextual alternates that map has no entry for (Inter raises "(" and
+// "–" beside capitals), and the text layer lost those characters: Latin text is drawn from
+// the character map's own glyphs.
+QFont reportFont(const QStringList& families, double size, QFont::Weight weight)
 {
     QFont font;
-    font.setFamilies({u"Inter"_s, u"DejaVu Sans"_s, u"Sans Serif"_s});
+    font.setFamilies(families);
     font.setPointSizeF(size);
     font.setWeight(weight);
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
+}
+
+QFont systemFont(double size, QFont::Weight weight = QFont::Normal)
+{
+    return reportFont({u"Inter"_s, u"DejaVu Sans"_s, u"Sans Serif"_s}, size, weight);
 }
 
 QFont monoFont(double size, QFont::Weight weight = QFont::Normal)
 {
-    QFont font;
-    font.setFamilies({u"JetBrains Mono"_s, u"DejaVu Sans Mono"_s, u"Monospace"_s});
-    font.setStyleHint(QFont::Monospace);
-    font.setPointSizeF(size);
-    font.setWeight(weight);
+    QFont font = reportFont({u"JetBrains Mono"_s, u"DejaVu Sans Mono"_s, u"Monospace"_s}, size,
+                            weight);
+    font.setStyleHint(QFont::Monospace, QFont::PreferNoShaping);
     return font;
 }
 

@@ -41,6 +41,15 @@ TEST(AppLinksTest, OnlyWebAndPlainMailLinksOpen)
         {"mailto:a@b.com&cc=c@d.com", false},
         {"mailto:a%40b@example.com", false},
         {"mailto:a b@example.com", false},
+        // Letters beyond ASCII, written or percent-encoded, make a live link; an encoded "?",
+        // "&", "%", blank or control character is refused like a written one.
+        {"mailto:demo@nachtb\xc3\xbcro.de", true},
+        {"mailto:d%C3%A9mo@label.fr", true},
+        {"mailto:a%3Fsubject=hi@example.com", false},
+        {"mailto:a%26cc=c@example.com", false},
+        {"mailto:a%2540b@example.com", false},
+        {"mailto:a%20b@example.com", false},
+        {"mailto:a%0Ab@example.com", false},
         {"mailto:nobody", false},
         {"mailto:@example.com", false},
         {"mailto:a@", false},
@@ -54,7 +63,7 @@ TEST(AppLinksTest, OnlyWebAndPlainMailLinksOpen)
     };
     for (const auto& [text, openable] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(isOpenableLink(QUrl(QString::fromLatin1(text))), openable);
+        EXPECT_EQ(isOpenableLink(QUrl(QString::fromUtf8(text))), openable);
     }
 }
 
@@ -72,7 +81,11 @@ TEST(AppLinksTest, MailLinksAreBuiltOnlyWhenTheyOpen)
         {"de mos@apex.example", false},
         {"demos@apex.example\x01", false},
         {"a#b@apex.example", false},
-        {"d\xc3\xa9mos@apex.example", false},
+        {"d\xc3\xa9mo@label.fr", true},
+        {"demo@nachtb\xc3\xbcro.de", true},
+        {"d\xc3\xa9mo?cc=x@label.fr", false},
+        {"d\xc3\xa9mo%3F@label.fr", false},
+        {"d\xc3\xa9 mo@label.fr", false},
         {"nobody", false},
         {"@apex.example", false},
         {"", false},
@@ -100,22 +113,46 @@ TEST(AppLinksTest, OpenLinkHandsOnlySafeLinksToTheDesktop)
     EXPECT_EQ(opened, QList<QUrl>{links::privacy()});
 }
 
+// A small stand-in for a shipped document, "<name>.pdf" in `folder`; its path.
+QString writeStandInPdf(const QTemporaryDir& folder, const char* name)
+{
+    QFile pdf(folder.filePath(QString::fromLatin1(name) + QStringLiteral(".pdf")));
+    EXPECT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n");
+    return pdf.fileName();
+}
+
 TEST(HelpDocumentsTest, OpensTheFirstFolderThatHasTheDocument)
 {
     QTemporaryDir first;
     QTemporaryDir second;
-    QFile pdf(second.filePath(QStringLiteral("quelto-faq.pdf")));
-    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
-    pdf.write("%PDF-1.4\n");
-    pdf.close();
+    const QString pdf = writeStandInPdf(second, "quelto-faq");
 
     QList<QUrl> opened;
-    openBundledPDF(QStringLiteral("quelto-faq"), {first.path(), second.path()},
-                   [&opened](const QUrl& url) {
-                       opened.append(url);
-                       return true;
-                   });
-    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(pdf.fileName())});
+    EXPECT_EQ(openBundledPDF(QStringLiteral("quelto-faq"), {first.path(), second.path()},
+                             [&opened](const QUrl& url) {
+                                 opened.append(url);
+                                 return true;
+                             }),
+              HelpDocumentOutcome::Opened);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(pdf)});
+}
+
+// A desktop without an application for documents is not taken for success: the outcome says
+// so (the caller tells the user) and the log keeps it.
+TEST(HelpDocumentsTest, ADocumentNothingOpensIsLoggedAndReported)
+{
+    LogCapture log;
+    QTemporaryDir folder;
+    writeStandInPdf(folder, "quelto-faq");
+    EXPECT_EQ(openBundledPDF(QStringLiteral("quelto-faq"), {folder.path()},
+                             [](const QUrl&) { return false; }),
+              HelpDocumentOutcome::NoViewer);
+    const auto lines = log.entries(QStringLiteral("app"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last().first, QStringLiteral("error"));
+    EXPECT_EQ(lines.last().second,
+              QStringLiteral("help_pdf_open: No application opened quelto-faq.pdf"));
 }
 
 TEST(HelpDocumentsTest, AMissingDocumentIsLoggedAndNothingOpens)
@@ -123,10 +160,12 @@ TEST(HelpDocumentsTest, AMissingDocumentIsLoggedAndNothingOpens)
     LogCapture log;
     QTemporaryDir empty;
     bool opened = false;
-    openBundledPDF(QStringLiteral("quelto-user-guide"), {empty.path()}, [&opened](const QUrl&) {
-        opened = true;
-        return true;
-    });
+    const HelpDocumentOutcome outcome = openBundledPDF(
+        QStringLiteral("quelto-user-guide"), {empty.path()}, [&opened](const QUrl&) {
+            opened = true;
+            return true;
+        });
+    EXPECT_EQ(outcome, HelpDocumentOutcome::Missing);
     EXPECT_FALSE(opened);
     const auto lines = log.entries(QStringLiteral("app"));
     ASSERT_FALSE(lines.isEmpty());

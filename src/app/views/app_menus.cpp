@@ -112,6 +112,18 @@ void AppMenus::refresh()
     refreshPlayback();
 }
 
+QList<QAction*> AppMenus::applicationWideActions() const
+{
+    QList<QAction*> actions{m_quit, m_settings, m_statistics, m_helpItem};
+    const QList<QAction*> playback = m_playback->actions();
+    for (QAction* action : playback) {
+        if (!action->isSeparator()) {
+            actions.append(action);
+        }
+    }
+    return actions;
+}
+
 void AppMenus::buildFile()
 {
     NotificationBus& bus = m_context.bus;
@@ -158,8 +170,8 @@ void AppMenus::buildFile()
         }
     }
     m_file->addSeparator();
-    QAction* quit = addItem(m_file, texts::kQuit, callIfSet(m_context.quit), QKeySequence::Quit);
-    quit->setMenuRole(QAction::QuitRole);
+    m_quit = addItem(m_file, texts::kQuit, callIfSet(m_context.quit), QKeySequence::Quit);
+    m_quit->setMenuRole(QAction::QuitRole);
 }
 
 void AppMenus::refreshFile()
@@ -195,9 +207,9 @@ void AppMenus::buildEdit()
         m_editActions.append(action);
     }
     m_edit->addSeparator();
-    QAction* settings = addItem(m_edit, texts::kSettingsItem, callIfSet(m_context.openSettings),
-                                QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    settings->setMenuRole(QAction::PreferencesRole);
+    m_settings = addItem(m_edit, texts::kSettingsItem, callIfSet(m_context.openSettings),
+                         QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settings->setMenuRole(QAction::PreferencesRole);
 }
 
 void AppMenus::refreshEdit()
@@ -210,7 +222,7 @@ void AppMenus::refreshEdit()
 void AppMenus::buildView()
 {
     NotificationBus& bus = m_context.bus;
-    addItem(
+    m_statistics = addItem(
         m_view, texts::kStatisticsItem, [&bus] { bus.post(note::kOpenStatistics); },
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     m_view->addSeparator();
@@ -339,8 +351,8 @@ void AppMenus::buildHelp()
             }
         };
     };
-    QAction* help = addItem(m_help, texts::kHelpItem, document(kUserGuide));
-    help->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Question), QKeySequence::HelpContents});
+    m_helpItem = addItem(m_help, texts::kHelpItem, document(kUserGuide));
+    m_helpItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Question), QKeySequence::HelpContents});
     addItem(m_help, texts::kFaqItem, document(kFaq));
     m_help->addSeparator();
     addItem(m_help, texts::kReleaseNotes, web(&links::releaseNotes));

@@ -65,6 +65,11 @@ public:
     // window calls it when its content comes or goes.
     void refresh();
 
+    // The items whose keys work in every window of the application, not only in the main
+    // window: Quit, Settings…, Statistics, Help and the Playback menu. The Statistics and
+    // Settings windows take them on, so their shortcuts reach those windows too.
+    QList<QAction*> applicationWideActions() const;
+
 private:
     void buildFile();
     void buildEdit();
@@ -85,6 +90,10 @@ private:
 
     // New Playlist, New Label and the exports that have an exporter: enabled with the library.
     QList<QAction*> m_libraryActions;
+    QAction* m_quit = nullptr;
+    QAction* m_settings = nullptr;
+    QAction* m_statistics = nullptr;
+    QAction* m_helpItem = nullptr;
     QAction* m_importFolder = nullptr;
     QAction* m_findNewFiles = nullptr;
     QList<QAction*> m_editActions;

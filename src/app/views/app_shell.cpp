@@ -29,6 +29,7 @@
 #include "library/library_browser_engine.h"
 #include "playback/playback_service.h"
 #include "app/shell_models.h"
+#include "app/views/app_menus.h"
 #include "app/views/auxiliary_window.h"
 #include "app/views/labels_tab_factory.h"
 #include "app/curve_sheet_links.h"
@@ -52,6 +53,7 @@
 #include "stats/views/library_stats_view.h"
 #include "ui/system_colors.h"
 #include "ui/theme_manager.h"
+#include "ui/views/confirmation_alert.h"
 #include "values/link_address.h"
 
 namespace quelto::app {
@@ -143,6 +145,24 @@ QWidget* makeSubmissionsTab(AppContext& context, QWidget* parent)
 
 }  // namespace
 
+void openHelpDocument(QWidget* window, const QString& name, const QStringList& folders,
+                      const UrlOpener& opener)
+{
+    if (openBundledPDF(name, folders, opener) != HelpDocumentOutcome::NoViewer) {
+        return;
+    }
+    const QString path = bundledDocumentPath(name, folders);
+    auto* alert = new QMessageBox(QMessageBox::Warning, texts::kHelpCantOpenTitle.toString(),
+                                  texts::kHelpCantOpenTitle.toString(), QMessageBox::NoButton,
+                                  window);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setTextFormat(Qt::PlainText);
+    ui::setPlainInformativeText(alert, texts::kHelpCantOpenMessage.toString().arg(path));
+    alert->setWindowModality(window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    alert->addButton(texts::kOk.toString(), QMessageBox::RejectRole);
+    alert->open();
+}
+
 AppShell::AppShell(AppContext& context, ShellScreens screens,
                    std::unique_ptr<ui::SystemColorSource> systemColors)
     : m_context(context), m_screens(std::move(screens)), m_systemColors(std::move(systemColors))
@@ -190,7 +210,10 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             OnboardingPage::Actions actions{
                 {},
                 [&playback] { playback.applyLoudnessMatching(); },
-                [] { openBundledPDF(QString::fromLatin1(kUserGuide)); },
+                [host = QPointer<QWidget>(parent)] {
+                    openHelpDocument(host ? host->window() : nullptr,
+                                     QString::fromLatin1(kUserGuide));
+                },
             };
             NotificationBus& bus = context.bus();
             MountWatcher& mounts = context.mounts();
@@ -299,7 +322,9 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
     MainWindow::Actions actions;
     actions.openSettings = [this] { openSettings(); };
     actions.openStatistics = [this] { openStatistics(); };
-    actions.openHelpDocument = [](const QString& document) { openBundledPDF(document); };
+    actions.openHelpDocument = [this](const QString& document) {
+        openHelpDocument(m_mainWindow.get(), document);
+    };
     actions.openWebLink = [](const QUrl& link) { openLink(link); };
     actions.quit = [] { QApplication::closeAllWindows(); };
     storage::DatabaseManager& database = context.database();
@@ -359,6 +384,7 @@ void AppShell::openStatistics()
             new AuxiliaryWindow(texts::kStatisticsWindow.toString(),
                                 windowContent(m_screens.statistics),
                                 QSize(900, 600), QSize(1100, 800), m_mainWindow.get());
+        takeApplicationShortcuts(*m_statistics);
     }
     m_statistics->present();
 }
@@ -366,14 +392,26 @@ void AppShell::openStatistics()
 void AppShell::openSettings()
 {
     if (!m_settings) {
+        // A dialog of the main window: the window manager keeps it in front of that window
+        // when the main window is clicked or shows an alert or a sheet.
         m_settings = new AuxiliaryWindow(
             texts::kSettingsWindow.toString(),
             windowContent(m_screens.settings),
-            QSize(680, 520), QSize(680, 520), m_mainWindow.get());
+            QSize(680, 520), QSize(680, 520), m_mainWindow.get(), Qt::Dialog);
         // The panes are laid out for this one size: the window does not resize.
         m_settings->setFixedSize(680, 520);
+        takeApplicationShortcuts(*m_settings);
     }
     m_settings->present();
+}
+
+void AppShell::takeApplicationShortcuts(AuxiliaryWindow& window)
+{
+    // The menu bar's shortcuts reach only the main window; the same actions on this window
+    // answer the same keys while it is the active one.
+    if (AppMenus* menus = m_mainWindow->menus()) {
+        window.addActions(menus->applicationWideActions());
+    }
 }
 
 void AppShell::bringMainWindowToFront()

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "app/help_documents.h"
 #include "app/views/auxiliary_window.h"
 #include "app/views/shell_screens.h"
 #include "ui/system_colors.h"
@@ -17,6 +18,12 @@ namespace quelto::app {
 
 class AppContext;
 class MainWindow;
+
+// Opens the help document `name`; when the desktop has no application that opens it, says so
+// in an alert over `window` (a missing document is only logged, as openBundledPDF does).
+void openHelpDocument(QWidget* window, const QString& name,
+                      const QStringList& folders = helpDocumentFolders(),
+                      const UrlOpener& opener = {});
 
 // The widget half of the composition root: the theme manager, the main window, and the
 // Statistics and Settings windows, wired to the services of the AppContext. Built after the
@@ -46,6 +53,8 @@ public:
     void bringMainWindowToFront();
 
 private:
+    void takeApplicationShortcuts(AuxiliaryWindow& window);
+
     AppContext& m_context;
     ShellScreens m_screens;
     std::unique_ptr<ui::SystemColorSource> m_systemColors;

@@ -5,8 +5,8 @@
 namespace quelto::app {
 
 AuxiliaryWindow::AuxiliaryWindow(const QString& title, QWidget* content, QSize minimum,
-                                 QSize initial, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Window), m_content(content)
+                                 QSize initial, QWidget* mainWindow, Qt::WindowType type)
+    : QWidget(mainWindow, type), m_content(content)
 {
     setWindowTitle(title);
     setMinimumSize(minimum);

@@ -7,12 +7,13 @@
 namespace quelto::app {
 
 // A window beside the main window (Statistics, Settings): one of each per process, reopened
-// rather than duplicated, and kept in front of the main window by the window manager.
+// rather than duplicated. `type` Qt::Dialog makes it transient for the main window, so the window
+// manager keeps it in front of that window; Qt::Window leaves it an ordinary window.
 class AuxiliaryWindow : public QWidget {
     Q_OBJECT
 public:
     AuxiliaryWindow(const QString& title, QWidget* content, QSize minimum, QSize initial,
-                    QWidget* mainWindow);
+                    QWidget* mainWindow, Qt::WindowType type = Qt::Window);
 
     QWidget* content() const { return m_content; }
     // Shows the window, or brings it to the front when it shows already.

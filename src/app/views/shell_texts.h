@@ -17,6 +17,11 @@ inline constexpr QStringView kPlaybackMenu = u"&Playback";
 // Title of the alert a track that could not start shows.
 inline constexpr QStringView kPlaybackAlertTitle = u"Playback";
 inline constexpr QStringView kHelpMenu = u"&Help";
+// The alert a help document shows when the desktop has no application that opens it.
+inline constexpr QStringView kHelpCantOpenTitle = u"Can't Open Help";
+inline constexpr QStringView kHelpCantOpenMessage =
+    u"No application on this computer opens PDF files. Install a PDF viewer, or open the "
+    u"document yourself: %1";
 
 inline constexpr QStringView kNewPlaylist = u"New Playlist…";
 inline constexpr QStringView kNewLabel = u"New Label…";

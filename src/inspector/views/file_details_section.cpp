@@ -38,13 +38,12 @@ protected:
 
 }  // namespace
 
-QString fileSizeText(std::optional<qint64> bytes)
+QString fileSizeText(std::optional<qint64> bytes, const QLocale& locale)
 {
     if (!bytes) {
         return QStringLiteral("\u2013");
     }
-    return QLocale(QLocale::English, QLocale::UnitedStates)
-        .formattedDataSize(*bytes, 1, QLocale::DataSizeSIFormat);
+    return locale.formattedDataSize(*bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 FileDetailsSection::FileDetailsSection(TrackInspectorModel& model, QWidget* parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QWidget>
 #include <optional>
 
@@ -43,7 +44,8 @@ private:
     ui::SecondaryActionButton* m_reveal = nullptr;
 };
 
-// "1.5 MB" for 1,500,000 bytes (decimal units, as file managers show them); "–" for none.
-QString fileSizeText(std::optional<qint64> bytes);
+// "1.5 MB" for 1,500,000 bytes (decimal units, as file managers show them) in the user's
+// locale ("1,5 MB" on a German desktop); "–" for none.
+QString fileSizeText(std::optional<qint64> bytes, const QLocale& locale = QLocale());
 
 }  // namespace quelto::inspector

@@ -500,6 +500,7 @@ void LabelInspectorView::confirmDelete()
     }
     ui::Confirmation confirmation;
     confirmation.title = QStringLiteral("Delete \"%1\"?").arg(m_base.name);
+    confirmation.name = m_base.name;
     confirmation.message = QStringLiteral("This removes the label record. Tracks are not affected.");
     confirmation.confirmTitle = QStringLiteral("Delete");
     confirmation.cancelTitle = QStringLiteral("Cancel");
@@ -540,8 +541,12 @@ void LabelInspectorView::build()
     auto* header = new QWidget(this);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(12, 12, 12, 12);
-    m_name = plainTextLabel(QString(), theme::font13Semibold(), colors.textPrimary, header);
-    m_name->setWordWrap(true);
+    // The headline: at most two lines, the second ending in an ellipsis when the name goes on.
+    m_name = new LineLimitedLabel(2, header);
+    m_name->setFont(theme::font13Semibold());
+    QPalette namePalette = m_name->palette();
+    namePalette.setColor(QPalette::WindowText, colors.textPrimary);
+    m_name->setPalette(namePalette);
     // The close button: the "xmark" symbol in the callout size, quiet (textTertiary), no help.
     auto* close = new QToolButton(header);
     close->setObjectName(QStringLiteral("close"));

@@ -42,6 +42,7 @@ namespace quelto::labels {
 
 class LabelsViewModel;
 class ArtistChipFlow;
+class LineLimitedLabel;
 
 // The panel beside the Labels table that edits one stored label. It keeps a draft: the stored
 // label it started from (the base) and the user's copy. Save writes only the fields that differ
@@ -112,7 +113,7 @@ public:
     QString spectraKey() const;
     const SpectrumMap& spectra() const { return m_spectra; }
     const QList<CustomReferenceCurve>& customCurves() const { return m_customCurves; }
-    QLabel* nameLabel() const { return m_name; }
+    LineLimitedLabel* nameLabel() const { return m_name; }
     ui::GenreTokenField* genreField() const { return m_genres; }
     QLineEdit* tempoLowEdit() const { return m_tempoLow; }
     QLineEdit* tempoHighEdit() const { return m_tempoHigh; }
@@ -179,7 +180,7 @@ private:
     qint64 m_count = 0;
     bool m_canDelete = false;
 
-    QLabel* m_name = nullptr;
+    LineLimitedLabel* m_name = nullptr;
     ui::GenreTokenField* m_genres = nullptr;
     QLineEdit* m_tempoLow = nullptr;
     QLineEdit* m_tempoHigh = nullptr;

@@ -1,8 +1,13 @@
 #include "labels/views/label_view_parts.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <algorithm>
 
+#include "labels/views/cell_text_cache.h"
+#include "ui/painting.h"
 #include "ui/theme.h"
 
 namespace quelto::labels {
@@ -17,6 +22,61 @@ QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& col
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
+}
+
+LineLimitedLabel::LineLimitedLabel(int maxLines, QWidget* parent)
+    : QLabel(parent), m_maxLines(std::max(1, maxLines))
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+QStringList LineLimitedLabel::linesFor(int width) const
+{
+    if (text().isEmpty() || width <= 0) {
+        return {};
+    }
+    const int spacing = QFontMetrics(font()).lineSpacing();
+    return CellTextCache::wrappedLines(text(), font(), QSize(width, spacing * m_maxLines),
+                                       m_maxLines);
+}
+
+int LineLimitedLabel::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const auto lines = static_cast<int>(
+        std::max<qsizetype>(1, linesFor(width - margins.left() - margins.right()).size()));
+    return lines * QFontMetrics(font()).lineSpacing() + margins.top() + margins.bottom();
+}
+
+QSize LineLimitedLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    const int width = ui::painting::textWidth(font(), text()) + margins.left() + margins.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize LineLimitedLabel::minimumSizeHint() const
+{
+    // Any width will do: the text wraps and is cut to it.
+    const QMargins margins = contentsMargins();
+    return {margins.left() + margins.right(),
+            QFontMetrics(font()).lineSpacing() + margins.top() + margins.bottom()};
+}
+
+void LineLimitedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    const int spacing = QFontMetrics(font()).lineSpacing();
+    int top = area.top();
+    for (const QString& line : linesFor(area.width())) {
+        painter.drawText(QRect(area.left(), top, area.width(), spacing),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        top += spacing;
+    }
 }
 
 QString textBoxStyle(const ui::theme::Scheme& colors, const QColor& stroke)

@@ -2,9 +2,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QString>
+#include <QStringList>
 
-class QLabel;
 class QPlainTextEdit;
 class QWidget;
 
@@ -18,6 +19,31 @@ namespace quelto::labels {
 // A label showing `text` as written (names and notes are never markup), in `font` and `color`.
 QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& color,
                        QWidget* parent);
+
+// A plain-text label on at most `maxLines` lines: it wraps at word boundaries, and inside a
+// word too wide for a line; when the text goes on past the last line, that line ends with an
+// ellipsis. Its height follows its width, and no text widens it.
+class LineLimitedLabel final : public QLabel {
+    Q_OBJECT
+public:
+    explicit LineLimitedLabel(int maxLines, QWidget* parent = nullptr);
+
+    // The lines as painted at the label's current width.
+    QStringList shownLines() const { return linesFor(contentsRect().width()); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStringList linesFor(int width) const;
+
+    int m_maxLines;
+};
 
 // The text box look of the sheet's and the inspector's fields, as a style sheet for a
 // QLineEdit: font-12 text in textPrimary, padded 8 above and below and 12 at the sides, on a

@@ -612,6 +612,11 @@ void LabelsTab::refreshInspector()
         }
     }
     if (label && m_links.showInInspector) m_links.showInInspector(m_inspector, *label);
+    if (!label && m_inspector->isAncestorOf(window()->focusWidget())) {
+        // A hidden widget hands the focus to the next one in the chain, the tab bar's button,
+        // where the next Space would switch tabs: the keyboard goes back to the table.
+        m_table->setFocus(Qt::OtherFocusReason);
+    }
     m_inspector->setVisible(label != nullptr);
     m_inspectorRule->setVisible(label != nullptr);
 }

@@ -21,6 +21,7 @@
 #include "ui/segment_button.h"
 #include "ui/theme_environment.h"
 #include "ui/views/busy_spinner.h"
+#include "ui/views/confirmation_alert.h"
 
 namespace quelto::library {
 
@@ -383,19 +384,11 @@ void BatchEditSheet::requestApply()
         m_confirm(title, message, update);
         return;
     }
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Question);
-    box->setWindowTitle(title);
-    box->setText(title);  // window managers often hide the title
-    box->setInformativeText(message);
-    box->setTextFormat(Qt::PlainText);
-    box->addButton(row_texts::kCancel, QMessageBox::RejectRole);
-    QPushButton* confirm = box->addButton(row_texts::kUpdate, QMessageBox::AcceptRole);
-    box->setDefaultButton(confirm);
-    connect(confirm, &QPushButton::clicked, this, update);
-    box->open();
+    // The shared confirmation: the message wraps at a paragraph's width and the title stays whole.
+    ui::openConfirmation(this,
+                         {title, message, row_texts::kUpdate, row_texts::kCancel,
+                          QMessageBox::Question, {}, QMessageBox::AcceptRole},
+                         std::move(update));
 }
 
 QCoro::Task<> BatchEditSheet::apply()

@@ -14,6 +14,7 @@
 #include "ui/filter_submenu.h"
 #include "ui/menu_mark_style.h"
 #include "ui/painting.h"
+#include "ui/text_elide.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
@@ -152,19 +153,41 @@ void LibraryScopeButton::setFace(const QString& title, bool scoped)
     QString shown = text;
     setText(shown.replace(u'&', QStringLiteral("&&")));
     setAccessibleName(text);
+    // A cut title can be read whole by hovering.
+    const bool cut = chromeWidth() + ui::painting::textWidth(ui::theme::font12(), text) > kMaxWidth;
+    setToolTip(cut ? text : QString());
     updateGeometry();
     update();
+}
+
+int LibraryScopeButton::chromeWidth()
+{
+    const int symbol = qCeil(ui::symbols::pixelSizeFor(ui::theme::font12()));
+    const int chevron = qCeil(ui::symbols::pixelSizeFor(ui::theme::font9Semibold()));
+    return kScopePadH * 2 + symbol + kScopeSpacing + kScopeSpacing + chevron;
 }
 
 QSize LibraryScopeButton::sizeHint() const
 {
     const QFont& font = ui::theme::font12();
     const int symbol = qCeil(ui::symbols::pixelSizeFor(font));
-    const int chevron = qCeil(ui::symbols::pixelSizeFor(ui::theme::font9Semibold()));
-    const int width = kScopePadH * 2 + symbol + kScopeSpacing + ui::painting::textWidth(font, m_text) +
-                      kScopeSpacing + chevron;
+    const int width = std::min(chromeWidth() + ui::painting::textWidth(font, m_text), kMaxWidth);
     const int height = kScopePadV * 2 + std::max(QFontMetrics(font).height(), symbol);
     return {width, height};
+}
+
+QRectF LibraryScopeButton::textRect() const
+{
+    const qreal x = kScopePadH + qCeil(ui::symbols::pixelSizeFor(ui::theme::font12())) + kScopeSpacing;
+    const int chevronBox = qCeil(ui::symbols::pixelSizeFor(ui::theme::font9Semibold()));
+    const qreal textRight = width() - kScopePadH - chevronBox - kScopeSpacing;
+    return QRectF(x, 0, std::max<qreal>(0, textRight - x), height());
+}
+
+QString LibraryScopeButton::shownText() const
+{
+    // Measured as sizeHint() measures, so a text that was given its width is never cut.
+    return ui::elidedText(ui::theme::font12(), m_text, textRect().width());
 }
 
 void LibraryScopeButton::paintEvent(QPaintEvent*)
@@ -177,18 +200,14 @@ void LibraryScopeButton::paintEvent(QPaintEvent*)
     const QFont& font = ui::theme::font12();
     const double symbolSize = ui::symbols::pixelSizeFor(font);
     const double chevronSize = ui::symbols::pixelSizeFor(ui::theme::font9Semibold());
-    qreal x = kScopePadH;
     const qreal mid = height() / 2.0;
-    ui::symbols::draw(painter, QRectF(x, mid - symbolSize / 2, symbolSize, symbolSize),
+    ui::symbols::draw(painter, QRectF(kScopePadH, mid - symbolSize / 2, symbolSize, symbolSize),
                       u"music.note.list", m_scoped ? s.accent : s.textTertiary, symbolSize);
-    x += qCeil(symbolSize) + kScopeSpacing;
     const int chevronBox = qCeil(chevronSize);
-    const qreal textRight = width() - kScopePadH - chevronBox - kScopeSpacing;
     painter.setFont(font);
     painter.setPen(m_scoped ? s.textPrimary : s.textSecondary);
-    const QRectF textRect(x, 0, std::max<qreal>(0, textRight - x), height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetrics(font).elidedText(m_text, Qt::ElideRight, int(textRect.width())));
+    painter.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     shownText());
     ui::symbols::draw(painter,
                       QRectF(width() - kScopePadH - chevronBox, mid - chevronSize / 2, chevronBox,
                              chevronSize),

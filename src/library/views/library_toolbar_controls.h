@@ -43,14 +43,19 @@ private:
 // The face of the playlist scope menu: the "music.note.list" symbol, "Playlist: " and the scope's
 // title, and a chevron, on a rounded box (radius 8) filled with bgSurface. All Tracks draws in
 // quiet colours inside a borderDefault outline; any other scope in accent and textPrimary inside
-// a borderStrong outline.
+// a borderStrong outline. At most kMaxWidth pixels wide: a longer title is cut with an ellipsis
+// and shown whole in the tooltip, so no playlist name widens the toolbar or the window.
 class LibraryScopeButton final : public QToolButton {
     Q_OBJECT
 public:
+    static constexpr int kMaxWidth = 240;
+
     explicit LibraryScopeButton(QWidget* parent = nullptr);
 
     void setFace(const QString& title, bool scoped);
     QString faceText() const { return m_text; }
+    // The face's text as painted: faceText(), cut to the button's width.
+    QString shownText() const;
     bool isScoped() const { return m_scoped; }
 
     QSize sizeHint() const override;
@@ -60,6 +65,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The width of everything but the text: padding, symbol, chevron and their gaps.
+    static int chromeWidth();
+    QRectF textRect() const;
+
     QString m_text;
     bool m_scoped = false;
 };

@@ -301,7 +301,7 @@ void AudioPane::confirmDelete()
         {QStringLiteral("Delete '%1'?").arg(selected->name),
          QStringLiteral("Tracks using this curve as a reference will fall back to the default. "
                         "This cannot be undone."),
-         QStringLiteral("Delete"), QStringLiteral("Cancel")},
+         QStringLiteral("Delete"), QStringLiteral("Cancel"), QMessageBox::Warning, selected->name},
         [pane = QPointer<AudioPane>(this)] {
             if (pane) {
                 pane->deleteSelectedCustomCurve();
@@ -310,9 +310,8 @@ void AudioPane::confirmDelete()
     // A reload while the dialog is open may take the curve away: the title then names none.
     const auto retitle = [this, box] {
         const std::optional<labels::CustomReferenceCurve> now = selectedCustomCurve();
-        const QString text = QStringLiteral("Delete '%1'?").arg(now ? now->name : QString());
-        box->setWindowTitle(text);
-        box->setText(text);
+        const QString name = now ? now->name : QString();
+        ui::setAlertTitle(box, QStringLiteral("Delete '%1'?").arg(name), name);
     };
     connect(this, &AudioPane::destroyed, box, &QMessageBox::reject);
     m_confirm = box;

@@ -23,6 +23,8 @@ namespace {
 
 constexpr int kCardRadius = 10;
 constexpr int kRowMinHeight = 38;
+// The least room between a row's leading text and its trailing control.
+constexpr int kRowMinGap = 8;
 constexpr int kFooterLineSpacing = 4;
 // The narrowest a cut text gets: its first letter, the ellipsis and a last letter.
 constexpr int kElidedMinimumWidth = 32;
@@ -234,6 +236,10 @@ SettingsRow::SettingsRow(QWidget* leading, QWidget* trailing, QWidget* parent) :
     layout->setSpacing(0);
     if (leading) {
         layout->addWidget(leading, 0, Qt::AlignVCenter);
+    }
+    if (leading && trailing) {
+        // However long the leading text, it stops short of the trailing control.
+        layout->addSpacing(kRowMinGap);
     }
     layout->addStretch(1);
     if (trailing) {

@@ -151,7 +151,7 @@ void TagsPane::confirmDelete(int row)
         {QStringLiteral("Delete %1?").arg(tag.name),
          QStringLiteral("This removes it from %1. Your audio files are not changed.")
              .arg(trackCountPhrase(tag.trackCount)),
-         QStringLiteral("Delete"), QStringLiteral("Cancel")},
+         QStringLiteral("Delete"), QStringLiteral("Cancel"), QMessageBox::Warning, tag.name},
         [deleteTag = m_links.deleteTag, id = tag.id] {
             if (deleteTag) {
                 deleteTag(id);

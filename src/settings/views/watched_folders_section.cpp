@@ -138,13 +138,14 @@ void WatchedFoldersSection::confirmRemoval(const WatchedFolderRow& folder)
     if (m_confirm) {
         return;
     }
-    const QString title = QStringLiteral("Stop watching \"%1\"?").arg(watchedFolderName(folder.displayPath));
+    const QString name = watchedFolderName(folder.displayPath);
+    const QString title = QStringLiteral("Stop watching \"%1\"?").arg(name);
     // The removal belongs to the library model: it runs on even when the pane goes.
     m_confirm = ui::openConfirmation(
         window(),
         {title,
          QStringLiteral("Tracks already in your library will stay. Your audio files on disk are never changed."),
-         QStringLiteral("Stop Watching"), QStringLiteral("Cancel")},
+         QStringLiteral("Stop Watching"), QStringLiteral("Cancel"), QMessageBox::Warning, name},
         [remove = m_links.remove, id = folder.id] {
             if (remove) {
                 remove(id);

@@ -9,19 +9,7 @@
 
 namespace quelto::ui {
 
-void setPlainInformativeText(QMessageBox* box, const QString& text)
-{
-    box->setInformativeText(text);
-    // QMessageBox::setTextFormat reaches only the main text; its informative label is its own.
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-        label->setTextFormat(Qt::PlainText);
-    }
-}
-
 namespace {
-
-// The width a confirmation's message wraps at: a readable paragraph, not a narrow column.
-constexpr double kMessageWidth = 380.0;
 
 // QMessageBox gives a word-wrapped informative text only its narrowest width, so a message of a
 // few lines runs down a column a few words wide. The label gets the width of its longest line,
@@ -41,10 +29,75 @@ void widenInformativeText(QMessageBox* box)
         widest = std::max({widest, metrics.horizontalAdvance(line),
                            static_cast<double>(wholeMetrics.boundingRect(line).width())});
     }
-    label->setMinimumWidth(static_cast<int>(std::ceil(std::min(widest + 1.0, kMessageWidth))));
+    label->setMinimumWidth(static_cast<int>(std::ceil(std::min(widest + 1.0, kAlertMessageWidth))));
+}
+
+QFont labelFont(QMessageBox* box, const QString& objectName)
+{
+    const auto* label = box->findChild<QLabel*>(objectName);
+    return label != nullptr ? label->font() : box->font();
 }
 
 }  // namespace
+
+QString elideLongWords(const QFont& font, const QString& text, double width)
+{
+    const QFontMetricsF metrics(font);
+    QString result;
+    result.reserve(text.size());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        const bool blank = text.at(start).isSpace();
+        while (end < text.size() && text.at(end).isSpace() == blank) {
+            ++end;
+        }
+        const QString run = text.mid(start, end - start);
+        result += !blank && metrics.horizontalAdvance(run) > width
+                      ? metrics.elidedText(run, Qt::ElideMiddle, width)
+                      : run;
+        start = end;
+    }
+    return result;
+}
+
+QString fitTitleAroundName(const QFont& font, const QString& title, const QString& name,
+                           double width)
+{
+    const QFontMetricsF metrics(font);
+    const qsizetype at = name.isEmpty() ? -1 : title.lastIndexOf(name);
+    if (at < 0 || metrics.horizontalAdvance(title) <= width) {
+        return title;
+    }
+    const QString before = title.left(at);
+    const QString after = title.mid(at + name.size());
+    const double room = std::max(0.0, width - metrics.horizontalAdvance(before + after));
+    return before + metrics.elidedText(name, Qt::ElideMiddle, room) + after;
+}
+
+void setAlertTitle(QMessageBox* box, const QString& title, const QString& name)
+{
+    const QFont font = labelFont(box, QStringLiteral("qt_msgbox_label"));
+    const QString shown =
+        elideLongWords(font, fitTitleAroundName(font, title, name, kAlertTitleWidth), kAlertTitleWidth);
+    box->setWindowTitle(shown);
+    box->setText(shown);
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setToolTip(shown != title ? title : QString());
+    }
+}
+
+void setPlainInformativeText(QMessageBox* box, const QString& text)
+{
+    box->setInformativeText(
+        elideLongWords(labelFont(box, QStringLiteral("qt_msgbox_informativelabel")), text,
+                       kAlertMessageWidth));
+    // QMessageBox::setTextFormat reaches only the main text; its informative label is its own.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        label->setTextFormat(Qt::PlainText);
+    }
+    widenInformativeText(box);
+}
 
 QMessageBox* makeConfirmation(QWidget* parent, const Confirmation& confirmation,
                               std::function<void()> onConfirm)
@@ -52,15 +105,14 @@ QMessageBox* makeConfirmation(QWidget* parent, const Confirmation& confirmation,
     auto* box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(confirmation.icon);
-    box->setWindowTitle(confirmation.title);
-    box->setText(confirmation.title);
-    setPlainInformativeText(box, confirmation.message);
     box->setTextFormat(Qt::PlainText);
-    widenInformativeText(box);
-    QPushButton* confirm = box->addButton(confirmation.confirmTitle, QMessageBox::DestructiveRole);
+    setAlertTitle(box, confirmation.title, confirmation.name);
+    setPlainInformativeText(box, confirmation.message);
+    QPushButton* confirm = box->addButton(confirmation.confirmTitle, confirmation.confirmRole);
     QPushButton* cancel = box->addButton(confirmation.cancelTitle, QMessageBox::RejectRole);
-    // Nothing is lost by a reflexive Return or Escape.
-    box->setDefaultButton(cancel);
+    // Nothing is lost by a reflexive Return or Escape, unless the button only applies what the
+    // user prepared.
+    box->setDefaultButton(confirmation.confirmRole == QMessageBox::AcceptRole ? confirm : cancel);
     box->setEscapeButton(cancel);
     QObject::connect(box, &QMessageBox::buttonClicked, box,
                      [confirm, onConfirm = std::move(onConfirm)](QAbstractButton* clicked) {

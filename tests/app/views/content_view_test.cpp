@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -211,6 +212,30 @@ TEST_F(ContentViewTest, ReachabilityAndWatchAlertsClearTheirStateWhenClosed)
     EXPECT_EQ(view().activeAlert()->text(), QStringLiteral("Watched Folders"));
     view().activeAlert()->reject();
     EXPECT_FALSE(models.watchMessage) << "closed in any way clears it";
+}
+
+// A folder name without blanks cannot wrap: the alert cuts it in its middle, so the list and
+// the sentence above it stay inside the alert.
+TEST_F(ContentViewTest, TheWatchAlertCutsALongFolderNameInItsMiddle)
+{
+    view();
+    const QString name = QStringLiteral("Samples").repeated(29).left(200);
+    models.raiseWatchAlert(
+        QStringLiteral("Can't scan these folders. Check that the drive or folder exists:\n") + name);
+    QMessageBox* alert = view().activeAlert();
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    auto* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(label);
+    const QStringList lines = label->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Can't scan these folders. Check that the drive or folder exists:"));
+    EXPECT_TRUE(lines[1].startsWith(name.left(7)) && lines[1].endsWith(name.right(7)));
+    EXPECT_TRUE(lines[1].contains(u'…'));
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(lines[1]), label->width())
+        << "the folder's line fits the message's width";
+    EXPECT_LE(label->mapTo(alert, QPoint(label->width(), 0)).x(), alert->width());
+    alert->reject();
 }
 
 TEST_F(ContentViewTest, AnalysisPanelShowsWhileAnalysisIsInFlight)

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <QtConcurrent>
 
 #include "analysis/views/analysis_panel.h"
@@ -250,6 +252,95 @@ TEST_F(AppShellTest, AuxiliaryWindowsOpenOnceAndStayAheadOfTheMainWindow)
     shell.refrontAuxiliaryWindows();  // only the visible one is raised; nothing fails
     EXPECT_TRUE(statistics->isVisible());
     EXPECT_FALSE(shell.settingsWindow()->isVisible());
+}
+
+// The Settings window is a dialog of the main window, so the window manager keeps it in front of
+// it (a plain top-level window went behind at a click in the main window or at its alerts). Both
+// auxiliary windows answer the application's keys while they are the active window.
+TEST_F(AppShellTest, SettingsStaysInFrontAndTheAuxiliaryWindowsAnswerTheApplicationKeys)
+{
+    AppContext context(options());
+    AppShell shell(context, {}, std::make_unique<FixedColors>());
+    shell.show();
+    shell.openStatistics();
+    AuxiliaryWindow* statistics = shell.statisticsWindow();
+    ASSERT_TRUE(statistics);
+    EXPECT_EQ(statistics->windowType(), Qt::Window) << "an ordinary, resizable window";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == statistics; }));
+    QTest::keyClick(statistics, Qt::Key_Comma, Qt::ControlModifier);
+    AuxiliaryWindow* settings = shell.settingsWindow();
+    ASSERT_TRUE(settings) << "Ctrl+, in the Statistics window opens Settings";
+    EXPECT_EQ(settings->windowType(), Qt::Dialog);
+    EXPECT_EQ(settings->parentWidget(), &shell.mainWindow());
+    ASSERT_TRUE(settings->windowHandle());
+    EXPECT_EQ(settings->windowHandle()->transientParent(), shell.mainWindow().windowHandle());
+    EXPECT_EQ(settings->windowModality(), Qt::NonModal) << "the main window stays usable";
+
+    // Every Playback item, and Quit, Settings, Statistics and Help, belong to both windows.
+    AppMenus& menus = *shell.mainWindow().menus();
+    QList<QAction*> expected{menuItem(menus.fileMenu(), QStringLiteral("Quit")),
+                             menuItem(menus.editMenu(), QStringLiteral("Settings…")),
+                             menuItem(menus.viewMenu(), QStringLiteral("Statistics…")),
+                             menuItem(menus.helpMenu(), QStringLiteral("QUELTO Help"))};
+    for (QAction* action : menus.playbackMenu()->actions()) {
+        if (!action->isSeparator()) {
+            expected.append(action);
+        }
+    }
+    for (AuxiliaryWindow* window : {statistics, settings}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        for (QAction* action : expected) {
+            ASSERT_TRUE(action);
+            EXPECT_TRUE(window->actions().contains(action)) << action->text().toStdString();
+        }
+    }
+
+    // The keys reach the Settings window's items too. (Quit's key comes from the platform's
+    // key bindings, which the offscreen platform leaves empty: Ctrl+, stands for them all.)
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == settings; }));
+    QSignalSpy settingsItem(expected[1], &QAction::triggered);
+    QTest::keyClick(settings, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(settingsItem.count(), 1) << "Ctrl+, in the Settings window";
+    EXPECT_EQ(shell.settingsWindow(), settings) << "still the one window";
+}
+
+// Help that nothing on the desktop opens is not a silent line on stderr: an alert over the window
+// says so and where the document lies. A document that opened, or one that is missing, shows
+// nothing.
+TEST(HelpDocumentAlertTest, SaysSoWhenNoApplicationOpensTheDocument)
+{
+    QTemporaryDir folder;
+    QFile pdf(folder.filePath(QStringLiteral("quelto-faq.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n");
+    pdf.close();
+    struct Case {
+        const char* name;
+        const char* document;
+        bool opens;
+        bool alert;
+    };
+    for (const Case& c : {Case{"no viewer", "quelto-faq", false, true},
+                          Case{"opened", "quelto-faq", true, false},
+                          Case{"missing", "quelto-user-guide", true, false}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.show();
+        openHelpDocument(&window, QString::fromLatin1(c.document), {folder.path()},
+                         [&c](const QUrl&) { return c.opens; });
+        auto* alert = window.findChild<QMessageBox*>();
+        ASSERT_EQ(alert != nullptr, c.alert);
+        if (alert) {
+            EXPECT_EQ(alert->text(), QStringLiteral("Can't Open Help"));
+            EXPECT_TRUE(alert->informativeText().startsWith(
+                QStringLiteral("No application on this computer opens PDF files.")));
+            EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("quelto-faq.pdf")));
+            EXPECT_TRUE(alert->isVisible());
+            alert->reject();
+        }
+    }
 }
 
 TEST_F(AppShellTest, ASecondLaunchBringsTheMainWindowBack)

@@ -297,7 +297,31 @@ TEST_F(InspectorViewTest, SectionsFollowTheTracksAnalysis)
     EXPECT_FALSE(analysis->removeButton()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return view->model().heavyTrack().has_value(); }));
     EXPECT_EQ(profile->page(), 2);  // no spectrum: the hint
-    EXPECT_EQ(fileSizeText(1'500'000), q("1.5 MB"));
+}
+
+// The size reads as the user's desktop writes numbers.
+TEST(FileSizeTextTest, FollowsTheLocale)
+{
+    struct Case {
+        const char* name;
+        QLocale locale;
+        std::optional<qint64> bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"english", QLocale(QLocale::English, QLocale::UnitedStates), 1'500'000, "1.5 MB"},
+        {"german", QLocale(QLocale::German, QLocale::Germany), 28'300'000, "28,3 MB"},
+        {"none", QLocale(QLocale::German, QLocale::Germany), std::nullopt, "\u2013"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fileSizeText(c.bytes, c.locale), QString::fromUtf8(c.text));
+        // The section's own call takes the user's locale.
+        const QLocale previous;
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(fileSizeText(c.bytes), QString::fromUtf8(c.text));
+        QLocale::setDefault(previous);
+    }
 }
 
 TEST_F(InspectorViewTest, SpinnerOnlyWhileAnalysing)

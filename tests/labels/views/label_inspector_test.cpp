@@ -1,4 +1,5 @@
 #include "labels/views/label_inspector.h"
+#include "labels/views/label_view_parts.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -535,6 +536,58 @@ TEST_F(LabelInspectorTest, FollowsASchemeChosenAfterItWasMade)
     EXPECT_EQ(inspector->draft().tempoLow, std::optional<qint64>(118));
     saveShot(inspector.get(), "label-inspector-after-scheme-change.png");
     QApplication::setPalette(ui::paletteFor(ui::theme::nocturne()));
+}
+
+// The headline wraps onto at most two lines; a name that goes on ends the second line with an
+// ellipsis, a name without blanks breaks inside the word instead of being cut mid-glyph.
+TEST_F(LabelInspectorTest, TheHeadlineTakesAtMostTwoLines)
+{
+    struct Case {
+        const char* id;
+        QString name;
+        int lines;
+        bool ellipsis;
+    };
+    const Case cases[] = {
+        {"L1", QStringLiteral("Apex"), 1, false},
+        {"L3", QStringLiteral("Midnight Frequencies Recordings and Sound Collective of the Northern "
+                              "Warehouse District Underground Records"), 2, true},
+        {"L4", QString(200, u'W'), 2, true},
+    };
+    library.exec(QStringLiteral(
+                     "INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at) "
+                     "VALUES ('L3', '%1', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z'), "
+                     "('L4', '%2', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')")
+                     .arg(cases[1].name, cases[2].name)
+                     .toStdString());
+    ASSERT_TRUE(settle(store.load()));
+    auto inspector = makeInspector();
+    inspector->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(inspector.get()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        inspector->setLabelId(LabelId{QString::fromLatin1(c.id)});
+        LineLimitedLabel* headline = inspector->nameLabel();
+        const int spacing = QFontMetrics(headline->font()).lineSpacing();
+        // The header lays itself out again over a few turns.
+        waitFor([&] { return headline->height() >= c.lines * spacing; }, 2000);
+        EXPECT_EQ(headline->text(), c.name);
+        const QStringList lines = headline->shownLines();
+        ASSERT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(lines.last().endsWith(u'…'), c.ellipsis);
+        const QFontMetrics metrics(headline->font());
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), headline->contentsRect().width());
+        }
+        EXPECT_GE(headline->height(), c.lines * metrics.lineSpacing()) << "room for its lines";
+        EXPECT_LE(headline->heightForWidth(headline->width()), 2 * metrics.lineSpacing());
+        if (c.lines == 2) {
+            EXPECT_TRUE(c.name.startsWith(lines.first())) << "the name reads from its start";
+        }
+        if (std::string_view(c.id) == "L3") {
+            saveShot(inspector.get(), "label-inspector-long-name.png");
+        }
+    }
 }
 
 // The tempo fields sit in the text box: 70 of text area plus the side insets, on bgSurface2.

@@ -1,5 +1,6 @@
 #include "labels/views/labels_tab.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
 
 #include "labels/label_rows.h"
@@ -564,6 +566,37 @@ TEST_F(LabelsTabTest, InspectorShowsForOneLiveLabel)
     library.exec("UPDATE labels SET deleted_at = '2026-02-01T00:00:00Z' WHERE id = 'B'");
     loadStore();
     EXPECT_TRUE(selection.isEmpty());
+}
+
+// Closing the inspector from inside (its Delete or close button) hands the keyboard to the
+// table, not to the next widget in the chain: in the window that is the tab bar's button, where
+// the next Space switches tabs.
+TEST_F(LabelsTabTest, ClosingTheInspectorFromInsideGivesTheTableTheFocus)
+{
+    addLabel("A", "Alpha");
+    withInspector = true;
+    make();
+    tab->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tab.get()));
+    tab->setSelectedIds({QStringLiteral("A")});
+    ASSERT_TRUE(tab->inspector()->isVisible());
+    auto* deleteButton = new QPushButton(QStringLiteral("Delete Label"), tab->inspector());
+    deleteButton->show();
+    auto* next = new QPushButton(QStringLiteral("Library"), tab.get());  // after it in the chain
+    next->show();
+    deleteButton->setFocus();
+    ASSERT_TRUE(deleteButton->hasFocus());
+
+    closeInspector();
+    EXPECT_FALSE(tab->inspector()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), tab->table());
+    EXPECT_FALSE(next->hasFocus());
+
+    // Closing it while the focus is elsewhere leaves the focus where it is.
+    tab->setSelectedIds({QStringLiteral("A")});
+    next->setFocus();
+    closeInspector();
+    EXPECT_TRUE(next->hasFocus());
 }
 
 TEST_F(LabelsTabTest, ImportReportsUnreadableFilesAndPostsResetOnDone)

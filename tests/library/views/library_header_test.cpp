@@ -417,6 +417,45 @@ TEST_F(LibraryHeaderTest, TheScopeMenuListsScopesAndOffersPlaylistCommandsOnAPla
     EXPECT_EQ(scoped.scopeButton()->text(), u"Playlist: Recently Deleted"_s);
 }
 
+// A long playlist name is cut inside a bounded scope button: choosing it neither widens the
+// toolbar past the main window nor squeezes the search field.
+TEST_F(LibraryHeaderTest, ALongPlaylistNameIsCutInsideTheScopeButton)
+{
+    const QString longName = u"Late Night Deep House Session Vol. "_s.repeated(6).left(200);
+    const QString unbroken = QString(200, u'W');
+    header->setPlaylists({{u"p1"_s, u"Mix"_s}, {u"p2"_s, longName}, {u"p3"_s, unbroken}});
+    LibraryScopeButton* scope = header->scopeButton();
+
+    menuEntry(header->scopeMenu(), u"Mix"_s)->trigger();
+    EXPECT_EQ(scope->shownText(), u"Playlist: Mix"_s) << "a short name is shown whole";
+    EXPECT_TRUE(scope->toolTip().isEmpty());
+
+    for (const QString& name : {longName, unbroken}) {
+        SCOPED_TRACE(name.left(12).toStdString());
+        menuEntry(header->scopeMenu(), name)->trigger();
+        ASSERT_EQ(state().selectedPlaylist, PlaylistSelection::userPlaylist(name == longName ? u"p2"_s : u"p3"_s));
+        EXPECT_EQ(scope->faceText(), u"Playlist: "_s + name);
+        EXPECT_LE(scope->sizeHint().width(), LibraryScopeButton::kMaxWidth);
+        EXPECT_LE(scope->minimumSizeHint().width(), LibraryScopeButton::kMaxWidth);
+        EXPECT_TRUE(scope->shownText().startsWith(u"Playlist: "_s));
+        EXPECT_TRUE(scope->shownText().endsWith(u'…'));
+        EXPECT_EQ(scope->toolTip(), scope->faceText()) << "the whole name on hover";
+        EXPECT_LE(header->minimumSizeHint().width(), 1280) << "the main window does not grow";
+        header->resize(1280, header->sizeHint().height());
+        header->layout()->activate();
+        EXPECT_GE(header->searchBox()->width(), 300) << "the search field keeps its room";
+        EXPECT_LE(scope->width(), LibraryScopeButton::kMaxWidth);
+    }
+    if (const QString folder = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !folder.isEmpty()) {
+        ui::setUpApplicationLook();
+        menuEntry(header->scopeMenu(), longName)->trigger();
+        header->resize(1280, header->sizeHint().height());
+        header->layout()->activate();
+        QTest::qWait(50);
+        EXPECT_TRUE(header->grab().save(folder + u"/library_toolbar_long_playlist.png"_s));
+    }
+}
+
 TEST_F(LibraryHeaderTest, TheFilterBarAndTagRowWrapAtTheToolbarsWidth)
 {
     std::vector<std::pair<QString, QString>> tags;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -233,6 +234,38 @@ TEST_F(BatchEditSheetTest, NothingUpdatedKeepsEveryChoice)
     EXPECT_EQ(sheet->genreField()->text(), s("Techno"));
     EXPECT_FALSE(sheet->isApplying());
     EXPECT_TRUE(sheet->applyButton()->isVisible() || !sheet->isVisible());
+}
+
+// Without a confirmer of its own the sheet asks through the shared confirmation: the title whole,
+// the message a readable paragraph (not a column 200 pixels wide), Update the default answer.
+TEST_F(BatchEditSheetTest, TheSharedConfirmationAsksBeforeTheUpdate)
+{
+    sheet->setConfirmer({});
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    chooseAction("genre", batch_edit::FieldAction::Set);
+    sheet->genreField()->setText(s("Techno"));
+    sheet->requestApply();
+    QMessageBox* box = sheet->findChild<QMessageBox*>();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_EQ(box->text(), s("Update 2 tracks?"));
+    EXPECT_EQ(box->windowTitle(), s("Update 2 tracks?"));
+    EXPECT_TRUE(box->informativeText().endsWith(
+        s(" This only updates your QUELTO library \u2013 your audio files on disk are never changed.")));
+    auto* message = box->findChild<QLabel*>(s("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(message);
+    EXPECT_GE(message->width(), 300) << "a paragraph, not a narrow column";
+    ASSERT_TRUE(box->defaultButton());
+    EXPECT_EQ(box->defaultButton()->text(), s("Update"));
+    ASSERT_TRUE(box->escapeButton());
+    EXPECT_EQ(box->escapeButton()->text(), s("Cancel"));
+    if (const QString folder = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !folder.isEmpty()) {
+        EXPECT_TRUE(box->grab().save(folder + s("/batch_edit_confirmation.png")));
+    }
+    box->defaultButton()->click();
+    settle();
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE genre = 'Techno'"), 2);
 }
 
 // The footer's summary and error share the row with the buttons: with both long, each wraps at

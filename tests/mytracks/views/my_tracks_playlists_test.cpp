@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QLayout>
+#include <QTest>
 
 #include "library/views/library_dialogs.h"
 #include "library/views/library_toolbar_controls.h"
@@ -80,6 +82,26 @@ TEST_F(MyTracksPlaylists, APlaylistDeletedElsewhereFallsBackToAllTracks)
     await(model->deletePlaylist(made->id.value));
     ASSERT_TRUE(waitUntil([&] { return view->state().selectedPlaylist.isAllTracks(); }));
     EXPECT_FALSE(view->state().sortByPosition);
+}
+
+// A long playlist name is cut inside the picker: the search field keeps its full width.
+TEST_F(MyTracksPlaylists, ALongPlaylistNameLeavesTheSearchFieldItsWidth)
+{
+    const QString name = u"Unreleased Warehouse Edits and Extended Club Versions "_s.repeated(3).left(130);
+    const std::optional<storage::Playlist> made = await(model->createPlaylist(name));
+    ASSERT_TRUE(made);
+    view->setScope(PlaylistSelection::userPlaylist(made->id.value));
+    view->flush();
+    view->resize(1280, 800);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->layout()->activate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->scopePicker()->faceText(), u"Playlist: "_s + name);
+    EXPECT_LE(view->scopePicker()->width(), library::LibraryScopeButton::kMaxWidth);
+    EXPECT_TRUE(view->scopePicker()->shownText().endsWith(u'\u2026'));
+    EXPECT_GE(view->searchBox()->width(), 300) << "the search field keeps its room";
+    EXPECT_LE(view->minimumSizeHint().width(), 1280);
 }
 
 // The picker's entries as it opens now: "-" for a divider, " ✓" after the marked scope.

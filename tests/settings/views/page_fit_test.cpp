@@ -5,6 +5,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QtConcurrent>
 
@@ -16,6 +19,7 @@
 #include "settings/views/general_pane.h"
 #include "settings/views/settings_view.h"
 #include "settings/views/tags_pane.h"
+#include "settings/views/watched_folders_section.h"
 #include "settings_test_support.h"
 
 namespace quelto::settings::views {
@@ -140,6 +144,45 @@ TEST_F(PageFitTest, LongFolderNamesAreCutToOneLineAndRemoveStaysInView)
         QWidget* warning = page->findChild<QWidget*>(u"folderWarning"_s);
         ASSERT_NE(warning, nullptr);
         expectInsideSideways(page, warning);
+
+        // The cut texts stop at least 8 pixels short of "Remove".
+        PlainButton* remove = nullptr;
+        for (PlainButton* button : page->findChildren<PlainButton*>()) {
+            if (button->text() == u"Remove"_s && button->isVisible() && !remove) {
+                remove = button;
+            }
+        }
+        ASSERT_NE(remove, nullptr);
+        const int removeLeft = remove->mapTo(page->viewport(), QPoint(0, 0)).x();
+        for (ThemedLabel* text : {names[0], paths[0]}) {
+            const int right = text->mapTo(page->viewport(), QPoint(text->width(), 0)).x();
+            EXPECT_GE(removeLeft - right, 8) << text->objectName().toStdString();
+        }
+
+        // Its confirmation names the folder whole when it fits, else cut in the middle, with
+        // the closing quote and the question mark in view.
+        remove->click();
+        auto* section = page->findChild<WatchedFoldersSection*>();
+        ASSERT_NE(section, nullptr);
+        QMessageBox* confirmation = section->pendingConfirmation();
+        ASSERT_NE(confirmation, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(confirmation));
+        EXPECT_TRUE(confirmation->text().startsWith(u"Stop watching \""_s));
+        EXPECT_TRUE(confirmation->text().endsWith(u"\"?"_s));
+        auto* title = confirmation->findChild<QLabel*>(u"qt_msgbox_label"_s);
+        ASSERT_NE(title, nullptr);
+        const QRect needed =
+            QFontMetrics(title->font())
+                .boundingRect(QRect(0, 0, title->width(), 10000),
+                              title->wordWrap() ? Qt::TextWordWrap : 0, confirmation->text());
+        EXPECT_LE(needed.width(), title->width()) << "no word runs past the edge";
+        EXPECT_LE(needed.height(), title->height());
+        EXPECT_LE(title->mapTo(confirmation, QPoint(title->width(), 0)).x(), confirmation->width());
+        if (const QString folder = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !folder.isEmpty()) {
+            EXPECT_TRUE(confirmation->grab().save(
+                folder + u"/stop_watching_confirmation_%1.png"_s.arg(length)));
+        }
+        confirmation->reject();
     }
 }
 

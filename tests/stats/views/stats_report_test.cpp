@@ -89,9 +89,7 @@ TEST_F(StatsReportTest, EmptyLibraryTakesTwoNumberedPages)
     EXPECT_TRUE(second.contains(squeezed(u"Library statistics / Analysis & status"_s)));
     EXPECT_TRUE(second.contains(squeezed(u"2 / 2"_s)));
     EXPECT_TRUE(second.contains(squeezed(u"No submissions yet"_s)));
-    // The extractor leaves the en dash out of the text it finds.
-    EXPECT_TRUE(second.contains(squeezed(u"Own Work"_s) + squeezed(u"Not Submitted"_s))
-                || second.contains(squeezed(u"Own Work – Not Submitted"_s)));
+    EXPECT_TRUE(second.contains(squeezed(u"Own Work – Not Submitted"_s))) << "searchable as drawn";
     EXPECT_FALSE(second.contains(squeezed(u"This library is played"_s)));
 }
 
@@ -151,6 +149,30 @@ TEST_F(StatsReportTest, FiguresAndEveryYearOfALongDistribution)
     // Links: every footer, the intro line and the closing line.
     const QString links = popplerOutput(u"pdfinfo"_s, {u"-url"_s, pdf});
     EXPECT_EQ(links.count(u"utm_campaign=library-stats"_s), pages + 2);
+}
+
+// The text layer holds what the page draws: punctuation beside capitals ("(V", " – N") keeps its
+// characters, so the report can be searched and copied as it reads.
+TEST_F(StatsReportTest, TheTextLayerHoldsEveryCharacterDrawn)
+{
+    Tracks tracks;
+    for (int i = 0; i < 3; ++i) {
+        Track t;
+        t.id = {u"T%1"_s.arg(i)};
+        t.filePath = u"/music/%1.flac"_s.arg(i);
+        t.genre = u"Deep House (Vocal)"_s;
+        t.label = u"Nacht [Berlin]"_s;
+        tracks.push_back(t);
+    }
+    const QString pdf = write(computeStatsSnapshot(tracks, {}, {}));
+    QString all;
+    for (int page = 1, pages = pageCount(pdf); page <= pages; ++page) {
+        all += pageText(pdf, page);
+    }
+    for (const QString& drawn : {u"Deep House (Vocal)"_s, u"Nacht [Berlin]"_s,
+                                 u"Own Work \u2013 Not Submitted"_s}) {
+        EXPECT_TRUE(all.contains(squeezed(drawn))) << drawn.toStdString();
+    }
 }
 
 TEST(StatsReportFile, UnwritableFolderFailsAndLeavesNothing)

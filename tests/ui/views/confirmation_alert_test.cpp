@@ -1,5 +1,6 @@
 #include "ui/views/confirmation_alert.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -99,6 +100,86 @@ TEST_F(ConfirmationAlert, MessageWrapsAtAParagraphWidth)
         }
         box->close();
     }
+}
+
+// The label shows all of its text: no word runs past its edge or below it, nor past the alert's.
+void expectWholeText(QMessageBox* box, QLabel* label)
+{
+    const QRect needed = QFontMetrics(label->font())
+                             .boundingRect(QRect(0, 0, label->width(), 10000),
+                                           label->wordWrap() ? Qt::TextWordWrap : 0, label->text());
+    EXPECT_LE(needed.width(), label->width()) << label->text().toStdString();
+    EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
+    EXPECT_LE(label->mapTo(box, QPoint(label->width(), 0)).x(), box->width());
+}
+
+// A long name in the title is cut in its middle: the sentence around it, the closing quote and
+// the question mark stay on screen, and the whole title is the tooltip. The alert fits its text.
+TEST_F(ConfirmationAlert, ALongNameIsCutInTheMiddleOfTheTitle)
+{
+    struct Case {
+        const char* name;
+        QString prefix;
+        QString suffix;
+        QString itemName;
+    };
+    const QString folder = u"Samples"_s.repeated(29).left(200);
+    const QString curve = u"My bright club curve "_s.repeated(10).left(200);
+    const Case cases[] = {
+        {"folder without blanks", u"Stop watching \""_s, u"\"?"_s, folder},
+        {"curve with blanks", u"Delete '"_s, u"'?"_s, curve},
+        {"short name", u"Delete \""_s, u"\"?"_s, u"Apex"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        Confirmation confirmation = kRemove;
+        confirmation.title = c.prefix + c.itemName + c.suffix;
+        confirmation.name = c.itemName;
+        QMessageBox* box = openConfirmation(&window, confirmation, [] {});
+        ASSERT_TRUE(test::showActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        auto* label = box->findChild<QLabel*>(u"qt_msgbox_label"_s);
+        ASSERT_NE(label, nullptr);
+        const QString shown = box->text();
+        EXPECT_TRUE(shown.startsWith(c.prefix)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.suffix)) << shown.toStdString();
+        EXPECT_EQ(box->windowTitle(), shown);
+        if (c.itemName.size() < 10) {
+            EXPECT_EQ(shown, confirmation.title);
+            EXPECT_TRUE(label->toolTip().isEmpty());
+        } else {
+            EXPECT_TRUE(shown.contains(u'…'));
+            EXPECT_TRUE(shown.contains(c.itemName.left(3)) && shown.contains(c.itemName.right(3)))
+                << "cut in the middle";
+            EXPECT_EQ(label->toolTip(), confirmation.title);
+        }
+        expectWholeText(box, label);
+        if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+            box->grab().save(shots + u"/confirmation_long_"_s +
+                             QString::fromLatin1(c.name).replace(u' ', u'_') + u".png"_s);
+        }
+        box->close();
+    }
+}
+
+// A run without blanks (a path, a folder name) in a message is cut in its middle to the message
+// width; words that wrap are left alone.
+TEST(AlertTexts, LongWordsAreCutInTheMiddle)
+{
+    const QFont font;
+    const QString path = u"/media/studio/"_s + QString(200, u'x') + u"/end"_s;
+    const QString text = u"Can't scan these folders. Check that the drive or folder exists:\n"_s + path +
+                         u"\nShort"_s;
+    const QString shown = elideLongWords(font, text, kAlertMessageWidth);
+    const QStringList lines = shown.split(u'\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], u"Can't scan these folders. Check that the drive or folder exists:"_s);
+    EXPECT_TRUE(lines[1].startsWith(u"/media/"_s) && lines[1].endsWith(u"/end"_s));
+    EXPECT_TRUE(lines[1].contains(u'…'));
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(lines[1]), kAlertMessageWidth);
+    EXPECT_EQ(lines[2], u"Short"_s);
+    EXPECT_EQ(elideLongWords(font, kRemove.message, kAlertMessageWidth), kRemove.message);
 }
 
 }  // namespace
