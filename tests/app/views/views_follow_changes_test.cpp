@@ -254,5 +254,30 @@ TEST_F(ViewsFollowChanges, ArtworkShowsInTheRowAndThePlayerBarAsItChanges)
     EXPECT_FALSE(rowImage().has_value());
 }
 
+// A new scoring strictness widens or narrows the label profile's corridor in the open label
+// inspector, as it does in the track inspectors, without the label being picked again.
+TEST_F(ViewsFollowChanges, TheLabelInspectorFollowsTheScoringStrictness)
+{
+    storeLibrary();
+    launch();
+    labels::LabelInspectorView* inspector = openLabelInspector();
+    ASSERT_TRUE(inspector);
+    const auto upperEdges = [&] {
+        std::vector<double> edges;
+        for (const curves::CorridorPoint& point : inspector->chart()->corridor()) {
+            edges.push_back(point.upper);
+        }
+        return edges;
+    };
+    context->preferences().setValue(labels::kFitScoringStrictnessKey.toString(), u"lenient"_s);
+    const std::vector<double> lenient = upperEdges();
+    context->preferences().setValue(labels::kFitScoringStrictnessKey.toString(), u"strict"_s);
+    const std::vector<double> strict = upperEdges();
+    ASSERT_EQ(lenient.size(), strict.size());
+    EXPECT_NE(lenient, strict) << "the corridor follows the strictness";
+    context->preferences().setValue(labels::kFitScoringStrictnessKey.toString(), u"lenient"_s);
+    EXPECT_EQ(upperEdges(), lenient);
+}
+
 }  // namespace
 }  // namespace quelto::app
