@@ -279,5 +279,180 @@ TEST_F(ViewsFollowChanges, TheLabelInspectorFollowsTheScoringStrictness)
     EXPECT_EQ(upperEdges(), lenient);
 }
 
+// The rgb of each token of a scheme.
+QSet<QRgb> tokenColours(const theme::Scheme& scheme)
+{
+    QSet<QRgb> colours;
+    for (const theme::TokenField& field : theme::kTokenFields) {
+        colours.insert((scheme.*field.member).rgb() & 0xFFFFFF);
+    }
+    return colours;
+}
+
+// Colours a part took from the old scheme and kept after the switch: a palette role set on a
+// widget, or a colour named in its style sheet, equal to a token of the old scheme and to none
+// of the new one. Parts that show a scheme of their own (previews) are left out, and so are
+// parts not on screen (other panes, closed popups): they take the scheme as they show.
+QStringList staleColours(QWidget* root, const theme::Scheme& old, const theme::Scheme& now)
+{
+    QSet<QRgb> stale = tokenColours(old);
+    stale.subtract(tokenColours(now));
+    QStringList found;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisible() || ui::schemeFor(widget)->id != now.id) {
+            continue;
+        }
+        const QString name = QString::fromLatin1(widget->metaObject()->className()) + u' ' +
+                             widget->objectName() + u' ' +
+                             (qobject_cast<QLabel*>(widget) ? qobject_cast<QLabel*>(widget)->text().left(30)
+                                                             : QString());
+        const QPalette palette = widget->palette();
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto colorRole = static_cast<QPalette::ColorRole>(role);
+            if (!(palette.resolveMask() & (quint64(1) << (QPalette::Active * QPalette::NColorRoles + role)))) {
+                continue;  // not set on the widget: it follows the application's palette
+            }
+            const QRgb rgb = palette.color(QPalette::Active, colorRole).rgb() & 0xFFFFFF;
+            if (stale.contains(rgb)) {
+                found << name + u" palette role "_s + QString::number(role);
+            }
+        }
+        const QString sheet = widget->styleSheet().toUpper();
+        for (QRgb rgb : stale) {
+            if (sheet.contains(QColor(rgb).name().toUpper())) {
+                found << name + u" style sheet "_s + QColor(rgb).name();
+            }
+        }
+    }
+    return found;
+}
+
+// A scheme switch re-themes every open window at once: both track inspectors, the label
+// inspector, the A&R Tracker's inspector, Statistics and Settings keep no colour of the old
+// scheme, and the parts named below show the new scheme's tokens.
+TEST_F(ViewsFollowChanges, ASchemeSwitchReThemesEveryOpenWindow)
+{
+    {
+        Preferences settings(settingsFile());
+        settings.setValue(QLatin1StringView(ui::ThemeManager::kThemeIdKey), u"openair"_s);
+        settings.sync();
+    }
+    storeLibrary();
+    launch();
+    const theme::Scheme old = theme::scheme(u"openair");
+    const theme::Scheme now = theme::scheme(u"pulse");
+    ASSERT_EQ(ui::applicationScheme()->id, old.id);
+
+    // Every window and inspector open.
+    state().setMyTracksSelection({u"B"_s});
+    state().setSelectedTab(AppTab::MyTracks);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return myTracks()->inspector() && myTracks()->inspector()->isVisible(); },
+                                kWaitMs));
+    inspector::TrackInspectorView* inMyTracks = myTracks()->inspector();
+    labels::LabelInspectorView* labelInspector = openLabelInspector();
+    ASSERT_TRUE(labelInspector);
+    auto* tracker = content()->tabView(AppTab::Submissions)->findChild<submissions::SubmissionsTab*>();
+    if (!tracker) {
+        tracker = qobject_cast<submissions::SubmissionsTab*>(content()->tabView(AppTab::Submissions));
+    }
+    ASSERT_TRUE(tracker);
+    state().setSelectedTab(AppTab::Submissions);
+    tracker->openSubmission(u"S1"_s);
+    ASSERT_TRUE(tracker->inspector());
+    state().setSelectedTab(AppTab::Library);
+    state().setLibrarySelection({u"A"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        inspector::TrackInspectorView* view = libraryTab()->inspectorSlot()->inspector();
+        return view && view->isVisible() && view->model().track().id.value == u"A";
+    }, kWaitMs));
+    inspector::TrackInspectorView* inLibrary = libraryTab()->inspectorSlot()->inspector();
+    shell->openStatistics();
+    shell->openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell->statisticsWindow()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell->settingsWindow()));
+    QTest::qWait(50);
+
+    shell->themeManager().setTheme(now.id);
+    // Queued rebuilds and the paints that take the scheme run.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            window->grab();
+        }
+    }
+    QTest::qWait(50);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            window->grab();
+        }
+    }
+    // A rebuilt label inspector is a new set of parts.
+    labelInspector = content()->tabView(AppTab::Labels)->findChild<labels::LabelInspectorView*>();
+    ASSERT_TRUE(labelInspector);
+
+    for (QWidget* window : {static_cast<QWidget*>(&shell->mainWindow()),
+                            static_cast<QWidget*>(shell->statisticsWindow()),
+                            static_cast<QWidget*>(shell->settingsWindow())}) {
+        SCOPED_TRACE(window->metaObject()->className());
+        const QStringList stale = staleColours(window, old, now);
+        EXPECT_TRUE(stale.isEmpty()) << stale.join(u"; "_s).toStdString();
+    }
+    // The inspectors of the tabs behind the current one are open too: each shows the new
+    // scheme as its tab comes to the front.
+    const std::pair<AppTab, QWidget*> behind[] = {{AppTab::MyTracks, inMyTracks},
+                                                  {AppTab::Labels, labelInspector},
+                                                  {AppTab::Submissions, tracker->inspector()}};
+    for (const auto& [tab, inspector] : behind) {
+        SCOPED_TRACE(inspector->metaObject()->className());
+        state().setSelectedTab(tab);
+        shell->mainWindow().grab();
+        ASSERT_TRUE(inspector->isVisible());
+        const QStringList stale = staleColours(inspector, old, now);
+        EXPECT_TRUE(stale.isEmpty()) << stale.join(u"; "_s).toStdString();
+    }
+
+    // The parts the user saw keep the old scheme, by name.
+    for (inspector::TrackInspectorView* view : {inLibrary, inMyTracks}) {
+        for (inspector::SectionTitleBar* bar : view->findChildren<inspector::SectionTitleBar*>()) {
+            SCOPED_TRACE(bar->title().toStdString());
+            QLabel* title = nullptr;
+            for (QLabel* label : bar->findChildren<QLabel*>()) {
+                if (label->text() == bar->title()) {
+                    title = label;
+                }
+            }
+            ASSERT_TRUE(title);
+            EXPECT_EQ(title->palette().color(QPalette::WindowText), now.textPrimary);
+        }
+        auto* analysis = view->findChild<inspector::AnalysisSection*>();
+        ASSERT_TRUE(analysis);
+        // The tracks' files are not on this machine: "File Missing", in the error colour.
+        EXPECT_EQ(analysis->badge()->text(), u"File Missing"_s);
+        EXPECT_EQ(analysis->badge()->foreground(), now.error);
+        EXPECT_EQ(analysis->badge()->background(), theme::withOpacity(now.error, 0.15));
+        auto* form = view->findChild<inspector::MetadataForm*>();
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->camelotValue()->palette().color(QPalette::WindowText), now.textPrimary);
+    }
+    EXPECT_EQ(labelInspector->palette().color(QPalette::Window), ui::paletteFor(now).color(QPalette::Window))
+        << "the label inspector's canvas";
+
+    if (const QString shots = shotsDir(); !shots.isEmpty()) {
+        state().setSelectedTab(AppTab::Library);
+        QTest::qWait(20);
+        shell->mainWindow().grab().save(QDir(shots).filePath(u"scheme-switch-library-inspector.png"_s));
+        // Its "Audio analysis" and "Frequency profile" sections.
+        if (auto* scroll = inLibrary->findChild<QScrollArea*>()) {
+            scroll->ensureWidgetVisible(inLibrary->findChild<inspector::AnalysisSection*>(), 0, 0);
+        }
+        QTest::qWait(20);
+        inLibrary->grab().save(QDir(shots).filePath(u"scheme-switch-track-inspector-sections.png"_s));
+        state().setSelectedTab(AppTab::Labels);
+        QTest::qWait(20);
+        shell->mainWindow().grab().save(QDir(shots).filePath(u"scheme-switch-label-inspector.png"_s));
+    }
+}
+
 }  // namespace
 }  // namespace quelto::app
