@@ -122,10 +122,11 @@ QCoro::Task<> LibraryViewModel::updateArtwork(QString trackId, QByteArray imageD
         Logger::database().logError(texts::kStageArtworkUpdate, written.error());
         co_return;
     }
-    patchListedTrack(trackId, now, [relative](storage::Track& track) { track.artworkPath = relative; });
+    // The thumbnail goes first: views that follow the republished row load the new file.
     if (m_editHooks.forgetArtworkThumbnail) {
         m_editHooks.forgetArtworkThumbnail(trackId);
     }
+    patchListedTrack(trackId, now, [relative](storage::Track& track) { track.artworkPath = relative; });
 }
 
 QCoro::Task<> LibraryViewModel::clearArtwork(QString trackId)
@@ -142,13 +143,13 @@ QCoro::Task<> LibraryViewModel::clearArtwork(QString trackId)
         Logger::database().logError(texts::kStageArtworkClear, written.error());
         co_return;
     }
+    if (m_editHooks.forgetArtworkThumbnail) {
+        m_editHooks.forgetArtworkThumbnail(trackId);
+    }
     patchListedTrack(trackId, now, [](storage::Track& track) { track.artworkPath.reset(); });
     // Only a file inside the artwork folder is ever removed, whatever the row named.
     if (previous && QFileInfo(*previous).absolutePath() == QFileInfo(artworkFolder()).absoluteFilePath()) {
         QFile::remove(*previous);  // an already missing file is fine
-    }
-    if (m_editHooks.forgetArtworkThumbnail) {
-        m_editHooks.forgetArtworkThumbnail(trackId);
     }
 }
 

@@ -180,13 +180,13 @@ QCoro::Task<bool> LibraryViewModel::reExtractTrackMetadata(QString trackId)
     }
     // Looked up again: the list may have changed while the job ran. Only what the job wrote is
     // patched in, so other edits made meanwhile stay.
+    if (stored->newArtwork && m_editHooks.forgetArtworkThumbnail) {
+        m_editHooks.forgetArtworkThumbnail(trackId);
+    }
     if (const Track* current = m_tracks->find(trackId)) {
         Track patched = *current;
         copyReadTags(patched, stored->record);
         m_tracks->replace(patched);
-    }
-    if (stored->newArtwork && m_editHooks.forgetArtworkThumbnail) {
-        m_editHooks.forgetArtworkThumbnail(trackId);
     }
     co_return true;
 }

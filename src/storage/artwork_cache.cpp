@@ -142,9 +142,10 @@ void ArtworkLoader::setLibraryFolder(const QString& folder)
     m_failed.clear();
 }
 
-QString ArtworkLoader::keyOf(const QString& trackId, const QString& artworkPath)
+QString ArtworkLoader::keyOf(const QString& trackId, const QString& artworkPath,
+                             quint64 generation)
 {
-    return trackId + u'|' + artworkPath;
+    return trackId + u'|' + artworkPath + u'|' + QString::number(generation);
 }
 
 std::optional<QImage> ArtworkLoader::request(const QString& trackId, const QString& artworkPath,
@@ -156,7 +157,10 @@ std::optional<QImage> ArtworkLoader::request(const QString& trackId, const QStri
     if (std::optional<QImage> cached = m_cache.find(trackId)) {
         return cached;
     }
-    const QString key = keyOf(trackId, artworkPath);
+    // Keyed by the cache's generation too: once the artwork was replaced (the same path, a new
+    // file), neither a decode of the old file still running nor an old failure holds it back.
+    const quint64 generation = m_cache.generation(trackId);
+    const QString key = keyOf(trackId, artworkPath, generation);
     if (retry) {
         m_failed.remove(key);
     }
@@ -164,7 +168,6 @@ std::optional<QImage> ArtworkLoader::request(const QString& trackId, const QStri
         return std::nullopt;
     }
     m_inFlight.insert(key);
-    const quint64 generation = m_cache.generation(trackId);
     const QString path = QDir(m_libraryFolder).filePath(artworkPath);
     const Decoder decoder = m_decoder;
     QFuture<QImage> decoded =

@@ -93,7 +93,7 @@ Q_SIGNALS:
     void imageReady(const QString& trackId, const QString& artworkPath);
 
 private:
-    static QString keyOf(const QString& trackId, const QString& artworkPath);
+    static QString keyOf(const QString& trackId, const QString& artworkPath, quint64 generation);
 
     ArtworkCache& m_cache;
     QString m_libraryFolder;

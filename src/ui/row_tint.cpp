@@ -42,4 +42,19 @@ QColor RowTint::tertiary() const
                : m_scheme.textTertiary;
 }
 
+QColor RowTint::primary(bool selected) const
+{
+    return selected ? m_scheme.textOnSelect : primary();
+}
+
+QColor RowTint::secondary(bool selected) const
+{
+    return selected ? theme::withOpacity(m_scheme.textOnSelect, kSecondaryOnSelection) : secondary();
+}
+
+QColor RowTint::tertiary(bool selected) const
+{
+    return selected ? theme::withOpacity(m_scheme.textOnSelect, kTertiaryOnSelection) : tertiary();
+}
+
 }  // namespace quelto::ui

@@ -22,6 +22,16 @@ public:
     QColor primary() const;
     QColor secondary() const;
     QColor tertiary() const;
+    // The same three on a selected row: the scheme's textOnSelect, the secondary and tertiary
+    // a little fainter. The hierarchical greys and the accent are unreadable on the selection.
+    QColor primary(bool selected) const;
+    QColor secondary(bool selected) const;
+    QColor tertiary(bool selected) const;
+    // What a row draws in the accent (a waveform, a played mark) takes on the selection.
+    QColor onSelection() const { return m_scheme.textOnSelect; }
+
+    static constexpr double kSecondaryOnSelection = 0.85;
+    static constexpr double kTertiaryOnSelection = 0.65;
 
 private:
     theme::Scheme m_scheme;

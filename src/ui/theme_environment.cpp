@@ -1,8 +1,11 @@
 #include "ui/theme_environment.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
+
+#include <vector>
 
 Q_DECLARE_METATYPE(quelto::ui::SchemePtr)
 
@@ -17,6 +20,18 @@ SchemePtr& applicationSlot()
     // Read and written on the GUI thread only.
     static SchemePtr slot = std::make_shared<const theme::Scheme>(theme::nocturne());
     return slot;
+}
+
+struct SchemeFollower {
+    QPointer<const QObject> context;
+    std::function<void()> follow;
+};
+
+std::vector<SchemeFollower>& schemeFollowers()
+{
+    // GUI thread only, as the scheme itself.
+    static std::vector<SchemeFollower> followers;
+    return followers;
 }
 
 void repaintTree(QWidget* root)
@@ -49,6 +64,16 @@ SchemePtr schemeFor(const QWidget* widget)
 void setApplicationScheme(const theme::Scheme& scheme)
 {
     applicationSlot() = std::make_shared<const theme::Scheme>(scheme);
+    std::vector<SchemeFollower>& followers = schemeFollowers();
+    std::erase_if(followers, [](const SchemeFollower& f) { return f.context.isNull(); });
+    // A copy: a follower may rebuild parts that register followers of their own, or delete
+    // others.
+    const std::vector<SchemeFollower> now = followers;
+    for (const SchemeFollower& follower : now) {
+        if (!follower.context.isNull()) {
+            follower.follow();
+        }
+    }
     if (qApp == nullptr) {
         return;
     }
@@ -56,6 +81,14 @@ void setApplicationScheme(const theme::Scheme& scheme)
     for (QWidget* w : widgets) {
         w->update();
     }
+}
+
+void followApplicationScheme(const QObject* context, std::function<void()> follow)
+{
+    std::vector<SchemeFollower>& followers = schemeFollowers();
+    // Dropped here too, so a window opened and closed many times leaves no trail.
+    std::erase_if(followers, [](const SchemeFollower& f) { return f.context.isNull(); });
+    followers.push_back({context, std::move(follow)});
 }
 
 void setSchemeOverride(QWidget* root, const theme::Scheme& scheme)

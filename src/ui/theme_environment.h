@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QPalette>
 
 #include "ui/theme.h"
 
+class QObject;
 class QWidget;
 
 // How a widget finds the colour scheme it draws with. The application's scheme is published by
@@ -23,6 +25,12 @@ SchemePtr applicationScheme();
 // Publishes the application's scheme and repaints every widget. ThemeManager is the only
 // caller in the program; tests use it to put a scheme in place.
 void setApplicationScheme(const theme::Scheme& scheme);
+
+// Calls `follow` after every change of the application's scheme, once the new scheme is in
+// force, for as long as `context` lives. For parts that copy scheme colours into a palette, a
+// style sheet or a badge when they are built or filled: a palette set on a widget is kept
+// through the application's palette change, so such a part takes its colours again here.
+void followApplicationScheme(const QObject* context, std::function<void()> follow);
 
 // Gives `root` and its descendants their own scheme (with a matching palette), or takes it away.
 void setSchemeOverride(QWidget* root, const theme::Scheme& scheme);

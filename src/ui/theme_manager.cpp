@@ -19,8 +19,8 @@ ThemeManager::ThemeManager(Preferences& preferences, SystemColorSource& systemCo
         m_preferences.stringValue(QLatin1StringView(kThemeIdKey)).value_or(u"nocturne"_s);
     m_current = resolveScheme(id);
     // The application takes the scheme's look at once; windows opened later inherit it.
-    QApplication::setPalette(paletteFor(m_current));
     setApplicationScheme(m_current);
+    QApplication::setPalette(paletteFor(m_current));
     // Queued, so a refresh runs later on the GUI thread and is dropped with the manager.
     connect(&m_systemColors, &SystemColorSource::changed, this,
             &ThemeManager::refreshSystemScheme, Qt::QueuedConnection);
@@ -50,9 +50,11 @@ void ThemeManager::applyAppearance(const theme::Scheme& scheme)
 
 void ThemeManager::apply(const theme::Scheme& scheme)
 {
-    applyAppearance(scheme);
+    // Published before the palette changes: widgets that take their colours on the palette
+    // change read the new scheme, not the one it replaces.
     m_current = scheme;
     setApplicationScheme(m_current);
+    applyAppearance(m_current);
     Q_EMIT currentChanged(m_current);
 }
 

@@ -94,6 +94,11 @@ void paintWaveform(QPainter& painter, const QRectF& rect, const QByteArray& peak
     painter.restore();
 }
 
+void paintWaveformPlaceholder(QPainter& painter, const QRectF& rect, const QPalette& palette)
+{
+    painter.fillRect(rect, theme::withOpacity(hierarchicalColor(palette, Hierarchy::Secondary), 0.15));
+}
+
 WaveformView::WaveformView(QWidget* parent) : QWidget(parent)
 {
     installAccessibility();
@@ -192,8 +197,7 @@ void WaveformThumbnail::paintEvent(QPaintEvent*)
         return;
     }
     QPainter painter(this);
-    painter.fillRect(rect(), theme::withOpacity(
-                                 hierarchicalColor(palette(), Hierarchy::Secondary), 0.15));
+    paintWaveformPlaceholder(painter, rect(), palette());
 }
 
 }  // namespace quelto::ui

@@ -20,6 +20,9 @@ QPainterPath mirroredWaveformPath(const QByteArray& peaks, const QRectF& rect);
 // Fills that outline with `color` at `opacity`; draws nothing for no bytes. For table delegates.
 void paintWaveform(QPainter& painter, const QRectF& rect, const QByteArray& peaks,
                    const QColor& color, qreal opacity);
+// What stands in for a track without peaks: `rect` filled with the palette's secondary
+// foreground at opacity 0.15.
+void paintWaveformPlaceholder(QPainter& painter, const QRectF& rect, const QPalette& palette);
 
 // Draws given peaks in one colour, without interaction. Announced as "Waveform".
 class WaveformView final : public QWidget {

@@ -223,6 +223,7 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             links.bus = &bus;
             links.pool = context.database().pool();
             links.peaks = &context.peaksCache();
+            links.artworkCache = &context.artworkCache();
             links.mounts = [&mounts] { return mounts.table(); };
             links.mountWatcher = &mounts;
             links.postUnreachable = [&bus](const QString& trackId, const QString& title) {

@@ -101,7 +101,9 @@ void addLabelInspector(AppContext& context, LabelsTabHooks& hooks)
                     [inspector](const UserInfo&) { inspector->customCurvesChanged(); });
         QObject::connect(&preferences, &Preferences::changed, inspector,
                          [inspector](const QString& key) {
-                             if (key == QLatin1String(labels::kFrequencyReferenceCurveKey)) {
+                             // The strictness widens or narrows the profile's corridor.
+                             if (key == QLatin1String(labels::kFrequencyReferenceCurveKey) ||
+                                 key == labels::kFitScoringStrictnessKey) {
                                  inspector->referenceSettingChanged();
                              }
                          });

@@ -157,8 +157,12 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
 
     library::LibraryTrackTable* table = m_pane->table();
     if (m_links.library) {
-        m_artworkCache = std::make_unique<library::ArtworkCache>();
-        m_artwork = new library::ArtworkLoader(*m_artworkCache, m_links.library->libraryFolder(),
+        library::ArtworkCache* cache = m_links.artworkCache;
+        if (!cache) {
+            m_artworkCache = std::make_unique<library::ArtworkCache>();
+            cache = m_artworkCache.get();
+        }
+        m_artwork = new library::ArtworkLoader(*cache, m_links.library->libraryFolder(),
                                                library::decodeArtworkFile, this);
         table->setArtworkLoader(m_artwork);
         connect(m_links.library, &library::LibraryViewModel::statusOverrideChanged, this,

@@ -87,6 +87,9 @@ public:
         NotificationBus* bus = nullptr;                // requests from elsewhere; may be null
         std::shared_ptr<storage::DatabasePool> pool;   // bookmark reads of drags
         analysis::WaveformPeaksCache* peaks = nullptr;
+        // The app's row thumbnails, which the library model clears when a track's artwork
+        // changes; none: the tab keeps its own.
+        library::ArtworkCache* artworkCache = nullptr;
         std::function<MountTable()> mounts;
         const MountWatcher* mountWatcher = nullptr;  // the drive filter's mount table
         // The unreachable-track notice of a dragged track whose file is gone (no alert).

@@ -95,6 +95,7 @@ QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
     };
     analysis::WaveformPeaksCache& peaks = context.peaksCache();
     links.peaks = [&peaks](const QString& id) { return peaks.loadAsync(id); };
+    links.artworkCache = &context.artworkCache();
     // Sent: each track's live submissions, from the index the store rebuilds per change.
     submissions::SubmissionsViewModel& sent = context.submissions();
     labels::LabelsViewModel& labelList = context.labels();

@@ -14,6 +14,7 @@
 #include "playback/playback_service.h"
 #include "playback/views/player_bar.h"
 #include "settings/keys.h"
+#include "storage/artwork_cache.h"
 
 namespace quelto::app {
 
@@ -35,6 +36,8 @@ QWidget* makePlayerBar(AppContext& context, MainWindowState& state, QWidget* par
         const QString folder = model ? model->libraryFolder() : QString();
         return folder.isEmpty() ? QString() : QDir(folder).filePath(artworkPath);
     };
+    library::ArtworkCache& thumbnails = context.artworkCache();
+    links.artworkVersion = [&thumbnails](const QString& id) { return thumbnails.generation(id); };
     links.showTrack = [&bus](const QString& id) {
         bus.post(note::kSelectTrackInLibrary, {{u"trackID"_s, id}});
     };

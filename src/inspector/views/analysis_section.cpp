@@ -161,6 +161,7 @@ AnalysisSection::AnalysisSection(TrackInspectorModel& model, QWidget* parent)
 
     connect(&m_model, &TrackInspectorModel::trackSwitched, this, &AnalysisSection::follow);
     connect(&m_model, &TrackInspectorModel::trackRepublished, this, &AnalysisSection::follow);
+    ui::followApplicationScheme(this, [this] { follow(); });  // the badge's and panel's colours
     follow();
 }
 

@@ -107,6 +107,7 @@ FileDetailsSection::FileDetailsSection(TrackInspectorModel& model, QWidget* pare
     connect(&m_model, &TrackInspectorModel::trackSwitched, this, &FileDetailsSection::follow);
     connect(&m_model, &TrackInspectorModel::trackRepublished, this, &FileDetailsSection::follow);
     connect(&m_model, &TrackInspectorModel::heavyTrackChanged, this, &FileDetailsSection::follow);
+    ui::followApplicationScheme(this, [this] { follow(); });  // the waveform's colour
     follow();
 }
 

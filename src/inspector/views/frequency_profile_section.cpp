@@ -103,6 +103,7 @@ FrequencyProfileSection::FrequencyProfileSection(TrackInspectorModel& model, QWi
     connect(&m_model, &TrackInspectorModel::heavyTrackChanged, this, &FrequencyProfileSection::follow);
     connect(&m_model, &TrackInspectorModel::trackRepublished, this, &FrequencyProfileSection::follow);
     connect(&m_model, &TrackInspectorModel::trackSwitched, this, &FrequencyProfileSection::follow);
+    ui::followApplicationScheme(this, [this] { follow(); });  // the band figures' colours
     follow();
 }
 

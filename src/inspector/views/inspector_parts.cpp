@@ -147,6 +147,7 @@ SectionTitleBar::SectionTitleBar(const QString& title, const QString& help, QWid
     m_popover = new HelpPopover(this);
     m_popover->hide();
     showHelp(false);
+    ui::followApplicationScheme(this, [this] { tint(m_popover->isVisible()); });
 }
 
 bool SectionTitleBar::eventFilter(QObject* watched, QEvent* event)
@@ -161,15 +162,20 @@ bool SectionTitleBar::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void SectionTitleBar::showHelp(bool shown)
+void SectionTitleBar::tint(bool helpShown)
 {
     const auto scheme = ui::schemeFor(this);
     QPalette palette = m_icon->palette();
-    palette.setColor(QPalette::WindowText, shown ? scheme->textSecondary : scheme->textTertiary);
+    palette.setColor(QPalette::WindowText, helpShown ? scheme->textSecondary : scheme->textTertiary);
     m_icon->setPalette(palette);
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, scheme->textPrimary);
     m_title->setPalette(titlePalette);
+}
+
+void SectionTitleBar::showHelp(bool shown)
+{
+    tint(shown);
     if (!shown) {
         m_popover->hide();
         return;

@@ -36,6 +36,8 @@ public:
     StatusBadge(const QString& text, QColor foreground, QColor background, QWidget* parent = nullptr);
     void setBadge(const QString& text, QColor foreground, QColor background);
     QString text() const { return m_text; }
+    QColor foreground() const { return m_foreground; }
+    QColor background() const { return m_background; }
     QSize sizeHint() const override;
 
 protected:
@@ -80,6 +82,8 @@ protected:
 
 private:
     void showHelp(bool shown);
+    // The title and the help icon in the scheme's colours.
+    void tint(bool helpShown);
 
     QLabel* m_title;
     QLabel* m_icon;

@@ -127,9 +127,13 @@ CountCapsule::CountCapsule(const QString& text, QWidget* parent) : QLabel(text, 
     setFont(small);
     setContentsMargins(8, 1, 8, 1);
     setAlignment(Qt::AlignCenter);
-    QPalette tinted = palette();
-    tinted.setColor(QPalette::WindowText, ui::schemeFor(parent)->textTertiary);
-    setPalette(tinted);
+    const auto tint = [this] {
+        QPalette tinted = palette();
+        tinted.setColor(QPalette::WindowText, ui::schemeFor(parentWidget())->textTertiary);
+        setPalette(tinted);
+    };
+    tint();
+    ui::followApplicationScheme(this, tint);
 }
 
 void CountCapsule::paintEvent(QPaintEvent* event)

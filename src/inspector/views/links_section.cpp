@@ -89,6 +89,7 @@ LinksSection::LinksSection(TrackInspectorModel& model, Actions actions, QWidget*
     connect(&m_model, &TrackInspectorModel::draftChanged, this, &LinksSection::followDraft);
     followExpanded();
     showDraft(false);
+    ui::followApplicationScheme(this, [this] { followDraft(); });  // the open buttons' colour
     followDraft();
 }
 

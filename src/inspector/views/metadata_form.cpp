@@ -132,6 +132,7 @@ MetadataForm::MetadataForm(TrackInspectorModel& model, QWidget* parent)
     connect(&m_model, &TrackInspectorModel::trackRepublished, this, &MetadataForm::followDraft);
     connect(&m_model, &TrackInspectorModel::suggestionsChanged, this, &MetadataForm::followSuggestions);
     showDraft(false);
+    ui::followApplicationScheme(this, [this] { followDraft(); });  // the Camelot value's colour
     followDraft();
     followSuggestions();
 }

@@ -225,6 +225,12 @@ LabelInspectorView::LabelInspectorView(Links links, QWidget* parent)
     : QWidget(parent), m_links(std::move(links))
 {
     build();
+    // The palette set at build time stays through the application's palette change: the
+    // parts are made again in the new scheme. Queued, as below: a rebuild replaces children
+    // that may be handling an event.
+    ui::followApplicationScheme(this, [this] {
+        QMetaObject::invokeMethod(this, &LabelInspectorView::followScheme, Qt::QueuedConnection);
+    });
     if (m_links.store) {
         connect(m_links.store, &LabelsViewModel::labelsChanged, this,
                 &LabelInspectorView::storeChanged);
@@ -240,8 +246,7 @@ void LabelInspectorView::changeEvent(QEvent* event)
     const QEvent::Type type = event->type();
     if (type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange ||
         type == QEvent::StyleChange) {
-        // Queued: the scheme is published after the palette, and the event is being handed to
-        // the children this rebuild replaces.
+        // Queued: the event is being handed to the children this rebuild replaces.
         QMetaObject::invokeMethod(this, &LabelInspectorView::followScheme, Qt::QueuedConnection);
     }
 }

@@ -91,7 +91,7 @@ public:
     const LabelId& labelId() const { return m_id; }
 
     // The host calls these when the library's tracks, the submissions, the custom curves or the
-    // reference-curve setting change.
+    // reference-curve or scoring-strictness setting change.
     void libraryChanged();
     void submissionsChanged();
     void customCurvesChanged();

@@ -58,10 +58,6 @@ QRect buttonRectIn(const QRect& cell)
                  std::min(width, cell.width() - 2 * kCellPadding), height);
 }
 
-// How strongly secondary and tertiary texts show on a selected row.
-constexpr double kSecondaryOnSelection = 0.85;
-constexpr double kTertiaryOnSelection = 0.65;
-
 class LabelCellDelegate final : public QStyledItemDelegate {
 public:
     explicit LabelCellDelegate(LabelsTable& table) : QStyledItemDelegate(&table), m_table(table) {}
@@ -82,11 +78,6 @@ public:
         if (selected) {
             painter->fillRect(option.rect, scheme.selectBg);
         }
-        // On the selection the texts are drawn in textOnSelect, the secondary and tertiary ones
-        // a little fainter: the table's hierarchical greys are unreadable on the accent fill.
-        const auto tone = [&](const QColor& normal, double onSelection) {
-            return selected ? ui::theme::withOpacity(scheme.textOnSelect, onSelection) : normal;
-        };
         const LabelRow& row = m_table.rows().displayedRow(index.row());
         const auto column = static_cast<LabelColumn>(index.column());
         const QRect cell = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
@@ -110,12 +101,12 @@ public:
             break;
         }
         case LabelColumn::Genres:
-            painter->setPen(tone(m_tint->secondary(), kSecondaryOnSelection));
+            painter->setPen(m_tint->secondary(selected));
             m_text.drawWrapped(*painter, cell, row.label.genres.value_or(QString()),
                                ui::theme::font12(), kGenreLines);
             break;
         case LabelColumn::Artists:
-            painter->setPen(tone(m_tint->secondary(), kSecondaryOnSelection));
+            painter->setPen(m_tint->secondary(selected));
             m_text.drawWrapped(*painter, cell, artistsText(row), ui::theme::font12(),
                                kArtistLines);
             break;
@@ -129,8 +120,7 @@ public:
             } else if (missing && column == LabelColumn::LufsRange) {
                 font = &m_table.font();
             }
-            painter->setPen(missing ? tone(m_tint->tertiary(), kTertiaryOnSelection)
-                                    : tone(m_tint->primary(), 1.0));
+            painter->setPen(missing ? m_tint->tertiary(selected) : m_tint->primary(selected));
             m_text.drawElided(*painter, cell, index.data(Qt::DisplayRole).toString(), *font);
             break;
         }

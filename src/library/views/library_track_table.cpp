@@ -249,7 +249,7 @@ public:
                 paintTitle(*painter, cell, index, selected, current);
                 return;
             case TableColumn::Waveform:
-                paintWaveformCell(*painter, cell, index);
+                paintWaveformCell(*painter, cell, index, selected);
                 return;
             case TableColumn::Rating:
                 ui::stars_cell::paint(*painter, cell, Qt::AlignLeft | Qt::AlignVCenter,
@@ -267,12 +267,12 @@ public:
         if (current && !selected) {
             color = scheme.accent;
         } else if (column == TableColumn::Added) {
-            color = m_tint->secondary();
+            color = m_tint->secondary(selected);
         } else if (column != TableColumn::FileType &&
                    index.data(LibraryTableModel::MissingRole).toBool()) {
-            color = m_tint->tertiary();
+            color = m_tint->tertiary(selected);
         } else {
-            color = m_tint->primary();
+            color = m_tint->primary(selected);
         }
         const CellFont slot = m_table.tableModel().columns().at(index.column()).font;
         const QFont& font = cellFont(slot);
@@ -302,10 +302,11 @@ private:
         const int width = std::min(cell.width(), kSentIcon + numberWidth);
         const QRect plane(cell.left() + (cell.width() - width) / 2, cell.top(), kSentIcon,
                           cell.height());
-        m_symbols.draw(painter, plane, u"paperplane.fill", m_scheme->accent, kSentIconSize);
+        m_symbols.draw(painter, plane, u"paperplane.fill",
+                       selected ? m_tint->onSelection() : m_scheme->accent, kSentIconSize);
         if (!number.isEmpty()) {
             painter.setFont(ui::theme::font11());
-            painter.setPen(current && !selected ? m_scheme->accent : m_tint->tertiary());
+            painter.setPen(current && !selected ? m_scheme->accent : m_tint->tertiary(selected));
             painter.drawText(QRect(plane.right() + 1 + kSentGap, cell.top(),
                                    numberWidth, cell.height()),
                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, number);
@@ -328,18 +329,23 @@ private:
         painter.restore();
     }
 
-    void paintWaveformCell(QPainter& painter, const QRect& cell, const QModelIndex& index) const
+    // The peaks in the accent (in the selection's text colour on a selected row: the accent
+    // vanishes on the selection fill), or the placeholder while the track has none.
+    void paintWaveformCell(QPainter& painter, const QRect& cell, const QModelIndex& index,
+                           bool selected) const
     {
         const QByteArray* peaks =
             m_table.peaksOf(index.data(LibraryTableModel::TrackIdRole).toString());
-        if (!peaks) {
-            return;
-        }
         const QRectF area(cell.left(), cell.top() + (cell.height() - kWaveformHeight) / 2.0,
                           cell.width(), kWaveformHeight);
+        if (!peaks) {
+            ui::paintWaveformPlaceholder(painter, area, m_table.palette());
+            return;
+        }
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
-        ui::paintWaveform(painter, area, *peaks, m_scheme->accent, kWaveformOpacity);
+        ui::paintWaveform(painter, area, *peaks, selected ? m_tint->onSelection() : m_scheme->accent,
+                          kWaveformOpacity);
         painter.restore();
     }
 
@@ -388,7 +394,7 @@ private:
             m_symbols.draw(painter, layout.slot, statusSymbol(icon), statusColor(icon, scheme),
                            kIconSize);
         }
-        QColor color = m_tint->primary();
+        QColor color = m_tint->primary(selected);
         if (index.data(LibraryTableModel::PermissionDeniedRole).toBool()) {
             color = scheme.error;
         } else if (current && !selected) {
@@ -407,7 +413,9 @@ private:
         }
         if (!layout.seal.isEmpty()) {
             m_symbols.draw(painter, layout.seal, u"checkmark.seal.fill",
-                           ui::theme::withOpacity(scheme.accent, kSealOpacity), kIconSize);
+                           ui::theme::withOpacity(selected ? m_tint->onSelection() : scheme.accent,
+                                                  kSealOpacity),
+                           kIconSize);
         }
     }
 
@@ -529,6 +537,9 @@ LibraryTrackTable::LibraryTrackTable(LibraryTableModel& model, QWidget* parent)
     applyColumnLayout(defaultColumnLayout(m_model.columns()));
 
     connect(&m_model, &QAbstractItemModel::modelReset, this, &LibraryTrackTable::afterReset);
+    // A republished row (new analysis, relinked file, new artwork) reads its cells again.
+    connect(&m_model, &QAbstractItemModel::dataChanged, this, &LibraryTrackTable::rowsRepublished);
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, [this] { m_restTimer.start(); });
     // Paging adds or drops rows without a reset: the mirrored selection follows.
     connect(&m_model, &QAbstractItemModel::rowsInserted, this,
             &LibraryTrackTable::mirrorSelection);
@@ -693,6 +704,18 @@ const QByteArray* LibraryTrackTable::peaksOf(const QString& trackId) const
     return it == m_peaks.constEnd() ? nullptr : &it.value();
 }
 
+void LibraryTrackTable::rowsRepublished(const QModelIndex& first, const QModelIndex& last)
+{
+    const int waveform = m_model.columns().indexOf(TableColumn::Waveform);
+    if (waveform < first.column() || waveform > last.column()) {
+        return;  // a change of other columns only (the Sent counts)
+    }
+    for (int row = first.row(); row <= last.row(); ++row) {
+        m_peaksRequested.remove(m_model.trackIdAt(row));
+    }
+    m_restTimer.start();
+}
+
 void LibraryTrackTable::requestVisibleCells()
 {
     const int first = std::max(0, rowAt(0));
@@ -711,19 +734,25 @@ void LibraryTrackTable::requestVisibleCells()
         }
         if (m_loadPeaks && isShown(TableColumn::Waveform) &&
             !m_peaksRequested.contains(id)) {
-            m_peaksRequested.insert(id);
+            const quint64 request = ++m_peaksRequests;
+            m_peaksRequested.insert(id, request);
             // A watcher, not QFuture::then with a context (see platform/context_await.h).
             auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(this);
-            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id] {
+            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, request] {
                 watcher->deleteLater();
-                if (watcher->future().resultCount() == 0) {
+                // A later request for the track (its row was republished meanwhile) answers.
+                if (watcher->future().resultCount() == 0 ||
+                    m_peaksRequested.value(id) != request) {
                     return;
                 }
+                // The peaks shown until now go: new ones, or the placeholder for none.
                 const std::optional<QByteArray> peaks = watcher->result();
                 if (peaks && !peaks->isEmpty()) {
                     m_peaks.insert(id, *peaks);
-                    updateRowOf(id);
+                } else if (m_peaks.remove(id) == 0) {
+                    return;
                 }
+                updateRowOf(id);
             });
             watcher->setFuture(m_loadPeaks(id));
         }
@@ -1009,6 +1038,8 @@ void LibraryTrackTable::startRowDrag(int row)
 
 void LibraryTrackTable::afterReset()
 {
+    // The changes a reset folds in are not named: the rows it shows read their peaks again.
+    m_peaksRequested.clear();
     mirrorSelection();
     m_anchorRow = -1;
     m_pressRow = -1;

@@ -63,7 +63,9 @@ public:
     void setArtworkLoader(ArtworkLoader* loader);
     ArtworkLoader* artworkLoader() const { return m_artwork; }
     void setPeaksLoader(PeaksLoader loader) { m_loadPeaks = std::move(loader); }
-    // The peaks the table holds for a track, requested when scrolling comes to rest.
+    // The peaks the table holds for a track, requested when scrolling comes to rest and again
+    // whenever the track's row is republished; null while it has none (the cell shows the
+    // placeholder).
     const QByteArray* peaksOf(const QString& trackId) const;
     void requestVisibleCells();
     // Repaints the row of the track, if it is one.
@@ -120,6 +122,7 @@ private:
     void showColumnMenu(const QPoint& pos);
     void startRowDrag(int row);
     void afterReset();
+    void rowsRepublished(const QModelIndex& first, const QModelIndex& last);
     void mirrorSelection();
 
     LibraryTableModel& m_model;
@@ -128,7 +131,8 @@ private:
     ArtworkLoader* m_artwork = nullptr;
     PeaksLoader m_loadPeaks;
     QHash<QString, QByteArray> m_peaks;
-    QSet<QString> m_peaksRequested;
+    QHash<QString, quint64> m_peaksRequested;  // the latest request per track
+    quint64 m_peaksRequests = 0;
     QTimer m_restTimer;  // fires when scrolling has come to rest
     DragFiles m_dragFiles;
     std::function<void(const QStringList&, const QPoint&)> m_rowMenu;

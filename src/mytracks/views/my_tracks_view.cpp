@@ -264,9 +264,13 @@ QWidget* MyTracksView::buildBody()
     }
     // Thumbnails load off the GUI thread; each repaints its row when it arrives.
     if (m_library) {
-        m_artworkCache = std::make_unique<library::ArtworkCache>();
-        m_artwork = std::make_unique<library::ArtworkLoader>(
-            *m_artworkCache, m_library->libraryFolder(), library::decodeArtworkFile);
+        library::ArtworkCache* cache = m_links.artworkCache;
+        if (!cache) {
+            m_artworkCache = std::make_unique<library::ArtworkCache>();
+            cache = m_artworkCache.get();
+        }
+        m_artwork = std::make_unique<library::ArtworkLoader>(*cache, m_library->libraryFolder(),
+                                                             library::decodeArtworkFile);
         m_table->setArtworkLoader(m_artwork.get());
     }
     if (m_links.peaks) {

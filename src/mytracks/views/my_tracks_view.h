@@ -77,6 +77,9 @@ public:
         SentSource sent;
         // The stored waveform peaks of a track; unset: the Waveform cells stay empty.
         library::LibraryTrackTable::PeaksLoader peaks;
+        // The app's row thumbnails, which the library model clears when a track's artwork
+        // changes; none: the view keeps its own.
+        library::ArtworkCache* artworkCache = nullptr;
         // The row menu's player, submission store, sheets and file reveal.
         MyTracksRowMenu::Links rowMenu;
     };

@@ -537,6 +537,8 @@ void PlayerBar::refreshState()
     if (displayTrackId() != m_loadedForId) {
         m_loadedForId = displayTrackId();
         startLoads();
+    } else if (artworkKey() != m_artworkKey) {
+        startArtworkLoad();  // the shown track's artwork was replaced, added or cleared
     }
 
     const bool hasTrack = m_playback.hasCurrentTrack();
@@ -671,13 +673,24 @@ void PlayerBar::commitScrub(double seconds)
 
 void PlayerBar::startLoads()
 {
-    const quint64 generation = ++m_loadGeneration;
-    startArtworkLoad(generation);
-    startPeaksLoad(generation);
+    startArtworkLoad();
+    startPeaksLoad(++m_loadGeneration);
 }
 
-void PlayerBar::startArtworkLoad(quint64 generation)
+QString PlayerBar::artworkKey() const
 {
+    if (!m_shown) {
+        return {};
+    }
+    const quint64 version = m_links.artworkVersion ? m_links.artworkVersion(m_shown->id) : 0;
+    return m_shown->id + u'|' + m_shown->artworkPath.value_or(QString()) + u'|' +
+           QString::number(version);
+}
+
+void PlayerBar::startArtworkLoad()
+{
+    m_artworkKey = artworkKey();
+    const quint64 generation = ++m_artworkGeneration;
     const auto show = [this](std::optional<QImage> image) {
         m_artwork = std::move(image);
         m_nowPlaying->setArtwork(m_artwork);
@@ -696,8 +709,8 @@ void PlayerBar::startArtworkLoad(quint64 generation)
     auto* watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, show] {
         watcher->deleteLater();
-        if (generation != m_loadGeneration) {
-            return;  // another track is shown now
+        if (generation != m_artworkGeneration) {
+            return;  // another track or another artwork is shown now
         }
         const QImage image = watcher->result();
         show(image.isNull() ? std::nullopt : std::optional<QImage>(image));

@@ -63,6 +63,9 @@ public:
         // The artwork file of a stored (library-relative) artwork path; empty when there is no
         // library folder.
         std::function<QString(const QString& artworkPath)> artworkFile;
+        // Changes whenever the library replaces or clears the track's artwork (the same path
+        // may then name a new file); unset: the artwork is read when the shown track changes.
+        std::function<quint64(const QString& trackId)> artworkVersion;
         // Reveals the track in the tables ("Show Playing Track").
         std::function<void(const QString& trackId)> showTrack;
     };
@@ -145,7 +148,9 @@ private:
     void onTick(double seconds);
     void onCurrentTrackChanged();
     void startLoads();
-    void startArtworkLoad(quint64 generation);
+    void startArtworkLoad();
+    // The shown track, its artwork path and the artwork's version.
+    QString artworkKey() const;
     void startPeaksLoad(quint64 generation);
     void playPause();
     void showPlayingTrack();
@@ -158,6 +163,8 @@ private:
     QString m_loadedForId;  // the id the artwork and peaks were last asked for
     QString m_currentId;    // the loaded track's id, as last seen
     quint64 m_loadGeneration = 0;
+    QString m_artworkKey;  // what the artwork was last asked for
+    quint64 m_artworkGeneration = 0;
     double m_scrubTime = 0;
     bool m_isScrubbing = false;
     std::optional<QImage> m_artwork;

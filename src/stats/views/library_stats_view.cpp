@@ -94,6 +94,13 @@ LibraryStatsView::LibraryStatsView(StatsModel& model, Actions actions, QWidget* 
     connect(&m_model, &StatsModel::snapshotChanged, this, [this] {
         showSnapshot(m_model.snapshot());
         m_scroll->widget()->show();
+        // The cards grew with their rows, but the grids had worked out their row heights for
+        // the cards as they were when the content was last laid out (hidden, or before the
+        // figures): without a fresh pass a card keeps that height and cuts off its last rows.
+        if (QLayout* sections = m_scroll->widget()->layout()) {
+            sections->invalidate();
+            sections->activate();
+        }
     });
     showSnapshot(m_model.snapshot());
     // Until the model has counted the library, the window shows its bar over an empty canvas

@@ -68,6 +68,9 @@ public:
         const QRect area = option.rect.adjusted(6, 0, -6, 0);
         const QString text = index.data(Qt::DisplayRole).toString();
         const bool missing = index.data(Model::MissingRole).toBool();
+        // On the selection fill every text takes the selection's text colour: the status
+        // colours and the hierarchical greys are unreadable on it.
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
         painter->save();
         painter->setFont(ui::theme::font12());
         const auto drawLine = [&](const QRect& rect, const QString& line, const QColor& color,
@@ -81,30 +84,31 @@ public:
             case Model::Track: {
                 const int half = area.height() / 2;
                 drawLine(QRect(area.left(), area.top() + 1, area.width(), half), text,
-                         tint.primary(), ui::theme::font12());
+                         tint.primary(selected), ui::theme::font12());
                 drawLine(QRect(area.left(), area.top() + half, area.width(), half - 1),
-                         index.data(Model::ArtistRole).toString(), tint.secondary(),
+                         index.data(Model::ArtistRole).toString(), tint.secondary(selected),
                          ui::theme::font11());
                 break;
             }
             case Model::Status:
                 drawLine(area, text,
-                         statusColor(*scheme, static_cast<SubmissionStatus>(
-                                                  index.data(Model::StatusRole).toInt())),
+                         selected ? tint.primary(true)
+                                  : statusColor(*scheme, static_cast<SubmissionStatus>(
+                                                             index.data(Model::StatusRole).toInt())),
                          ui::theme::font12());
                 break;
             case Model::Released:
                 if (missing) {
-                    drawLine(area, text, tint.tertiary(), ui::theme::font12());
+                    drawLine(area, text, tint.tertiary(selected), ui::theme::font12());
                 } else {
-                    drawLine(area, text, tint.primary(), ui::theme::font12());
+                    drawLine(area, text, tint.primary(selected), ui::theme::font12());
                     const int used = QFontMetrics(ui::theme::font12()).horizontalAdvance(text);
                     drawLine(area.adjusted(std::min(used + kMarkGap, area.width()), 0, 0, 0),
-                             texts::kReleasedMark, tint.primary(), ui::theme::font12());
+                             texts::kReleasedMark, tint.primary(selected), ui::theme::font12());
                 }
                 break;
             default:
-                drawLine(area, text, tint.primary(), ui::theme::font12());
+                drawLine(area, text, tint.primary(selected), ui::theme::font12());
         }
         painter->restore();
     }

@@ -6,8 +6,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "library/library_table_model.h"
 #include "library/track_list.h"
+#include "ui/theme.h"
+#include "ui/theme_environment.h"
+#include "ui/ui_test_support.h"
 
 namespace quelto::library {
 namespace {
@@ -130,6 +135,147 @@ TEST_F(LibraryTrackTableTest, OnlyHeaderClicksOnSortableColumnsAskForASort)
     EXPECT_EQ(header->sortIndicatorSection(), int(TableColumn::Artist))
         << "the indicator goes back";
 }
+
+
+// The Waveform cells over a library whose tracks change: the peaks the table holds come from
+// the stored peaks of the moment each row was last published.
+class TableWaveforms : public LibraryTrackTableTest {
+protected:
+    TableWaveforms()
+    {
+        // Wide enough that the Waveform column is on screen. T1 has flat peaks (its waveform
+        // is a line), T2 full ones, the others none.
+        table.resize(2600, 600);
+        stored.insert(u"T1"_s, QByteArray(40, char(0)));
+        stored.insert(u"T2"_s, QByteArray(40, char(255)));
+        table.setPeaksLoader([this](const QString& id) {
+            std::optional<QByteArray> peaks;
+            if (stored.contains(id)) {
+                peaks = stored.value(id);
+            }
+            return QtConcurrent::run([peaks] { return peaks; });
+        });
+        table.requestVisibleCells();
+    }
+
+    // The track's row published again, as the library does after an analysis, a relink or
+    // a retry.
+    void republish(int i)
+    {
+        storage::Track track = *list.find(QStringLiteral("T%1").arg(i));
+        track.updatedAt = QStringLiteral("2026-02-0%1T00:00:00Z").arg(++m_edits % 9 + 1);
+        list.replace(track);
+    }
+
+    // Waits until the table holds `expected` for the track (null: none).
+    bool holds(int i, const std::optional<QByteArray>& expected)
+    {
+        const QString id = QStringLiteral("T%1").arg(i);
+        return QTest::qWaitFor([&] {
+            const QByteArray* held = table.peaksOf(id);
+            return expected ? held && *held == *expected : held == nullptr;
+        }, 3000);
+    }
+
+    QRect waveformCell(int row) const
+    {
+        return table.visualRect(model.index(row, model.columns().indexOf(TableColumn::Waveform)));
+    }
+
+    QHash<QString, QByteArray> stored;
+    int m_edits = 0;
+};
+
+TEST_F(TableWaveforms, ARepublishedRowReadsItsPeaksAgain)
+{
+    const QByteArray first(40, char(200));
+    const QByteArray second(40, char(60));
+    ASSERT_TRUE(holds(0, std::nullopt));
+
+    SCOPED_TRACE("analysis gives the track its first peaks");
+    stored.insert(u"T0"_s, first);
+    republish(0);
+    EXPECT_TRUE(holds(0, first));
+
+    SCOPED_TRACE("a re-analysis replaces them");
+    stored.insert(u"T0"_s, second);
+    republish(0);
+    EXPECT_TRUE(holds(0, second));
+
+    SCOPED_TRACE("a track sent back to analysis has none until it ends");
+    stored.remove(u"T0"_s);
+    republish(0);
+    EXPECT_TRUE(holds(0, std::nullopt));
+
+    SCOPED_TRACE("rows the list changes wholesale read theirs again too");
+    stored.insert(u"T3"_s, first);
+    std::vector<storage::Track> all = list.tracks();
+    all.pop_back();
+    list.replaceAll(std::move(all));
+    EXPECT_TRUE(holds(3, first));
+}
+
+// A row without peaks shows the placeholder: its cell a faint block of the secondary text
+// colour, where before it stayed blank.
+TEST_F(TableWaveforms, ARowWithoutPeaksShowsThePlaceholder)
+{
+    ASSERT_TRUE(holds(1, stored.value(u"T1"_s)));
+    const QImage image = table.viewport()->grab().toImage();
+    const QColor expected = [&] {
+        const QColor back = image.pixelColor(waveformCell(0).left() + 1, waveformCell(0).center().y());
+        const QColor tint = ui::hierarchicalColor(table.palette(), ui::Hierarchy::Secondary);
+        const double a = tint.alphaF() * 0.15;
+        return QColor::fromRgbF(back.redF() * (1 - a) + tint.redF() * a,
+                                back.greenF() * (1 - a) + tint.greenF() * a,
+                                back.blueF() * (1 - a) + tint.blueF() * a);
+    }();
+    const QPoint middle = waveformCell(0).center() + QPoint(0, 6);
+    EXPECT_TRUE(ui::test::near(image.pixelColor(middle), expected))
+        << image.pixelColor(middle).name().toStdString() << " " << expected.name().toStdString();
+    const QColor withPeaks = image.pixelColor(waveformCell(1).center() + QPoint(0, 6));
+    EXPECT_FALSE(ui::test::near(withPeaks, expected)) << "a track with peaks shows no placeholder";
+}
+
+// What a selected row draws stays readable on the selection fill in every scheme: the
+// waveform (the accent, on the accent-coloured selection of a light scheme) and the "–" of
+// a missing value (the tertiary grey, on the dark schemes' selection).
+struct SelectedCellCase {
+    const char* name;
+    const char* scheme;
+    TableColumn column;
+};
+
+class SelectedRowsStayReadable : public TableWaveforms,
+                                 public testing::WithParamInterface<SelectedCellCase> {
+protected:
+    void TearDown() override { ui::setApplicationScheme(ui::theme::nocturne()); }
+};
+
+TEST_P(SelectedRowsStayReadable, OnTheSelectionFill)
+{
+    const ui::theme::Scheme scheme = ui::theme::scheme(QString::fromLatin1(GetParam().scheme));
+    ui::setApplicationScheme(scheme);
+    table.setPalette(ui::paletteFor(scheme));
+    ASSERT_TRUE(holds(2, stored.value(u"T2"_s)));
+    table.setSelectedIds(ids({2}));
+    const QImage image = table.viewport()->grab().toImage();
+    const QRect cell =
+        table.visualRect(model.index(2, model.columns().indexOf(GetParam().column))).adjusted(6, 4, -6, -4);
+    EXPECT_GE(ui::test::strongestContrast(image, cell, scheme.selectBg), 1.8);
+}
+
+const SelectedCellCase kSelectedCells[] = {
+    {"WaveformInALightScheme", "openair", TableColumn::Waveform},
+    {"WaveformInADarkScheme", "nocturne", TableColumn::Waveform},
+    {"MissingArtistInADarkScheme", "nocturne", TableColumn::Artist},
+    {"MissingArtistInAnotherDarkScheme", "velvet", TableColumn::Artist},
+    {"MissingArtistInALightScheme", "openair", TableColumn::Artist},
+};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, SelectedRowsStayReadable, testing::ValuesIn(kSelectedCells),
+                         [](const testing::TestParamInfo<SelectedCellCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace quelto::library

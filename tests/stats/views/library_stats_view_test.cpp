@@ -122,6 +122,42 @@ TEST(LibraryStatsViewClosing, ClosedAndDeletedWhileCounting)
     QCoreApplication::processEvents();
 }
 
+// On first opening the window lays out its cards before the figures come: each top list then
+// grows to hold all its rows, rather than keeping the height of the empty card and showing
+// only the first few.
+TEST_F(LibraryStatsViewTest, CardsGrowToTheRowsThatComeAfterTheFirstPaint)
+{
+    std::vector<Track> list;
+    for (int i = 0; i < 33; ++i) {
+        list.push_back(makeTrack(i, [i](Track& t) {
+            t.artist = u"Artist %1"_s.arg(i % 12);
+            t.genre = u"Genre %1"_s.arg(i % 12);
+            t.filePath = u"/music/%1.f%2"_s.arg(i).arg(i % 11);
+        }));
+    }
+    tracks.replaceAll(std::move(list));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasFigures(); }, 5000));
+    struct Card {
+        const char* name;
+        int index;
+        size_t rows;
+    };
+    for (const Card& card : {Card{"Top Artists", 0, 10}, Card{"Top Genres", 2, 10}, Card{"File Types", 5, 11}}) {
+        SCOPED_TRACE(card.name);
+        TopListCard* shown = view.topListCard(card.index);
+        EXPECT_EQ(shown->items().size(), card.rows);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return shown->height() >= shown->heightForWidth(shown->width()); }, 2000))
+            << shown->height() << " of " << shown->heightForWidth(shown->width());
+    }
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        view.grab().save(QDir(shots).filePath(u"statistics-first-opening-ten-artists.png"_s));
+    }
+}
+
 TEST_F(LibraryStatsViewTest, EmptyLibraryShowsZerosDashesAndDisabledRows)
 {
     showAndSettle();

@@ -34,6 +34,7 @@
 #include "ui/inspector_width.h"
 #include "ui/tag_chip.h"
 #include "ui/theme_environment.h"
+#include "ui/ui_test_support.h"
 
 namespace quelto::submissions {
 namespace {
@@ -329,6 +330,59 @@ TEST_F(SubmissionsTabTest, RowMenuLeavesRowsAChipHides)
         EXPECT_TRUE(store.find(QString::fromLatin1(kept))) << kept;
     }
 }
+
+// A selected row stays readable on the selection fill: the artist line and the status take
+// the selection's text colour, as the title does (in their own colours they vanished on it).
+struct SelectedTextCase {
+    const char* name;
+    const char* scheme;
+    int column;
+    bool lowerHalf;  // the artist line under the title
+};
+
+class TrackerSelectedRow : public SubmissionsTabTest,
+                           public testing::WithParamInterface<SelectedTextCase> {
+protected:
+    void TearDown() override
+    {
+        ui::setApplicationScheme(ui::theme::nocturne());
+        QApplication::setPalette(QPalette());
+        SubmissionsTabTest::TearDown();
+    }
+};
+
+TEST_P(TrackerSelectedRow, TextsStayReadableOnTheSelection)
+{
+    const ui::theme::Scheme scheme = ui::theme::scheme(QString::fromLatin1(GetParam().scheme));
+    ui::setApplicationScheme(scheme);
+    QApplication::setPalette(ui::paletteFor(scheme));
+    seed();
+    SubmissionsTab& view = makeTab();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.openSubmission(u"S1"_s);  // submitted: its status is drawn in the accent
+    view.grab();                   // the tab takes the scheme's colours as it paints
+    QTableView* table = view.table();
+    const QImage image = table->viewport()->grab().toImage();
+    QRect cell = table->visualRect(view.model().index(view.model().rowOfId(u"S1"_s), GetParam().column));
+    cell = cell.adjusted(6, 2, -6, -2);
+    if (GetParam().lowerHalf) {
+        cell.setTop(cell.center().y() + 2);
+    }
+    EXPECT_GE(ui::test::strongestContrast(image, cell, scheme.selectBg), 2.0);
+}
+
+const SelectedTextCase kTrackerCases[] = {
+    {"ArtistLineInALightScheme", "openair", SubmissionsTableModel::Track, true},
+    {"ArtistLineInADarkScheme", "nocturne", SubmissionsTableModel::Track, true},
+    {"StatusInALightScheme", "openair", SubmissionsTableModel::Status, false},
+    {"StatusInADarkScheme", "nocturne", SubmissionsTableModel::Status, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, TrackerSelectedRow, testing::ValuesIn(kTrackerCases),
+                         [](const testing::TestParamInfo<SelectedTextCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class SubmissionInspectorTest : public SubmissionsTabTest {
 protected:
