@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/thread_priority.h"
 #include "platform/bounded_process.h"
 #include "platform/ffmpeg_locator.h"
 
@@ -115,6 +116,8 @@ QFuture<Result<AnalysisOutcome, LoudnessError>> LoudnessService::analyzeAsync(
     const QString& filePath, std::optional<double> durationHint, const CancelToken& cancel) const
 {
     return QtConcurrent::run(m_pool.get(), [this, filePath, durationHint, cancel] {
+        // Below playback and the GUI, with the ffmpeg it starts.
+        lowerCurrentThreadPriority();
         return analyze(filePath, durationHint, cancel);
     });
 }

@@ -412,6 +412,7 @@ Result<LabelImportResult> writeRows(SQLite::Database& db, const std::vector<Labe
                     return fail(inserted.error());
                 }
                 result.errors << name + QStringLiteral(": ") + inserted.error().description();
+                ++result.failedRows;
                 continue;
             }
             ++result.imported;

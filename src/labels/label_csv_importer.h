@@ -73,6 +73,8 @@ struct LabelImportResult {
     // One line per new label whose insert failed ("<name>: <error>"), and one per row with a
     // cell that did not parse and was left out ("<name>: Tempo Low \"120.5\" …").
     QStringList errors;
+    // The rows among `errors` that wrote nothing; the others were written without some cells.
+    qint64 failedRows = 0;
 
     bool operator==(const LabelImportResult&) const = default;
 };

@@ -7,6 +7,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
+#include "platform/thread_priority.h"
 #include "platform/logger.h"
 #include "import/bookmark_store.h"
 #include "library/library_queries.h"
@@ -118,6 +119,8 @@ QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken ca
     };
     auto run = awaitOn(
         this, QtConcurrent::run(&m_analysisThread, [services, track, bookmark, persist, cancel] {
+            // Below playback and the GUI, with the decode pass it starts.
+            lowerCurrentThreadPriority();
             return runStagedAnalysis(services, track, bookmark, persist, cancel);
         }));
     AnalysisRunResult result = co_await run;

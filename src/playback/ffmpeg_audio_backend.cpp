@@ -6,7 +6,6 @@
 
 #include <QAudioDevice>
 #include <QAudioFormat>
-#include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QPointer>
@@ -27,6 +26,9 @@ constexpr int kSinkBufferMs = 100;
 constexpr int kPositionIntervalMs = 25;
 // A sink that stays active without playing anything this long after the last frame has ended.
 constexpr int kStalledEndMs = 500;
+// What the sink takes before it plays anything (its first fill), beyond its buffer: a sink
+// that has taken no more than this has not played.
+constexpr int kFirstFillSlackMs = 50;
 
 // What the sink pulls: frames from the item's pipeline, already through the tap.
 class PullDevice final : public QIODevice {
@@ -45,12 +47,18 @@ protected:
         }
         const std::size_t got =
             m_pipeline.pull(reinterpret_cast<float*>(data), static_cast<std::size_t>(frames));
+        m_framesTaken += static_cast<qint64>(got);
         return static_cast<qint64>(got) * frameBytes;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
+public:
+    // Frames the sink has taken since the device was made.
+    qint64 framesTaken() const { return m_framesTaken; }
+
 private:
     PlaybackPipeline& m_pipeline;
+    qint64 m_framesTaken = 0;
 };
 
 }  // namespace
@@ -63,19 +71,23 @@ public:
         : m_owner(owner),
           m_tap(std::move(tap)),
           m_time(std::move(time)),
-          // A child, so that it moves to the audio thread with the engine: a timer left on the
-          // GUI thread cannot be started from there, and the playhead would only move when the
-          // sink changes state.
-          m_positionTimer(new QTimer(this))
+          // Children, so that they move to the audio thread with the engine: a timer left on
+          // the GUI thread cannot be started from there, and the playhead would only move when
+          // the sink changes state.
+          m_positionTimer(new QTimer(this)),
+          m_startCheck(new QTimer(this))
     {
         m_positionTimer->setInterval(kPositionIntervalMs);
         m_positionTimer->setTimerType(Qt::PreciseTimer);
         connect(m_positionTimer, &QTimer::timeout, this, &Engine::observe);
+        m_startCheck->setSingleShot(true);
+        m_startCheck->setInterval(kStartDeadlineMs);
+        connect(m_startCheck, &QTimer::timeout, this, &Engine::checkStart);
     }
 
     ~Engine() override { close(); }
 
-    void open(quint64 item, const QString& path, const QAudioDevice& device)
+    void open(quint64 item, const QString& path, const std::shared_ptr<AudioOutputDevice>& device)
     {
         close();
         m_item = item;
@@ -89,16 +101,14 @@ public:
         format.setSampleRate((*decoder)->format().sampleRate);
         format.setChannelCount((*decoder)->format().channels);
         format.setSampleFormat(QAudioFormat::Float);
-        if (!device.isFormatSupported(format)) {
-            const int rate = device.preferredFormat().sampleRate();
-            if (rate > 0 && rate != format.sampleRate()) {
-                decoder = PlaybackDecoder::open(path, rate);
-                if (!decoder) {
-                    openFailed(OpenFailure::Undecodable, decoder.error().message);
-                    return;
-                }
-                format.setSampleRate(rate);
+        if (const int rate = device->outputRate(format.sampleRate(), format.channelCount());
+            rate > 0 && rate != format.sampleRate()) {
+            decoder = PlaybackDecoder::open(path, rate);
+            if (!decoder) {
+                openFailed(OpenFailure::Undecodable, decoder.error().message);
+                return;
             }
+            format.setSampleRate(rate);
         }
         m_duration = (*decoder)->format().durationSeconds;
 
@@ -134,12 +144,12 @@ public:
         m_pipeline->start();
         m_device = std::make_unique<PullDevice>(*m_pipeline);
         m_device->open(QIODevice::ReadOnly);
-        m_sink = std::make_unique<QAudioSink>(device, format);
-        const qsizetype bytesPerMs =
-            static_cast<qsizetype>(format.sampleRate()) * format.channelCount() * 4 / 1000;
-        m_sink->setBufferSize(bytesPerMs * kSinkBufferMs);
+        m_sink = device->open(format, kSinkBufferMs);
         m_sink->setVolume(m_volume);
-        connect(m_sink.get(), &QAudioSink::stateChanged, this, &Engine::sinkStateChanged);
+        connect(m_sink.get(), &AudioOutput::stateChanged, this, &Engine::sinkStateChanged);
+        m_firstFillFrames =
+            static_cast<qint64>(format.sampleRate()) * (kSinkBufferMs + kFirstFillSlackMs) / 1000;
+        m_outputTookAudio = false;
         m_started = false;
         m_endReported = false;
         m_stalledObservations = 0;
@@ -156,11 +166,8 @@ public:
         if (!m_started) {
             m_started = true;
             m_sink->start(m_device.get());
-            if (m_sink->error() == QAudio::OpenError) {
-                const quint64 item = m_item;
-                close();
-                m_item = item;
-                openFailed(OpenFailure::NoOutputDevice, QStringLiteral("the audio output could not be opened"));
+            if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
+                failStart(sinkErrorText(m_sink->error()));
                 return;
             }
         } else if (m_sink->state() == QAudio::SuspendedState) {
@@ -169,10 +176,14 @@ public:
             m_sink->start(m_device.get());
         }
         m_positionTimer->start();
+        if (!m_outputTookAudio) {
+            m_startCheck->start();
+        }
     }
 
     void pause()
     {
+        m_startCheck->stop();  // a paused sink takes nothing: the deadline starts again on play
         if (m_sink && m_started && m_sink->state() != QAudio::StoppedState) {
             m_sink->suspend();
         }
@@ -206,6 +217,7 @@ public:
     void close()
     {
         m_positionTimer->stop();
+        m_startCheck->stop();
         if (m_sink) {
             m_sink->disconnect(this);
             m_sink->stop();
@@ -226,6 +238,64 @@ private:
                 f(owner.data());
             }
         });
+    }
+
+    static QString sinkErrorText(QAudio::Error error)
+    {
+        switch (error) {
+        case QAudio::NoError:
+            return QStringLiteral("the audio output stopped");
+        case QAudio::OpenError:
+            return QStringLiteral("the audio output could not be opened");
+        case QAudio::IOError:
+            return QStringLiteral("the audio output could not be written to");
+        case QAudio::UnderrunError:
+            return QStringLiteral("the audio output ran dry");
+        case QAudio::FatalError:
+            return QStringLiteral("the audio output failed");
+        }
+        return QStringLiteral("the audio output failed");
+    }
+
+    // The output took nothing, or failed before it took anything: the item did not start.
+    void failStart(const QString& message)
+    {
+        if (!m_sink) {
+            return;  // already closed: reported once
+        }
+        const quint64 item = m_item;
+        close();
+        m_item = item;
+        openFailed(OpenFailure::NoOutputDevice, message);
+    }
+
+    // The deadline after playing: an output that has taken nothing beyond its first fill is not
+    // playing. An empty ring (the file is still being read) is the decoder's wait, not the
+    // output's: the check then waits another round.
+    void checkStart()
+    {
+        if (!m_sink || !m_device || m_outputTookAudio) {
+            return;
+        }
+        noteOutputProgress();
+        if (m_outputTookAudio || m_pipeline->isDrained()) {
+            return;
+        }
+        if (m_device->framesTaken() == 0 && m_pipeline->bufferedFrames() == 0) {
+            m_startCheck->start();
+            return;
+        }
+        failStart(m_sink->error() != QAudio::NoError
+                      ? sinkErrorText(m_sink->error())
+                      : QStringLiteral("the audio output took no audio"));
+    }
+
+    void noteOutputProgress()
+    {
+        if (!m_outputTookAudio && m_device && m_device->framesTaken() > m_firstFillFrames) {
+            m_outputTookAudio = true;
+            m_startCheck->stop();
+        }
     }
 
     void openFailed(OpenFailure failure, const QString& message)
@@ -254,6 +324,20 @@ private:
             return;
         case QAudio::StoppedState:
             if (m_sink && m_sink->error() != QAudio::NoError) {
+                if (!m_outputTookAudio) {
+                    // Not from inside the sink's own signal: closing deletes the sink.
+                    const quint64 item = m_item;
+                    const QString message = sinkErrorText(m_sink->error());
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, item, message] {
+                            if (item == m_item) {
+                                failStart(message);
+                            }
+                        },
+                        Qt::QueuedConnection);
+                    return;
+                }
                 reportStatus(Status::Paused);  // stopped by itself
             }
             return;
@@ -293,6 +377,7 @@ private:
         if (!m_sink || !m_started) {
             return;
         }
+        noteOutputProgress();
         const qint64 processed = m_sink->processedUSecs();
         m_stalledObservations = processed == m_lastProcessed ? m_stalledObservations + 1 : 0;
         m_lastProcessed = processed;
@@ -309,10 +394,13 @@ private:
     std::shared_ptr<std::atomic<double>> m_time;
     std::unique_ptr<PlaybackPipeline> m_pipeline;
     std::unique_ptr<PullDevice> m_device;
-    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<AudioOutput> m_sink;
     QTimer* m_positionTimer;
+    QTimer* m_startCheck;
     quint64 m_item = 0;
     bool m_started = false;
+    bool m_outputTookAudio = false;
+    qint64 m_firstFillFrames = 0;
     bool m_endReported = false;
     double m_seekBase = 0;
     qint64 m_processedBase = 0;
@@ -324,10 +412,21 @@ private:
 
 FfmpegAudioBackend::FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, DeviceLookup outputDevice,
                                        QObject* parent)
+    : FfmpegAudioBackend(
+          std::move(tap),
+          OutputLookup([lookup = outputDevice ? std::move(outputDevice)
+                                              : DeviceLookup([] {
+                                                    return QMediaDevices::defaultAudioOutput();
+                                                })] { return makeSinkDevice(lookup()); }),
+          parent)
+{
+}
+
+FfmpegAudioBackend::FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, OutputLookup output,
+                                       QObject* parent)
     : AudioBackend(parent),
       m_tap(std::move(tap)),
-      m_outputDevice(outputDevice ? std::move(outputDevice)
-                                  : DeviceLookup([] { return QMediaDevices::defaultAudioOutput(); })),
+      m_output(std::move(output)),
       m_time(std::make_shared<std::atomic<double>>(0.0))
 {
     m_thread.setObjectName(QStringLiteral("quelto-audio"));
@@ -352,8 +451,8 @@ quint64 FfmpegAudioBackend::load(const QString& path)
     m_item = item;
     m_time->store(0);
     m_status = Status::Waiting;
-    const QAudioDevice device = m_outputDevice();
-    if (device.isNull()) {
+    std::shared_ptr<AudioOutputDevice> device = m_output();
+    if (!device) {
         Engine* engine = m_engine;
         QMetaObject::invokeMethod(engine, [engine] { engine->close(); });
         QMetaObject::invokeMethod(
@@ -365,8 +464,9 @@ quint64 FfmpegAudioBackend::load(const QString& path)
         return item;
     }
     Engine* engine = m_engine;
-    QMetaObject::invokeMethod(engine,
-                              [engine, item, path, device] { engine->open(item, path, device); });
+    QMetaObject::invokeMethod(engine, [engine, item, path, device = std::move(device)] {
+        engine->open(item, path, device);
+    });
     return item;
 }
 

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "playback/audio_backend.h"
+#include "playback/audio_output.h"
 
 namespace quelto::playback {
 
@@ -21,14 +22,25 @@ class EqTapState;
 // error = paused (the service decides whether that was an interruption); idle while the ring
 // still fills = waiting; idle after the decoder's end with the ring drained = the item's
 // natural end. The playhead is the last seek target plus what the sink has played since.
+//
+// A start counts only once the output takes audio: an error the sink reports before that (of
+// any kind, not only a failed open), or a sink that has taken nothing beyond its first fill
+// within kStartDeadlineMs of playing, fails the item as openFailed(NoOutputDevice).
 class FfmpegAudioBackend final : public AudioBackend {
     Q_OBJECT
 public:
     // The output each item plays on; a null device means there is none.
     using DeviceLookup = std::function<QAudioDevice()>;
+    // The same as an output of our own; null means there is none.
+    using OutputLookup = std::function<std::shared_ptr<AudioOutputDevice>()>;
+
+    static constexpr int kStartDeadlineMs = 2000;
+
     // `outputDevice` defaults to the system's default audio output at each load.
     explicit FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, DeviceLookup outputDevice = {},
                                 QObject* parent = nullptr);
+    FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, OutputLookup output,
+                       QObject* parent = nullptr);
     ~FfmpegAudioBackend() override;
 
     quint64 load(const QString& path) override;
@@ -46,7 +58,7 @@ private:
     void report(quint64 item, Status status);
 
     std::shared_ptr<EqTapState> m_tap;
-    DeviceLookup m_outputDevice;
+    OutputLookup m_output;
     QThread m_thread;
     Engine* m_engine = nullptr;  // lives on m_thread
     quint64 m_nextItem = 0;

@@ -155,4 +155,10 @@ bool PlaybackPipeline::isDrained() const
     return m_ended && m_count == 0 && !m_seekRequest;
 }
 
+std::size_t PlaybackPipeline::bufferedFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_count / static_cast<std::size_t>(m_format.channels);
+}
+
 }  // namespace quelto::playback

@@ -58,6 +58,8 @@ public:
     std::size_t pull(float* out, std::size_t frames);
     // The decoder reached the end (or failed) and the ring is empty.
     bool isDrained() const;
+    // Frames in the ring now.
+    std::size_t bufferedFrames() const;
 
 private:
     void decodeLoop();

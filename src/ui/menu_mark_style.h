@@ -16,7 +16,8 @@ bool isDestructive(const QAction* action);
 // symbol while it is the current (checked) one and nothing otherwise. Fusion draws an empty box
 // (or an empty circle, in an exclusive group) beside every checkable entry, which reads as a
 // list of check boxes rather than "this is the current one". Entries marked destructive are
-// drawn in the theme's error colour.
+// drawn in the theme's error colour. Pop-up lists (a combo box's popup) show the same mark, in a
+// column of their own before the text.
 class MenuMarkStyle : public QProxyStyle {
 public:
     // Takes ownership of `base`; Fusion when null.
@@ -24,11 +25,17 @@ public:
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget = nullptr) const override;
 
     // Where the mark of a menu entry in `itemRect` goes: the column Fusion keeps for its box.
     static QRect markRect(const QRect& itemRect);
 
 private:
+    // A pop-up list entry: Fusion starts its text at the left edge, where the mark goes, so
+    // the text is moved past the mark's column.
+    void drawPopupEntry(const QStyleOptionMenuItem* item, QPainter* painter,
+                        const QWidget* widget) const;
     void drawEntry(const QStyleOptionMenuItem* item, QPainter* painter,
                    const QWidget* widget) const;
 };

@@ -272,6 +272,7 @@ TEST_F(CsvImportTest, CellsThatDoNotParseNeverEraseAndAreReported)
         EXPECT_EQ(result->updated, 0);
         EXPECT_EQ(result->skipped, 2);
         ASSERT_EQ(result->errors.size(), policy == P::Overwrite ? 2 : 1);
+        EXPECT_EQ(result->failedRows, 0) << "no row failed: only cells were left out";
     }
     // A new label keeps the field empty and says why.
     const auto fresh = run({cells({"Cinder", "", "120.5"})}, kMapping, P::Skip);
@@ -312,6 +313,7 @@ TEST_F(CsvImportTest, ASoftDeletedNameFailsItsInsertOnly)
     ASSERT_TRUE(exact);
     ASSERT_EQ(exact->errors.size(), 1);
     EXPECT_TRUE(exact->errors.front().startsWith(QStringLiteral("Gone: ")));
+    EXPECT_EQ(exact->failedRows, 1);
     EXPECT_EQ(exact->imported, 1);
     // Another letter case is another name for the unique index.
     const auto other = run({cells({"GONE"})}, {C::Name}, P::Skip);

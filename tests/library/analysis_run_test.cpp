@@ -8,6 +8,7 @@
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
 #include "platform/posix_error.h"
+#include "platform/thread_priority.h"
 #include "support/library_fixture.h"
 
 namespace quelto::library::test {
@@ -81,6 +82,25 @@ TEST_F(AnalysisRun, ACompletedRunStoresEveryResultAndListsTheTrack)
     EXPECT_TRUE(model->tracks().contains(QStringLiteral("a")));
     EXPECT_TRUE(log.messages(QStringLiteral("analysis"))
                     .contains(QStringLiteral("Analysis complete: Title a")));
+}
+
+// The analysis runs below the player and the GUI: on every core at once it must not starve
+// playback. What it starts (the decode pass, ffmpeg) inherits the thread's priority.
+TEST_F(AnalysisRun, TheRunWorksAtBackgroundPriority)
+{
+    pending(QStringLiteral("a"));
+    std::optional<int> niceInRun;
+    fake->loudness =
+        [&niceInRun](const QString&,
+                     const CancelToken&) -> Result<analysis::AnalysisOutcome, analysis::LoudnessError> {
+        niceInRun = currentThreadNice();
+        return FakeAnalysis::fullOutcome();
+    };
+    const int guiNice = currentThreadNice();
+    analyse(QStringLiteral("a"));
+    ASSERT_TRUE(niceInRun.has_value());
+    EXPECT_GE(*niceInRun, kBackgroundNice);
+    EXPECT_EQ(currentThreadNice(), guiNice) << "the GUI thread keeps its priority";
 }
 
 TEST_F(AnalysisRun, ATrackWithATempoKeepsItAndSkipsTheDetector)

@@ -4,12 +4,24 @@
 
 #include <cmath>
 
+#include <QElapsedTimer>
+#include <QIODevice>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
+#include "platform/preferences.h"
 #include "playback/eq_tap_state.h"
+#include "playback/playback_service.h"
+#include "playback/playback_texts.h"
+#include "support/file_playback_library.h"
+#include "support/generated_audio.h"
 
 namespace quelto::playback {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 // Without an output device an item fails to start, and says so; no sink is ever opened.
 TEST(FfmpegAudioBackendTest, NoOutputDeviceFailsTheItem)
@@ -24,6 +36,209 @@ TEST(FfmpegAudioBackendTest, NoOutputDeviceFailsTheItem)
               AudioBackend::OpenFailure::NoOutputDevice);
     backend.unload();
     EXPECT_TRUE(std::isnan(backend.currentTime()));
+}
+
+// What a stand-in output does once started.
+enum class OutputBehaviour {
+    Plays,             // takes 20 ms of audio every 20 ms, as a working sink does
+    FailsAtStart,      // stops with FatalError inside start(), as a sink without a server does
+    FailsAfterStart,   // plays 50 ms, then stops with IOError
+    TakesNothing,      // active, but never takes a frame
+    TakesFirstFillOnly // takes one buffer's worth at once, then nothing (a server that never plays)
+};
+
+class FakeOutput final : public AudioOutput {
+public:
+    FakeOutput(OutputBehaviour behaviour, const QAudioFormat& format, int bufferMs)
+        : m_behaviour(behaviour),
+          m_bytesPerMs(format.sampleRate() * format.bytesPerFrame() / 1000),
+          m_bufferMs(bufferMs)
+    {
+        m_pull.setInterval(20);
+        connect(&m_pull, &QTimer::timeout, this, [this] { take(20); });
+    }
+
+    void start(QIODevice* source) override
+    {
+        m_source = source;
+        m_error = QAudio::NoError;
+        switch (m_behaviour) {
+        case OutputBehaviour::FailsAtStart:
+            setState(QAudio::StoppedState, QAudio::FatalError);
+            return;
+        case OutputBehaviour::Plays:
+            m_pull.start();
+            break;
+        case OutputBehaviour::FailsAfterStart:
+            QTimer::singleShot(50, this, [this] { setState(QAudio::StoppedState, QAudio::IOError); });
+            break;
+        case OutputBehaviour::TakesFirstFillOnly:
+            take(m_bufferMs);
+            break;
+        case OutputBehaviour::TakesNothing:
+            break;
+        }
+        setState(QAudio::ActiveState, QAudio::NoError);
+    }
+    void suspend() override
+    {
+        m_pull.stop();
+        setState(QAudio::SuspendedState, QAudio::NoError);
+    }
+    void resume() override
+    {
+        if (m_behaviour == OutputBehaviour::Plays) {
+            m_pull.start();
+        }
+        setState(QAudio::ActiveState, QAudio::NoError);
+    }
+    void stop() override
+    {
+        m_pull.stop();
+        setState(QAudio::StoppedState, QAudio::NoError);
+    }
+    QAudio::State state() const override { return m_state; }
+    QAudio::Error error() const override { return m_error; }
+    qint64 processedUSecs() const override { return m_taken * 1000 / m_bytesPerMs; }
+    void setVolume(float) override {}
+
+private:
+    void take(int ms)
+    {
+        QByteArray chunk(ms * m_bytesPerMs, Qt::Uninitialized);
+        m_taken += m_source ? std::max<qint64>(m_source->read(chunk.data(), chunk.size()), 0) : 0;
+    }
+    void setState(QAudio::State state, QAudio::Error error)
+    {
+        m_error = error;
+        if (m_state != state) {
+            m_state = state;
+            Q_EMIT stateChanged(state);
+        }
+    }
+
+    OutputBehaviour m_behaviour;
+    int m_bytesPerMs;
+    int m_bufferMs;
+    QIODevice* m_source = nullptr;
+    QTimer m_pull;
+    QAudio::State m_state = QAudio::StoppedState;
+    QAudio::Error m_error = QAudio::NoError;
+    qint64 m_taken = 0;
+};
+
+class FakeOutputDevice final : public AudioOutputDevice {
+public:
+    explicit FakeOutputDevice(OutputBehaviour behaviour) : m_behaviour(behaviour) {}
+    int outputRate(int rate, int) const override { return rate; }
+    std::unique_ptr<AudioOutput> open(const QAudioFormat& format, int bufferMs) override
+    {
+        return std::make_unique<FakeOutput>(m_behaviour, format, bufferMs);
+    }
+
+private:
+    OutputBehaviour m_behaviour;
+};
+
+FfmpegAudioBackend::OutputLookup fakeOutput(OutputBehaviour behaviour)
+{
+    auto device = std::make_shared<FakeOutputDevice>(behaviour);
+    return [device] { return device; };
+}
+
+class FailedStart : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = test::generateSine(dir.path(), u"tone.wav"_s, 8);
+        ASSERT_FALSE(path.isEmpty());
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+struct StartCase {
+    const char* name;
+    OutputBehaviour behaviour;
+    bool fails;
+};
+
+class FailedStartCases : public FailedStart, public testing::WithParamInterface<StartCase> {};
+
+// A start counts only when the output takes audio: any error the sink reports before that, or
+// a sink that takes nothing within the deadline, fails the item as "no output".
+TEST_P(FailedStartCases, TheBackendReportsWhetherTheOutputPlays)
+{
+    FfmpegAudioBackend backend(std::make_shared<EqTapState>(), fakeOutput(GetParam().behaviour));
+    QSignalSpy failed(&backend, &AudioBackend::openFailed);
+    const quint64 item = backend.load(path);
+    backend.play();
+    QElapsedTimer clock;
+    clock.start();
+    const bool reported = failed.wait(FfmpegAudioBackend::kStartDeadlineMs + 2000);
+    EXPECT_EQ(reported, GetParam().fails);
+    if (GetParam().fails) {
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed.first().at(0).value<quint64>(), item);
+        EXPECT_EQ(failed.first().at(1).value<AudioBackend::OpenFailure>(),
+                  AudioBackend::OpenFailure::NoOutputDevice);
+    } else {
+        EXPECT_EQ(backend.status(), AudioBackend::Status::Playing);
+        EXPECT_GT(backend.currentTime(), 1.0) << "the playhead follows what the output took";
+    }
+    backend.unload();
+}
+
+const StartCase kStartCases[] = {
+    {"AWorkingOutput", OutputBehaviour::Plays, false},
+    {"FatalErrorAtStart", OutputBehaviour::FailsAtStart, true},
+    {"IOErrorAfterStart", OutputBehaviour::FailsAfterStart, true},
+    {"NothingTaken", OutputBehaviour::TakesNothing, true},
+    {"OnlyTheFirstFillTaken", OutputBehaviour::TakesFirstFillOnly, true},
+};
+INSTANTIATE_TEST_SUITE_P(Outputs, FailedStartCases, testing::ValuesIn(kStartCases),
+                         [](const testing::TestParamInfo<StartCase>& start) {
+                             return std::string(start.param.name);
+                         });
+
+// The service shows a failed start as a failure: not playing, the "no audio output" message,
+// and no play counted however long the user waits.
+TEST_F(FailedStart, TheServiceShowsTheFailureAndCountsNoPlay)
+{
+    for (OutputBehaviour behaviour : {OutputBehaviour::FailsAtStart, OutputBehaviour::TakesNothing}) {
+        SCOPED_TRACE(static_cast<int>(behaviour));
+        auto tap = std::make_shared<EqTapState>();
+        Preferences prefs(dir.filePath(u"settings.json"_s));
+        auto library = std::make_shared<testing_support::FilePlaybackLibrary>();
+        double clock = 0;
+        PlaybackService::Hooks hooks;
+        hooks.monotonicSeconds = [&clock] { return clock; };
+        PlaybackService service(std::make_unique<FfmpegAudioBackend>(tap, fakeOutput(behaviour)),
+                                tap, prefs, library, hooks);
+        PlaybackTrack track;
+        track.id = u"T1"_s;
+        track.filePath = path;
+        track.title = u"Tone"_s;
+        track.durationSeconds = 8;
+        const PlaybackQueue queue = makeQueue(std::vector<PlaybackTrack>{track});
+        service.play(track, queue);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service.failureMessage().isEmpty(); },
+                                    FfmpegAudioBackend::kStartDeadlineMs + 3000));
+        EXPECT_EQ(service.failureMessage(), texts::kNoOutputDevice.toString());
+        EXPECT_FALSE(service.isPlaying());
+        EXPECT_EQ(service.currentTrackId(), QString());
+        EXPECT_EQ(service.failedPlayId(), std::optional<QString>(u"T1"_s));
+        // Ticks keep coming in a failed state and change nothing.
+        for (int i = 0; i < 80; ++i) {
+            clock += 0.5;
+            service.handleTimeTick(i * 0.5);
+        }
+        QTest::qWait(100);
+        EXPECT_EQ(library->playsWritten, 0);
+        EXPECT_FALSE(service.isPlaying());
+    }
 }
 
 }  // namespace

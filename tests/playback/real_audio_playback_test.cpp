@@ -21,8 +21,11 @@
 #include "playback/ffmpeg_audio_backend.h"
 #include "playback/playback_library.h"
 #include "playback/playback_service.h"
+#include "playback/playback_texts.h"
 #include "playback/playback_values.h"
 #include "support/generated_audio.h"
+#include "support/child_test.h"
+#include "support/file_playback_library.h"
 #include "support/pulse_daemon.h"
 
 namespace quelto::playback {
@@ -30,21 +33,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using testing_support::PulseDaemon;
-
-// Plays files where they lie; writes nothing.
-class FileLibrary final : public PlaybackLibrary {
-public:
-    std::optional<QByteArray> loadBookmark(const QString&) override { return QByteArray("file"); }
-    Result<import::ResolveResult, import::BookmarkError> resolve(const std::optional<QByteArray>&,
-                                                                 const QString& storedPath) override
-    {
-        import::ResolveResult result;
-        result.path = storedPath;
-        return result;
-    }
-    void persistRefreshedBookmark(const QString&, const QByteArray&) override {}
-    Result<void> writePlayCount(const QString&, const QString&) override { return {}; }
-};
 
 // One playhead report as the views see it, with the wall clock it came at.
 struct TimeReport {
@@ -132,7 +120,7 @@ protected:
         ASSERT_EQ(QMediaDevices::defaultAudioOutput().id(), QByteArray(PulseDaemon::kSinkName))
             << "the player must play on the private server's null sink";
         service = std::make_unique<PlaybackService>(std::make_unique<FfmpegAudioBackend>(tap),
-                                                    tap, prefs, std::make_shared<FileLibrary>(),
+                                                    tap, prefs, library,
                                                     PlaybackService::Hooks{});
         QObject::connect(service.get(), &PlaybackService::timeUpdated, service.get(),
                          [this](double seconds) {
@@ -189,6 +177,8 @@ protected:
     QTemporaryDir dir;
     Preferences prefs{dir.filePath(u"settings.json"_s)};
     std::shared_ptr<EqTapState> tap = std::make_shared<EqTapState>();
+    std::shared_ptr<testing_support::FilePlaybackLibrary> library =
+        std::make_shared<testing_support::FilePlaybackLibrary>();
     std::unique_ptr<PlaybackService> service;
     QElapsedTimer clock;
     std::vector<TimeReport> reports;
@@ -303,6 +293,47 @@ TEST_F(RealAudioPlayback, SideModeOfIdenticalChannelsIsSilent)
     const std::vector<float> side = lastFramesMono(daemon->recordMonitor(kFrames + kLeadFrames), kFrames);
     ASSERT_EQ(side.size(), kFrames);
     EXPECT_LT(rmsDb(side), -70.0);
+}
+
+constexpr const char* kServerStopVariable = "QUELTO_PULSE_STOP_CHILD";
+
+// Run only as the child of the test below, in a process of its own: stopping the server ends
+// the audio output of the whole process. A track plays, the server stops, and the next start
+// must fail as "no audio output", count no play and not show playing.
+TEST_F(RealAudioPlayback, ServerStopChild)
+{
+    if (qEnvironmentVariableIsEmpty(kServerStopVariable)) {
+        GTEST_SKIP() << "runs only as the child of RealAudioServerStop.AServerStoppedBeforePlayFailsTheStart";
+    }
+    const std::vector<PlaybackTrack> tracks{makeTrack(u"A"_s, kSine440, 30),
+                                            makeTrack(u"B"_s, kSine440, 30)};
+    startAndWaitForSound(tracks, 0);
+    service->stop();
+    PulseDaemon::stopShared();
+    QTest::qWait(500);
+
+    service->play(tracks[1], makeQueue(tracks));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !service->failureMessage().isEmpty(); },
+                                FfmpegAudioBackend::kStartDeadlineMs + 5000))
+        << "a start on a stopped server was taken for playing; playing " << service->isPlaying()
+        << " at " << service->currentTime();
+    EXPECT_EQ(service->failureMessage(), texts::kNoOutputDevice.toString());
+    EXPECT_FALSE(service->isPlaying());
+    EXPECT_EQ(service->failedPlayId(), std::optional<QString>(u"B"_s));
+    QTest::qWait(1000);
+    EXPECT_FALSE(service->isPlaying());
+    EXPECT_EQ(library->playsWritten, 0);
+}
+
+TEST(RealAudioServerStop, AServerStoppedBeforePlayFailsTheStart)
+{
+    testing_support::ChildTest child(u"RealAudioPlayback.ServerStopChild"_s,
+                                     {{QString::fromLatin1(kServerStopVariable), u"1"_s}});
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.waitForExit(std::chrono::seconds(90))) << child.output().toStdString();
+    const QByteArray output = child.output();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 }  // namespace

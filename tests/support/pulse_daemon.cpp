@@ -1,6 +1,7 @@
 #include "support/pulse_daemon.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -120,6 +121,9 @@ bool PulseDaemon::start(QString* error)
     m_process.setStandardInputFile(QProcess::nullDevice());
     m_process.setStandardOutputFile(root.filePath(u"daemon.log"_s));
     m_process.setStandardErrorFile(root.filePath(u"daemon.log"_s), QIODevice::Append);
+    // A session of its own, as a desktop's sound server has: the scheduler then weighs it apart
+    // from this process, and a busy test or benchmark does not slow the server itself.
+    m_process.setChildProcessModifier([] { ::setsid(); });
     m_process.start(
         u"pulseaudio"_s,
         {u"--system=false"_s, u"-n"_s, u"--daemonize=false"_s, u"--disallow-exit"_s,

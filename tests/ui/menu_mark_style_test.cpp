@@ -1,5 +1,8 @@
+#include <QAbstractItemView>
 #include <QActionGroup>
+#include <QComboBox>
 #include <QMenu>
+#include <QPainter>
 #include <QProxyStyle>
 
 #include "ui/application_look.h"
@@ -63,6 +66,68 @@ TEST_P(MenuMarks, OnlyTheCurrentEntryCarriesAMark)
 const MarkCase kMarkCases[] = {{"Loose", false}, {"Exclusive", true}};
 INSTANTIATE_TEST_SUITE_P(Menus, MenuMarks, testing::ValuesIn(kMarkCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The columns where two pictures of the same size differ, as [first, last]; {-1, -1} when none.
+std::pair<int, int> differingColumns(const QImage& a, const QImage& b)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < a.width(); ++x) {
+        for (int y = 0; y < a.height(); ++y) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// One entry of a combo box's pop-up list as the list draws it.
+QImage renderPopupEntry(QComboBox& box, int row)
+{
+    QAbstractItemView* list = box.view();
+    const QModelIndex index = box.model()->index(row, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.state = QStyle::State_Enabled;
+    option.font = box.font();
+    option.fontMetrics = QFontMetrics(box.font());
+    const QSize size = list->itemDelegate()->sizeHint(option, index);
+    option.rect = QRect(QPoint(0, 0), QSize(std::max(size.width(), 160), size.height()));
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    list->itemDelegate()->paint(&painter, option, index);
+    return image;
+}
+
+class PopupListMarks : public test::UiTest {};
+
+// A pop-up list marks its current entry in a column of its own: the mark never covers the
+// start of the text (a minus sign in "−12 LUFS").
+TEST_F(PopupListMarks, MarkStaysBesideTheText)
+{
+    setUpApplicationLook();
+    QComboBox box;
+    box.addItems({u"\u221212 LUFS"_s, u"\u221214 LUFS"_s});
+    box.setCurrentIndex(0);
+    const QImage marked = renderPopupEntry(box, 0);
+    box.setCurrentIndex(1);
+    const QImage plain = renderPopupEntry(box, 0);
+    box.setItemText(0, QString());
+    const QImage empty = renderPopupEntry(box, 0);
+    ASSERT_EQ(marked.size(), plain.size());
+    ASSERT_EQ(plain.size(), empty.size());
+
+    const auto [markFirst, markLast] = differingColumns(marked, plain);
+    const auto [textFirst, textLast] = differingColumns(plain, empty);
+    ASSERT_GE(markFirst, 0) << "the current entry carries a mark";
+    ASSERT_GE(textFirst, 0) << "the entry shows its text";
+    EXPECT_LT(markLast, textFirst) << "mark in columns " << markFirst << "-" << markLast
+                                   << ", text from " << textFirst;
+}
 
 }  // namespace
 }  // namespace quelto::ui

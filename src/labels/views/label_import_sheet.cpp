@@ -408,10 +408,16 @@ void LabelImportSheet::buildOutcome()
         lines->addWidget(textLabel(texts::importSummary(m_result->imported, m_result->updated,
                                                         m_result->skipped),
                                    ui::theme::font13(), Tone::Primary, m_outcomeView));
+        // A row written without some of its cells did not fail: it is counted apart.
         const qint64 failures = m_result->errors.size();
-        if (failures > 0) {
-            lines->addWidget(textLabel(texts::rowsFailed(failures), ui::theme::font11(),
+        const qint64 failedRows = std::clamp<qint64>(m_result->failedRows, 0, failures);
+        if (failedRows > 0) {
+            lines->addWidget(textLabel(texts::rowsFailed(failedRows), ui::theme::font11(),
                                        Tone::Error, m_outcomeView));
+        }
+        if (failures > failedRows) {
+            lines->addWidget(textLabel(texts::rowsWithCellsLeftOut(failures - failedRows),
+                                       ui::theme::font11(), Tone::Error, m_outcomeView));
         }
         row->addLayout(lines, 1);
         stack->addLayout(row);

@@ -56,6 +56,12 @@ inline QString rowsFailed(qint64 count)
 {
     return plural(count, QStringLiteral("row")) + QStringLiteral(" failed – see details below.");
 }
+// "2 rows had cells left out – see details below.": rows written without the cells that did
+// not parse.
+inline QString rowsWithCellsLeftOut(qint64 count)
+{
+    return plural(count, QStringLiteral("row")) + QStringLiteral(" had cells left out – see details below.");
+}
 // "1 error", "2 errors".
 inline QString errorCount(qint64 count) { return plural(count, QStringLiteral("error")); }
 

@@ -64,6 +64,17 @@ std::optional<double> readLocaleNumber(const QString& text, const QLocale& local
     return std::nullopt;
 }
 
+std::optional<double> readTargetNumber(const QString& text, const QLocale& locale)
+{
+    // Without grouping, so that "-12.5" is not read as -125 where "." groups thousands.
+    QLocale strict = locale;
+    strict.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    if (const std::optional<double> value = readLocaleNumber(text, strict)) {
+        return value;
+    }
+    return readLocaleNumber(text, QLocale::c());
+}
+
 PlaybackSettingsPane::PlaybackSettingsPane(Preferences& preferences, PlaybackPaneLinks links, QWidget* parent)
     : SettingsPage(parent),
       m_preferences(preferences),
@@ -279,18 +290,26 @@ QString PlaybackSettingsPane::customTargetLabel() const
 
 void PlaybackSettingsPane::commitCustomTarget()
 {
-    const std::optional<double> typed = readLocaleNumber(m_custom->text(), fieldLocale());
-    if (!typed) {
-        sync(settings::kLoudnessTargetCustom.toString());  // back to the stored value
-        return;
-    }
+    const std::optional<double> typed = readTargetNumber(m_custom->text(), fieldLocale());
     const std::optional<double> stored = m_preferences.doubleValue(settings::kLoudnessTargetCustom.toString());
-    if (stored && *stored == *typed) {
-        return;
+    if (typed && !(stored && *stored == *typed)) {
+        m_preferences.setValue(settings::kLoudnessTargetCustom.toString(), *typed);
+        if (m_links.applyLoudnessMatching) {
+            m_links.applyLoudnessMatching();
+        }
     }
-    m_preferences.setValue(settings::kLoudnessTargetCustom.toString(), *typed);
-    if (m_links.applyLoudnessMatching) {
-        m_links.applyLoudnessMatching();
+    // The entry is over: the field shows what is stored now, in the locale's form, and text
+    // that is no number gives way to the stored value.
+    showCustomTarget(true);
+}
+
+void PlaybackSettingsPane::showCustomTarget(bool evenWhileFocused)
+{
+    const double custom = m_preferences.doubleValue(settings::kLoudnessTargetCustom.toString())
+                              .value_or(settings::kLoudnessTargetCustomDefault);
+    const QString text = fieldLocale().toString(custom, 'f', custom == std::trunc(custom) ? 0 : 1);
+    if ((evenWhileFocused || !m_custom->hasFocus()) && m_custom->text() != text) {
+        m_custom->setText(text);
     }
 }
 
@@ -307,12 +326,7 @@ void PlaybackSettingsPane::sync(const QString& key)
         const QSignalBlocker block(m_target);
         m_target->setCurrentIndex(m_target->findData(target));
     } else if (key == settings::kLoudnessTargetCustom) {
-        const double custom = m_preferences.doubleValue(key).value_or(settings::kLoudnessTargetCustomDefault);
-        QLocale locale = fieldLocale();
-        const QString text = locale.toString(custom, 'f', custom == std::trunc(custom) ? 0 : 1);
-        if (!m_custom->hasFocus() && m_custom->text() != text) {
-            m_custom->setText(text);
-        }
+        showCustomTarget(false);
         m_target->setItemText(m_target->count() - 1, customTargetLabel());
     } else {
         return;

@@ -29,6 +29,9 @@ QString formatBandEdge(double hz, const QLocale& locale);
 // What the user typed in an edge or target field, read in the current locale (grouping allowed
 // or not); nothing when it is no number.
 std::optional<double> readLocaleNumber(const QString& text, const QLocale& locale);
+// What the user typed in the custom target field: the locale's form ("-12,5" in German) or the
+// C form ("-12.5"), without grouping; nothing when it is neither.
+std::optional<double> readTargetNumber(const QString& text, const QLocale& locale);
 
 // The Playback pane: loudness matching and its target, the six band-solo ranges and the phone
 // range. The ranges are saved (cleaned, stored, announced) on Return in an edge field, when the
@@ -70,6 +73,9 @@ private:
     void showBands();
     void sync(const QString& key);
     void commitCustomTarget();
+    // Shows the stored custom target in the field; `evenWhileFocused` once the user has
+    // finished an entry there.
+    void showCustomTarget(bool evenWhileFocused);
 
     Preferences& m_preferences;
     PlaybackPaneLinks m_links;

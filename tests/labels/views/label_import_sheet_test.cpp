@@ -168,7 +168,7 @@ TEST_F(LabelImportSheetTest, ImportRunsThroughItsThreePhases)
     QTest::qWait(50);
     saveShot(sheet.get(), "scoring-sheet-importing.png");
 
-    finish(LabelImportResult{12, 3, 1, {QStringLiteral("Zed: UNIQUE constraint failed: labels.name")}});
+    finish(LabelImportResult{12, 3, 1, {QStringLiteral("Zed: UNIQUE constraint failed: labels.name")}, 1});
     QTRY_COMPARE(sheet->phase(), LabelImportSheet::Phase::Done);
     // The store reloaded before the outcome showed.
     ASSERT_EQ(store.labels().size(), 1u);
@@ -214,6 +214,38 @@ TEST_F(LabelImportSheetTest, ResultWithoutErrorsShowsOnlyTheSummary)
     finish(LabelImportResult{1, 0, 0, {}});
     QTRY_COMPARE(sheet->phase(), LabelImportSheet::Phase::Done);
     EXPECT_EQ(sheet->outcomeTexts(), QStringList{QStringLiteral("Imported 1, updated 0, skipped 0.")});
+}
+
+// A row written without a cell that did not parse is no failed row; rows that wrote nothing are.
+TEST_F(LabelImportSheetTest, RowsWithCellsLeftOutAreNotCountedAsFailed)
+{
+    struct Case {
+        const char* name;
+        LabelImportResult result;
+        QStringList lines;
+    };
+    const QString apex = QStringLiteral("Apex: Tempo Low \"120.5\" was left out (not a whole number)");
+    const QString bloom = QStringLiteral("Bloom: Rating \"x\" was left out (not a number)");
+    const QString gone = QStringLiteral("Gone: UNIQUE constraint failed: labels.name");
+    const Case cases[] = {
+        {"both imported, one cell left out of each", LabelImportResult{2, 0, 0, {apex, bloom}, 0},
+         {QStringLiteral("Imported 2, updated 0, skipped 0."),
+          QStringLiteral("2 rows had cells left out – see details below."), QStringLiteral("2 errors")}},
+        {"one failed, one imported without a cell", LabelImportResult{1, 0, 0, {gone, apex}, 1},
+         {QStringLiteral("Imported 1, updated 0, skipped 0."),
+          QStringLiteral("1 row failed – see details below."),
+          QStringLiteral("1 row had cells left out – see details below."), QStringLiteral("2 errors")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = makeSheet(previewOf(2));
+        Q_EMIT sheet->importButton()->triggered();
+        finish(c.result);
+        QTRY_COMPARE(sheet->phase(), LabelImportSheet::Phase::Done);
+        EXPECT_EQ(sheet->outcomeTexts(), c.lines);
+        sheet->errorDisclosure()->click();
+        EXPECT_EQ(sheet->errorLines(), c.result.errors);
+    }
 }
 
 TEST_F(LabelImportSheetTest, CancelNeverCompletes)

@@ -12,6 +12,7 @@
 #include "settings/keys.h"
 #include "ui/action_button.h"
 #include "ui/theme_environment.h"
+#include "ui/ui_test_support.h"
 
 namespace quelto::playback::views {
 namespace {
@@ -182,6 +183,45 @@ TEST_F(PlaybackPaneTest, TargetRowsFollowMatchingAndEachChangeReapplies)
     prefs.setValue(settings::kMatchLoudness.toString(), true);
     EXPECT_TRUE(pane.matchSwitch()->isChecked());
     EXPECT_EQ(applied, 4);
+}
+
+// Under a comma-decimal locale the custom target takes the locale's form and the C form; text
+// that is neither gives way to the stored target, even while the field keeps the focus.
+TEST_F(PlaybackPaneTest, CustomTargetReadsBothDecimalFormsAndShowsTheStoredValueOtherwise)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct Case {
+        const char* typed;
+        double stored;
+        const char* shown;
+        int reapplied;
+    };
+    const Case cases[] = {
+        {"-12.5", -12.5, "-12,5", 1},
+        {"-12,5", -12.5, "-12,5", 1},
+        {" -11 ", -11.0, "-11", 1},
+        {"-12.5 LUFS", -13.5, "-13,5", 0},
+        {"abc", -13.5, "-13,5", 0},
+        {"", -13.5, "-13,5", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prefs.setValue(settings::kMatchLoudness.toString(), true);
+        prefs.setValue(settings::kLoudnessTarget.toString(), u"custom"_s);
+        prefs.setValue(settings::kLoudnessTargetCustom.toString(), -13.5);
+        applied = 0;
+        PlaybackSettingsPane pane(prefs, links());
+        ASSERT_TRUE(ui::test::showActive(&pane));
+        QLineEdit* field = pane.customTargetField();
+        EXPECT_EQ(field->text(), u"-13,5"_s);
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 2000));
+
+        typeAndReturn(field, QString::fromUtf8(c.typed));
+        EXPECT_EQ(prefs.doubleValue(settings::kLoudnessTargetCustom.toString()), c.stored);
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(applied, c.reapplied);
+    }
 }
 
 TEST_F(PlaybackPaneTest, EdgeFieldsReadTheCurrentLocale)

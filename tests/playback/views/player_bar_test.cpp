@@ -15,6 +15,7 @@
 #include "playback/views/player_bar_controls.h"
 #include "ui/artwork_preview.h"
 #include "ui/theme.h"
+#include "support/file_playback_library.h"
 #include "ui/ui_test_support.h"
 
 namespace quelto::playback {
@@ -50,20 +51,6 @@ public:
     }
 };
 
-class OpenLibrary final : public PlaybackLibrary {
-public:
-    std::optional<QByteArray> loadBookmark(const QString&) override { return QByteArray("b"); }
-    Result<import::ResolveResult, import::BookmarkError> resolve(const std::optional<QByteArray>&,
-                                                                 const QString& path) override
-    {
-        import::ResolveResult result;
-        result.path = path;
-        return result;
-    }
-    void persistRefreshedBookmark(const QString&, const QByteArray&) override {}
-    Result<void> writePlayCount(const QString&, const QString&) override { return {}; }
-};
-
 storage::Track makeTrack(const QString& id, double duration = 200)
 {
     storage::Track t;
@@ -85,7 +72,7 @@ protected:
         fake = backend.get();
         service = std::make_unique<PlaybackService>(std::move(backend),
                                                     std::make_shared<EqTapState>(), prefs,
-                                                    std::make_shared<OpenLibrary>(),
+                                                    std::make_shared<testing_support::FilePlaybackLibrary>(),
                                                     PlaybackService::Hooks{},
                                                     std::make_unique<InlineRunner>());
         for (const QString& id : {u"A"_s, u"B"_s, u"C"_s}) {
