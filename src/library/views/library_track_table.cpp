@@ -529,11 +529,12 @@ LibraryTrackTable::LibraryTrackTable(LibraryTableModel& model, QWidget* parent)
     applyColumnLayout(defaultColumnLayout(m_model.columns()));
 
     connect(&m_model, &QAbstractItemModel::modelReset, this, &LibraryTrackTable::afterReset);
-    // Paging adds or drops rows without a reset: the mirrored selection follows.
+    // Paging, and tracks that come, go or move while the rows stay, add or drop rows without a
+    // reset: the mirrored selection and the rows a click started from follow.
     connect(&m_model, &QAbstractItemModel::rowsInserted, this,
-            &LibraryTrackTable::mirrorSelection);
+            [this](const QModelIndex&, int first, int last) { afterRowsMoved(first, last, true); });
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this,
-            &LibraryTrackTable::mirrorSelection);
+            [this](const QModelIndex&, int first, int last) { afterRowsMoved(first, last, false); });
     connect(&m_model, &LibraryTableModel::sortRequested, this,
             [this](const QString& id, Qt::SortOrder order) {
                 if (!m_applyingIndicator) {
@@ -1005,6 +1006,26 @@ void LibraryTrackTable::startRowDrag(int row)
     drag->setMimeData(mime);
     // Copy only: after a move, file managers really move the user's file.
     drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void LibraryTrackTable::afterRowsMoved(int first, int last, bool inserted)
+{
+    const int count = last - first + 1;
+    for (int* row : {&m_anchorRow, &m_pressRow}) {
+        if (*row < first) {
+            continue;
+        }
+        if (inserted) {
+            *row += count;
+        } else {
+            *row = *row > last ? *row - count : -1;
+        }
+    }
+    if (m_pressRow < 0) {
+        m_narrowOnRelease = false;
+    }
+    mirrorSelection();
+    m_restTimer.start();
 }
 
 void LibraryTrackTable::afterReset()
