@@ -91,6 +91,9 @@ PreparedTracks TrackList::prepare(std::vector<Track> tracks, const PrepareJobs& 
         ++kept;
     }
     tracks.resize(kept);
+    // Room for the tracks that analysis results and imports append, made here off the GUI
+    // thread: the first append would otherwise move every record to a larger block.
+    tracks.reserve(kept + kept / 8 + 64);
     prepared.tracks = std::move(tracks);
     // The listeners' jobs are independent of each other: they run at the same time.
     std::vector<PreparedData> made(jobs.size());
