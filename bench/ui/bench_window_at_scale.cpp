@@ -540,6 +540,9 @@ void BM_WindowLaunchPending(benchmark::State& state)
 BENCHMARK(BM_WindowLaunchPending)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Typing "mid" into the search field, a key every 150 ms, and the list following.
+// `key_stall_ms` is the longest stall while the keys are typed, before the pause after which
+// the list follows; `max_stall_ms` covers the list's update too. Analysis results that come
+// meanwhile count, as they do for the user.
 void BM_WindowSearchKeystroke(benchmark::State& state)
 {
     Session* s = launched(state);
@@ -548,13 +551,20 @@ void BM_WindowSearchKeystroke(benchmark::State& state)
     }
     library::LibraryHeader* header = s->tab()->header();
     QLineEdit* field = header->searchField();
+    StallProbe typing;
+    double keyStall = 0;
     measure(state, [&] {
+        typing.start();
         for (const char key : {'m', 'i', 'd'}) {
             QTest::keyClick(field, key);
-            settle(150);
+            // The last key until its text is painted, well before the pause ends.
+            settle(key != 'd' ? 150 : 50);
         }
+        keyStall = std::max(keyStall, typing.stop());
+        settle(100);
         waitUntil([&] { return !header->isSearchPending(); });
     }, 1500);
+    state.counters["key_stall_ms"] = keyStall;
     field->clear();
     settle(1500);
 }
