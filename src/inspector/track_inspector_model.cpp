@@ -87,10 +87,9 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
         connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this, [this] {
             if (!m_hasTrack) {
                 m_suggestionsStale = true;
-            } else if (m_suggestionsStale) {
-                refreshSuggestions();
             } else {
-                // The tracks' part still stands: only the label names are taken again.
+                // Only the label names are taken again: the tracks' part follows list changes
+                // at the next switch, as it does without a labels change.
                 m_suggestions.labels = labelSuggestions(labelNames(), suggestionCollator());
                 Q_EMIT suggestionsChanged();
             }
