@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
+#include <cstdio>
+#include <ctime>
+
 #include <malloc.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,15 +41,19 @@
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/root_view.h"
+#include "import/bookmark_resolver.h"
+#include "import/import_session_store.h"
 #include "labels/label_rows.h"
 #include "labels/views/labels_table.h"
 #include "labels/views/labels_tab.h"
+#include "library/library_table_columns.h"
 #include "library/library_table_model.h"
 #include "library/library_view_model.h"
 #include "library/views/library_header.h"
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
 #include "mytracks/views/my_tracks_view.h"
+#include "platform/logger.h"
 #include "stats/views/library_stats_view.h"
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
@@ -58,14 +67,26 @@
 // (50,000 tracks, 2,000 labels of skewed sizes, about 10,500 artists, 30 tags, 4,000
 // submissions), used as a producer would. Each case reports `max_stall_ms`: the longest
 // lateness of a 10 ms timer on the GUI thread while the step runs, which is how long the
-// window stops answering. Goals: launch to the painted table <= 2 s with no stall over 100 ms;
-// a search keystroke 16 ms; a batch edit of 2,000 rows 300 ms; one analysis result 16 ms;
-// rating 500 rows 100 ms; the Artist menu 100 ms; a sort 100 ms; the Statistics window's first
-// paint 100 ms; the label inspector of the largest label 100 ms. `rss_mb` and `peak_rss_mb` are the process's resident memory after the step and
-// its peak so far.
+// window stops answering. Goals: launch to the painted table <= 2 s with no stall over 100 ms
+// in the first 60 s while the analysis queue takes up the pending tracks; a search keystroke
+// 16 ms; a batch edit of 2,000 rows 300 ms, stalling 100 ms at most; one analysis result 16 ms;
+// rating 500 rows 100 ms; the Artist menu 100 ms; a sort by BPM or Title 100 ms; the
+// Statistics window's first paint 100 ms; the label inspector of the largest label 100 ms; an
+// import while results arrive, stalls of 100 ms at most; 500 MB resident after the batch
+// edits, the ratings and the import. `rss_mb` and `peak_rss_mb` are the process's resident
+// memory after the step and its peak so far. QUELTO_BENCH_STALL_LOG set: every stall over
+// 40 ms is written to stderr with its end on the monotonic clock, to cut a profile to it.
+//
+// The library is the one a producer brings to the window, not only the one that has settled:
+// 500 tracks wait for analysis over real audio files, so the app's own analysis queue starts
+// a few seconds after launch and keeps working through the cases that follow (as it does for
+// the user), and 2,528 tracks sit on a drive that is not connected. The app logs to a file as
+// it does when launched from the desktop.
 //
 // The cases share one window, launched by BM_WindowLaunch (or by the first case that runs),
-// and run in the order below. QUELTO_SHOTS_DIR set: the open Artist menu is saved there.
+// and run in the order below. QUELTO_SHOTS_DIR set: the open Artist menu is saved there. The
+// platform is the caller's (QT_QPA_PLATFORM); offscreen when none is named. On a real display
+// run under `xvfb-run -a -s "-screen 0 1600x1000x24"` with QT_QPA_PLATFORM=xcb.
 namespace {
 
 using namespace quelto;
@@ -76,6 +97,17 @@ constexpr int kLabels = 2'000;
 constexpr int kArtists = 10'541;
 constexpr int kTags = 30;
 constexpr int kSubmissions = 4'000;
+// Tracks kPendingFirst .. + kPendingTracks wait for analysis over real audio files; tracks
+// kOfflineFirst .. + kOfflineTracks are on a drive that is not connected.
+constexpr int kPendingTracks = 500;
+constexpr int kPendingFirst = 44'000;
+constexpr int kOfflineTracks = 2'528;
+constexpr int kOfflineFirst = 46'000;
+// Seconds of audio in each pending track's file: a short file makes results come often.
+constexpr int kPendingSeconds = 60;
+constexpr int kImportFiles = 39;
+// How long after the launch the window is watched while the analysis queue ramps up.
+constexpr int kLaunchWatchMs = 60'000;
 constexpr int kProbeMs = 10;
 constexpr int kWaitLimitMs = 600'000;
 
@@ -107,9 +139,20 @@ private:
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        m_longestNs = std::max(m_longestNs, now - m_last - qint64(kProbeMs) * 1'000'000);
+        const qint64 late = now - m_last - qint64(kProbeMs) * 1'000'000;
+        m_longestNs = std::max(m_longestNs, late);
         m_last = now;
+        if (late > kLoggedStallNs && qEnvironmentVariableIsSet("QUELTO_BENCH_STALL_LOG")) {
+            // The stall's end on the monotonic clock (which `perf record -k CLOCK_MONOTONIC`
+            // stamps its samples with), so that a profile can be cut to the stalls.
+            timespec end{};
+            clock_gettime(CLOCK_MONOTONIC, &end);
+            fprintf(stderr, "stall %lld ms ending at %lld.%09ld\n",
+                    static_cast<long long>(late / 1'000'000), static_cast<long long>(end.tv_sec),
+                    end.tv_nsec);
+        }
     }
+    static constexpr qint64 kLoggedStallNs = 40'000'000;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
@@ -177,6 +220,11 @@ private:
 
 struct Session {
     QTemporaryDir home;
+    QTemporaryDir audio;  // the pending tracks' files and the files an import brings
+    // From the start of the launch: its clock, and the probe that watches the window until
+    // BM_WindowLaunchPending has read it.
+    QElapsedTimer launchClock;
+    std::unique_ptr<StallProbe> launchProbe;
     std::unique_ptr<bench::BenchLibrary> library;
     std::unique_ptr<app::AppContext> context;
     std::unique_ptr<app::AppShell> shell;
@@ -195,6 +243,76 @@ Session& session()
     return s;
 }
 
+// One file of `seconds` of pink noise under a tone of `hertz`, written by ffmpeg; empty when
+// it was written, else what went wrong.
+QString writeAudio(const QString& path, int seconds, int hertz)
+{
+    return bench::runFfmpeg(
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=%1").arg(seconds),
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(hertz).arg(seconds),
+         QStringLiteral("-filter_complex"), QStringLiteral("amix=inputs=2,aformat=channel_layouts=stereo"),
+         QStringLiteral("-c:a"), QStringLiteral("flac"), path});
+}
+
+// Tracks kPendingFirst .. wait for analysis: their rows point at real files (hard links of one
+// generated file, each with its own bookmark) and carry no results yet. Tracks kOfflineFirst ..
+// are on a drive that is not connected: unreachable, under a volume root that is not mounted.
+QString placePendingAndOfflineTracks(Session& s)
+{
+    const QString source = s.audio.filePath(QStringLiteral("pending-source.flac"));
+    if (const QString error = writeAudio(source, kPendingSeconds, 220); !error.isEmpty()) {
+        return error;
+    }
+    QDir().mkpath(s.audio.filePath(QStringLiteral("pending")));
+    const import::BookmarkResolver resolver;
+    std::vector<std::pair<QString, QByteArray>> pending;  // path, bookmark
+    for (int i = 0; i < kPendingTracks; ++i) {
+        const QString path =
+            s.audio.filePath(QStringLiteral("pending/track %1.flac").arg(kPendingFirst + i));
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) != 0) {
+            return QStringLiteral("cannot link %1").arg(path);
+        }
+        auto bookmark = resolver.makeBookmark(path);
+        if (!bookmark) {
+            return QStringLiteral("no bookmark for %1").arg(path);
+        }
+        pending.emplace_back(path, *bookmark);
+    }
+    const auto written = s.library->pool->write([&](SQLite::Database& db) -> Result<void> {
+        SQLite::Statement wait(db,
+                               "UPDATE tracks SET file_path = ?, file_bookmark = ?, "
+                               "analysis_status = 'pending', waveform_peaks = NULL, "
+                               "band_spectrum = NULL, band_low = NULL, band_mid = NULL, "
+                               "band_high = NULL, lufs_integrated = NULL, lufs_range = NULL, "
+                               "true_peak = NULL, crest_factor = NULL, rms_level = NULL "
+                               "WHERE id = ?");
+        for (int i = 0; i < kPendingTracks; ++i) {
+            storage::bindText(wait, 1, pending[std::size_t(i)].first);
+            wait.bind(2, pending[std::size_t(i)].second.constData(),
+                      int(pending[std::size_t(i)].second.size()));
+            storage::bindText(wait, 3, bench::benchTrackId(kPendingFirst + i));
+            wait.exec();
+            wait.reset();
+        }
+        SQLite::Statement offline(db,
+                                  "UPDATE tracks SET file_path = ?, analysis_status = 'unreachable', "
+                                  "analysis_failure_reason = 'File not found' WHERE id = ?");
+        for (int i = kOfflineFirst; i < kOfflineFirst + kOfflineTracks; ++i) {
+            storage::bindText(offline, 1,
+                              QStringLiteral("/media/quelto-bench/Archive Drive/album %1/track %2.flac")
+                                  .arg(i / 12)
+                                  .arg(i));
+            storage::bindText(offline, 2, bench::benchTrackId(i));
+            offline.exec();
+            offline.reset();
+        }
+        return {};
+    });
+    return written ? QString() : written.error().message;
+}
+
 // The library file, made once: the launch opens it where the generator wrote it.
 QString prepareLibrary(Session& s)
 {
@@ -210,6 +328,9 @@ QString prepareLibrary(Session& s)
         !bench::insertBenchSubmissions(*s.library, kSubmissions, kTracks) ||
         !bench::insertBenchTags(*s.library, kTags, kTracks)) {
         return s.library->error;
+    }
+    if (const QString error = placePendingAndOfflineTracks(s); !error.isEmpty()) {
+        return error;
     }
     s.library->pool.reset();  // the app opens the file itself
     bench::resetPeakResident();  // the generator's own memory is not the app's
@@ -271,7 +392,12 @@ bool launch(Session& s, StallProbe* probe, double* tableMs, double* tableStallMs
             },
             &clock);
     }
+    // The log goes to a file, as the app's does.
+    (void)Logger::configure(s.home.filePath(QStringLiteral("logs")));
     clock.start();
+    s.launchClock.start();
+    s.launchProbe = std::make_unique<StallProbe>();
+    s.launchProbe->start();
     if (probe) {
         probe->start();
     }
@@ -336,6 +462,17 @@ void measure(benchmark::State& state, Step step, int settleMs = 500)
     reportMemory(state);
 }
 
+// How many of the tracks that waited for analysis at launch are in the library list now (a
+// pending track enters it when its analysis ends).
+int analysedPendingTracks(const Session& s)
+{
+    int count = 0;
+    for (int i = kPendingFirst; i < kPendingFirst + kPendingTracks; ++i) {
+        count += s.model().tracks().rowOf(bench::benchTrackId(i)) >= 0 ? 1 : 0;
+    }
+    return count;
+}
+
 void BM_WindowLaunch(benchmark::State& state)
 {
     Session& s = session();
@@ -374,7 +511,38 @@ void BM_WindowLaunch(benchmark::State& state)
 }
 BENCHMARK(BM_WindowLaunch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The first minute after the launch, while the analysis queue takes up the pending tracks:
+// `max_stall_ms` is the longest stall from the launch's start until 60 s after it; `analysed`
+// how many pending tracks were done by then. The window is left alone meanwhile.
+void BM_WindowLaunchPending(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    for (auto _ : state) {
+        if (!s->launchProbe) {
+            state.SkipWithError("the launch was watched by an earlier case");
+            return;
+        }
+        const qint64 left = kLaunchWatchMs - s->launchClock.elapsed();
+        if (left > 0) {
+            settle(int(left));
+        }
+        const double longest = s->launchProbe->stop();
+        s->launchProbe.reset();
+        state.SetIterationTime(double(s->launchClock.nsecsElapsed()) / 1e9);
+        state.counters["max_stall_ms"] = longest;
+        state.counters["analysed"] = analysedPendingTracks(*s);
+    }
+    reportMemory(state);
+}
+BENCHMARK(BM_WindowLaunchPending)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // Typing "mid" into the search field, a key every 150 ms, and the list following.
+// `key_stall_ms` is the longest stall while the keys are typed, before the pause after which
+// the list follows; `max_stall_ms` covers the list's update too. Analysis results that come
+// meanwhile count, as they do for the user.
 void BM_WindowSearchKeystroke(benchmark::State& state)
 {
     Session* s = launched(state);
@@ -383,13 +551,20 @@ void BM_WindowSearchKeystroke(benchmark::State& state)
     }
     library::LibraryHeader* header = s->tab()->header();
     QLineEdit* field = header->searchField();
+    StallProbe typing;
+    double keyStall = 0;
     measure(state, [&] {
+        typing.start();
         for (const char key : {'m', 'i', 'd'}) {
             QTest::keyClick(field, key);
-            settle(150);
+            // The last key until its text is painted, well before the pause ends.
+            settle(key != 'd' ? 150 : 50);
         }
+        keyStall = std::max(keyStall, typing.stop());
+        settle(100);
         waitUntil([&] { return !header->isSearchPending(); });
     }, 1500);
+    state.counters["key_stall_ms"] = keyStall;
     field->clear();
     settle(1500);
 }
@@ -523,20 +698,60 @@ void BM_WindowArtistMenu(benchmark::State& state)
 }
 BENCHMARK(BM_WindowArtistMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A click on the second column's header, which sorts the whole list by it.
+// Clicks on the headers of BPM and then Title, each of which sorts the whole list by its
+// column; `bpm_ms` and `title_ms` until each click's sort has been painted, `bpm_stall_ms` and
+// `title_stall_ms` the longest stall of each, `max_stall_ms` the longer of the two.
+int headerSection(QHeaderView* header, const QString& title)
+{
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->model()->headerData(section, Qt::Horizontal).toString() == title) {
+            return section;
+        }
+    }
+    return -1;
+}
+
 void BM_WindowSort(benchmark::State& state)
 {
     Session* s = launched(state);
     if (!s) {
         return;
     }
-    QHeaderView* header = s->tab()->pane()->table()->horizontalHeader();
-    measure(state, [&] {
-        const int section = header->logicalIndex(1);
-        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
-                        header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-    });
+    library::LibraryTrackTable* table = s->tab()->pane()->table();
+    QHeaderView* header = table->horizontalHeader();
+    const int bpm = headerSection(header, QStringLiteral("BPM"));
+    const int title = headerSection(header, QStringLiteral("Title"));
+    if (bpm < 0 || title < 0 || header->isSectionHidden(bpm) || header->isSectionHidden(title)) {
+        state.SkipWithError("no BPM or Title column on screen");
+        return;
+    }
+    StallProbe probe;
+    std::map<std::string, double> stalls;
+    for (auto _ : state) {
+        double total = 0;
+        for (const auto& [name, section] : {std::pair{std::string("bpm"), bpm},
+                                            std::pair{std::string("title"), title}}) {
+            settle(300);
+            QElapsedTimer clock;
+            PaintWatch paint(
+                [table](QObject* watched) { return watched == table->viewport(); }, &clock);
+            const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                            header->height() / 2);
+            probe.start();
+            clock.start();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            waitUntil([&] { return paint.painted(); }, 60'000);
+            const double painted = paint.paintedMs();
+            settle(500);
+            stalls[name] = probe.stop();
+            state.counters[name + "_ms"] = painted;
+            state.counters[name + "_stall_ms"] = stalls[name];
+            total += painted;
+        }
+        state.SetIterationTime(total / 1000.0);
+    }
+    state.counters["max_stall_ms"] = std::max(stalls["bpm"], stalls["title"]);
+    reportMemory(state);
 }
 BENCHMARK(BM_WindowSort)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -892,6 +1107,38 @@ void BM_WindowLabelInspectors(benchmark::State& state)
     settle(300);
 }
 BENCHMARK(BM_WindowLabelInspectors)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Last, after the batch edits and ratings of the cases before: an import of 39 new files (made
+// before the step, each its own tone) while the analysis queue still works, then the
+// process's memory. `import_ms` until the import has finished and the list holds the new
+// tracks' rows; `imported` how many it brought; `rss_mb` and `peak_rss_mb` what the session
+// holds and held.
+void BM_WindowImportMemory(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    const QString folder = s->audio.filePath(QStringLiteral("import"));
+    QDir().mkpath(folder);
+    for (int i = 0; i < kImportFiles; ++i) {
+        const QString path = QStringLiteral("%1/new tune %2.flac").arg(folder).arg(i);
+        if (const QString error = writeAudio(path, 90, 300 + 25 * i); !error.isEmpty()) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+    }
+    measure(state, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<import::ImportProgress> progress =
+            QCoro::waitFor(s->model().importURLs({folder}));
+        state.counters["import_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        state.counters["imported"] = progress ? progress->imported : -1;
+    }, 3000);
+    state.counters["analysed"] = analysedPendingTracks(*s);
+}
+BENCHMARK(BM_WindowImportMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -268,12 +268,16 @@ FormSuggestions buildFormSuggestions(const std::vector<Track>& tracks,
     suggestions.years = rankCounts(numbers(years), collator);
     suggestions.bpms = rankCounts(numbers(bpms), collator);
     suggestions.keys = rankCounts(trimmed(keys), collator);
-    suggestions.labels = labelNames;
-    std::stable_sort(suggestions.labels.begin(), suggestions.labels.end(),
-                     [&collator](const QString& a, const QString& b) {
-                         return collator.compare(a, b) < 0;
-                     });
+    suggestions.labels = labelSuggestions(labelNames, collator);
     return suggestions;
+}
+
+QStringList labelSuggestions(QStringList labelNames, const QCollator& collator)
+{
+    std::stable_sort(labelNames.begin(), labelNames.end(), [&collator](const QString& a, const QString& b) {
+        return collator.compare(a, b) < 0;
+    });
+    return labelNames;
 }
 
 QStringList tagSuggestions(const std::vector<storage::Tag>& allTags, const std::vector<int>& useCounts,

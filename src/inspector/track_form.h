@@ -67,6 +67,8 @@ struct FormSuggestions {
 // One pass over the library's tracks per list.
 FormSuggestions buildFormSuggestions(const std::vector<storage::Track>& tracks,
                                      const QStringList& labelNames, const QCollator& collator);
+// The label names of the suggestions, sorted under `collator` (duplicates kept).
+QStringList labelSuggestions(QStringList labelNames, const QCollator& collator);
 // The collator of the suggestions: case-insensitive, numbers by value, in `locale`.
 QCollator suggestionCollator(const QLocale& locale = QLocale());
 

@@ -85,10 +85,13 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
         // The suggestions count the whole library: with no track shown they wait for the
         // first one, which works them out anyway.
         connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this, [this] {
-            if (m_hasTrack) {
-                refreshSuggestions();
-            } else {
+            if (!m_hasTrack) {
                 m_suggestionsStale = true;
+            } else {
+                // Only the label names are taken again: the tracks' part follows list changes
+                // at the next switch, as it does without a labels change.
+                m_suggestions.labels = labelSuggestions(labelNames(), suggestionCollator());
+                Q_EMIT suggestionsChanged();
             }
         });
         connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this,
@@ -338,18 +341,23 @@ QCoro::Task<> TrackInspectorModel::awaitOperation(QPointer<TrackInspectorModel> 
     }
 }
 
-void TrackInspectorModel::refreshSuggestions()
+QStringList TrackInspectorModel::labelNames() const
 {
-    QStringList labelNames;
+    QStringList names;
     if (m_links.labels) {
         for (const labels::Label& label : m_links.labels->labels()) {
-            labelNames << label.name;
+            names << label.name;
         }
     }
+    return names;
+}
+
+void TrackInspectorModel::refreshSuggestions()
+{
     static const std::vector<Track> kNoTracks;
     const std::vector<Track>& tracks =
         m_links.library ? m_links.library->tracks().tracks() : kNoTracks;
-    m_suggestions = buildFormSuggestions(tracks, labelNames, suggestionCollator());
+    m_suggestions = buildFormSuggestions(tracks, labelNames(), suggestionCollator());
     m_suggestionsStale = false;
     Q_EMIT suggestionsChanged();
 }

@@ -121,6 +121,8 @@ public:
     const FormSuggestions& suggestions() const { return m_suggestions; }
     // Recomputes the suggestion lists from the library and the labels.
     void refreshSuggestions();
+    // The names of the live labels, as the label store lists them.
+    QStringList labelNames() const;
 
     // ---- artwork ----
     void storeArtworkData(const QByteArray& bytes);

@@ -47,14 +47,6 @@ void fillTextKeys(const std::vector<Track>& tracks, std::size_t begin, std::size
     }
 }
 
-std::vector<TextSortKey> textKeysOf(const std::vector<Track>& tracks, TrackSortKey key,
-                                    const TextCollation& collation)
-{
-    std::vector<TextSortKey> keys(tracks.size());
-    fillTextKeys(tracks, 0, tracks.size(), key, collation, keys);
-    return keys;
-}
-
 // Row a before row b under `order`, ties by row; `resolved` holds the text keys of order's
 // text comparators (null for numeric ones).
 bool rowLess(const std::vector<Track>& tracks, const TrackSortOrder& order,
@@ -81,21 +73,59 @@ bool rowLess(const std::vector<Track>& tracks, const TrackSortOrder& order,
     return a < b;
 }
 
-// Every row of `tracks` in the order's sequence.
-// Rows [begin, end) (all rows by default) ordered by `order`.
+// Rows [begin, end) (all rows by default) ordered by `order`: the same sequence as sorting
+// with rowLess, but the numeric values are read from the tracks once, into flat arrays, so
+// that the comparisons do not wander through the tracks' records.
 std::vector<int> sortedRows(const std::vector<Track>& tracks, const TrackSortOrder& order,
                             const ResolvedTextKeys& resolved, std::size_t begin = 0,
                             std::size_t end = std::numeric_limits<std::size_t>::max())
 {
-    std::vector<int> rows(std::min(end, tracks.size()) - begin);
+    end = std::min(end, tracks.size());
+    std::vector<int> rows(end - begin);
     for (size_t i = 0; i < rows.size(); ++i) {
         rows[i] = static_cast<int>(begin + i);
     }
-    if (!order.empty()) {
-        std::sort(rows.begin(), rows.end(), [&](int a, int b) {
-            return rowLess(tracks, order, resolved, a, b);
-        });
+    if (order.empty()) {
+        return rows;
     }
+    std::vector<std::vector<double>> reals(order.size());
+    std::vector<std::vector<qint64>> integers(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (resolved[i]) {
+            continue;
+        }
+        const TrackSortKey key = order[i].key;
+        if (sortKeyKind(key) == SortKeyKind::Integer) {
+            integers[i].reserve(rows.size());
+            for (size_t row = begin; row < end; ++row) {
+                integers[i].push_back(sortInteger(tracks[row], key));
+            }
+        } else {
+            reals[i].reserve(rows.size());
+            for (size_t row = begin; row < end; ++row) {
+                reals[i].push_back(sortReal(tracks[row], key));
+            }
+        }
+    }
+    const auto compare = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const auto ia = static_cast<size_t>(a);
+        const auto ib = static_cast<size_t>(b);
+        for (size_t i = 0; i < order.size(); ++i) {
+            int result = 0;
+            if (const std::vector<TextSortKey>* keys = resolved[i]) {
+                result = (*keys)[ia].compare((*keys)[ib]);
+            } else if (!integers[i].empty()) {
+                result = compare(integers[i][ia - begin], integers[i][ib - begin]);
+            } else {
+                result = compare(reals[i][ia - begin], reals[i][ib - begin]);
+            }
+            if (result != 0) {
+                return order[i].direction == SortDirection::Forward ? result < 0 : result > 0;
+            }
+        }
+        return a < b;
+    });
     return rows;
 }
 
@@ -593,7 +623,21 @@ const std::vector<TextSortKey>& LibraryBrowserEngine::textKeys(ListIndex& index,
     if (found == index.textKeys.end()) {
         std::vector<TextSortKey> keys;
         if (index.list) {
-            keys = textKeysOf(index.list->tracks(), key, *m_collation);
+            // A first sort by a text column makes a key per track: on every core, each chunk
+            // with its own collation (one collator is not for two threads).
+            const std::vector<Track>& tracks = index.list->tracks();
+            keys.resize(tracks.size());
+            const ChunkPlan plan = planChunks(tracks.size());
+            const QLocale locale = m_collation->locale();
+            if (plan.count > 1 &&
+                sameCollation(TextCollation(locale), m_collation->usesCollator(), locale)) {
+                runChunks(plan.count, [&](int c) {
+                    const TextCollation collation(locale);
+                    fillTextKeys(tracks, plan.begin(c), plan.end(c), key, collation, keys);
+                });
+            } else {
+                fillTextKeys(tracks, 0, tracks.size(), key, *m_collation, keys);
+            }
         }
         found = index.textKeys.emplace(key, std::move(keys)).first;
     }
@@ -616,8 +660,24 @@ void LibraryBrowserEngine::ensureOrder(ListIndex& index)
         index.resolved.push_back(sortKeyKind(c.key) == SortKeyKind::Text ? &textKeys(index, c.key)
                                                                          : nullptr);
     }
-    index.order = index.list ? sortedRows(index.list->tracks(), index.orderFor, index.resolved)
-                             : std::vector<int>{};
+    index.order.clear();
+    if (index.list) {
+        // Sorted runs on every core, merged.
+        const std::vector<Track>& tracks = index.list->tracks();
+        const ChunkPlan plan = planChunks(tracks.size());
+        std::vector<std::vector<int>> runs(static_cast<std::size_t>(plan.count));
+        const auto sortChunk = [&](int c) {
+            runs[static_cast<std::size_t>(c)] =
+                sortedRows(tracks, index.orderFor, index.resolved, plan.begin(c), plan.end(c));
+        };
+        if (plan.count > 1) {
+            runChunks(plan.count, sortChunk);
+        } else if (plan.count == 1) {
+            sortChunk(0);
+        }
+        index.order = mergedRuns(std::move(runs),
+                                 [this, &index](int a, int b) { return orderLess(index, a, b); });
+    }
     index.orderValid = true;
 }
 

@@ -28,7 +28,10 @@ LibraryTableModel::LibraryTableModel(const TrackList& tracks, const TableColumnS
         m_structureChanged = true;
         scheduleFlush();
     };
-    connect(&m_tracks, &QAbstractItemModel::modelReset, this, structural);
+    connect(&m_tracks, &QAbstractItemModel::modelReset, this, [this, structural] {
+        m_tracksReset = true;
+        structural();
+    });
     connect(&m_tracks, &QAbstractItemModel::rowsInserted, this, structural);
     connect(&m_tracks, &QAbstractItemModel::rowsRemoved, this, structural);
     connect(&m_tracks, &QAbstractItemModel::rowsMoved, this, structural);
@@ -36,17 +39,17 @@ LibraryTableModel::LibraryTableModel(const TrackList& tracks, const TableColumnS
     rebuild();
 }
 
-void LibraryTableModel::setDisplayedIds(const QStringList& ids)
+void LibraryTableModel::setDisplayedIds(const QStringList& ids, bool allListed)
 {
     // The same ids again (a recompute after a changed track) keep the rows, the current row and
     // the selection anchor; the changed rows are repainted through dataChanged.
-    if (m_explicitIds && *m_explicitIds == ids) {
+    if (m_explicitIds && *m_explicitIds == ids && m_explicitIdsListed == allListed) {
         return;
     }
-    beginResetModel();
     m_explicitIds = ids;
-    rebuild();
-    endResetModel();
+    m_explicitIdsListed = allListed;
+    refreshDisplayed();
+    publishRows(false);
     Q_EMIT displayedChanged();
 }
 
@@ -247,13 +250,10 @@ void LibraryTableModel::flushPendingChanges()
     if (std::exchange(m_structureChanged, false) &&
         (rebuildAnyway || m_builtAtLive != m_tracks.structureVersion() ||
          m_builtAtDeleted != deletedStructureVersion())) {
-        m_changedIds.clear();
-        m_allRowsChanged = false;
-        beginResetModel();
-        rebuild();
-        endResetModel();
+        refreshDisplayed();
+        publishRows(rebuildAnyway);
         Q_EMIT displayedChanged();
-        return;
+        // Rows that stayed and changed meanwhile are repainted below.
     }
     // One change over the rows it spans, as the track list announces its batches.
     if (std::exchange(m_allRowsChanged, false)) {
@@ -396,6 +396,12 @@ quint64 LibraryTableModel::deletedStructureVersion() const
 
 void LibraryTableModel::rebuild()
 {
+    refreshDisplayed();
+    rebuildRows();
+}
+
+void LibraryTableModel::refreshDisplayed()
+{
     m_builtAtLive = m_tracks.structureVersion();
     m_builtAtDeleted = deletedStructureVersion();
     m_displayed.clear();
@@ -406,7 +412,8 @@ void LibraryTableModel::rebuild()
         };
         const QStringList& ids = *m_explicitIds;
         // Usually every id is listed: the list is then shared, not copied id by id.
-        const auto firstMissing = std::find_if_not(ids.cbegin(), ids.cend(), listed);
+        const auto firstMissing =
+            m_explicitIdsListed ? ids.cend() : std::find_if_not(ids.cbegin(), ids.cend(), listed);
         if (firstMissing == ids.cend()) {
             m_displayed = ids;
         } else {
@@ -420,20 +427,127 @@ void LibraryTableModel::rebuild()
             m_displayed.append(track.id.value);
         }
     }
-    rebuildRows();
 }
 
 void LibraryTableModel::rebuildRows()
 {
     const qsizetype rows = std::min<qsizetype>(m_displayed.size(), m_rowLimit);
     m_rowIds = m_displayed.mid(0, rows);
-    m_rowOfId.clear();
-    m_rowOfId.reserve(rows);
-    for (qsizetype row = 0; row < rows; ++row) {
-        m_rowOfId.insert(m_rowIds[row], static_cast<int>(row));
-    }
+    reindexRows();
     m_texts.clear();
     m_texts.resize(static_cast<size_t>(rows));
+}
+
+void LibraryTableModel::reindexRows()
+{
+    m_rowOfId.clear();
+    m_rowOfId.reserve(m_rowIds.size());
+    for (qsizetype row = 0; row < m_rowIds.size(); ++row) {
+        m_rowOfId.insert(m_rowIds[row], static_cast<int>(row));
+    }
+}
+
+void LibraryTableModel::publishRows(bool reset)
+{
+    reset = std::exchange(m_tracksReset, false) || reset;
+    if (!reset) {
+        const QStringList next = m_displayed.mid(0, std::min<qsizetype>(m_displayed.size(), m_rowLimit));
+        if (next == m_rowIds || moveRowsTo(next)) {
+            return;
+        }
+    }
+    m_changedIds.clear();
+    m_allRowsChanged = false;
+    beginResetModel();
+    rebuildRows();
+    endResetModel();
+}
+
+bool LibraryTableModel::moveRowsTo(const QStringList& next)
+{
+    // The rows that stay in place: the longest run of old rows that `next` keeps in the same
+    // order (a longest increasing subsequence of their old row numbers). Every other row goes,
+    // and every row of `next` not among them comes (a track whose sort value changed does both).
+    std::vector<int> oldRows;  // old row of each id of `next` that was a row, in next's order
+    std::vector<qsizetype> at;  // its index in `next`
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        const int row = m_rowOfId.value(next[i], -1);
+        if (row >= 0) {
+            oldRows.push_back(row);
+            at.push_back(i);
+        }
+    }
+    std::vector<int> tails;        // tails[k]: index into oldRows ending the best run of k + 1
+    std::vector<int> before(oldRows.size(), -1);
+    for (int j = 0; j < static_cast<int>(oldRows.size()); ++j) {
+        const auto place = std::lower_bound(tails.begin(), tails.end(), oldRows[size_t(j)],
+                                            [&oldRows](int t, int row) { return oldRows[size_t(t)] < row; });
+        if (place != tails.begin()) {
+            before[size_t(j)] = *(place - 1);
+        }
+        if (place == tails.end()) {
+            tails.push_back(j);
+        } else {
+            *place = j;
+        }
+    }
+    QSet<QString> stays;
+    for (int j = tails.empty() ? -1 : tails.back(); j >= 0; j = before[size_t(j)]) {
+        stays.insert(next[at[size_t(j)]]);
+    }
+    // Runs of rows that go and of rows that come; many runs, or few rows staying (a new sort,
+    // a new filter), reset.
+    constexpr int kMostRuns = 16;
+    const auto inPlace = [&stays](const QString& id) { return stays.contains(id); };
+    const auto runsOf = [&inPlace](const QStringList& ids) {
+        int runs = 0;
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            runs += !inPlace(ids[i]) && (i == 0 || inPlace(ids[i - 1])) ? 1 : 0;
+        }
+        return runs;
+    };
+    if (stays.size() * 2 < m_rowIds.size() || runsOf(m_rowIds) + runsOf(next) > kMostRuns) {
+        return false;
+    }
+    // Removed from the bottom up, so that the rows above keep their numbers.
+    for (qsizetype last = m_rowIds.size() - 1; last >= 0;) {
+        if (inPlace(m_rowIds[last])) {
+            --last;
+            continue;
+        }
+        qsizetype first = last;
+        while (first > 0 && !inPlace(m_rowIds[first - 1])) {
+            --first;
+        }
+        beginRemoveRows(QModelIndex(), int(first), int(last));
+        m_rowIds.remove(first, last - first + 1);
+        m_texts.erase(m_texts.begin() + first, m_texts.begin() + last + 1);
+        reindexRows();
+        endRemoveRows();
+        last = first - 1;
+    }
+    // Then inserted from the top down: the rows above each run already match `next`.
+    for (qsizetype first = 0; first < next.size();) {
+        if (inPlace(next[first])) {
+            ++first;
+            continue;
+        }
+        qsizetype end = first + 1;
+        while (end < next.size() && !inPlace(next[end])) {
+            ++end;
+        }
+        beginInsertRows(QModelIndex(), int(first), int(end - 1));
+        for (qsizetype i = first; i < end; ++i) {
+            m_rowIds.insert(i, next[i]);
+        }
+        std::vector<std::unique_ptr<RowTexts>> blank(static_cast<size_t>(end - first));
+        m_texts.insert(m_texts.begin() + first, std::make_move_iterator(blank.begin()),
+                       std::make_move_iterator(blank.end()));
+        reindexRows();
+        endInsertRows();
+        first = end;
+    }
+    return true;
 }
 
 void LibraryTableModel::scheduleFlush()

@@ -57,7 +57,10 @@ public:
 
     // --- what is shown ---
     // The displayed track ids in display order; ids the list does not hold are left out.
-    void setDisplayedIds(const QStringList& ids);
+    // `allListed`: the caller vouches that every id is in the list or the deleted list (the
+    // browser engine's ids, made from those lists as they are now), so they are taken without
+    // a look-up each, which at 50,000 ids costs more than the rest of a change.
+    void setDisplayedIds(const QStringList& ids, bool allListed = false);
     // A second list whose tracks may be displayed too (Recently Deleted); not owned, may be null.
     void setDeletedTracks(const TrackList* deleted);
     // Back to every track of the list, in its order.
@@ -140,8 +143,18 @@ private:
     const QHash<QString, int>& displayedPositions() const;
     // The track of an id in the list, or else in the deleted list; null in neither.
     const storage::Track* findTrack(const QString& trackId) const;
+    // m_displayed from the explicit ids (those listed) or the whole list; notes the lists'
+    // structure numbers it was made at.
+    void refreshDisplayed();
     quint64 deletedStructureVersion() const;
     void rebuildRows();
+    // Brings the rows to the first rowLimit() displayed ids: as row removals and insertions
+    // when the rows that stay keep their order (a track added, removed or moved by a change),
+    // which keeps the current row, the scroll position and the row texts of the rows that
+    // stay; else, or with `reset`, as a model reset.
+    void publishRows(bool reset);
+    bool moveRowsTo(const QStringList& next);
+    void reindexRows();
     void scheduleFlush();
     void noteChangedRows(const QModelIndex& first, const QModelIndex& last);
     const RowTexts& textsOf(int row, const storage::Track& track) const;
@@ -152,6 +165,7 @@ private:
     bool m_marksPermissionDenied = true;
     const TrackList* m_deletedTracks = nullptr;
     std::optional<QStringList> m_explicitIds;
+    bool m_explicitIdsListed = false;  // see setDisplayedIds()
     QStringList m_displayed;
     // Each displayed id's place, made when first asked for after the list changed.
     mutable std::optional<QHash<QString, int>> m_positions;
@@ -167,6 +181,9 @@ private:
     bool m_structureChanged = false;
     // A change the lists' structure numbers don't show (a deleted track's edit).
     bool m_rebuildAnyway = false;
+    // The library list was replaced as a whole: the tracks behind the rows' ids may differ,
+    // so the next publication resets the rows (and their texts).
+    bool m_tracksReset = false;
     // The lists' structure numbers when the rows were last built: a structural change that
     // a rebuild has already taken in (the engine's, in the same turn) needs no second one.
     quint64 m_builtAtLive = ~quint64(0);

@@ -1,5 +1,9 @@
 #include "library/track_list.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QFileInfo>
 #include <QThreadPool>
 #include <algorithm>
@@ -40,7 +44,14 @@ void releaseRows(std::vector<Track> rows, QHash<QString, int> index,
         return;
     }
     auto* doomed = new std::tuple(std::move(rows), std::move(index), std::move(derived));
-    QThreadPool::globalInstance()->start([doomed] { delete doomed; });
+    QThreadPool::globalInstance()->start([doomed] {
+        delete doomed;
+#ifdef __GLIBC__
+        // A whole library's records were just freed: malloc keeps such memory for later use,
+        // so the process would hold the old list's size for good. Handed back to the system.
+        malloc_trim(0);
+#endif
+    });
 }
 
 }  // namespace
@@ -80,6 +91,9 @@ PreparedTracks TrackList::prepare(std::vector<Track> tracks, const PrepareJobs& 
         ++kept;
     }
     tracks.resize(kept);
+    // Room for the tracks that analysis results and imports append, made here off the GUI
+    // thread: the first append would otherwise move every record to a larger block.
+    tracks.reserve(kept + kept / 8 + 64);
     prepared.tracks = std::move(tracks);
     // The listeners' jobs are independent of each other: they run at the same time.
     std::vector<PreparedData> made(jobs.size());

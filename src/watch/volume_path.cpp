@@ -97,11 +97,22 @@ std::vector<UnreachableGroup> VolumePath::unreachableGroups(
 {
     std::vector<UnreachableGroup> groups;
     QHash<QString, size_t> byRoot;
+    // A drive's tracks sit a dozen to a folder: the root is worked out once per folder. (A
+    // folder at least four deep, so that the root never takes in the file's own name.)
+    QHash<QString, std::optional<VolumeRoot>> byFolder;
     for (const storage::Track& track : tracks) {
         if (track.analysisStatus != analysis::AnalysisStatus::Unreachable) {
             continue;
         }
-        const auto root = volumeRoot(track.filePath, mounts, userName);
+        const QString& path = track.filePath;
+        const bool deep = path.count(QLatin1Char('/')) > 4;
+        const QString folder = deep ? path.left(path.lastIndexOf(QLatin1Char('/'))) : QString();
+        const auto known = deep ? byFolder.constFind(folder) : byFolder.constEnd();
+        const std::optional<VolumeRoot> root =
+            known != byFolder.constEnd() ? *known : volumeRoot(path, mounts, userName);
+        if (deep && known == byFolder.constEnd()) {
+            byFolder.insert(folder, root);
+        }
         if (!root) {
             continue;
         }

@@ -523,6 +523,20 @@ TEST_F(InspectorModelTest, SuggestionsWaitForTheFirstTrackShown)
     addLabel("L2", "Beta");
     EXPECT_EQ(suggested.count(), 2) << "a shown track follows each change";
     EXPECT_EQ(m.suggestions().labels, (QStringList{q("Acme"), q("Beta")}));
+    EXPECT_EQ(m.suggestions().remixers, QStringList{q("Ann")}) << "the tracks' part stands";
+
+    // A track changed since the last count: a change of the labels takes the names alone; the
+    // tracks are counted again at the next switch, as after any list change.
+    Track edited = listed("b");
+    edited.artist = q("Zed");
+    model->tracks().replace(edited);
+    addLabel("L3", "Gamma");
+    EXPECT_EQ(suggested.count(), 3);
+    EXPECT_EQ(m.suggestions().labels, (QStringList{q("Acme"), q("Beta"), q("Gamma")}));
+    EXPECT_EQ(m.suggestions().remixers, QStringList{q("Ann")});
+    publish("b");
+    EXPECT_EQ(m.suggestions().remixers, (QStringList{q("Ann"), q("Zed")}));
+    EXPECT_EQ(m.suggestions().labels, (QStringList{q("Acme"), q("Beta"), q("Gamma")}));
 }
 
 }  // namespace

@@ -513,6 +513,41 @@ void loadPrepared(TrackList& list, std::vector<Track> tracks)
 // The engine's keys, option lists and order made on the loader's thread list, filter, sort and
 // offer exactly what the engine makes from a list given on the GUI thread, and stay right when
 // the sort or the collation changed while the list loaded.
+// A sort of a list long enough to be cut into chunks (each sorted on its own core, then
+// merged) orders as one stable sort does: ties by list order, text by the collation, numbers
+// with absent values first.
+TEST_F(EngineTest, ASortOfALongListOrdersAsTheStableSort)
+{
+    const QStringList titles{QStringLiteral("Track 10"), QStringLiteral("track 2"), QStringLiteral("Beta"),
+                             QStringLiteral("alpha"), QStringLiteral("\u00c9clair"), QStringLiteral("eclair")};
+    std::vector<Track> tracks;
+    for (int i = 0; i < 6000; ++i) {
+        Track t = titled(QStringLiteral("L%1").arg(i), titles.at((i * 7) % titles.size()));
+        if (i % 5 != 0) {
+            t.bpm = 120 + (i * 13) % 9;  // few values: long runs of ties
+        }
+        t.year = 2000 + (i * 11) % 4;
+        t.label = titles.at(i % titles.size());
+        tracks.push_back(t);
+    }
+    live.replaceAll(tracks);
+    auto engine = makeEngine();
+    const TextCollation collation(locale);
+    const TrackSortOrder sorts[] = {
+        {{TrackSortKey::Bpm, SortDirection::Forward}},
+        {{TrackSortKey::Bpm, SortDirection::Reverse}},
+        {{TrackSortKey::Title, SortDirection::Forward}},
+        {{TrackSortKey::Label, SortDirection::Reverse}, {TrackSortKey::Year, SortDirection::Forward}},
+    };
+    for (const TrackSortOrder& order : sorts) {
+        SCOPED_TRACE(static_cast<int>(order.front().key));
+        engine->setSortOrder(order);
+        EXPECT_EQ(ids(engine->displayedTrackIds()),
+                  ids(displayedTracks(tracks, {}, LibraryFilterState{}, TrackFilterContext{}, order,
+                                      collation)));
+    }
+}
+
 TEST_F(EngineTest, APreparedLoadListsAndOffersWhatALoadOnTheGuiThreadDoes)
 {
     std::mt19937 random(11);

@@ -211,13 +211,82 @@ TEST_F(LibraryTableModelTest, ABurstOfChangesIsOneUpdatePerTurn)
     EXPECT_EQ(model.index(4, int(TableColumn::Bpm)).data().toString(), QStringLiteral("122"));
     EXPECT_EQ(resets.count(), 0);
 
+    // Inserts and removals of the list move the rows that stay: no reset, which would drop
+    // the current row, the scroll position and the text of every row.
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    const QString keptText = model.index(2, int(TableColumn::Title)).data().toString();
     list.remove(QStringLiteral("0"));
     list.append(track(QStringLiteral("new")));
     turn();
-    EXPECT_EQ(resets.count(), 1) << "inserts and removals: one reset";
+    EXPECT_EQ(resets.count(), 0) << "inserts and removals: rows moved, no reset";
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 0);
+    EXPECT_EQ(removed[0][2].toInt(), 0);
+    ASSERT_EQ(inserted.count(), 1) << "the row limit lets the next track in at the end";
+    EXPECT_EQ(inserted[0][1].toInt(), 499);
     EXPECT_EQ(model.trackIdAt(0), QStringLiteral("1"));
+    EXPECT_EQ(model.trackIdAt(499), QStringLiteral("500"));
+    EXPECT_EQ(model.rowOf(QStringLiteral("2")), 1);
+    EXPECT_EQ(model.index(1, int(TableColumn::Title)).data().toString(), keptText);
     EXPECT_EQ(model.displayedIds().last(), QStringLiteral("new"));
 }
+
+// New displayed ids (a track analysed into a sorted list, one removed, a page's last row pushed
+// out) move only the rows that change; a new order of the rows that stay resets them.
+struct DisplayedCase {
+    const char* name;
+    QStringList before;
+    QStringList after;
+    int rowLimit;
+    bool reset;
+    int removals;  // removed runs
+    int inserts;   // inserted runs
+};
+
+class DisplayedIdsChange : public testing::TestWithParam<DisplayedCase> {};
+
+TEST_P(DisplayedIdsChange, MovesOnlyTheRowsThatChange)
+{
+    const DisplayedCase& c = GetParam();
+    TrackList list;
+    std::vector<Track> all;
+    for (const QString& id : QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"n"_s}) {
+        all.push_back(track(id));
+    }
+    list.replaceAll(all);
+    LibraryTableModel model(list);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setRowLimit(c.rowLimit);
+    model.setDisplayedIds(c.before);
+    QCoreApplication::processEvents();
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.setDisplayedIds(c.after, true);
+    EXPECT_EQ(resets.count(), c.reset ? 1 : 0);
+    EXPECT_EQ(removed.count(), c.removals);
+    EXPECT_EQ(inserted.count(), c.inserts);
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        rows << model.trackIdAt(row);
+        EXPECT_EQ(model.rowOf(model.trackIdAt(row)), row);
+    }
+    EXPECT_EQ(rows, c.after.mid(0, c.rowLimit));
+    EXPECT_EQ(model.displayedIds(), c.after);
+}
+
+const DisplayedCase kDisplayedCases[] = {
+    {"OneComesInTheMiddle", {u"a"_s, u"b"_s, u"c"_s, u"d"_s}, {u"a"_s, u"b"_s, u"n"_s, u"c"_s, u"d"_s}, 10, false, 0, 1},
+    {"OneGoes", {u"a"_s, u"b"_s, u"c"_s, u"d"_s}, {u"a"_s, u"c"_s, u"d"_s}, 10, false, 1, 0},
+    {"OnePushesTheLastRowOutOfThePage", {u"a"_s, u"b"_s, u"c"_s, u"d"_s}, {u"n"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s}, 4, false, 1, 1},
+    {"OneMovesWhenItsValueChanged", {u"a"_s, u"b"_s, u"c"_s, u"d"_s}, {u"a"_s, u"c"_s, u"d"_s, u"b"_s}, 10, false, 1, 1},
+    {"BelowThePageNothingMoves", {u"a"_s, u"b"_s, u"c"_s}, {u"a"_s, u"b"_s, u"n"_s, u"c"_s}, 2, false, 0, 0},
+    {"ANewOrderResets", {u"a"_s, u"b"_s, u"c"_s, u"d"_s}, {u"d"_s, u"c"_s, u"b"_s, u"a"_s}, 10, true, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DisplayedIdsChange, testing::ValuesIn(kDisplayedCases),
+                         [](const testing::TestParamInfo<DisplayedCase>& info) { return info.param.name; });
 
 // A listener connected before the table (the browser engine) hands it the new displayed ids while
 // the list announces its change: those rows stand, and the table's own follow-up in the next
@@ -248,11 +317,15 @@ TEST_F(LibraryTableModelTest, RowsAnEarlierListenerRebuiltAreNotRebuiltAgain)
     }
     EXPECT_EQ(ids, (QStringList{u"2"_s, u"1"_s, u"0"_s}));
 
-    // A removal no listener answers: the follow-up drops the row.
+    // A removal no listener answers: the follow-up drops the row, as a row removal.
+    QSignalSpy removed(&table, &QAbstractItemModel::rowsRemoved);
     ownList.remove(QStringLiteral("1"));
     turn();
-    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(resets.count(), 1);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 1);
     EXPECT_EQ(table.displayedIds(), (QStringList{u"2"_s, u"0"_s}));
+    EXPECT_EQ(table.trackIdAt(1), QStringLiteral("0"));
 }
 
 struct IconCase {

@@ -82,7 +82,7 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
     m_model = new library::LibraryTableModel(*m_tracks, this);
     m_model->setDeletedTracks(trashList());
     m_model->setRowLimit(m_engine->tableRowLimit());
-    m_model->setDisplayedIds(m_engine->displayedTrackIds());
+    m_model->setDisplayedIds(m_engine->displayedTrackIds(), true);
 
     library::LibraryTablePane::Actions paneActions;
     paneActions.importPaths = [this](const QStringList& paths) {
@@ -562,7 +562,7 @@ void LibraryTab::followEngine()
     m_pane->setHasActiveFilters(library::hasActiveFilters(state));
     m_model->setRowLimit(m_engine->tableRowLimit());
     if (m_model->displayedIds() != m_engine->displayedTrackIds()) {
-        m_model->setDisplayedIds(m_engine->displayedTrackIds());
+        m_model->setDisplayedIds(m_engine->displayedTrackIds(), true);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyledItemDelegate>
 
 #include "labels/label_rows.h"
@@ -293,6 +294,12 @@ void LabelsTable::fitRowHeightsInSteps(int first, int last)
     first = std::max(first, 0);
     last = std::min(last, m_rows.displayedCount() - 1);
     if (first > last) return;
+    if (!isVisible()) {
+        // The Labels tab is not shown (edits in the Library change many labels' rows): the
+        // rows are measured when it shows again.
+        notePendingFit(first, last);
+        return;
+    }
     if (last - first < kFitChunkRows) {
         fitRowHeights(first, last);
         return;
@@ -304,6 +311,12 @@ void LabelsTable::fitRowHeightsInSteps(int first, int last)
     } else {
         first = fitRowHeights(first, first + kFitChunkRows - 1, QDeadlineTimer(kFitSliceMs)) + 1;
     }
+    notePendingFit(first, last);
+    m_fitChunkTimer.start();
+}
+
+void LabelsTable::notePendingFit(int first, int last)
+{
     if (m_fitPendingFirst > m_fitPendingLast) {
         m_fitPendingFirst = first;
         m_fitPendingLast = last;
@@ -311,11 +324,21 @@ void LabelsTable::fitRowHeightsInSteps(int first, int last)
         m_fitPendingFirst = std::min(m_fitPendingFirst, first);
         m_fitPendingLast = std::max(m_fitPendingLast, last);
     }
-    m_fitChunkTimer.start();
+}
+
+void LabelsTable::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    if (m_fitPendingFirst <= m_fitPendingLast) {
+        const int first = std::exchange(m_fitPendingFirst, 0);
+        const int last = std::exchange(m_fitPendingLast, -1);
+        fitRowHeightsInSteps(first, last);
+    }
 }
 
 void LabelsTable::fitNextRowChunk()
 {
+    if (!isVisible()) return;  // the rest when the table shows again
     m_fitPendingLast = std::min(m_fitPendingLast, m_rows.displayedCount() - 1);
     if (m_fitPendingFirst > m_fitPendingLast) return;
     const int last = std::min(m_fitPendingLast, m_fitPendingFirst + kFitChunkRows - 1);

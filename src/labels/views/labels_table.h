@@ -65,6 +65,7 @@ Q_SIGNALS:
     void columnLayoutEdited(const QString& encoded);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -91,6 +92,8 @@ private:
     // Fits rows first...last: the ones in view (or the first chunk) now, the rest a chunk per
     // event-loop turn, each keeping the row at the top of the viewport where it is.
     void fitRowHeightsInSteps(int first, int last);
+    // Rows first..last join the rows still to fit.
+    void notePendingFit(int first, int last);
     void fitNextRowChunk();
 
     // The width a wrapped column's text has in its cells; 0 while the column is hidden.

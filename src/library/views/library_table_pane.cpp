@@ -45,6 +45,9 @@ public:
     using QWidget::QWidget;
     void setText(const QString& text)
     {
+        if (text == m_text) {
+            return;
+        }
         m_text = text;
         setAccessibleName(text);
         update();
@@ -317,15 +320,23 @@ void LibraryTablePane::refreshStrips()
     }
     m_permission->setVisible(denied > 0);
 
-    const std::vector<watch::UnreachableGroup> groups =
+    std::vector<watch::UnreachableGroup> groups =
         m_actions.mounts ? disconnectedVolumeGroups(tracks, m_actions.mounts())
                          : std::vector<watch::UnreachableGroup>{};
+    // Most list changes (an analysis result, an edit) leave the drives as they were: the strips
+    // stay, so the pane is neither laid out nor painted again.
+    if (groups == m_driveGroups && m_volumeFilter == m_stripsVolumeFilter &&
+        m_driveStrips.size() == groups.size()) {
+        followBody();
+        return;
+    }
+    m_stripsVolumeFilter = m_volumeFilter;
     for (ui::InfoStrip* strip : m_driveStrips) {
         strip->deleteLater();
     }
     m_driveStrips.clear();
-    m_driveGroups = groups;
-    for (const watch::UnreachableGroup& group : groups) {
+    m_driveGroups = std::move(groups);
+    for (const watch::UnreachableGroup& group : m_driveGroups) {
         auto* strip = new ui::InfoStrip(u"externaldrive.badge.xmark"_s, &ui::theme::Scheme::warning,
                                         driveDisconnectedText(group.volumeName, group.trackCount),
                                         m_libraryGroup);
@@ -377,12 +388,18 @@ void LibraryTablePane::followDisplayed()
 
 void LibraryTablePane::rebuildPaging()
 {
+    std::vector<PagingButton> buttons = pagingButtons(m_model.displayedCount(), m_model.rowLimit());
+    // The same buttons again (a change that kept the count's page): the bar stays as it is.
+    if (buttons == m_pagingButtons && m_pagingRow->count() > 0) {
+        return;
+    }
+    m_pagingButtons = buttons;
     while (QLayoutItem* item = m_pagingRow->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     m_pagingRow->addStretch(1);
-    for (const PagingButton& paging : pagingButtons(m_model.displayedCount(), m_model.rowLimit())) {
+    for (const PagingButton& paging : buttons) {
         auto* button = new QPushButton(paging.title, m_pagingBar);
         button->setFont(ui::theme::font12());
         ui::addPointingHandCursor(button);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "library/library_table_state.h"
 #include "platform/mount_table.h"
 #include "watch/volume_path.h"
 
@@ -139,6 +140,8 @@ private:
     QVBoxLayout* m_driveColumn = nullptr;
     std::vector<ui::InfoStrip*> m_driveStrips;
     std::vector<watch::UnreachableGroup> m_driveGroups;
+    std::optional<QString> m_stripsVolumeFilter;  // the narrowing the strips were built for
+    std::vector<PagingButton> m_pagingButtons;    // those the paging bar shows
     QWidget* m_pagingBar = nullptr;
     QHBoxLayout* m_pagingRow = nullptr;
     QStackedWidget* m_body = nullptr;

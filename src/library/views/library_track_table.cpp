@@ -539,12 +539,13 @@ LibraryTrackTable::LibraryTrackTable(LibraryTableModel& model, QWidget* parent)
     connect(&m_model, &QAbstractItemModel::modelReset, this, &LibraryTrackTable::afterReset);
     // A republished row (new analysis, relinked file, new artwork) reads its cells again.
     connect(&m_model, &QAbstractItemModel::dataChanged, this, &LibraryTrackTable::rowsRepublished);
-    connect(&m_model, &QAbstractItemModel::rowsInserted, this, [this] { m_restTimer.start(); });
-    // Paging adds or drops rows without a reset: the mirrored selection follows.
+    // Paging, and tracks that come, go or move while the rows stay, add or drop rows without a
+    // reset: the mirrored selection and the rows a click started from follow, and the rows
+    // that come read their cells.
     connect(&m_model, &QAbstractItemModel::rowsInserted, this,
-            &LibraryTrackTable::mirrorSelection);
+            [this](const QModelIndex&, int first, int last) { afterRowsMoved(first, last, true); });
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this,
-            &LibraryTrackTable::mirrorSelection);
+            [this](const QModelIndex&, int first, int last) { afterRowsMoved(first, last, false); });
     connect(&m_model, &LibraryTableModel::sortRequested, this,
             [this](const QString& id, Qt::SortOrder order) {
                 if (!m_applyingIndicator) {
@@ -1034,6 +1035,26 @@ void LibraryTrackTable::startRowDrag(int row)
     drag->setMimeData(mime);
     // Copy only: after a move, file managers really move the user's file.
     drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void LibraryTrackTable::afterRowsMoved(int first, int last, bool inserted)
+{
+    const int count = last - first + 1;
+    for (int* row : {&m_anchorRow, &m_pressRow}) {
+        if (*row < first) {
+            continue;
+        }
+        if (inserted) {
+            *row += count;
+        } else {
+            *row = *row > last ? *row - count : -1;
+        }
+    }
+    if (m_pressRow < 0) {
+        m_narrowOnRelease = false;
+    }
+    mirrorSelection();
+    m_restTimer.start();
 }
 
 void LibraryTrackTable::afterReset()

@@ -121,6 +121,8 @@ private:
     void saveLayout();
     void showColumnMenu(const QPoint& pos);
     void startRowDrag(int row);
+    // Rows first..last came (inserted) or went: the rows kept by number follow them.
+    void afterRowsMoved(int first, int last, bool inserted);
     void afterReset();
     void rowsRepublished(const QModelIndex& first, const QModelIndex& last);
     void mirrorSelection();

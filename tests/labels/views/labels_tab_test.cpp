@@ -365,6 +365,35 @@ int paintedLines(const QImage& image, const QRect& cell)
     return lines;
 }
 
+// Edits in the Library change labels' rows while the Labels tab is hidden: the hidden table
+// measures nothing then (each row's wrapped artists cost text layout), and fits the rows when
+// it shows again.
+TEST_F(LabelsTabTest, AHiddenTableFitsItsRowsWhenItShows)
+{
+    std::vector<storage::Track> list;
+    addLabel("G", "Grow");
+    for (int i = 0; i < 30; ++i) appendTrack(list, QStringLiteral("Grow"), QStringLiteral("Same Artist"));
+    LabelsTable* table = showTableOver(std::move(list));
+    ASSERT_TRUE(table);
+    const auto height = [&] { return table->rowHeight(rows->displayRowOf(QStringLiteral("G"))); };
+    ASSERT_EQ(height(), LabelsTable::kRowHeight);
+
+    tab->hide();
+    for (int i = 0; i < 30; ++i) {
+        storage::Track t = tracks.at(i);
+        t.artist = QStringLiteral("Artist Number %1").arg(i);
+        tracks.replace(t);
+    }
+    QTest::qWait(300);
+    ASSERT_GT(table->fittedRowHeight(rows->displayRowOf(QStringLiteral("G"))), LabelsTable::kRowHeight)
+        << "the label now has thirty artists";
+    EXPECT_EQ(height(), LabelsTable::kRowHeight) << "hidden: not measured";
+
+    tab->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return height() > LabelsTable::kRowHeight; }, 5000))
+        << "shown: the row fits its artists";
+}
+
 // A label's artists show on up to four lines: its row grows for them and no further, while a
 // label with one artist, or none, keeps the standard row. The heights follow the labels through
 // a re-sort and the Artists column through hiding and resizing, and the taller rows still

@@ -142,6 +142,50 @@ TEST_F(LibraryTablePaneTest, PermissionAndDriveStripsFollowTheLibrary)
     EXPECT_EQ(pane->driveStrips()[0], kept.data());
 }
 
+// An analysis result or an edit changes rows, not the drives or the pages: the strips and the
+// paging buttons stay the widgets they were (rebuilt, they would lay out and repaint the pane).
+// A change of what they say still rebuilds them.
+TEST_F(LibraryTablePaneTest, ARowChangeKeepsTheStripsAndThePagingBar)
+{
+    fill(1200, [](int i, storage::Track& t) {
+        if (i % 100 == 0) {
+            t.analysisStatus = AnalysisStatus::Unreachable;
+            t.filePath = QStringLiteral("/mnt/Crate/%1.wav").arg(i);
+        }
+    });
+    ASSERT_EQ(pane->driveStrips().size(), 1u);
+    const QPointer<ui::InfoStrip> strip = pane->driveStrips()[0];
+    const QList<QAbstractButton*> pagingButtons = pane->pagingBar()->findChildren<QAbstractButton*>();
+    ASSERT_EQ(pagingButtons.size(), 2);
+    const QPointer<QAbstractButton> loadMore = pagingButtons[0];
+
+    storage::Track changed = list.at(5);
+    changed.bpm = 128;
+    list.replace(changed);
+    QTest::qWait(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(loadMore.isNull()) << "the paging bar kept its buttons";
+
+    storage::Track added = list.at(7);
+    added.id = storage::TrackId{QStringLiteral("new")};
+    list.append(added);
+    QTest::qWait(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(strip.isNull());
+    ASSERT_EQ(pane->driveStrips().size(), 1u);
+    EXPECT_EQ(pane->driveStrips()[0], strip.data());
+    EXPECT_EQ(pane->pagingButtonTitles(), (QStringList{u"Load 500 more"_s, u"Show all (1201)"_s}));
+
+    storage::Track lost = list.at(8);
+    lost.analysisStatus = AnalysisStatus::Unreachable;
+    lost.filePath = QStringLiteral("/mnt/Crate/8.wav");
+    list.replace(lost);
+    QTest::qWait(1);
+    ASSERT_EQ(pane->driveStrips().size(), 1u);
+    EXPECT_EQ(pane->driveStrips()[0]->text(),
+              QStringLiteral("Drive \"Crate\" disconnected \u2013 13 tracks unavailable."));
+}
+
 TEST_F(LibraryTablePaneTest, ScanStripsActOnTheirPrompts)
 {
     session.setWatchImportPrompt(import::WatchImportPrompt{{u"/w/a.wav"_s}, QStringLiteral("1 new")});
