@@ -45,7 +45,7 @@
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "storage/track_record.h"
-#include "support/crash_options.h"
+#include "support/test_app_context.h"
 #include "support/generated_audio.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
@@ -145,12 +145,7 @@ protected:
     // Starts the app as main() does and waits for its launch to end.
     void launch()
     {
-        const CrashReporterOptions crash =
-            testing_support::testCrashOptions(dir.filePath(QStringLiteral("crashes")));
-        QDir().mkpath(dir.filePath(QStringLiteral("tmp")));  // the system's is always there
-        context = std::make_unique<AppContext>(AppContext::Options{
-            settingsFile(), libraryFolder(), dir.filePath(QStringLiteral("tmp")), crash,
-            UpdaterController::Options{}});
+        context = testing_support::makeTestAppContext(dir, settingsFile(), libraryFolder());
         shell = std::make_unique<AppShell>(*context, ShellScreens{},
                                            std::make_unique<FixedColors>());
         context->start();
@@ -861,12 +856,7 @@ TEST_F(AppWiringTest, InspectorsMadeAfterTheWindowFollowTheSettings)
 
     // Counted in the turn the content first shows, before any later turn.
     int inspectorsWithTheTabs = -1;
-    const CrashReporterOptions crash =
-        testing_support::testCrashOptions(dir.filePath(QStringLiteral("crashes")));
-    QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
-    context = std::make_unique<AppContext>(AppContext::Options{
-        settingsFile(), libraryFolder(), dir.filePath(QStringLiteral("tmp")), crash,
-        UpdaterController::Options{}});
+    context = testing_support::makeTestAppContext(dir, settingsFile(), libraryFolder());
     shell = std::make_unique<AppShell>(*context, ShellScreens{}, std::make_unique<FixedColors>());
     RootView* root = shell->mainWindow().rootView();
     QObject::connect(root, &RootView::contentShownChanged, root, [&](bool shown) {

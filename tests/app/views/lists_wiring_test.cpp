@@ -56,7 +56,7 @@
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "submissions/submissions_view_model.h"
-#include "support/crash_options.h"
+#include "support/test_app_context.h"
 #include "support/generated_audio.h"
 #include "support/menu_test_support.h"
 #include "ui/system_colors.h"
@@ -184,12 +184,7 @@ protected:
     // Starts the app as main() does and waits for its launch to end.
     void launch()
     {
-        const CrashReporterOptions crash =
-            testing_support::testCrashOptions(dir.filePath(u"crashes"_s));
-        QDir().mkpath(dir.filePath(u"tmp"_s));
-        context = std::make_unique<AppContext>(AppContext::Options{
-            settingsFile(), libraryFolder(), dir.filePath(u"tmp"_s), crash,
-            UpdaterController::Options{}});
+        context = testing_support::makeTestAppContext(dir, settingsFile(), libraryFolder());
         shell = std::make_unique<AppShell>(*context, ShellScreens{}, std::make_unique<DarkColors>());
         context->start();
         shell->mainWindow().resize(1280, 800);

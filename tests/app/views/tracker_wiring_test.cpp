@@ -26,7 +26,7 @@
 #include "submissions/views/submissions_tab.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
-#include "support/crash_options.h"
+#include "support/test_app_context.h"
 
 // The A&R Tracker in the running app: the launch loads the store, and a submission made to be
 // opened brings the tab forward with that submission in the inspector.
@@ -73,12 +73,7 @@ protected:
                     "'2026-01-02T00:00:00Z');");
             }));
         }
-        const CrashReporterOptions crash =
-            testing_support::testCrashOptions(dir.filePath(u"crashes"_s));
-        QDir().mkpath(dir.filePath(u"tmp"_s));
-        context = std::make_unique<AppContext>(AppContext::Options{
-            dir.filePath(u"settings.json"_s), library, dir.filePath(u"tmp"_s), crash,
-            UpdaterController::Options{}});
+        context = testing_support::makeTestAppContext(dir, dir.filePath(u"settings.json"_s), library);
         shell = std::make_unique<AppShell>(*context, ShellScreens{}, std::make_unique<DarkColors>());
         context->start();
         shell->show();

@@ -48,7 +48,7 @@
 #include "storage/track_record.h"
 #include "submissions/views/submission_inspector.h"
 #include "submissions/views/submissions_tab.h"
-#include "support/crash_options.h"
+#include "support/test_app_context.h"
 #include "support/tag_fixtures.h"
 #include "ui/system_colors.h"
 #include "ui/theme.h"
@@ -145,12 +145,7 @@ protected:
 
     void launch()
     {
-        const CrashReporterOptions crash =
-            testing_support::testCrashOptions(dir.filePath(u"crashes"_s));
-        QDir().mkpath(dir.filePath(u"tmp"_s));
-        context = std::make_unique<AppContext>(AppContext::Options{
-            settingsFile(), libraryFolder(), dir.filePath(u"tmp"_s), crash,
-            UpdaterController::Options{}});
+        context = testing_support::makeTestAppContext(dir, settingsFile(), libraryFolder());
         shell = std::make_unique<AppShell>(*context, ShellScreens{}, std::make_unique<FixedColors>());
         context->start();
         shell->mainWindow().resize(1400, 860);
