@@ -170,6 +170,10 @@ public:
     QCoro::Task<> runLaunchLoads();
 
     QCoro::Task<> reloadTracks();
+    // After an import: the rows written since `since` (an isoNow() stamp) are merged into the
+    // published lists as one change of each kind, instead of reloading the whole library; a
+    // revived or purged trashed row, or a failed read, falls back to reloadTracks().
+    QCoro::Task<> mergeTracksChangedSince(QString since);
     // Fills in titles and artists (and missing BPM, key, year) from file and folder names.
     QCoro::Task<> backfillMetadata();
     QCoro::Task<> reloadTags();
@@ -195,8 +199,11 @@ public:
     void cancelAnalysisRefresh();
     // Recomputes isAnalysisInFlight from the database.
     QCoro::Task<> refreshAnalysisInFlight();
-    // Moves, replaces or appends re-read rows in the published lists.
-    void applyRefreshedTracks(const std::vector<storage::Track>& rows);
+    // Moves, replaces or appends re-read rows in the published lists. A listed row that is
+    // pending or running again stays listed, or leaves the list (as a reload would do it).
+    enum class UnfinishedRows { Stay, Leave };
+    void applyRefreshedTracks(const std::vector<storage::Track>& rows,
+                              UnfinishedRows unfinished = UnfinishedRows::Stay);
 
     // --- the analysis of one track (library_view_model_analysis.cpp) ---
 

@@ -10,6 +10,7 @@
 #include "library/library_import_texts.h"
 #include "library/library_view_model.h"
 #include "platform/context_await.h"
+#include "platform/values.h"
 #include "watch/watch_folder_logic.h"
 
 namespace quelto::library {
@@ -101,6 +102,7 @@ QCoro::Task<std::optional<ImportProgress>> LibraryViewModel::importURLs(QStringL
     import::ImportSessionStore* sessions = state.links.sessions;
     sessions->setShowingImportSheet(true);
     const quint64 run = ++state.importRunsRequested;
+    const QString since = isoNow();
     // The sheet follows this run alone: what an earlier, cancelled run still publishes is
     // dropped. Nothing it publishes arrives before this call: it comes by the event loop.
     const quint64 runId =
@@ -108,7 +110,7 @@ QCoro::Task<std::optional<ImportProgress>> LibraryViewModel::importURLs(QStringL
     sessions->followImportRun(runId, ImportProgress::starting());
     co_await awaitImportRun(run);
     // Also after a cancellation: what the run wrote is published.
-    co_await reloadTracks();
+    co_await mergeTracksChangedSince(since);
     Q_EMIT importFinishedPosted();
     // The new tracks wait as pending rows; a running queue looks for them at once instead of
     // at its next idle check. A paused queue stays paused.

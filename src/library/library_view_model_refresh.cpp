@@ -10,6 +10,7 @@
 #include "library/library_sql.h"
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
+#include "storage/record_io.h"
 
 namespace quelto::library {
 
@@ -22,6 +23,9 @@ constexpr const char* kCountOthersInFlightSql =
     "SELECT COUNT(*) FROM tracks\nWHERE analysis_status IN ('pending', 'running')\n  AND "
     "deleted_at IS NULL\n"
     "  AND id != ?";
+
+// Every row written at or after a time stamp, live or trashed.
+const QString kChangedSinceSql = QStringLiteral("SELECT id FROM tracks WHERE updated_at >= ?");
 
 bool isFinished(AnalysisStatus status)
 {
@@ -117,7 +121,8 @@ QCoro::Task<> LibraryViewModel::refreshAnalysisInFlight()
     }
 }
 
-void LibraryViewModel::applyRefreshedTracks(const std::vector<Track>& rows)
+void LibraryViewModel::applyRefreshedTracks(const std::vector<Track>& rows,
+                                            UnfinishedRows unfinished)
 {
     // Sorted by what happens to each row, so that each list announces the batch as one
     // change of each kind rather than one per row.
@@ -149,7 +154,12 @@ void LibraryViewModel::applyRefreshedTracks(const std::vector<Track>& rows)
             }
             (m_tracks->contains(id) ? replaceLive : appendLive).push_back(*row);
         } else if (m_tracks->contains(id)) {
-            replaceLive.push_back(*row);  // a pending or running track that is not listed stays out
+            // A pending or running track that is not listed stays out.
+            if (unfinished == UnfinishedRows::Leave) {
+                leaveLive.append(id);
+            } else {
+                replaceLive.push_back(*row);
+            }
         }
     }
     // Back in the order read: appended rows keep it, and the last prepended row goes on top.
@@ -160,6 +170,45 @@ void LibraryViewModel::applyRefreshedTracks(const std::vector<Track>& rows)
     m_trashedTracks->replaceMany(replaceTrash);
     m_tracks->appendMany(appendLive);
     m_trashedTracks->prependMany(prependTrash);
+}
+
+QCoro::Task<> LibraryViewModel::mergeTracksChangedSince(QString since)
+{
+    OperationScope scope(*this);
+    auto read = readDb([since](SQLite::Database& db) -> Result<std::vector<Track>> {
+        std::vector<storage::TrackId> ids;
+        Result<void> listed = storage::runQuery(
+            db, kChangedSinceSql, {since}, Track::kTable,
+            [&ids](storage::RowDecoder& row) { ids.push_back(storage::TrackId{row.text("id")}); });
+        if (!listed) {
+            return fail(listed.error());
+        }
+        return Track::fetchLightByIds(db, ids);
+    });
+    Result<std::vector<Track>> rows = co_await read;
+    if (!rows) {
+        Logger::database().logError(texts::kStageTracksLoad, rows.error());
+        co_await reloadTracks();
+        co_return;
+    }
+    // A trashed row that comes back keeps its place by creation time, and a trashed row the
+    // import replaced is gone from the store: both are rare, and the whole reload places them.
+    QSet<QString> paths;
+    for (const Track& row : *rows) {
+        if (!row.deletedAt && m_trashedTracks->contains(row.id.value)) {
+            co_await reloadTracks();
+            co_return;
+        }
+        paths.insert(row.filePath);
+    }
+    for (const Track& trashed : m_trashedTracks->tracks()) {
+        if (paths.contains(trashed.filePath)) {
+            co_await reloadTracks();
+            co_return;
+        }
+    }
+    applyRefreshedTracks(*rows, UnfinishedRows::Leave);
+    co_await refreshAnalysisInFlight();
 }
 
 }  // namespace quelto::library

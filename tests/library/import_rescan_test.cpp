@@ -132,6 +132,57 @@ TEST_F(ImportRescan, ImportShowsTheSheetImportsReloadsAndPostsTheEnd)
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE analysis_status = 'pending'"), 2);
 }
 
+// What an import wrote reaches the published lists without a reload of the whole library:
+// a track the import changed in place waits for analysis off the list, a new track stays off
+// it until analysed, the others are untouched.
+TEST_F(ImportRescan, ImportMergesWhatItWroteWithoutReloadingTheLibrary)
+{
+    const QString again = audio("In/again.wav", 1);
+    audio("In/new.wav", 2);
+    insertTrack(q("kept"), AnalysisStatus::Completed);
+    insertTrack(q("again"), AnalysisStatus::Completed, [&](Track& t) { t.filePath = again; });
+    await(model->reloadTracks());
+    ASSERT_EQ(ids(model->tracks()), (QStringList{q("kept"), q("again")}));
+    QSignalSpy resets(&model->tracks(), &QAbstractItemModel::modelReset);
+
+    const std::optional<ImportProgress> last = await(model->importURLs({path("In")}));
+
+    ASSERT_TRUE(last.has_value());
+    EXPECT_TRUE(last->isDone);
+    EXPECT_EQ(statusOf(q("again")), "pending");
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 3);
+    EXPECT_EQ(ids(model->tracks()), QStringList{q("kept")});
+    EXPECT_EQ(resets.count(), 0);
+}
+
+// An import that brings a trashed track back (same content) or replaces one (same path)
+// takes both out of Recently Deleted, the revived one back into the library.
+TEST_F(ImportRescan, ImportThatRevivesOrReplacesTrashedTracksRelistsThem)
+{
+    const QString back = audio("In/back.wav", 3);
+    const QString replaced = audio("In/replaced.wav", 4);
+    const import::FileFingerprint print = *import::partialFileHash(back);
+    insertTrack(q("kept"), AnalysisStatus::Completed);
+    insertTrack(q("back"), AnalysisStatus::Completed, [&](Track& t) {
+        t.filePath = q("/elsewhere/back.wav");
+        t.fileHash = print.hash;
+        t.fileSize = print.size;
+        t.deletedAt = q("2026-01-02T00:00:00Z");
+    });
+    insertTrack(q("old"), AnalysisStatus::Completed, [&](Track& t) {
+        t.filePath = replaced;
+        t.deletedAt = q("2026-01-03T00:00:00Z");
+    });
+    await(model->reloadTracks());
+    ASSERT_EQ(ids(model->trashedTracks()).size(), 2);
+
+    await(model->importURLs({path("In")}));
+
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE id = 'old'"), 0);
+    EXPECT_EQ(ids(model->tracks()), (QStringList{q("kept"), q("back")}));
+    EXPECT_TRUE(ids(model->trashedTracks()).isEmpty());
+}
+
 TEST_F(ImportRescan, NewImportCancelsTheRunningOneAndResetWaitsForIt)
 {
     for (int i = 0; i < 4; ++i) {
