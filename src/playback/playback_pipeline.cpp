@@ -72,6 +72,13 @@ void PlaybackPipeline::decodeLoop()
                 return;
             }
             seek = std::exchange(m_seekRequest, std::nullopt);
+            if (seek) {
+                // What the ring holds belongs before the seek: nothing of it is pulled while the
+                // decoder moves.
+                m_readPos = 0;
+                m_count = 0;
+                m_ended = false;
+            }
         }
         if (seek) {
             const bool ok = m_decoder->seek(seek->first).has_value();
@@ -125,7 +132,8 @@ std::size_t PlaybackPipeline::pull(float* out, std::size_t frames)
     std::size_t got = 0;
     {
         std::lock_guard lock(m_mutex);
-        got = std::min(frames, m_count / channels);
+        // What the ring holds while a seek waits belongs before the seek: none of it is played.
+        got = m_seekRequest ? 0 : std::min(frames, m_count / channels);
         const std::size_t samples = got * channels;
         for (std::size_t i = 0; i < samples; ++i) {
             out[i] = m_ring[(m_readPos + i) % m_ring.size()];

@@ -54,7 +54,7 @@ public:
     // Audio side: tells the tap this item's rate before the first pull.
     void prepareTap();
     // Audio side: up to `frames` frames into `out`, filtered by the tap and kept within ±1;
-    // 0 when the ring is empty for now or for good.
+    // 0 when the ring is empty for now or for good, or a seek is still to be made.
     std::size_t pull(float* out, std::size_t frames);
     // The decoder reached the end (or failed) and the ring is empty.
     bool isDrained() const;

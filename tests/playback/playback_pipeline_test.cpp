@@ -123,6 +123,24 @@ TEST_F(PlaybackPipelineTest, SeeksLandOnTheExactFrameAndFlushTheRing)
     EXPECT_EQ(pullUntilDrained(*pipeline).size(), static_cast<std::size_t>(3 * kRate * 2));
 }
 
+// The sink may pull at any moment after a seek was asked for, before the decoder has made it:
+// it gets nothing until then, and then the target's frames, never what the ring held before.
+TEST_F(PlaybackPipelineTest, APullRightAfterASeekRequestGetsNothingFromBeforeIt)
+{
+    auto pipeline = open(writeTone(2, 3.0));
+    for (const double target : {2.5, 0.25, 1.75, 0.0, 2.0}) {
+        SCOPED_TRACE(target);
+        // A full ring: what the decoder read ahead of the sink.
+        while (pipeline->bufferedFrames() < static_cast<std::size_t>(0.15 * kRate)) {
+            std::this_thread::yield();
+        }
+        pipeline->requestSeek(target);
+        const std::vector<float> out = pullUntilDrained(*pipeline, 10);
+        ASSERT_GE(out.size(), 2u);
+        EXPECT_FLOAT_EQ(out[0], expectedAt(static_cast<std::size_t>(std::llround(target * kRate))));
+    }
+}
+
 TEST_F(PlaybackPipelineTest, ADryRingAnnouncesNewData)
 {
     std::atomic<int> announced = 0;
