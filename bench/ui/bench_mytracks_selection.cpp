@@ -33,9 +33,11 @@ struct Tab {
     std::array<QSet<QString>, 2> selections;
 };
 
+// Made at the first benchmark, dropped before the application goes (widgets need it).
+std::unique_ptr<Tab> made;
+
 Tab& tab()
 {
-    static std::unique_ptr<Tab> made;
     if (!made) {
         made = std::make_unique<Tab>();
         Tab& t = *made;
@@ -110,4 +112,7 @@ BENCHMARK(rowMenu)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return quelto::bench::runWidgetBenchmarks(argc, argv); }
+int main(int argc, char** argv)
+{
+    return quelto::bench::runWidgetBenchmarks(argc, argv, [] { made.reset(); });
+}
