@@ -69,8 +69,8 @@
 // lateness of a 10 ms timer on the GUI thread while the step runs, which is how long the
 // window stops answering. Goals: launch to the painted table <= 2 s with no stall over 100 ms
 // in the first 60 s while the analysis queue takes up the pending tracks; a search keystroke
-// 16 ms; a batch edit of 2,000 rows 300 ms, stalling 100 ms at most; one analysis result 16 ms;
-// rating 500 rows 100 ms; the Artist menu 100 ms; a sort by BPM or Title 100 ms; the
+// 16 ms; a batch edit of 2,504 rows on screen in 300 ms, stalling 100 ms at most; one
+// analysis result 16 ms; rating 500 rows 100 ms; the Artist menu 100 ms; a sort by BPM or Title 100 ms; the
 // Statistics window's first paint 100 ms; the label inspector of the largest label 100 ms; an
 // import while results arrive, stalls of 100 ms at most; 500 MB resident after the batch
 // edits, the ratings and the import. `rss_mb` and `peak_rss_mb` are the process's resident
@@ -579,25 +579,46 @@ QStringList firstTrackIds(int count, int offset = 0)
     return ids;
 }
 
-// Label and genre of 2,000 tracks, as the batch edit sheet stores them.
-void BM_WindowBatchEdit2000(benchmark::State& state)
+// Label and genre of 2,504 tracks, as the batch edit sheet stores them: the rows on screen and
+// more. The step ends when the edit returns; `shown_ms` when the table has painted the new values.
+void BM_WindowBatchEdit2504(benchmark::State& state)
 {
     Session* s = launched(state);
     if (!s) {
         return;
     }
-    const QStringList ids = firstTrackIds(2'000);
+    library::LibraryTrackTable* table = s->tab()->pane()->table();
+    const library::LibraryTableModel& rows = table->tableModel();
+    QStringList ids;
+    QSet<QString> taken;
+    for (int row = 0; row < rows.rowCount() && ids.size() < 2'504; ++row) {
+        const QString id = rows.trackIdAt(row);
+        ids.append(id);
+        taken.insert(id);
+    }
+    for (int i = 0; ids.size() < 2'504; ++i) {
+        if (const QString id = bench::benchTrackId(i); !taken.contains(id)) {
+            ids.append(id);
+        }
+    }
     int round = 0;
+    double shown = 0;
     measure(state, [&] {
         ++round;
+        QElapsedTimer clock;
+        clock.start();
         (void)QCoro::waitFor(s->model().applyBatchMetadata(
             ids, library::BatchFieldDecision<QString>::set(bench::benchLabelName(round)),
             library::BatchFieldDecision<QString>::set(QStringLiteral("Techno %1").arg(round)),
             library::BatchFieldDecision<qint64>::keep(), library::BatchFieldDecision<QString>::keep(),
             {}, {}));
+        PaintWatch paint([table](QObject* watched) { return watched == table->viewport(); }, &clock);
+        waitUntil([&] { return paint.painted(); }, 60'000);
+        shown = std::max(shown, paint.paintedMs());
     }, 1000);
+    state.counters["shown_ms"] = shown;
 }
-BENCHMARK(BM_WindowBatchEdit2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowBatchEdit2504)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Fifty analysis results, one every 20 ms, each stored off the GUI thread and then announced
 // as the analysis worker's run announces it.
