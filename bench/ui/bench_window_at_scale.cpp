@@ -70,8 +70,8 @@
 // window stops answering. Goals: launch to the painted table <= 2 s with no stall over 100 ms
 // in the first 60 s while the analysis queue takes up the pending tracks; a search keystroke
 // 16 ms; a batch edit of 2,504 rows on screen in 300 ms, stalling 100 ms at most; one
-// analysis result 16 ms; rating 500 rows 100 ms; the Artist menu 100 ms; a sort by BPM or Title 100 ms; the
-// Statistics window's first paint 100 ms; the label inspector of the largest label 100 ms; an
+// analysis result 16 ms; rating 500 rows 100 ms; the Artist menu 100 ms; a sort by BPM or
+// Title 100 ms; the Statistics window's first paint 100 ms; the label inspector of the largest label 100 ms; an
 // import while results arrive, stalls of 100 ms at most; 500 MB resident after the batch
 // edits, the ratings and the import. `rss_mb` and `peak_rss_mb` are the process's resident
 // memory after the step and its peak so far. QUELTO_BENCH_STALL_LOG set: every stall over
