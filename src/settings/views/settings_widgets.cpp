@@ -13,6 +13,8 @@
 #include "ui/painting.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/theme_environment.h"
+#include "ui/wheel_guard.h"
+#include "ui/views/confirmation_alert.h"
 
 namespace quelto::settings::views {
 
@@ -276,6 +278,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QScrollArea(parent)
     m_column->addStretch(1);
     setWidget(inner);
     viewport()->setAutoFillBackground(false);
+    ui::keepWheelForScrolling(this);
 }
 
 void SettingsPage::addSection(QWidget* section)
