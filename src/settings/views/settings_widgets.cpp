@@ -357,9 +357,35 @@ void PlainButton::setElidesTitle(bool elides)
     update();
 }
 
+void PlainButton::setTitleAroundName(const QString& title, const QString& name)
+{
+    m_name = name;
+    setText(title);
+    updateGeometry();
+    updateToolTip();
+    update();
+}
+
 QString PlainButton::shownTitle() const
 {
-    return m_elides ? QFontMetricsF(m_font).elidedText(text(), Qt::ElideRight, width()) : text();
+    if (!m_elides) {
+        return text();
+    }
+    if (!m_name.isEmpty() && text().contains(m_name)) {
+        return ui::fitTitleAroundName(m_font, text(), m_name, width());
+    }
+    return QFontMetricsF(m_font).elidedText(text(), Qt::ElideRight, width());
+}
+
+void PlainButton::resizeEvent(QResizeEvent* event)
+{
+    ui::PaintedButton::resizeEvent(event);
+    updateToolTip();
+}
+
+void PlainButton::updateToolTip()
+{
+    setToolTip(shownTitle() != text() ? text() : QString());
 }
 
 void PlainButton::setColorToken(ColorToken color)
