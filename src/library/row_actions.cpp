@@ -283,6 +283,7 @@ SubmissionMenu submissionMenu(const QStringList& ids,
         for (const labels::FitScore& score : rankings) {
             SubmissionMenuItem item;
             item.title = rankedLabelTitle(score);
+            item.name = score.labelName;
             item.labelId = score.labelID.value;
             item.checked = liveSubmissions.contains({trackId, score.labelID.value});
             if (!score.frequencyScore) {
@@ -295,7 +296,7 @@ SubmissionMenu submissionMenu(const QStringList& ids,
     menu.mode = single ? SubmissionMenu::Mode::PlainSingle : SubmissionMenu::Mode::PlainMany;
     menu.items.reserve(labels.size());
     for (const labels::Label& label : labels) {
-        menu.items.push_back({label.name, label.id.value, false, {}});
+        menu.items.push_back({label.name, label.name, label.id.value, false, {}});
     }
     return menu;
 }

@@ -96,6 +96,7 @@ QString rankedLabelTitle(const labels::FitScore& score);
 
 struct SubmissionMenuItem {
     QString title;  // as shown (data, not yet made menu-safe)
+    QString name;   // the label's name, which the title begins with
     QString labelId;
     bool checked = false;  // a live submission of the track to this label exists
     QString toolTip;

@@ -63,6 +63,21 @@ QRect MenuMarkStyle::markRect(const QRect& itemRect)
             kMarkSize};
 }
 
+QRect MenuMarkStyle::popupTextRect(const QRect& itemRect)
+{
+    return itemRect.adjusted(kPopupTextIndent, 0, -kMarkInset, 0);
+}
+
+QRect MenuMarkStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                                    SubControl subControl, const QWidget* widget) const
+{
+    QRect rect = QProxyStyle::subControlRect(control, option, subControl, widget);
+    if (control == CC_ComboBox && subControl == SC_ComboBoxListBoxPopup) {
+        rect.setWidth(rect.width() + kPopupTextIndent);
+    }
+    return rect;
+}
+
 void MenuMarkStyle::drawControl(ControlElement element, const QStyleOption* option,
                                 QPainter* painter, const QWidget* widget) const
 {
@@ -119,7 +134,7 @@ void MenuMarkStyle::drawPopupEntry(const QStyleOptionMenuItem* item, QPainter* p
         symbols::draw(*painter, QRectF(markRect(item->rect)), u"checkmark",
                       item->palette.color(group, role), kMarkPixelSize);
     }
-    QRect textRect = item->rect.adjusted(kPopupTextIndent, 0, -kMarkInset, 0);
+    QRect textRect = popupTextRect(item->rect);
     if (!item->icon.isNull()) {
         const int side = pixelMetric(PM_SmallIconSize, item, widget);
         const QRect iconRect(textRect.left(), textRect.center().y() - side / 2 + 1, side, side);

@@ -27,9 +27,15 @@ public:
                      const QWidget* widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget = nullptr) const override;
+    // A combo box's pop-up list is wider than Fusion makes it by the mark's column, so that an
+    // entry as wide as the box's own text still shows whole beside the mark.
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                         SubControl subControl, const QWidget* widget = nullptr) const override;
 
     // Where the mark of a menu entry in `itemRect` goes: the column Fusion keeps for its box.
     static QRect markRect(const QRect& itemRect);
+    // Where a pop-up list entry in `itemRect` draws its text: after the mark's column.
+    static QRect popupTextRect(const QRect& itemRect);
 
 private:
     // A pop-up list entry: Fusion starts its text at the left edge, where the mark goes, so

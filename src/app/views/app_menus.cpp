@@ -63,6 +63,28 @@ auto callIfSet(const std::function<void()>& fn)
     };
 }
 
+// Marks an item that belongs to the main window alone: it works on that window (its library or
+// its size), so the other windows do not answer its key.
+constexpr const char* kMainWindowOnly = "queltoMainWindowOnly";
+
+void keepInMainWindow(QAction* action) { action->setProperty(kMainWindowOnly, true); }
+
+// Every item of `menu` and of its submenus, in menu order.
+void collectItems(const QMenu* menu, QList<QAction*>& items)
+{
+    const QList<QAction*> actions = menu->actions();
+    for (QAction* action : actions) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        if (const QMenu* sub = action->menu()) {
+            collectItems(sub, items);
+        } else {
+            items.append(action);
+        }
+    }
+}
+
 // The focus widget's own editing slot (copy(), paste()...), when it has one.
 bool focusHasSlot(const char* signature)
 {
@@ -80,7 +102,7 @@ const QList<LoudnessTargetChoice>& loudnessTargetChoices()
 }
 
 AppMenus::AppMenus(Context context, QMenuBar* bar, QObject* parent)
-    : QObject(parent), m_context(std::move(context))
+    : QObject(parent), m_context(std::move(context)), m_bar(bar)
 {
     m_file = bar->addMenu(texts::kFileMenu.toString());
     m_edit = bar->addMenu(texts::kEditMenu.toString());
@@ -114,14 +136,16 @@ void AppMenus::refresh()
 
 QList<QAction*> AppMenus::applicationWideActions() const
 {
-    QList<QAction*> actions{m_quit, m_settings, m_statistics, m_helpItem};
-    const QList<QAction*> playback = m_playback->actions();
-    for (QAction* action : playback) {
-        if (!action->isSeparator()) {
-            actions.append(action);
+    // Read from the menus themselves, so an item added to a menu is lent with the others.
+    QList<QAction*> items;
+    const QList<QAction*> menus = m_bar->actions();
+    for (QAction* entry : menus) {
+        if (const QMenu* menu = entry->menu()) {
+            collectItems(menu, items);
         }
     }
-    return actions;
+    items.removeIf([](const QAction* action) { return action->property(kMainWindowOnly).toBool(); });
+    return items;
 }
 
 void AppMenus::buildFile()
@@ -146,6 +170,7 @@ void AppMenus::buildFile()
             }
         },
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    keepInMainWindow(m_importFolder);
     m_findNewFiles = addItem(
         m_file, texts::kFindNewFiles,
         [this] {
@@ -154,6 +179,7 @@ void AppMenus::buildFile()
             }
         },
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    keepInMainWindow(m_findNewFiles);
     m_file->addSeparator();
     const std::pair<QStringView, std::function<void()>> exports[] = {
         {texts::kExportTracks, m_context.exportTracks},
@@ -222,12 +248,12 @@ void AppMenus::refreshEdit()
 void AppMenus::buildView()
 {
     NotificationBus& bus = m_context.bus;
-    m_statistics = addItem(
+    addItem(
         m_view, texts::kStatisticsItem, [&bus] { bus.post(note::kOpenStatistics); },
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     m_view->addSeparator();
-    addItem(m_view, texts::kFullScreen, callIfSet(m_context.toggleFullScreen),
-            QKeySequence::FullScreen);
+    keepInMainWindow(addItem(m_view, texts::kFullScreen, callIfSet(m_context.toggleFullScreen),
+                             QKeySequence::FullScreen));
 }
 
 void AppMenus::buildPlayback()
@@ -351,8 +377,8 @@ void AppMenus::buildHelp()
             }
         };
     };
-    m_helpItem = addItem(m_help, texts::kHelpItem, document(kUserGuide));
-    m_helpItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Question), QKeySequence::HelpContents});
+    QAction* helpItem = addItem(m_help, texts::kHelpItem, document(kUserGuide));
+    helpItem->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Question), QKeySequence::HelpContents});
     addItem(m_help, texts::kFaqItem, document(kFaq));
     m_help->addSeparator();
     addItem(m_help, texts::kReleaseNotes, web(&links::releaseNotes));

@@ -66,8 +66,9 @@ public:
     void refresh();
 
     // The items whose keys work in every window of the application, not only in the main
-    // window: Quit, Settings…, Statistics, Help and the Playback menu. The Statistics and
-    // Settings windows take them on, so their shortcuts reach those windows too.
+    // window: every item of the menu bar except those that act on the main window itself
+    // (Import Folder…, Find New Files, Full Screen). The Statistics and Settings windows take
+    // them on, so their shortcuts reach those windows too.
     QList<QAction*> applicationWideActions() const;
 
 private:
@@ -82,6 +83,7 @@ private:
     void chooseLoudnessTarget(const QString& raw);
 
     Context m_context;
+    QMenuBar* m_bar;
     QMenu* m_file = nullptr;
     QMenu* m_edit = nullptr;
     QMenu* m_view = nullptr;
@@ -92,8 +94,6 @@ private:
     QList<QAction*> m_libraryActions;
     QAction* m_quit = nullptr;
     QAction* m_settings = nullptr;
-    QAction* m_statistics = nullptr;
-    QAction* m_helpItem = nullptr;
     QAction* m_importFolder = nullptr;
     QAction* m_findNewFiles = nullptr;
     QList<QAction*> m_editActions;

@@ -157,7 +157,8 @@ void openHelpDocument(QWidget* window, const QString& name, const QStringList& f
                                   window);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setTextFormat(Qt::PlainText);
-    ui::setPlainInformativeText(alert, texts::kHelpCantOpenMessage.toString().arg(path));
+    // The path is what the user needs: whole, and selectable to copy it.
+    ui::setWholeInformativeText(alert, texts::kHelpCantOpenMessage.toString().arg(path));
     alert->setWindowModality(window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     alert->addButton(texts::kOk.toString(), QMessageBox::RejectRole);
     alert->open();
@@ -385,8 +386,8 @@ void AppShell::openStatistics()
             new AuxiliaryWindow(texts::kStatisticsWindow.toString(),
                                 windowContent(m_screens.statistics),
                                 QSize(900, 600), QSize(1100, 800), m_mainWindow.get());
-        takeApplicationShortcuts(*m_statistics);
     }
+    takeApplicationShortcuts(*m_statistics);
     m_statistics->present();
 }
 
@@ -401,15 +402,16 @@ void AppShell::openSettings()
             QSize(680, 520), QSize(680, 520), m_mainWindow.get(), Qt::Dialog);
         // The panes are laid out for this one size: the window does not resize.
         m_settings->setFixedSize(680, 520);
-        takeApplicationShortcuts(*m_settings);
     }
+    takeApplicationShortcuts(*m_settings);
     m_settings->present();
 }
 
 void AppShell::takeApplicationShortcuts(AuxiliaryWindow& window)
 {
     // The menu bar's shortcuts reach only the main window; the same actions on this window
-    // answer the same keys while it is the active one.
+    // answer the same keys while it is the active one. Taken again at each opening, from the
+    // menus as they are then.
     if (AppMenus* menus = m_mainWindow->menus()) {
         window.addActions(menus->applicationWideActions());
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -16,11 +18,23 @@ public:
                     QWidget* mainWindow, Qt::WindowType type = Qt::Window);
 
     QWidget* content() const { return m_content; }
-    // Shows the window, or brings it to the front when it shows already.
+    // Shows the window, or brings it to the front when it shows already. The first time, the
+    // window is placed over the main window, inside the screen's available area.
     void present();
 
 private:
+    void placeOnScreen();
+
     QWidget* m_content;
+    bool m_placed = false;
 };
+
+// Where a window beside the main window opens, as its own (client) geometry: `wanted`, shrunk
+// to fit `available` with its `frame` (the window manager's title bar and borders) but never
+// below `minimum`, centred on `over` (the main window's frame; the middle of `available` when
+// empty), then moved so that the framed window lies inside `available`. A window larger than
+// the area keeps its top-left corner, and so its title bar, on the screen.
+QRect auxiliaryWindowGeometry(QSize wanted, QSize minimum, const QRect& available,
+                              const QRect& over, const QMargins& frame);
 
 }  // namespace quelto::app

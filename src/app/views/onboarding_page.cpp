@@ -21,6 +21,7 @@
 #include "ui/views/soft_shadow.h"
 #include "watch/watch_folder_logic.h"
 #include "watch/watch_texts.h"
+#include "ui/wheel_guard.h"
 
 namespace quelto::app {
 
@@ -268,6 +269,7 @@ OnboardingPage::OnboardingPage(Preferences& preferences, Actions actions, QWidge
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setAutoFillBackground(false);
+    ui::keepWheelForScrolling(m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget;

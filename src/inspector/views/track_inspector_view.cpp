@@ -19,6 +19,7 @@
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 #include "ui/views/confirmation_alert.h"
+#include "ui/wheel_guard.h"
 
 namespace quelto::inspector {
 
@@ -60,6 +61,7 @@ TrackInspectorView::TrackInspectorView(Links links, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::keepWheelForScrolling(m_scroll);
     auto* content = new QWidget(m_scroll);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, 0, 0, 0);

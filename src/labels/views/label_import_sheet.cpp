@@ -24,6 +24,7 @@
 #include "ui/views/disclosure.h"
 #include "ui/views/paragraph_label.h"
 #include "ui/views/themed_widget.h"
+#include "ui/wheel_guard.h"
 
 namespace quelto::labels {
 
@@ -248,6 +249,7 @@ LabelImportSheet::LabelImportSheet(LabelImportPreview preview, const QString& fi
 
     auto* scroll = new QScrollArea(m_content);
     scroll->setFrameShape(QFrame::NoFrame);
+    ui::keepWheelForScrolling(scroll);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -37,6 +37,7 @@
 #include "ui/views/confirmation_alert.h"
 #include "ui/views/text_styles.h"
 #include "values/link_address.h"
+#include "ui/wheel_guard.h"
 
 namespace quelto::labels {
 namespace theme = ui::theme;
@@ -578,6 +579,7 @@ void LabelInspectorView::build()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::keepWheelForScrolling(scroll);
     scroll->setWidget(buildFieldSections());
     column->addWidget(scroll, 1);
     column->addWidget(divider(this, colors.borderDefault));

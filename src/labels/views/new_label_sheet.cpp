@@ -22,6 +22,7 @@
 #include "ui/star_rating.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
+#include "ui/wheel_guard.h"
 
 namespace quelto::labels {
 namespace theme = ui::theme;
@@ -96,6 +97,7 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    ui::keepWheelForScrolling(scroll);
     auto* form = new QWidget;
     auto* formColumn = new QVBoxLayout(form);
     formColumn->setContentsMargins(12, 12, 12, 12);

@@ -22,6 +22,7 @@
 #include "ui/theme_environment.h"
 #include "ui/views/busy_spinner.h"
 #include "ui/views/confirmation_alert.h"
+#include "ui/wheel_guard.h"
 
 namespace quelto::library {
 
@@ -120,6 +121,7 @@ BatchEditSheet::BatchEditSheet(QStringList trackIds, LibraryViewModel& library, 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::keepWheelForScrolling(scroll);
     auto* body = new QWidget(scroll);
     auto* fields = new QVBoxLayout(body);
     fields->setContentsMargins(12, 24, 12, 24);

@@ -19,6 +19,7 @@
 #include "ui/symbols.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
+#include "ui/menu_names.h"
 
 namespace quelto::library {
 
@@ -224,8 +225,10 @@ void LibraryScopeButton::paintEvent(QPaintEvent*)
 void fillScopeMenu(QMenu* menu, const ScopeMenuContent& content)
 {
     ui::clearFilterMenu(menu);
+    menu->setToolTipsVisible(true);
     const auto scopeEntry = [&](const QString& title, const PlaylistSelection& scope) {
-        QAction* action = menu->addAction(ui::menuSafeText(title));
+        QAction* action = menu->addAction(QString());
+        ui::setMenuEntryName(action, menu->font(), title);
         action->setCheckable(true);
         action->setChecked(content.current == scope);
         if (content.choose) {

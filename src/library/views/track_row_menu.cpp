@@ -6,6 +6,7 @@
 #include "library/label_ranking_prefetch.h"
 #include "library/library_view_model.h"
 #include "library/row_action_texts.h"
+#include "ui/menu_names.h"
 
 namespace quelto::library {
 
@@ -164,7 +165,8 @@ QMenu* TrackRowMenu::build(const Request& request, const Actions& given, QWidget
 void TrackRowMenu::fillShowAllTracks(QMenu* menu, const Track& track, const Actions& actions)
 {
     for (FilterShortcut& shortcut : filterShortcuts(track)) {
-        QAction* item = menu->addAction(menuSafe(shortcut.title));
+        QAction* item = menu->addAction(QString());
+        ui::setMenuEntryName(item, menu->font(), shortcut.title);
         QObject::connect(item, &QAction::triggered, menu,
                          [apply = actions.applyFilter, shortcut = std::move(shortcut)] {
                              if (apply) {
@@ -179,7 +181,8 @@ void TrackRowMenu::fillPlaylists(QMenu* menu, const QStringList& ids, const Acti
     const std::vector<std::pair<QString, QString>> playlists =
         actions.playlists ? actions.playlists() : std::vector<std::pair<QString, QString>>{};
     for (const auto& [id, name] : playlists) {
-        QAction* item = menu->addAction(menuSafe(name));
+        QAction* item = menu->addAction(QString());
+        ui::setMenuEntryName(item, menu->font(), name);
         QObject::connect(item, &QAction::triggered, menu,
                          [add = actions.addToPlaylist, ids, playlistId = id] {
                              if (add) {
@@ -236,13 +239,15 @@ void TrackRowMenu::fillSubmissions(QMenu* menu, const QStringList& ids, const Ac
     }
     const bool single = content.mode != SubmissionMenu::Mode::PlainMany;
     for (const SubmissionMenuItem& entry : content.items) {
-        QAction* item = menu->addAction(menuSafe(entry.title));
+        QAction* item = menu->addAction(QString());
+        // The label's name may be cut; the score after it stays.
+        const bool named = !entry.name.isEmpty() && entry.title.startsWith(entry.name);
+        ui::setMenuEntryName(item, menu->font(), named ? entry.name : entry.title,
+                             named ? entry.title.mid(entry.name.size()) : QString(),
+                             entry.toolTip);
         if (entry.checked) {
             item->setCheckable(true);
             item->setChecked(true);
-        }
-        if (!entry.toolTip.isEmpty()) {
-            item->setToolTip(entry.toolTip);
         }
         if (single) {
             QObject::connect(item, &QAction::triggered, menu,

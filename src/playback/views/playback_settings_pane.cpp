@@ -54,6 +54,28 @@ QString formatBandEdge(double hz, const QLocale& locale)
     return plain.toString(hz, 'f', 0);
 }
 
+QString formatTargetNumber(double lufs, const QLocale& locale)
+{
+    // Tenths, halves away from zero, as the fixed targets' loudness texts round.
+    double tenths = std::round(lufs * 10.0) / 10.0;
+    if (tenths == 0.0) {
+        tenths = 0.0;  // never "-0"
+    }
+    const bool whole = tenths == std::trunc(tenths);
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    return plain.toString(tenths, 'f', whole ? 0 : 1);
+}
+
+QString formatTargetLabel(double lufs, const QLocale& locale)
+{
+    QString number = formatTargetNumber(lufs, locale);
+    if (number.startsWith(locale.negativeSign())) {
+        number.replace(0, locale.negativeSign().size(), QChar(0x2212));
+    }
+    return number + QStringLiteral(" LUFS");
+}
+
 std::optional<double> readLocaleNumber(const QString& text, const QLocale& locale)
 {
     bool ok = false;
@@ -285,7 +307,9 @@ void PlaybackSettingsPane::resetToDefaults()
 QString PlaybackSettingsPane::customTargetLabel() const
 {
     const std::optional<double> stored = m_preferences.doubleValue(settings::kLoudnessTargetCustom.toString());
-    return stored ? formatLufs(*stored) : QStringLiteral("Custom");
+    // Written as the custom field beside it writes the number: the locale's decimal separator.
+    return stored && std::isfinite(*stored) ? formatTargetLabel(*stored, fieldLocale())
+                                            : QStringLiteral("Custom");
 }
 
 void PlaybackSettingsPane::commitCustomTarget()
@@ -307,7 +331,7 @@ void PlaybackSettingsPane::showCustomTarget(bool evenWhileFocused)
 {
     const double custom = m_preferences.doubleValue(settings::kLoudnessTargetCustom.toString())
                               .value_or(settings::kLoudnessTargetCustomDefault);
-    const QString text = fieldLocale().toString(custom, 'f', custom == std::trunc(custom) ? 0 : 1);
+    const QString text = formatTargetNumber(custom, fieldLocale());
     if ((evenWhileFocused || !m_custom->hasFocus()) && m_custom->text() != text) {
         m_custom->setText(text);
     }

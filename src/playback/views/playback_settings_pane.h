@@ -26,6 +26,12 @@ struct PlaybackPaneLinks {
 
 // A band edge as its field shows it: the current locale, no fraction digits, no grouping.
 QString formatBandEdge(double hz, const QLocale& locale);
+// The custom target as its field shows it: tenths at most (halves away from zero), the locale's
+// decimal separator, no grouping ("-13,5" in German).
+QString formatTargetNumber(double lufs, const QLocale& locale);
+// The custom row of the Target picker: the same number with a minus sign (U+2212) and " LUFS"
+// ("−13,5 LUFS" in German), as the fixed targets are written.
+QString formatTargetLabel(double lufs, const QLocale& locale);
 // What the user typed in an edge or target field, read in the current locale (grouping allowed
 // or not); nothing when it is no number.
 std::optional<double> readLocaleNumber(const QString& text, const QLocale& locale);
@@ -60,7 +66,8 @@ public:
     void saveBands();
     // The six default ranges and 300–4000 Hz, saved and announced once.
     void resetToDefaults();
-    // "Custom" until a custom target is stored, then that target as a loudness ("−13.5 LUFS").
+    // "Custom" until a custom target is stored, then that target as a loudness, in the
+    // locale's form ("−13,5 LUFS" in German).
     QString customTargetLabel() const;
 
 protected:

@@ -13,6 +13,7 @@
 #include "ui/painting.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/theme_environment.h"
+#include "ui/views/confirmation_alert.h"
 
 namespace quelto::settings::views {
 
@@ -219,19 +220,22 @@ void ArtistPane::confirmApply()
     if (m_confirm || m_applying) {
         return;
     }
-    const QString title = QStringLiteral("Flag matching tracks as your own work?");
-    auto* box = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral(
+    ui::Confirmation confirmation;
+    confirmation.title = QStringLiteral("Flag matching tracks as your own work?");
+    confirmation.message = QStringLiteral(
         "Marks any track whose Artist matches one of your profile names as your own work. "
-        "Existing manual flags aren't changed."));
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton* apply = box->addButton(QStringLiteral("Apply"), QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    connect(apply, &QAbstractButton::clicked, this, &ArtistPane::startApply);
-    m_confirm = box;
-    box->open();
+        "Existing manual flags aren't changed.");
+    confirmation.confirmTitle = QStringLiteral("Apply");
+    confirmation.cancelTitle = QStringLiteral("Cancel");
+    confirmation.icon = QMessageBox::Question;
+    // Apply only flags tracks; it destroys nothing.
+    confirmation.confirmRole = QMessageBox::AcceptRole;
+    QPointer<ArtistPane> pane(this);
+    m_confirm = ui::openConfirmation(window(), confirmation, [pane] {
+        if (pane) {
+            pane->startApply();
+        }
+    });
 }
 
 void ArtistPane::startApply()

@@ -256,8 +256,8 @@ void AudioPane::sync(const QString& key)
         m_deleteRule->setVisible(selected.has_value());
         m_deleteHolder->setVisible(selected.has_value());
         if (selected) {
-            m_delete->setText(QStringLiteral("Delete '%1'…").arg(selected->name));
-            m_delete->updateGeometry();
+            m_delete->setTitleAroundName(QStringLiteral("Delete '%1'…").arg(selected->name),
+                                         selected->name);
         }
     } else if (key == kFitScoringStrictness) {
         const std::optional<QString> stored = m_preferences.stringValue(key);

@@ -13,6 +13,8 @@
 #include "ui/painting.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/theme_environment.h"
+#include "ui/wheel_guard.h"
+#include "ui/views/confirmation_alert.h"
 
 namespace quelto::settings::views {
 
@@ -276,6 +278,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QScrollArea(parent)
     m_column->addStretch(1);
     setWidget(inner);
     viewport()->setAutoFillBackground(false);
+    ui::keepWheelForScrolling(this);
 }
 
 void SettingsPage::addSection(QWidget* section)
@@ -354,9 +357,35 @@ void PlainButton::setElidesTitle(bool elides)
     update();
 }
 
+void PlainButton::setTitleAroundName(const QString& title, const QString& name)
+{
+    m_name = name;
+    setText(title);
+    updateGeometry();
+    updateToolTip();
+    update();
+}
+
 QString PlainButton::shownTitle() const
 {
-    return m_elides ? QFontMetricsF(m_font).elidedText(text(), Qt::ElideRight, width()) : text();
+    if (!m_elides) {
+        return text();
+    }
+    if (!m_name.isEmpty() && text().contains(m_name)) {
+        return ui::fitTitleAroundName(m_font, text(), m_name, width());
+    }
+    return QFontMetricsF(m_font).elidedText(text(), Qt::ElideRight, width());
+}
+
+void PlainButton::resizeEvent(QResizeEvent* event)
+{
+    ui::PaintedButton::resizeEvent(event);
+    updateToolTip();
+}
+
+void PlainButton::updateToolTip()
+{
+    setToolTip(shownTitle() != text() ? text() : QString());
 }
 
 void PlainButton::setColorToken(ColorToken color)

@@ -151,16 +151,24 @@ public:
     void setColorToken(ColorToken color);
     // Lets the button narrow below its title, which is then cut with an ellipsis at the end.
     void setElidesTitle(bool elides);
+    // Sets the title and the outside text it quotes ("Delete '" + name + "'…"): when the title
+    // does not fit, that name is cut in its middle and the words around it stay whole. The
+    // whole title is the tooltip then.
+    void setTitleAroundName(const QString& title, const QString& name);
     // The title as drawn at the current width.
     QString shownTitle() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void updateToolTip();
+
     QFont m_font;
     ColorToken m_color;
     bool m_elides = false;
+    QString m_name;
 };
 
 // One segment of a segmented control (use in a QButtonGroup): a checkable painted button.

@@ -26,6 +26,7 @@
 #include "ui/views/confirmation_alert.h"
 #include "ui/views/text_styles.h"
 #include "values/link_address.h"
+#include "ui/wheel_guard.h"
 
 namespace quelto::submissions {
 namespace {
@@ -161,6 +162,7 @@ QWidget* SubmissionInspector::buildContent()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui::keepWheelForScrolling(scroll);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("content"));
     auto* sections = new QVBoxLayout(content);

@@ -99,6 +99,18 @@ void setPlainInformativeText(QMessageBox* box, const QString& text)
     widenInformativeText(box);
 }
 
+void setWholeInformativeText(QMessageBox* box, const QString& text)
+{
+    box->setInformativeText(text);
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        label->setTextFormat(Qt::PlainText);
+        // A path breaks after its slashes, so the label wraps it at the message's width.
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    widenInformativeText(box);
+}
+
 QMessageBox* makeConfirmation(QWidget* parent, const Confirmation& confirmation,
                               std::function<void()> onConfirm)
 {

@@ -49,6 +49,11 @@ void setAlertTitle(QMessageBox* box, const QString& title, const QString& name =
 // is cut in its middle, and the text wraps at a paragraph's width, not in a narrow column.
 void setPlainInformativeText(QMessageBox* box, const QString& text);
 
+// Sets `box`'s informative text to be shown as written and whole, for a text that carries
+// something to act on (a path to open by hand): a long path wraps at a paragraph's width instead
+// of being cut, and the text can be selected and copied.
+void setWholeInformativeText(QMessageBox* box, const QString& text);
+
 // The alert, built but not shown: the confirming and the cancel button, cancel as the escape
 // button (and the default unless the confirming button accepts), `onConfirm` run when the
 // confirming one is chosen. It deletes itself when it closes.

@@ -6,8 +6,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QFileInfo>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,7 +42,11 @@
 #include "storage/database_pool.h"
 #include "storage/track_record.h"
 #include "storage/views/recovery_screen.h"
+#include "settings/keys.h"
+#include "settings/views/settings_view.h"
 #include "support/fake_shell_models.h"
+#include "support/wheel_test_support.h"
+#include "ui/wheel_guard.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
 #include "ui/theme_manager.h"
@@ -238,7 +249,17 @@ TEST_F(AppShellTest, AuxiliaryWindowsOpenOnceAndStayAheadOfTheMainWindow)
     ASSERT_TRUE(statistics);
     EXPECT_EQ(statistics->windowTitle(), QStringLiteral("Statistics"));
     EXPECT_EQ(statistics->minimumSize(), QSize(900, 600));
-    EXPECT_EQ(statistics->size(), QSize(1100, 800));
+    // 1100 × 800 where the screen has room; never past its available area, nor below the
+    // minimum. (The test screen is smaller than the minimum: the title bar stays on it.)
+    const QRect available = statistics->screen()->availableGeometry();
+    const QRect frame = statistics->frameGeometry();
+    EXPECT_EQ(statistics->size().boundedTo(QSize(1100, 800)), statistics->size());
+    EXPECT_EQ(statistics->size().expandedTo(QSize(900, 600)), statistics->size());
+    EXPECT_GE(frame.left(), available.left());
+    EXPECT_GE(frame.top(), available.top());
+    if (frame.height() <= available.height()) {
+        EXPECT_LE(frame.bottom(), available.bottom());
+    }
     EXPECT_EQ(statistics->parentWidget(), &shell.mainWindow()) << "kept in front by the WM";
     EXPECT_TRUE(statistics->isVisible());
     shell.openStatistics();
@@ -306,6 +327,170 @@ TEST_F(AppShellTest, SettingsStaysInFrontAndTheAuxiliaryWindowsAnswerTheApplicat
     EXPECT_EQ(shell.settingsWindow(), settings) << "still the one window";
 }
 
+// Every item of the menu bar with a key answers it in the Statistics and Settings windows too
+// (New Playlist and New Label among them), read from the menus themselves; only the items that
+// act on the main window itself (its library's import and scan, its full screen) stay there.
+TEST_F(AppShellTest, TheAuxiliaryWindowsAnswerEveryApplicationKey)
+{
+    AppContext context(options());
+    AppShell shell(context, {}, std::make_unique<FixedColors>());
+    context.start();
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return context.launch().isFinished(); }, 10000));
+    shell.openStatistics();
+    shell.openSettings();
+
+    struct Item {
+        QAction* action;
+        bool mainWindowOnly;
+    };
+    const QStringList mainWindowOnly{QStringLiteral("Import Folder…"),
+                                     QStringLiteral("Find New Files"), QStringLiteral("Full Screen")};
+    std::vector<Item> items;
+    std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->menu()) {
+                collect(action->menu());
+            } else if (!action->isSeparator() && !action->shortcuts().isEmpty()) {
+                items.push_back({action, mainWindowOnly.contains(action->text())});
+                // Only the key's way to the item is under test, not its work (quitting, a PDF
+                // viewer, full screen).
+                QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            }
+        }
+    };
+    for (QAction* menu : shell.mainWindow().menuBar()->actions()) {
+        ASSERT_TRUE(menu->menu());
+        collect(menu->menu());
+    }
+    QStringList titles;
+    for (const Item& item : items) {
+        titles << item.action->text();
+    }
+    for (const char* title : {"New Playlist…", "New Label…", "Settings…", "Statistics…",
+                              "QUELTO Help", "Import Folder…"}) {
+        EXPECT_TRUE(titles.contains(QString::fromUtf8(title))) << title;
+    }
+
+    for (QWidget* window : {static_cast<QWidget*>(shell.statisticsWindow()),
+                            static_cast<QWidget*>(shell.settingsWindow())}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }));
+        for (const Item& item : items) {
+            for (const QKeySequence& key : item.action->shortcuts()) {
+                SCOPED_TRACE((item.action->text() + u' ' + key.toString()).toStdString());
+                if (!item.action->isEnabled()) {
+                    // Find New Files without a watched folder: nothing could answer.
+                    ASSERT_TRUE(item.mainWindowOnly);
+                    continue;
+                }
+                QSignalSpy triggered(item.action, &QAction::triggered);
+                QTest::keySequence(window, key);
+                EXPECT_EQ(triggered.count(), item.mainWindowOnly ? 0 : 1);
+            }
+        }
+    }
+}
+
+// In every pane of the real Settings window, the wheel passing over a picker or a number field
+// changes no setting and scrolls the pane; only a field the user chose takes it.
+TEST_F(AppShellTest, TheWheelOverASettingsFieldScrollsThePaneAndChangesNothing)
+{
+    AppContext context(options());
+    Preferences& prefs = context.preferences();
+    // The loudness target shows only while matching is on.
+    prefs.setValue(settings::kMatchLoudness.toString(), true);
+    AppShell shell(context, {}, std::make_unique<FixedColors>());
+    shell.show();
+    shell.openSettings();
+    auto* view = shell.settingsWindow()->findChild<settings::views::SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.settingsWindow()));
+    int fields = 0;
+    for (settings::views::SettingsSidebarRow* row : view->sidebarRows()) {
+        row->click();
+        QWidget* pane = view->currentPane();
+        ASSERT_NE(pane, nullptr);
+        QTest::qWait(20);  // curves and folders arrive
+        SCOPED_TRACE(pane->metaObject()->className());
+        for (QWidget* field : pane->findChildren<QWidget*>()) {
+            if (!ui::takesWheelOnlyWithFocus(field) || !field->isVisibleTo(pane)) {
+                continue;
+            }
+            ++fields;
+            SCOPED_TRACE(field->metaObject()->className());
+            EXPECT_EQ(field->focusPolicy(), Qt::StrongFocus);
+            const auto value = [field] {
+                if (auto* picker = qobject_cast<QComboBox*>(field)) {
+                    return QString::number(picker->currentIndex());
+                }
+                if (auto* number = qobject_cast<QAbstractSpinBox*>(field)) {
+                    return number->text();
+                }
+                return QString();
+            };
+            const QString before = value();
+            QScrollBar* bar = quelto::test::enclosingScrollBar(field);
+            ASSERT_NE(bar, nullptr);
+            bar->setValue(0);
+            QSignalSpy changed(&prefs, &Preferences::changed);
+            quelto::test::dropFocus();
+            quelto::test::turnWheel(field, 2);
+            EXPECT_EQ(value(), before);
+            EXPECT_EQ(changed.count(), 0);
+            if (bar->maximum() > 0) {
+                EXPECT_GT(bar->value(), 0) << "the pane scrolled";
+            }
+        }
+    }
+    EXPECT_GE(fields, 4) << "General, Audio and Playback hold pickers";
+}
+
+// The Statistics window opens inside the screen's available area, over the main window: on a
+// 1,600 × 1,000 screen it ran 15 px past the bottom edge. Cases with a title bar of 30 px.
+TEST(AuxiliaryWindowPlacementTest, OpensInsideTheAvailableAreaOverTheMainWindow)
+{
+    struct Case {
+        const char* name;
+        QRect available;
+        QRect mainFrame;  // empty: no main window on show
+        QSize expectedSize;
+        bool centred;  // on the main window (or the area): it fits there
+    };
+    const QMargins frame(1, 30, 1, 1);
+    const QSize wanted(1100, 800);
+    const QSize minimum(900, 600);
+    const Case cases[] = {
+        {"room, main window centred", {0, 0, 1600, 1000}, {159, 69, 1282, 831}, {1100, 800}, true},
+        {"main window at the top", {0, 0, 1600, 1000}, {0, 0, 1282, 831}, {1100, 800}, true},
+        {"main window low and right", {0, 0, 1600, 1000}, {400, 300, 1282, 831}, {1100, 800}, false},
+        {"panel at the top", {0, 32, 1600, 968}, {0, 32, 1282, 831}, {1100, 800}, false},
+        {"laptop screen", {0, 27, 1366, 741}, {0, 27, 1282, 741}, {1100, 710}, false},
+        {"no main window", {0, 0, 1600, 1000}, {}, {1100, 800}, true},
+        {"second screen", {1600, 0, 1920, 1080}, {1700, 100, 1282, 831}, {1100, 800}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = auxiliaryWindowGeometry(wanted, minimum, c.available, c.mainFrame, frame);
+        EXPECT_EQ(placed.size(), c.expectedSize);
+        const QRect framed = placed.marginsAdded(frame);
+        EXPECT_TRUE(c.available.contains(framed))
+            << "frame at " << framed.x() << "," << framed.y() << ", " << framed.width() << "x"
+            << framed.height();
+        if (c.centred) {
+            const QRect over = c.mainFrame.isEmpty() ? c.available : c.mainFrame;
+            EXPECT_LE((framed.center() - over.center()).manhattanLength(), 2);
+        }
+    }
+    // A screen smaller than the minimum: the window keeps its minimum and its title bar.
+    const QRect tiny(0, 0, 800, 560);
+    const QRect placed = auxiliaryWindowGeometry(wanted, minimum, tiny, {0, 0, 800, 560}, frame);
+    EXPECT_EQ(placed.size(), minimum);
+    EXPECT_EQ(placed.marginsAdded(frame).topLeft(), tiny.topLeft());
+}
+
 // Help that nothing on the desktop opens is not a silent line on stderr: an alert over the window
 // says so and where the document lies. A document that opened, or one that is missing, shows
 // nothing.
@@ -341,6 +526,44 @@ TEST(HelpDocumentAlertTest, SaysSoWhenNoApplicationOpensTheDocument)
             alert->reject();
         }
     }
+}
+
+// The alert's path is what the user must open by hand: shown whole, wrapped inside the alert's
+// width rather than cut ("…/bui…o/help/quelto-user-guide.pdf"), and selectable to copy.
+TEST(HelpDocumentAlertTest, ShowsThePathWholeWrappedAndSelectable)
+{
+    QTemporaryDir root;
+    const QString folder =
+        root.filePath(QStringLiteral("build-release-with-debug-info/share/quelto/help/documents"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile pdf(QDir(folder).filePath(QStringLiteral("quelto-user-guide.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n");
+    pdf.close();
+    const QString path = QFileInfo(pdf).absoluteFilePath();
+    ASSERT_GT(path.size(), 80);
+
+    QWidget window;
+    window.show();
+    openHelpDocument(&window, QStringLiteral("quelto-user-guide"), {folder},
+                     [](const QUrl&) { return false; });
+    auto* alert = window.findChild<QMessageBox*>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->informativeText().contains(path)) << alert->informativeText().toStdString();
+    auto* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().contains(path));
+    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    // Wrapped, not one line running past the alert.
+    EXPECT_LE(label->width(), 420);
+    EXPECT_GT(label->height(), 3 * label->fontMetrics().height());
+    EXPECT_LE(alert->width(), 640);
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+        EXPECT_TRUE(alert->grab().save(shots + QStringLiteral("/help_alert_path.png")));
+    }
+    alert->reject();
 }
 
 TEST_F(AppShellTest, ASecondLaunchBringsTheMainWindowBack)

@@ -2,6 +2,7 @@
 #include "labels/views/label_view_parts.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -18,6 +20,7 @@
 #include "curves/views/frequency_curve_view.h"
 #include "labels/labels_view_model.h"
 #include "support/storage_fixture.h"
+#include "support/wheel_test_support.h"
 #include "ui/action_button.h"
 #include "ui/genre_token_field.h"
 #include "ui/input_box.h"
@@ -191,6 +194,33 @@ TEST_F(LabelInspectorTest, DeleteOnlyWithoutTracksAndLiveSubmissions)
     tracks = {track("T1", " Apex")};
     inspector->libraryChanged();
     EXPECT_TRUE(inspector->canDeleteLabel());
+}
+
+// Scrolling the inspector over its Type picker moves the panel and leaves the draft as it was:
+// only the picker the user chose (it has the keyboard focus) takes the wheel.
+TEST_F(LabelInspectorTest, TheWheelChangesTheTypeOnlyWhenThePickerHasTheFocus)
+{
+    auto inspector = makeInspector();
+    inspector->resize(360, 420);
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    ASSERT_TRUE(ui::test::showActive(inspector.get()));
+    auto* type = inspector->findChild<QComboBox*>();
+    ASSERT_NE(type, nullptr);
+    QScrollBar* bar = test::enclosingScrollBar(type);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->maximum(), 0);
+
+    test::dropFocus();
+    EXPECT_TRUE(test::turnWheel(type, 2));
+    EXPECT_EQ(type->currentIndex(), 0);
+    EXPECT_FALSE(inspector->draft().labelType.has_value());
+    EXPECT_GT(bar->value(), 0) << "the inspector scrolled";
+    EXPECT_FALSE(type->hasFocus()) << "the wheel gives the picker no focus";
+
+    type->setFocus();
+    ASSERT_TRUE(waitFor([type] { return type->hasFocus(); }));
+    test::turnWheel(type, 1);
+    EXPECT_EQ(inspector->draft().labelType, LabelType::Major);
 }
 
 // The header's close button is the "xmark" symbol drawn in textTertiary.

@@ -1,9 +1,11 @@
 #include "labels/views/new_label_sheet.h"
 
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +13,7 @@
 
 #include "labels/labels_view_model.h"
 #include "support/storage_fixture.h"
+#include "support/wheel_test_support.h"
 #include "ui/action_button.h"
 #include "ui/ui_test_support.h"
 
@@ -144,6 +147,34 @@ TEST_F(NewLabelSheetTest, MoreFieldsResizeTheSheetOverAShortAnimation)
             saveShot(sheet.get(), "new-label-more-fields.png");
         }
     }
+}
+
+// The wheel over the Type picker, on the way down the more fields, scrolls the sheet and
+// keeps the chosen type; the picker the user chose (focused) takes it.
+TEST_F(NewLabelSheetTest, TheWheelChangesTheTypeOnlyWhenThePickerHasTheFocus)
+{
+    auto sheet = makeSheet();
+    ASSERT_TRUE(ui::test::showActive(sheet.get()));
+    sheet->moreToggle()->click();
+    QComboBox* type = sheet->typePicker();
+    ASSERT_TRUE(waitFor([&] { return sheet->height() == NewLabelSheet::kHeightWithMore; }));
+    // A short screen: the form scrolls.
+    sheet->resize(sheet->width(), 360);
+    QScrollBar* bar = test::enclosingScrollBar(type);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitFor([bar] { return bar->maximum() > 0; }));
+    bar->setValue(0);
+    const int chosen = type->currentIndex();
+
+    test::dropFocus();
+    EXPECT_TRUE(test::turnWheel(type, 2));
+    EXPECT_EQ(type->currentIndex(), chosen);
+    EXPECT_GT(bar->value(), 0) << "the sheet scrolled";
+
+    type->setFocus();
+    ASSERT_TRUE(waitFor([type] { return type->hasFocus(); }));
+    test::turnWheel(type, 1);
+    EXPECT_EQ(type->currentIndex(), chosen + 1);
 }
 
 TEST_F(NewLabelSheetTest, ReturnAndClickInsertOneRowWithTheTypedValues)

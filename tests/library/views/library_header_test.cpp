@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 
 #include "library/library_browser_engine.h"
@@ -27,11 +28,15 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// The entry showing `text`; an entry whose long name is cut is found by its whole name, which
+// its tooltip shows.
 QAction* menuEntry(QMenu* menu, const QString& text)
 {
     Q_EMIT menu->aboutToShow();
     for (QAction* action : menu->actions()) {
-        if (action->text() == text) {
+        if (action->text() == text ||
+            (!action->toolTip().isEmpty() &&
+             QTextDocumentFragment::fromHtml(action->toolTip()).toPlainText() == text)) {
             return action;
         }
         if (QMenu* sub = action->menu()) {
@@ -453,6 +458,37 @@ TEST_F(LibraryHeaderTest, ALongPlaylistNameIsCutInsideTheScopeButton)
         header->layout()->activate();
         QTest::qWait(50);
         EXPECT_TRUE(header->grab().save(folder + u"/library_toolbar_long_playlist.png"_s));
+    }
+}
+
+// The scope menu lists a 200-character playlist cut inside a bounded width, whole in the
+// entry's tooltip; the menu stays a few hundred pixels wide, not 1,300.
+TEST_F(LibraryHeaderTest, TheScopeMenuCutsALongPlaylistNameAndShowsItWholeOnHover)
+{
+    const QString longName = u"Late Night Deep House Session Vol. "_s.repeated(6).left(200);
+    header->setPlaylists({{u"p1"_s, u"Mix"_s}, {u"p2"_s, longName}});
+    QMenu* scope = header->scopeMenu();
+    Q_EMIT scope->aboutToShow();
+    EXPECT_TRUE(scope->toolTipsVisible());
+    QAction* entry = menuEntry(scope, longName);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->text().startsWith(u"Late Night Deep House"_s));
+    EXPECT_TRUE(entry->text().endsWith(u'…'));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(entry->toolTip()).toPlainText(), longName);
+    EXPECT_LE(scope->sizeHint().width(), 480);
+    EXPECT_EQ(menuEntry(scope, u"Mix"_s)->toolTip(), u"Mix"_s) << "no tooltip of its own";
+
+    menuEntry(scope, longName)->trigger();  // chosen, it carries the mark and stays as narrow
+    EXPECT_TRUE(menuEntry(scope, longName)->isChecked());
+    EXPECT_LE(scope->sizeHint().width(), 480);
+    if (const QString folder = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !folder.isEmpty()) {
+        ui::setUpApplicationLook();
+        header->resize(1280, header->sizeHint().height());
+        header->show();
+        scope->popup(header->mapToGlobal(QPoint(20, 40)));
+        QTest::qWait(100);
+        EXPECT_TRUE(scope->grab().save(folder + u"/scope_menu_long_playlist.png"_s));
+        scope->hide();
     }
 }
 

@@ -11,14 +11,19 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocumentFragment>
 
+#include "library/label_ranking_prefetch.h"
 #include "library/library_view_model.h"
+#include "library/row_action_texts.h"
 #include "library/views/batch_edit_sheet.h"
 #include "library/views/batch_tag_field.h"
 #include "library/views/track_row_menu.h"
 #include "support/library_edit_fixture.h"
 #include "support/menu_test_support.h"
+#include "ui/application_look.h"
 #include "ui/bulk_action_button.h"
+#include "ui/menu_names.h"
 #include "ui/pointing_hand_cursor.h"
 
 namespace quelto::library::test {
@@ -149,6 +154,73 @@ TEST_F(TrackRowMenuTest, SubmenusAreFilledWhenShown)
     // Without a way to create submissions the submenu is hidden.
     actions.createSubmissions = {};
     EXPECT_FALSE(titles(build({s("a")})).contains(s("Add Submission to Label")));
+}
+
+// A 200-character playlist or label name is cut inside a bounded width, the rest of an entry
+// (a ranked label's score) kept, and shown whole as the entry's tooltip: the submenus stay on
+// the screen instead of running 1,300 px wide.
+TEST_F(TrackRowMenuTest, LongNamesAreCutAndShownWholeOnHover)
+{
+    const QString longName = s("Late Night Deep House Session Vol. ").repeated(6).left(200);
+    // The tooltip as it reads, its lines split by '\n'.
+    const auto plainToolTip = [](const QAction* action) {
+        return QTextDocumentFragment::fromHtml(action->toolTip())
+            .toPlainText()
+            .replace(QChar::LineSeparator, u'\n');
+    };
+    const auto checkEntry = [&](QMenu* sub, int row, const QString& suffix) {
+        ASSERT_NE(sub, nullptr);
+        EXPECT_TRUE(sub->toolTipsVisible());
+        QAction* entry = sub->actions().at(row);
+        EXPECT_TRUE(entry->text().startsWith(s("Late Night Deep House")));
+        EXPECT_TRUE(entry->text().endsWith(QString(u'\u2026') + suffix)) << entry->text().toStdString();
+        EXPECT_LE(QFontMetrics(sub->font()).horizontalAdvance(entry->text()),
+                  ui::kMenuNameWidth + QFontMetrics(sub->font()).horizontalAdvance(suffix) + 3);
+        // The whole name on hover, above the entry's own note when it has one.
+        EXPECT_EQ(plainToolTip(entry).split(u'\n').front(), longName);
+        EXPECT_LE(sub->sizeHint().width(), 600);
+    };
+    actions.playlists = [&] {
+        return std::vector<std::pair<QString, QString>>{{s("p"), longName}, {s("q"), s("Mix")}};
+    };
+    labels::Label label;
+    label.id = storage::LabelId{s("L")};
+    label.name = longName;
+    actions.labels = [label] { return std::vector<labels::Label>{label}; };
+    build({s("a")});
+    checkEntry(submenu(menu.get(), s("Add to Playlist")), 0, QString());
+    QMenu* playlists = submenu(menu.get(), s("Add to Playlist"));
+    EXPECT_EQ(playlists->actions().at(1)->text(), s("Mix"));
+    EXPECT_EQ(playlists->actions().at(1)->toolTip(), s("Mix")) << "a short name needs none";
+    checkEntry(submenu(menu.get(), s("Add Submission to Label")), 0, QString());
+
+    // Ranked for the single track: the score after the cut name stays.
+    LabelRankingPrefetch ranking(
+        [&](QString, std::vector<labels::Label>, CancelToken)
+            -> QCoro::Task<std::optional<std::vector<labels::FitScore>>> {
+            labels::FitScore score;
+            score.labelID = label.id;
+            score.labelName = longName;
+            score.totalScore = 73;
+            co_return std::vector<labels::FitScore>{score};
+        },
+        [label] { return std::vector<labels::Label>{label}; });
+    QSignalSpy ready(&ranking, &LabelRankingPrefetch::rankingsReady);
+    ranking.selectionChanged({s("a")});
+    ASSERT_TRUE(ready.wait(2000));
+    actions.ranking = &ranking;
+    build({s("a")});
+    QMenu* ranked = submenu(menu.get(), s("Add Submission to Label"));
+    checkEntry(ranked, 0, s(" | 73%"));
+    EXPECT_TRUE(plainToolTip(ranked->actions().at(0)).endsWith(row_texts::kNoReferenceCurve))
+        << "the note stays";
+    if (const QString folder = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !folder.isEmpty()) {
+        ui::setUpApplicationLook();
+        ranked->popup(QPoint(20, 20));
+        QTest::qWait(100);
+        EXPECT_TRUE(ranked->grab().save(folder + s("/submission_menu_long_label.png")));
+        ranked->hide();
+    }
 }
 
 // --- the batch sheet on a real library ---

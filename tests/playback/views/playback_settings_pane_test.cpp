@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -10,6 +11,9 @@
 #include "playback/playback_values.h"
 #include "playback/views/playback_settings_pane.h"
 #include "settings/keys.h"
+#include "support/process_locale.h"
+#include "ui/application_look.h"
+#include "ui/menu_mark_style.h"
 #include "ui/action_button.h"
 #include "ui/theme_environment.h"
 #include "ui/ui_test_support.h"
@@ -222,6 +226,53 @@ TEST_F(PlaybackPaneTest, CustomTargetReadsBothDecimalFormsAndShowsTheStoredValue
         EXPECT_EQ(field->text(), QString::fromUtf8(c.shown));
         EXPECT_EQ(applied, c.reapplied);
     }
+}
+
+// On a German desktop the Target pop-up shows every entry whole beside its check mark (they
+// read "−14 LU…"), and the custom entry writes its number as the field beside it does, with
+// the locale's decimal comma ("−13.5 LUFS" stood beside "-13,5").
+TEST_F(PlaybackPaneTest, TargetPopupShowsEachEntryWholeInTheLocalesForm)
+{
+    QUELTO_WITH_COMMA_LOCALE(processLocale);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ui::setUpApplicationLook();
+    prefs.setValue(settings::kMatchLoudness.toString(), true);
+    prefs.setValue(settings::kLoudnessTarget.toString(), u"custom"_s);
+    prefs.setValue(settings::kLoudnessTargetCustom.toString(), -13.5);
+    PlaybackSettingsPane pane(prefs, links());
+    pane.resize(680, 520);
+    ASSERT_TRUE(ui::test::showActive(&pane));
+    QComboBox* target = pane.targetPicker();
+    EXPECT_EQ(target->itemText(4), u"\u221213,5 LUFS"_s);
+    EXPECT_EQ(pane.customTargetField()->text(), u"-13,5"_s);
+    EXPECT_EQ(target->currentText(), target->itemText(4));
+
+    target->showPopup();
+    QAbstractItemView* list = target->view();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 2000));
+    const QFont font = target->testAttribute(Qt::WA_SetFont)
+                           ? target->font()
+                           : QApplication::font("QComboMenuItem");
+    const QFontMetrics metrics(font);
+    for (int row = 0; row < target->count(); ++row) {
+        const QString text = target->itemText(row);
+        SCOPED_TRACE(text.toStdString());
+        const QRect entry = list->visualRect(target->model()->index(row, 0));
+        const QRect room = ui::MenuMarkStyle::popupTextRect(entry);
+        EXPECT_EQ(metrics.elidedText(text, Qt::ElideRight, room.width()), text)
+            << "room " << room.width() << " for " << metrics.horizontalAdvance(text);
+    }
+    if (const QString folder = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !folder.isEmpty()) {
+        EXPECT_TRUE(list->window()->grab().save(folder + u"/playback_target_popup_de.png"_s));
+    }
+    target->hidePopup();
+
+    // Another stored target writes its label again, in the same form.
+    typeAndReturn(pane.customTargetField(), u"-9,25"_s);
+    EXPECT_EQ(pane.customTargetField()->text(), u"-9,3"_s);
+    EXPECT_EQ(target->itemText(4), u"\u22129,3 LUFS"_s);
+    EXPECT_EQ(formatTargetLabel(-14.0, QLocale(QLocale::German, QLocale::Germany)), u"\u221214 LUFS"_s);
+    EXPECT_EQ(formatTargetLabel(-0.04, QLocale::c()), u"0 LUFS"_s);
 }
 
 TEST_F(PlaybackPaneTest, EdgeFieldsReadTheCurrentLocale)

@@ -1,4 +1,5 @@
 #include <QFutureInterface>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
 
@@ -132,6 +133,37 @@ TEST_F(ArtistPaneTest, ScanShowsItsCountAndPostsOneReset)
         EXPECT_EQ(resets, 1);
         EXPECT_TRUE(pane.scanButton()->isEnabled());
     }
+}
+
+// The scan asks with the confirmation the application uses elsewhere: the whole title, the
+// message at a paragraph's width rather than a column of a few words, Apply as the default
+// (it only flags tracks) and Cancel on Escape.
+TEST_F(ArtistPaneTest, TheScanAsksWithTheSharedConfirmation)
+{
+    ArtistPane pane(links());
+    pane.resize(680, 520);
+    pane.show();
+    pane.namesField()->setText(QStringLiteral("DJ Foo"));
+    pane.scanButton()->click();
+    QMessageBox* box = pane.pendingConfirmation();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    const QString title = QStringLiteral("Flag matching tracks as your own work?");
+    EXPECT_EQ(box->windowTitle(), title);
+    EXPECT_EQ(box->text(), title);
+    EXPECT_EQ(box->icon(), QMessageBox::Question);
+    auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(message);
+    EXPECT_GE(message->width(), 300) << "not a narrow column";
+    EXPECT_LE(message->height(), 4 * message->fontMetrics().height());
+    ASSERT_TRUE(box->defaultButton());
+    EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Apply"));
+    ASSERT_TRUE(box->escapeButton());
+    EXPECT_EQ(box->escapeButton()->text(), QStringLiteral("Cancel"));
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+        EXPECT_TRUE(box->grab().save(shots + QStringLiteral("/artist_scan_confirmation.png")));
+    }
+    test::pressBoxButton(box, QStringLiteral("Cancel"));
 }
 
 TEST_F(ArtistPaneTest, ScanEndsAndPostsEvenWhenThePaneHasGone)

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -21,6 +22,7 @@
 #include "settings/views/tags_pane.h"
 #include "settings/views/watched_folders_section.h"
 #include "settings_test_support.h"
+#include "ui/theme.h"
 
 namespace quelto::settings::views {
 namespace {
@@ -218,8 +220,14 @@ TEST_F(PageFitTest, ALongCustomCurveNameIsCutInThePickerAndItsDelete)
         expectNoWiderThanItsWindow(page);
         expectEveryControlInside(page);
         EXPECT_EQ(pane->deleteButton()->text(), u"Delete '"_s + name + u"'…"_s);
-        EXPECT_TRUE(pane->deleteButton()->shownTitle().endsWith(u'…'));
-        EXPECT_LT(pane->deleteButton()->shownTitle().size(), pane->deleteButton()->text().size());
+        // The name is cut inside the title: "Delete '" and the closing "'…" stay.
+        const QString shown = pane->deleteButton()->shownTitle();
+        EXPECT_TRUE(shown.startsWith(u"Delete '"_s)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(u"'…"_s)) << shown.toStdString();
+        EXPECT_LT(shown.size(), pane->deleteButton()->text().size());
+        EXPECT_LE(QFontMetricsF(ui::theme::font13()).horizontalAdvance(shown),
+                  pane->deleteButton()->width() + 0.5);
+        EXPECT_EQ(pane->deleteButton()->toolTip(), pane->deleteButton()->text());
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,7 @@
 #include "submissions/views/submission_inspector_parts.h"
 #include "support/number_text.h"
 #include "support/storage_fixture.h"
+#include "support/wheel_test_support.h"
 #include "ui/action_button.h"
 #include "ui/info_row.h"
 #include "ui/inspector_width.h"
@@ -419,6 +421,33 @@ TEST_F(SubmissionInspectorTest, MilestonesDecideTheStatusBeforeSaving)
     inspector.milestone(3)->setDateButton()->click();
     EXPECT_EQ(status(inspector), u"Released"_s);
     EXPECT_EQ(store.find(u"S4"_s)->status, SubmissionStatus::Draft);  // nothing saved yet
+}
+
+// Two notches of the wheel over a milestone date, on the way down the inspector, scroll the
+// panel and leave the date as it was; the date the user chose (focused) takes the wheel.
+TEST_F(SubmissionInspectorTest, TheWheelMovesAMilestoneDateOnlyWhenItHasTheFocus)
+{
+    SubmissionInspector& inspector = open(u"S1"_s);
+    tab->resize(1200, 360);
+    ASSERT_TRUE(ui::test::showActive(tab.get()));
+    QDateEdit* date = inspector.milestone(0)->picker();
+    ASSERT_TRUE(date->isVisibleTo(&inspector));
+    QScrollBar* bar = test::enclosingScrollBar(date);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->maximum(), 0);
+    const std::optional<QString> stored = inspector.draft().submittedAt;
+    const QDate shown = date->date();
+
+    test::dropFocus();
+    EXPECT_TRUE(test::turnWheel(date, 2));
+    EXPECT_EQ(inspector.draft().submittedAt, stored);
+    EXPECT_EQ(date->date(), shown);
+    EXPECT_GT(bar->value(), 0) << "the inspector scrolled";
+
+    date->setFocus();
+    ASSERT_TRUE(waitUntil([date] { return date->hasFocus(); }));
+    test::turnWheel(date, 1);
+    EXPECT_NE(inspector.draft().submittedAt, stored);
 }
 
 TEST_F(SubmissionInspectorTest, SaveStoresTheDraftAndDiscardRestores)
