@@ -67,7 +67,6 @@ public:
     {
         m_scheme = ui::schemeFor(&m_table);
         m_tint.emplace(ui::RowTint::forWidget(&m_table));
-        m_windowActive = m_table.isActiveWindow();
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -87,7 +86,7 @@ public:
         case LabelColumn::Rating:
             // As ui::stars_cell::paint() draws them, from the text cache.
             painter->setPen(ui::stars_cell::color(scheme, static_cast<int>(row.label.rating),
-                                                  selected, m_windowActive, false));
+                                                  selected, false));
             m_text.drawPlain(*painter, cell,
                              ui::stars_cell::text(static_cast<int>(row.label.rating)),
                              ui::theme::font11());
@@ -139,7 +138,6 @@ private:
     LabelsTable& m_table;
     ui::SchemePtr m_scheme;
     std::optional<ui::RowTint> m_tint;
-    bool m_windowActive = true;
     mutable CellTextCache m_text;
 };
 
