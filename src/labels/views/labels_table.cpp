@@ -470,7 +470,11 @@ void LabelsTable::mousePressEvent(QMouseEvent* event)
         m_anchorRow = row;
         editSelection({id});
     }
-    selectionModel()->setCurrentIndex(m_rows.index(row, 0), QItemSelectionModel::NoUpdate);
+    // The clicked cell becomes current: the view scrolls to the current cell, so the first
+    // column would move a table scrolled sideways back to it.
+    const int column = columnAt(pos.x());
+    selectionModel()->setCurrentIndex(m_rows.index(row, column >= 0 ? column : columnAt(0)),
+                                      QItemSelectionModel::NoUpdate);
 }
 
 void LabelsTable::mouseReleaseEvent(QMouseEvent* event)

@@ -843,9 +843,13 @@ void LibraryTrackTable::mousePressEvent(QMouseEvent* event)
         m_anchorRow = row;
         editSelection({id});
     }
-    selectionModel()->setCurrentIndex(m_model.index(row, currentIndex().isValid()
-                                                             ? currentIndex().column()
-                                                             : std::max(0, m_model.columns().indexOf(TableColumn::Title))),
+    // The clicked cell becomes current; the view scrolls to the current cell, so any other
+    // column would move a table scrolled sideways back to it.
+    int column = columnAt(m_pressPos.x());
+    if (column < 0) {
+        column = currentIndex().isValid() ? currentIndex().column() : columnAt(0);
+    }
+    selectionModel()->setCurrentIndex(m_model.index(row, std::max(0, column)),
                                       QItemSelectionModel::NoUpdate);
 }
 

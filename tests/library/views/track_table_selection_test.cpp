@@ -1,10 +1,11 @@
 // The track table (Library and My Tracks) with selected rows: every part of a selected row
-// stays readable on the selection fill.
+// stays readable on the selection fill, and a click leaves the view where it is.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -13,6 +14,8 @@
 #include "library/track_list.h"
 #include "library/views/library_track_table.h"
 #include "mytracks/my_tracks_table_model.h"
+#include "mytracks/views/my_tracks_view.h"
+#include "mytracks/views/my_tracks_view_fixture.h"
 #include "support/track_list_fill.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
@@ -228,6 +231,57 @@ INSTANTIATE_TEST_SUITE_P(Schemes, SelectedTrackRows, testing::ValuesIn(kLooks),
                              return std::string(look.param.scheme) +
                                     (look.param.windowActive ? "Active" : "Inactive");
                          });
+
+// A press makes the clicked cell current and leaves the view where it is: on a table
+// scrolled right to read the measures, it jumped back to the Title column.
+void expectClickKeepsTheView(LibraryTrackTable& table)
+{
+    const LibraryTableModel& model = table.tableModel();
+    QScrollBar* bar = table.horizontalScrollBar();
+    for (const auto& [row, column] : {std::pair{3, TableColumn::Lufs}, std::pair{5, TableColumn::Crest},
+                                      std::pair{1, TableColumn::Lra}}) {
+        SCOPED_TRACE(row);
+        bar->setValue(bar->maximum());
+        ASSERT_GT(bar->value(), 0) << "the table scrolls sideways";
+        const int scrolled = bar->value();
+        const QModelIndex cell = model.index(row, model.columns().indexOf(column));
+        const QRect rect = table.visualRect(cell);
+        ASSERT_TRUE(table.viewport()->rect().contains(rect.center()));
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, rect.center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), scrolled);
+        EXPECT_EQ(table.currentIndex(), cell);
+        EXPECT_EQ(table.selectedIds(), QSet<QString>{model.trackIdAt(row)});
+    }
+    SCOPED_TRACE("the keys move on from the clicked cell");
+    const QModelIndex before = table.currentIndex();
+    QTest::keyClick(&table, Qt::Key_Down);
+    EXPECT_EQ(table.currentIndex(), model.index(before.row() + 1, before.column()));
+}
+
+TEST(TrackTableClick, TheClickedCellBecomesCurrentAndTheViewStays)
+{
+    TrackList list;
+    test::fillTrackList(list, 20, [](int i, storage::Track& t) { t.lufsIntegrated = -8.0 - i; });
+    LibraryTableModel model{list};
+    LibraryTrackTable table{model};
+    table.resize(600, 400);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    QCoreApplication::processEvents();
+    expectClickKeepsTheView(table);
+}
+
+class MyTracksClick : public mytracks::test::MyTracksViewFixture {};
+
+TEST_F(MyTracksClick, TheClickedCellBecomesCurrentAndTheViewStays)
+{
+    viewSize = QSize(700, 500);
+    fill(20);
+    view();
+    QCoreApplication::processEvents();
+    expectClickKeepsTheView(*view().table());
+}
 
 }  // namespace
 }  // namespace quelto::library
