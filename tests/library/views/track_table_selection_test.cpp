@@ -204,6 +204,14 @@ TEST_P(SelectedTrackRows, EveryPartStaysReadableOnTheSelection)
         ASSERT_TRUE(ui::test::showActive(GetParam().windowActive ? static_cast<QWidget*>(table) : &other));
         ASSERT_EQ(table->isActiveWindow(), GetParam().windowActive);
         const QImage image = ui::test::renderSharp(table->viewport());
+        if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+            image.save(QStringLiteral("%1/selected-rows-%2-%3-%4.png")
+                           .arg(shots, QString::fromLatin1(GetParam().scheme),
+                                GetParam().windowActive ? u"active"_s : u"inactive"_s,
+                                table == &myTracksTable ? u"mytracks"_s
+                                : table == &pausedTable ? u"paused"_s
+                                                        : u"library"_s));
+        }
         for (const Part& part : kParts) {
             const bool pausedPart = part.row == kPaused;
             if (pausedPart != (table == &pausedTable) ||
