@@ -1,10 +1,66 @@
 #include "ui/row_tint.h"
 
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/theme_environment.h"
 
 namespace quelto::ui {
+
+namespace {
+
+double relativeLuminance(const QColor& c)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// `top` at `opacity` laid over the opaque `bottom`, as the painter composites it.
+QColor over(const QColor& top, double opacity, const QColor& bottom)
+{
+    const auto mix = [opacity](double a, double b) { return a * opacity + b * (1 - opacity); };
+    return QColor::fromRgbF(float(mix(top.redF(), bottom.redF())),
+                            float(mix(top.greenF(), bottom.greenF())),
+                            float(mix(top.blueF(), bottom.blueF())));
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor fadedOnSelection(const theme::Scheme& scheme, double opacity)
+{
+    const QColor ink = scheme.textOnSelect;
+    const QColor fill = scheme.selectBg;
+    const auto readable = [&](double alpha) {
+        return contrastRatio(over(ink, alpha, fill), fill) >= kReadableOnSelection;
+    };
+    if (!readable(1.0)) {
+        return ink;
+    }
+    // From the fill towards the ink the contrast grows: the least readable opacity, plus two
+    // 8-bit steps so that the pixels painted with it (each channel rounded) keep the bar too.
+    double low = 0.0;
+    double high = 1.0;
+    while (high - low > 0.002) {
+        const double middle = (low + high) / 2;
+        if (readable(middle)) {
+            high = middle;
+        } else {
+            low = middle;
+        }
+    }
+    const double least = std::min(1.0, high + 2.0 / 255);
+    return theme::withOpacity(ink, std::max(std::clamp(opacity, 0.0, 1.0), least));
+}
 
 RowTint::RowTint(theme::Scheme scheme, theme::Appearance environment, QPalette palette)
     : m_scheme(std::move(scheme)), m_environment(environment), m_palette(std::move(palette))
@@ -42,6 +98,11 @@ QColor RowTint::tertiary() const
                : m_scheme.textTertiary;
 }
 
+QColor RowTint::fadedOnSelection(double opacity) const
+{
+    return ui::fadedOnSelection(m_scheme, opacity);
+}
+
 QColor RowTint::primary(bool selected) const
 {
     return selected ? m_scheme.textOnSelect : primary();
@@ -49,12 +110,12 @@ QColor RowTint::primary(bool selected) const
 
 QColor RowTint::secondary(bool selected) const
 {
-    return selected ? theme::withOpacity(m_scheme.textOnSelect, kSecondaryOnSelection) : secondary();
+    return selected ? fadedOnSelection(kSecondaryOnSelection) : secondary();
 }
 
 QColor RowTint::tertiary(bool selected) const
 {
-    return selected ? theme::withOpacity(m_scheme.textOnSelect, kTertiaryOnSelection) : tertiary();
+    return selected ? fadedOnSelection(kTertiaryOnSelection) : tertiary();
 }
 
 }  // namespace quelto::ui

@@ -8,6 +8,7 @@
 
 #include "ui/accessibility.h"
 #include "ui/pointing_hand_cursor.h"
+#include "ui/row_tint.h"
 #include "ui/symbols.h"
 #include "ui/theme_environment.h"
 #include "ui/ui_strings.h"
@@ -181,13 +182,15 @@ QString text(int rating)
     return QString::fromUtf16(strings::kBlackStar).repeated(std::max(0, rating));
 }
 
-QColor color(const theme::Scheme& s, int rating, bool isSelected, bool windowIsKey,
-             bool isCurrent)
+QColor color(const theme::Scheme& s, int rating, bool isSelected, bool isCurrent)
 {
-    if (rating != 0) {
-        return isSelected && windowIsKey ? QColor(Qt::white) : s.accent;
+    if (isSelected) {
+        return rating != 0 ? s.textOnSelect : fadedOnSelection(s, RowTint::kTertiaryOnSelection);
     }
-    return isCurrent && !isSelected ? s.accent : s.textTertiary;
+    if (rating != 0) {
+        return s.accent;
+    }
+    return isCurrent ? s.accent : s.textTertiary;
 }
 
 QString accessibilityLabel(int rating)
@@ -199,12 +202,11 @@ QString accessibilityLabel(int rating)
 }
 
 void paint(QPainter& painter, const QRect& rect, Qt::Alignment alignment, const QFont& font,
-           const theme::Scheme& scheme, int rating, bool isSelected, bool windowIsKey,
-           bool isCurrent)
+           const theme::Scheme& scheme, int rating, bool isSelected, bool isCurrent)
 {
     painter.save();
     painter.setFont(font);
-    painter.setPen(color(scheme, rating, isSelected, windowIsKey, isCurrent));
+    painter.setPen(color(scheme, rating, isSelected, isCurrent));
     painter.drawText(rect, int(alignment) | Qt::TextSingleLine, text(rating));
     painter.restore();
 }

@@ -59,15 +59,18 @@ private:
 
 // The read-only rating of a table cell: the rating as that many black stars, or an en dash for
 // a track without one. Drawn by the table delegates.
+//
+// Stars in the accent, the dash in the tertiary text colour (the accent on the current track's
+// row). A selected row keeps its selection fill whether or not its window is active, and the
+// accent and the greys vanish on it: there the stars take the selection's text colour and the
+// dash its faded tone (ui::fadedOnSelection).
 namespace stars_cell {
 
 QString text(int rating);
-QColor color(const theme::Scheme& scheme, int rating, bool isSelected, bool windowIsKey,
-             bool isCurrent);
+QColor color(const theme::Scheme& scheme, int rating, bool isSelected, bool isCurrent);
 QString accessibilityLabel(int rating);
 void paint(QPainter& painter, const QRect& rect, Qt::Alignment alignment, const QFont& font,
-           const theme::Scheme& scheme, int rating, bool isSelected, bool windowIsKey,
-           bool isCurrent);
+           const theme::Scheme& scheme, int rating, bool isSelected, bool isCurrent);
 
 }  // namespace stars_cell
 

@@ -29,5 +29,51 @@ TEST(RowTint, ASchemeWithoutAppearanceFollowsTheEnvironment)
               hierarchicalColor(palette, Hierarchy::Primary));
 }
 
+// `ink` (with its alpha) laid over the opaque `fill`.
+QColor over(const QColor& ink, const QColor& fill)
+{
+    const double a = ink.alphaF();
+    return QColor::fromRgbF(float(ink.redF() * a + fill.redF() * (1 - a)),
+                            float(ink.greenF() * a + fill.greenF() * (1 - a)),
+                            float(ink.blueF() * a + fill.blueF() * (1 - a)));
+}
+
+// The faded tones of a selected row keep 3:1 against the selection fill in every scheme, and
+// keep their own fading where the scheme allows it (a hierarchy of three tones on a dark
+// scheme's fill; on Open Air's green fill white itself reaches only 3.4:1). Where even the
+// selection's text colour falls short (a light desktop selection behind the system scheme's
+// white), the tones are that colour.
+TEST(RowTint, FadedTonesOnTheSelectionStayReadable)
+{
+    EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+    QList<theme::Scheme> schemes = theme::all();
+    schemes.append(theme::makeSystemLight(QColor(0x00, 0x7A, 0xFF), QColor(0xB3, 0xD7, 0xFF)));
+    for (const theme::Scheme& scheme : schemes) {
+        SCOPED_TRACE(scheme.id.toStdString() + " " + scheme.selectBg.name().toStdString());
+        const RowTint tint(scheme, theme::Appearance::Dark, paletteFor(scheme));
+        EXPECT_EQ(tint.primary(true), scheme.textOnSelect);
+        const bool inkReadable =
+            contrastRatio(scheme.textOnSelect, scheme.selectBg) >= kReadableOnSelection;
+        for (const QColor& tone : {tint.secondary(true), tint.tertiary(true),
+                                   tint.fadedOnSelection(0.3)}) {
+            if (inkReadable) {
+                EXPECT_GE(contrastRatio(over(tone, scheme.selectBg), scheme.selectBg),
+                          kReadableOnSelection)
+                    << tone.name(QColor::HexArgb).toStdString();
+            } else {
+                EXPECT_EQ(tone, scheme.textOnSelect);
+            }
+        }
+        EXPECT_GE(tint.secondary(true).alphaF(), tint.tertiary(true).alphaF());
+    }
+    const RowTint nocturne(theme::nocturne(), theme::Appearance::Dark,
+                           paletteFor(theme::nocturne()));
+    EXPECT_NEAR(nocturne.secondary(true).alphaF(), RowTint::kSecondaryOnSelection, 0.001)
+        << "readable as it is: not raised";
+    EXPECT_GT(nocturne.secondary(true).alphaF(), nocturne.tertiary(true).alphaF());
+    EXPECT_EQ(fadedOnSelection(theme::nocturne(), 1.0), theme::nocturne().textOnSelect);
+}
+
 }  // namespace
 }  // namespace quelto::ui

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "ui/pointing_hand_cursor.h"
+#include "ui/row_tint.h"
 #include "ui/star_rating.h"
 #include "ui_test_support.h"
 
@@ -93,15 +94,40 @@ TEST(StarsCell, TextColourAndLabelByState)
     EXPECT_EQ(stars_cell::text(0), u"–"_s);
     EXPECT_EQ(stars_cell::accessibilityLabel(3), u"Rating: 3 of 5 stars"_s);
     EXPECT_EQ(stars_cell::accessibilityLabel(0), u"Rating: not rated"_s);
-    struct Case { int rating; bool selected, key, current; QColor colour; };
+    struct Case { int rating; bool selected, current; QColor colour; };
     const Case cases[] = {
-        {4, true, true, false, Qt::white},   {4, true, false, true, s.accent},
-        {4, false, true, false, s.accent},   {0, false, false, true, s.accent},
-        {0, false, true, false, s.textTertiary}, {0, true, true, true, s.textTertiary},
+        {4, true, false, s.textOnSelect},   {4, true, true, s.textOnSelect},
+        {4, false, false, s.accent},        {4, false, true, s.accent},
+        {0, false, true, s.accent},         {0, false, false, s.textTertiary},
+        {0, true, true, fadedOnSelection(s, RowTint::kTertiaryOnSelection)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(stars_cell::color(s, c.rating, c.selected, c.key, c.current), c.colour)
-            << c.rating << c.selected << c.key << c.current;
+        EXPECT_EQ(stars_cell::color(s, c.rating, c.selected, c.current), c.colour)
+            << c.rating << c.selected << c.current;
+    }
+}
+
+// On a selected row the stars and the dash stand out from the selection fill in every scheme
+// (the fill stays whether or not the window is active): in the accent or the tertiary grey
+// they all but vanished on it.
+TEST(StarsCell, SelectedCellsStayReadableInEveryScheme)
+{
+    for (const theme::Scheme& s : theme::all()) {
+        for (const int rating : {0, 3}) {
+            SCOPED_TRACE(s.id.toStdString() + " rating " + std::to_string(rating));
+            const QColor ink = stars_cell::color(s, rating, true, false);
+            const double alpha = ink.alphaF();
+            const QColor painted = QColor::fromRgbF(
+                float(ink.redF() * alpha + s.selectBg.redF() * (1 - alpha)),
+                float(ink.greenF() * alpha + s.selectBg.greenF() * (1 - alpha)),
+                float(ink.blueF() * alpha + s.selectBg.blueF() * (1 - alpha)));
+            // (Unless the selection's text colour itself falls short: then it is that colour.)
+            if (contrastRatio(s.textOnSelect, s.selectBg) >= kReadableOnSelection) {
+                EXPECT_GE(contrastRatio(painted, s.selectBg), kReadableOnSelection);
+            } else {
+                EXPECT_EQ(ink, s.textOnSelect);
+            }
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/row_tint.h"
 #include "ui/symbols.h"
 #include "ui/theme_environment.h"
 
@@ -46,6 +47,27 @@ inline QImage render(QWidget* widget)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+// Sharp renders draw at this many pixels per unit: a thin glyph (an en dash, a hairline of a
+// symbol) then covers whole pixels, and its colour can be read from them.
+inline constexpr int kSharpScale = 3;
+
+// The widget drawn at kSharpScale pixels per unit.
+inline QImage renderSharp(QWidget* widget)
+{
+    QImage image(widget->size() * kSharpScale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(kSharpScale);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    image.setDevicePixelRatio(1);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// A rectangle in widget units as the pixels of a sharp render.
+inline QRect sharp(const QRect& rect)
+{
+    return {rect.topLeft() * kSharpScale, rect.size() * kSharpScale};
+}
+
 // Colours equal to within rounding of 8-bit compositing.
 inline bool near(const QColor& a, const QColor& b, int tolerance = 3)
 {
@@ -54,20 +76,10 @@ inline bool near(const QColor& a, const QColor& b, int tolerance = 3)
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-// The contrast ratio of two opaque colours as readability guidelines define it: 1 (the same
-// lightness) to 21 (black on white).
+// The contrast ratio of two opaque colours (ui::contrastRatio, 1 to 21).
 inline double contrastRatio(const QColor& a, const QColor& b)
 {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return ui::contrastRatio(a, b);
 }
 
 // The strongest contrast a pixel of `area` has against `background`: how readable the most

@@ -67,7 +67,6 @@ public:
     {
         m_scheme = ui::schemeFor(&m_table);
         m_tint.emplace(ui::RowTint::forWidget(&m_table));
-        m_windowActive = m_table.isActiveWindow();
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -87,7 +86,7 @@ public:
         case LabelColumn::Rating:
             // As ui::stars_cell::paint() draws them, from the text cache.
             painter->setPen(ui::stars_cell::color(scheme, static_cast<int>(row.label.rating),
-                                                  selected, m_windowActive, false));
+                                                  selected, false));
             m_text.drawPlain(*painter, cell,
                              ui::stars_cell::text(static_cast<int>(row.label.rating)),
                              ui::theme::font11());
@@ -139,7 +138,6 @@ private:
     LabelsTable& m_table;
     ui::SchemePtr m_scheme;
     std::optional<ui::RowTint> m_tint;
-    bool m_windowActive = true;
     mutable CellTextCache m_text;
 };
 
@@ -472,7 +470,11 @@ void LabelsTable::mousePressEvent(QMouseEvent* event)
         m_anchorRow = row;
         editSelection({id});
     }
-    selectionModel()->setCurrentIndex(m_rows.index(row, 0), QItemSelectionModel::NoUpdate);
+    // The clicked cell becomes current: the view scrolls to the current cell, so the first
+    // column would move a table scrolled sideways back to it.
+    const int column = columnAt(pos.x());
+    selectionModel()->setCurrentIndex(m_rows.index(row, column >= 0 ? column : columnAt(0)),
+                                      QItemSelectionModel::NoUpdate);
 }
 
 void LabelsTable::mouseReleaseEvent(QMouseEvent* event)

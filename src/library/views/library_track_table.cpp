@@ -223,7 +223,6 @@ public:
     {
         m_scheme = ui::schemeFor(&m_table);
         m_tint.emplace(ui::RowTint::forWidget(&m_table));
-        m_windowActive = m_table.isActiveWindow();
         m_texts.followFonts();
     }
 
@@ -255,7 +254,7 @@ public:
                 ui::stars_cell::paint(*painter, cell, Qt::AlignLeft | Qt::AlignVCenter,
                                       ui::theme::font11(), scheme,
                                       index.data(LibraryTableModel::RatingRole).toInt(), selected,
-                                      m_windowActive, current);
+                                      current);
                 return;
             case TableColumn::Sent:
                 paintSent(*painter, cell, index, selected, current);
@@ -329,8 +328,9 @@ private:
         painter.restore();
     }
 
-    // The peaks in the accent (in the selection's text colour on a selected row: the accent
-    // vanishes on the selection fill), or the placeholder while the track has none.
+    // The peaks in the accent (on a selected row in the selection's text colour, faded as far
+    // as it stays readable: the accent vanishes on the selection fill), or the placeholder
+    // while the track has none.
     void paintWaveformCell(QPainter& painter, const QRect& cell, const QModelIndex& index,
                            bool selected) const
     {
@@ -344,8 +344,11 @@ private:
         }
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
-        ui::paintWaveform(painter, area, *peaks, selected ? m_tint->onSelection() : m_scheme->accent,
-                          kWaveformOpacity);
+        if (selected) {
+            ui::paintWaveform(painter, area, *peaks, m_tint->fadedOnSelection(kWaveformOpacity), 1.0);
+        } else {
+            ui::paintWaveform(painter, area, *peaks, m_scheme->accent, kWaveformOpacity);
+        }
         painter.restore();
     }
 
@@ -383,6 +386,9 @@ private:
         return layout;
     }
 
+    // A selected row keeps its icon, dot and seal, drawn in the selection's text colour: the
+    // accent, the status colours and the green vanish on the selection fill (the accent is the
+    // fill itself in a light scheme), and double-clicking a row both selects and plays it.
     void paintTitle(QPainter& painter, const QRect& cell, const QModelIndex& index, bool selected,
                     bool current) const
     {
@@ -391,13 +397,13 @@ private:
         const auto icon =
             static_cast<RowStatusIcon>(index.data(LibraryTableModel::StatusIconRole).toInt());
         if (icon != RowStatusIcon::None) {
-            m_symbols.draw(painter, layout.slot, statusSymbol(icon), statusColor(icon, scheme),
-                           kIconSize);
+            m_symbols.draw(painter, layout.slot, statusSymbol(icon),
+                           selected ? m_tint->onSelection() : statusColor(icon, scheme), kIconSize);
         }
-        QColor color = m_tint->primary(selected);
-        if (index.data(LibraryTableModel::PermissionDeniedRole).toBool()) {
+        QColor color = m_tint->primary(selected);  // on the selection, a denied title too
+        if (!selected && index.data(LibraryTableModel::PermissionDeniedRole).toBool()) {
             color = scheme.error;
-        } else if (current && !selected) {
+        } else if (!selected && current) {
             color = scheme.accent;
         }
         painter.setFont(ui::theme::font13());
@@ -407,14 +413,14 @@ private:
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(ui::theme::colorGreen());
+            painter.setBrush(selected ? m_tint->onSelection() : ui::theme::colorGreen());
             painter.drawEllipse(layout.dot);
             painter.restore();
         }
         if (!layout.seal.isEmpty()) {
             m_symbols.draw(painter, layout.seal, u"checkmark.seal.fill",
-                           ui::theme::withOpacity(selected ? m_tint->onSelection() : scheme.accent,
-                                                  kSealOpacity),
+                           selected ? m_tint->fadedOnSelection(kSealOpacity)
+                                    : ui::theme::withOpacity(scheme.accent, kSealOpacity),
                            kIconSize);
         }
     }
@@ -468,7 +474,6 @@ private:
     mutable SymbolImages m_symbols;
     ui::SchemePtr m_scheme;
     std::optional<ui::RowTint> m_tint;
-    bool m_windowActive = true;
 };
 
 // The viewport paint starts each pass with the scheme and tint of the moment.
@@ -838,9 +843,13 @@ void LibraryTrackTable::mousePressEvent(QMouseEvent* event)
         m_anchorRow = row;
         editSelection({id});
     }
-    selectionModel()->setCurrentIndex(m_model.index(row, currentIndex().isValid()
-                                                             ? currentIndex().column()
-                                                             : std::max(0, m_model.columns().indexOf(TableColumn::Title))),
+    // The clicked cell becomes current; the view scrolls to the current cell, so any other
+    // column would move a table scrolled sideways back to it.
+    int column = columnAt(m_pressPos.x());
+    if (column < 0) {
+        column = currentIndex().isValid() ? currentIndex().column() : columnAt(0);
+    }
+    selectionModel()->setCurrentIndex(m_model.index(row, std::max(0, column)),
                                       QItemSelectionModel::NoUpdate);
 }
 

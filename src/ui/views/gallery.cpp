@@ -130,7 +130,7 @@ protected:
                              Qt::AlignVCenter, u"124"_s);
             stars_cell::paint(painter, QRect(line.left() + 380, line.top(), 80, kRowHeight),
                               Qt::AlignVCenter | Qt::AlignLeft, theme::font12(), *scheme,
-                              row == 1 ? 0 : 4 - row, selected, true, false);
+                              row == 1 ? 0 : 4 - row, selected, false);
             paintWaveform(painter, QRectF(line.left() + 470, line.top() + 6, width() - 476, kRowHeight - 12),
                           m_peaks, selected ? scheme->textOnSelect : scheme->vizWaveform, 0.6);
         }

@@ -49,6 +49,7 @@
 #include "support/generated_audio.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
+#include "ui/theme_manager.h"
 #include "ui/info_strip.h"
 #include "ui/ui_test_support.h"
 #include "watch/watch_texts.h"
@@ -429,6 +430,29 @@ TEST_F(AppWiringTest, SavesAPictureOfTheLibraryTableWhenAsked)
         {QStringLiteral("T00003"), QStringLiteral("T00005"), QStringLiteral("T00007")});
     QTest::qWait(600);  // strips follow on the next turn, waveforms when scrolling rests
     EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/library-table.png")));
+
+    // The playing row selected (a double click selects and plays it) among selected rows with
+    // the other marks (played and own work, permission, failed, unreachable, no artist, no
+    // rating), in a dark and a light scheme, then with another window in front.
+    content()->state().setLibrarySelection(
+        {QStringLiteral("T00000"), QStringLiteral("T00001"), QStringLiteral("T00002"),
+         QStringLiteral("T00003"), QStringLiteral("T00004"), QStringLiteral("T00006")});
+    for (const QString& scheme : {QStringLiteral("nocturne"), QStringLiteral("openair")}) {
+        shell->themeManager().setTheme(scheme);
+        QTest::qWait(600);
+        EXPECT_TRUE(shell->mainWindow().grab().save(
+            shots + QStringLiteral("/selected-playing-%1.png").arg(scheme)));
+    }
+    {
+        QWidget front;
+        front.resize(300, 200);
+        ASSERT_TRUE(ui::test::showActive(&front));
+        QTest::qWait(300);
+        EXPECT_TRUE(shell->mainWindow().grab().save(
+            shots + QStringLiteral("/selected-playing-openair-inactive.png")));
+    }
+    shell->themeManager().setTheme(QStringLiteral("nocturne"));
+    QTest::qWait(300);
 
     // The same library narrowed by the filter bar and the search field.
     library::LibraryFilterState filtered = tab->engine().filterState();

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "labels/label_rows.h"
@@ -335,6 +336,37 @@ TEST_F(LabelsTabTest, SecondaryTextsReadOnTheSelection)
         }
     }
     EXPECT_TRUE(found) << "no text pixel in " << expected.name().toStdString();
+}
+
+// A press makes the clicked cell current and leaves the view where it is: on a table scrolled
+// right it jumped back to the Name column.
+TEST_F(LabelsTabTest, AClickKeepsTheViewWhereItIs)
+{
+    for (int i = 0; i < 8; ++i) {
+        addLabel(QStringLiteral("L%1").arg(i), QStringLiteral("Label %1").arg(i), i % 6);
+    }
+    make();
+    tab->resize(760, 500);
+    tab->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+    QCoreApplication::processEvents();
+    LabelsTable* table = tab->table();
+    QScrollBar* bar = table->horizontalScrollBar();
+    for (const auto& [row, column] : {std::pair{2, LabelColumn::Rating}, std::pair{4, LabelColumn::AvgCrest}}) {
+        SCOPED_TRACE(row);
+        bar->setValue(bar->maximum());
+        ASSERT_GT(bar->value(), 0) << "the table scrolls sideways";
+        const int scrolled = bar->value();
+        const QModelIndex cell = table->model()->index(row, int(column));
+        const QRect rect = table->visualRect(cell);
+        ASSERT_TRUE(table->viewport()->rect().contains(rect.center()));
+        ASSERT_FALSE(table->viewTracksButtonRect(row).contains(rect.center()));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), scrolled);
+        EXPECT_EQ(table->currentIndex(), cell);
+        EXPECT_EQ(table->selectedIds().size(), 1);
+    }
 }
 
 void appendTrack(std::vector<storage::Track>& list, const QString& label, const QString& artist)

@@ -333,8 +333,10 @@ TEST_F(SubmissionsTabTest, RowMenuLeavesRowsAChipHides)
     }
 }
 
-// A selected row stays readable on the selection fill: the artist line and the status take
-// the selection's text colour, as the title does (in their own colours they vanished on it).
+// A selected row stays readable on the selection fill, with the window active or another one
+// in front: the artist line, the status and the "–" of a missing release date take the
+// selection's text colour, faded only as far as they keep a contrast of 3:1 (in their own
+// colours, or at a fixed fading, they vanished on a light scheme's fill).
 struct SelectedTextCase {
     const char* name;
     const char* scheme;
@@ -360,18 +362,28 @@ TEST_P(TrackerSelectedRow, TextsStayReadableOnTheSelection)
     QApplication::setPalette(ui::paletteFor(scheme));
     seed();
     SubmissionsTab& view = makeTab();
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    view.openSubmission(u"S1"_s);  // submitted: its status is drawn in the accent
+    ASSERT_TRUE(ui::test::showActive(&view));
+    view.openSubmission(u"S1"_s);  // submitted: its status is drawn in the accent; no release
     view.grab();                   // the tab takes the scheme's colours as it paints
     QTableView* table = view.table();
-    const QImage image = table->viewport()->grab().toImage();
-    QRect cell = table->visualRect(view.model().index(view.model().rowOfId(u"S1"_s), GetParam().column));
-    cell = cell.adjusted(6, 2, -6, -2);
-    if (GetParam().lowerHalf) {
-        cell.setTop(cell.center().y() + 2);
+    QWidget other;
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active" : "another window active");
+        if (!active) {
+            other.resize(200, 200);
+            ASSERT_TRUE(ui::test::showActive(&other));
+        }
+        ASSERT_EQ(table->isActiveWindow(), active);
+        const QImage image = ui::test::renderSharp(table->viewport());
+        QRect cell = table->visualRect(view.model().index(view.model().rowOfId(u"S1"_s), GetParam().column));
+        cell = cell.adjusted(6, 2, -6, -2);
+        if (GetParam().lowerHalf) {
+            cell.setTop(cell.center().y() + 2);
+        }
+        cell = ui::test::sharp(cell);
+        EXPECT_TRUE(ui::test::near(image.pixelColor(cell.topLeft()), scheme.selectBg));
+        EXPECT_GE(ui::test::strongestContrast(image, cell, scheme.selectBg), 3.0);
     }
-    EXPECT_GE(ui::test::strongestContrast(image, cell, scheme.selectBg), 2.0);
 }
 
 const SelectedTextCase kTrackerCases[] = {
@@ -379,6 +391,8 @@ const SelectedTextCase kTrackerCases[] = {
     {"ArtistLineInADarkScheme", "nocturne", SubmissionsTableModel::Track, true},
     {"StatusInALightScheme", "openair", SubmissionsTableModel::Status, false},
     {"StatusInADarkScheme", "nocturne", SubmissionsTableModel::Status, false},
+    {"MissingReleaseInALightScheme", "openair", SubmissionsTableModel::Released, false},
+    {"MissingReleaseInADarkScheme", "nocturne", SubmissionsTableModel::Released, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Schemes, TrackerSelectedRow, testing::ValuesIn(kTrackerCases),

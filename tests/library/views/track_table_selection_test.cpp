@@ -1,0 +1,295 @@
+// The track table (Library and My Tracks) with selected rows: every part of a selected row
+// stays readable on the selection fill, and a click leaves the view where it is.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "library/library_table_model.h"
+#include "library/track_list.h"
+#include "library/views/library_track_table.h"
+#include "mytracks/my_tracks_table_model.h"
+#include "mytracks/views/my_tracks_view.h"
+#include "mytracks/views/my_tracks_view_fixture.h"
+#include "support/track_list_fill.h"
+#include "ui/theme.h"
+#include "ui/theme_environment.h"
+#include "ui/ui_test_support.h"
+
+namespace quelto::library {
+namespace {
+
+using namespace Qt::StringLiterals;
+using analysis::AnalysisStatus;
+
+// Rows built so that each part of a row has a cell of its own: a track without a title shows
+// nothing but its icon, played dot or seal in the Title cell.
+enum Row {
+    kPlaying,       // the current track, playing; rated; with peaks; sent three times
+    kPaused,        // a second table's current track, paused (see below)
+    kFailed,        // analysis failed
+    kUnreachable,   // file unreachable
+    kDenied,        // permission denied: the icon and a title in the error colour
+    kPlayedOwnWork, // the played dot and the own-work seal
+    kUnrated,       // rating 0: the "–" of the Rating cell
+    kRows
+};
+
+void shapeRow(int row, storage::Track& t)
+{
+    t.title = QString();
+    t.createdAt = u"2025-03-01T14:05:09Z"_s;
+    t.starRating = 4;
+    switch (row) {
+        case kFailed:
+            t.analysisStatus = AnalysisStatus::Failed;
+            break;
+        case kUnreachable:
+            t.analysisStatus = AnalysisStatus::Unreachable;
+            break;
+        case kDenied:
+            t.analysisStatus = AnalysisStatus::Failed;
+            t.analysisFailureReason = u"tcc_denied"_s;
+            t.title = u"Denied Track"_s;
+            break;
+        case kPlayedOwnWork:
+            t.playCount = 2;
+            t.isOwnWork = true;
+            break;
+        case kUnrated:
+            t.starRating = 0;
+            break;
+        default:
+            break;
+    }
+}
+
+// Which part of a cell to measure. A Title cell without a title holds its icon slot (14 wide),
+// then, 6 apart, the played dot (6 wide) and the seal (14 wide) where the text would end.
+// A Sent cell of three submissions centres the plane (14 wide) and, 2 apart, the "3".
+enum class Area { Cell, IconSlot, TitleText, Dot, Seal, SentPlane, SentCount };
+
+struct Part {
+    const char* name;
+    int row;
+    TableColumn column;
+    Area area;
+};
+
+const Part kParts[] = {
+    {"playing icon", kPlaying, TableColumn::Title, Area::Cell},
+    {"paused icon", kPaused, TableColumn::Title, Area::Cell},
+    {"failed icon", kFailed, TableColumn::Title, Area::Cell},
+    {"unreachable icon", kUnreachable, TableColumn::Title, Area::Cell},
+    {"permission icon", kDenied, TableColumn::Title, Area::IconSlot},
+    {"permission title", kDenied, TableColumn::Title, Area::TitleText},
+    {"played dot", kPlayedOwnWork, TableColumn::Title, Area::Dot},
+    {"own-work seal", kPlayedOwnWork, TableColumn::Title, Area::Seal},
+    {"stars of the current row", kPlaying, TableColumn::Rating, Area::Cell},
+    {"stars", kFailed, TableColumn::Rating, Area::Cell},
+    {"rating dash", kUnrated, TableColumn::Rating, Area::Cell},
+    {"missing artist", kPlaying, TableColumn::Artist, Area::Cell},
+    {"missing LUFS", kPlaying, TableColumn::Lufs, Area::Cell},
+    {"added date", kPlaying, TableColumn::Added, Area::Cell},
+    {"waveform", kPlaying, TableColumn::Waveform, Area::Cell},
+    {"paper plane", kPlaying, TableColumn::Sent, Area::SentPlane},
+    {"sent count", kPlaying, TableColumn::Sent, Area::SentCount},
+};
+
+struct Look {
+    const char* scheme;
+    bool windowActive;
+};
+
+// The Library table and the My Tracks table (its column set, with the Sent column) over the
+// same rows, every row selected, shown in a scheme with the window active or not.
+class SelectedTrackRows : public testing::TestWithParam<Look> {
+protected:
+    void SetUp() override
+    {
+        ui::symbols::loadFont();
+        scheme = ui::theme::scheme(QString::fromLatin1(GetParam().scheme));
+        ui::setApplicationScheme(scheme);
+        test::fillTrackList(list, kRows, shapeRow);
+        myTracks.setSentSource({[](const QString&) { return 3; }, {}});
+        // The Library marks tracks the system denies us; My Tracks shows them as failed.
+        for (LibraryTableModel* model : {&library, static_cast<LibraryTableModel*>(&myTracks)}) {
+            model->setPlaying(true);
+            model->setCurrentTrackId(u"T0"_s);
+        }
+        for (LibraryTrackTable* table : {&libraryTable, &myTracksTable}) {
+            ColumnLayout layout = defaultColumnLayout(table->tableModel().columns());
+            for (ColumnLayoutEntry& entry : layout) {
+                entry.visible = true;  // the Added column too
+            }
+            table->applyColumnLayout(layout);
+            table->setPalette(ui::paletteFor(scheme));
+            table->setPeaksLoader([](const QString&) {
+                return QtConcurrent::run([] { return std::optional<QByteArray>(QByteArray(40, char(255))); });
+            });
+            table->resize(3000, 400);
+            QSet<QString> all;
+            for (int row = 0; row < kRows; ++row) {
+                all.insert(QStringLiteral("T%1").arg(row));
+            }
+            table->setSelectedIds(all);
+            table->requestVisibleCells();
+        }
+        // The paused current track is shown by a second pair of models: the same rows, T1 the
+        // current track, the player paused.
+        paused.setPlaying(false);
+        paused.setCurrentTrackId(u"T1"_s);
+        pausedTable.setPalette(ui::paletteFor(scheme));
+        pausedTable.resize(900, 400);
+        pausedTable.setSelectedIds({u"T1"_s});
+
+        for (LibraryTrackTable* table : {&libraryTable, &myTracksTable, &pausedTable}) {
+            table->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
+        }
+        other.resize(200, 200);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return libraryTable.peaksOf(u"T0"_s) && myTracksTable.peaksOf(u"T0"_s);
+        }, 3000));
+    }
+
+    void TearDown() override { ui::setApplicationScheme(ui::theme::nocturne()); }
+
+    // The area of the part in the table's viewport.
+    static QRect areaOf(const LibraryTrackTable& table, const Part& part)
+    {
+        const LibraryTableModel& model = table.tableModel();
+        const QRect cell = table.visualRect(model.index(part.row, model.columns().indexOf(part.column)))
+                               .adjusted(6, 2, -6, -2);
+        constexpr int kSlot = 14;
+        switch (part.area) {
+            case Area::IconSlot:
+                return QRect(cell.left(), cell.top(), kSlot, cell.height());
+            case Area::TitleText:
+                return cell.adjusted(kSlot + 4, 0, 0, 0);
+            case Area::Dot:
+                return QRect(cell.left() + 25, cell.top(), 8, cell.height());
+            case Area::Seal:
+                return QRect(cell.left() + 37, cell.top(), 16, cell.height());
+            case Area::SentPlane:
+                return QRect(cell.left(), cell.top(), cell.width() - 13, cell.height());
+            case Area::SentCount:
+                return QRect(cell.right() - 12, cell.top(), 13, cell.height());
+            case Area::Cell:
+                break;
+        }
+        return cell;
+    }
+
+    ui::theme::Scheme scheme;
+    TrackList list;
+    LibraryTableModel library{list};
+    mytracks::MyTracksTableModel myTracks{list};
+    LibraryTableModel paused{list};
+    LibraryTrackTable libraryTable{library};
+    LibraryTrackTable myTracksTable{myTracks};
+    LibraryTrackTable pausedTable{paused};
+    QWidget other;
+};
+
+TEST_P(SelectedTrackRows, EveryPartStaysReadableOnTheSelection)
+{
+    for (LibraryTrackTable* table : {&libraryTable, &myTracksTable, &pausedTable}) {
+        // The table's window is the active one, or another window (or a sheet) is.
+        ASSERT_TRUE(ui::test::showActive(GetParam().windowActive ? static_cast<QWidget*>(table) : &other));
+        ASSERT_EQ(table->isActiveWindow(), GetParam().windowActive);
+        const QImage image = ui::test::renderSharp(table->viewport());
+        if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+            image.save(QStringLiteral("%1/selected-rows-%2-%3-%4.png")
+                           .arg(shots, QString::fromLatin1(GetParam().scheme),
+                                GetParam().windowActive ? u"active"_s : u"inactive"_s,
+                                table == &myTracksTable ? u"mytracks"_s
+                                : table == &pausedTable ? u"paused"_s
+                                                        : u"library"_s));
+        }
+        for (const Part& part : kParts) {
+            const bool pausedPart = part.row == kPaused;
+            if (pausedPart != (table == &pausedTable) ||
+                table->tableModel().columns().indexOf(part.column) < 0) {
+                continue;
+            }
+            SCOPED_TRACE(part.name);
+            SCOPED_TRACE(table == &myTracksTable ? "My Tracks" : "Library");
+            const QRect area = ui::test::sharp(areaOf(*table, part));
+            ASSERT_TRUE(image.rect().contains(area));
+            EXPECT_TRUE(ui::test::near(image.pixelColor(area.topLeft()), scheme.selectBg))
+                << "the row is painted selected";
+            EXPECT_GE(ui::test::strongestContrast(image, area, scheme.selectBg), 3.0);
+        }
+    }
+}
+
+const Look kLooks[] = {
+    {"openair", true}, {"openair", false},   {"nocturne", true},
+    {"nocturne", false}, {"pulse", false}, {"velvet", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, SelectedTrackRows, testing::ValuesIn(kLooks),
+                         [](const testing::TestParamInfo<Look>& look) {
+                             return std::string(look.param.scheme) +
+                                    (look.param.windowActive ? "Active" : "Inactive");
+                         });
+
+// A press makes the clicked cell current and leaves the view where it is: on a table
+// scrolled right to read the measures, it jumped back to the Title column.
+void expectClickKeepsTheView(LibraryTrackTable& table)
+{
+    const LibraryTableModel& model = table.tableModel();
+    QScrollBar* bar = table.horizontalScrollBar();
+    for (const auto& [row, column] : {std::pair{3, TableColumn::Lufs}, std::pair{5, TableColumn::Crest},
+                                      std::pair{1, TableColumn::Lra}}) {
+        SCOPED_TRACE(row);
+        bar->setValue(bar->maximum());
+        ASSERT_GT(bar->value(), 0) << "the table scrolls sideways";
+        const int scrolled = bar->value();
+        const QModelIndex cell = model.index(row, model.columns().indexOf(column));
+        const QRect rect = table.visualRect(cell);
+        ASSERT_TRUE(table.viewport()->rect().contains(rect.center()));
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, rect.center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), scrolled);
+        EXPECT_EQ(table.currentIndex(), cell);
+        EXPECT_EQ(table.selectedIds(), QSet<QString>{model.trackIdAt(row)});
+    }
+    SCOPED_TRACE("the keys move on from the clicked cell");
+    const QModelIndex before = table.currentIndex();
+    QTest::keyClick(&table, Qt::Key_Down);
+    EXPECT_EQ(table.currentIndex(), model.index(before.row() + 1, before.column()));
+}
+
+TEST(TrackTableClick, TheClickedCellBecomesCurrentAndTheViewStays)
+{
+    TrackList list;
+    test::fillTrackList(list, 20, [](int i, storage::Track& t) { t.lufsIntegrated = -8.0 - i; });
+    LibraryTableModel model{list};
+    LibraryTrackTable table{model};
+    table.resize(600, 400);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    QCoreApplication::processEvents();
+    expectClickKeepsTheView(table);
+}
+
+class MyTracksClick : public mytracks::test::MyTracksViewFixture {};
+
+TEST_F(MyTracksClick, TheClickedCellBecomesCurrentAndTheViewStays)
+{
+    viewSize = QSize(700, 500);
+    fill(20);
+    view();
+    QCoreApplication::processEvents();
+    expectClickKeepsTheView(*view().table());
+}
+
+}  // namespace
+}  // namespace quelto::library
