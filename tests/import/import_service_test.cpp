@@ -21,6 +21,7 @@
 #include "support/import_fixture.h"
 #include "support/service_thread.h"
 #include "support/storage_fixture.h"
+#include "support/write_lock_holder.h"
 
 namespace quelto::import {
 namespace {
@@ -114,6 +115,27 @@ TEST_F(ImportServiceTest, FolderRunSortsEveryFileAndPublishesAfterEachOne)
     }
     EXPECT_EQ(published.back(), last);
     EXPECT_EQ(*store.importProgress(), last);
+}
+
+// A backup tool or a database browser holds the library's write lock for a while: every
+// file's write (which reads before it writes) waits for the lock and goes through once it is
+// released.
+TEST_F(ImportServiceTest, ALockHeldByAnotherProcessIsWaitedOut)
+{
+    preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("off"));
+    makeShortFiles({QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3")});
+    // One file is there already: its second import reads the row and writes nothing.
+    ASSERT_EQ(run({filePath(QStringLiteral("a.mp3"))}).imported, 1);
+    testing_support::WriteLockHolder holder(pool().path(), std::chrono::milliseconds(2500));
+    ASSERT_TRUE(holder.start()) << holder.output().toStdString();
+    const ImportProgress last = run({files.path()});
+    EXPECT_TRUE(holder.waitUntilReleased()) << holder.output().toStdString();
+    EXPECT_TRUE(last.isDone);
+    EXPECT_TRUE(last.failed.isEmpty()) << last.failed.first().error.toStdString();
+    EXPECT_EQ(last.imported, 2);
+    EXPECT_EQ(last.duplicates, 1);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE analysis_status = 'pending'"), 3);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM held_elsewhere"), 1);
 }
 
 TEST_F(ImportServiceTest, SecondRunOverTheSameFolderWritesNothing)
