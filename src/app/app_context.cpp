@@ -171,7 +171,7 @@ AppContext::~AppContext()
     m_updater.reset();
     m_playback.reset();
     // A running import stops the file it reads (ffmpeg runs end at once); what it wrote stays.
-    m_importService->cancelImport();
+    m_importService->stopImport();
     m_importThread.quit();
     if (!m_importThread.wait(QDeadlineTimer(kImportStopLimit))) {
         endWithStuckImport();

@@ -342,6 +342,7 @@ public:
     // Imports `paths`, then reloads the tracks and posts importFinishedPosted(); the last
     // progress, or none for an empty list.
     QCoro::Task<std::optional<import::ImportProgress>> importURLs(QStringList paths);
+    // The user's cancel: the file under way finishes and is counted, then the run ends.
     void cancelImport();
     bool isImportRunning() const { return m_importState.importTask != 0; }
     // A folder the user chose: watched when "quelto.watchedFolders.watchOnImport" allows,

@@ -279,6 +279,10 @@ QCoro::Task<> LibraryViewModel::clearForLibraryReset()
     ++state.watchScanEpoch;
     state.watchScanAgain = false;
     const quint64 task = state.importTask;
+    // The library goes: the file under way is not finished either.
+    if (task != 0) {
+        state.links.importService->stopImport();
+    }
     cancelImport();
     if (task != 0) {
         if (auto found = state.importTaskEnds.find(task); found != state.importTaskEnds.end()) {
