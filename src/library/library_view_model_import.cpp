@@ -291,6 +291,7 @@ QCoro::Task<> LibraryViewModel::clearForLibraryReset()
         }
     }
     state.watchedFolders.clear();
+    m_unsettledRecovery.reset();  // its rows go with the library
     Q_EMIT watchedFoldersChanged();
     state.links.sessions->setWatchImportPrompt(std::nullopt);
     state.links.sessions->setWatchMissingPrompt(std::nullopt);
