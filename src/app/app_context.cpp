@@ -137,6 +137,9 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
                      [this, library](storage::DatabaseBootstrap::State state) {
                          if (state == storage::DatabaseBootstrap::State::Ready) {
                              library->attach(m_database->pool());
+                             if (m_maintenance) {
+                                 m_maintenance->forgetResults();
+                             }
                          }
                      });
     // A saved or deleted custom reference curve changes what the labels show.
