@@ -239,6 +239,11 @@ TempoEstimate estimateTempo(std::span<const float> samples, double sampleRate,
         }
     }
     const double peak = at(best);
+    // A window without a rise in level anywhere (silence) has a flat zero autocorrelation whose
+    // first lag would "win" at 198.8 BPM: there is no tempo to report.
+    if (!(peak > 0)) {
+        return none;
+    }
 
     const int tol = std::max(best, 24) / 8;
     const auto near = [tol](int k, int x) { return std::abs(k - x) <= tol; };
@@ -251,14 +256,11 @@ TempoEstimate estimateTempo(std::span<const float> samples, double sampleRate,
         second = std::max(second, at(k));
     }
 
+    // With few lags (low sample rates: 5 to 15 at 8 kHz) every lag may lie near best or 2·best;
+    // no rival is left and the confidence is 0, yet the peak is a tempo all the same.
     double confidence = 0;
-    if (peak > 0 && std::isfinite(second)) {
+    if (std::isfinite(second)) {
         confidence = std::clamp((peak - std::max(second, 0.0)) / peak, 0.0, 1.0);
-    }
-    // Without a clear periodicity (silence gives a flat zero autocorrelation whose first lag
-    // "wins" at 198.8 BPM) there is no tempo to report.
-    if (!(confidence > 0)) {
-        return none;
     }
 
     double lag = best;

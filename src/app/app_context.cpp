@@ -137,6 +137,9 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
                      [this, library](storage::DatabaseBootstrap::State state) {
                          if (state == storage::DatabaseBootstrap::State::Ready) {
                              library->attach(m_database->pool());
+                             if (m_maintenance) {
+                                 m_maintenance->forgetResults();
+                             }
                          }
                      });
     // A saved or deleted custom reference curve changes what the labels show.
@@ -171,7 +174,7 @@ AppContext::~AppContext()
     m_updater.reset();
     m_playback.reset();
     // A running import stops the file it reads (ffmpeg runs end at once); what it wrote stays.
-    m_importService->cancelImport();
+    m_importService->stopImport();
     m_importThread.quit();
     if (!m_importThread.wait(QDeadlineTimer(kImportStopLimit))) {
         endWithStuckImport();

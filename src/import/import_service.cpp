@@ -75,19 +75,20 @@ void ImportService::setMountTableSource(std::function<MountTable()> mounts)
 quint64 ImportService::requestImport(const QStringList& roots, const QString& artworkFolder)
 {
     const CancelToken token;
+    const CancelToken stop;
     quint64 runId = 0;
     {
         std::lock_guard lock(m_runsMutex);
         runId = m_nextRunId++;
-        m_runs.push_back({runId, token});
+        m_runs.push_back({runId, token, stop});
     }
     QMetaObject::invokeMethod(
         this,
-        [this, roots, artworkFolder, token, runId] {
+        [this, roots, artworkFolder, token, stop, runId] {
             Q_ASSERT(QThread::currentThread() == thread());
             bool cancelled = false;
             const ImportProgress last =
-                runImport(runId, roots, artworkFolder, token, &cancelled);
+                runImport(runId, roots, artworkFolder, token, stop, &cancelled);
             {
                 std::lock_guard lock(m_runsMutex);
                 std::erase_if(m_runs, [&](const Run& run) { return run.id == runId; });
@@ -102,6 +103,15 @@ void ImportService::cancelImport()
 {
     std::lock_guard lock(m_runsMutex);
     for (const Run& run : m_runs) {
+        run.cancel.cancel();
+    }
+}
+
+void ImportService::stopImport()
+{
+    std::lock_guard lock(m_runsMutex);
+    for (const Run& run : m_runs) {
+        run.stop.cancel();
         run.cancel.cancel();
     }
 }
@@ -125,18 +135,25 @@ void ImportService::publish(quint64 runId, const ImportProgress& progress) const
 }
 
 ImportProgress ImportService::importFiles(const QStringList& roots, const QString& artworkFolder,
-                                          const CancelToken& cancel, bool* cancelled)
+                                          const CancelToken& cancel, bool* cancelled,
+                                          const CancelToken& stop)
 {
-    return runImport(0, roots, artworkFolder, cancel, cancelled);
+    return runImport(0, roots, artworkFolder, cancel, stop, cancelled);
 }
 
 ImportProgress ImportService::runImport(quint64 runId, const QStringList& roots,
-                                        const QString& artworkFolder, const CancelToken& cancel,
-                                        bool* cancelled)
+                                        const QString& artworkFolder,
+                                        const CancelToken& cancelAfterFile,
+                                        const CancelToken& stop, bool* cancelled)
 {
     if (cancelled != nullptr) {
         *cancelled = false;
     }
+    // A stop also ends the run; a cancel only at the next file.
+    const CancelToken cancel;
+    const CancelRegistration cancelledLink =
+        cancelAfterFile.onCancel([cancel] { cancel.cancel(); });
+    const CancelRegistration stoppedLink = stop.onCancel([cancel] { cancel.cancel(); });
     const MountTable mounts = m_mounts();
     CollectedFiles collected;
     for (const QString& root : roots) {
@@ -186,7 +203,8 @@ ImportProgress ImportService::runImport(quint64 runId, const QStringList& roots,
         progress.currentFileName = QFileInfo(path).fileName();
         publish(runId, progress);
 
-        const ProbeOutcome probe = m_probe(path, cancel);
+        // The file under way finishes unless the run is stopped.
+        const ProbeOutcome probe = m_probe(path, stop);
         switch (probe.kind) {
             case ProbeOutcome::Kind::TimedOut:
                 progress.failed.append({path, texts::kProbeTimedOut});
@@ -194,8 +212,8 @@ ImportProgress ImportService::runImport(quint64 runId, const QStringList& roots,
             case ProbeOutcome::Kind::NotAudio:
                 if (std::optional<QString> failure = openFailure(path)) {
                     progress.failed.append({path, *failure});
-                } else if (!cancel.isCancelled()) {
-                    // A probe cut short by the cancel says nothing about the file.
+                } else if (!stop.isCancelled()) {
+                    // A probe cut short by the stop says nothing about the file.
                     progress.skippedNonAudio << path;
                 }
                 break;
@@ -211,9 +229,9 @@ ImportProgress ImportService::runImport(quint64 runId, const QStringList& roots,
                     break;
                 }
                 const Result<FileImportOutcome> outcome =
-                    importer->importFile(path, probe.durationSeconds, cancel);
+                    importer->importFile(path, probe.durationSeconds, stop);
                 if (!outcome && outcome.error().cancellation && stopIfCancelled()) {
-                    // Cut short by the cancel: the file was left as it is and is not counted.
+                    // Cut short by the stop: the file was left as it is and is not counted.
                     return progress;
                 }
                 if (!outcome) {

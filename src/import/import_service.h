@@ -59,16 +59,21 @@ public:
     // run's id (never 0): its progress reaches the store tagged with it, and the store shows
     // it only while it follows that run (ImportSessionStore::followImportRun).
     quint64 requestImport(const QStringList& roots, const QString& artworkFolder);
-    // Cancels every run queued or running now. A running run stops reading the file it is on
-    // (probe, hash, metadata, ffmpeg runs), writes nothing of it and ends, keeping what it wrote
-    // before; a queued one ends at once. Later requests are not affected.
+    // Cancels every run queued or running now (the user's cancel). A running run lets the file
+    // under way finish, records it like any other file and ends before the next one, keeping
+    // what it wrote; a queued one ends at once. Later requests are not affected.
     void cancelImport();
+    // As cancelImport(), but a running run also stops reading the file it is on (probe, hash,
+    // metadata, ffmpeg runs) and writes nothing of it: for quitting and the library reset.
+    void stopImport();
 
     // The run itself, on the calling thread. Returns the last progress it made; `cancelled`
-    // tells a run stopped by `cancel` from a finished one. Its progress belongs to no run
-    // (ImportSessionStore::setImportProgress).
+    // tells a run stopped by `cancel` or `stop` from a finished one. `cancel` ends the run
+    // after the file under way; `stop` ends it at once, leaving that file unwritten and
+    // uncounted. Its progress belongs to no run (ImportSessionStore::setImportProgress).
     ImportProgress importFiles(const QStringList& roots, const QString& artworkFolder,
-                               const CancelToken& cancel, bool* cancelled = nullptr);
+                               const CancelToken& cancel, bool* cancelled = nullptr,
+                               const CancelToken& stop = CancelToken());
 
 Q_SIGNALS:
     // A run of requestImport() ended; `progress` is its last progress (isDone false when it was
@@ -79,7 +84,7 @@ private:
     // The run of importFiles(), publishing tagged with `runId` (0: untagged).
     ImportProgress runImport(quint64 runId, const QStringList& roots,
                              const QString& artworkFolder, const CancelToken& cancel,
-                             bool* cancelled);
+                             const CancelToken& stop, bool* cancelled);
     void publish(quint64 runId, const ImportProgress& progress) const;
 
     storage::DatabaseManager& m_database;
@@ -91,7 +96,8 @@ private:
 
     struct Run {
         quint64 id;
-        CancelToken cancel;
+        CancelToken cancel;  // after the file under way
+        CancelToken stop;    // at once
     };
     std::mutex m_runsMutex;
     std::vector<Run> m_runs;  // queued or running

@@ -106,11 +106,9 @@ AnalysisRunResult runAnalysisPipeline(const AnalysisServices& services, const QS
     if (sound.tempoKey) {
         if (*sound.tempoKey) {
             const analysis::TempoKeyResult& tempo = **sound.tempoKey;
-            // A tempo without any confidence comes from a window without rhythm (silence):
-            // it is no tempo.
-            if (tempo.bpmConfidence > 0) {
-                result.detectedBpm = tempo.bpm;
-            }
+            // A window without rhythm (silence) gives no tempo; any other tempo is stored,
+            // also one whose confidence is 0 for want of a rival lag (low sample rates).
+            result.detectedBpm = tempo.bpm;
         } else {
             log.error(texts::kLogTempoSkipped.arg(analysis::describe(sound.tempoKey->error())));
         }

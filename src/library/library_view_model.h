@@ -79,6 +79,17 @@ struct RunningRowVerdict {
 RunningRowVerdict judgeRunningRow(std::optional<double> durationSeconds, const QString& updatedAt,
                                   const QDateTime& now);
 
+// What the crash recovery writes: rows stuck beyond their budget (with their attempts so far)
+// and rows that go back to pending.
+struct InterruptedAnalyses {
+    struct Stuck {
+        QString id;
+        qint64 attempts = 0;
+    };
+    std::vector<Stuck> stuck;
+    QStringList resetIds;
+};
+
 // ===== library edits: types =====
 // What the edits need from the rest of the app; each may be empty.
 struct EditHooks {
@@ -186,7 +197,11 @@ public:
 
     // At launch, before anything reads the library: running rows left by an ended process go
     // back to pending; those stuck far beyond their time budget count as a timed-out attempt.
+    //
+    // A write that another process's lock keeps out is not lost: the queue writes it before it
+    // takes its next track (settleInterruptedAnalyses), and republishes the rows.
     QCoro::Task<> recoverInterruptedAnalyses();
+    QCoro::Task<Result<void>> settleInterruptedAnalyses();
 
     // --- analysis refresh of published rows (library_view_model_refresh.cpp) ---
 
@@ -208,7 +223,10 @@ public:
     // --- the analysis of one track (library_view_model_analysis.cpp) ---
 
     QCoro::Task<> analyzeTrack(storage::TrackId id, CancelToken cancel) override;
-    bool hasUnstoredOutcomes() const override { return !m_unsettledAnalyses.isEmpty(); }
+    bool hasUnstoredOutcomes() const override
+    {
+        return !m_unsettledAnalyses.isEmpty() || m_unsettledRecovery.has_value();
+    }
     // Reads the row, applies `mutation` and saves the whole row, in one write. A write that a
     // lock held elsewhere keeps out is tried again after kAnalysisLockRetryDelays; when it still
     // cannot be made, the row is left for the queue to put back to pending later (see
@@ -225,8 +243,9 @@ public:
 
     // --- the queue's questions and queueing tracks (library_view_model_queue.cpp) ---
 
-    // First puts back to pending the rows whose analysis outcome a lock kept from being
-    // stored (an error here means the lock still holds: the queue backs off and asks again).
+    // First writes a crash recovery that a lock kept out, and puts back to pending the rows
+    // whose analysis outcome a lock kept from being stored (an error here means the lock still
+    // holds: the queue backs off and asks again).
     QCoro::Task<Result<std::optional<storage::Track>>> fetchNextPendingTrack() override;
     QCoro::Task<Result<qint64>> countPendingTracks() override;
     QCoro::Task<Result<std::optional<QString>>> fetchAnalysisStatus(storage::TrackId id) override;
@@ -342,6 +361,7 @@ public:
     // Imports `paths`, then reloads the tracks and posts importFinishedPosted(); the last
     // progress, or none for an empty list.
     QCoro::Task<std::optional<import::ImportProgress>> importURLs(QStringList paths);
+    // The user's cancel: the file under way finishes and is counted, then the run ends.
     void cancelImport();
     bool isImportRunning() const { return m_importState.importTask != 0; }
     // A folder the user chose: watched when "quelto.watchedFolders.watchOnImport" allows,
@@ -533,6 +553,8 @@ private:
     // Tracks whose analysis ended while a lock kept its outcome from being stored: their rows
     // may still say running.
     QSet<QString> m_unsettledAnalyses;
+    // The crash recovery of the launch, while a lock keeps it from being written.
+    std::optional<InterruptedAnalyses> m_unsettledRecovery;
     // The analysis refresh.
     QSet<QString> m_pendingAnalysisRefreshIds;
     QTimer m_analysisRefreshSleep;  // the one pending debounce; active while it sleeps

@@ -31,13 +31,6 @@ constexpr const char* kPersistFailedSql =
     "analysis_failed_at = ?,\n"
     "    updated_at = ?\nWHERE id = ? AND analysis_status IN ('pending', 'running')";
 
-// A write kept out by a lock that another connection or process holds.
-bool isLockError(const Error& error)
-{
-    const int code = storage::primarySqliteCode(error);
-    return code == storage::kSqliteBusy || code == storage::kSqliteLocked;
-}
-
 BookmarkError unresolvedBookmark()
 {
     BookmarkError error;
@@ -282,7 +275,7 @@ QCoro::Task<AnalysisWriteOutcome> LibraryViewModel::writeAnalysisState(
     // Another process holding the lock past the writer's wait: the outcome (minutes of work,
     // for a long track) is tried again a little later before it is given up.
     for (const std::chrono::milliseconds delay : kAnalysisLockRetryDelays) {
-        if (found || !isLockError(found.error())) {
+        if (found || !storage::isLockError(found.error())) {
             break;
         }
         auto pause = sleepOn(this, delay);
@@ -292,7 +285,7 @@ QCoro::Task<AnalysisWriteOutcome> LibraryViewModel::writeAnalysisState(
     }
     if (!found) {
         Logger::database().logError(stage, found.error());
-        if (isLockError(found.error())) {
+        if (storage::isLockError(found.error())) {
             // Any write now would meet the same lock: the row stays as it was (pending, or
             // running) and the queue puts it back to pending once a write gets through.
             m_unsettledAnalyses.insert(trackId);

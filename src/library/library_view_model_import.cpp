@@ -279,6 +279,10 @@ QCoro::Task<> LibraryViewModel::clearForLibraryReset()
     ++state.watchScanEpoch;
     state.watchScanAgain = false;
     const quint64 task = state.importTask;
+    // The library goes: the file under way is not finished either.
+    if (task != 0) {
+        state.links.importService->stopImport();
+    }
     cancelImport();
     if (task != 0) {
         if (auto found = state.importTaskEnds.find(task); found != state.importTaskEnds.end()) {
@@ -287,6 +291,7 @@ QCoro::Task<> LibraryViewModel::clearForLibraryReset()
         }
     }
     state.watchedFolders.clear();
+    m_unsettledRecovery.reset();  // its rows go with the library
     Q_EMIT watchedFoldersChanged();
     state.links.sessions->setWatchImportPrompt(std::nullopt);
     state.links.sessions->setWatchMissingPrompt(std::nullopt);

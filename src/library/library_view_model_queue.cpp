@@ -44,6 +44,9 @@ Result<std::optional<Track>> LibraryViewModel::fetchTrack(SQLite::Database& db,
 QCoro::Task<Result<std::optional<Track>>> LibraryViewModel::fetchNextPendingTrack()
 {
     OperationScope scope(*this);
+    if (const Result<void> recovered = co_await settleInterruptedAnalyses(); !recovered) {
+        co_return fail(recovered.error());
+    }
     if (!m_unsettledAnalyses.isEmpty()) {
         const QStringList ids = m_unsettledAnalyses.values();
         const QString now = isoNow();

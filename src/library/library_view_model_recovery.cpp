@@ -64,6 +64,42 @@ struct StuckRow {
     RunningRowVerdict verdict;
 };
 
+constexpr const char* kStillRunningSql =
+    "SELECT COUNT(*) FROM tracks WHERE id = ? AND analysis_status = 'running'";
+
+bool stillRunning(SQLite::Database& db, const QString& id)
+{
+    return queryCount(db, kStillRunningSql, {id}) > 0;
+}
+
+// Writes the recovery of the rows that are still running (a row the user's cancel or
+// another change has settled meanwhile is left as it is) and returns their ids.
+QStringList writeRecovery(SQLite::Database& db, const InterruptedAnalyses& plan,
+                          const QString& time)
+{
+    QStringList written;
+    for (const InterruptedAnalyses::Stuck& s : plan.stuck) {
+        if (!stillRunning(db, s.id)) {
+            continue;
+        }
+        const qint64 attempts = s.attempts + 1;
+        if (attempts < kTimeoutCap) {
+            execute(db, kStuckPendingSql, {attempts, time, s.id});
+        } else {
+            execute(db, kStuckFailedSql, {attempts, texts::kReasonTimedOut, time, time, s.id});
+        }
+        written << s.id;
+    }
+    QStringList resetIds;
+    for (const QString& id : plan.resetIds) {
+        if (stillRunning(db, id)) {
+            resetIds << id;
+        }
+    }
+    executeForIdChunks(db, kResetPrefix, {time}, resetIds);
+    return written + resetIds;
+}
+
 }  // namespace
 
 QCoro::Task<> LibraryViewModel::recoverInterruptedAnalyses()
@@ -103,13 +139,14 @@ QCoro::Task<> LibraryViewModel::recoverInterruptedAnalyses()
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     std::vector<StuckRow> stuck;
-    QStringList resetIds;
+    InterruptedAnalyses plan;
     for (RunningRow& row : *rows) {
         const RunningRowVerdict verdict = judgeRunningRow(row.duration, row.updatedAt, now);
         if (verdict.stuck) {
+            plan.stuck.push_back({row.id, row.attempts});
             stuck.push_back(StuckRow{std::move(row), verdict});
         } else {
-            resetIds << row.id;
+            plan.resetIds << row.id;
         }
     }
     for (const StuckRow& s : stuck) {
@@ -119,24 +156,46 @@ QCoro::Task<> LibraryViewModel::recoverInterruptedAnalyses()
     }
 
     const QString time = isoNow();
-    auto write = writeDb([stuck, resetIds, time](SQLite::Database& db) {
-        for (const StuckRow& s : stuck) {
-            const qint64 attempts = s.row.attempts + 1;
-            if (attempts < kTimeoutCap) {
-                execute(db, kStuckPendingSql, {attempts, time, s.row.id});
-            } else {
-                execute(db, kStuckFailedSql,
-                        {attempts, texts::kReasonTimedOut, time, time, s.row.id});
-            }
-        }
-        executeForIdChunks(db, kResetPrefix, {time}, resetIds);
-    });
+    auto write = writeDb([plan, time](SQLite::Database& db) { writeRecovery(db, plan, time); });
     const Result<void> written = co_await write;
     if (!written) {
         reportFailure(written.error());
+        if (storage::isLockError(written.error())) {
+            // Another process holds the library for longer than a write waits. The rows stay
+            // running, out of the queue's reach, until the queue writes the recovery (it tries
+            // again on each turn, backing off while the lock holds).
+            m_unsettledRecovery = std::move(plan);
+        }
         co_return;
     }
-    log.error(texts::kLogRecoverySummary.arg(resetIds.size()).arg(stuck.size()).arg(kTimeoutCap));
+    log.error(texts::kLogRecoverySummary.arg(plan.resetIds.size())
+                  .arg(plan.stuck.size())
+                  .arg(kTimeoutCap));
+}
+
+QCoro::Task<Result<void>> LibraryViewModel::settleInterruptedAnalyses()
+{
+    if (!m_unsettledRecovery) {
+        co_return Result<void>();
+    }
+    OperationScope scope(*this);
+    const InterruptedAnalyses plan = *m_unsettledRecovery;
+    const QString time = isoNow();
+    auto write =
+        writeDb([plan, time](SQLite::Database& db) { return writeRecovery(db, plan, time); });
+    const Result<QStringList> written = co_await write;
+    if (!written) {
+        co_return fail(written.error());  // still locked: asked again after the queue's back-off
+    }
+    m_unsettledRecovery.reset();
+    Logger::analysis().error(texts::kLogRecoverySummary.arg(plan.resetIds.size())
+                                 .arg(plan.stuck.size())
+                                 .arg(kTimeoutCap));
+    for (const QString& id : *written) {
+        co_await requestAnalysisRefresh(id);
+    }
+    co_await refreshAnalysisInFlight();
+    co_return Result<void>();
 }
 
 }  // namespace quelto::library

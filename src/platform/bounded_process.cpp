@@ -9,7 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +66,73 @@ bool makePipe(Pipe& pipe)
     return true;
 }
 
+// Starts `path` with `argv` (null-terminated) in a process group of its own, standard input
+// from /dev/null and standard output and error on the given descriptors. Returns 0 with the
+// child's pid, or the errno of the failed start (exec included).
+//
+// The child gets SIGKILL when the thread that started it ends, which for a process killed
+// outright (a crash, SIGKILL) happens at once: ffmpeg must not go on analysing for minutes
+// for nobody. Our caller blocks this thread until the child has been reaped, so the signal
+// never fires while we still wait for it. posix_spawn cannot set a parent-death signal, hence
+// fork and exec; between the two the child makes only async-signal-safe system calls.
+int spawnChild(const char* path, char* const* argv, int outFd, int errFd, pid_t& pid)
+{
+    Pipe status;  // close-on-exec: reads end-of-file once exec succeeded, else the errno
+    if (!makePipe(status)) {
+        return errno;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return errno;
+    }
+    if (child == 0) {
+        const auto failed = [&status] {
+            const int error = errno;
+            [[maybe_unused]] const ssize_t written =
+                ::write(status.write.get(), &error, sizeof error);
+            ::_exit(127);
+        };
+        for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD}) {
+            ::signal(sig, SIG_DFL);
+        }
+        sigset_t noSignals;
+        sigemptyset(&noSignals);
+        ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+        if (::setpgid(0, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+            failed();
+        }
+        // The parent may have died before the signal was armed: then nobody would send it.
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
+        const int input = ::open("/dev/null", O_RDONLY);
+        if (input < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(outFd, STDOUT_FILENO) < 0 ||
+            ::dup2(errFd, STDERR_FILENO) < 0) {
+            failed();
+        }
+        if (input > STDERR_FILENO) {
+            ::close(input);
+        }
+        ::execve(path, argv, environ);
+        failed();
+    }
+    status.write.reset();
+    int error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(status.read.get(), &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        int ignored = 0;
+        while (::waitpid(child, &ignored, 0) < 0 && errno == EINTR) {
+        }
+        return error;
+    }
+    pid = child;
+    return 0;
+}
+
 QString secondsText(milliseconds value)
 {
     // Matches the "%f" the log lines have always used, e.g. "30.000000".
@@ -88,27 +155,6 @@ public:
         ::fcntl(m_wake.read.get(), F_SETFL, O_NONBLOCK);
         ::fcntl(m_wake.write.get(), F_SETFL, O_NONBLOCK);
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, outPipe.write.get(), STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, errPipe.write.get(), STDERR_FILENO);
-
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t noSignals;
-        sigemptyset(&noSignals);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD}) {
-            sigaddset(&defaults, sig);
-        }
-        posix_spawnattr_setsigmask(&attr, &noSignals);
-        posix_spawnattr_setsigdefault(&attr, &defaults);
-        posix_spawnattr_setpgroup(&attr, 0);
-        posix_spawnattr_setflags(
-            &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
         const QByteArray path = QFile::encodeName(executable);
         std::vector<QByteArray> encoded;
         encoded.reserve(static_cast<std::size_t>(arguments.size()));
@@ -122,18 +168,15 @@ public:
         }
         argv.push_back(nullptr);
 
-        pid_t pid = -1;
-        const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-
+        const int rc = spawnChild(path.constData(), argv.data(), outPipe.write.get(),
+                                  errPipe.write.get(), m_pid);
         // The parent keeps only the read ends.
         errPipe.write.reset();
         outPipe.write.reset();
         if (rc != 0) {
             return posixError(rc, QStringLiteral("Could not start ") + name(executable));
         }
-        m_pid = pid;
+        const pid_t pid = m_pid;
         m_err = std::move(errPipe.read);
         m_out = std::move(outPipe.read);
         for (const UniqueFd* end : {&m_out, &m_err}) {

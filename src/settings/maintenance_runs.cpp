@@ -452,6 +452,16 @@ void MaintenanceRunner::shutDown()
     m_worker.waitForDone();
 }
 
+void MaintenanceRunner::forgetResults()
+{
+    for (int i = 0; i < kMaintenanceRunCount; ++i) {
+        const auto run = static_cast<MaintenanceRun>(i);
+        if (!state(run).running && !state(run).status.isEmpty()) {
+            setState(run, false, QString());
+        }
+    }
+}
+
 void MaintenanceRunner::setState(MaintenanceRun run, bool running, const QString& status)
 {
     m_states[static_cast<int>(run)] = {running, status};

@@ -112,6 +112,9 @@ public:
     bool start(MaintenanceRun run);
     // Ends every run after the track in work and waits for the worker; later starts end at once.
     void shutDown();
+    // Clears the status of every run that is not under way: a library opened anew (after the
+    // recovery screen, say) is not the one those results speak of.
+    void forgetResults();
 
 Q_SIGNALS:
     void stateChanged(quelto::settings::MaintenanceRun run);

@@ -70,14 +70,19 @@ using PoolResult = Result<typename detail::Unwrapped<detail::Returned<F>>::type>
 // lock, then fails with SQLITE_BUSY. Readers open read-only, lazily, and wait up to 10 s for a
 // lock.
 //
+// Every write begins IMMEDIATE, so it takes the write lock (and waits for it) at BEGIN. A
+// deferred transaction that reads first would only ask for the lock at its first write, and
+// SQLite refuses that upgrade at once, without the busy timeout, while another connection
+// holds the lock (or has written since the read began).
+//
 // Threading contract:
 //  - read(), write() and barrier() may be called from any thread and block the caller; fn runs
 //    on the calling thread with a connection that no other thread uses meanwhile. Do not call
 //    the pool again from inside fn, and do not keep the connection or its statements after fn.
 //  - read(fn): fn runs inside a deferred transaction on a reader and sees the last committed
 //    state; reads run concurrently with each other and with the writer.
-//  - write(fn): fn runs on the writer inside one transaction (deferred unless asked), serialised
-//    with every other write. A throw or an error Result rolls the transaction back and is
+//  - write(fn): fn runs on the writer inside one immediate transaction, serialised with every
+//    other write. A throw or an error Result rolls the transaction back and is
 //    returned; otherwise it commits.
 //  - barrier(fn): fn runs on the writer outside any transaction while no read or write runs
 //    (it waits for those in progress and holds new ones back). The migration runner uses it.
@@ -127,12 +132,12 @@ public:
     }
 
     template <class F>
-    [[nodiscard]] PoolResult<F> write(F&& fn, TransactionKind kind = TransactionKind::Deferred)
+    [[nodiscard]] PoolResult<F> write(F&& fn)
     {
         std::shared_lock barrierLock(m_barrier);
         std::lock_guard writerLock(m_writerMutex);
         const Operation operation(*this, *m_writer);
-        return runInTransaction(*m_writer, kind, fn);
+        return runInTransaction(*m_writer, TransactionKind::Immediate, fn);
     }
 
     template <class F>
@@ -152,11 +157,10 @@ public:
     }
 
     template <class F>
-    [[nodiscard]] QFuture<PoolResult<F>> writeAsync(F fn,
-                                                    TransactionKind kind = TransactionKind::Deferred)
+    [[nodiscard]] QFuture<PoolResult<F>> writeAsync(F fn)
     {
         return QtConcurrent::run(&m_writeThread,
-                                 [this, kind, fn = std::move(fn)]() mutable { return write(fn, kind); });
+                                 [this, fn = std::move(fn)]() mutable { return write(fn); });
     }
 
 private:

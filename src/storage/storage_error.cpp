@@ -76,4 +76,10 @@ int primarySqliteCode(const Error& error)
     return isSqliteError(error) ? (error.code & 0xff) : 0;
 }
 
+bool isLockError(const Error& error)
+{
+    const int code = primarySqliteCode(error);
+    return code == kSqliteBusy || code == kSqliteLocked;
+}
+
 }  // namespace quelto::storage

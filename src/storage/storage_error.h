@@ -49,5 +49,8 @@ FileErrorCode classifyErrno(int errnoValue);
 bool isSqliteError(const Error& error);
 // The primary result code (low 8 bits) of a kSqliteDomain error; 0 for other errors.
 int primarySqliteCode(const Error& error);
+// A write kept out by a lock that another connection or process holds (SQLITE_BUSY or
+// SQLITE_LOCKED): the same write may get through later.
+bool isLockError(const Error& error);
 
 }  // namespace quelto::storage

@@ -41,6 +41,29 @@ TEST(TempoDetector, ClickTracksGiveTheirTempo)
     }
 }
 
+// Music sampled at 8 kHz: 5 to 15 envelope lags span 60-200 BPM, so every lag may lie near the
+// peak or its double and no rival is left (confidence 0). The peak is a tempo all the same,
+// within what 64 ms lags can tell apart; silence at that rate still gives none.
+TEST(TempoDetector, MusicSampledAt8kHzGetsItsTempo)
+{
+    constexpr int kRate = 8000;
+    for (const double bpm : {90.0, 120.0, 128.0, 140.0, 160.0, 174.0}) {
+        SCOPED_TRACE(bpm);
+        // Beats over a sustained chord.
+        std::vector<float> samples = clickTrack(bpm, 90, kRate);
+        const std::vector<float> pad = chordProgression({{57, 61, 64}}, 90, kRate);
+        for (std::size_t i = 0; i < samples.size() && i < pad.size(); ++i) {
+            samples[i] += 0.3f * pad[i];
+        }
+        const TempoEstimate estimate = estimateTempo(samples, kRate);
+        ASSERT_TRUE(estimate.bpm.has_value());
+        EXPECT_NEAR(*estimate.bpm, bpm, 4.0);
+    }
+    const TempoEstimate silent = estimateTempo(std::vector<float>(std::size_t(90 * kRate), 0.0f), kRate);
+    EXPECT_FALSE(silent.bpm);
+    EXPECT_EQ(silent.confidence, 0);
+}
+
 TEST(TempoDetector, HintPicksTheOctave)
 {
     const std::vector<float> samples = clickTrack(140, 60, 44100);

@@ -19,6 +19,7 @@
 #include "support/library_fixture.h"
 #include "support/tag_fixtures.h"
 #include "support/service_thread.h"
+#include "support/write_lock_holder.h"
 #include "watch/watch_test_support.h"
 
 namespace quelto::app {
@@ -94,6 +95,46 @@ TEST_F(LibraryShellModelsTest, TheLaunchRecoversLoadsAndStartsTheAnalysis)
     EXPECT_FALSE(shell->isOwnWorkTrack(QStringLiteral("failed")));
     EXPECT_FALSE(shell->hasLiveTrack(QStringLiteral("nope")));
     EXPECT_EQ(shell->notCompletedTrackCount(), 1) << "the failed track";
+}
+
+// Another process (a backup, a database browser) holds the library's write lock across the
+// launch, longer than a write waits: the crash recovery is written once the lock has gone, the
+// track it puts back is analysed, and the queue ends with nothing in flight, so the analysis
+// panel closes.
+TEST_F(LibraryShellModelsTest, ALockHeldAcrossTheLaunchOnlyDelaysTheCrashRecovery)
+{
+    insertTrack(QStringLiteral("crashed"), AnalysisStatus::Running,
+                [](storage::Track& t) { t.fileBookmark = QByteArray("b"); });
+    insertTrack(QStringLiteral("queued"), AnalysisStatus::Pending,
+                [](storage::Track& t) { t.fileBookmark = QByteArray("b"); });
+    storage::LogCapture log;
+    testing_support::WriteLockHolder holder(
+        library.pool().path(),
+        std::chrono::milliseconds(storage::DatabasePool::kWriterBusyTimeoutMs + 3000));
+    ASSERT_TRUE(holder.start()) << holder.output().toStdString();
+
+    ASSERT_TRUE(bound().isBound());
+    LaunchSequence launch(*shell);
+    launch.start();
+    ASSERT_TRUE(waitUntil([&] { return launch.isFinished(); }, std::chrono::seconds(90)));
+    EXPECT_TRUE(holder.waitUntilReleased()) << holder.output().toStdString();
+    // The launch's attempt met the lock.
+    EXPECT_EQ(log.messages(QStringLiteral("analysis"), QStringLiteral("Crash recovery failed")).size(), 1);
+
+    const bool settled = waitUntil(
+        [&] {
+            return statusOf(QStringLiteral("crashed")) == "completed" &&
+                   statusOf(QStringLiteral("queued")) == "completed" &&
+                   !shell->isAnalysisInFlight() && shell->library()->operationsInFlight() == 0;
+        },
+        std::chrono::seconds(90));
+    EXPECT_TRUE(settled) << "crashed: " << statusOf(QStringLiteral("crashed"))
+                         << ", queued: " << statusOf(QStringLiteral("queued"))
+                         << ", in flight: " << shell->isAnalysisInFlight();
+    EXPECT_EQ(log.messages(QStringLiteral("analysis"), QStringLiteral("Crash recovery: reset")).size(), 1);
+    const storage::Track* listed = shell->library()->tracks().find(QStringLiteral("crashed"));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->analysisStatus, AnalysisStatus::Completed);
 }
 
 TEST_F(LibraryShellModelsTest, AnArtistEditFollowsTheStoredArtistProfile)

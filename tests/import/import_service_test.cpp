@@ -21,6 +21,7 @@
 #include "support/import_fixture.h"
 #include "support/service_thread.h"
 #include "support/storage_fixture.h"
+#include "support/write_lock_holder.h"
 
 namespace quelto::import {
 namespace {
@@ -116,6 +117,27 @@ TEST_F(ImportServiceTest, FolderRunSortsEveryFileAndPublishesAfterEachOne)
     EXPECT_EQ(*store.importProgress(), last);
 }
 
+// A backup tool or a database browser holds the library's write lock for a while: every
+// file's write (which reads before it writes) waits for the lock and goes through once it is
+// released.
+TEST_F(ImportServiceTest, ALockHeldByAnotherProcessIsWaitedOut)
+{
+    preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("off"));
+    makeShortFiles({QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3")});
+    // One file is there already: its second import reads the row and writes nothing.
+    ASSERT_EQ(run({filePath(QStringLiteral("a.mp3"))}).imported, 1);
+    testing_support::WriteLockHolder holder(pool().path(), std::chrono::milliseconds(2500));
+    ASSERT_TRUE(holder.start()) << holder.output().toStdString();
+    const ImportProgress last = run({files.path()});
+    EXPECT_TRUE(holder.waitUntilReleased()) << holder.output().toStdString();
+    EXPECT_TRUE(last.isDone);
+    EXPECT_TRUE(last.failed.isEmpty()) << last.failed.first().error.toStdString();
+    EXPECT_EQ(last.imported, 2);
+    EXPECT_EQ(last.duplicates, 1);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE analysis_status = 'pending'"), 3);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM held_elsewhere"), 1);
+}
+
 TEST_F(ImportServiceTest, SecondRunOverTheSameFolderWritesNothing)
 {
     preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("off"));
@@ -207,29 +229,33 @@ TEST_F(ImportServiceTest, FailedFilesAreListedAndTheRunGoesOn)
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 3);
 }
 
-TEST_F(ImportServiceTest, CancelStopsTheFileUnderWayAndKeepsWhatWasWritten)
+// The user's cancel during the third of five files: the third is probed, imported and counted
+// like any other, then the run ends.
+TEST_F(ImportServiceTest, CancelLetsTheFileUnderWayFinishAndStopsBeforeTheNext)
 {
     preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("off"));
     makeShortFiles({QStringLiteral("1.mp3"), QStringLiteral("2.mp3"), QStringLiteral("3.mp3"),
                     QStringLiteral("4.mp3"), QStringLiteral("5.mp3")});
     const CancelToken cancel;
-    service.setProbe([cancel](const QString& path, const CancelToken&) {
+    service.setProbe([cancel](const QString& path, const CancelToken& fileCancel) {
         if (path.endsWith(QStringLiteral("3.mp3"))) {
             cancel.cancel();  // while the third file is under way
         }
-        return probeAudioFile(path, kProbeDeadline, CancelToken());
+        return probeAudioFile(path, kProbeDeadline, fileCancel);
     });
     storage::LogCapture log;
     bool cancelled = false;
     const ImportProgress last = run({files.path()}, cancel, &cancelled);
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(last.isDone);
-    // The third file is neither written nor counted.
-    EXPECT_EQ(last.processed, 2);
-    EXPECT_EQ(last.imported, 2);
-    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 2);
+    EXPECT_EQ(last.processed, 3);
+    EXPECT_EQ(last.imported, 3);
+    EXPECT_TRUE(last.failed.isEmpty());
+    EXPECT_TRUE(last.skippedNonAudio.isEmpty());
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 3);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE file_path LIKE '%/3.mp3'"), 1);
     EXPECT_EQ(log.messages(QStringLiteral("imports"), QStringLiteral("Import cancelled")),
-              QStringList{QStringLiteral("Import cancelled after 2 of 5 files")});
+              QStringList{QStringLiteral("Import cancelled after 3 of 5 files")});
     ASSERT_FALSE(published.empty());
     EXPECT_EQ(published.back(), last);
 }
@@ -269,7 +295,7 @@ TEST_F(ImportServiceTest, RequestedRunsGoOneAfterAnotherOnTheWorkerThread)
     threaded->requestImport({filePath(QStringLiteral("a"))}, artworkFolder());
     threaded->requestImport({filePath(QStringLiteral("b"))}, artworkFolder());
     ASSERT_TRUE(entered.tryAcquire(1, 10000));
-    // Both runs: the first stops on its current file, writing nothing of it; the second at once.
+    // Both runs: the first after its current file, which it imports; the second at once.
     threaded->cancelImport();
     release.release();
     // Not affected; the store follows it.
@@ -282,19 +308,21 @@ TEST_F(ImportServiceTest, RequestedRunsGoOneAfterAnotherOnTheWorkerThread)
     }
     ASSERT_EQ(finished.size(), 3u);
     EXPECT_TRUE(finished[0].second);
-    EXPECT_EQ(finished[0].first.processed, 0);
+    EXPECT_EQ(finished[0].first.processed, 1);
+    EXPECT_EQ(finished[0].first.imported, 1);
     EXPECT_TRUE(finished[1].second);
     EXPECT_EQ(finished[1].first.processed, 0);
     EXPECT_FALSE(finished[2].second);
     EXPECT_TRUE(finished[2].first.isDone);
-    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 1);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 2);
 
     QCoreApplication::processEvents();
     EXPECT_TRUE(store.importProgress().has_value());
     EXPECT_TRUE(store.importProgress()->isDone);
 }
 
-TEST_F(ImportServiceTest, CancelStopsASlowFlacReadAtOnceAndWritesNothingOfIt)
+// Quitting (or resetting the library) does not wait for the file under way.
+TEST_F(ImportServiceTest, StopEndsASlowFlacReadAtOnceAndWritesNothingOfIt)
 {
     preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("off"));
     makeShortFiles({QStringLiteral("slow.flac")});
@@ -322,13 +350,13 @@ TEST_F(ImportServiceTest, CancelStopsASlowFlacReadAtOnceAndWritesNothingOfIt)
     ASSERT_GT(QFileInfo(started).size(), 0) << "the tag run never started";
     QElapsedTimer sinceCancel;
     sinceCancel.start();
-    threaded->cancelImport();
+    threaded->stopImport();
     deadline.setRemainingTime(15000);
     while (!finished && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     ASSERT_TRUE(finished) << "the run did not end after its cancel";
-    // Far below the read's limit: the ffmpeg run ended on the cancel.
+    // Far below the read's limit: the ffmpeg run ended on the stop.
     EXPECT_LT(sinceCancel.elapsed(), 10000);
     EXPECT_TRUE(finished->second);
     EXPECT_EQ(finished->first.processed, 0);

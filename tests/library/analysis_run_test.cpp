@@ -226,19 +226,31 @@ TEST_F(AnalysisRun, FailedPartsAreSkippedAndStoredEmpty)
     EXPECT_FALSE(lines.filter(QStringLiteral("TempoKeyService skipped \u2014 ")).isEmpty());
 }
 
-TEST_F(AnalysisRun, ATempoWithoutConfidenceIsNoTempo)
+// A silent window gives no tempo and stores no BPM; a tempo whose confidence is 0 only for
+// want of a rival lag (music sampled at 8 kHz) is stored like any other.
+TEST_F(AnalysisRun, OnlyASilentWindowStoresNoTempo)
 {
-    pending(QStringLiteral("a"));
-    fake->sound = [](const QString&, bool detectTempo, const CancelToken&) {
-        SoundReadings r = readings(detectTempo);
-        analysis::TempoKeyResult silent;
-        silent.bpm = 198.8;
-        silent.bpmConfidence = 0;
-        r.tempo = analysis::TempoKeyOutcome(silent);
-        return r;
+    struct Case {
+        const char* id;
+        std::optional<double> bpm;
+        std::optional<double> stored;
     };
-    analyse(QStringLiteral("a"));
-    EXPECT_FALSE(readTrack(QStringLiteral("a"))->bpm.has_value());
+    const Case cases[] = {{"silent", std::nullopt, std::nullopt}, {"lowrate", 128.4, 128.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        pending(QString::fromLatin1(c.id));
+        fake->sound = [bpm = c.bpm](const QString&, bool detectTempo, const CancelToken&) {
+            SoundReadings r = readings(detectTempo);
+            analysis::TempoKeyResult tempo;
+            tempo.bpm = bpm;
+            tempo.rawBpm = bpm;
+            tempo.bpmConfidence = 0;
+            r.tempo = analysis::TempoKeyOutcome(tempo);
+            return r;
+        };
+        analyse(QString::fromLatin1(c.id));
+        EXPECT_EQ(readTrack(QString::fromLatin1(c.id))->bpm, c.stored);
+    }
 }
 
 TEST_F(AnalysisRun, APartialLoudnessResultCompletesAndIsReported)

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <csignal>
+
+#include "support/child_test.h"
 #include "support/fake_executable.h"
 #include "support/storage_fixture.h"
 
@@ -223,6 +229,65 @@ TEST_F(BoundedProcessTest, DescendantHoldingThePipesDoesNotHoldTheRun)
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->ending, Ending::Success);
     EXPECT_EQ(result->standardOutput, QByteArray("parent\n"));
+}
+
+// The application dies outright (SIGKILL, a crash) while a child runs: the child ends with it
+// instead of running on to its time limit for nobody.
+constexpr auto kOrphanScriptVariable = "QUELTO_TEST_ORPHAN_SCRIPT";
+
+// Runs only as the child of the test below: starts the script through BoundedProcess and
+// waits for it far longer than the test lasts.
+TEST(BoundedProcessChild, RunsALongChildUntilKilled)
+{
+    const QString script = qEnvironmentVariable(kOrphanScriptVariable);
+    if (script.isEmpty()) {
+        GTEST_SKIP() << "runs only as the child of a test whose process is killed";
+    }
+    static_cast<void>(BoundedProcess::run(script, {}, 120s, 1s));
+    ADD_FAILURE() << "the run ended before its process was killed";
+}
+
+// Whether `pid` is gone; a zombie nobody has reaped yet counts as gone.
+bool processEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+TEST_F(BoundedProcessTest, AChildEndsWhenTheApplicationIsKilled)
+{
+    const QString pidFile = m_dir.filePath(QStringLiteral("child.pid"));
+    const QString path =
+        script(QStringLiteral("echo $$ > '%1.tmp' && mv '%1.tmp' '%1'\nexec sleep 120").arg(pidFile));
+    testing_support::ChildTest application(
+        QStringLiteral("BoundedProcessChild.RunsALongChildUntilKilled"),
+        {{QString::fromLatin1(kOrphanScriptVariable), path}});
+    ASSERT_TRUE(application.start());
+    QDeadlineTimer deadline(30s);
+    while (!QFile::exists(pidFile) && !deadline.hasExpired()) {
+        QThread::msleep(20);
+    }
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << application.output().toStdString();
+    const qint64 child = file.readAll().trimmed().toLongLong();
+    ASSERT_GT(child, 0);
+    ASSERT_FALSE(processEnded(child));
+
+    application.kill();
+    deadline.setRemainingTime(10s);
+    while (!processEnded(child) && !deadline.hasExpired()) {
+        QThread::msleep(20);
+    }
+    const bool ended = processEnded(child);
+    if (!ended) {
+        ::kill(static_cast<pid_t>(child), SIGKILL);
+    }
+    EXPECT_TRUE(ended) << "the child outlived the application";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/values.h"
 #include "storage/sql_helpers.h"
 #include "support/storage_fixture.h"
+#include "support/write_lock_holder.h"
 
 namespace quelto::storage {
 namespace {
@@ -65,34 +66,61 @@ TEST_F(DatabasePoolTest, ConnectionsCarryTheLibrarySettings)
 }
 
 // Another process (a backup, a database browser) may hold the write lock for a moment: a
-// write waits for it within a bound and then goes through; a lock held past the bound fails
-// the write with SQLITE_BUSY instead of hanging it.
-TEST_F(DatabasePoolTest, AWriteWaitsForALockHeldElsewhere)
+// write waits for it within a bound and then goes through, whatever its first statement (a
+// write that reads first is not refused at once when it comes to write); a lock held past the
+// bound fails the write with SQLITE_BUSY instead of hanging it.
+struct HeldLockCase {
+    const char* name;
+    bool readsFirst;
+};
+
+class AWriteUnderALock : public DatabasePoolTest,
+                         public testing::WithParamInterface<HeldLockCase> {};
+
+TEST_P(AWriteUnderALock, WaitsForALockHeldByAnotherProcess)
+{
+    const bool readsFirst = GetParam().readsFirst;
+    testing_support::WriteLockHolder holder(pool().path(), std::chrono::milliseconds(1500));
+    ASSERT_TRUE(holder.start()) << holder.output().toStdString();
+    const Result<qint64> written = pool().write([readsFirst](SQLite::Database& db) -> qint64 {
+        qint64 before = 0;
+        if (readsFirst) {
+            SQLite::Statement count(db, "SELECT COUNT(*) FROM tags");
+            count.executeStep();
+            before = count.getColumn(0).getInt64();
+        }
+        insertTag(db, QStringLiteral("waited"));
+        return before;
+    });
+    EXPECT_TRUE(holder.waitUntilReleased()) << holder.output().toStdString();
+    ASSERT_TRUE(written) << written.error().message.toStdString();
+    EXPECT_EQ(*written, 0);
+    EXPECT_EQ(tagCount(), 1);
+    // The other process's write is kept too.
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM held_elsewhere"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstStatement, AWriteUnderALock,
+                         testing::Values(HeldLockCase{"Writes", false},
+                                         HeldLockCase{"ReadsThenWrites", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DatabasePoolTest, AWriteFailsOnceALockIsHeldPastItsBound)
 {
     SQLite::Database other(pool().path().toStdString(), SQLite::OPEN_READWRITE);
     other.exec("BEGIN IMMEDIATE");
-    std::thread release([&other] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        other.exec("COMMIT");
-    });
-    const auto started = std::chrono::steady_clock::now();
-    const Result<void> written =
-        pool().write([](SQLite::Database& db) { insertTag(db, QStringLiteral("waited")); });
-    release.join();
-    EXPECT_TRUE(written) << written.error().message.toStdString();
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(600));
-    EXPECT_EQ(tagCount(), 1);
-
-    other.exec("BEGIN IMMEDIATE");
     const auto held = std::chrono::steady_clock::now();
-    const Result<void> refused =
-        pool().write([](SQLite::Database& db) { insertTag(db, QStringLiteral("refused")); });
+    const Result<void> refused = pool().write([](SQLite::Database& db) {
+        SQLite::Statement count(db, "SELECT COUNT(*) FROM tags");
+        count.executeStep();
+        insertTag(db, QStringLiteral("refused"));
+    });
     const auto waited = std::chrono::steady_clock::now() - held;
     other.exec("ROLLBACK");
     ASSERT_FALSE(refused);
     EXPECT_EQ(primarySqliteCode(refused.error()), kSqliteBusy);
     EXPECT_GE(waited, std::chrono::milliseconds(DatabasePool::kWriterBusyTimeoutMs - 100));
-    EXPECT_EQ(tagCount(), 1);
+    EXPECT_EQ(tagCount(), 0);
 }
 
 TEST_F(DatabasePoolTest, OpeningWithoutWriteAheadLogFails)

@@ -35,6 +35,7 @@
 #include "settings/views/settings_view.h"
 #include "settings/views/tags_pane.h"
 #include "stats/views/csv_export.h"
+#include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
 #include "watch/watch_folder_logic.h"
 
@@ -50,10 +51,25 @@ void start(QCoro::Task<> task, QObject* context)
     QCoro::connect(std::move(task), context, [] {});
 }
 
+// The library is open (not the recovery screen) and its model is wired.
+bool libraryOpen(AppContext& context)
+{
+    return context.bootstrap().state() == storage::DatabaseBootstrap::State::Ready &&
+           context.library().isBound();
+}
+
+void observeLibraryOpen(AppContext& context, QObject* receiver, std::function<void()> onChange)
+{
+    // Queued: the library model is attached to the new pool on the same signal.
+    QObject::connect(&context.bootstrap(), &storage::DatabaseBootstrap::stateChanged, receiver,
+                     [onChange = std::move(onChange)] { onChange(); }, Qt::QueuedConnection);
+}
+
 WatchedFoldersLinks folderLinks(AppContext& context)
 {
     LibraryShellModels& shell = context.library();
     WatchedFoldersLinks links;
+    links.isLibraryOpen = [&context] { return libraryOpen(context); };
     links.folders = [&shell] {
         std::vector<WatchedFolderRow> rows;
         library::LibraryViewModel* model = shell.library();
@@ -76,8 +92,9 @@ WatchedFoldersLinks folderLinks(AppContext& context)
             start(model->removeWatchedFolder(id), model);
         }
     };
-    links.observe = [&shell](QObject* receiver, std::function<void()> onChange) {
-        QObject::connect(&shell, &ShellModels::watchStateChanged, receiver, std::move(onChange));
+    links.observe = [&shell, &context](QObject* receiver, std::function<void()> onChange) {
+        QObject::connect(&shell, &ShellModels::watchStateChanged, receiver, onChange);
+        observeLibraryOpen(context, receiver, std::move(onChange));
     };
     return links;
 }
@@ -223,6 +240,10 @@ DataPaneLinks dataLinks(AppContext& context)
         start(purge(model, std::move(done)), model);
     };
     links.resetColumnLayouts = [&preferences] { resetColumnLayouts(preferences); };
+    links.isLibraryOpen = [&context] { return libraryOpen(context); };
+    links.observeLibraryOpen = [&context](QObject* receiver, std::function<void()> onChange) {
+        observeLibraryOpen(context, receiver, std::move(onChange));
+    };
     links.runs = &context.maintenance();
     links.resetLibrary = [&shell, &database, &preferences, &bus, &player] {
         settings::LibraryResetServices services;

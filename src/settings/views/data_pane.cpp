@@ -56,8 +56,20 @@ BulkActionSection::BulkActionSection(const QString& title, const QString& footer
 
 void BulkActionSection::setRunning(bool running)
 {
+    m_running = running;
     m_button->setTitle(running ? m_runningTitle : m_buttonTitle);
-    m_button->setActionEnabled(!running);
+    applyEnabled();
+}
+
+void BulkActionSection::setAvailable(bool available)
+{
+    m_available = available;
+    applyEnabled();
+}
+
+void BulkActionSection::applyEnabled()
+{
+    m_button->setActionEnabled(m_available && !m_running);
 }
 
 void BulkActionSection::setStatus(const QString& status)
@@ -182,6 +194,26 @@ DataPane::DataPane(DataPaneLinks links, QWidget* parent) : SettingsPage(parent),
     if (m_links.observeTracks) {
         m_links.observeTracks(this, [this] { refreshCounts(); });
     }
+    if (m_links.observeLibraryOpen) {
+        m_links.observeLibraryOpen(this, [this] { refreshLibraryActions(); });
+    }
+    refreshLibraryActions();
+}
+
+void DataPane::refreshLibraryActions()
+{
+    const bool open = isLibraryOpen();
+    for (BulkActionSection* section : m_runs) {
+        if (section) {
+            section->setAvailable(open);
+        }
+    }
+    for (ui::BulkActionButton* button : m_exports) {
+        if (button) {
+            button->setActionEnabled(open);
+        }
+    }
+    m_reset->setActionEnabled(open);
     refreshCounts();
 }
 
@@ -197,10 +229,11 @@ void DataPane::refreshCounts()
 {
     const qint64 missing = countOf(m_links.missingFileCount);
     m_removeMissing->setTitle(removeMissingButtonTitle(missing));
-    m_removeMissing->setActionEnabled(missing > 0 && m_links.trashUnreachable);
+    const bool open = isLibraryOpen();
+    m_removeMissing->setActionEnabled(open && missing > 0 && m_links.trashUnreachable);
     const qint64 trashed = countOf(m_links.trashCount);
     m_emptyTrash->setTitle(emptyTrashButtonTitle(trashed));
-    m_emptyTrash->setActionEnabled(trashed > 0 && m_links.emptyTrash);
+    m_emptyTrash->setActionEnabled(open && trashed > 0 && m_links.emptyTrash);
 }
 
 void DataPane::confirmRemoveMissing()

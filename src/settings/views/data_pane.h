@@ -41,6 +41,11 @@ struct DataPaneLinks {
     MaintenanceRunner* runs = nullptr;
     // Empties the library; the confirmations are the pane's.
     std::function<void()> resetLibrary;
+    // Whether the library is open; while it is not (the recovery screen shows), every action
+    // on the library is disabled. Empty: open.
+    std::function<bool()> isLibraryOpen;
+    // Calls onChange (with `receiver` as context) when the library opens or fails to.
+    std::function<void(QObject* receiver, std::function<void()> onChange)> observeLibraryOpen;
 };
 
 // One titled maintenance block: a full-width bulk action button and a status line under it, in
@@ -51,6 +56,8 @@ public:
     BulkActionSection(const QString& title, const QString& footer, const QString& buttonTitle,
                       const QString& runningTitle, QWidget* parent = nullptr);
     void setRunning(bool running);
+    // False disables the button whether or not the task runs (no library to run it on).
+    void setAvailable(bool available);
     void setStatus(const QString& status);
     ui::BulkActionButton* button() const { return m_button; }
     ThemedLabel* statusLabel() const { return m_status; }
@@ -59,8 +66,12 @@ Q_SIGNALS:
     void triggered();
 
 private:
+    void applyEnabled();
+
     QString m_buttonTitle;
     QString m_runningTitle;
+    bool m_running = false;
+    bool m_available = true;
     ui::BulkActionButton* m_button;
     ThemedLabel* m_status;
 };
@@ -85,8 +96,11 @@ public:
 
     // Re-reads the two counts (also on every republication of the tracks).
     void refreshCounts();
+    // Enables the library's actions while the library is open, disables them otherwise.
+    void refreshLibraryActions();
 
 private:
+    bool isLibraryOpen() const { return !m_links.isLibraryOpen || m_links.isLibraryOpen(); }
     void showRun(MaintenanceRun run);
     void confirmRemoveMissing();
     void confirmEmptyTrash();

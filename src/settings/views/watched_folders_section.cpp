@@ -77,6 +77,7 @@ void WatchedFoldersSection::refresh()
     const std::vector<WatchedFolderRow> folders =
         m_links.folders ? m_links.folders() : std::vector<WatchedFolderRow>{};
     const bool finding = m_links.isFindingNewFiles && m_links.isFindingNewFiles();
+    const bool open = !m_links.isLibraryOpen || m_links.isLibraryOpen();
 
     auto* layout = static_cast<QVBoxLayout*>(m_list->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -124,12 +125,13 @@ void WatchedFoldersSection::refresh()
         scanned->setObjectName(QStringLiteral("folderLastScan"));
         auto* remove = new PlainButton(QStringLiteral("Remove"), theme::font12(),
                                        &theme::Scheme::textSecondary);
+        remove->setEnabled(open);
         connect(remove, &QAbstractButton::clicked, this, [this, folder] { confirmRemoval(folder); });
         layout->addWidget(new SettingsRow(twoLineStack(nameLine, path, scanned), remove));
     }
-    m_add->setEnabled(!finding);
+    m_add->setEnabled(open && !finding);
     m_find->setText(finding ? QStringLiteral("Finding New Files…") : QStringLiteral("Find New Files Now"));
-    m_find->setEnabled(!finding && !folders.empty());
+    m_find->setEnabled(open && !finding && !folders.empty());
     m_find->updateGeometry();
 }
 

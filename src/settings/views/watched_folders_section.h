@@ -32,7 +32,11 @@ struct WatchedFoldersLinks {
     // A user-initiated rescan of every watched folder.
     std::function<void()> rescan;
     std::function<void(const QString& id)> remove;
-    // Calls `onChange` while `context` lives whenever the list or the scanning flag changes.
+    // Whether the library is open; while it is not (the recovery screen shows), the buttons
+    // are disabled. Empty: open.
+    std::function<bool()> isLibraryOpen;
+    // Calls `onChange` while `context` lives whenever the list, the scanning flag or whether
+    // the library is open changes.
     std::function<void(QObject* context, std::function<void()> onChange)> observe;
 };
 

@@ -43,7 +43,12 @@
 #include "storage/track_record.h"
 #include "storage/views/recovery_screen.h"
 #include "settings/keys.h"
+#include "settings/maintenance_runs.h"
+#include "settings/views/data_pane.h"
 #include "settings/views/settings_view.h"
+#include "settings/views/watched_folders_section.h"
+#include "ui/action_button.h"
+#include "ui/bulk_action_button.h"
 #include "support/fake_shell_models.h"
 #include "support/wheel_test_support.h"
 #include "ui/wheel_guard.h"
@@ -608,6 +613,76 @@ TEST_F(AppShellTest, ALibraryHeldWithoutAnswerShowsLockedWithoutAReset)
     EXPECT_EQ(screen->explanation().title, QStringLiteral("Library Is Locked"));
     EXPECT_EQ(screen->resetButton(), nullptr);
     EXPECT_TRUE(screen->retryButton() && screen->showInFileManagerButton() && screen->quitButton());
+}
+
+// While the recovery screen shows there is no library: the Settings window's library actions
+// are disabled, as the File menu's are. Once a reset opens a new library they work again, and
+// the Data pane forgets what a run said of the library that failed.
+TEST_F(AppShellTest, SettingsLeaveTheLibraryAloneWhileItIsNotOpen)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("quelto"))));
+    {
+        QFile broken(dir.filePath(QStringLiteral("quelto/library.sqlite")));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(8192, 'x'));
+    }
+    AppContext context(options());
+    AppShell shell(context, {}, std::make_unique<FixedColors>());
+    context.start();
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return context.bootstrap().state() == storage::DatabaseBootstrap::State::Failed; },
+        10000));
+
+    shell.openSettings();
+    ASSERT_TRUE(shell.settingsWindow());
+    auto* view = shell.settingsWindow()->findChild<settings::views::SettingsView*>();
+    ASSERT_TRUE(view);
+    const auto showPane = [view](const QString& title) {
+        for (settings::views::SettingsSidebarRow* row : view->sidebarRows()) {
+            if (row->text() == title) {
+                row->click();
+            }
+        }
+    };
+    showPane(QStringLiteral("General"));
+    auto* folders = view->currentPane()->findChild<settings::views::WatchedFoldersSection*>();
+    ASSERT_TRUE(folders);
+    EXPECT_FALSE(folders->addButton()->isEnabled());
+    EXPECT_FALSE(folders->findButton()->isEnabled());
+
+    showPane(QStringLiteral("Data"));
+    auto* data = qobject_cast<settings::views::DataPane*>(view->currentPane());
+    ASSERT_TRUE(data);
+    using settings::MaintenanceRun;
+    for (int i = 0; i < settings::kMaintenanceRunCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(data->runSection(static_cast<MaintenanceRun>(i))->button()->isActionEnabled());
+    }
+    for (auto kind : {settings::views::DataExport::Tracks, settings::views::DataExport::Playlists}) {
+        EXPECT_FALSE(data->exportButton(kind)->isActionEnabled());
+    }
+    EXPECT_FALSE(data->resetButton()->isActionEnabled());
+    EXPECT_TRUE(data->columnsSection()->button()->isActionEnabled()) << "settings only";
+
+    // A run that reached the library anyway (before this was so) says it could not read it.
+    settings::views::BulkActionSection* waveforms = data->runSection(MaintenanceRun::Waveforms);
+    ASSERT_TRUE(context.maintenance().start(MaintenanceRun::Waveforms));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !context.maintenance().state(MaintenanceRun::Waveforms).running; }, 10000));
+    EXPECT_TRUE(waveforms->statusLabel()->text().startsWith(QStringLiteral("Error")));
+
+    context.bootstrap().resetLocalLibrary();
+    ASSERT_EQ(context.bootstrap().state(), storage::DatabaseBootstrap::State::Ready);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return waveforms->button()->isActionEnabled(); }, 10000));
+    EXPECT_TRUE(waveforms->statusLabel()->text().isEmpty());
+    EXPECT_TRUE(data->exportButton(settings::views::DataExport::Tracks)->isActionEnabled());
+    EXPECT_TRUE(data->resetButton()->isActionEnabled());
+    showPane(QStringLiteral("General"));
+    folders = view->currentPane()->findChild<settings::views::WatchedFoldersSection*>();
+    ASSERT_TRUE(folders);
+    EXPECT_TRUE(folders->addButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return context.launch().isFinished(); }, 20000));
 }
 
 TEST_F(AppShellTest, AnalysisInFlightAtLaunchShowsTheAnalysisPanel)
