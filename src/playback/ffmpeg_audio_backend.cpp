@@ -189,9 +189,14 @@ public:
         m_startCheck->stop();
         if (m_sink) {
             m_sink->disconnect(this);
-            m_sink->stop();
+            m_sink->stop();  // it takes no more frames from the pipeline
+            // Destroyed from the event loop, never inside this call: Qt 6.4's QAudioSink runs
+            // the thread's queued events in its destructor, which would deliver the next item's
+            // play() while open() is still replacing the output, and that play() would find no
+            // output and be lost. A child, so that it goes with the engine at the latest.
+            m_sink->setParent(this);
+            m_sink.release()->deleteLater();
         }
-        m_sink.reset();  // before the pipeline it plays
         m_pipeline.reset();
         m_item = 0;
     }

@@ -121,14 +121,19 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_EQ(QMediaDevices::defaultAudioOutput().id(), QByteArray(PulseDaemon::kSinkName))
             << "the player must play on the private server's null sink";
-        service = std::make_unique<PlaybackService>(std::make_unique<FfmpegAudioBackend>(tap),
-                                                    tap, prefs, library,
+        makeService(std::make_unique<FfmpegAudioBackend>(tap));
+        clock.start();
+    }
+
+    void makeService(std::unique_ptr<FfmpegAudioBackend> backend)
+    {
+        service.reset();
+        service = std::make_unique<PlaybackService>(std::move(backend), tap, prefs, library,
                                                     PlaybackService::Hooks{});
         QObject::connect(service.get(), &PlaybackService::timeUpdated, service.get(),
                          [this](double seconds) {
                              reports.push_back({clock.elapsed() / 1000.0, seconds});
                          });
-        clock.start();
     }
 
     void TearDown() override
@@ -277,6 +282,51 @@ TEST_F(RealAudioPlayback, ATrackPlaysToItsNaturalEnd)
         << "the end was never noticed";
     EXPECT_EQ(service->currentTime(), 1.5);
     EXPECT_EQ(service->currentTrackId(), u"A"_s);
+}
+
+// Next and Previous start another track while one plays, and so replace the output. On our own
+// stream every one of those starts is heard. On the QAudioSink that stands in where no sound
+// server answers (whose destructor runs the audio thread's queued events, and which a null sink
+// idle a moment before may keep silent for seconds) each start is heard or fails, and says so,
+// within the start deadline: never a player that shows playing at 0:00.
+TEST_F(RealAudioPlayback, EachOfManyStartsInARowIsHeardOrFails)
+{
+    const std::vector<PlaybackTrack> tracks{makeTrack(u"A"_s, kSine440, 20),
+                                            makeTrack(u"B"_s, u"0.5*sin(2*PI*660*t)"_s, 20)};
+    for (const bool sinkOnly : {false, true}) {
+        SCOPED_TRACE(sinkOnly ? "QAudioSink" : "sound server stream");
+        if (sinkOnly) {
+            makeService(std::make_unique<FfmpegAudioBackend>(
+                tap, FfmpegAudioBackend::DeviceLookup(
+                         [] { return QMediaDevices::defaultAudioOutput(); })));
+        }
+        startAndWaitForSound(tracks, 0);
+        for (int start = 0; start < 6; ++start) {
+            SCOPED_TRACE(start);
+            const bool forward = start % 2 == 0;
+            const QString expected = forward ? u"B"_s : u"A"_s;
+            if (forward) {
+                service->playNext();
+            } else {
+                service->playPrevious();
+            }
+            const auto heard = [&] {
+                return service->currentTrackId() == expected && service->isPlaying() &&
+                       service->currentTime() > 0.1;
+            };
+            const auto failed = [&] {
+                return service->failedPlayId() == std::optional<QString>(expected) &&
+                       !service->isPlaying() &&
+                       service->failureMessage() == texts::kNoOutputDevice.toString();
+            };
+            ASSERT_TRUE(QTest::qWaitFor([&] { return heard() || (sinkOnly && failed()); },
+                                        FfmpegAudioBackend::kStartDeadlineMs + 3000))
+                << "the start stays silent; playing " << service->isPlaying() << " at "
+                << service->currentTime() << ", message \""
+                << service->failureMessage().toStdString() << "\"";
+        }
+        service->stop();
+    }
 }
 
 TEST_F(RealAudioPlayback, BandSoloOfTheLowestBandLeavesTheHighToneFarBelow)
