@@ -300,12 +300,13 @@ TEST_F(RealAudioPlayback, EachOfManyStartsInARowIsHeardOrFails)
                 tap, FfmpegAudioBackend::DeviceLookup(
                          [] { return QMediaDevices::defaultAudioOutput(); })));
         }
-        startAndWaitForSound(tracks, 0);
-        for (int start = 0; start < 6; ++start) {
+        for (int start = 0; start < 7; ++start) {
             SCOPED_TRACE(start);
-            const bool forward = start % 2 == 0;
+            const bool forward = start % 2 == 1;
             const QString expected = forward ? u"B"_s : u"A"_s;
-            if (forward) {
+            if (start == 0) {
+                service->play(tracks[0], makeQueue(tracks));
+            } else if (forward) {
                 service->playNext();
             } else {
                 service->playPrevious();
