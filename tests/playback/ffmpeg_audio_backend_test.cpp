@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QIODevice>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "platform/preferences.h"
 #include "playback/eq_tap_state.h"
+#include "playback/playback_pipeline.h"
 #include "playback/playback_service.h"
 #include "playback/playback_texts.h"
 #include "support/file_playback_library.h"
@@ -47,20 +50,30 @@ enum class OutputBehaviour {
     TakesFirstFillOnly // takes one buffer's worth at once, then nothing (a server that never plays)
 };
 
+// Stands in for an output: takes frames from the pipeline as `behaviour` says, and counts as
+// having played once it has taken more than its buffer (100 ms) and a little.
 class FakeOutput final : public AudioOutput {
 public:
-    FakeOutput(OutputBehaviour behaviour, const QAudioFormat& format, int bufferMs)
+    FakeOutput(OutputBehaviour behaviour, const QAudioFormat& format, bool eventsWhenDestroyed)
         : m_behaviour(behaviour),
-          m_bytesPerMs(format.sampleRate() * format.bytesPerFrame() / 1000),
-          m_bufferMs(bufferMs)
+          m_rate(format.sampleRate()),
+          m_channels(format.channelCount()),
+          m_eventsWhenDestroyed(eventsWhenDestroyed)
     {
         m_pull.setInterval(20);
         connect(&m_pull, &QTimer::timeout, this, [this] { take(20); });
     }
-
-    void start(QIODevice* source) override
+    // As Qt 6.4's QAudioSink does, when asked to.
+    ~FakeOutput() override
     {
-        m_source = source;
+        if (m_eventsWhenDestroyed) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void start(PlaybackPipeline& pipeline) override
+    {
+        m_pipeline = &pipeline;
         m_error = QAudio::NoError;
         switch (m_behaviour) {
         case OutputBehaviour::FailsAtStart:
@@ -73,7 +86,7 @@ public:
             QTimer::singleShot(50, this, [this] { setState(QAudio::StoppedState, QAudio::IOError); });
             break;
         case OutputBehaviour::TakesFirstFillOnly:
-            take(m_bufferMs);
+            take(kBufferMs);
             break;
         case OutputBehaviour::TakesNothing:
             break;
@@ -94,19 +107,32 @@ public:
     }
     void stop() override
     {
+        if (m_eventsWhenDestroyed && m_state != QAudio::StoppedState) {
+            QThread::msleep(100);  // as Qt's sink, which drains and disconnects its stream
+        }
         m_pull.stop();
         setState(QAudio::StoppedState, QAudio::NoError);
     }
     QAudio::State state() const override { return m_state; }
     QAudio::Error error() const override { return m_error; }
-    qint64 processedUSecs() const override { return m_taken * 1000 / m_bytesPerMs; }
+    void jump(const std::function<void()>& move) override
+    {
+        move();
+        m_stretchBase = m_taken;
+    }
+    qint64 stretchUSecs() const override { return (m_taken - m_stretchBase) * 1000000 / m_rate; }
+    bool hasPlayed() const override { return m_taken > static_cast<qint64>(m_rate) * (kBufferMs + 50) / 1000; }
     void setVolume(float) override {}
+    QString describe() const override { return u"a stand-in"_s; }
 
 private:
+    static constexpr int kBufferMs = 100;
+
     void take(int ms)
     {
-        QByteArray chunk(ms * m_bytesPerMs, Qt::Uninitialized);
-        m_taken += m_source ? std::max<qint64>(m_source->read(chunk.data(), chunk.size()), 0) : 0;
+        const auto frames = static_cast<std::size_t>(m_rate * ms / 1000);
+        std::vector<float> chunk(frames * static_cast<std::size_t>(m_channels));
+        m_taken += m_pipeline ? static_cast<qint64>(m_pipeline->pull(chunk.data(), frames)) : 0;
     }
     void setState(QAudio::State state, QAudio::Error error)
     {
@@ -118,31 +144,41 @@ private:
     }
 
     OutputBehaviour m_behaviour;
-    int m_bytesPerMs;
-    int m_bufferMs;
-    QIODevice* m_source = nullptr;
+    int m_rate;
+    int m_channels;
+    bool m_eventsWhenDestroyed;
+    PlaybackPipeline* m_pipeline = nullptr;
     QTimer m_pull;
     QAudio::State m_state = QAudio::StoppedState;
     QAudio::Error m_error = QAudio::NoError;
-    qint64 m_taken = 0;
+    qint64 m_taken = 0;  // frames
+    qint64 m_stretchBase = 0;
 };
 
+// Opens outputs that behave as `behaviours` says, one after the other (the last one for all the
+// rest).
 class FakeOutputDevice final : public AudioOutputDevice {
 public:
-    explicit FakeOutputDevice(OutputBehaviour behaviour) : m_behaviour(behaviour) {}
-    int outputRate(int rate, int) const override { return rate; }
-    std::unique_ptr<AudioOutput> open(const QAudioFormat& format, int bufferMs) override
+    explicit FakeOutputDevice(std::vector<OutputBehaviour> behaviours, bool eventsWhenDestroyed = false)
+        : m_behaviours(std::move(behaviours)), m_eventsWhenDestroyed(eventsWhenDestroyed)
     {
-        return std::make_unique<FakeOutput>(m_behaviour, format, bufferMs);
+    }
+    int outputRate(int rate, int) const override { return rate; }
+    std::unique_ptr<AudioOutput> open(const QAudioFormat& format) override
+    {
+        const OutputBehaviour behaviour = m_behaviours[std::min(m_opened++, m_behaviours.size() - 1)];
+        return std::make_unique<FakeOutput>(behaviour, format, m_eventsWhenDestroyed);
     }
 
 private:
-    OutputBehaviour m_behaviour;
+    std::vector<OutputBehaviour> m_behaviours;
+    bool m_eventsWhenDestroyed;
+    std::size_t m_opened = 0;
 };
 
 FfmpegAudioBackend::OutputLookup fakeOutput(OutputBehaviour behaviour)
 {
-    auto device = std::make_shared<FakeOutputDevice>(behaviour);
+    auto device = std::make_shared<FakeOutputDevice>(std::vector<OutputBehaviour>{behaviour});
     return [device] { return device; };
 }
 
@@ -202,6 +238,37 @@ INSTANTIATE_TEST_SUITE_P(Outputs, FailedStartCases, testing::ValuesIn(kStartCase
                          [](const testing::TestParamInfo<StartCase>& start) {
                              return std::string(start.param.name);
                          });
+
+// A start that gives no sound fails within the deadline, also when it replaces an output that
+// plays: the old output's destructor may run the audio thread's queued events (Qt 6.4's
+// QAudioSink does), and the new item's play() must not be lost among them.
+TEST_F(FailedStart, AStartThatReplacesAPlayingOutputAndTakesNothingFails)
+{
+    auto device = std::make_shared<FakeOutputDevice>(
+        std::vector<OutputBehaviour>{OutputBehaviour::Plays, OutputBehaviour::TakesNothing}, true);
+    FfmpegAudioBackend backend(std::make_shared<EqTapState>(),
+                               FfmpegAudioBackend::OutputLookup([device] { return device; }));
+    QSignalSpy failed(&backend, &AudioBackend::openFailed);
+    backend.load(path);
+    backend.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.currentTime() > 0.2; }, 5000))
+        << "the first output plays";
+
+    // play() comes while the audio thread replaces the first output, as it does in the app.
+    const quint64 second = backend.load(path);
+    QThread::msleep(30);
+    backend.play();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); },
+                                FfmpegAudioBackend::kStartDeadlineMs + 2000))
+        << "the second start stays silent and is never reported";
+    EXPECT_LT(clock.elapsed(), FfmpegAudioBackend::kStartDeadlineMs + 1000);
+    EXPECT_EQ(failed.first().at(0).value<quint64>(), second);
+    EXPECT_EQ(failed.first().at(1).value<AudioBackend::OpenFailure>(),
+              AudioBackend::OpenFailure::NoOutputDevice);
+    backend.unload();
+}
 
 // The service shows a failed start as a failure: not playing, the "no audio output" message,
 // and no play counted however long the user waits.
