@@ -9,7 +9,7 @@ packages=(
     qt6-qpa-plugins qt6-image-formats-plugins libqt6sql6-sqlite
     libsqlite3-dev libsqlitecpp-dev
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg sox
-    pulseaudio pulseaudio-utils
+    pulseaudio pulseaudio-utils libpulse-dev
     libtag1-dev libfftw3-dev libspdlog-dev qcoro-qt6-dev libexpected-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-inter fonts-jetbrains-mono fonts-material-design-icons-iconfont fonts-noto-color-emoji

@@ -1,32 +1,47 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QAudio>
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QObject>
-
-class QIODevice;
+#include <QString>
 
 namespace quelto::playback {
 
-// One stream on the audio output, pulling its frames from a QIODevice: a QAudioSink in the app,
-// a stand-in in tests. Lives on the thread that made it and emits stateChanged() there.
+class PlaybackPipeline;
+
+// One stream on the audio output, playing the frames of one item's pipeline: a stream of our
+// own on the sound server (pulse_audio_output.h), a QAudioSink where none answers, a stand-in
+// in tests. Lives on the audio thread that made it and emits stateChanged() there.
 class AudioOutput : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    virtual void start(QIODevice* source) = 0;
+    // Starts playing the frames of `pipeline`, which outlives the output's stop().
+    virtual void start(PlaybackPipeline& pipeline) = 0;
     virtual void suspend() = 0;
     virtual void resume() = 0;
     virtual void stop() = 0;
     virtual QAudio::State state() const = 0;
     virtual QAudio::Error error() const = 0;
-    // Microseconds of audio played since start().
-    virtual qint64 processedUSecs() const = 0;
+    // The item's playhead jumps: `move` asks the pipeline for the new place, at a moment when
+    // the output takes no frames. What plays from then on is a new stretch; an output that can
+    // drop what it holds from before the jump does so.
+    virtual void jump(const std::function<void()>& move) = 0;
+    // Microseconds of the present stretch played so far (since start() or the last jump()).
+    virtual qint64 stretchUSecs() const = 0;
+    // Whether the output has played anything since start(). A start that never plays is a
+    // failure, whatever the output says of itself.
+    virtual bool hasPlayed() const = 0;
     virtual void setVolume(float volume) = 0;
+    // The pipeline has frames again after the output found it empty.
+    virtual void framesArrived() {}
+    // What the output is, for the log ("a QAudioSink on …").
+    virtual QString describe() const = 0;
 
 Q_SIGNALS:
     void stateChanged(QAudio::State state);
@@ -37,13 +52,22 @@ class AudioOutputDevice {
 public:
     virtual ~AudioOutputDevice() = default;
     // The rate the device takes for float frames of `channels` channels at `rate` Hz: `rate`
-    // itself when it is supported, else the device's own.
+    // itself when it is supported, else the device's own. Called on the audio thread.
     virtual int outputRate(int rate, int channels) const = 0;
-    // An output for `format` holding `bufferMs` of audio; called on the audio thread.
-    virtual std::unique_ptr<AudioOutput> open(const QAudioFormat& format, int bufferMs) = 0;
+    // An output for `format`, or null when none can be opened now; called on the audio thread.
+    virtual std::unique_ptr<AudioOutput> open(const QAudioFormat& format) = 0;
 };
 
-// The system's audio output `device` through QAudioSink.
+// Milliseconds of audio the QAudioSink output buffers: short, so that pauses and seeks are heard
+// at once (it cannot drop what it has handed on).
+inline constexpr int kSinkBufferMs = 100;
+
+// The system's audio output `device` through QAudioSink; null for a null device.
 std::shared_ptr<AudioOutputDevice> makeSinkDevice(const QAudioDevice& device);
+
+// The output the app plays on: a stream of our own on the sound server while one answers, else
+// a QAudioSink on `fallback` (none when that is null). Tried afresh at each open, so a server
+// that comes back is used again; the log says which output is in use whenever that changes.
+std::shared_ptr<AudioOutputDevice> makeSystemDevice(const QAudioDevice& fallback);
 
 }  // namespace quelto::playback

@@ -54,7 +54,7 @@ void EqTapState::setPendingBands(const QList<PlaybackBand>& bands)
     for (int i = 0; i < m_pendingBandCount; ++i) {
         m_pendingBands[static_cast<std::size_t>(i)] = bands[i];
     }
-    ++m_generation;
+    m_publishedGeneration.store(++m_generation, std::memory_order_release);
 }
 
 void EqTapState::setPendingMode(ChannelMode mode, double phoneLow, double phoneHigh)
@@ -62,7 +62,7 @@ void EqTapState::setPendingMode(ChannelMode mode, double phoneLow, double phoneH
     std::lock_guard lock(m_lock);
     m_pendingMode = mode;
     m_pendingPhoneBand = {phoneLow, phoneHigh};
-    ++m_generation;
+    m_publishedGeneration.store(++m_generation, std::memory_order_release);
 }
 
 void EqTapState::prepare(double sampleRate, int maxFrames, bool formatSupported)
@@ -70,7 +70,7 @@ void EqTapState::prepare(double sampleRate, int maxFrames, bool formatSupported)
     {
         std::lock_guard lock(m_lock);
         m_sampleRate = sampleRate;
-        ++m_generation;
+        m_publishedGeneration.store(++m_generation, std::memory_order_release);
     }
     const std::size_t needed =
         static_cast<std::size_t>(std::max(maxFrames, kMinFrames)) * kMaxChannels;
@@ -79,6 +79,15 @@ void EqTapState::prepare(double sampleRate, int maxFrames, bool formatSupported)
         m_work.assign(needed, 0.0f);
     }
     m_formatSupported = formatSupported;
+}
+
+void EqTapState::restart()
+{
+    m_appliedGeneration = kStaleGeneration;
+    m_z1.fill(0);
+    m_z2.fill(0);
+    m_pz1.fill(0);
+    m_pz2.fill(0);
 }
 
 void EqTapState::rebuildFilters(double sampleRate)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -55,6 +56,16 @@ public:
     // The same for one interleaved buffer.
     void render(float* interleaved, int channels, int frames);
 
+    // Any thread: how many parameter changes (and prepares) have been handed in so far. An
+    // output that holds rendered audio compares it with what it rendered to know it is stale.
+    std::uint64_t generation() const { return m_publishedGeneration.load(std::memory_order_acquire); }
+    // Audio thread: whether the parameters in force are the latest handed in.
+    bool isCurrent() const { return m_appliedGeneration == generation(); }
+    // Audio thread: the next render starts afresh, as after a change: the filter memory is
+    // cleared, and the latest parameters are taken (when the lock is free then; otherwise those
+    // in force stay, and isCurrent() stays false).
+    void restart();
+
     // Whether the last render applied anything (a fold or bands); for tests and the harness.
     bool isProcessing() const { return m_renderMode != ChannelMode::Normal || m_bandsActive; }
 
@@ -70,8 +81,11 @@ private:
     PlaybackBand m_pendingPhoneBand{300, 4000};
     std::uint64_t m_generation = 0;
     double m_sampleRate = 44100;
+    // m_generation as last written, readable without the lock.
+    std::atomic<std::uint64_t> m_publishedGeneration{0};
 
     // Audio side.
+    static constexpr std::uint64_t kStaleGeneration = ~std::uint64_t{0};
     std::uint64_t m_appliedGeneration = 0;
     ChannelMode m_renderMode = ChannelMode::Normal;
     bool m_bandsActive = false;

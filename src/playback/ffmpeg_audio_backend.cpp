@@ -6,7 +6,6 @@
 
 #include <QAudioDevice>
 #include <QAudioFormat>
-#include <QIODevice>
 #include <QMediaDevices>
 #include <QPointer>
 #include <QTimer>
@@ -18,52 +17,15 @@ namespace quelto::playback {
 
 namespace {
 
-// The sink's own buffer: short, so that pauses and seeks are heard at once (older Qt 6
-// PulseAudio sinks otherwise queue about two seconds).
-constexpr int kSinkBufferMs = 100;
-// How often the audio thread samples the sink's played time. The service's 0.2 s observer reads
-// the latest sample, so a finer step keeps what it reads close to what is heard.
+// How often the audio thread samples the output's played time. The service's 0.2 s observer
+// reads the latest sample, so a finer step keeps what it reads close to what is heard.
 constexpr int kPositionIntervalMs = 25;
-// A sink that stays active without playing anything this long after the last frame has ended.
+// An output that stays active without playing anything this long after the last frame has ended.
 constexpr int kStalledEndMs = 500;
-// What the sink takes before it plays anything (its first fill), beyond its buffer: a sink
-// that has taken no more than this has not played.
-constexpr int kFirstFillSlackMs = 50;
-
-// What the sink pulls: frames from the item's pipeline, already through the tap.
-class PullDevice final : public QIODevice {
-public:
-    explicit PullDevice(PlaybackPipeline& pipeline) : m_pipeline(pipeline) {}
-
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const auto frameBytes = static_cast<qint64>(sizeof(float)) * m_pipeline.format().channels;
-        const qint64 frames = maxSize / frameBytes;
-        if (frames <= 0) {
-            return 0;
-        }
-        const std::size_t got =
-            m_pipeline.pull(reinterpret_cast<float*>(data), static_cast<std::size_t>(frames));
-        m_framesTaken += static_cast<qint64>(got);
-        return static_cast<qint64>(got) * frameBytes;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-public:
-    // Frames the sink has taken since the device was made.
-    qint64 framesTaken() const { return m_framesTaken; }
-
-private:
-    PlaybackPipeline& m_pipeline;
-    qint64 m_framesTaken = 0;
-};
 
 }  // namespace
 
-// The audio thread's half: the item's pipeline, its sink and the device between them.
+// The audio thread's half: the item's pipeline and the output that plays it.
 class FfmpegAudioBackend::Engine final : public QObject {
 public:
     Engine(FfmpegAudioBackend* owner, std::shared_ptr<EqTapState> tap,
@@ -115,8 +77,8 @@ public:
         PlaybackPipeline::Callbacks callbacks;
         callbacks.dataAvailable = [this, item] {
             QMetaObject::invokeMethod(this, [this, item] {
-                if (item == m_item && m_device) {
-                    Q_EMIT m_device->readyRead();
+                if (item == m_item && m_sink) {
+                    m_sink->framesArrived();
                 }
             });
         };
@@ -142,20 +104,22 @@ public:
             std::make_unique<PlaybackPipeline>(std::move(*decoder), m_tap, std::move(callbacks));
         m_pipeline->prepareTap();
         m_pipeline->start();
-        m_device = std::make_unique<PullDevice>(*m_pipeline);
-        m_device->open(QIODevice::ReadOnly);
-        m_sink = device->open(format, kSinkBufferMs);
+        m_sink = device->open(format);
+        if (!m_sink) {
+            const quint64 opened = m_item;
+            close();
+            m_item = opened;
+            openFailed(OpenFailure::NoOutputDevice, QStringLiteral("no audio output answers"));
+            return;
+        }
         m_sink->setVolume(m_volume);
         connect(m_sink.get(), &AudioOutput::stateChanged, this, &Engine::sinkStateChanged);
-        m_firstFillFrames =
-            static_cast<qint64>(format.sampleRate()) * (kSinkBufferMs + kFirstFillSlackMs) / 1000;
         m_outputTookAudio = false;
         m_started = false;
         m_endReported = false;
         m_stalledObservations = 0;
-        m_lastProcessed = -1;
+        m_lastPlayed = -1;
         m_seekBase = 0;
-        m_processedBase = 0;
     }
 
     void play()
@@ -165,7 +129,7 @@ public:
         }
         if (!m_started) {
             m_started = true;
-            m_sink->start(m_device.get());
+            m_sink->start(*m_pipeline);
             if (m_sink->error() != QAudio::NoError || m_sink->state() == QAudio::StoppedState) {
                 failStart(sinkErrorText(m_sink->error()));
                 return;
@@ -173,7 +137,7 @@ public:
         } else if (m_sink->state() == QAudio::SuspendedState) {
             m_sink->resume();
         } else if (m_sink->state() == QAudio::StoppedState) {
-            m_sink->start(m_device.get());
+            m_sink->start(*m_pipeline);
         }
         m_positionTimer->start();
         if (!m_outputTookAudio) {
@@ -201,9 +165,14 @@ public:
         m_endReported = false;
         m_stalledObservations = 0;
         m_seekBase = std::max(seconds, 0.0);
-        m_processedBase = m_sink && m_started ? m_sink->processedUSecs() : 0;
         m_time->store(m_seekBase);
-        m_pipeline->requestSeek(seconds, token);
+        PlaybackPipeline* pipeline = m_pipeline.get();
+        const auto move = [pipeline, seconds, token] { pipeline->requestSeek(seconds, token); };
+        if (m_sink) {
+            m_sink->jump(move);
+        } else {
+            move();
+        }
     }
 
     void setVolume(float volume)
@@ -220,11 +189,15 @@ public:
         m_startCheck->stop();
         if (m_sink) {
             m_sink->disconnect(this);
-            m_sink->stop();
+            m_sink->stop();  // it takes no more frames from the pipeline
+            // Destroyed from the event loop, never inside this call: Qt 6.4's QAudioSink runs
+            // the thread's queued events in its destructor, which would deliver the next item's
+            // play() while open() is still replacing the output, and that play() would find no
+            // output and be lost. A child, so that it goes with the engine at the latest.
+            m_sink->setParent(this);
+            m_sink.release()->deleteLater();
         }
-        m_sink.reset();
-        m_pipeline.reset();  // joins the decoder thread before the device goes
-        m_device.reset();
+        m_pipeline.reset();
         m_item = 0;
     }
 
@@ -269,30 +242,26 @@ private:
         openFailed(OpenFailure::NoOutputDevice, message);
     }
 
-    // The deadline after playing: an output that has taken nothing beyond its first fill is not
-    // playing. An empty ring (the file is still being read) is the decoder's wait, not the
-    // output's: the check then waits another round.
+    // The deadline after playing: an output that has played nothing by then is not playing,
+    // whatever it says of itself and whatever the ring holds. A file read so slowly that nothing
+    // was decoded in that time fails too: the user hears nothing either way.
     void checkStart()
     {
-        if (!m_sink || !m_device || m_outputTookAudio) {
+        if (!m_sink || m_outputTookAudio) {
             return;
         }
         noteOutputProgress();
         if (m_outputTookAudio || m_pipeline->isDrained()) {
             return;
         }
-        if (m_device->framesTaken() == 0 && m_pipeline->bufferedFrames() == 0) {
-            m_startCheck->start();
-            return;
-        }
         failStart(m_sink->error() != QAudio::NoError
                       ? sinkErrorText(m_sink->error())
-                      : QStringLiteral("the audio output took no audio"));
+                      : QStringLiteral("the audio output played nothing"));
     }
 
     void noteOutputProgress()
     {
-        if (!m_outputTookAudio && m_device && m_device->framesTaken() > m_firstFillFrames) {
+        if (!m_outputTookAudio && m_sink && m_sink->hasPlayed()) {
             m_outputTookAudio = true;
             m_startCheck->stop();
         }
@@ -378,10 +347,10 @@ private:
             return;
         }
         noteOutputProgress();
-        const qint64 processed = m_sink->processedUSecs();
-        m_stalledObservations = processed == m_lastProcessed ? m_stalledObservations + 1 : 0;
-        m_lastProcessed = processed;
-        double time = m_seekBase + static_cast<double>(processed - m_processedBase) / 1e6;
+        const qint64 played = m_sink->stretchUSecs();
+        m_stalledObservations = played == m_lastPlayed ? m_stalledObservations + 1 : 0;
+        m_lastPlayed = played;
+        double time = m_seekBase + static_cast<double>(played) / 1e6;
         if (m_duration > 0) {
             time = std::min(time, m_duration);
         }
@@ -393,31 +362,33 @@ private:
     std::shared_ptr<EqTapState> m_tap;
     std::shared_ptr<std::atomic<double>> m_time;
     std::unique_ptr<PlaybackPipeline> m_pipeline;
-    std::unique_ptr<PullDevice> m_device;
     std::unique_ptr<AudioOutput> m_sink;
     QTimer* m_positionTimer;
     QTimer* m_startCheck;
     quint64 m_item = 0;
     bool m_started = false;
     bool m_outputTookAudio = false;
-    qint64 m_firstFillFrames = 0;
     bool m_endReported = false;
     double m_seekBase = 0;
-    qint64 m_processedBase = 0;
-    qint64 m_lastProcessed = -1;
+    qint64 m_lastPlayed = -1;
     int m_stalledObservations = 0;
     double m_duration = 0;
     float m_volume = 1;
 };
 
+FfmpegAudioBackend::FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, QObject* parent)
+    : FfmpegAudioBackend(
+          std::move(tap),
+          OutputLookup([] { return makeSystemDevice(QMediaDevices::defaultAudioOutput()); }),
+          parent)
+{
+}
+
 FfmpegAudioBackend::FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, DeviceLookup outputDevice,
                                        QObject* parent)
     : FfmpegAudioBackend(
           std::move(tap),
-          OutputLookup([lookup = outputDevice ? std::move(outputDevice)
-                                              : DeviceLookup([] {
-                                                    return QMediaDevices::defaultAudioOutput();
-                                                })] { return makeSinkDevice(lookup()); }),
+          OutputLookup([lookup = std::move(outputDevice)] { return makeSinkDevice(lookup()); }),
           parent)
 {
 }

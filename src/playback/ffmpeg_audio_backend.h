@@ -15,17 +15,19 @@ namespace quelto::playback {
 
 class EqTapState;
 
-// The real player: our FFmpeg decoder feeds a ring buffer on a thread of its own, and a
-// QAudioSink in pull mode on the audio thread reads it through the band-solo tap.
+// The real player: our FFmpeg decoder feeds a ring buffer on a thread of its own, and an audio
+// output on the audio thread plays it through the band-solo tap: a stream of our own on the
+// sound server, or a QAudioSink where none answers (audio_output.h).
 //
-// Mapping onto the player's reports: the sink active = playing; suspended, or stopped with an
+// Mapping onto the player's reports: the output active = playing; suspended, or stopped with an
 // error = paused (the service decides whether that was an interruption); idle while the ring
 // still fills = waiting; idle after the decoder's end with the ring drained = the item's
-// natural end. The playhead is the last seek target plus what the sink has played since.
+// natural end. The playhead is the last seek target plus what the output has played since.
 //
-// A start counts only once the output takes audio: an error the sink reports before that (of
-// any kind, not only a failed open), or a sink that has taken nothing beyond its first fill
-// within kStartDeadlineMs of playing, fails the item as openFailed(NoOutputDevice).
+// A start counts only once the output plays audio. An error the output reports before that (of
+// any kind, not only a failed open), or an output that has played nothing kStartDeadlineMs
+// after play(), fails the item as openFailed(NoOutputDevice). The deadline is one timer,
+// started by play() and stopped by pause(); nothing else starts it again.
 class FfmpegAudioBackend final : public AudioBackend {
     Q_OBJECT
 public:
@@ -36,9 +38,12 @@ public:
 
     static constexpr int kStartDeadlineMs = 2000;
 
-    // `outputDevice` defaults to the system's default audio output at each load.
-    explicit FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, DeviceLookup outputDevice = {},
-                                QObject* parent = nullptr);
+    // Plays on the system's output (makeSystemDevice): a stream of our own on the sound server,
+    // else a QAudioSink on the default audio output of the moment.
+    explicit FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, QObject* parent = nullptr);
+    // Plays through a QAudioSink on the device `outputDevice` gives at each load.
+    FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, DeviceLookup outputDevice,
+                       QObject* parent = nullptr);
     FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, OutputLookup output,
                        QObject* parent = nullptr);
     ~FfmpegAudioBackend() override;

@@ -128,6 +128,13 @@ void PlaybackPipeline::prepareTap()
 
 std::size_t PlaybackPipeline::pull(float* out, std::size_t frames)
 {
+    const std::size_t got = pullDry(out, frames);
+    render(out, got);
+    return got;
+}
+
+std::size_t PlaybackPipeline::pullDry(float* out, std::size_t frames)
+{
     const auto channels = static_cast<std::size_t>(m_format.channels);
     std::size_t got = 0;
     {
@@ -145,17 +152,26 @@ std::size_t PlaybackPipeline::pull(float* out, std::size_t frames)
         }
     }
     m_wake.notify_all();
+    return got;
+}
+
+void PlaybackPipeline::render(float* frames, std::size_t count)
+{
+    const auto channels = static_cast<std::size_t>(m_format.channels);
     // The tap sees whole sub-blocks it was prepared for; its band sum is kept within ±1.
-    for (std::size_t done = 0; done < got; done += kBlockFrames) {
-        const std::size_t block = std::min(kBlockFrames, got - done);
-        float* samples = out + done * channels;
+    for (std::size_t done = 0; done < count; done += kBlockFrames) {
+        const std::size_t block = std::min(kBlockFrames, count - done);
+        float* samples = frames + done * channels;
         m_tap->render(samples, m_format.channels, static_cast<int>(block));
         for (std::size_t i = 0; i < block * channels; ++i) {
             samples[i] = std::clamp(samples[i], -1.0f, 1.0f);
         }
     }
-    return got;
 }
+
+void PlaybackPipeline::restartTap() { m_tap->restart(); }
+
+bool PlaybackPipeline::tapIsCurrent() const { return m_tap->isCurrent(); }
 
 bool PlaybackPipeline::isDrained() const
 {

@@ -56,6 +56,14 @@ public:
     // Audio side: up to `frames` frames into `out`, filtered by the tap and kept within ±1;
     // 0 when the ring is empty for now or for good, or a seek is still to be made.
     std::size_t pull(float* out, std::size_t frames);
+    // Audio side: the same in two steps, for an output that keeps the frames as decoded to
+    // filter them again: the frames before the tap, then the tap over some of them.
+    std::size_t pullDry(float* out, std::size_t frames);
+    void render(float* frames, std::size_t count);
+    // Audio side: the next render starts the tap afresh (see EqTapState::restart).
+    void restartTap();
+    // Audio side: whether the tap renders with the latest parameters handed to it.
+    bool tapIsCurrent() const;
     // The decoder reached the end (or failed) and the ring is empty.
     bool isDrained() const;
     // Frames in the ring now.

@@ -16,6 +16,8 @@ inline constexpr QStringView kLogBandSolo = u"Band solo: %1";
 inline constexpr QStringView kLogChannelMode = u"Channel mode: %1";
 inline constexpr QStringView kLogRecordedPlay = u"Recorded play for %1";
 inline constexpr QStringView kLogOpenFailed = u"Could not play %1: %2";
+inline constexpr QStringView kLogAudioOutput = u"Audio output: %1";
+inline constexpr QStringView kLogNoAudioOutput = u"none: no sound server answers (%1) and there is no audio device";
 inline constexpr QStringView kBandSoloOff = u"off";
 inline constexpr QStringView kStagePlayCount = u"play_count";
 

@@ -223,5 +223,36 @@ TEST(EqTapStateTest, UnsupportedFormatsAndOversizedBuffersPassUnchanged)
     EXPECT_EQ(copy, huge) << "more than the prepared frames × 16 samples";
 }
 
+// An output that holds audio it has already filtered learns of a change from the generation,
+// and renders the held stretch again from a clean start: restart() clears the filter memory and
+// the next render takes the latest parameters, so the stretch comes out as a first render would.
+TEST(EqTapStateTest, ARestartRendersAStretchAgainAsAFirstRenderWould)
+{
+    EqTapState tap;
+    tap.prepare(kRate, 4096, true);
+    const std::uint64_t prepared = tap.generation();
+    std::vector<float> stretch = stereoSine(50, 4096);
+    std::vector<float> first = stretch;
+    renderAll(tap, first);
+    EXPECT_TRUE(tap.isCurrent());
+
+    tap.setPendingBands(QList<PlaybackBand>{PlaybackBand{0, 80}});
+    EXPECT_EQ(tap.generation(), prepared + 1) << "each change counts";
+    EXPECT_FALSE(tap.isCurrent()) << "the audio side has not taken it yet";
+    std::vector<float> filtered = stretch;
+    renderAll(tap, filtered);  // takes the band, with the memory of the first render cleared
+    ASSERT_TRUE(tap.isCurrent());
+    std::vector<float> carriedOn = stretch;
+    renderAll(tap, carriedOn);  // the same band, with memory carried over from the last render
+    ASSERT_NE(carriedOn, filtered);
+
+    tap.restart();
+    EXPECT_FALSE(tap.isCurrent());
+    std::vector<float> again = stretch;
+    renderAll(tap, again);
+    EXPECT_TRUE(tap.isCurrent());
+    EXPECT_EQ(again, filtered) << "a restarted render starts from clean filter memory";
+}
+
 }  // namespace
 }  // namespace quelto::playback

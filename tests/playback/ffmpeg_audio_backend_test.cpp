@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include <QElapsedTimer>
-#include <QIODevice>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +13,7 @@
 
 #include "platform/preferences.h"
 #include "playback/eq_tap_state.h"
+#include "playback/playback_pipeline.h"
 #include "playback/playback_service.h"
 #include "playback/playback_texts.h"
 #include "support/file_playback_library.h"
@@ -47,20 +48,20 @@ enum class OutputBehaviour {
     TakesFirstFillOnly // takes one buffer's worth at once, then nothing (a server that never plays)
 };
 
+// Stands in for an output: takes frames from the pipeline as `behaviour` says, and counts as
+// having played once it has taken more than its buffer (100 ms) and a little.
 class FakeOutput final : public AudioOutput {
 public:
-    FakeOutput(OutputBehaviour behaviour, const QAudioFormat& format, int bufferMs)
-        : m_behaviour(behaviour),
-          m_bytesPerMs(format.sampleRate() * format.bytesPerFrame() / 1000),
-          m_bufferMs(bufferMs)
+    FakeOutput(OutputBehaviour behaviour, const QAudioFormat& format)
+        : m_behaviour(behaviour), m_rate(format.sampleRate()), m_channels(format.channelCount())
     {
         m_pull.setInterval(20);
         connect(&m_pull, &QTimer::timeout, this, [this] { take(20); });
     }
 
-    void start(QIODevice* source) override
+    void start(PlaybackPipeline& pipeline) override
     {
-        m_source = source;
+        m_pipeline = &pipeline;
         m_error = QAudio::NoError;
         switch (m_behaviour) {
         case OutputBehaviour::FailsAtStart:
@@ -73,7 +74,7 @@ public:
             QTimer::singleShot(50, this, [this] { setState(QAudio::StoppedState, QAudio::IOError); });
             break;
         case OutputBehaviour::TakesFirstFillOnly:
-            take(m_bufferMs);
+            take(kBufferMs);
             break;
         case OutputBehaviour::TakesNothing:
             break;
@@ -99,14 +100,24 @@ public:
     }
     QAudio::State state() const override { return m_state; }
     QAudio::Error error() const override { return m_error; }
-    qint64 processedUSecs() const override { return m_taken * 1000 / m_bytesPerMs; }
+    void jump(const std::function<void()>& move) override
+    {
+        move();
+        m_stretchBase = m_taken;
+    }
+    qint64 stretchUSecs() const override { return (m_taken - m_stretchBase) * 1000000 / m_rate; }
+    bool hasPlayed() const override { return m_taken > static_cast<qint64>(m_rate) * (kBufferMs + 50) / 1000; }
     void setVolume(float) override {}
+    QString describe() const override { return u"a stand-in"_s; }
 
 private:
+    static constexpr int kBufferMs = 100;
+
     void take(int ms)
     {
-        QByteArray chunk(ms * m_bytesPerMs, Qt::Uninitialized);
-        m_taken += m_source ? std::max<qint64>(m_source->read(chunk.data(), chunk.size()), 0) : 0;
+        const auto frames = static_cast<std::size_t>(m_rate * ms / 1000);
+        std::vector<float> chunk(frames * static_cast<std::size_t>(m_channels));
+        m_taken += m_pipeline ? static_cast<qint64>(m_pipeline->pull(chunk.data(), frames)) : 0;
     }
     void setState(QAudio::State state, QAudio::Error error)
     {
@@ -118,22 +129,23 @@ private:
     }
 
     OutputBehaviour m_behaviour;
-    int m_bytesPerMs;
-    int m_bufferMs;
-    QIODevice* m_source = nullptr;
+    int m_rate;
+    int m_channels;
+    PlaybackPipeline* m_pipeline = nullptr;
     QTimer m_pull;
     QAudio::State m_state = QAudio::StoppedState;
     QAudio::Error m_error = QAudio::NoError;
-    qint64 m_taken = 0;
+    qint64 m_taken = 0;  // frames
+    qint64 m_stretchBase = 0;
 };
 
 class FakeOutputDevice final : public AudioOutputDevice {
 public:
     explicit FakeOutputDevice(OutputBehaviour behaviour) : m_behaviour(behaviour) {}
     int outputRate(int rate, int) const override { return rate; }
-    std::unique_ptr<AudioOutput> open(const QAudioFormat& format, int bufferMs) override
+    std::unique_ptr<AudioOutput> open(const QAudioFormat& format) override
     {
-        return std::make_unique<FakeOutput>(m_behaviour, format, bufferMs);
+        return std::make_unique<FakeOutput>(m_behaviour, format);
     }
 
 private:

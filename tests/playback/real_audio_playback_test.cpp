@@ -109,6 +109,8 @@ std::vector<float> lastFramesMono(const QByteArray& recording, std::size_t frame
     return mono;
 }
 
+const QString kSine440 = u"0.5*sin(2*PI*440*t)"_s;
+
 class RealAudioPlayback : public testing::Test {
 protected:
     void SetUp() override
@@ -119,14 +121,19 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_EQ(QMediaDevices::defaultAudioOutput().id(), QByteArray(PulseDaemon::kSinkName))
             << "the player must play on the private server's null sink";
-        service = std::make_unique<PlaybackService>(std::make_unique<FfmpegAudioBackend>(tap),
-                                                    tap, prefs, library,
+        makeService(std::make_unique<FfmpegAudioBackend>(tap));
+        clock.start();
+    }
+
+    void makeService(std::unique_ptr<FfmpegAudioBackend> backend)
+    {
+        service.reset();
+        service = std::make_unique<PlaybackService>(std::move(backend), tap, prefs, library,
                                                     PlaybackService::Hooks{});
         QObject::connect(service.get(), &PlaybackService::timeUpdated, service.get(),
                          [this](double seconds) {
                              reports.push_back({clock.elapsed() / 1000.0, seconds});
                          });
-        clock.start();
     }
 
     void TearDown() override
@@ -167,6 +174,33 @@ protected:
             << "the playhead never moved; at " << service->currentTime();
     }
 
+    std::vector<PlaybackTrack> twoLongTracks()
+    {
+        return {makeTrack(u"A"_s, kSine440, 30), makeTrack(u"B"_s, kSine440, 30)};
+    }
+
+    // A track plays, the server stops, and the start of the second track must fail as "no
+    // audio output": not playing, the message shown, no play counted.
+    void expectAStartOnAStoppedServerToFail(const std::vector<PlaybackTrack>& tracks)
+    {
+        startAndWaitForSound(tracks, 0);
+        service->stop();
+        daemon->stopServer();
+        QTest::qWait(500);
+
+        service->play(tracks[1], makeQueue(tracks));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !service->failureMessage().isEmpty(); },
+                                    FfmpegAudioBackend::kStartDeadlineMs + 5000))
+            << "a start on a stopped server was taken for playing; playing "
+            << service->isPlaying() << " at " << service->currentTime();
+        EXPECT_EQ(service->failureMessage(), texts::kNoOutputDevice.toString());
+        EXPECT_FALSE(service->isPlaying());
+        EXPECT_EQ(service->failedPlayId(), std::optional<QString>(u"B"_s));
+        QTest::qWait(1000);
+        EXPECT_FALSE(service->isPlaying());
+        EXPECT_EQ(library->playsWritten, 0);
+    }
+
     bool waitUntilTime(double seconds, int timeoutMs)
     {
         return QTest::qWaitFor([this, seconds] { return service->currentTime() >= seconds; },
@@ -183,8 +217,6 @@ protected:
     QElapsedTimer clock;
     std::vector<TimeReport> reports;
 };
-
-const QString kSine440 = u"0.5*sin(2*PI*440*t)"_s;
 
 TEST_F(RealAudioPlayback, CurrentTimeFollowsTheWallClock)
 {
@@ -252,6 +284,51 @@ TEST_F(RealAudioPlayback, ATrackPlaysToItsNaturalEnd)
     EXPECT_EQ(service->currentTrackId(), u"A"_s);
 }
 
+// Next and Previous start another track while one plays, and so replace the output. On our own
+// stream every one of those starts is heard. On the QAudioSink that stands in where no sound
+// server answers (whose destructor runs the audio thread's queued events, and which a null sink
+// idle a moment before may keep silent for seconds) each start is heard or fails, and says so,
+// within the start deadline: never a player that shows playing at 0:00.
+TEST_F(RealAudioPlayback, EachOfManyStartsInARowIsHeardOrFails)
+{
+    const std::vector<PlaybackTrack> tracks{makeTrack(u"A"_s, kSine440, 20),
+                                            makeTrack(u"B"_s, u"0.5*sin(2*PI*660*t)"_s, 20)};
+    for (const bool sinkOnly : {false, true}) {
+        SCOPED_TRACE(sinkOnly ? "QAudioSink" : "sound server stream");
+        if (sinkOnly) {
+            makeService(std::make_unique<FfmpegAudioBackend>(
+                tap, FfmpegAudioBackend::DeviceLookup(
+                         [] { return QMediaDevices::defaultAudioOutput(); })));
+        }
+        startAndWaitForSound(tracks, 0);
+        for (int start = 0; start < 6; ++start) {
+            SCOPED_TRACE(start);
+            const bool forward = start % 2 == 0;
+            const QString expected = forward ? u"B"_s : u"A"_s;
+            if (forward) {
+                service->playNext();
+            } else {
+                service->playPrevious();
+            }
+            const auto heard = [&] {
+                return service->currentTrackId() == expected && service->isPlaying() &&
+                       service->currentTime() > 0.1;
+            };
+            const auto failed = [&] {
+                return service->failedPlayId() == std::optional<QString>(expected) &&
+                       !service->isPlaying() &&
+                       service->failureMessage() == texts::kNoOutputDevice.toString();
+            };
+            ASSERT_TRUE(QTest::qWaitFor([&] { return heard() || (sinkOnly && failed()); },
+                                        FfmpegAudioBackend::kStartDeadlineMs + 3000))
+                << "the start stays silent; playing " << service->isPlaying() << " at "
+                << service->currentTime() << ", message \""
+                << service->failureMessage().toStdString() << "\"";
+        }
+        service->stop();
+    }
+}
+
 TEST_F(RealAudioPlayback, BandSoloOfTheLowestBandLeavesTheHighToneFarBelow)
 {
     QList<PlaybackBand> bands = defaultSoloBands();
@@ -298,42 +375,63 @@ TEST_F(RealAudioPlayback, SideModeOfIdenticalChannelsIsSilent)
 constexpr const char* kServerStopVariable = "QUELTO_PULSE_STOP_CHILD";
 
 // Run only as the child of the test below, in a process of its own: stopping the server ends
-// the audio output of the whole process. A track plays, the server stops, and the next start
-// must fail as "no audio output", count no play and not show playing.
+// the audio output of the whole process.
 TEST_F(RealAudioPlayback, ServerStopChild)
 {
     if (qEnvironmentVariableIsEmpty(kServerStopVariable)) {
         GTEST_SKIP() << "runs only as the child of RealAudioServerStop.AServerStoppedBeforePlayFailsTheStart";
     }
-    const std::vector<PlaybackTrack> tracks{makeTrack(u"A"_s, kSine440, 30),
-                                            makeTrack(u"B"_s, kSine440, 30)};
-    startAndWaitForSound(tracks, 0);
-    service->stop();
-    PulseDaemon::stopShared();
-    QTest::qWait(500);
-
-    service->play(tracks[1], makeQueue(tracks));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !service->failureMessage().isEmpty(); },
-                                FfmpegAudioBackend::kStartDeadlineMs + 5000))
-        << "a start on a stopped server was taken for playing; playing " << service->isPlaying()
-        << " at " << service->currentTime();
-    EXPECT_EQ(service->failureMessage(), texts::kNoOutputDevice.toString());
-    EXPECT_FALSE(service->isPlaying());
-    EXPECT_EQ(service->failedPlayId(), std::optional<QString>(u"B"_s));
-    QTest::qWait(1000);
-    EXPECT_FALSE(service->isPlaying());
-    EXPECT_EQ(library->playsWritten, 0);
+    expectAStartOnAStoppedServerToFail(twoLongTracks());
 }
 
-TEST(RealAudioServerStop, AServerStoppedBeforePlayFailsTheStart)
+// Runs `test` alone in a child process with `variable` set, and expects it to pass.
+void runChildTest(const QString& test, const char* variable)
 {
-    testing_support::ChildTest child(u"RealAudioPlayback.ServerStopChild"_s,
-                                     {{QString::fromLatin1(kServerStopVariable), u"1"_s}});
+    testing_support::ChildTest child(test, {{QString::fromLatin1(variable), u"1"_s}});
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.waitForExit(std::chrono::seconds(90))) << child.output().toStdString();
     const QByteArray output = child.output();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST(RealAudioServerStop, AServerStoppedBeforePlayFailsTheStart)
+{
+    runChildTest(u"RealAudioPlayback.ServerStopChild"_s, kServerStopVariable);
+}
+
+constexpr const char* kServerReturnVariable = "QUELTO_PULSE_RETURN_CHILD";
+
+// Run only as the child of the test below: the server stops, a start fails as "no audio
+// output", the server comes back on the same socket, and the next start plays, with sound at
+// the sink, without a restart of the player.
+TEST_F(RealAudioPlayback, ServerReturnChild)
+{
+    if (qEnvironmentVariableIsEmpty(kServerReturnVariable)) {
+        GTEST_SKIP() << "runs only as the child of RealAudioServerStop.AServerThatComesBackPlaysAgain";
+    }
+    const std::vector<PlaybackTrack> tracks = twoLongTracks();
+    expectAStartOnAStoppedServerToFail(tracks);
+
+    QString error;
+    ASSERT_TRUE(daemon->startServer(&error)) << error.toStdString();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        reports.clear();
+        startAndWaitForSound(tracks, attempt);
+        EXPECT_TRUE(service->failureMessage().isEmpty()) << service->failureMessage().toStdString();
+        constexpr std::size_t kFrames = PulseDaemon::kSampleRate / 2;
+        const std::vector<float> heard =
+            lastFramesMono(daemon->recordMonitor(kFrames + kLeadFrames), kFrames);
+        ASSERT_EQ(heard.size(), kFrames);
+        EXPECT_GT(rmsDb(heard), -20.0) << "the track reaches the sink";
+        service->stop();
+    }
+}
+
+TEST(RealAudioServerStop, AServerThatComesBackPlaysAgain)
+{
+    runChildTest(u"RealAudioPlayback.ServerReturnChild"_s, kServerReturnVariable);
 }
 
 }  // namespace

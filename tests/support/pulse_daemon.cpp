@@ -61,7 +61,7 @@ PulseDaemon* PulseDaemon::shared(QString* error)
 {
     if (!g_shared && !g_failed) {
         auto daemon = std::unique_ptr<PulseDaemon>(new PulseDaemon);
-        if (daemon->start(&g_error)) {
+        if (daemon->startServer(&g_error)) {
             g_shared = std::move(daemon);
         } else {
             g_failed = true;
@@ -75,7 +75,7 @@ PulseDaemon* PulseDaemon::shared(QString* error)
 
 void PulseDaemon::stopShared() { g_shared.reset(); }
 
-PulseDaemon::~PulseDaemon() { stop(); }
+PulseDaemon::~PulseDaemon() { stopServer(); }
 
 QString PulseDaemon::serverAddress() const
 {
@@ -87,7 +87,7 @@ QString PulseDaemon::monitorSource() const
     return QString::fromLatin1(kSinkName) + u".monitor"_s;
 }
 
-bool PulseDaemon::start(QString* error)
+bool PulseDaemon::startServer(QString* error)
 {
     if (!m_dir.isValid()) {
         *error = u"no temporary folder for the PulseAudio server"_s;
@@ -161,11 +161,11 @@ bool PulseDaemon::start(QString* error)
     log.open(QIODevice::ReadOnly);
     *error = u"the private PulseAudio server did not come up; its output:\n"_s +
              QString::fromLocal8Bit(log.readAll());
-    stop();
+    stopServer();
     return false;
 }
 
-void PulseDaemon::stop()
+void PulseDaemon::stopServer()
 {
     if (m_pid <= 0) {
         return;

@@ -32,6 +32,11 @@ public:
 
     ~PulseDaemon();
 
+    // Stops the server, as a user or a crash would, and keeps its folder: startServer() brings
+    // it back on the same socket, as a desktop's sound server comes back.
+    void stopServer();
+    bool startServer(QString* error);
+
     QString serverAddress() const;  // "unix:<socket>"
     qint64 pid() const { return m_pid; }
     QString monitorSource() const;
@@ -43,8 +48,6 @@ public:
 
 private:
     PulseDaemon() = default;
-    bool start(QString* error);
-    void stop();
 
     QTemporaryDir m_dir;
     QProcess m_process;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include <QAudioFormat>
+#include <QString>
+
+#include "playback/audio_output.h"
+
+namespace quelto::playback {
+
+// A stream of our own on the sound server, through libpulse (PulseAudio, and the server of the
+// same protocol that PipeWire desktops run). The output the app prefers: it keeps a few hundred
+// milliseconds on the server, so a busy machine does not starve it, and still makes a seek, a
+// loop return, a band or channel-mode change and a volume change heard at once by writing over
+// what the server holds from the point being heard. pulse_audio_output.cpp tells how.
+//
+// Null when no server answers now (`why` then says what went wrong). One connection serves the
+// process; once the server goes away it is dropped, and the next open connects anew, so a
+// server that comes back is used again without a restart.
+std::unique_ptr<AudioOutput> openPulseOutput(const QAudioFormat& format, QString* why);
+// Whether a sound server answers now (connecting when there is no connection yet).
+bool pulseServerAnswers();
+
+// Milliseconds of audio the stream keeps on the server ahead of what is heard.
+inline constexpr int kPulseBufferMs = 400;
+
+}  // namespace quelto::playback
