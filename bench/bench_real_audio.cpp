@@ -11,8 +11,9 @@
 //     batch of generated files, the library model takes in their results and a table of its rows
 //     is read again at each change, as the Library view repaints them, and two busy loops per
 //     core run at the app's own priority, each a process of its own, as another program's load
-//     would; gaps (silent stretches of 10 ms or more inside the tone), gap_ms and
-//     longest_gap_ms (goal: no gap).
+//     would; gaps (silent stretches of 10 ms or more inside the tone), gap_ms,
+//     longest_gap_ms and first_gap_at_ms (from the first sound; -1 without a gap) (goal: no
+//     gap).
 //   BM_SeekHeard: heard_ms, from the seek request to the playback service to the first 5 ms of
 //     the recording that carry the new position's tone (a file of 440 Hz, then 1000 Hz; each
 //     window weighed by a Goertzel filter per tone); seeks back and forth between the sections,
@@ -699,6 +700,7 @@ struct Gaps {
     int count = 0;
     double totalMs = 0;
     double longestMs = 0;
+    double firstAtMs = -1;  // the first gap's start, from the first audible frame
 };
 
 // Silent stretches of 10 ms or more between the first and the last audible frame.
@@ -723,7 +725,9 @@ Gaps gapsIn(const std::vector<float>& samples)
         }
         if (run >= kShortest) {
             const double ms = double(run) * 1000.0 / kRate;
-            ++gaps.count;
+            if (gaps.count++ == 0) {
+                gaps.firstAtMs = double(i - run - first) * 1000.0 / kRate;
+            }
             gaps.totalMs += ms;
             gaps.longestMs = std::max(gaps.longestMs, ms);
         }
@@ -865,6 +869,7 @@ void BM_PlayWhileAnalysing(benchmark::State& state)
         state.counters["gaps"] = gaps.count;
         state.counters["gap_ms"] = gaps.totalMs;
         state.counters["longest_gap_ms"] = gaps.longestMs;
+        state.counters["first_gap_at_ms"] = gaps.firstAtMs;
         state.counters["busy_loops"] = double(busyLoops);
         state.counters["band_soloed"] = soloed ? 1 : 0;
         state.counters["rows_painted"] = rowsPainted;
