@@ -30,8 +30,10 @@
 // - a band or channel-mode change, or a volume change: the frames from the index heard are
 //   filtered again with the new parameters. For that we keep the decoded frames as they were
 //   before the tap (`m_history`), from the index heard up to the last one written.
-// The stream asks for early requests, so the server's sink keeps only about kMinRequestMs of its
-// own and the rest stays in the stream's queue, which a rewrite replaces without a sink rewind.
+// The server splits what it holds between its sink and the stream's queue (adjusted latency);
+// the part the sink holds is rewound by the server when we write below its read index. (With
+// early requests the sink keeps only a request's worth, but a null sink leaving idle then gave
+// timing that ran ahead of what was heard, and the playhead stood still for half a second.)
 //
 // Threads: libpulse runs one client thread per connection (the threaded main loop), and calls
 // our callbacks there with its lock held. Everything below that the callbacks touch is guarded
@@ -265,7 +267,7 @@ public:
         attributes.fragsize = static_cast<std::uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-            PA_STREAM_EARLY_REQUESTS);
+            PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
             *why = pulseError(context);
             return false;
@@ -456,9 +458,16 @@ private:
         const std::int64_t heard = heardIndex();
         m_historyStart = std::max(m_historyStart, heard);
         while (true) {
+            // As much as keeps kPulseBufferMs ahead of what is heard, or more when the server
+            // asks for it: a sink that has just left idle renders far ahead for a moment, and
+            // would otherwise run the stream dry.
             const std::int64_t ahead = std::max<std::int64_t>(m_written - heard, 0);
+            const std::size_t writable = pa_stream_writable_size(m_stream);
+            const std::int64_t asked = writable == static_cast<std::size_t>(-1)
+                                           ? 0
+                                           : static_cast<std::int64_t>(writable / m_frameBytes);
             const std::int64_t room = m_historyFrames - (m_written - m_historyStart);
-            const std::int64_t want = std::min({m_targetFrames - ahead, room,
+            const std::int64_t want = std::min({std::max(m_targetFrames - ahead, asked), room,
                                                 static_cast<std::int64_t>(kChunkFrames)});
             if (want <= 0) {
                 return;

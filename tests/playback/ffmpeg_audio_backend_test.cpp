@@ -5,10 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "platform/preferences.h"
@@ -52,11 +54,21 @@ enum class OutputBehaviour {
 // having played once it has taken more than its buffer (100 ms) and a little.
 class FakeOutput final : public AudioOutput {
 public:
-    FakeOutput(OutputBehaviour behaviour, const QAudioFormat& format)
-        : m_behaviour(behaviour), m_rate(format.sampleRate()), m_channels(format.channelCount())
+    FakeOutput(OutputBehaviour behaviour, const QAudioFormat& format, bool eventsWhenDestroyed)
+        : m_behaviour(behaviour),
+          m_rate(format.sampleRate()),
+          m_channels(format.channelCount()),
+          m_eventsWhenDestroyed(eventsWhenDestroyed)
     {
         m_pull.setInterval(20);
         connect(&m_pull, &QTimer::timeout, this, [this] { take(20); });
+    }
+    // As Qt 6.4's QAudioSink does, when asked to.
+    ~FakeOutput() override
+    {
+        if (m_eventsWhenDestroyed) {
+            QCoreApplication::processEvents();
+        }
     }
 
     void start(PlaybackPipeline& pipeline) override
@@ -95,6 +107,9 @@ public:
     }
     void stop() override
     {
+        if (m_eventsWhenDestroyed && m_state != QAudio::StoppedState) {
+            QThread::msleep(100);  // as Qt's sink, which drains and disconnects its stream
+        }
         m_pull.stop();
         setState(QAudio::StoppedState, QAudio::NoError);
     }
@@ -131,6 +146,7 @@ private:
     OutputBehaviour m_behaviour;
     int m_rate;
     int m_channels;
+    bool m_eventsWhenDestroyed;
     PlaybackPipeline* m_pipeline = nullptr;
     QTimer m_pull;
     QAudio::State m_state = QAudio::StoppedState;
@@ -139,22 +155,30 @@ private:
     qint64 m_stretchBase = 0;
 };
 
+// Opens outputs that behave as `behaviours` says, one after the other (the last one for all the
+// rest).
 class FakeOutputDevice final : public AudioOutputDevice {
 public:
-    explicit FakeOutputDevice(OutputBehaviour behaviour) : m_behaviour(behaviour) {}
+    explicit FakeOutputDevice(std::vector<OutputBehaviour> behaviours, bool eventsWhenDestroyed = false)
+        : m_behaviours(std::move(behaviours)), m_eventsWhenDestroyed(eventsWhenDestroyed)
+    {
+    }
     int outputRate(int rate, int) const override { return rate; }
     std::unique_ptr<AudioOutput> open(const QAudioFormat& format) override
     {
-        return std::make_unique<FakeOutput>(m_behaviour, format);
+        const OutputBehaviour behaviour = m_behaviours[std::min(m_opened++, m_behaviours.size() - 1)];
+        return std::make_unique<FakeOutput>(behaviour, format, m_eventsWhenDestroyed);
     }
 
 private:
-    OutputBehaviour m_behaviour;
+    std::vector<OutputBehaviour> m_behaviours;
+    bool m_eventsWhenDestroyed;
+    std::size_t m_opened = 0;
 };
 
 FfmpegAudioBackend::OutputLookup fakeOutput(OutputBehaviour behaviour)
 {
-    auto device = std::make_shared<FakeOutputDevice>(behaviour);
+    auto device = std::make_shared<FakeOutputDevice>(std::vector<OutputBehaviour>{behaviour});
     return [device] { return device; };
 }
 
@@ -214,6 +238,37 @@ INSTANTIATE_TEST_SUITE_P(Outputs, FailedStartCases, testing::ValuesIn(kStartCase
                          [](const testing::TestParamInfo<StartCase>& start) {
                              return std::string(start.param.name);
                          });
+
+// A start that gives no sound fails within the deadline, also when it replaces an output that
+// plays: the old output's destructor may run the audio thread's queued events (Qt 6.4's
+// QAudioSink does), and the new item's play() must not be lost among them.
+TEST_F(FailedStart, AStartThatReplacesAPlayingOutputAndTakesNothingFails)
+{
+    auto device = std::make_shared<FakeOutputDevice>(
+        std::vector<OutputBehaviour>{OutputBehaviour::Plays, OutputBehaviour::TakesNothing}, true);
+    FfmpegAudioBackend backend(std::make_shared<EqTapState>(),
+                               FfmpegAudioBackend::OutputLookup([device] { return device; }));
+    QSignalSpy failed(&backend, &AudioBackend::openFailed);
+    backend.load(path);
+    backend.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.currentTime() > 0.2; }, 5000))
+        << "the first output plays";
+
+    // play() comes while the audio thread replaces the first output, as it does in the app.
+    const quint64 second = backend.load(path);
+    QThread::msleep(30);
+    backend.play();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); },
+                                FfmpegAudioBackend::kStartDeadlineMs + 2000))
+        << "the second start stays silent and is never reported";
+    EXPECT_LT(clock.elapsed(), FfmpegAudioBackend::kStartDeadlineMs + 1000);
+    EXPECT_EQ(failed.first().at(0).value<quint64>(), second);
+    EXPECT_EQ(failed.first().at(1).value<AudioBackend::OpenFailure>(),
+              AudioBackend::OpenFailure::NoOutputDevice);
+    backend.unload();
+}
 
 // The service shows a failed start as a failure: not playing, the "no audio output" message,
 // and no play counted however long the user waits.
