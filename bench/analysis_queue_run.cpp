@@ -302,6 +302,7 @@ QJsonObject runAnalysisQueue(std::shared_ptr<storage::DatabasePool> pool, Prefer
 
     QCoro::waitFor(model->reloadTracks());
     const qint64 pendingAtStart = QCoro::waitFor(model->countPendingTracks()).value_or(0);
+    std::shared_ptr<void> shown = options.showLibrary ? options.showLibrary(*model) : nullptr;
 
     std::vector<QueueRun> runs;
     int stateChanges = 0;
@@ -367,6 +368,7 @@ QJsonObject runAnalysisQueue(std::shared_ptr<storage::DatabasePool> pool, Prefer
     while (model->operationsInFlight() > 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+    shown.reset();
     model->cancelAnalysisRefresh();
     model->analysisThread().waitForDone();
     model->setAnalysisWorker(nullptr);

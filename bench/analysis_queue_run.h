@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -16,6 +17,9 @@ class Preferences;
 }
 namespace quelto::storage {
 class DatabasePool;
+}
+namespace quelto::library {
+class LibraryViewModel;
 }
 
 namespace quelto::bench {
@@ -41,6 +45,10 @@ struct AnalysisQueueOptions {
     QString stagingFolder;
     // How long the idle queue is watched once it has run dry.
     std::chrono::milliseconds idleWatch{std::chrono::seconds(6)};
+    // Called on the main thread once the model has loaded the library, before the queue
+    // starts: what shows the model's tracks (a table of its rows, say), as in the app. What it
+    // returns lives until the queue has stopped and goes before the model.
+    std::function<std::shared_ptr<void>(library::LibraryViewModel&)> showLibrary;
 };
 
 // Analyses every pending track of the library through the queue, as the app does after an

@@ -341,7 +341,7 @@ void PlaybackService::startResolved(const PlaybackTrack& track, const QString& p
         setLoopRegion(std::nullopt);
     }
     m_listen = ListenTracker{0, false, std::max(m_duration, 0.0)};
-    m_lastListenClock = now();
+    markListening();
     installObservers(item);
     Q_EMIT stateChanged();
 }
@@ -410,7 +410,7 @@ void PlaybackService::togglePlayPause()
         m_loopRestartId = m_nextToken++;
         m_backend->pause();
         setPlaying(false);
-        m_lastListenClock.reset();
+        m_listenMark.reset();
         return;
     }
     if (m_duration > 0 && m_currentTime >= m_duration - kResumeFromStartWindow) {
@@ -420,7 +420,7 @@ void PlaybackService::togglePlayPause()
     m_expectsPlayback = true;
     m_backend->play();
     setPlaying(true);
-    m_lastListenClock = now();
+    markListening();
 }
 
 void PlaybackService::seek(double seconds)
@@ -429,7 +429,7 @@ void PlaybackService::seek(double seconds)
     m_backend->seek(seconds);
     sendTime(seconds);
     if (m_isPlaying) {
-        m_lastListenClock = now();
+        markListening();
     }
 }
 
@@ -455,7 +455,7 @@ void PlaybackService::handleSeekFinished(quint64 token, bool finished)
     m_expectsPlayback = true;
     m_backend->play();
     setPlaying(true);
-    m_lastListenClock = now();
+    markListening();
 }
 
 void PlaybackService::handleItemEnded(quint64 item)
@@ -505,7 +505,7 @@ void PlaybackService::finishQueue()
     m_expectsPlayback = false;
     m_restartingPlayback = false;
     setPlaying(false);
-    m_lastListenClock.reset();
+    m_listenMark.reset();
 }
 
 void PlaybackService::handleStatus()
@@ -527,7 +527,7 @@ void PlaybackService::handleStatus()
         m_expectsPlayback = true;
         if (!m_isPlaying) {
             setPlaying(true);
-            m_lastListenClock = now();
+            markListening();
         }
         return;
     case AudioBackend::Status::Waiting:
@@ -541,7 +541,7 @@ void PlaybackService::markInterrupted()
     m_restartingPlayback = false;
     m_loopRestartId = m_nextToken++;
     setPlaying(false);
-    m_lastListenClock.reset();
+    m_listenMark.reset();
 }
 
 void PlaybackService::handleItemFailed(quint64 item, const QString& message)
@@ -592,7 +592,7 @@ void PlaybackService::stop()
     setPlaying(false);
     m_duration = 0;
     sendTime(0);
-    m_lastListenClock.reset();
+    m_listenMark.reset();
     if (m_repeatMode == RepeatMode::Section) {
         setRepeatModeValue(RepeatMode::Off);
     }
@@ -610,7 +610,7 @@ void PlaybackService::failPlayback(const QString& trackId)
     setPlaying(false);
     m_duration = 0;
     sendTime(0);
-    m_lastListenClock.reset();
+    m_listenMark.reset();
     setLoopRegion(std::nullopt);
     Q_EMIT stateChanged();
 }
@@ -755,27 +755,42 @@ void PlaybackService::handleTimeTick(double seconds)
         return;
     }
     sendTime(seconds);
-    accumulateListenTime();
+    accumulateListenTime(seconds);
     if (m_repeatMode == RepeatMode::Section && m_loopRegion &&
         m_currentTime >= m_loopRegion->end - kLoopEndWindow) {
         seek(m_loopRegion->start);
     }
 }
 
-void PlaybackService::accumulateListenTime()
+void PlaybackService::markListening()
+{
+    m_listenMark = ListenMark{now(), m_currentTime};
+}
+
+void PlaybackService::accumulateListenTime(double position)
 {
     const double at = now();
-    if (m_lastListenClock) {
-        const double step = at - *m_lastListenClock;
-        if (!m_listen.recorded && step > 0) {
-            m_listen.listenedSeconds += std::min(step, ListenTracker::kLongestStep);
+    if (m_listenMark && !m_listen.recorded) {
+        // Only what the playhead moved counts: a player that says it plays while its time
+        // stands still (an output that takes no audio) adds nothing. The wall clock bounds the
+        // total, so a playhead that runs ahead never counts more than the time spent playing;
+        // a playhead that moves in steps coarser than the ticks loses nothing.
+        const double step = at - m_listenMark->clock;
+        if (step > 0) {
+            m_listen.playingSeconds += std::min(step, ListenTracker::kLongestStep);
+        }
+        const double advanced = position - m_listenMark->position;
+        if (advanced > 0) {
+            m_listen.listenedSeconds =
+                std::min(m_listen.listenedSeconds + std::min(advanced, ListenTracker::kLongestStep),
+                         m_listen.playingSeconds);
             if (m_listen.listenedSeconds >= ListenTracker::kCountedSeconds) {
                 m_listen.recorded = true;
                 recordPlay();
             }
         }
     }
-    m_lastListenClock = at;
+    m_listenMark = ListenMark{at, position};
 }
 
 void PlaybackService::recordPlay()

@@ -186,7 +186,9 @@ private:
     void installObservers(quint64 item);
 
     void ensureLoopRegion();
-    void accumulateListenTime();
+    // Marks the clock and the playhead from which the next tick counts listening.
+    void markListening();
+    void accumulateListenTime(double position);
     void recordPlay();
     void postUnreachable(const PlaybackTrack& track, bool alert);
 
@@ -230,7 +232,13 @@ private:
     quint64 m_observedItem = 0;
     std::optional<QString> m_failedPlayId;
     ListenTracker m_listen;
-    std::optional<double> m_lastListenClock;
+    // Where listening was last observed: the monotonic clock and the playhead. None while
+    // nothing plays.
+    struct ListenMark {
+        double clock = 0;
+        double position = 0;
+    };
+    std::optional<ListenMark> m_listenMark;
     quint64 m_playGeneration = 0;
     QString m_failureMessage;
 };

@@ -87,9 +87,11 @@ struct LoopRegion {
 
 // The listening state of the play in progress.
 struct ListenTracker {
-    double listenedSeconds = 0;
+    double listenedSeconds = 0;  // how far the playhead moved while playing
     bool recorded = false;
     double trackDuration = 0;
+    // Wall-clock time spent playing: listening never counts more than this.
+    double playingSeconds = 0;
 
     // Listening that counts a play, and the longest step one observation may add.
     static constexpr double kCountedSeconds = 12.0;

@@ -524,6 +524,46 @@ TEST_F(PlaybackServiceTest, TwelveSecondsAcrossPausesCountOnce)
     EXPECT_EQ(library->counted.size(), 1);
 }
 
+// Listening is what the playhead moved while playing, never more than the time spent playing.
+// Ticks of 0.25 s and moves in eighths of a second keep the sums exact.
+TEST_F(PlaybackServiceTest, OnlyAudioThePlayheadMovedThroughCounts)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> moves;  // the playhead's move at each tick, repeated
+        double countsAt;            // seconds of ticks until the play counts; 0: never
+    };
+    const Case cases[] = {
+        {"playing", {0.25}, 12},
+        {"says it plays while its time stands still", {0}, 0},
+        {"at half speed", {0.125}, 24},
+        {"running ahead of the clock", {0.5}, 12},
+        {"moving every other tick", {0, 0.5}, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        library->counted.clear();
+        fake->time = 0;
+        const PlaybackQueue queue = queueOf(1);
+        start(queue, 0);
+        fake->state = Status::Playing;
+        const double started = clock;
+        double countedAt = 0;
+        for (std::size_t tick = 0; clock - started < 30; ++tick) {
+            clock += 0.25;
+            fake->time += c.moves[tick % c.moves.size()];
+            service->handleTimeTick(fake->time);
+            jobs->drain();
+            if (countedAt == 0 && !library->counted.isEmpty()) {
+                countedAt = clock - started;
+            }
+        }
+        EXPECT_EQ(countedAt, c.countsAt);
+        EXPECT_EQ(library->counted.size(), c.countsAt > 0 ? 1 : 0) << "once";
+        service->stop();
+    }
+}
+
 TEST_F(PlaybackServiceTest, SeekingForwardNeverCounts)
 {
     const PlaybackQueue queue = queueOf(1);
