@@ -525,7 +525,9 @@ void LibraryBrowserEngine::setSortOrder(const TrackSortOrder& order)
         m_sortOrder = order;
         Q_EMIT sortOrderChanged();
     }
+    m_reordering = true;
     recompute();
+    m_reordering = false;
 }
 
 // --- outputs ---

@@ -559,7 +559,7 @@ void LibraryTab::followEngine()
     m_pane->setHasActiveFilters(library::hasActiveFilters(state));
     m_model->setRowLimit(m_engine->tableRowLimit());
     if (m_model->displayedIds() != m_engine->displayedTrackIds()) {
-        m_model->setDisplayedIds(m_engine->displayedTrackIds(), true);
+        m_model->setDisplayedIds(m_engine->displayedTrackIds(), true, m_engine->isReordering());
     }
 }
 
