@@ -123,6 +123,8 @@ private:
     void takeDrag(QDragMoveEvent* event);
     void takeDrop(QDropEvent* event);
     void queueStripsRefresh();
+    // Whether a track counts in the drive or permission strips.
+    static bool countsInStrips(const storage::Track& track);
     void followBody();
 
     const TrackList& m_library;
@@ -157,6 +159,10 @@ private:
     QWidget* m_tablePage = nullptr;
     QWidget* m_libraryGroup = nullptr;  // permission and drive strips
     bool m_stripsRefreshQueued = false;
+    // The tracks the strips counted at their last refresh, and whether a change since touched
+    // such a track (or made one).
+    QSet<QString> m_stripTracks;
+    bool m_stripsStale = true;
 };
 
 }  // namespace quelto::library
