@@ -14,8 +14,9 @@ namespace {
 
 using Snapshot = labels::RankingSnapshot;
 
-// Chunks a snapshot prepares per event-loop turn while nobody waits for it (a few milliseconds).
-constexpr size_t kChunksPerTurn = 8;
+// Chunks a snapshot prepares per event-loop turn while nobody waits for it: one, a few
+// milliseconds even on a busy machine (eight took 40 ms and more a turn there).
+constexpr size_t kChunksPerTurn = 1;
 // The quiet after a change of the list's rows before that work starts: an import changes it
 // many times a second.
 constexpr int kWarmDelayMs = 500;
