@@ -234,8 +234,11 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 m_library.forEachChangedRow(topLeft.row(), bottomRight.row(), [this](int row) {
                     const storage::Track& track = m_library.at(row);
-                    m_stripsStale = m_stripsStale || countsInStrips(track) ||
-                                    m_stripTracks.contains(track.id.value);
+                    const auto counted = m_stripTracks.constFind(track.id.value);
+                    m_stripsStale = m_stripsStale ||
+                                    (counted == m_stripTracks.constEnd()
+                                         ? countsInStrips(track)
+                                         : *counted != stripKeyOf(track));
                 });
                 queueStripsRefresh();
             });
@@ -338,14 +341,29 @@ bool LibraryTablePane::countsInStrips(const storage::Track& track)
            track.analysisFailureReason == texts::kReasonPermissionDenied;
 }
 
+QString LibraryTablePane::stripKeyOf(const storage::Track& track)
+{
+    if (!countsInStrips(track)) {
+        return {};
+    }
+    // What the strips read of a counted track: which strip it counts in, and its path (its
+    // drive, and the path the permission strip offers).
+    const QChar kind = track.analysisStatus == analysis::AnalysisStatus::Unreachable ? u'u' : u'-';
+    const QChar denied =
+        track.analysisFailureReason == texts::kReasonPermissionDenied ? u'd' : u'-';
+    return QString(kind) + denied + track.filePath;
+}
+
 void LibraryTablePane::refreshStrips()
 {
     const std::vector<storage::Track>& tracks = m_library.tracks();
     m_stripsStale = false;
+    const qsizetype counted = m_stripTracks.size();
     m_stripTracks.clear();
+    m_stripTracks.reserve(counted);
     for (const storage::Track& track : tracks) {
         if (countsInStrips(track)) {
-            m_stripTracks.insert(track.id.value);
+            m_stripTracks.insert(track.id.value, stripKeyOf(track));
         }
     }
     const int denied = permissionDeniedCount(tracks);

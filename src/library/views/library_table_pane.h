@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -125,6 +126,8 @@ private:
     void queueStripsRefresh();
     // Whether a track counts in the drive or permission strips.
     static bool countsInStrips(const storage::Track& track);
+    // What the strips read of a counted track (empty for one they do not count).
+    static QString stripKeyOf(const storage::Track& track);
     void followBody();
 
     const TrackList& m_library;
@@ -159,9 +162,9 @@ private:
     QWidget* m_tablePage = nullptr;
     QWidget* m_libraryGroup = nullptr;  // permission and drive strips
     bool m_stripsRefreshQueued = false;
-    // The tracks the strips counted at their last refresh, and whether a change since touched
-    // such a track (or made one).
-    QSet<QString> m_stripTracks;
+    // The tracks the strips counted at their last refresh (with what the strips read of each),
+    // and whether a change since touched what they read.
+    QHash<QString, QString> m_stripTracks;
     bool m_stripsStale = true;
 };
 
