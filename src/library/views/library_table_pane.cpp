@@ -341,17 +341,10 @@ bool LibraryTablePane::countsInStrips(const storage::Track& track)
            track.analysisFailureReason == texts::kReasonPermissionDenied;
 }
 
-QString LibraryTablePane::stripKeyOf(const storage::Track& track)
+LibraryTablePane::StripKey LibraryTablePane::stripKeyOf(const storage::Track& track)
 {
-    if (!countsInStrips(track)) {
-        return {};
-    }
-    // What the strips read of a counted track: which strip it counts in, and its path (its
-    // drive, and the path the permission strip offers).
-    const QChar kind = track.analysisStatus == analysis::AnalysisStatus::Unreachable ? u'u' : u'-';
-    const QChar denied =
-        track.analysisFailureReason == texts::kReasonPermissionDenied ? u'd' : u'-';
-    return QString(kind) + denied + track.filePath;
+    return {track.analysisStatus == analysis::AnalysisStatus::Unreachable,
+            track.analysisFailureReason == texts::kReasonPermissionDenied, track.filePath};
 }
 
 void LibraryTablePane::refreshStrips()

@@ -126,8 +126,15 @@ private:
     void queueStripsRefresh();
     // Whether a track counts in the drive or permission strips.
     static bool countsInStrips(const storage::Track& track);
-    // What the strips read of a counted track (empty for one they do not count).
-    static QString stripKeyOf(const storage::Track& track);
+    // What the strips read of a counted track: which strip it counts in, and its path (its
+    // drive, and the path the permission strip offers).
+    struct StripKey {
+        bool unreachable = false;
+        bool denied = false;
+        QString filePath;
+        friend bool operator==(const StripKey&, const StripKey&) = default;
+    };
+    static StripKey stripKeyOf(const storage::Track& track);
     void followBody();
 
     const TrackList& m_library;
@@ -164,7 +171,7 @@ private:
     bool m_stripsRefreshQueued = false;
     // The tracks the strips counted at their last refresh (with what the strips read of each),
     // and whether a change since touched what they read.
-    QHash<QString, QString> m_stripTracks;
+    QHash<QString, StripKey> m_stripTracks;
     bool m_stripsStale = true;
 };
 
