@@ -137,6 +137,18 @@ public:
         m_timer.stop();
         return double(m_longestNs) / 1e6;
     }
+    // Around the benchmark's own work (reading the heap's figures walks every arena): that
+    // time is not the window's.
+    void pause()
+    {
+        tick();
+        m_timer.stop();
+    }
+    void resume()
+    {
+        m_last = m_clock.nsecsElapsed();
+        m_timer.start();
+    }
 
 private:
     void tick()
@@ -510,7 +522,9 @@ void BM_WindowLaunch(benchmark::State& state)
             (1024.0 * 1024.0);
         state.counters["max_stall_ms"] = std::max(tableStall, rest);
     }
+    s.launchProbe->pause();
     reportMemory(state);
+    s.launchProbe->resume();
 }
 BENCHMARK(BM_WindowLaunch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
