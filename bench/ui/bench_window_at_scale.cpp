@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
 #include <QTemporaryDir>
@@ -69,11 +70,13 @@
 // lateness of a 10 ms timer on the GUI thread while the step runs, which is how long the
 // window stops answering. Goals: launch to the painted table <= 2 s with no stall over 100 ms
 // in the first 60 s while the analysis queue takes up the pending tracks; a search keystroke
-// 16 ms; a batch edit of 2,504 rows on screen in 300 ms, stalling 100 ms at most; one
-// analysis result 16 ms; rating 500 rows 100 ms; the Artist menu 100 ms; a sort by BPM or
-// Title 100 ms; the Statistics window's first paint 100 ms; the label inspector of the largest label 100 ms; an
-// import while results arrive, stalls of 100 ms at most; 500 MB resident after the batch
-// edits, the ratings and the import. `rss_mb` and `peak_rss_mb` are the process's resident
+// 16 ms and the list's update after the pause 50 ms; a batch edit of 2,504 rows on screen in
+// 300 ms, stalling 100 ms at most; one analysis result 16 ms; rating 500 rows 100 ms; the
+// Artist menu 100 ms; a sort by BPM or Title 100 ms; with "Show all" (every row in the table)
+// each analysis result while an import runs 100 ms and a sort 100 ms; the Statistics window's
+// first paint 100 ms; the label inspector of the largest label 100 ms; an import while
+// results arrive, stalls of 100 ms at most; 500 MB resident after the batch edits, the
+// ratings, "Show all", the Statistics window and the import. `rss_mb` and `peak_rss_mb` are the process's resident
 // memory after the step and its peak so far. QUELTO_BENCH_STALL_LOG set: every stall over
 // 40 ms is written to stderr with its end on the monotonic clock, to cut a profile to it.
 //
@@ -133,6 +136,18 @@ public:
         tick();
         m_timer.stop();
         return double(m_longestNs) / 1e6;
+    }
+    // Around the benchmark's own work (reading the heap's figures walks every arena): that
+    // time is not the window's.
+    void pause()
+    {
+        tick();
+        m_timer.stop();
+    }
+    void resume()
+    {
+        m_last = m_clock.nsecsElapsed();
+        m_timer.start();
     }
 
 private:
@@ -507,7 +522,9 @@ void BM_WindowLaunch(benchmark::State& state)
             (1024.0 * 1024.0);
         state.counters["max_stall_ms"] = std::max(tableStall, rest);
     }
+    s.launchProbe->pause();
     reportMemory(state);
+    s.launchProbe->resume();
 }
 BENCHMARK(BM_WindowLaunch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -541,7 +558,8 @@ BENCHMARK(BM_WindowLaunchPending)->Iterations(1)->UseManualTime()->Unit(benchmar
 
 // Typing "mid" into the search field, a key every 150 ms, and the list following.
 // `key_stall_ms` is the longest stall while the keys are typed, before the pause after which
-// the list follows; `max_stall_ms` covers the list's update too. Analysis results that come
+// the list follows; `update_stall_ms` the longest from the pause's end until the new list has
+// been painted; `max_stall_ms` covers both. Analysis results that come
 // meanwhile count, as they do for the user.
 void BM_WindowSearchKeystroke(benchmark::State& state)
 {
@@ -552,7 +570,9 @@ void BM_WindowSearchKeystroke(benchmark::State& state)
     library::LibraryHeader* header = s->tab()->header();
     QLineEdit* field = header->searchField();
     StallProbe typing;
+    StallProbe update;
     double keyStall = 0;
+    double updateStall = 0;
     measure(state, [&] {
         typing.start();
         for (const char key : {'m', 'i', 'd'}) {
@@ -561,10 +581,15 @@ void BM_WindowSearchKeystroke(benchmark::State& state)
             settle(key != 'd' ? 150 : 50);
         }
         keyStall = std::max(keyStall, typing.stop());
+        // The pause ends and the list follows: the table gets its new rows and paints them.
+        update.start();
         settle(100);
         waitUntil([&] { return !header->isSearchPending(); });
-    }, 1500);
+        settle(500);
+        updateStall = std::max(updateStall, update.stop());
+    }, 1000);
     state.counters["key_stall_ms"] = keyStall;
+    state.counters["update_stall_ms"] = updateStall;
     field->clear();
     settle(1500);
 }
@@ -732,49 +757,204 @@ int headerSection(QHeaderView* header, const QString& title)
     return -1;
 }
 
+// Clicks the headers of BPM and then Title `rounds` times under the probe, each click's sort
+// until painted; false (the case skipped) when a column is not on screen.
+bool sortByHeaders(benchmark::State& state, Session& s, int rounds)
+{
+    library::LibraryTrackTable* table = s.tab()->pane()->table();
+    QHeaderView* header = table->horizontalHeader();
+    const int bpm = headerSection(header, QStringLiteral("BPM"));
+    const int title = headerSection(header, QStringLiteral("Title"));
+    if (bpm < 0 || title < 0 || header->isSectionHidden(bpm) || header->isSectionHidden(title)) {
+        state.SkipWithError("no BPM or Title column on screen");
+        return false;
+    }
+    StallProbe probe;
+    std::map<std::string, double> stalls;
+    std::map<std::string, double> painted;
+    for (auto _ : state) {
+        double total = 0;
+        for (int round = 0; round < rounds; ++round) {
+            for (const auto& [name, section] : {std::pair{std::string("bpm"), bpm},
+                                                std::pair{std::string("title"), title}}) {
+                settle(300);
+                QElapsedTimer clock;
+                PaintWatch paint(
+                    [table](QObject* watched) { return watched == table->viewport(); }, &clock);
+                const QPoint at(header->sectionViewportPosition(section) +
+                                    header->sectionSize(section) / 2,
+                                header->height() / 2);
+                probe.start();
+                clock.start();
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+                waitUntil([&] { return paint.painted(); }, 60'000);
+                painted[name] = std::max(painted[name], paint.paintedMs());
+                settle(500);
+                stalls[name] = std::max(stalls[name], probe.stop());
+                total += paint.paintedMs();
+            }
+        }
+        state.SetIterationTime(total / 1000.0);
+    }
+    for (const std::string name : {"bpm", "title"}) {
+        state.counters[name + "_ms"] = painted[name];
+        state.counters[name + "_stall_ms"] = stalls[name];
+    }
+    state.counters["max_stall_ms"] = std::max(stalls["bpm"], stalls["title"]);
+    reportMemory(state);
+    return true;
+}
+
 void BM_WindowSort(benchmark::State& state)
 {
     Session* s = launched(state);
     if (!s) {
         return;
     }
-    library::LibraryTrackTable* table = s->tab()->pane()->table();
-    QHeaderView* header = table->horizontalHeader();
-    const int bpm = headerSection(header, QStringLiteral("BPM"));
-    const int title = headerSection(header, QStringLiteral("Title"));
-    if (bpm < 0 || title < 0 || header->isSectionHidden(bpm) || header->isSectionHidden(title)) {
-        state.SkipWithError("no BPM or Title column on screen");
-        return;
-    }
-    StallProbe probe;
-    std::map<std::string, double> stalls;
-    for (auto _ : state) {
-        double total = 0;
-        for (const auto& [name, section] : {std::pair{std::string("bpm"), bpm},
-                                            std::pair{std::string("title"), title}}) {
-            settle(300);
-            QElapsedTimer clock;
-            PaintWatch paint(
-                [table](QObject* watched) { return watched == table->viewport(); }, &clock);
-            const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
-                            header->height() / 2);
-            probe.start();
-            clock.start();
-            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-            waitUntil([&] { return paint.painted(); }, 60'000);
-            const double painted = paint.paintedMs();
-            settle(500);
-            stalls[name] = probe.stop();
-            state.counters[name + "_ms"] = painted;
-            state.counters[name + "_stall_ms"] = stalls[name];
-            total += painted;
-        }
-        state.SetIterationTime(total / 1000.0);
-    }
-    state.counters["max_stall_ms"] = std::max(stalls["bpm"], stalls["title"]);
-    reportMemory(state);
+    sortByHeaders(state, *s, 1);
 }
 BENCHMARK(BM_WindowSort)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// "Show all" in the Library's paging bar ("Show remaining" when results came after an earlier
+// "Show all"), clicked: the time until the table holds every displayed row and has painted;
+// negative when the bar offered no such button. With every row shown already, 0.
+double showAllRows(Session& s)
+{
+    library::LibraryTablePane* pane = s.tab()->pane();
+    library::LibraryTrackTable* table = pane->table();
+    if (table->tableModel().rowLimit() >= table->tableModel().displayedCount()) {
+        return 0;
+    }
+    QPushButton* showAll = nullptr;
+    for (QPushButton* button : pane->pagingBar()->findChildren<QPushButton*>()) {
+        if (button->isVisible() && (button->text().startsWith(QStringLiteral("Show all")) ||
+                                    button->text().startsWith(QStringLiteral("Show remaining")))) {
+            showAll = button;
+        }
+    }
+    if (!showAll) {
+        return -1;
+    }
+    QElapsedTimer clock;
+    PaintWatch paint([table](QObject* watched) { return watched == table->viewport(); }, &clock);
+    const int limit = table->tableModel().displayedCount();
+    clock.start();
+    QTest::mouseClick(showAll, Qt::LeftButton);
+    waitUntil([&] { return table->tableModel().rowCount() >= limit; }, 60'000);
+    // The paint of the rows that came, not one before the click took effect.
+    PaintWatch rows([table](QObject* watched) { return watched == table->viewport(); }, &clock);
+    table->viewport()->update();
+    waitUntil([&] { return rows.painted(); }, 60'000);
+    return rows.paintedMs();
+}
+
+// Counts the analysis results that reach the library list: each pending track that finishes
+// enters it as a new row.
+class ResultCount {
+public:
+    explicit ResultCount(const library::TrackList& tracks)
+    {
+        m_connection = QObject::connect(&tracks, &QAbstractItemModel::rowsInserted,
+                                        [this](const QModelIndex&, int first, int last) {
+                                            m_count += last - first + 1;
+                                        });
+    }
+    ~ResultCount() { QObject::disconnect(m_connection); }
+    int count() const { return m_count; }
+
+private:
+    QMetaObject::Connection m_connection;
+    int m_count = 0;
+};
+
+// Writes `count` files of `seconds` each into `folder` (made), each its own tone from
+// `firstHertz` on; empty when written, else what went wrong.
+QString writeImportFiles(const QString& folder, int count, int seconds, int firstHertz)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        const QString path = QStringLiteral("%1/new tune %2.flac").arg(folder).arg(i);
+        if (const QString error = writeAudio(path, seconds, firstHertz + 25 * i); !error.isEmpty()) {
+            return error;
+        }
+    }
+    return {};
+}
+
+constexpr int kShowAllImportFiles = 20;
+constexpr int kShowAllWatchMs = 20'000;
+
+// "Show all" clicked (`show_all_ms` until every row is painted, `show_all_stall_ms` its
+// longest stall), then the window with all 50,000 rows watched for 20 s while the app's own
+// analysis queue delivers results and an import of 20 real files runs (the files are written
+// before the step). `results` how many analysis results reached the list meanwhile; the step
+// fails without any. `max_stall_ms` is the longest stall of the 20 s. All rows stay shown for
+// the cases after it, as they do for the user.
+void BM_WindowShowAllAnalysis(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    s->shell->mainWindow().rootView()->content()->state().setSelectedTab(app::AppTab::Library);
+    const QString folder = s->audio.filePath(QStringLiteral("import-show-all"));
+    if (const QString error = writeImportFiles(folder, kShowAllImportFiles, 45, 1200);
+        !error.isEmpty()) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    settle(500);
+    StallProbe showProbe;
+    showProbe.start();
+    const double shown = showAllRows(*s);
+    settle(500);
+    state.counters["show_all_stall_ms"] = showProbe.stop();
+    if (shown < 0) {
+        state.SkipWithError("no \"Show all\" in the paging bar");
+        return;
+    }
+    state.counters["show_all_ms"] = shown;
+    state.counters["rows"] = s->tab()->pane()->table()->tableModel().rowCount();
+    int results = 0;
+    bool imported = false;
+    measure(state, [&] {
+        ResultCount count(s->model().tracks());
+        QCoro::Task<std::optional<import::ImportProgress>> import =
+            s->model().importURLs({folder});
+        settle(kShowAllWatchMs);
+        imported = import.isReady();
+        waitUntil([&] { return import.isReady(); });
+        results = count.count();
+    }, 500);
+    state.counters["results"] = results;
+    state.counters["import_done_in_window"] = imported ? 1 : 0;
+    if (results == 0) {
+        state.SkipWithError("no analysis result came while the window was watched");
+    }
+}
+BENCHMARK(BM_WindowShowAllAnalysis)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// With all rows shown (after BM_WindowShowAllAnalysis, or shown here) and the analysis queue
+// still delivering results: the headers of BPM and Title clicked three times each. The same
+// counters as BM_WindowSort, each the longest of its clicks.
+void BM_WindowShowAllSort(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    if (showAllRows(*s) < 0) {
+        state.SkipWithError("no \"Show all\" in the paging bar");
+        return;
+    }
+    settle(500);
+    ResultCount count(s->model().tracks());
+    if (sortByHeaders(state, *s, 3)) {
+        state.counters["results"] = count.count();
+        state.counters["rows"] = s->tab()->pane()->table()->tableModel().rowCount();
+    }
+}
+BENCHMARK(BM_WindowShowAllSort)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The Statistics window, from the request to its first paint; `figures_ms` when its figures
 // of the whole library show.
@@ -1141,13 +1321,9 @@ void BM_WindowImportMemory(benchmark::State& state)
         return;
     }
     const QString folder = s->audio.filePath(QStringLiteral("import"));
-    QDir().mkpath(folder);
-    for (int i = 0; i < kImportFiles; ++i) {
-        const QString path = QStringLiteral("%1/new tune %2.flac").arg(folder).arg(i);
-        if (const QString error = writeAudio(path, 90, 300 + 25 * i); !error.isEmpty()) {
-            state.SkipWithError(error.toStdString().c_str());
-            return;
-        }
+    if (const QString error = writeImportFiles(folder, kImportFiles, 90, 300); !error.isEmpty()) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
     }
     measure(state, [&] {
         QElapsedTimer clock;

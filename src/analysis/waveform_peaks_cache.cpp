@@ -1,5 +1,7 @@
 #include "analysis/waveform_peaks_cache.h"
 
+#include <algorithm>
+
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <SQLiteCpp/Database.h>
@@ -46,15 +48,32 @@ WaveformPeaksCache::~WaveformPeaksCache() { m_threads.waitForDone(); }
 
 std::optional<QByteArray> WaveformPeaksCache::load(const QString& trackId)
 {
-    if (auto cached = lookup(trackId)) {
+    quint64 generation = 0;
+    if (auto cached = lookup(trackId, &generation)) {
         return cached;
     }
     Result<std::optional<QByteArray>> stored = m_loader(trackId);
     if (!stored || !*stored) {
         return std::nullopt;
     }
-    store(trackId, **stored);
+    store(trackId, **stored, generation);
     return *stored;
+}
+
+std::optional<QByteArray> WaveformPeaksCache::cached(const QString& trackId)
+{
+    return lookup(trackId, nullptr);
+}
+
+quint64 WaveformPeaksCache::generation(const QString& trackId) const
+{
+    std::lock_guard lock(m_mutex);
+    return generationLocked(trackId);
+}
+
+quint64 WaveformPeaksCache::generationLocked(const QString& trackId) const
+{
+    return std::max(m_allRemovedAt, m_removedAt.value(trackId, 0));
 }
 
 QFuture<std::optional<QByteArray>> WaveformPeaksCache::loadAsync(const QString& trackId)
@@ -62,9 +81,12 @@ QFuture<std::optional<QByteArray>> WaveformPeaksCache::loadAsync(const QString& 
     return QtConcurrent::run(&m_threads, [this, trackId] { return load(trackId); });
 }
 
-std::optional<QByteArray> WaveformPeaksCache::lookup(const QString& trackId)
+std::optional<QByteArray> WaveformPeaksCache::lookup(const QString& trackId, quint64* generation)
 {
     std::lock_guard lock(m_mutex);
+    if (generation) {
+        *generation = generationLocked(trackId);
+    }
     const auto found = m_index.constFind(trackId);
     if (found == m_index.constEnd()) {
         return std::nullopt;
@@ -73,9 +95,13 @@ std::optional<QByteArray> WaveformPeaksCache::lookup(const QString& trackId)
     return (*found)->peaks;
 }
 
-void WaveformPeaksCache::store(const QString& trackId, const QByteArray& peaks)
+void WaveformPeaksCache::store(const QString& trackId, const QByteArray& peaks,
+                               quint64 generation)
 {
     std::lock_guard lock(m_mutex);
+    if (generationLocked(trackId) != generation) {
+        return;  // removed while it was read: what was read may be the replaced peaks
+    }
     if (const auto found = m_index.constFind(trackId); found != m_index.constEnd()) {
         eraseLocked(*found);
     }
@@ -100,17 +126,39 @@ void WaveformPeaksCache::eraseLocked(std::list<Entry>::iterator it)
 void WaveformPeaksCache::remove(const QString& trackId)
 {
     std::lock_guard lock(m_mutex);
+    m_removedAt.insert(trackId, ++m_removals);
     if (const auto found = m_index.constFind(trackId); found != m_index.constEnd()) {
         eraseLocked(*found);
+    }
+    for (const auto& [token, observer] : m_observers) {
+        observer(trackId);
     }
 }
 
 void WaveformPeaksCache::removeAll()
 {
     std::lock_guard lock(m_mutex);
+    m_allRemovedAt = ++m_removals;
+    m_removedAt.clear();
     m_entries.clear();
     m_index.clear();
     m_cost = 0;
+    for (const auto& [token, observer] : m_observers) {
+        observer(QString());
+    }
+}
+
+int WaveformPeaksCache::addRemovalObserver(RemovalObserver observer)
+{
+    std::lock_guard lock(m_mutex);
+    m_observers.emplace_back(++m_lastObserver, std::move(observer));
+    return m_lastObserver;
+}
+
+void WaveformPeaksCache::removeRemovalObserver(int token)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_observers, [token](const auto& entry) { return entry.first == token; });
 }
 
 qsizetype WaveformPeaksCache::count() const

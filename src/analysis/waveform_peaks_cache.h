@@ -4,6 +4,8 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QFuture>
@@ -24,6 +26,12 @@ namespace quelto::analysis {
 // entry larger than the cost limit is never kept. A miss reads the database; nothing is kept
 // for a track without peaks, so the next load reads again. Safe to use from any thread; two
 // loads that miss on one id at once both read and both store the same bytes.
+//
+// The library model removes a track's entry whenever it republishes the track's row after a
+// change of its sound (an analysis, a retry, a relink), and that raises the track's
+// generation: a view that shows peaks keeps the generation they were read at and reads them
+// again when it differs, so no view keeps a waveform the model has replaced. A read that
+// started before a removal does not store what it read.
 class WaveformPeaksCache {
 public:
     static constexpr qsizetype kCountLimit = 1000;
@@ -47,8 +55,21 @@ public:
     // load() on the cache's own threads.
     QFuture<std::optional<QByteArray>> loadAsync(const QString& trackId);
 
+    // The cached bytes without reading the database; none on a miss.
+    std::optional<QByteArray> cached(const QString& trackId);
+
+    // Raised by remove() for that track and by removeAll() for every track; starts at 0.
+    quint64 generation(const QString& trackId) const;
+
     void remove(const QString& trackId);
     void removeAll();
+
+    // Told after remove() (the track's id) and removeAll() (an empty id), on the thread that
+    // removed and under the cache's lock: an observer only posts the news to its own thread.
+    // Views that show peaks take theirs again, whether or not the row was republished.
+    using RemovalObserver = std::function<void(const QString& trackId)>;
+    int addRemovalObserver(RemovalObserver observer);
+    void removeRemovalObserver(int token);
 
     qsizetype count() const;
     qsizetype totalCost() const;
@@ -59,15 +80,22 @@ private:
         QByteArray peaks;
     };
 
-    std::optional<QByteArray> lookup(const QString& trackId);
-    void store(const QString& trackId, const QByteArray& peaks);
+    std::optional<QByteArray> lookup(const QString& trackId, quint64* generation);
+    // Kept only while the track's generation is still `generation`.
+    void store(const QString& trackId, const QByteArray& peaks, quint64 generation);
     void eraseLocked(std::list<Entry>::iterator it);
+    quint64 generationLocked(const QString& trackId) const;
 
     Loader m_loader;
     mutable std::mutex m_mutex;
     std::list<Entry> m_entries;  // most recently used first
     QHash<QString, std::list<Entry>::iterator> m_index;
     qsizetype m_cost = 0;
+    quint64 m_removals = 0;            // counts every removal
+    quint64 m_allRemovedAt = 0;        // the count at the last removeAll()
+    QHash<QString, quint64> m_removedAt;  // the count at each track's last remove()
+    std::vector<std::pair<int, RemovalObserver>> m_observers;
+    int m_lastObserver = 0;
     QThreadPool m_threads;
 };
 

@@ -10,6 +10,7 @@
 #include "labels/labels_tab_texts.h"
 #include "labels/labels_view_model.h"
 #include "platform/values.h"
+#include "storage/list_capacity.h"
 
 namespace quelto::labels {
 
@@ -311,9 +312,9 @@ void LabelTrackIndex::reset(const std::vector<storage::Track>& tracks)
     m_dirtyKeys.clear();
     std::fill(m_keyIsDirty.begin(), m_keyIsDirty.end(), 0);
     m_entries.clear();
-    m_entries.reserve(tracks.size());
+    m_entries.reserve(storage::withRoomForAppends(tracks.size()));
     m_rowKeys.clear();
-    m_rowKeys.reserve(tracks.size());
+    m_rowKeys.reserve(storage::withRoomForAppends(tracks.size()));
     for (const storage::Track& track : tracks) {
         Entry e = entryOf(track);
         countArtists(e, 1);

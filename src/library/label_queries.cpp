@@ -14,8 +14,9 @@ namespace {
 
 using Snapshot = labels::RankingSnapshot;
 
-// Chunks a snapshot prepares per event-loop turn while nobody waits for it (a few milliseconds).
-constexpr size_t kChunksPerTurn = 8;
+// Chunks a snapshot prepares per event-loop turn while nobody waits for it: one, a few
+// milliseconds even on a busy machine (eight took 40 ms and more a turn there).
+constexpr size_t kChunksPerTurn = 1;
 // The quiet after a change of the list's rows before that work starts: an import changes it
 // many times a second.
 constexpr int kWarmDelayMs = 500;
@@ -44,7 +45,18 @@ LabelQueries::LabelQueries(const TrackList& tracks, labels::SpectrumCache* cache
 {
     m_worker.setMaxThreadCount(1);
     connect(&tracks, &TrackList::modelReset, this, &LabelQueries::invalidate);
-    connect(&tracks, &TrackList::rowsInserted, this, &LabelQueries::invalidate);
+    connect(&tracks, &TrackList::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        // Tracks appended at the end (an analysis result, an import) leave the rows before them
+        // where they were: only the chunks from the first new row are taken again, and no
+        // snapshot of the whole library is warmed up per result.
+        if (last + 1 != m_tracks.size() || m_allRowsChanged) {
+            invalidate();
+            return;
+        }
+        m_index.reset();
+        m_snapshot.reset();
+        m_changedRows.emplace_back(first, last);
+    });
     connect(&tracks, &TrackList::rowsRemoved, this, &LabelQueries::invalidate);
     connect(&tracks, &TrackList::rowsMoved, this, &LabelQueries::invalidate);
     connect(&tracks, &TrackList::dataChanged, this,
@@ -150,10 +162,15 @@ std::shared_ptr<const labels::RankingSnapshot> LabelQueries::snapshot()
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->rowCount = tracks.size();
     const size_t chunkCount = chunkCountOf(tracks.size());
-    const bool reuse = !m_allRowsChanged && m_lastSnapshot && m_lastSnapshot->size() == tracks.size();
-    // Rows changed in place since the last snapshot: only their chunks are taken again.
+    // The last snapshot stands for the rows it held, which rows appended since follow.
+    const bool reuse = !m_allRowsChanged && m_lastSnapshot && m_lastSnapshot->size() <= tracks.size();
+    // Rows changed in place or appended since the last snapshot: only their chunks are taken
+    // again (and the chunks past the last snapshot's).
     std::vector<bool> stale(chunkCount, !reuse);
     if (reuse) {
+        for (size_t chunk = m_lastSnapshot->chunks.size(); chunk < chunkCount; ++chunk) {
+            stale[chunk] = true;
+        }
         for (const auto& [first, last] : m_changedRows) {
             for (size_t chunk = size_t(first) / Snapshot::kChunkRows;
                  chunk <= size_t(last) / Snapshot::kChunkRows && chunk < chunkCount; ++chunk) {

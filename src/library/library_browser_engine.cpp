@@ -10,6 +10,7 @@
 #include "library/library_view_model.h"
 #include "platform/mount_watcher.h"
 #include "platform/parallel_chunks.h"
+#include "storage/list_capacity.h"
 
 namespace quelto::library {
 
@@ -243,6 +244,16 @@ std::shared_ptr<LibraryBrowserEngine::PreparedIndex> LibraryBrowserEngine::prepa
         p.orderFor = order;
         p.orderValid = true;
     }
+    // Room for appended tracks, made here off the GUI thread.
+    const std::size_t room = storage::withRoomForAppends(tracks.size());
+    p.keys.reserve(room);
+    if (isLive) {
+        p.optionValues.reserve(room);
+    }
+    for (auto& [key, textKeys] : p.textKeys) {
+        textKeys.reserve(room);
+    }
+    p.order.reserve(room);
     // The chunks' own pools (what the keys share is held by the keys) are freed off this thread.
     if (pools->size() > 1) {
         QThreadPool::globalInstance()->start([doomed = pools.release()] { delete doomed; });
@@ -525,7 +536,9 @@ void LibraryBrowserEngine::setSortOrder(const TrackSortOrder& order)
         m_sortOrder = order;
         Q_EMIT sortOrderChanged();
     }
+    m_reordering = true;
     recompute();
+    m_reordering = false;
 }
 
 // --- outputs ---
@@ -607,8 +620,10 @@ void LibraryBrowserEngine::ensureBuilt(ListIndex& index)
     forget(index);
     if (index.list) {
         const std::vector<Track>& tracks = index.list->tracks();
+        index.keys.reserve(storage::withRoomForAppends(tracks.size()));
         index.keys.resize(tracks.size());
         if (index.isLive) {
+            index.optionValues.reserve(storage::withRoomForAppends(tracks.size()));
             index.optionValues.resize(tracks.size());
         }
         buildRowKeys(tracks, 0, tracks.size(), index.isLive, index.textPool, index.keys,

@@ -92,6 +92,9 @@ public:
     const TrackSortOrder& sortOrder() const { return m_sortOrder; }
     // The user's new sort: position order off, the first comparator kept when the user asks.
     void setSortOrder(const TrackSortOrder& order);
+    // While a new sort publishes its list: the displayed ids are the same tracks in a new
+    // order, which a table takes as a whole (comparing 50,000 rows to move a few costs more).
+    bool isReordering() const { return m_reordering; }
 
     // --- outputs ---
 
@@ -188,6 +191,7 @@ private:
     LibraryFilterState m_state;
     TrackSortOrder m_sortOrder{TrackComparator{}};
     bool m_restored = false;
+    bool m_reordering = false;
 
     std::vector<int> m_displayedRows;  // rows of the source list
     const TrackList* m_displayedList = nullptr;  // that list, and its shape then

@@ -39,7 +39,7 @@ LibraryTableModel::LibraryTableModel(const TrackList& tracks, const TableColumnS
     rebuild();
 }
 
-void LibraryTableModel::setDisplayedIds(const QStringList& ids, bool allListed)
+void LibraryTableModel::setDisplayedIds(const QStringList& ids, bool allListed, bool reordered)
 {
     // The same ids again (a recompute after a changed track) keep the rows, the current row and
     // the selection anchor; the changed rows are repainted through dataChanged.
@@ -49,7 +49,7 @@ void LibraryTableModel::setDisplayedIds(const QStringList& ids, bool allListed)
     m_explicitIds = ids;
     m_explicitIdsListed = allListed;
     refreshDisplayed();
-    publishRows(false);
+    publishRows(false, !reordered);
     Q_EMIT displayedChanged();
 }
 
@@ -162,7 +162,7 @@ std::optional<QSet<QString>> LibraryTableModel::displayedAmong(const QSet<QStrin
 {
     // Mostly every selected id is a row: then the whole list is not looked at.
     if (std::all_of(ids.cbegin(), ids.cend(),
-                    [this](const QString& id) { return m_rowOfId.contains(id); })) {
+                    [this](const QString& id) { return rowOf(id) >= 0; })) {
         return std::nullopt;
     }
     const QHash<QString, int>& positions = displayedPositions();
@@ -267,18 +267,36 @@ void LibraryTableModel::flushPendingChanges()
         return;
     }
     const QSet<QString> changed = std::exchange(m_changedIds, {});
-    int first = -1;
-    int last = -1;
+    std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(changed.size()));
     for (const QString& id : changed) {
         const int row = rowOf(id);
         if (row < 0 || row >= rowCount()) {
             continue;
         }
         m_texts[static_cast<size_t>(row)].reset();
-        first = first < 0 ? row : std::min(first, row);
-        last = std::max(last, row);
+        rows.push_back(row);
     }
-    if (first >= 0) {
+    if (rows.empty()) {
+        return;
+    }
+    // The changed rows alone, a run of neighbours as one change: one span from the first to
+    // the last would name every row between (tens of thousands with every row shown) as
+    // changed to every listener. Many scattered runs go as that one span all the same.
+    std::sort(rows.begin(), rows.end());
+    constexpr int kMostChangedRuns = 16;
+    std::vector<std::pair<int, int>> runs;
+    for (const int row : rows) {
+        if (!runs.empty() && runs.back().second + 1 >= row) {
+            runs.back().second = row;
+        } else {
+            runs.emplace_back(row, row);
+        }
+    }
+    if (runs.size() > kMostChangedRuns) {
+        runs = {{rows.front(), rows.back()}};
+    }
+    for (const auto& [first, last] : runs) {
         Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
     }
 }
@@ -433,26 +451,30 @@ void LibraryTableModel::rebuildRows()
 {
     const qsizetype rows = std::min<qsizetype>(m_displayed.size(), m_rowLimit);
     m_rowIds = m_displayed.mid(0, rows);
-    reindexRows();
+    m_rowOfId.clear();
+    m_indexedRows = 0;
     m_texts.clear();
     m_texts.resize(static_cast<size_t>(rows));
 }
 
-void LibraryTableModel::reindexRows()
+void LibraryTableModel::indexRows() const
 {
-    m_rowOfId.clear();
+    if (m_indexedRows >= m_rowIds.size()) {
+        return;
+    }
     m_rowOfId.reserve(m_rowIds.size());
-    for (qsizetype row = 0; row < m_rowIds.size(); ++row) {
+    for (qsizetype row = m_indexedRows; row < m_rowIds.size(); ++row) {
         m_rowOfId.insert(m_rowIds[row], static_cast<int>(row));
     }
+    m_indexedRows = m_rowIds.size();
 }
 
-void LibraryTableModel::publishRows(bool reset)
+void LibraryTableModel::publishRows(bool reset, bool tryMoves)
 {
     reset = std::exchange(m_tracksReset, false) || reset;
     if (!reset) {
         const QStringList next = m_displayed.mid(0, std::min<qsizetype>(m_displayed.size(), m_rowLimit));
-        if (next == m_rowIds || moveRowsTo(next)) {
+        if (next == m_rowIds || (tryMoves && moveRowsTo(next))) {
             return;
         }
     }
@@ -465,19 +487,36 @@ void LibraryTableModel::publishRows(bool reset)
 
 bool LibraryTableModel::moveRowsTo(const QStringList& next)
 {
-    // The rows that stay in place: the longest run of old rows that `next` keeps in the same
-    // order (a longest increasing subsequence of their old row numbers). Every other row goes,
-    // and every row of `next` not among them comes (a track whose sort value changed does both).
-    std::vector<int> oldRows;  // old row of each id of `next` that was a row, in next's order
+    // Rows equal at both ends stay where they are (a track that came or went leaves the rest of
+    // 50,000 rows as they were): only the rows between are compared.
+    const qsizetype oldCount = m_rowIds.size();
+    const qsizetype newCount = next.size();
+    qsizetype head = 0;
+    while (head < oldCount && head < newCount && m_rowIds[head] == next[head]) {
+        ++head;
+    }
+    qsizetype tail = 0;
+    while (tail < oldCount - head && tail < newCount - head &&
+           m_rowIds[oldCount - 1 - tail] == next[newCount - 1 - tail]) {
+        ++tail;
+    }
+    const qsizetype oldEnd = oldCount - tail;  // the old rows between: [head, oldEnd)
+    const qsizetype newEnd = newCount - tail;  // and the new ones: [head, newEnd)
+    // Between them, the rows that stay in place: the longest run of old rows that `next` keeps
+    // in the same order (a longest increasing subsequence of their old row numbers). Every
+    // other row goes, and every row of `next` not among them comes (a track whose sort value
+    // changed does both).
+    indexRows();
+    std::vector<int> oldRows;   // old row of each id of `next` that was a row, in next's order
     std::vector<qsizetype> at;  // its index in `next`
-    for (qsizetype i = 0; i < next.size(); ++i) {
+    for (qsizetype i = head; i < newEnd; ++i) {
         const int row = m_rowOfId.value(next[i], -1);
-        if (row >= 0) {
+        if (row >= head && row < oldEnd) {
             oldRows.push_back(row);
             at.push_back(i);
         }
     }
-    std::vector<int> tails;        // tails[k]: index into oldRows ending the best run of k + 1
+    std::vector<int> tails;  // tails[k]: index into oldRows ending the best run of k + 1
     std::vector<int> before(oldRows.size(), -1);
     for (int j = 0; j < static_cast<int>(oldRows.size()); ++j) {
         const auto place = std::lower_bound(tails.begin(), tails.end(), oldRows[size_t(j)],
@@ -491,49 +530,60 @@ bool LibraryTableModel::moveRowsTo(const QStringList& next)
             *place = j;
         }
     }
-    QSet<QString> stays;
+    // Which old rows and which places of `next` between the ends stay, by position.
+    std::vector<bool> oldStays(static_cast<size_t>(oldEnd - head), false);
+    std::vector<bool> newStays(static_cast<size_t>(newEnd - head), false);
+    qsizetype staying = head + tail;
     for (int j = tails.empty() ? -1 : tails.back(); j >= 0; j = before[size_t(j)]) {
-        stays.insert(next[at[size_t(j)]]);
+        oldStays[static_cast<size_t>(oldRows[size_t(j)] - head)] = true;
+        newStays[static_cast<size_t>(at[size_t(j)] - head)] = true;
+        ++staying;
     }
     // Runs of rows that go and of rows that come; many runs, or few rows staying (a new sort,
     // a new filter), reset.
     constexpr int kMostRuns = 16;
-    const auto inPlace = [&stays](const QString& id) { return stays.contains(id); };
-    const auto runsOf = [&inPlace](const QStringList& ids) {
+    const auto runsOf = [](const std::vector<bool>& stays) {
         int runs = 0;
-        for (qsizetype i = 0; i < ids.size(); ++i) {
-            runs += !inPlace(ids[i]) && (i == 0 || inPlace(ids[i - 1])) ? 1 : 0;
+        for (size_t i = 0; i < stays.size(); ++i) {
+            runs += !stays[i] && (i == 0 || stays[i - 1]) ? 1 : 0;
         }
         return runs;
     };
-    if (stays.size() * 2 < m_rowIds.size() || runsOf(m_rowIds) + runsOf(next) > kMostRuns) {
+    if (staying * 2 < oldCount || runsOf(oldStays) + runsOf(newStays) > kMostRuns) {
         return false;
     }
+    const auto inPlace = [head](const std::vector<bool>& stays, qsizetype i) {
+        return i < head || i - head >= static_cast<qsizetype>(stays.size()) ||
+               stays[static_cast<size_t>(i - head)];
+    };
     // Removed from the bottom up, so that the rows above keep their numbers.
-    for (qsizetype last = m_rowIds.size() - 1; last >= 0;) {
-        if (inPlace(m_rowIds[last])) {
+    for (qsizetype last = oldEnd - 1; last >= head;) {
+        if (inPlace(oldStays, last)) {
             --last;
             continue;
         }
         qsizetype first = last;
-        while (first > 0 && !inPlace(m_rowIds[first - 1])) {
+        while (first > head && !inPlace(oldStays, first - 1)) {
             --first;
         }
         beginRemoveRows(QModelIndex(), int(first), int(last));
+        for (qsizetype i = first; i <= last; ++i) {
+            m_rowOfId.remove(m_rowIds[i]);
+        }
         m_rowIds.remove(first, last - first + 1);
         m_texts.erase(m_texts.begin() + first, m_texts.begin() + last + 1);
-        reindexRows();
+        forgetRowIndexFrom(first);
         endRemoveRows();
         last = first - 1;
     }
     // Then inserted from the top down: the rows above each run already match `next`.
-    for (qsizetype first = 0; first < next.size();) {
-        if (inPlace(next[first])) {
+    for (qsizetype first = head; first < newEnd;) {
+        if (inPlace(newStays, first)) {
             ++first;
             continue;
         }
         qsizetype end = first + 1;
-        while (end < next.size() && !inPlace(next[end])) {
+        while (end < newEnd && !inPlace(newStays, end)) {
             ++end;
         }
         beginInsertRows(QModelIndex(), int(first), int(end - 1));
@@ -543,7 +593,7 @@ bool LibraryTableModel::moveRowsTo(const QStringList& next)
         std::vector<std::unique_ptr<RowTexts>> blank(static_cast<size_t>(end - first));
         m_texts.insert(m_texts.begin() + first, std::make_move_iterator(blank.begin()),
                        std::make_move_iterator(blank.end()));
-        reindexRows();
+        forgetRowIndexFrom(first);
         endInsertRows();
         first = end;
     }

@@ -60,7 +60,9 @@ public:
     // `allListed`: the caller vouches that every id is in the list or the deleted list (the
     // browser engine's ids, made from those lists as they are now), so they are taken without
     // a look-up each, which at 50,000 ids costs more than the rest of a change.
-    void setDisplayedIds(const QStringList& ids, bool allListed = false);
+    // `reordered`: a new order of the list (a sort), published as a reset of the rows without
+    // working out which rows could stay.
+    void setDisplayedIds(const QStringList& ids, bool allListed = false, bool reordered = false);
     // A second list whose tracks may be displayed too (Recently Deleted); not owned, may be null.
     void setDeletedTracks(const TrackList* deleted);
     // Back to every track of the list, in its order.
@@ -83,7 +85,11 @@ public:
     // --- rows ---
     QString trackIdAt(int row) const { return m_rowIds.value(row); }
     // -1 when the id is not a row.
-    int rowOf(const QString& trackId) const { return m_rowOfId.value(trackId, -1); }
+    int rowOf(const QString& trackId) const
+    {
+        indexRows();
+        return m_rowOfId.value(trackId, -1);
+    }
     // The track of a row, or null; valid until the list next changes.
     const storage::Track* trackAt(int row) const;
     // Those of `ids` that are displayed now, loaded as rows or not; none when every one is. A
@@ -151,10 +157,13 @@ private:
     // Brings the rows to the first rowLimit() displayed ids: as row removals and insertions
     // when the rows that stay keep their order (a track added, removed or moved by a change),
     // which keeps the current row, the scroll position and the row texts of the rows that
-    // stay; else, or with `reset`, as a model reset.
-    void publishRows(bool reset);
+    // stay; else, or with `reset`, as a model reset. Without `tryMoves` any other rows reset.
+    void publishRows(bool reset, bool tryMoves = true);
     bool moveRowsTo(const QStringList& next);
-    void reindexRows();
+    // The row index follows the rows lazily: a change notes from which row on it is stale, and
+    // the next look-up brings it up to date once, however many runs of rows moved meanwhile.
+    void indexRows() const;
+    void forgetRowIndexFrom(qsizetype row) { m_indexedRows = std::min(m_indexedRows, row); }
     void scheduleFlush();
     void noteChangedRows(const QModelIndex& first, const QModelIndex& last);
     const RowTexts& textsOf(int row, const storage::Track& track) const;
@@ -170,7 +179,8 @@ private:
     // Each displayed id's place, made when first asked for after the list changed.
     mutable std::optional<QHash<QString, int>> m_positions;
     QStringList m_rowIds;
-    QHash<QString, int> m_rowOfId;
+    mutable QHash<QString, int> m_rowOfId;
+    mutable qsizetype m_indexedRows = 0;  // rows before this one are indexed
     int m_rowLimit = kTablePageSize;
     std::optional<QString> m_currentTrackId;
     bool m_isPlaying = false;

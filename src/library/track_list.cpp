@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "platform/parallel_chunks.h"
+#include "storage/list_capacity.h"
 
 namespace quelto::library {
 
@@ -75,7 +76,7 @@ void TrackList::replaceAllPrepared(PreparedTracks prepared)
 PreparedTracks TrackList::prepare(std::vector<Track> tracks, const PrepareJobs& jobs)
 {
     PreparedTracks prepared;
-    prepared.rows.reserve(static_cast<qsizetype>(tracks.size()));
+    prepared.rows.reserve(static_cast<qsizetype>(storage::withRoomForAppends(tracks.size())));
     size_t kept = 0;
     for (size_t i = 0; i < tracks.size(); ++i) {
         // One probe per track: the slot is new exactly when the hash grew.
@@ -91,9 +92,8 @@ PreparedTracks TrackList::prepare(std::vector<Track> tracks, const PrepareJobs& 
         ++kept;
     }
     tracks.resize(kept);
-    // Room for the tracks that analysis results and imports append, made here off the GUI
-    // thread: the first append would otherwise move every record to a larger block.
-    tracks.reserve(kept + kept / 8 + 64);
+    // Room for appended tracks, made here off the GUI thread.
+    tracks.reserve(storage::withRoomForAppends(kept));
     prepared.tracks = std::move(tracks);
     // The listeners' jobs are independent of each other: they run at the same time.
     std::vector<PreparedData> made(jobs.size());

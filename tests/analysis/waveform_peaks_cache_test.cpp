@@ -47,6 +47,45 @@ TEST(WaveformPeaksCache, HitsDoNotReadAgainUntilRemoved)
     EXPECT_EQ(cache.totalCost(), 0);
 }
 
+// Each removal raises the track's generation (removeAll every track's) and is told to the
+// observers, which the views use to read the new peaks; a read that a removal overtook keeps
+// nothing, since it may have read the replaced peaks.
+TEST(WaveformPeaksCache, RemovalsRaiseTheGenerationAndAreTold)
+{
+    QStringList told;
+    bool removeWhileReading = false;
+    WaveformPeaksCache* cache = nullptr;
+    WaveformPeaksCache own([&](const QString& id) -> Result<std::optional<QByteArray>> {
+        if (removeWhileReading) {
+            cache->remove(id);  // the analysis stored new peaks while these were read
+        }
+        return std::optional<QByteArray>(QByteArray(4, 'p'));
+    });
+    cache = &own;
+    const int token = own.addRemovalObserver([&](const QString& id) { told << id; });
+    EXPECT_EQ(own.generation(QStringLiteral("A")), 0u);
+    own.load(QStringLiteral("A"));
+    ASSERT_TRUE(own.cached(QStringLiteral("A")));
+
+    own.remove(QStringLiteral("A"));
+    const quint64 afterRemove = own.generation(QStringLiteral("A"));
+    EXPECT_GT(afterRemove, 0u);
+    EXPECT_EQ(own.generation(QStringLiteral("B")), 0u) << "other tracks keep theirs";
+    EXPECT_FALSE(own.cached(QStringLiteral("A")));
+    own.removeAll();
+    EXPECT_GT(own.generation(QStringLiteral("A")), afterRemove);
+    EXPECT_GT(own.generation(QStringLiteral("B")), 0u);
+    EXPECT_EQ(told, (QStringList{QStringLiteral("A"), QString()}));
+
+    removeWhileReading = true;
+    EXPECT_TRUE(own.load(QStringLiteral("C"))) << "the caller gets what was read";
+    EXPECT_FALSE(own.cached(QStringLiteral("C"))) << "but the cache keeps nothing";
+
+    own.removeRemovalObserver(token);
+    own.remove(QStringLiteral("D"));
+    EXPECT_EQ(told.size(), 3);
+}
+
 TEST(WaveformPeaksCache, MissesAndFailuresAreNotCached)
 {
     for (const bool failing : {false, true}) {

@@ -201,6 +201,36 @@ TEST_F(LabelQueriesTest, ChangesAcrossChunksReachTheNextRanking)
     }
 }
 
+// Tracks whose analysis ends are appended to the list: the next ranking counts them, the one in a
+// new chunk too, though the earlier chunks are kept.
+TEST_F(LabelQueriesTest, AppendedTracksReachTheNextRanking)
+{
+    constexpr int kTracks = 1023;  // the next one opens a third chunk
+    for (int i = 0; i < kTracks + 2; ++i) {
+        addTrack(QStringLiteral("P%1").arg(i), i % 100 == 0 || i >= kTracks ? QStringLiteral("Apex")
+                                                                            : QStringLiteral("Other"),
+                 [](storage::Track& t) {
+                     t.bandSpectrum = QStringLiteral("[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]");
+                 });
+    }
+    exec("UPDATE tracks SET analysis_status = 'pending' WHERE id IN ('P1023', 'P1024')");
+    await(model->reloadTracks());
+    const auto apexCount = [&] {
+        const auto ranked = rank(QStringLiteral("P1"), {label(QStringLiteral("Apex"))});
+        return ranked && ranked->size() == 1 ? ranked->front().profileTrackCount : -1;
+    };
+    ASSERT_EQ(model->tracks().size(), kTracks);
+    EXPECT_EQ(apexCount(), 11);
+    int expected = 11;
+    for (const QString id : {QStringLiteral("P1023"), QStringLiteral("P1024")}) {
+        SCOPED_TRACE(id.toStdString());
+        exec("UPDATE tracks SET analysis_status = 'completed' WHERE id = '" + id.toStdString() + "'");
+        model->applyRefreshedTracks({*readTrack(id)});
+        ASSERT_EQ(model->tracks().at(model->tracks().size() - 1).id.value, id) << "appended";
+        EXPECT_EQ(apexCount(), ++expected);
+    }
+}
+
 TEST_F(LabelQueriesTest, AnalysedTracksOfLabelsMatchTrimmedInAnyCase)
 {
     addTrack(QStringLiteral("A"), QStringLiteral("Acme"));

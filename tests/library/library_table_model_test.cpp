@@ -232,6 +232,46 @@ TEST_F(LibraryTableModelTest, ABurstOfChangesIsOneUpdatePerTurn)
     EXPECT_EQ(model.displayedIds().last(), QStringLiteral("new"));
 }
 
+// With every row shown, changed rows far apart are announced each alone: one change from the
+// first to the last would name every row between them as changed.
+TEST_F(LibraryTableModelTest, ChangedRowsFarApartAreAnnouncedApart)
+{
+    list.replaceAll(tracks(3000));
+    model.setRowLimit(3000);
+    turn();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    std::vector<Track> edited;
+    for (const int i : {10, 11, 2900}) {
+        edited.push_back(track(QString::number(i), [](Track& t) { t.bpm = 99; }));
+    }
+    list.replaceMany(edited);
+    turn();
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 10);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 11);
+    EXPECT_EQ(changed[1][0].value<QModelIndex>().row(), 2900);
+    EXPECT_EQ(changed[1][1].value<QModelIndex>().row(), 2900);
+}
+
+// A new sort hands in the same tracks in a new order: the rows are reset at once, and the same
+// order again changes nothing.
+TEST_F(LibraryTableModelTest, ANewSortResetsTheRows)
+{
+    list.replaceAll(tracks(20));
+    turn();
+    QStringList ids = model.displayedIds();
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    std::swap(ids[3], ids[4]);
+    model.setDisplayedIds(ids, true, true);
+    EXPECT_EQ(resets.count(), 1) << "no rows moved one by one";
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(rowIds(), ids);
+    EXPECT_EQ(model.rowOf(ids[4]), 4);
+    model.setDisplayedIds(QStringList(ids), true, true);
+    EXPECT_EQ(resets.count(), 1);
+}
+
 // New displayed ids (a track analysed into a sorted list, one removed, a page's last row pushed
 // out) move only the rows that change; a new order of the rows that stay resets them.
 struct DisplayedCase {
@@ -283,6 +323,7 @@ const DisplayedCase kDisplayedCases[] = {
     {"OneMovesWhenItsValueChanged", {u"a"_s, u"b"_s, u"c"_s, u"d"_s}, {u"a"_s, u"c"_s, u"d"_s, u"b"_s}, 10, false, 1, 1},
     {"BelowThePageNothingMoves", {u"a"_s, u"b"_s, u"c"_s}, {u"a"_s, u"b"_s, u"n"_s, u"c"_s}, 2, false, 0, 0},
     {"ANewOrderResets", {u"a"_s, u"b"_s, u"c"_s, u"d"_s}, {u"d"_s, u"c"_s, u"b"_s, u"a"_s}, 10, true, 0, 0},
+    {"OneComesAndAnotherGoesFarApart", {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s}, {u"n"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"f"_s}, 10, false, 1, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, DisplayedIdsChange, testing::ValuesIn(kDisplayedCases),

@@ -310,13 +310,23 @@ void AnalysisPanel::applyScheme(const theme::Scheme& scheme)
 void AnalysisPanel::paintBackground(QPainter& painter)
 {
     const theme::Scheme& s = scheme();
-    const QRectF card(cardGeometry());
-    ui::paintSoftShadow(painter, card, kCardRadius, s.accent, 0.45, 18, QPointF(0, 6));
-    ui::paintSoftShadow(painter, card, kCardRadius, Qt::black, 0.2, 6, QPointF(0, 2));
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath face;
-    face.addRoundedRect(card, kCardRadius, kCardRadius);
-    painter.fillPath(face, s.accent);
+    const qreal ratio = devicePixelRatioF();
+    if (m_background.isNull() || m_background.deviceIndependentSize() != QSizeF(size()) ||
+        m_background.devicePixelRatio() != ratio || m_backgroundAccent != s.accent) {
+        m_background = QPixmap(size() * ratio);
+        m_background.setDevicePixelRatio(ratio);
+        m_background.fill(Qt::transparent);
+        m_backgroundAccent = s.accent;
+        QPainter card(&m_background);
+        const QRectF face(cardGeometry());
+        ui::paintSoftShadow(card, face, kCardRadius, s.accent, 0.45, 18, QPointF(0, 6));
+        ui::paintSoftShadow(card, face, kCardRadius, Qt::black, 0.2, 6, QPointF(0, 2));
+        card.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(face, kCardRadius, kCardRadius);
+        card.fillPath(path, s.accent);
+    }
+    painter.drawPixmap(0, 0, m_background);
 }
 
 void AnalysisPanel::togglePause()

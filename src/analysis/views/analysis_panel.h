@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -81,9 +82,13 @@ public:
 
 protected:
     void applyScheme(const ui::theme::Scheme& scheme) override;
+    // The card with its shadow and glow, drawn once per size, scheme and pixel ratio: the
+    // spinner repaints the card behind it many times a second.
     void paintBackground(QPainter& painter) override;
 
 private:
+    QPixmap m_background;
+    QColor m_backgroundAccent;
     void togglePause();
     void confirmCancel();
     // Fetches the impact, then asks. It owns its arguments (the fetch too, which may be a

@@ -169,10 +169,7 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
                 [this] { m_pane->setStatusOverride(m_links.library->statusOverride()); });
         m_pane->setStatusOverride(m_links.library->statusOverride());
     }
-    if (m_links.peaks) {
-        analysis::WaveformPeaksCache* peaks = m_links.peaks;
-        table->setPeaksLoader([peaks](const QString& id) { return peaks->loadAsync(id); });
-    }
+    table->setPeaksCache(m_links.peaks);
     table->setDragFiles([this](const QStringList& ids) { return dragFiles(ids); });
     if (const std::optional<QString> stored =
             m_preferences.stringValue(library::kColumnLayoutKey.toString())) {
@@ -562,7 +559,7 @@ void LibraryTab::followEngine()
     m_pane->setHasActiveFilters(library::hasActiveFilters(state));
     m_model->setRowLimit(m_engine->tableRowLimit());
     if (m_model->displayedIds() != m_engine->displayedTrackIds()) {
-        m_model->setDisplayedIds(m_engine->displayedTrackIds(), true);
+        m_model->setDisplayedIds(m_engine->displayedTrackIds(), true, m_engine->isReordering());
     }
 }
 

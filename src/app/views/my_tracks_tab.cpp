@@ -93,8 +93,7 @@ QWidget* makeMyTracksTab(AppContext& context, MainWindowState& state,
                               },
                               ids, prefetch.get());
     };
-    analysis::WaveformPeaksCache& peaks = context.peaksCache();
-    links.peaks = [&peaks](const QString& id) { return peaks.loadAsync(id); };
+    links.peaks = &context.peaksCache();
     links.artworkCache = &context.artworkCache();
     // Sent: each track's live submissions, from the index the store rebuilds per change.
     submissions::SubmissionsViewModel& sent = context.submissions();

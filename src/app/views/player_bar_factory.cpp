@@ -32,6 +32,7 @@ QWidget* makePlayerBar(AppContext& context, MainWindowState& state, QWidget* par
         return track ? std::optional<storage::Track>(*track) : std::nullopt;
     };
     links.loadPeaks = [&peaks](const QString& id) { return peaks.loadAsync(id); };
+    links.peaksVersion = [&peaks](const QString& id) { return peaks.generation(id); };
     links.artworkFile = [model](const QString& artworkPath) {
         const QString folder = model ? model->libraryFolder() : QString();
         return folder.isEmpty() ? QString() : QDir(folder).filePath(artworkPath);
@@ -69,6 +70,22 @@ QWidget* makePlayerBar(AppContext& context, MainWindowState& state, QWidget* par
         QObject::connect(&tracks, &QAbstractItemModel::rowsRemoved, bar, refresh);
         QObject::connect(&tracks, &QAbstractItemModel::dataChanged, bar, refresh);
     }
+
+    // A re-analysis or a relink drops the track's peaks in the cache: the scrubber of the
+    // shown track takes the new ones, whatever the list announced.
+    const int observer = peaks.addRemovalObserver([bar](const QString& trackId) {
+        QMetaObject::invokeMethod(
+            bar,
+            [bar, trackId] {
+                if (trackId.isEmpty() || trackId == bar->displayTrackId()) {
+                    bar->refreshTrack();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(bar, &QObject::destroyed, [&peaks, observer] {
+        peaks.removeRemovalObserver(observer);
+    });
 
     // New band ranges relabel the band toggles at once: the pane's notification, and any
     // other write of the stored ranges.

@@ -16,6 +16,7 @@
 #include "library/library_table_model.h"
 #include "library/library_table_state.h"
 #include "library/library_table_texts.h"
+#include "library/library_texts.h"
 #include "library/track_list.h"
 #include "library/views/library_track_table.h"
 #include "library/views/list_parts.h"
@@ -209,10 +210,38 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
     m_dropHighlight = new DropHighlight(this);
 
     connect(&m_model, &LibraryTableModel::displayedChanged, this, &LibraryTablePane::followDisplayed);
-    connect(&m_library, &QAbstractItemModel::modelReset, this, &LibraryTablePane::queueStripsRefresh);
-    connect(&m_library, &QAbstractItemModel::rowsInserted, this, &LibraryTablePane::queueStripsRefresh);
+    // The strips count the unreachable and the denied tracks: a change of other tracks (most
+    // analysis results and edits) leaves them as they are without a pass over the library.
+    connect(&m_library, &QAbstractItemModel::modelReset, this, [this] {
+        m_stripsStale = true;
+        queueStripsRefresh();
+    });
+    connect(&m_library, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last && !m_stripsStale; ++row) {
+                    m_stripsStale = countsInStrips(m_library.at(row));
+                }
+                queueStripsRefresh();
+            });
+    connect(&m_library, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last && !m_stripsStale; ++row) {
+                    m_stripsStale = m_stripTracks.contains(m_library.at(row).id.value);
+                }
+            });
     connect(&m_library, &QAbstractItemModel::rowsRemoved, this, &LibraryTablePane::queueStripsRefresh);
-    connect(&m_library, &QAbstractItemModel::dataChanged, this, &LibraryTablePane::queueStripsRefresh);
+    connect(&m_library, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                m_library.forEachChangedRow(topLeft.row(), bottomRight.row(), [this](int row) {
+                    const storage::Track& track = m_library.at(row);
+                    const auto counted = m_stripTracks.constFind(track.id.value);
+                    m_stripsStale = m_stripsStale ||
+                                    (counted == m_stripTracks.constEnd()
+                                         ? countsInStrips(track)
+                                         : *counted != stripKeyOf(track));
+                });
+                queueStripsRefresh();
+            });
     if (m_session) {
         connect(m_session, &import::ImportSessionStore::watchImportPromptChanged, this,
                 &LibraryTablePane::followPrompts);
@@ -298,15 +327,38 @@ void LibraryTablePane::queueStripsRefresh()
         this,
         [this] {
             m_stripsRefreshQueued = false;
-            refreshStrips();
+            if (m_stripsStale) {
+                refreshStrips();
+            }
             followDisplayed();
         },
         Qt::QueuedConnection);
 }
 
+bool LibraryTablePane::countsInStrips(const storage::Track& track)
+{
+    return track.analysisStatus == analysis::AnalysisStatus::Unreachable ||
+           track.analysisFailureReason == texts::kReasonPermissionDenied;
+}
+
+LibraryTablePane::StripKey LibraryTablePane::stripKeyOf(const storage::Track& track)
+{
+    return {track.analysisStatus == analysis::AnalysisStatus::Unreachable,
+            track.analysisFailureReason == texts::kReasonPermissionDenied, track.filePath};
+}
+
 void LibraryTablePane::refreshStrips()
 {
     const std::vector<storage::Track>& tracks = m_library.tracks();
+    m_stripsStale = false;
+    const qsizetype counted = m_stripTracks.size();
+    m_stripTracks.clear();
+    m_stripTracks.reserve(counted);
+    for (const storage::Track& track : tracks) {
+        if (countsInStrips(track)) {
+            m_stripTracks.insert(track.id.value, stripKeyOf(track));
+        }
+    }
     const int denied = permissionDeniedCount(tracks);
     m_firstDeniedPath.clear();
     if (denied > 0) {

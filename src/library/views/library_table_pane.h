@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -123,6 +124,17 @@ private:
     void takeDrag(QDragMoveEvent* event);
     void takeDrop(QDropEvent* event);
     void queueStripsRefresh();
+    // Whether a track counts in the drive or permission strips.
+    static bool countsInStrips(const storage::Track& track);
+    // What the strips read of a counted track: which strip it counts in, and its path (its
+    // drive, and the path the permission strip offers).
+    struct StripKey {
+        bool unreachable = false;
+        bool denied = false;
+        QString filePath;
+        friend bool operator==(const StripKey&, const StripKey&) = default;
+    };
+    static StripKey stripKeyOf(const storage::Track& track);
     void followBody();
 
     const TrackList& m_library;
@@ -157,6 +169,10 @@ private:
     QWidget* m_tablePage = nullptr;
     QWidget* m_libraryGroup = nullptr;  // permission and drive strips
     bool m_stripsRefreshQueued = false;
+    // The tracks the strips counted at their last refresh (with what the strips read of each),
+    // and whether a change since touched what they read.
+    QHash<QString, StripKey> m_stripTracks;
+    bool m_stripsStale = true;
 };
 
 }  // namespace quelto::library

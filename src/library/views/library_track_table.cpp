@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "analysis/waveform_peaks_cache.h"
 #include "library/library_table_model.h"
 #include "library/library_table_texts.h"
 #include "library/row_actions.h"
@@ -563,6 +564,32 @@ LibraryTrackTable::LibraryTrackTable(LibraryTableModel& model, QWidget* parent)
     connect(&m_restTimer, &QTimer::timeout, this, &LibraryTrackTable::requestVisibleCells);
 }
 
+LibraryTrackTable::~LibraryTrackTable() { setPeaksCache(nullptr); }
+
+void LibraryTrackTable::setPeaksCache(analysis::WaveformPeaksCache* cache)
+{
+    if (m_peaksCache) {
+        m_peaksCache->removeRemovalObserver(m_peaksObserver);
+    }
+    m_peaksCache = cache;
+    m_peaks.clear();
+    if (cache) {
+        m_peaksObserver = cache->addRemovalObserver([this](const QString& trackId) {
+            QMetaObject::invokeMethod(this, [this, trackId] { peaksDropped(trackId); },
+                                      Qt::QueuedConnection);
+        });
+    }
+}
+
+void LibraryTrackTable::peaksDropped(const QString& trackId)
+{
+    // The rows on screen read theirs again when scrolling rests, whether or not the model
+    // republished the row (a retry that ends in the turn it began moves no row).
+    if ((trackId.isEmpty() || m_peaks.contains(trackId)) && !m_restTimer.isActive()) {
+        m_restTimer.start();
+    }
+}
+
 void LibraryTrackTable::setSelectedIds(const QSet<QString>& ids)
 {
     if (ids == m_selected) {
@@ -707,7 +734,7 @@ void LibraryTrackTable::updateRowOf(const QString& trackId)
 const QByteArray* LibraryTrackTable::peaksOf(const QString& trackId) const
 {
     const auto it = m_peaks.constFind(trackId);
-    return it == m_peaks.constEnd() ? nullptr : &it.value();
+    return it == m_peaks.constEnd() || !it->peaks ? nullptr : &*it->peaks;
 }
 
 void LibraryTrackTable::rowsRepublished(const QModelIndex& first, const QModelIndex& last)
@@ -716,9 +743,8 @@ void LibraryTrackTable::rowsRepublished(const QModelIndex& first, const QModelIn
     if (waveform < first.column() || waveform > last.column()) {
         return;  // a change of other columns only (the Sent counts)
     }
-    for (int row = first.row(); row <= last.row(); ++row) {
-        m_peaksRequested.remove(m_model.trackIdAt(row));
-    }
+    // The rows on screen compare their peaks' generation with the cache's: only a track whose
+    // sound the model republished reads its peaks again, not one whose rating changed.
     m_restTimer.start();
 }
 
@@ -731,6 +757,7 @@ void LibraryTrackTable::requestVisibleCells()
     }
     const QSize artworkPixels(qRound(kArtworkSide * devicePixelRatioF()),
                               qRound(kArtworkSide * devicePixelRatioF()));
+    const bool loadsPeaks = m_peaksCache && isShown(TableColumn::Waveform);
     for (int row = first; row <= last && row < m_model.rowCount(); ++row) {
         const QString id = m_model.trackIdAt(row);
         if (m_artwork && isShown(TableColumn::Artwork)) {
@@ -738,31 +765,67 @@ void LibraryTrackTable::requestVisibleCells()
                 m_model.index(row, 0).data(LibraryTableModel::ArtworkPathRole).toString();
             m_artwork->request(id, path, artworkPixels);
         }
-        if (m_loadPeaks && isShown(TableColumn::Waveform) &&
-            !m_peaksRequested.contains(id)) {
-            const quint64 request = ++m_peaksRequests;
-            m_peaksRequested.insert(id, request);
-            // A watcher, not QFuture::then with a context (see platform/context_await.h).
-            auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(this);
-            connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id, request] {
-                watcher->deleteLater();
-                // A later request for the track (its row was republished meanwhile) answers.
-                if (watcher->future().resultCount() == 0 ||
-                    m_peaksRequested.value(id) != request) {
-                    return;
-                }
-                // The peaks shown until now go: new ones, or the placeholder for none.
-                const std::optional<QByteArray> peaks = watcher->result();
-                if (peaks && !peaks->isEmpty()) {
-                    m_peaks.insert(id, *peaks);
-                } else if (m_peaks.remove(id) == 0) {
-                    return;
-                }
-                updateRowOf(id);
-            });
-            watcher->setFuture(m_loadPeaks(id));
+        if (loadsPeaks) {
+            requestPeaks(id);
         }
     }
+    // Rows far from the screen let theirs go (the cache keeps the recent ones), so that
+    // scrolling through a long list does not gather every track's peaks here.
+    constexpr qsizetype kMostHeldPeaks = 1'000;
+    if (m_peaks.size() > kMostHeldPeaks) {
+        const int margin = std::max(last - first, 0) + 1;
+        for (auto it = m_peaks.begin(); it != m_peaks.end();) {
+            const int row = m_model.rowOf(it.key());
+            if (row < first - margin || row > last + margin) {
+                it = m_peaks.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+void LibraryTrackTable::requestPeaks(const QString& trackId)
+{
+    const quint64 generation = m_peaksCache->generation(trackId);
+    HeldPeaks& held = m_peaks[trackId];
+    if (held.asked && held.generation == generation) {
+        return;  // read (or being read) since the cache last dropped the track's peaks
+    }
+    held.asked = true;
+    held.generation = generation;
+    if (std::optional<QByteArray> hit = m_peaksCache->cached(trackId)) {
+        held.request = 0;
+        if (held.peaks != hit) {
+            held.peaks = std::move(hit);
+            updateRowOf(trackId);
+        }
+        return;
+    }
+    const quint64 request = ++m_peaksRequests;
+    held.request = request;
+    // A watcher, not QFuture::then with a context (see platform/context_await.h).
+    auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, trackId, request] {
+        watcher->deleteLater();
+        const auto it = m_peaks.find(trackId);
+        // A later read for the track (the cache dropped its peaks meanwhile) answers, and a
+        // row that left the screen takes nothing.
+        if (it == m_peaks.end() || it->request != request || watcher->future().resultCount() == 0) {
+            return;
+        }
+        it->request = 0;
+        // The peaks shown until now go: new ones, or the placeholder for none.
+        std::optional<QByteArray> peaks = watcher->result();
+        if (peaks && peaks->isEmpty()) {
+            peaks.reset();
+        }
+        if (it->peaks != peaks) {
+            it->peaks = std::move(peaks);
+            updateRowOf(trackId);
+        }
+    });
+    watcher->setFuture(m_peaksCache->loadAsync(trackId));
 }
 
 QStringList LibraryTrackTable::dragIdsFrom(int row) const
@@ -1068,8 +1131,6 @@ void LibraryTrackTable::afterRowsMoved(int first, int last, bool inserted)
 
 void LibraryTrackTable::afterReset()
 {
-    // The changes a reset folds in are not named: the rows it shows read their peaks again.
-    m_peaksRequested.clear();
     mirrorSelection();
     m_anchorRow = -1;
     m_pressRow = -1;

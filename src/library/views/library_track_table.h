@@ -14,6 +14,10 @@
 
 #include "library/library_table_columns.h"
 
+namespace quelto::analysis {
+class WaveformPeaksCache;
+}
+
 namespace quelto::library {
 
 class ArtworkLoader;
@@ -30,12 +34,11 @@ class LibraryTableModel;
 class LibraryTrackTable final : public QTableView {
     Q_OBJECT
 public:
-    // Stored waveform peaks of a track, absent when it has none; resolves off the GUI thread.
-    using PeaksLoader = std::function<QFuture<std::optional<QByteArray>>(const QString& trackId)>;
     // The files to offer for a drag of these track ids (in row order); empty offers nothing.
     using DragFiles = std::function<QStringList(const QStringList& trackIds)>;
 
     explicit LibraryTrackTable(LibraryTableModel& model, QWidget* parent = nullptr);
+    ~LibraryTrackTable() override;
 
     LibraryTableModel& tableModel() const { return m_model; }
 
@@ -62,10 +65,14 @@ public:
     // A finished decode repaints the rows of its track.
     void setArtworkLoader(ArtworkLoader* loader);
     ArtworkLoader* artworkLoader() const { return m_artwork; }
-    void setPeaksLoader(PeaksLoader loader) { m_loadPeaks = std::move(loader); }
-    // The peaks the table holds for a track, requested when scrolling comes to rest and again
-    // whenever the track's row is republished; null while it has none (the cell shows the
-    // placeholder).
+    // The process's peaks cache, which the library model clears for a track whose sound it
+    // republishes. Not owned (it must outlive the table, or be unset first); null: the Waveform
+    // cells show the placeholder.
+    void setPeaksCache(analysis::WaveformPeaksCache* cache);
+    // The peaks the table shows for a track, asked of the cache for the rows on screen when
+    // scrolling comes to rest and when rows are republished, and again whenever the cache has
+    // dropped the track's peaks since (until the answer comes, the earlier ones stay); null
+    // while it has none (the cell shows the placeholder).
     const QByteArray* peaksOf(const QString& trackId) const;
     void requestVisibleCells();
     // Repaints the row of the track, if it is one.
@@ -131,9 +138,21 @@ private:
     QSet<QString> m_selected;
     int m_anchorRow = -1;
     ArtworkLoader* m_artwork = nullptr;
-    PeaksLoader m_loadPeaks;
-    QHash<QString, QByteArray> m_peaks;
-    QHash<QString, quint64> m_peaksRequested;  // the latest request per track
+    // What a track's cell shows: the peaks read at the cache's generation `generation` (or
+    // still those of an earlier one while `request` is unanswered). Kept for rows near the
+    // screen only.
+    struct HeldPeaks {
+        quint64 generation = 0;
+        quint64 request = 0;  // the latest read asked for; 0 when answered
+        bool asked = false;
+        std::optional<QByteArray> peaks;
+    };
+    void requestPeaks(const QString& trackId);
+    // The cache dropped the track's peaks (every track's for an empty id).
+    void peaksDropped(const QString& trackId);
+    analysis::WaveformPeaksCache* m_peaksCache = nullptr;
+    int m_peaksObserver = 0;
+    QHash<QString, HeldPeaks> m_peaks;
     quint64 m_peaksRequests = 0;
     QTimer m_restTimer;  // fires when scrolling has come to rest
     DragFiles m_dragFiles;

@@ -273,9 +273,7 @@ QWidget* MyTracksView::buildBody()
                                                              library::decodeArtworkFile);
         m_table->setArtworkLoader(m_artwork.get());
     }
-    if (m_links.peaks) {
-        m_table->setPeaksLoader(m_links.peaks);
-    }
+    m_table->setPeaksCache(m_links.peaks);
     // The tab keeps a column layout of its own; an unreadable one gives the defaults.
     if (const std::optional<QString> stored = m_preferences.stringValue(kColumnLayoutKey)) {
         m_table->applyColumnLayout(library::decodeColumnLayout(*stored, myTracksColumns()));

@@ -28,6 +28,10 @@ namespace quelto {
 class Preferences;
 }
 
+namespace quelto::analysis {
+class WaveformPeaksCache;
+}
+
 namespace quelto::library {
 class ArtworkCache;
 class NoMatchState;
@@ -75,8 +79,9 @@ public:
         std::function<void(const QStringList& ids)> prefetchDrag;
         // The Sent column's submissions; unset: the column stays empty.
         SentSource sent;
-        // The stored waveform peaks of a track; unset: the Waveform cells stay empty.
-        library::LibraryTrackTable::PeaksLoader peaks;
+        // The process's waveform peaks cache, which the library model clears for a track
+        // whose sound changed; null: the Waveform cells show the placeholder.
+        analysis::WaveformPeaksCache* peaks = nullptr;
         // The app's row thumbnails, which the library model clears when a track's artwork
         // changes; none: the view keeps its own.
         library::ArtworkCache* artworkCache = nullptr;

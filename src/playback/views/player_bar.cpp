@@ -537,8 +537,14 @@ void PlayerBar::refreshState()
     if (displayTrackId() != m_loadedForId) {
         m_loadedForId = displayTrackId();
         startLoads();
-    } else if (artworkKey() != m_artworkKey) {
-        startArtworkLoad();  // the shown track's artwork was replaced, added or cleared
+    } else {
+        if (artworkKey() != m_artworkKey) {
+            startArtworkLoad();  // the shown track's artwork was replaced, added or cleared
+        }
+        if (m_shown && peaksVersion() != m_peaksVersion) {
+            // Re-analysed, or relinked to other audio: the scrubber shows the new waveform.
+            startPeaksLoad(++m_loadGeneration, true);
+        }
     }
 
     const bool hasTrack = m_playback.hasCurrentTrack();
@@ -674,7 +680,12 @@ void PlayerBar::commitScrub(double seconds)
 void PlayerBar::startLoads()
 {
     startArtworkLoad();
-    startPeaksLoad(++m_loadGeneration);
+    startPeaksLoad(++m_loadGeneration, false);
+}
+
+quint64 PlayerBar::peaksVersion() const
+{
+    return m_shown && m_links.peaksVersion ? m_links.peaksVersion(m_shown->id) : 0;
 }
 
 QString PlayerBar::artworkKey() const
@@ -718,10 +729,13 @@ void PlayerBar::startArtworkLoad()
     watcher->setFuture(QtConcurrent::run([file] { return library::decodeArtworkFile(file, kArtworkPixels); }));
 }
 
-void PlayerBar::startPeaksLoad(quint64 generation)
+void PlayerBar::startPeaksLoad(quint64 generation, bool keepShown)
 {
-    m_peaks.reset();  // the old waveform goes at once
-    m_scrubber->setPeaks(std::nullopt);
+    m_peaksVersion = peaksVersion();
+    if (!keepShown) {
+        m_peaks.reset();  // another track's waveform goes at once
+        m_scrubber->setPeaks(std::nullopt);
+    }
     if (!m_shown || !m_links.loadPeaks) {
         return;
     }

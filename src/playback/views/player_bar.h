@@ -60,6 +60,9 @@ public:
         std::function<PlaybackQueue()> libraryQueue;
         // The stored waveform peaks of a track, read off the GUI thread; none without peaks.
         std::function<QFuture<std::optional<QByteArray>>(const QString& trackId)> loadPeaks;
+        // Changes whenever the library drops the track's stored peaks for new ones (an
+        // analysis, a relink); unset: the peaks are read when the shown track changes.
+        std::function<quint64(const QString& trackId)> peaksVersion;
         // The artwork file of a stored (library-relative) artwork path; empty when there is no
         // library folder.
         std::function<QString(const QString& artworkPath)> artworkFile;
@@ -151,7 +154,10 @@ private:
     void startArtworkLoad();
     // The shown track, its artwork path and the artwork's version.
     QString artworkKey() const;
-    void startPeaksLoad(quint64 generation);
+    // The shown track's peaks; `keepShown`: the old waveform stays until the new one comes
+    // (the same track's peaks read again), else it goes at once.
+    void startPeaksLoad(quint64 generation, bool keepShown);
+    quint64 peaksVersion() const;
     void playPause();
     void showPlayingTrack();
 
@@ -163,6 +169,7 @@ private:
     QString m_loadedForId;  // the id the artwork and peaks were last asked for
     QString m_currentId;    // the loaded track's id, as last seen
     quint64 m_loadGeneration = 0;
+    quint64 m_peaksVersion = 0;  // the library's version of the peaks last asked for
     QString m_artworkKey;  // what the artwork was last asked for
     quint64 m_artworkGeneration = 0;
     double m_scrubTime = 0;

@@ -29,6 +29,8 @@
 #include "app/views/main_window.h"
 #include "app/views/root_view.h"
 #include "curves/views/frequency_curve_view.h"
+#include "analysis/waveform_peaks_cache.h"
+#include "import/bookmark_resolver.h"
 #include "import/import_minimum_duration.h"
 #include "inspector/views/analysis_section.h"
 #include "inspector/views/inspector_parts.h"
@@ -48,6 +50,7 @@
 #include "storage/track_record.h"
 #include "submissions/views/submission_inspector.h"
 #include "submissions/views/submissions_tab.h"
+#include "support/generated_audio.h"
 #include "support/test_app_context.h"
 #include "support/tag_fixtures.h"
 #include "ui/system_colors.h"
@@ -102,12 +105,19 @@ protected:
     QString libraryFolder() const { return dir.filePath(u"quelto"_s); }
 
     // Three analysed own tracks of the label "Apex Audio" (enough for its profile's corridor),
-    // the label, and one submission of the first track to it.
-    void storeLibrary()
+    // the label, and one submission of the first track to it. `audio`: track A's file, else
+    // it has none.
+    void storeLibrary(const QString& audio = {}, const QByteArray& peaks = {})
     {
+        std::optional<QByteArray> bookmark;
+        if (!audio.isEmpty()) {
+            auto made = import::BookmarkResolver().makeBookmark(audio);
+            ASSERT_TRUE(made);
+            bookmark = *made;
+        }
         storage::DatabaseManager manager(libraryFolder());
         ASSERT_TRUE(manager.setup());
-        ASSERT_TRUE(manager.pool()->write([](SQLite::Database& db) -> Result<void> {
+        ASSERT_TRUE(manager.pool()->write([&](SQLite::Database& db) -> Result<void> {
             const char* ids[] = {"A", "B", "C"};
             for (int i = 0; i < 3; ++i) {
                 storage::Track track;
@@ -129,6 +139,14 @@ protected:
                 }
                 track.bandSpectrum = u"["_s + bands.join(u',') + u"]"_s;
                 track.createdAt = track.updatedAt = u"2026-01-02T03:04:05Z"_s;
+                if (i == 0 && !audio.isEmpty()) {
+                    track.filePath = audio;
+                    track.fileBookmark = bookmark;
+                    track.durationSeconds = 3;
+                }
+                if (i == 0 && !peaks.isEmpty()) {
+                    track.waveformPeaks = peaks;
+                }
                 if (Result<void> inserted = track.insert(db); !inserted) {
                     return inserted;
                 }
@@ -247,6 +265,50 @@ TEST_F(ViewsFollowChanges, ArtworkShowsInTheRowAndThePlayerBarAsItChanges)
     QCoro::waitFor(model().clearArtwork(u"A"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->artworkImage().has_value(); }, 5000));
     EXPECT_FALSE(rowImage().has_value());
+}
+
+// "Retry Analysis" takes a track's row out of the list and puts it back when the analysis ends
+// (at the end of the list, with its new figures): the Library and My Tracks tables show the
+// new waveform beside the new figures, not the one the row had before, and so does the player
+// bar showing the track.
+TEST_F(ViewsFollowChanges, WaveformsFollowARetriedAnalysisInEveryView)
+{
+    const QString audio = quelto::test::generateSine(dir.path(), u"A.flac"_s, 3);
+    ASSERT_FALSE(audio.isEmpty());
+    const QByteArray before(1000, char(7));  // not what a sine's analysis gives
+    storeLibrary(audio, before);
+    launch();
+    state().setLibrarySelection({u"A"_s});
+    library::LibraryTrackTable* library = libraryTab()->pane()->table();
+    state().setSelectedTab(AppTab::MyTracks);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return myTracks() && myTracks()->table(); }, kWaitMs));
+    library::LibraryTrackTable* mine = myTracks()->table();
+    playback::PlayerBar* bar = playerBar();
+    ASSERT_TRUE(bar);
+    const auto shows = [&](const QByteArray& peaks) {
+        const auto holds = [&](library::LibraryTrackTable* table) {
+            table->requestVisibleCells();
+            const QByteArray* held = table->peaksOf(u"A"_s);
+            return held && *held == peaks;
+        };
+        return holds(library) && holds(mine) && bar->waveformPeaks() == peaks;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(before); }, kWaitMs))
+        << "every view shows the stored waveform";
+
+    QCoro::waitFor(model().retryAnalysis(u"A"_s));
+    const auto analysed = [&] {
+        const storage::Track* track = model().tracks().find(u"A"_s);
+        return track && track->analysisStatus == AnalysisStatus::Completed;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(analysed, kWaitMs)) << "the analysis ends and the row comes back";
+    const std::optional<QByteArray> after = context->peaksCache().load(u"A"_s);
+    ASSERT_TRUE(after);
+    ASSERT_NE(*after, before);
+    // The row left the list meanwhile, and the selection with it: chosen again.
+    state().setLibrarySelection({u"A"_s});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(*after); }, 10'000))
+        << "the new waveform shows in the Library, My Tracks and the player bar";
 }
 
 // A new scoring strictness widens or narrows the label profile's corridor in the open label

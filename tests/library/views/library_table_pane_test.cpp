@@ -184,6 +184,21 @@ TEST_F(LibraryTablePaneTest, ARowChangeKeepsTheStripsAndThePagingBar)
     ASSERT_EQ(pane->driveStrips().size(), 1u);
     EXPECT_EQ(pane->driveStrips()[0]->text(),
               QStringLiteral("Drive \"Crate\" disconnected \u2013 13 tracks unavailable."));
+
+    // A counted track that is found again, or that goes, counts no more.
+    storage::Track found = list.at(8);
+    found.analysisStatus = AnalysisStatus::Completed;
+    found.filePath = QStringLiteral("/home/tester/Music/8.wav");
+    list.replace(found);
+    QTest::qWait(1);
+    ASSERT_EQ(pane->driveStrips().size(), 1u);
+    EXPECT_EQ(pane->driveStrips()[0]->text(),
+              QStringLiteral("Drive \"Crate\" disconnected \u2013 12 tracks unavailable."));
+    list.remove(list.at(100).id.value);
+    QTest::qWait(1);
+    ASSERT_EQ(pane->driveStrips().size(), 1u);
+    EXPECT_EQ(pane->driveStrips()[0]->text(),
+              QStringLiteral("Drive \"Crate\" disconnected \u2013 11 tracks unavailable."));
 }
 
 TEST_F(LibraryTablePaneTest, ScanStripsActOnTheirPrompts)

@@ -6,8 +6,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#include <mutex>
 
+#include "analysis/waveform_peaks_cache.h"
 #include "library/library_table_model.h"
 #include "library/track_list.h"
 #include "ui/theme.h"
@@ -137,32 +139,47 @@ TEST_F(LibraryTrackTableTest, OnlyHeaderClicksOnSortableColumnsAskForASort)
 }
 
 
-// The Waveform cells over a library whose tracks change: the peaks the table holds come from
-// the stored peaks of the moment each row was last published.
+// The Waveform cells over a library whose tracks change: the table shows the peaks of the
+// process's cache, which the library model clears for a track whose sound it republishes (an
+// analysis, a relink, a retry), as `republish` does here.
 class TableWaveforms : public LibraryTrackTableTest {
 protected:
     TableWaveforms()
     {
-        // Wide enough that the Waveform column is on screen. T1 has flat peaks (its waveform
-        // is a line), T2 full ones, the others none.
-        table.resize(2600, 600);
-        stored.insert(u"T1"_s, QByteArray(40, char(0)));
-        stored.insert(u"T2"_s, QByteArray(40, char(255)));
-        table.setPeaksLoader([this](const QString& id) {
-            std::optional<QByteArray> peaks;
-            if (stored.contains(id)) {
-                peaks = stored.value(id);
-            }
-            return QtConcurrent::run([peaks] { return peaks; });
-        });
+        // Wide enough that the Waveform column is on screen, and tall enough for every row.
+        // T1 has flat peaks (its waveform is a line), T2 full ones, the others none.
+        table.resize(2600, 1400);
+        store(1, QByteArray(40, char(0)));
+        store(2, QByteArray(40, char(255)));
+        table.setPeaksCache(&cache);
         table.requestVisibleCells();
     }
+    ~TableWaveforms() override { table.setPeaksCache(nullptr); }  // the cache goes first
 
-    // The track's row published again, as the library does after an analysis, a relink or
-    // a retry.
+    // The stored peaks of track `i` (none: cleared), as the analysis writes them.
+    void store(int i, const std::optional<QByteArray>& peaks)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (peaks) {
+            m_stored.insert(QStringLiteral("T%1").arg(i), *peaks);
+        } else {
+            m_stored.remove(QStringLiteral("T%1").arg(i));
+        }
+    }
+    QByteArray stored(int i)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_stored.value(QStringLiteral("T%1").arg(i));
+    }
+    int reads() const { return m_reads.load(); }
+
+    // The track's row published again after a change of its sound, as the library model does:
+    // its cached peaks dropped, then the row replaced.
     void republish(int i)
     {
-        storage::Track track = *list.find(QStringLiteral("T%1").arg(i));
+        const QString id = QStringLiteral("T%1").arg(i);
+        cache.remove(id);
+        storage::Track track = *list.find(id);
         track.updatedAt = QStringLiteral("2026-02-0%1T00:00:00Z").arg(++m_edits % 9 + 1);
         list.replace(track);
     }
@@ -182,7 +199,17 @@ protected:
         return table.visualRect(model.index(row, model.columns().indexOf(TableColumn::Waveform)));
     }
 
-    QHash<QString, QByteArray> stored;
+    // Read on the cache's threads; made before the cache and gone after it.
+    std::mutex m_mutex;
+    QHash<QString, QByteArray> m_stored;
+    std::atomic<int> m_reads{0};
+    analysis::WaveformPeaksCache cache{[this](const QString& id)
+                                           -> Result<std::optional<QByteArray>> {
+        ++m_reads;
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_stored.constFind(id);
+        return found == m_stored.constEnd() ? std::nullopt : std::optional<QByteArray>(*found);
+    }};
     int m_edits = 0;
 };
 
@@ -191,35 +218,77 @@ TEST_F(TableWaveforms, ARepublishedRowReadsItsPeaksAgain)
     const QByteArray first(40, char(200));
     const QByteArray second(40, char(60));
     ASSERT_TRUE(holds(0, std::nullopt));
+    ASSERT_TRUE(holds(2, stored(2)));
 
     SCOPED_TRACE("analysis gives the track its first peaks");
-    stored.insert(u"T0"_s, first);
+    store(0, first);
     republish(0);
     EXPECT_TRUE(holds(0, first));
 
     SCOPED_TRACE("a re-analysis replaces them");
-    stored.insert(u"T0"_s, second);
+    store(0, second);
     republish(0);
     EXPECT_TRUE(holds(0, second));
 
     SCOPED_TRACE("a track sent back to analysis has none until it ends");
-    stored.remove(u"T0"_s);
+    store(0, std::nullopt);
     republish(0);
     EXPECT_TRUE(holds(0, std::nullopt));
 
-    SCOPED_TRACE("rows the list changes wholesale read theirs again too");
-    stored.insert(u"T3"_s, first);
+    SCOPED_TRACE("a whole new list keeps what the cache still holds");
     std::vector<storage::Track> all = list.tracks();
     all.pop_back();
     list.replaceAll(std::move(all));
-    EXPECT_TRUE(holds(3, first));
+    EXPECT_TRUE(holds(2, stored(2)));
+}
+
+// "Retry Analysis" takes the row out of the list and the result puts it back at the end: the
+// new peaks show, not the ones the row had before it left.
+TEST_F(TableWaveforms, ARowRemovedAndAppendedAgainShowsItsNewPeaks)
+{
+    ASSERT_TRUE(holds(2, stored(2)));
+    const storage::Track track = *list.find(u"T2"_s);
+    list.remove(u"T2"_s);
+    QTest::qWait(200);  // the rows come to rest without T2
+    const QByteArray analysed(40, char(90));
+    store(2, analysed);
+    cache.remove(u"T2"_s);
+    list.append(track);
+    EXPECT_TRUE(holds(2, analysed));
+
+    SCOPED_TRACE("and a retry that ends without peaks shows the placeholder");
+    list.remove(u"T2"_s);
+    store(2, std::nullopt);
+    cache.remove(u"T2"_s);
+    list.append(track);
+    EXPECT_TRUE(holds(2, std::nullopt));
+}
+
+// A row republished for anything but its sound (a rating, a batch edit) keeps its peaks
+// without reading them again: a batch edit over the rows on screen reads nothing.
+TEST_F(TableWaveforms, ARowWhoseSoundDidNotChangeReadsNothing)
+{
+    ASSERT_TRUE(holds(1, stored(1)));
+    ASSERT_TRUE(holds(2, stored(2)));
+    QTest::qWait(200);
+    const int before = reads();
+    std::vector<storage::Track> edited;
+    for (int i = 0; i < 20; ++i) {
+        storage::Track track = *list.find(QStringLiteral("T%1").arg(i));
+        track.starRating = 4;
+        edited.push_back(track);
+    }
+    list.replaceMany(edited);
+    QTest::qWait(400);
+    EXPECT_EQ(reads(), before);
+    EXPECT_TRUE(holds(2, stored(2)));
 }
 
 // A row without peaks shows the placeholder: its cell a faint block of the secondary text
 // colour, where before it stayed blank.
 TEST_F(TableWaveforms, ARowWithoutPeaksShowsThePlaceholder)
 {
-    ASSERT_TRUE(holds(1, stored.value(u"T1"_s)));
+    ASSERT_TRUE(holds(1, stored(1)));
     const QImage image = table.viewport()->grab().toImage();
     const QColor expected = [&] {
         const QColor back = image.pixelColor(waveformCell(0).left() + 1, waveformCell(0).center().y());
@@ -256,7 +325,7 @@ TEST_P(SelectedRowsStayReadable, OnTheSelectionFill)
     const ui::theme::Scheme scheme = ui::theme::scheme(QString::fromLatin1(GetParam().scheme));
     ui::setApplicationScheme(scheme);
     table.setPalette(ui::paletteFor(scheme));
-    ASSERT_TRUE(holds(2, stored.value(u"T2"_s)));
+    ASSERT_TRUE(holds(2, stored(2)));
     table.setSelectedIds(ids({2}));
     const QImage image = table.viewport()->grab().toImage();
     const QRect cell =

@@ -97,6 +97,7 @@ protected:
             promises.insert(id, promise);
             return promise->future();
         };
+        links.peaksVersion = [this](const QString& id) { return peaksVersions.value(id); };
         links.artworkFile = [this](const QString& path) { return dir.filePath(path); };
         links.showTrack = [this](const QString& id) { shown.append(id); };
         bar = std::make_unique<PlayerBar>(*service, std::move(links));
@@ -132,6 +133,7 @@ protected:
     std::vector<storage::Track> library;
     PlaybackQueue snapshot;
     QStringList peakRequests;
+    QHash<QString, quint64> peaksVersions;  // as the library's peaks cache raises them
     QHash<QString, std::shared_ptr<QPromise<std::optional<QByteArray>>>> promises;
     QStringList shown;
     std::unique_ptr<PlayerBar> bar;
@@ -209,6 +211,37 @@ TEST_F(PlayerBarTest, SelectingAnotherTrackDropsTheLatePeaksOfTheFirst)
     ASSERT_TRUE(bar->waveformPeaks());
     EXPECT_EQ(*bar->waveformPeaks(), QByteArray(10, 'b'));
     EXPECT_EQ(bar->scrubber()->peaks(), bar->waveformPeaks());
+}
+
+// "Re-analyze audio" or a relink to other audio gives the loaded track new peaks: the
+// scrubber shows them, keeping the old waveform until they come. Other changes of the
+// library read nothing again.
+TEST_F(PlayerBarTest, TheLoadedTracksNewPeaksReplaceItsOldWaveform)
+{
+    playTrack(u"A"_s);
+    ASSERT_EQ(peakRequests, QStringList{u"A"_s});
+    answerPeaks(u"A"_s, QByteArray(10, 'a'));
+    ASSERT_TRUE(bar->waveformPeaks());
+
+    bar->refreshTrack();  // a rating, a batch edit of other tracks
+    EXPECT_EQ(peakRequests, QStringList{u"A"_s});
+
+    peaksVersions.insert(u"A"_s, 1);  // the library dropped A's peaks for new ones
+    bar->refreshTrack();
+    EXPECT_EQ(peakRequests, (QStringList{u"A"_s, u"A"_s}));
+    ASSERT_TRUE(bar->waveformPeaks());
+    EXPECT_EQ(*bar->waveformPeaks(), QByteArray(10, 'a')) << "the old waveform stays meanwhile";
+    answerPeaks(u"A"_s, QByteArray(10, 'n'));
+    ASSERT_TRUE(bar->waveformPeaks());
+    EXPECT_EQ(*bar->waveformPeaks(), QByteArray(10, 'n'));
+    EXPECT_EQ(bar->scrubber()->peaks(), bar->waveformPeaks());
+
+    SCOPED_TRACE("a re-analysis that leaves the track without peaks");
+    peaksVersions.insert(u"A"_s, 2);
+    bar->refreshTrack();
+    answerPeaks(u"A"_s, std::nullopt);
+    EXPECT_FALSE(bar->waveformPeaks());
+    EXPECT_FALSE(bar->scrubber()->peaks());
 }
 
 TEST_F(PlayerBarTest, ArtworkLoadsOffTheGuiThreadAndOpensItsPreview)
