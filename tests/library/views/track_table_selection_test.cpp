@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "analysis/waveform_peaks_cache.h"
 #include "library/library_table_model.h"
 #include "library/track_list.h"
 #include "library/views/library_track_table.h"
@@ -129,9 +129,7 @@ protected:
             }
             table->applyColumnLayout(layout);
             table->setPalette(ui::paletteFor(scheme));
-            table->setPeaksLoader([](const QString&) {
-                return QtConcurrent::run([] { return std::optional<QByteArray>(QByteArray(40, char(255))); });
-            });
+            table->setPeaksCache(&peaks);
             table->resize(3000, 400);
             QSet<QString> all;
             for (int row = 0; row < kRows; ++row) {
@@ -191,6 +189,10 @@ protected:
     LibraryTableModel library{list};
     mytracks::MyTracksTableModel myTracks{list};
     LibraryTableModel paused{list};
+    // Every track's waveform at full height; made before the tables and gone after them.
+    analysis::WaveformPeaksCache peaks{[](const QString&) -> Result<std::optional<QByteArray>> {
+        return std::optional<QByteArray>(QByteArray(40, char(255)));
+    }};
     LibraryTrackTable libraryTable{library};
     LibraryTrackTable myTracksTable{myTracks};
     LibraryTrackTable pausedTable{paused};
