@@ -9,6 +9,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -66,6 +68,70 @@ bool makePipe(Pipe& pipe)
     return true;
 }
 
+// What the child needs between its start and exec. It lives on the starting thread's stack,
+// which the child shares until exec.
+struct ChildStart {
+    const char* path;
+    char* const* argv;
+    int outFd;
+    int errFd;
+    int statusFd;
+    pid_t parent;
+    sigset_t mask;  // the starting thread's own mask, given back to it once the child has gone
+};
+
+[[noreturn]] void childFailed(const ChildStart& start)
+{
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = ::write(start.statusFd, &error, sizeof error);
+    ::_exit(127);
+}
+
+// Runs in the child on a stack of its own, sharing the application's memory until exec (as
+// posix_spawn does), so only async-signal-safe system calls and nothing that writes memory
+// the application uses.
+int childMain(void* argument)
+{
+    const ChildStart& start = *static_cast<const ChildStart*>(argument);
+    // Every handler the application installed goes back to the default: the child must not run
+    // them on the application's memory. The signals the program expects at their defaults too.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction current {};
+        if (::sigaction(sig, nullptr, &current) != 0) {
+            continue;
+        }
+        const bool ownHandler = (current.sa_flags & SA_SIGINFO) != 0 ||
+                                (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
+        const bool expectedDefault = sig == SIGPIPE || sig == SIGTERM || sig == SIGINT ||
+                                     sig == SIGHUP || sig == SIGQUIT || sig == SIGCHLD;
+        if (ownHandler || expectedDefault) {
+            ::sigaction(sig, &fallback, nullptr);
+        }
+    }
+    if (::setpgid(0, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        childFailed(start);
+    }
+    // The parent may have died before the signal was armed: then nobody would send it.
+    if (::getppid() != start.parent) {
+        ::_exit(127);
+    }
+    const int input = ::open("/dev/null", O_RDONLY);
+    if (input < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(start.outFd, STDOUT_FILENO) < 0 ||
+        ::dup2(start.errFd, STDERR_FILENO) < 0) {
+        childFailed(start);
+    }
+    if (input > STDERR_FILENO) {
+        ::close(input);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(start.path, start.argv, environ);
+    childFailed(start);
+}
+
 // Starts `path` with `argv` (null-terminated) in a process group of its own, standard input
 // from /dev/null and standard output and error on the given descriptors. Returns 0 with the
 // child's pid, or the errno of the failed start (exec included).
@@ -74,48 +140,34 @@ bool makePipe(Pipe& pipe)
 // outright (a crash, SIGKILL) happens at once: ffmpeg must not go on analysing for minutes
 // for nobody. Our caller blocks this thread until the child has been reaped, so the signal
 // never fires while we still wait for it. posix_spawn cannot set a parent-death signal, hence
-// fork and exec; between the two the child makes only async-signal-safe system calls.
+// a start of our own. It is not a fork: copying the page tables of a big library's process
+// (and the copy-on-write faults after it) held up every thread of the application, the window
+// included, for a fifth of a second at each start. The child shares our memory and this
+// thread waits until it has exec'd or failed, the way posix_spawn starts a child.
 int spawnChild(const char* path, char* const* argv, int outFd, int errFd, pid_t& pid)
 {
     Pipe status;  // close-on-exec: reads end-of-file once exec succeeded, else the errno
     if (!makePipe(status)) {
         return errno;
     }
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    if (child < 0) {
+    constexpr std::size_t kStackBytes = 64 * 1024;
+    void* stack = ::mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) {
         return errno;
     }
-    if (child == 0) {
-        const auto failed = [&status] {
-            const int error = errno;
-            [[maybe_unused]] const ssize_t written =
-                ::write(status.write.get(), &error, sizeof error);
-            ::_exit(127);
-        };
-        for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD}) {
-            ::signal(sig, SIG_DFL);
-        }
-        sigset_t noSignals;
-        sigemptyset(&noSignals);
-        ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
-        if (::setpgid(0, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
-            failed();
-        }
-        // The parent may have died before the signal was armed: then nobody would send it.
-        if (::getppid() != parent) {
-            ::_exit(127);
-        }
-        const int input = ::open("/dev/null", O_RDONLY);
-        if (input < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(outFd, STDOUT_FILENO) < 0 ||
-            ::dup2(errFd, STDERR_FILENO) < 0) {
-            failed();
-        }
-        if (input > STDERR_FILENO) {
-            ::close(input);
-        }
-        ::execve(path, argv, environ);
-        failed();
+    ChildStart start{path, argv, outFd, errFd, status.write.get(), ::getpid(), {}};
+    // No signal handler of ours may run in the child before it has reset them all.
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &start.mask);
+    const pid_t child = ::clone(childMain, static_cast<char*>(stack) + kStackBytes,
+                                CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &start.mask, nullptr);
+    ::munmap(stack, kStackBytes);
+    if (child < 0) {
+        return cloneError;
     }
     status.write.reset();
     int error = 0;
