@@ -45,16 +45,66 @@ DatabasePool::DatabasePool(QString path, Connection writer)
 {
     m_readThreads.setMaxThreadCount(kMaxReaders);
     m_writeThread.setMaxThreadCount(1);
+    m_checkpointThread.setMaxThreadCount(1);
     watchForStops(*m_writer);
+    // Replaces SQLite's automatic checkpoint on this connection.
+    sqlite3_wal_hook(m_writer->getHandle(), &DatabasePool::walCommitted, this);
 }
 
 DatabasePool::~DatabasePool()
 {
     m_writeThread.waitForDone();
     m_readThreads.waitForDone();
+    m_checkpointThread.waitForDone();
     // Readers close before the writer, so the writer's close is the last one and cleans up.
     m_idleReaders.clear();
+    m_checkpointer.reset();
     m_writer.reset();
+}
+
+int DatabasePool::walCommitted(void* pool, sqlite3* db, const char* name, int pages)
+{
+    auto& self = *static_cast<DatabasePool*>(pool);
+    if (pages < kCheckpointPages) {
+        return SQLITE_OK;
+    }
+    if (self.m_checkpointerFailed.load()) {
+        // What SQLite's automatic checkpoint does; its errors are not the commit's.
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    if (!self.m_checkpointQueued.exchange(true)) {
+        self.m_checkpointThread.start([&self] { self.checkpoint(); });
+    }
+    return SQLITE_OK;
+}
+
+void DatabasePool::checkpoint()
+{
+    // Cleared first: a commit while this one runs queues the next.
+    m_checkpointQueued.store(false);
+    // Not while a barrier has the file to itself (a migration).
+    std::shared_lock barrierLock(m_barrier);
+    if (!m_checkpointer) {
+        try {
+            m_checkpointer = std::make_unique<SQLite::Database>(
+                m_path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, 0);
+            m_checkpointer->exec("PRAGMA mmap_size = 0");
+            // A connection learns that the file is in write-ahead-log mode at its first read;
+            // until then a checkpoint on it does nothing.
+            m_checkpointer->exec("SELECT 1 FROM sqlite_schema LIMIT 1");
+            // This connection never commits, so it never checkpoints by itself either.
+            sqlite3_wal_autocheckpoint(m_checkpointer->getHandle(), 0);
+        } catch (const std::exception&) {
+            m_checkpointerFailed.store(true);
+            m_checkpointer.reset();
+            return;
+        }
+    }
+    // A passive checkpoint copies what no reader still needs and never waits for a lock; a
+    // busy or partial one is simply taken up again after a later commit.
+    sqlite3_wal_checkpoint_v2(m_checkpointer->getHandle(), "main", SQLITE_CHECKPOINT_PASSIVE,
+                              nullptr, nullptr);
 }
 
 Result<DatabasePool::Connection> DatabasePool::acquireReader()

@@ -93,11 +93,20 @@ using PoolResult = Result<typename detail::Unwrapped<detail::Returned<F>>::type>
 //  - fn must not let anything but std::exception (SQLite::Exception included) escape.
 //  - Destroying the pool waits for queued async work, then closes every connection; the last
 //    close checkpoints the log and removes the -wal and -shm files.
+//
+// The log is folded back into the file off the writer: once a commit leaves kCheckpointPages or
+// more in the log, a connection of its own runs a passive checkpoint on a thread of its own,
+// which neither waits for nor holds up the writer and readers. SQLite's automatic checkpoint
+// would run inside the commit, so a write of a few thousand rows waited for the file to be
+// rewritten and synced as well. Should that connection fail to open, the writer checkpoints in
+// its commits as SQLite would.
 class DatabasePool {
 public:
     static constexpr int kMaxReaders = 5;
     static constexpr int kReaderBusyTimeoutMs = 10'000;
     static constexpr int kWriterBusyTimeoutMs = 5'000;
+    // SQLite's own threshold for its automatic checkpoint.
+    static constexpr int kCheckpointPages = 1'000;
 
     // Opens (and creates when missing) the database at path with the settings above.
     // Errors are kSqliteDomain errors carrying SQLite's result code.
@@ -201,6 +210,9 @@ private:
 
     DatabasePool(QString path, Connection writer);
     void watchForStops(SQLite::Database& db);
+    // Called by SQLite after each commit on the writer with the pages now in the log.
+    static int walCommitted(void* pool, sqlite3* db, const char* name, int pages);
+    void checkpoint();
 
     template <class F>
     static PoolResult<F> runInTransaction(SQLite::Database& db, TransactionKind kind, F& fn)
@@ -236,6 +248,12 @@ private:
 
     QThreadPool m_readThreads;
     QThreadPool m_writeThread;
+
+    // Only the checkpoint thread uses the checkpointer, one checkpoint at a time.
+    QThreadPool m_checkpointThread;
+    Connection m_checkpointer;
+    std::atomic<bool> m_checkpointQueued{false};
+    std::atomic<bool> m_checkpointerFailed{false};
 };
 
 }  // namespace quelto::storage

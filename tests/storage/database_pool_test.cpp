@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QThread>
 
@@ -384,6 +386,57 @@ TEST_F(DatabasePoolTest, ReadsOfTheWholeFileDoNotKeepItResident)
     }
     // Idle readers hold none of the file's pages (a little room for code paged in meanwhile).
     EXPECT_LT(residentFileKiB() - before, 4 * 1024);
+}
+
+// The log is folded back into the library file after big writes without another write to set
+// it off (the checkpoint runs on a connection of its own), and it starts over once folded in, so
+// a day of big writes does not leave an ever longer log behind.
+TEST_F(DatabasePoolTest, TheLogIsFoldedIntoTheFileAfterEachBigWrite)
+{
+    exec("CREATE TABLE bulk (data BLOB NOT NULL)");
+    const QString file = library.manager().databasePath();
+    const auto logSize = [&] { return QFileInfo(file + QStringLiteral("-wal")).size(); };
+    // The rows the library file itself holds, log left aside; -1 while a checkpoint is still
+    // copying pages into it.
+    const auto rowsInTheFile = [&]() -> qint64 {
+        try {
+            SQLite::Database direct("file:" + file.toStdString() + "?immutable=1",
+                                    SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+            SQLite::Statement count(direct, "SELECT COUNT(*) FROM bulk");
+            return count.executeStep() ? count.getColumn(0).getInt64() : -1;
+        } catch (const std::exception&) {
+            return -1;
+        }
+    };
+    constexpr int kRowsPerWrite = 1536;  // 6 MiB: well over the checkpoint's 1,000 pages
+    constexpr qint64 kWriteBytes = qint64(kRowsPerWrite) * 4096;
+    qint64 largestLog = 0;
+    for (int round = 1; round <= 6; ++round) {
+        ASSERT_TRUE(pool().write([](SQLite::Database& db) {
+            db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1536) "
+                    "INSERT INTO bulk (data) SELECT randomblob(4096) FROM n");
+        }));
+        largestLog = std::max(largestLog, logSize());
+        // Nothing else is written: the file takes the rows in by itself.
+        QElapsedTimer waited;
+        waited.start();
+        while (rowsInTheFile() != round * kRowsPerWrite && waited.elapsed() < 20'000) {
+            QThread::msleep(10);
+        }
+        ASSERT_EQ(rowsInTheFile(), round * kRowsPerWrite) << "round " << round;
+    }
+    // A write that begins once the log has been folded in starts it over. The file can hold
+    // every row a moment before the checkpoint is over (it still syncs), so a write may find
+    // the last one's frames still there: two writes' worth at most, not six.
+    EXPECT_LT(largestLog, 3 * kWriteBytes);
+    auto rows = pool().read([](SQLite::Database& db) {
+        SQLite::Statement count(db, "SELECT COUNT(*), MIN(length(data)) FROM bulk");
+        count.executeStep();
+        return std::pair(count.getColumn(0).getInt64(), count.getColumn(1).getInt64());
+    });
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->first, 6 * kRowsPerWrite);
+    EXPECT_EQ(rows->second, 4096);
 }
 
 }  // namespace
