@@ -1,6 +1,7 @@
 #include "library/label_queries.h"
 
 #include <QCollator>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -14,9 +15,11 @@ namespace {
 
 using Snapshot = labels::RankingSnapshot;
 
-// Chunks a snapshot prepares per event-loop turn while nobody waits for it: one, a few
-// milliseconds even on a busy machine (eight took 40 ms and more a turn there).
-constexpr size_t kChunksPerTurn = 1;
+// How long a turn of the GUI thread may spend preparing the next snapshot while nobody waits
+// for it. Whole chunks were too coarse: one chunk of fresh memory took 20 ms on a busy machine.
+constexpr qint64 kWarmBudgetNs = 3'000'000;
+// Rows prepared between two looks at the clock.
+constexpr size_t kWarmRowsBetweenLooks = 64;
 // The quiet after a change of the list's rows before that work starts: an import changes it
 // many times a second.
 constexpr int kWarmDelayMs = 500;
@@ -70,6 +73,7 @@ LabelQueries::LabelQueries(const TrackList& tracks, labels::SpectrumCache* cache
                     });
                     m_warmChunks.resize(std::min(m_warmChunks.size(),
                                                  size_t(topLeft.row()) / Snapshot::kChunkRows));
+                    m_warmPartial.reset();
                 } else {
                     invalidate();
                 }
@@ -86,6 +90,7 @@ void LabelQueries::invalidate()
     m_snapshot.reset();
     m_allRowsChanged = true;
     m_warmChunks.clear();
+    m_warmPartial.reset();
     m_warmTimer.start(kWarmDelayMs);
 }
 
@@ -98,8 +103,23 @@ void LabelQueries::warmSnapshot()
     }
     const std::vector<storage::Track>& tracks = m_tracks.tracks();
     const size_t chunkCount = chunkCountOf(tracks.size());
-    for (size_t n = 0; n < kChunksPerTurn && m_warmChunks.size() < chunkCount; ++n) {
-        m_warmChunks.push_back(chunkOf(tracks, m_warmChunks.size()));
+    QElapsedTimer turn;
+    turn.start();
+    while (m_warmChunks.size() < chunkCount && turn.nsecsElapsed() < kWarmBudgetNs) {
+        // The chunk under way is filled a few rows at a time; a full one joins the others.
+        const size_t first = m_warmChunks.size() * Snapshot::kChunkRows;
+        const size_t end = std::min(first + Snapshot::kChunkRows, tracks.size());
+        if (!m_warmPartial) {
+            m_warmPartial = std::make_shared<Snapshot::Chunk>();
+            m_warmPartial->reserve(end - first);
+        }
+        const size_t from = first + m_warmPartial->size();
+        for (size_t row = from; row < std::min(end, from + kWarmRowsBetweenLooks); ++row) {
+            m_warmPartial->push_back(labels::FitTrack::of(tracks[row]));
+        }
+        if (first + m_warmPartial->size() == end) {
+            m_warmChunks.push_back(std::exchange(m_warmPartial, nullptr));
+        }
     }
     if (m_warmChunks.size() < chunkCount) {
         m_warmTimer.start(0);
@@ -191,6 +211,7 @@ std::shared_ptr<const labels::RankingSnapshot> LabelQueries::snapshot()
     m_changedRows.clear();
     m_allRowsChanged = false;
     m_warmChunks.clear();
+    m_warmPartial.reset();
     m_warmTimer.stop();
     m_snapshot = snapshot;
     m_lastSnapshot = std::move(snapshot);

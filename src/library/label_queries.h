@@ -69,6 +69,8 @@ private:
     bool m_allRowsChanged = true;
     // The next snapshot's first chunks, made while the GUI thread is idle.
     std::vector<std::shared_ptr<const labels::RankingSnapshot::Chunk>> m_warmChunks;
+    // The chunk after them, while it is being filled.
+    std::shared_ptr<labels::RankingSnapshot::Chunk> m_warmPartial;
     QTimer m_warmTimer;
     std::unique_ptr<labels::LabelRanker> m_ranker;
     QThreadPool m_worker;  // after the ranker: its threads end before the ranker goes
