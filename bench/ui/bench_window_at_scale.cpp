@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -78,7 +79,7 @@
 // results arrive, stalls of 100 ms at most; 500 MB resident after the batch edits, the
 // ratings, "Show all", the Statistics window and the import. `rss_mb` and `peak_rss_mb` are the process's resident
 // memory after the step and its peak so far. QUELTO_BENCH_STALL_LOG set: every stall over
-// 40 ms is written to stderr with its end on the monotonic clock, to cut a profile to it.
+// 40 ms (or over the number of ms it holds) is written to stderr with its end on the monotonic clock, to cut a profile to it.
 //
 // The library is the one a producer brings to the window, not only the one that has settled:
 // 500 tracks wait for analysis over real audio files, so the app's own analysis queue starts
@@ -157,7 +158,7 @@ private:
         const qint64 late = now - m_last - qint64(kProbeMs) * 1'000'000;
         m_longestNs = std::max(m_longestNs, late);
         m_last = now;
-        if (late > kLoggedStallNs && qEnvironmentVariableIsSet("QUELTO_BENCH_STALL_LOG")) {
+        if (late > loggedStallNs()) {
             // The stall's end on the monotonic clock (which `perf record -k CLOCK_MONOTONIC`
             // stamps its samples with), so that a profile can be cut to the stalls.
             timespec end{};
@@ -167,7 +168,19 @@ private:
                     end.tv_nsec);
         }
     }
-    static constexpr qint64 kLoggedStallNs = 40'000'000;
+    // The lateness from which a stall is logged; none without QUELTO_BENCH_STALL_LOG.
+    static qint64 loggedStallNs()
+    {
+        static const qint64 bound = [] {
+            if (!qEnvironmentVariableIsSet("QUELTO_BENCH_STALL_LOG")) {
+                return std::numeric_limits<qint64>::max();
+            }
+            bool given = false;
+            const int ms = qEnvironmentVariableIntValue("QUELTO_BENCH_STALL_LOG", &given);
+            return qint64(given && ms > 0 ? ms : 40) * 1'000'000;
+        }();
+        return bound;
+    }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
