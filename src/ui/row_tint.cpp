@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "ui/theme_environment.h"
 
@@ -36,7 +37,11 @@ double contrastRatio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor fadedOnSelection(const theme::Scheme& scheme, double opacity)
+namespace {
+
+// The least opacity at which the scheme's textOnSelect keeps kReadableOnSelection against its
+// selection fill; none when even the opaque ink falls short.
+std::optional<double> leastReadableOpacity(const theme::Scheme& scheme)
 {
     const QColor ink = scheme.textOnSelect;
     const QColor fill = scheme.selectBg;
@@ -44,7 +49,7 @@ QColor fadedOnSelection(const theme::Scheme& scheme, double opacity)
         return contrastRatio(over(ink, alpha, fill), fill) >= kReadableOnSelection;
     };
     if (!readable(1.0)) {
-        return ink;
+        return std::nullopt;
     }
     // From the fill towards the ink the contrast grows: the least readable opacity, plus two
     // 8-bit steps so that the pixels painted with it (each channel rounded) keep the bar too.
@@ -58,12 +63,30 @@ QColor fadedOnSelection(const theme::Scheme& scheme, double opacity)
             low = middle;
         }
     }
-    const double least = std::min(1.0, high + 2.0 / 255);
-    return theme::withOpacity(ink, std::max(std::clamp(opacity, 0.0, 1.0), least));
+    return std::min(1.0, high + 2.0 / 255);
+}
+
+// textOnSelect at `opacity`, raised to `least` (opaque without one).
+QColor readableInk(const theme::Scheme& scheme, double opacity, std::optional<double> least)
+{
+    if (!least) {
+        return scheme.textOnSelect;
+    }
+    return theme::withOpacity(scheme.textOnSelect, std::max(std::clamp(opacity, 0.0, 1.0), *least));
+}
+
+}  // namespace
+
+QColor fadedOnSelection(const theme::Scheme& scheme, double opacity)
+{
+    return readableInk(scheme, opacity, leastReadableOpacity(scheme));
 }
 
 RowTint::RowTint(theme::Scheme scheme, theme::Appearance environment, QPalette palette)
-    : m_scheme(std::move(scheme)), m_environment(environment), m_palette(std::move(palette))
+    : m_scheme(std::move(scheme)),
+      m_environment(environment),
+      m_palette(std::move(palette)),
+      m_leastOnSelection(leastReadableOpacity(m_scheme))
 {
 }
 
@@ -100,7 +123,7 @@ QColor RowTint::tertiary() const
 
 QColor RowTint::fadedOnSelection(double opacity) const
 {
-    return ui::fadedOnSelection(m_scheme, opacity);
+    return readableInk(m_scheme, opacity, m_leastOnSelection);
 }
 
 QColor RowTint::primary(bool selected) const

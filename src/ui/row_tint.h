@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QColor>
 #include <QPalette>
 
@@ -55,6 +57,8 @@ private:
     theme::Scheme m_scheme;
     theme::Appearance m_environment;
     QPalette m_palette;
+    // Worked out once per tint: every faded tone of a selected cell is painted with it.
+    std::optional<double> m_leastOnSelection;
 };
 
 }  // namespace quelto::ui
