@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QObject>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <SQLiteCpp/Database.h>
@@ -153,6 +154,14 @@ int WaveformPeaksCache::addRemovalObserver(RemovalObserver observer)
     std::lock_guard lock(m_mutex);
     m_observers.emplace_back(++m_lastObserver, std::move(observer));
     return m_lastObserver;
+}
+
+int WaveformPeaksCache::addRemovalObserver(QObject* receiver, RemovalObserver dropped)
+{
+    return addRemovalObserver([receiver, dropped = std::move(dropped)](const QString& trackId) {
+        QMetaObject::invokeMethod(receiver, [dropped, trackId] { dropped(trackId); },
+                                  Qt::QueuedConnection);
+    });
 }
 
 void WaveformPeaksCache::removeRemovalObserver(int token)

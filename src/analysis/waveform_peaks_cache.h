@@ -15,6 +15,8 @@
 
 #include "platform/result.h"
 
+class QObject;
+
 namespace quelto::storage {
 class DatabaseManager;
 }
@@ -69,6 +71,8 @@ public:
     // Views that show peaks take theirs again, whether or not the row was republished.
     using RemovalObserver = std::function<void(const QString& trackId)>;
     int addRemovalObserver(RemovalObserver observer);
+    // The same, with `dropped` run on `receiver`'s thread, queued there, while it lives.
+    int addRemovalObserver(QObject* receiver, RemovalObserver dropped);
     void removeRemovalObserver(int token);
 
     qsizetype count() const;

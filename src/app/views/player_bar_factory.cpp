@@ -73,15 +73,10 @@ QWidget* makePlayerBar(AppContext& context, MainWindowState& state, QWidget* par
 
     // A re-analysis or a relink drops the track's peaks in the cache: the scrubber of the
     // shown track takes the new ones, whatever the list announced.
-    const int observer = peaks.addRemovalObserver([bar](const QString& trackId) {
-        QMetaObject::invokeMethod(
-            bar,
-            [bar, trackId] {
-                if (trackId.isEmpty() || trackId == bar->displayTrackId()) {
-                    bar->refreshTrack();
-                }
-            },
-            Qt::QueuedConnection);
+    const int observer = peaks.addRemovalObserver(bar, [bar](const QString& trackId) {
+        if (trackId.isEmpty() || trackId == bar->displayTrackId()) {
+            bar->refreshTrack();
+        }
     });
     QObject::connect(bar, &QObject::destroyed, [&peaks, observer] {
         peaks.removeRemovalObserver(observer);

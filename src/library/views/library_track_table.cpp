@@ -574,10 +574,8 @@ void LibraryTrackTable::setPeaksCache(analysis::WaveformPeaksCache* cache)
     m_peaksCache = cache;
     m_peaks.clear();
     if (cache) {
-        m_peaksObserver = cache->addRemovalObserver([this](const QString& trackId) {
-            QMetaObject::invokeMethod(this, [this, trackId] { peaksDropped(trackId); },
-                                      Qt::QueuedConnection);
-        });
+        m_peaksObserver = cache->addRemovalObserver(
+            this, [this](const QString& trackId) { peaksDropped(trackId); });
     }
 }
 
