@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <utility>
 
 #include "labels/label_keys.h"
 #include "library/track_list.h"
@@ -26,15 +27,26 @@ constexpr int kWarmDelayMs = 500;
 
 size_t chunkCountOf(size_t rows) { return (rows + Snapshot::kChunkRows - 1) / Snapshot::kChunkRows; }
 
-std::shared_ptr<const Snapshot::Chunk> chunkOf(const std::vector<storage::Track>& tracks, size_t chunk)
+// The rows of chunk number `chunk`: [first, end).
+std::pair<size_t, size_t> rowsOfChunk(size_t chunk, size_t rowCount)
 {
     const size_t first = chunk * Snapshot::kChunkRows;
-    const size_t end = std::min(first + Snapshot::kChunkRows, tracks.size());
+    return {first, std::min(first + Snapshot::kChunkRows, rowCount)};
+}
+
+void appendRows(Snapshot::Chunk& rows, const std::vector<storage::Track>& tracks, size_t from, size_t end)
+{
+    for (size_t row = from; row < end; ++row) {
+        rows.push_back(labels::FitTrack::of(tracks[row]));
+    }
+}
+
+std::shared_ptr<const Snapshot::Chunk> chunkOf(const std::vector<storage::Track>& tracks, size_t chunk)
+{
+    const auto [first, end] = rowsOfChunk(chunk, tracks.size());
     auto rows = std::make_shared<Snapshot::Chunk>();
     rows->reserve(end - first);
-    for (size_t row = first; row < end; ++row) {
-        rows->push_back(labels::FitTrack::of(tracks[row]));
-    }
+    appendRows(*rows, tracks, first, end);
     return rows;
 }
 
@@ -107,16 +119,13 @@ void LabelQueries::warmSnapshot()
     turn.start();
     while (m_warmChunks.size() < chunkCount && turn.nsecsElapsed() < kWarmBudgetNs) {
         // The chunk under way is filled a few rows at a time; a full one joins the others.
-        const size_t first = m_warmChunks.size() * Snapshot::kChunkRows;
-        const size_t end = std::min(first + Snapshot::kChunkRows, tracks.size());
+        const auto [first, end] = rowsOfChunk(m_warmChunks.size(), tracks.size());
         if (!m_warmPartial) {
             m_warmPartial = std::make_shared<Snapshot::Chunk>();
             m_warmPartial->reserve(end - first);
         }
         const size_t from = first + m_warmPartial->size();
-        for (size_t row = from; row < std::min(end, from + kWarmRowsBetweenLooks); ++row) {
-            m_warmPartial->push_back(labels::FitTrack::of(tracks[row]));
-        }
+        appendRows(*m_warmPartial, tracks, from, std::min(end, from + kWarmRowsBetweenLooks));
         if (first + m_warmPartial->size() == end) {
             m_warmChunks.push_back(std::exchange(m_warmPartial, nullptr));
         }

@@ -100,6 +100,13 @@ QStringList writeRecovery(SQLite::Database& db, const InterruptedAnalyses& plan,
     return written + resetIds;
 }
 
+void logRecoverySummary(const InterruptedAnalyses& plan)
+{
+    Logger::analysis().error(texts::kLogRecoverySummary.arg(plan.resetIds.size())
+                                 .arg(plan.stuck.size())
+                                 .arg(kTimeoutCap));
+}
+
 }  // namespace
 
 QCoro::Task<> LibraryViewModel::recoverInterruptedAnalyses()
@@ -168,9 +175,7 @@ QCoro::Task<> LibraryViewModel::recoverInterruptedAnalyses()
         }
         co_return;
     }
-    log.error(texts::kLogRecoverySummary.arg(plan.resetIds.size())
-                  .arg(plan.stuck.size())
-                  .arg(kTimeoutCap));
+    logRecoverySummary(plan);
 }
 
 QCoro::Task<Result<void>> LibraryViewModel::settleInterruptedAnalyses()
@@ -188,9 +193,7 @@ QCoro::Task<Result<void>> LibraryViewModel::settleInterruptedAnalyses()
         co_return fail(written.error());  // still locked: asked again after the queue's back-off
     }
     m_unsettledRecovery.reset();
-    Logger::analysis().error(texts::kLogRecoverySummary.arg(plan.resetIds.size())
-                                 .arg(plan.stuck.size())
-                                 .arg(kTimeoutCap));
+    logRecoverySummary(plan);
     for (const QString& id : *written) {
         co_await requestAnalysisRefresh(id);
     }
