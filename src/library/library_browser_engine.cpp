@@ -278,6 +278,22 @@ struct LibraryBrowserEngine::ListIndex {
     int preparerToken = 0;     // names the engine's prepared data at the list's resets
     // Counts resets, insertions and removals: after each, a row number may name another track.
     quint64 shape = 0;
+    // The insertions and removals since the displayed rows were taken from this list, in order,
+    // each with the shape it left: they carry the displayed rows over to the new row numbers.
+    // Dropped at a reset, and past kMostEdits (a list not displayed for a while).
+    struct RowEdit {
+        int first = 0;
+        int count = 0;  // rows inserted at `first`, or removed from it when negative
+        quint64 shape = 0;
+    };
+    std::vector<RowEdit> edits;
+    static constexpr std::size_t kMostEdits = 64;
+    void noteEdit(int first, int count)
+    {
+        if (edits.size() < kMostEdits) {
+            edits.push_back({first, count, shape});
+        }
+    }
     TrackKeyPool textPool;     // texts and keys shared between many tracks
     // The live list only: what each row gives the filter menus, and their counts.
     std::vector<FilterOptionCounts::Values> optionValues;
@@ -367,6 +383,7 @@ void LibraryBrowserEngine::connectList(ListIndex& index)
             });
     connect(list, &QObject::destroyed, this, [this, i] {
         ++i->shape;
+        i->edits.clear();
         forget(*i);
         if (i->isLive) {
             liveTracksChanged();
@@ -706,6 +723,7 @@ void LibraryBrowserEngine::placeInOrder(ListIndex& index, int row)
 void LibraryBrowserEngine::onReset(ListIndex& index)
 {
     ++index.shape;
+    index.edits.clear();
     index.changedIds.clear();
     if (!adoptPrepared(index)) {
         forget(index);
@@ -767,6 +785,7 @@ bool LibraryBrowserEngine::adoptPrepared(ListIndex& index)
 void LibraryBrowserEngine::onInserted(ListIndex& index, int first, int last)
 {
     ++index.shape;
+    index.noteEdit(first, last - first + 1);
     if (index.built) {
         const TrackList& list = *index.list;
         const int count = last - first + 1;
@@ -811,6 +830,7 @@ void LibraryBrowserEngine::onInserted(ListIndex& index, int first, int last)
 void LibraryBrowserEngine::onRemoved(ListIndex& index, int first, int last)
 {
     ++index.shape;
+    index.noteEdit(first, -(last - first + 1));
     if (index.built) {
         const int count = last - first + 1;
         if (index.isLive) {
@@ -845,10 +865,12 @@ void LibraryBrowserEngine::rowsAddedOrRemoved(ListIndex& index)
     if (index.isLive) {
         liveTracksChanged();
     }
-    // Rows changed earlier are looked up by id now that the rows have shifted.
+    // Rows changed earlier are looked up by id now that the rows have shifted. Following the
+    // options may have done both already.
     if (!index.changedIds.isEmpty()) {
         flushChangedRows();
-    } else if (&index == &sourceIndex()) {
+    } else if (&index == &sourceIndex() &&
+               (index.list != m_displayedList || index.shape != m_displayedShape)) {
         recompute();
     }
 }
@@ -1019,6 +1041,9 @@ void LibraryBrowserEngine::recompute()
         index.shape == m_displayedShape) {
         return;
     }
+    if (index.list && index.list == m_displayedList && patchDisplayed(index, rows)) {
+        return;
+    }
     QStringList ids;
     ids.reserve(static_cast<qsizetype>(rows.size()));
     for (int row : rows) {
@@ -1027,10 +1052,121 @@ void LibraryBrowserEngine::recompute()
     m_displayedRows = std::move(rows);
     m_displayedList = index.list;
     m_displayedShape = index.shape;
+    index.edits.clear();
     if (ids != m_displayedIds) {
         m_displayedIds = std::move(ids);
         Q_EMIT displayedTracksChanged();
     }
+}
+
+bool LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& rows)
+{
+    // The displayed rows carried over the insertions and removals since they were taken; a
+    // reset among them, or more than were kept, leaves only the whole list.
+    const auto since = std::find_if(index.edits.begin(), index.edits.end(),
+                                    [this](const ListIndex::RowEdit& edit) {
+                                        return edit.shape > m_displayedShape;
+                                    });
+    if (static_cast<quint64>(index.edits.end() - since) != index.shape - m_displayedShape) {
+        return false;
+    }
+    std::vector<int> carried = m_displayedRows;
+    for (auto edit = since; edit != index.edits.end(); ++edit) {
+        for (int& row : carried) {
+            if (row < edit->first) {
+                continue;
+            }
+            if (edit->count > 0) {
+                row += edit->count;
+            } else if (row < edit->first - edit->count) {
+                row = -1;  // gone
+            } else {
+                row += edit->count;
+            }
+        }
+    }
+
+    // One walk down both lists. A row in both at once stays; a row only in the old list (or
+    // whose place in the new one lies behind) goes; a row only in the new list (or whose old
+    // place lies behind) comes. Where two rows that are in both differ, the one that moved
+    // further is taken out and put in at its new place.
+    const std::size_t rowCount = static_cast<std::size_t>(index.list->size());
+    std::vector<int> newPlace(rowCount, -1);
+    std::vector<int> oldPlace(rowCount, -1);
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        newPlace[static_cast<std::size_t>(rows[j])] = static_cast<int>(j);
+    }
+    for (std::size_t i = 0; i < carried.size(); ++i) {
+        if (carried[i] >= 0) {
+            oldPlace[static_cast<std::size_t>(carried[i])] = static_cast<int>(i);
+        }
+    }
+    DisplayedEdits steps;
+    std::size_t changedIds = 0;
+    bool open = false;  // the last step takes more removals and insertions
+    const auto step = [&](qsizetype position, bool removal) {
+        if (!open) {
+            steps.push_back({position, 0, 0});
+            open = true;
+        }
+        ++(removal ? steps.back().removed : steps.back().inserted);
+        ++changedIds;
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    const auto goes = [&](std::size_t at) {
+        const int row = carried[at];
+        return row < 0 || newPlace[static_cast<std::size_t>(row)] < static_cast<int>(j);
+    };
+    const auto comes = [&](std::size_t at) {
+        return oldPlace[static_cast<std::size_t>(rows[at])] < static_cast<int>(i);
+    };
+    while (i < carried.size() || j < rows.size()) {
+        if (changedIds > kMostPatchedIds || steps.size() > kMostPatchSteps) {
+            return false;
+        }
+        const auto position = static_cast<qsizetype>(j);
+        if (i < carried.size() && j < rows.size() && carried[i] == rows[j]) {
+            open = false;
+            ++i;
+            ++j;
+        } else if (i < carried.size() && (j == rows.size() || goes(i))) {
+            step(position, true);
+            ++i;
+        } else if (j < rows.size() && (i == carried.size() || comes(j))) {
+            step(position, false);
+            ++j;
+        } else {
+            const int down = newPlace[static_cast<std::size_t>(carried[i])] - static_cast<int>(j);
+            const int up = oldPlace[static_cast<std::size_t>(rows[j])] - static_cast<int>(i);
+            if (down > up) {
+                step(position, true);
+                ++i;
+            } else {
+                step(position, false);
+                ++j;
+            }
+        }
+    }
+    if (changedIds > kMostPatchedIds || steps.size() > kMostPatchSteps) {
+        return false;
+    }
+
+    m_displayedRows = std::move(rows);
+    m_displayedShape = index.shape;
+    index.edits.clear();
+    if (steps.empty()) {
+        return true;  // the same tracks, shifted
+    }
+    // The new ids, in place: the first patch after a whole list copies the list once (the
+    // table shares it), the ones after it move only the ids behind each step.
+    applyDisplayedEdits(m_displayedIds, steps, [this, &index](qsizetype k) {
+        return index.list->at(m_displayedRows[static_cast<std::size_t>(k)]).id.value;
+    });
+    m_patch = std::move(steps);
+    Q_EMIT displayedTracksChanged();
+    m_patch.reset();
+    return true;
 }
 
 }  // namespace quelto::library

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include "library/displayed_edits.h"
 #include "library/library_filter_options.h"
 #include "library/library_filter_state.h"
 #include "library/track_filter.h"
@@ -100,6 +101,11 @@ public:
 
     // Every displayed track, in display order.
     const QStringList& displayedTrackIds() const { return m_displayedIds; }
+    // While displayedTracksChanged is sent for a change of a few tracks (an analysis result, a
+    // removal, a track whose sort value changed) with the rest in the same order: the steps
+    // from the last published list to the new one, so that a listener holding the last list
+    // can patch its copy instead of taking 50,000 ids again. Null for a new list.
+    const DisplayedEdits* displayedEdits() const { return m_patch ? &*m_patch : nullptr; }
     int displayedCount() const { return static_cast<int>(m_displayedIds.size()); }
     // The displayed track at `row`, or null; valid until the lists next change.
     const storage::Track* displayedTrack(int row) const;
@@ -179,6 +185,9 @@ private:
     bool updateOptions();
     void applyState(LibraryFilterState state, bool resetRowLimit);
     void recompute();
+    // Publishes the new rows as a patch of the displayed ids when only a few came or went;
+    // false when the list must go as a whole.
+    bool patchDisplayed(ListIndex& index, std::vector<int>& rows);
     TrackFilterContext& context();
 
     std::unique_ptr<ListIndex> m_live;
@@ -197,6 +206,10 @@ private:
     const TrackList* m_displayedList = nullptr;  // that list, and its shape then
     quint64 m_displayedShape = 0;
     QStringList m_displayedIds;
+    std::optional<DisplayedEdits> m_patch;  // while displayedTracksChanged announces one
+    // A change past these many ids, or in more steps, goes as a new list.
+    static constexpr std::size_t kMostPatchedIds = 256;
+    static constexpr std::size_t kMostPatchSteps = 16;
     int m_tableRowLimit = kRowPage;
 
     LibraryFilterOptions m_options;

@@ -53,6 +53,23 @@ void LibraryTableModel::setDisplayedIds(const QStringList& ids, bool allListed, 
     Q_EMIT displayedChanged();
 }
 
+bool LibraryTableModel::patchDisplayedIds(const DisplayedEdits& edits, const QStringList& ids)
+{
+    if (!m_explicitIds || !m_explicitIdsListed ||
+        !displayedEditsFit(edits, m_explicitIds->size(), ids.size())) {
+        return false;
+    }
+    // The displayed list shares the explicit one: let go of it first, so that the change is
+    // made in place rather than in a copy of every id.
+    m_displayed = {};
+    m_positions.reset();
+    applyDisplayedEdits(*m_explicitIds, edits, [&ids](qsizetype i) { return ids.at(i); });
+    refreshDisplayed();
+    publishRows(false);
+    Q_EMIT displayedChanged();
+    return true;
+}
+
 void LibraryTableModel::showAllTracks()
 {
     beginResetModel();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "library/displayed_edits.h"
 #include "library/library_table_columns.h"
 #include "library/library_table_state.h"
 
@@ -63,6 +64,11 @@ public:
     // `reordered`: a new order of the list (a sort), published as a reset of the rows without
     // working out which rows could stay.
     void setDisplayedIds(const QStringList& ids, bool allListed = false, bool reordered = false);
+    // A few displayed ids came, went or moved and the rest stayed in order: the steps take the
+    // last list handed in to `ids`. Only over a list handed in with `allListed` (the owner's list
+    // as it was): false, and nothing changes, when the model shows no such list or the steps do
+    // not fit it. Costs the ids behind each step a move, not a copy of the list.
+    bool patchDisplayedIds(const DisplayedEdits& edits, const QStringList& ids);
     // A second list whose tracks may be displayed too (Recently Deleted); not owned, may be null.
     void setDeletedTracks(const TrackList* deleted);
     // Back to every track of the list, in its order.

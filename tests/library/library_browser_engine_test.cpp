@@ -500,6 +500,102 @@ TEST_F(EngineTest, AgreesWithThePlainPipelineThroughEdits)
     }
 }
 
+// Under a steady filter and sort, a track that comes, goes, or moves is published as a patch of
+// the last list; a listener that applies each patch to its copy holds the new list every time,
+// and the list is the plain pipeline's.
+TEST_F(EngineTest, APublishedPatchTurnsTheLastListIntoTheNewOne)
+{
+    std::mt19937 random(11);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    int next = 0;
+    const auto makeTrack = [&] {
+        Track t = titled(QStringLiteral("P%1").arg(next++), QStringLiteral("Song %1").arg(pick(50)));
+        t.starRating = pick(4);
+        return t;
+    };
+    std::vector<Track> initial;
+    for (int i = 0; i < 300; ++i) {
+        initial.push_back(makeTrack());
+    }
+    live.replaceAll(initial);
+    auto engine = makeEngine();
+    const TrackSortOrder sort{{TrackSortKey::Title, SortDirection::Forward}};
+    engine->setSortOrder(sort);
+    LibraryFilterState state;
+    state.selectedMinRating = 1;
+    engine->setFilterState(state);
+
+    QStringList copy = engine->displayedTrackIds();
+    int patches = 0;
+    int wholeLists = 0;
+    QObject::connect(engine.get(), &LibraryBrowserEngine::displayedTracksChanged, [&] {
+        const QStringList& now = engine->displayedTrackIds();
+        if (const DisplayedEdits* edits = engine->displayedEdits()) {
+            ++patches;
+            ASSERT_TRUE(displayedEditsFit(*edits, copy.size(), now.size()));
+            applyDisplayedEdits(copy, *edits, [&now](qsizetype i) { return now.at(i); });
+        } else {
+            ++wholeLists;
+            copy = now;
+        }
+        EXPECT_EQ(copy, now);
+    });
+    const TextCollation collation(locale);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const int kind = pick(6);
+        SCOPED_TRACE(kind);
+        switch (kind) {
+        case 0:
+            live.append(makeTrack());
+            break;
+        case 1:
+            live.appendMany({makeTrack(), makeTrack(), makeTrack()});
+            break;
+        case 2:
+            live.remove(live.at(pick(live.size())).id.value);
+            break;
+        case 3: {
+            // A few scattered rows: announced run by run.
+            QStringList gone;
+            for (int k = 0; k < 3; ++k) {
+                gone.append(live.at(pick(live.size())).id.value);
+            }
+            live.removeMany(gone);
+            break;
+        }
+        case 4: {
+            // Moves in the order, or joins or leaves the filtered list.
+            Track changed = live.at(pick(live.size()));
+            changed.title = QStringLiteral("Song %1").arg(pick(50));
+            changed.starRating = pick(4);
+            live.replace(changed);
+            break;
+        }
+        default: {
+            // A removal and an insertion in the same turn, before any listener looked.
+            const QString gone = live.at(pick(live.size())).id.value;
+            live.remove(gone);
+            live.prepend(makeTrack());
+            break;
+        }
+        }
+        settle();
+        EXPECT_EQ(copy, engine->displayedTrackIds());
+        EXPECT_EQ(ids(engine->displayedTrackIds()),
+                  ids(displayedTracks(live.tracks(), {}, engine->filterState(), TrackFilterContext{},
+                                      sort, collation)));
+    }
+    EXPECT_GT(patches, 150);
+    EXPECT_EQ(wholeLists, 0);
+
+    // A new filter is a new list.
+    state.selectedMinRating = 3;
+    engine->setFilterState(state);
+    EXPECT_EQ(wholeLists, 1);
+    EXPECT_EQ(copy, engine->displayedTrackIds());
+}
+
 // Loads `tracks` as the library model does: the listeners' jobs taken on this thread, run on
 // another with the list, and the result swapped in.
 void loadPrepared(TrackList& list, std::vector<Track> tracks)

@@ -284,36 +284,63 @@ struct DisplayedCase {
     int inserts;   // inserted runs
 };
 
-class DisplayedIdsChange : public testing::TestWithParam<DisplayedCase> {};
+class DisplayedIdsChange : public testing::TestWithParam<DisplayedCase> {
+protected:
+    // Shows the case's first list, makes `change` and checks the rows it moved.
+    void expectRowsMovedBy(const std::function<void(LibraryTableModel&)>& change)
+    {
+        const DisplayedCase& c = GetParam();
+        TrackList list;
+        std::vector<Track> all;
+        for (const QString& id : QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"n"_s}) {
+            all.push_back(track(id));
+        }
+        list.replaceAll(all);
+        LibraryTableModel model(list);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.setRowLimit(c.rowLimit);
+        model.setDisplayedIds(c.before, true);
+        QCoreApplication::processEvents();
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        change(model);
+        EXPECT_EQ(resets.count(), c.reset ? 1 : 0);
+        EXPECT_EQ(removed.count(), c.removals);
+        EXPECT_EQ(inserted.count(), c.inserts);
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            rows << model.trackIdAt(row);
+            EXPECT_EQ(model.rowOf(model.trackIdAt(row)), row);
+        }
+        EXPECT_EQ(rows, c.after.mid(0, c.rowLimit));
+        EXPECT_EQ(model.displayedIds(), c.after);
+    }
+};
 
 TEST_P(DisplayedIdsChange, MovesOnlyTheRowsThatChange)
 {
+    expectRowsMovedBy([](LibraryTableModel& model) { model.setDisplayedIds(GetParam().after, true); });
+}
+
+// The same changes handed in as a patch of the last list (one step over what lies between the
+// ids equal at both ends) move the same rows.
+TEST_P(DisplayedIdsChange, APatchMovesTheSameRows)
+{
     const DisplayedCase& c = GetParam();
-    TrackList list;
-    std::vector<Track> all;
-    for (const QString& id : QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"n"_s}) {
-        all.push_back(track(id));
+    qsizetype head = 0;
+    while (head < c.before.size() && head < c.after.size() && c.before[head] == c.after[head]) {
+        ++head;
     }
-    list.replaceAll(all);
-    LibraryTableModel model(list);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.setRowLimit(c.rowLimit);
-    model.setDisplayedIds(c.before);
-    QCoreApplication::processEvents();
-    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    model.setDisplayedIds(c.after, true);
-    EXPECT_EQ(resets.count(), c.reset ? 1 : 0);
-    EXPECT_EQ(removed.count(), c.removals);
-    EXPECT_EQ(inserted.count(), c.inserts);
-    QStringList rows;
-    for (int row = 0; row < model.rowCount(); ++row) {
-        rows << model.trackIdAt(row);
-        EXPECT_EQ(model.rowOf(model.trackIdAt(row)), row);
+    qsizetype tail = 0;
+    while (tail < c.before.size() - head && tail < c.after.size() - head &&
+           c.before[c.before.size() - 1 - tail] == c.after[c.after.size() - 1 - tail]) {
+        ++tail;
     }
-    EXPECT_EQ(rows, c.after.mid(0, c.rowLimit));
-    EXPECT_EQ(model.displayedIds(), c.after);
+    const DisplayedEdits edits{{head, c.before.size() - head - tail, c.after.size() - head - tail}};
+    expectRowsMovedBy([&](LibraryTableModel& model) {
+        ASSERT_TRUE(model.patchDisplayedIds(edits, c.after));
+    });
 }
 
 const DisplayedCase kDisplayedCases[] = {
@@ -328,6 +355,25 @@ const DisplayedCase kDisplayedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, DisplayedIdsChange, testing::ValuesIn(kDisplayedCases),
                          [](const testing::TestParamInfo<DisplayedCase>& info) { return info.param.name; });
+
+// A patch is taken only over the owner's list as it was: not over ids the model filtered on its
+// own, nor steps that do not fit the list.
+TEST_F(LibraryTableModelTest, APatchThatDoesNotFitChangesNothing)
+{
+    list.replaceAll(tracks(10));
+    turn();
+    const QStringList ids{u"1"_s, u"2"_s, u"3"_s};
+    const QStringList after{u"1"_s, u"3"_s};
+    model.setDisplayedIds(ids);
+    EXPECT_FALSE(model.patchDisplayedIds({{1, 1, 0}}, after)) << "not the owner's whole list";
+    model.setDisplayedIds(ids, true);
+    EXPECT_FALSE(model.patchDisplayedIds({{2, 2, 0}}, after)) << "past the end";
+    EXPECT_FALSE(model.patchDisplayedIds({{1, 1, 1}}, after)) << "the wrong length";
+    EXPECT_EQ(model.displayedIds(), ids);
+    EXPECT_TRUE(model.patchDisplayedIds({{1, 1, 0}}, after));
+    EXPECT_EQ(model.displayedIds(), after);
+    EXPECT_EQ(model.rowCount(), 2);
+}
 
 // A listener connected before the table (the browser engine) hands it the new displayed ids while
 // the list announces its change: those rows stand, and the table's own follow-up in the next

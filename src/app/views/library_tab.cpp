@@ -558,8 +558,16 @@ void LibraryTab::followEngine()
     m_pane->setVolumeFilter(state.unreachableVolumeFilter);
     m_pane->setHasActiveFilters(library::hasActiveFilters(state));
     m_model->setRowLimit(m_engine->tableRowLimit());
-    if (m_model->displayedIds() != m_engine->displayedTrackIds()) {
-        m_model->setDisplayedIds(m_engine->displayedTrackIds(), true, m_engine->isReordering());
+    // A track that came, went or moved patches the table's copy of the list: 50,000 ids copied
+    // and let go per analysis result would cost more than the rest of the change.
+    // The comparison after it is cheap (the same strings) and keeps the table right should
+    // its list ever have missed one.
+    const QStringList& ids = m_engine->displayedTrackIds();
+    if (const library::DisplayedEdits* edits = m_engine->displayedEdits()) {
+        m_model->patchDisplayedIds(*edits, ids);
+    }
+    if (m_model->displayedIds() != ids) {
+        m_model->setDisplayedIds(ids, true, m_engine->isReordering());
     }
 }
 

@@ -471,6 +471,36 @@ TEST_F(LibraryTabTest, ChangedRowsKeepTheCurrentRow)
     EXPECT_EQ(model->index(40, 0).data(library::LibraryTableModel::RatingRole).toInt(), 5);
 }
 
+// Analysis results that bring tracks into the sorted list, and a track that leaves it, reach
+// the table as a patch of its list: its rows move around the current one, nothing resets, and
+// the table lists what the engine lists.
+TEST_F(LibraryTabTest, TracksThatComeAndGoPatchTheTableAroundTheCurrentRow)
+{
+    fill(60);
+    library::LibraryTrackTable* table = tab().pane()->table();
+    QAbstractItemModel* model = table->model();
+    table->setCurrentIndex(model->index(40, 1));
+    const QString current = tab().tableModel().trackIdAt(40);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    std::vector<storage::Track> added;
+    for (const QString& title : {u"Aardvark"_s, u"Song 25a"_s}) {
+        storage::Track t = live.at(0);
+        t.id = storage::TrackId{u"new-"_s + title};
+        t.filePath = u"/home/u/"_s + title + u".wav"_s;
+        t.title = title;
+        added.push_back(t);
+    }
+    live.appendMany(added);
+    live.remove(tab().tableModel().trackIdAt(5));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(tab().tableModel().displayedIds(), tab().engine().displayedTrackIds());
+    EXPECT_EQ(rowIds(), tab().engine().rowLimitedTrackIds());
+    EXPECT_EQ(rowIds().value(0), u"new-Aardvark"_s);
+    EXPECT_EQ(tab().tableModel().trackIdAt(table->currentIndex().row()), current);
+}
+
 // The row menus act on the selection: a filter that hides selected rows takes them out of it
 // (Ctrl+A over every row, then a narrower list, must not leave hidden tracks to be rated or
 // retried). The row limit is no filter: tracks past the loaded page are still listed and stay
