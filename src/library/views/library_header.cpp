@@ -241,8 +241,17 @@ LibraryHeader::LibraryHeader(LibraryBrowserEngine& engine, Actions actions, QWid
 
     connect(&m_engine, &LibraryBrowserEngine::filterStateChanged, this,
             &LibraryHeader::followState);
-    connect(&m_engine, &LibraryBrowserEngine::filterOptionsChanged, this,
-            &LibraryHeader::followOptions);
+    // New options come with a changed list, in the turn that changes it; the menus take them in
+    // a turn of their own (ten thousand artists are not nothing), or at once when one is opened.
+    m_optionsTimer.setSingleShot(true);
+    m_optionsTimer.setInterval(0);
+    connect(&m_optionsTimer, &QTimer::timeout, this, &LibraryHeader::followOptions);
+    connect(&m_engine, &LibraryBrowserEngine::filterOptionsChanged, &m_optionsTimer,
+            qOverload<>(&QTimer::start));
+    for (QWidget* dropdown : {static_cast<QWidget*>(m_genre), static_cast<QWidget*>(m_artist),
+                              static_cast<QWidget*>(m_label)}) {
+        dropdown->installEventFilter(this);
+    }
     followOptions();
     followState();
 }
@@ -494,11 +503,19 @@ void LibraryHeader::followState()
 
 void LibraryHeader::followOptions()
 {
+    m_optionsTimer.stop();
     const LibraryFilterOptions& options = m_engine.filterOptions();
-    const auto same = [](const QString& v) { return v; };
-    m_genre->setOptions(options.genres, same);
-    m_artist->setOptions(options.artists, same);
-    m_label->setOptions(options.labels, same);
+    // A list the engine did not make again is the one shown (the comparison stops at its data).
+    const auto follow = [](ui::MultiSelectFilterDropdown* dropdown, QStringList& shown,
+                           const QStringList& values) {
+        if (shown != values) {
+            dropdown->setOptions(values, [](const QString& v) { return v; });
+            shown = values;
+        }
+    };
+    follow(m_genre, m_shownGenres, options.genres);
+    follow(m_artist, m_shownArtists, options.artists);
+    follow(m_label, m_shownLabels, options.labels);
 }
 
 void LibraryHeader::setWatchState(bool hasWatchedFolders, bool isFindingNewFiles)
@@ -713,6 +730,12 @@ ui::FilterDropdownBase* LibraryHeader::dropdown(const QString& title) const
 
 bool LibraryHeader::eventFilter(QObject* watched, QEvent* event)
 {
+    // A menu about to open shows the options of now.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) &&
+        m_optionsTimer.isActive() &&
+        (watched == m_genre || watched == m_artist || watched == m_label)) {
+        followOptions();
+    }
     // The pills scroll sideways under a vertical wheel.
     if (watched == m_pillsArea->viewport() && event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);

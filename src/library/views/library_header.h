@@ -150,6 +150,11 @@ private:
     LibrarySearchBox* m_searchBox = nullptr;
     QLineEdit* m_search = nullptr;
     QTimer m_searchTimer;
+    QTimer m_optionsTimer;  // the filter menus follow new options in a turn of their own
+    // The option lists the menus were last given (shared with the engine's).
+    QStringList m_shownGenres;
+    QStringList m_shownArtists;
+    QStringList m_shownLabels;
     QString m_pendingQuery;
     QHBoxLayout* m_toolbar = nullptr;
     LibraryScopeButton* m_scope = nullptr;

@@ -78,9 +78,12 @@ protected:
         header->show();
     }
 
+    // The menus take new options in the turn after the list changed, before the user can open
+    // one.
     void fill(int count, const std::function<void(int, storage::Track&)>& adjust = {})
     {
         test::fillTrackList(live, count, adjust);
+        QCoreApplication::processEvents();
     }
 
     void choose(const QString& dropdownTitle, const QString& entry)
@@ -583,6 +586,41 @@ TEST_F(LibraryHeaderTest, AnOpenFilterMenuStaysOpenWhileRowsChange)
     QTest::qWait(20);
     EXPECT_TRUE(menuEntry(artist->menu(), u"Cy"_s) != nullptr);
     EXPECT_TRUE(menuEntry(artist->menu(), u"Ada"_s) == nullptr);
+}
+
+// The menus follow new options in a turn of their own, unless the user reaches for one first:
+// a press or a key on a menu button brings every menu up to date before it can open.
+TEST_F(LibraryHeaderTest, FilterMenusFollowNewOptionsAfterTheTurnOrWhenReachedFor)
+{
+    fill(2, [](int i, storage::Track& t) {
+        t.artist = i == 0 ? u"Ada"_s : u"Bo"_s;
+        t.genre = u"House"_s;
+    });
+    ui::FilterDropdownBase* artist = header->dropdown(u"Artist"_s);
+    ui::FilterDropdownBase* genre = header->dropdown(u"Genre"_s);
+    ASSERT_NE(artist, nullptr);
+    ASSERT_NE(genre, nullptr);
+    const QVariantList shownGenres = genre->options();
+    EXPECT_EQ(artist->options(), (QVariantList{u"Ada"_s, u"Bo"_s}));
+
+    storage::Track added = live.at(0);
+    added.id = storage::TrackId{u"t-new"_s};
+    added.filePath = u"/home/u/new.wav"_s;
+    added.artist = u"Cy"_s;
+    added.genre = u"House"_s;
+    live.append(added);
+    EXPECT_EQ(artist->options(), (QVariantList{u"Ada"_s, u"Bo"_s})) << "not in the list's turn";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(artist->options(), (QVariantList{u"Ada"_s, u"Bo"_s, u"Cy"_s}));
+    EXPECT_EQ(genre->options(), shownGenres) << "an unchanged list is not given again";
+
+    added.id = storage::TrackId{u"t-newer"_s};
+    added.artist = u"Di"_s;
+    live.append(added);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QCoreApplication::sendEvent(genre, &key);
+    EXPECT_EQ(artist->options(), (QVariantList{u"Ada"_s, u"Bo"_s, u"Cy"_s, u"Di"_s}))
+        << "a key on any menu button";
 }
 
 // Typing a search or picking another filter leaves the tag chips as they are (recreating them
