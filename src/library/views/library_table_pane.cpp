@@ -445,21 +445,38 @@ void LibraryTablePane::rebuildPaging()
     if (buttons == m_pagingButtons && m_pagingRow->count() > 0) {
         return;
     }
-    m_pagingButtons = buttons;
+    // As many buttons as before (a track came or went): they take their new titles, which
+    // costs no new widgets and no new layout of the bar.
+    const QList<QPushButton*> shown = m_pagingBar->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    if (m_pagingRow->count() > 0 && shown.size() == static_cast<qsizetype>(buttons.size()) &&
+        shown.size() == static_cast<qsizetype>(m_pagingButtons.size())) {
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            shown[i]->setText(buttons[static_cast<std::size_t>(i)].title);
+        }
+        m_pagingButtons = std::move(buttons);
+        return;
+    }
+    m_pagingButtons = std::move(buttons);
     while (QLayoutItem* item = m_pagingRow->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     m_pagingRow->addStretch(1);
-    for (const PagingButton& paging : buttons) {
-        auto* button = new QPushButton(paging.title, m_pagingBar);
+    for (std::size_t i = 0; i < m_pagingButtons.size(); ++i) {
+        auto* button = new QPushButton(m_pagingButtons[i].title, m_pagingBar);
         button->setFont(ui::theme::font12());
         ui::addPointingHandCursor(button);
-        const int limit = paging.newLimit;
-        connect(button, &QAbstractButton::clicked, this, [this, limit] {
-            // Queued: the button goes away with the bar it sits in.
+        connect(button, &QAbstractButton::clicked, this, [this, i] {
+            // Queued: the button may go away with the bar it sits in. Its limit is read then,
+            // as its title may have changed since the bar was made.
             QMetaObject::invokeMethod(
-                this, [this, limit] { m_model.setRowLimit(limit); }, Qt::QueuedConnection);
+                this,
+                [this, i] {
+                    if (i < m_pagingButtons.size()) {
+                        m_model.setRowLimit(m_pagingButtons[i].newLimit);
+                    }
+                },
+                Qt::QueuedConnection);
         });
         m_pagingRow->addWidget(button);
     }

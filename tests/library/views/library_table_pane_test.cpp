@@ -175,6 +175,10 @@ TEST_F(LibraryTablePaneTest, ARowChangeKeepsTheStripsAndThePagingBar)
     ASSERT_EQ(pane->driveStrips().size(), 1u);
     EXPECT_EQ(pane->driveStrips()[0], strip.data());
     EXPECT_EQ(pane->pagingButtonTitles(), (QStringList{u"Load 500 more"_s, u"Show all (1201)"_s}));
+    EXPECT_FALSE(loadMore.isNull()) << "a new count retitles the buttons";
+    QTest::mouseClick(button(pane->pagingBar(), u"Show all (1201)"_s), Qt::LeftButton);
+    QTest::qWait(1);
+    EXPECT_EQ(model.rowLimit(), 1201) << "a retitled button offers its new limit";
 
     storage::Track lost = list.at(8);
     lost.analysisStatus = AnalysisStatus::Unreachable;
