@@ -11,7 +11,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "labels/spectrum_cache.h"
+#include "library/label_queries.h"
 #include "library/library_view_model.h"
+#include "library/track_list.h"
 #include "platform/preferences.h"
 #include "support/bench_library.h"
 
@@ -193,6 +195,49 @@ void BM_RankLabelsAfterOneAnalysis(benchmark::State& state)
     });
 }
 BENCHMARK(BM_RankLabelsAfterOneAnalysis)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Analysis results reaching the list before anyone asked for a ranking, while the snapshot's
+// chunks made ahead in idle turns wait: 50 rows of the largest label replaced as one change and
+// one track appended, as the library model applies a refresh. The time is the GUI thread's
+// inside the two changes (what the label queries let go of included); the list is the model's
+// own list, without the database.
+void BM_ResultsWhileChunksWait(benchmark::State& state)
+{
+    quelto::library::TrackList list;
+    std::vector<quelto::storage::Track> tracks;
+    quelto::bench::BenchTrackShape s = shape();
+    s.heavyColumns = false;
+    for (int i = 0; i < kTracks; ++i) tracks.push_back(quelto::bench::benchTrack(i, s));
+    list.replaceAll(tracks);
+    quelto::library::LabelQueries queries(list, nullptr, {});
+    const QString largest = quelto::bench::benchLabelName(0);
+    std::vector<quelto::storage::Track> batch;
+    for (const quelto::storage::Track& track : list.tracks()) {
+        if (track.label == largest && track.id.value.back() == u'7') batch.push_back(track);
+        if (batch.size() == 50) break;
+    }
+    quelto::storage::Track added = quelto::bench::benchTrack(kTracks, s);
+    added.label = largest;
+    const auto idle = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    double bpm = 120;
+    for (auto _ : state) {
+        state.PauseTiming();
+        idle(1500);  // the chunks are made ahead again after the last change
+        bpm = bpm == 120 ? 121 : 120;
+        for (quelto::storage::Track& track : batch) track.bpm = bpm;
+        state.ResumeTiming();
+        list.replaceMany(batch);
+        list.appendMany({added});
+        state.PauseTiming();
+        list.remove(added.id.value);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ResultsWhileChunksWait)->Unit(benchmark::kMicrosecond)->Iterations(8);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <memory>
 
@@ -74,6 +75,9 @@ Fixture& fixture()
         sources.tracks = [f]() -> const std::vector<quelto::storage::Track>& {
             return f->list.tracks();
         };
+        sources.forEachChangedRow = [f](int first, int last, const std::function<void(int)>& visit) {
+            f->list.forEachChangedRow(first, last, visit);
+        };
         sources.submittedLabelIds = [f] { return f->submitted; };
         made->rows = std::make_unique<LabelRows>(std::move(sources));
         made->rows->setLabels(std::move(labels));
@@ -143,14 +147,71 @@ void oneAnalysisResult(benchmark::State& state)
     f.rows->setSort({static_cast<LabelColumn>(state.range(0)), Qt::AscendingOrder});
     quelto::storage::Track track = f.list.tracks()[1234];
     double lufs = -9.0;
+    double deferredNs = 0;
+    QElapsedTimer clock;
+    QApplication::processEvents();
     for (auto _ : state) {
         track.lufsIntegrated = (lufs = lufs == -9.0 ? -8.0 : -9.0);
         f.list.replace(track);
+        // What the change left for the next turn, apart: the time above is the change's own.
+        state.PauseTiming();
+        clock.start();
+        QApplication::processEvents();
+        deferredNs += double(clock.nsecsElapsed());
+        state.ResumeTiming();
     }
+    state.counters["deferred_us"] =
+        benchmark::Counter(deferredNs / 1e3, benchmark::Counter::kAvgIterations);
     f.rows->setSort({});
 }
 // By name (the row stays where it is) and by mean loudness (it may move).
 BENCHMARK(oneAnalysisResult)
+    ->Arg(static_cast<int>(LabelColumn::Name))
+    ->Arg(static_cast<int>(LabelColumn::AvgLufs))
+    ->Unit(benchmark::kMicrosecond);
+
+// One pass of analysis results as the library model applies it: 50 rows of the largest label
+// (about 3,000 tracks) replaced as one change, and one newly analysed track of that label
+// appended. The time is spent inside the two changes of the list; deferred_us is the turn of the
+// event loop after them (what the changes left for it, the view's repaint included).
+void refreshedBatch(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.rows->setSort({static_cast<LabelColumn>(state.range(0)), Qt::AscendingOrder});
+    QApplication::processEvents();
+    const QString largest = quelto::bench::benchLabelName(0);
+    std::vector<quelto::storage::Track> batch;
+    for (const quelto::storage::Track& track : f.list.tracks()) {
+        if (track.label == largest && track.id.value.back() == u'7') batch.push_back(track);
+        if (batch.size() == 50) break;
+    }
+    quelto::bench::BenchTrackShape shape;
+    shape.heavyColumns = false;
+    quelto::storage::Track added = quelto::bench::benchTrack(kTracks, shape);
+    added.label = largest;
+    double lufs = -9.0;
+    double deferredNs = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        lufs = lufs == -9.0 ? -8.0 : -9.0;
+        for (quelto::storage::Track& track : batch) track.lufsIntegrated = lufs;
+        f.list.replaceMany(batch);
+        f.list.appendMany({added});
+        state.PauseTiming();
+        clock.start();
+        QApplication::processEvents();
+        deferredNs += double(clock.nsecsElapsed());
+        f.list.remove(added.id.value);
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["deferred_us"] =
+        benchmark::Counter(deferredNs / 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["batch_rows"] = double(batch.size());
+    f.rows->setSort({});
+}
+// By name (the rows stay where they are) and by mean loudness (they may move).
+BENCHMARK(refreshedBatch)
     ->Arg(static_cast<int>(LabelColumn::Name))
     ->Arg(static_cast<int>(LabelColumn::AvgLufs))
     ->Unit(benchmark::kMicrosecond);

@@ -393,21 +393,30 @@ void LabelTrackIndex::insertRows(const std::vector<storage::Track>& tracks, int 
     recomputeDirty(touchedKeys);
 }
 
-void LabelTrackIndex::replaceRows(const std::vector<storage::Track>& tracks, int first, int last,
-                                  QSet<QString>& touchedKeys)
+bool LabelTrackIndex::Entry::sameFiguresAs(const Entry& other) const
 {
-    first = std::max(first, 0);
-    last = std::min({last, size() - 1, static_cast<int>(tracks.size()) - 1});
-    for (int row = first; row <= last; ++row) {
-        Entry& old = m_entries[static_cast<size_t>(row)];
-        countArtists(old, -1);
-        markDirty(old.key);
-        old = entryOf(tracks[static_cast<size_t>(row)]);
-        countArtists(old, 1);
-        markDirty(old.key);
-        m_rowKeys[static_cast<size_t>(row)] = old.key;
+    return key == other.key && lufs == other.lufs && crest == other.crest && rms == other.rms &&
+           bpm == other.bpm && artists == other.artists;
+}
+
+void LabelTrackIndex::replaceRow(const std::vector<storage::Track>& tracks, int row)
+{
+    if (row < 0 || row >= size() || row >= static_cast<int>(tracks.size())) {
+        return;
     }
-    recomputeDirty(touchedKeys);
+    Entry next = entryOf(tracks[static_cast<size_t>(row)]);
+    Entry& old = m_entries[static_cast<size_t>(row)];
+    // Most replaced tracks (a rating, a play count, a status on the way) change no figure.
+    if (next.sameFiguresAs(old)) {
+        return;
+    }
+    // Counted in before the old names are counted out: a name both name never seems to go.
+    countArtists(next, 1);
+    countArtists(old, -1);
+    markDirty(old.key);
+    markDirty(next.key);
+    m_rowKeys[static_cast<size_t>(row)] = next.key;
+    old = std::move(next);
 }
 
 void LabelTrackIndex::removeRows(int first, int last, QSet<QString>& touchedKeys)
@@ -659,8 +668,15 @@ void LabelRows::tracksReset()
 
 void LabelRows::tracksChanged(int first, int last)
 {
+    const std::vector<storage::Track>& tracks = m_sources.tracks();
+    const auto replace = [this, &tracks](int row) { m_index.replaceRow(tracks, row); };
+    if (m_sources.forEachChangedRow) {
+        m_sources.forEachChangedRow(first, last, replace);
+    } else {
+        for (int row = std::max(first, 0); row <= last; ++row) replace(row);
+    }
     QSet<QString> keys;
-    m_index.replaceRows(m_sources.tracks(), first, last, keys);
+    m_index.settle(keys);
     afterTracksTouched(keys);
 }
 

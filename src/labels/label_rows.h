@@ -94,9 +94,11 @@ public:
     // Rows [first, last] of `tracks` were inserted there; adds the keys they touched.
     void insertRows(const std::vector<storage::Track>& tracks, int first, int last,
                     QSet<QString>& touchedKeys);
-    // Rows [first, last] of `tracks` replaced the rows there; adds the keys they touched.
-    void replaceRows(const std::vector<storage::Track>& tracks, int first, int last,
-                     QSet<QString>& touchedKeys);
+    // Row `row` of `tracks` replaced the row there. Its key is marked for settle() only when
+    // what the track brings to the figures changed.
+    void replaceRow(const std::vector<storage::Track>& tracks, int row);
+    // Works out the figures of the keys marked since the last call; adds their keys.
+    void settle(QSet<QString>& touchedKeys) { recomputeDirty(touchedKeys); }
     // Rows [first, last] are going; adds the keys they touched.
     void removeRows(int first, int last, QSet<QString>& touchedKeys);
     // The number of rows mirrored.
@@ -116,6 +118,9 @@ private:
         int key = -1;  // -1: no label
         std::optional<double> lufs, crest, rms, bpm;
         QVarLengthArray<int, 3> artists;  // artist and remixer names in list order
+
+        // Whether both bring the same to every figure (NaN values count as changed).
+        bool sameFiguresAs(const Entry& other) const;
     };
     struct Figures {
         int trackCount = 0;
@@ -225,6 +230,11 @@ public:
         // Announces the changes of the track list below (reset, dataChanged, rows).
         const QAbstractItemModel* trackModel = nullptr;
         std::function<const std::vector<storage::Track>&()> tracks;
+        // Optional: calls the visitor with each row of a dataChanged(first, last) that was
+        // really replaced (a batch of scattered rows spans many it did not touch). Without
+        // it, every row of the span is read again.
+        std::function<void(int first, int last, const std::function<void(int)>& visit)>
+            forEachChangedRow;
         // The label store; without it, labels come through setLabels().
         LabelsViewModel* store = nullptr;
         // The ids of the labels that live submissions went to; empty: none.

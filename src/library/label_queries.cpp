@@ -9,6 +9,7 @@
 
 #include "labels/label_keys.h"
 #include "library/track_list.h"
+#include "platform/free_elsewhere.h"
 
 namespace quelto::library {
 
@@ -64,28 +65,29 @@ LabelQueries::LabelQueries(const TrackList& tracks, labels::SpectrumCache* cache
         // Tracks appended at the end (an analysis result, an import) leave the rows before them
         // where they were: only the chunks from the first new row are taken again, and no
         // snapshot of the whole library is warmed up per result.
-        if (last + 1 != m_tracks.size() || m_allRowsChanged) {
+        if (last + 1 != m_tracks.size()) {
             invalidate();
             return;
         }
-        m_index.reset();
-        m_snapshot.reset();
+        dropIndexAndSnapshot();
+        if (m_allRowsChanged) {
+            // No snapshot to share chunks with: the chunks made ahead before the new rows stay.
+            keepWarmChunksBefore(first);
+            return;
+        }
         m_changedRows.emplace_back(first, last);
     });
     connect(&tracks, &TrackList::rowsRemoved, this, &LabelQueries::invalidate);
     connect(&tracks, &TrackList::rowsMoved, this, &LabelQueries::invalidate);
     connect(&tracks, &TrackList::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                m_index.reset();
-                m_snapshot.reset();
                 if (topLeft.isValid() && bottomRight.isValid()) {
+                    dropIndexAndSnapshot();
                     // A batch spans more rows than it replaced: only its own rows are stale.
                     m_tracks.forEachChangedRow(topLeft.row(), bottomRight.row(), [this](int row) {
                         m_changedRows.emplace_back(row, row);
                     });
-                    m_warmChunks.resize(std::min(m_warmChunks.size(),
-                                                 size_t(topLeft.row()) / Snapshot::kChunkRows));
-                    m_warmPartial.reset();
+                    keepWarmChunksBefore(topLeft.row());
                 } else {
                     invalidate();
                 }
@@ -98,12 +100,50 @@ LabelQueries::~LabelQueries() { m_worker.waitForDone(); }
 
 void LabelQueries::invalidate()
 {
-    m_index.reset();
-    m_snapshot.reset();
+    dropIndexAndSnapshot();
     m_allRowsChanged = true;
-    m_warmChunks.clear();
-    m_warmPartial.reset();
+    if (!m_warmChunks.empty()) {
+        freeOn(m_worker, std::exchange(m_warmChunks, {}));
+    }
+    if (m_warmPartial) {
+        freeOn(m_worker, std::exchange(m_warmPartial, nullptr));
+    }
     m_warmTimer.start(kWarmDelayMs);
+}
+
+// What a change makes stale is let go of on the worker: the index's entries and a snapshot's
+// chunks are tens of thousands of nodes and strings to free.
+void LabelQueries::dropIndexAndSnapshot()
+{
+    if (m_index) {
+        freeOn(m_worker, std::move(*m_index));
+        m_index.reset();
+    }
+    // Only a last reference frees anything: the snapshot is mostly kept as the last one too.
+    if (m_snapshot.use_count() == 1) {
+        freeOn(m_worker, std::move(m_snapshot));
+    }
+    m_snapshot.reset();
+}
+
+void LabelQueries::keepWarmChunksBefore(int row)
+{
+    const size_t kept = std::min(m_warmChunks.size(), size_t(std::max(row, 0)) / Snapshot::kChunkRows);
+    const bool trimmed = kept < m_warmChunks.size() || m_warmPartial;
+    if (kept < m_warmChunks.size()) {
+        std::vector<std::shared_ptr<const Snapshot::Chunk>> stale(
+            std::make_move_iterator(m_warmChunks.begin() + std::ptrdiff_t(kept)),
+            std::make_move_iterator(m_warmChunks.end()));
+        m_warmChunks.resize(kept);
+        freeOn(m_worker, std::move(stale));
+    }
+    if (m_warmPartial) {
+        freeOn(m_worker, std::exchange(m_warmPartial, nullptr));
+    }
+    // The rest is made again in idle turns, unless the last snapshot stands for it.
+    if (trimmed && m_allRowsChanged && !m_warmTimer.isActive()) {
+        m_warmTimer.start(kWarmDelayMs);
+    }
 }
 
 // After the rows changed, the next snapshot is made a few chunks per turn while the GUI thread
@@ -219,10 +259,15 @@ std::shared_ptr<const labels::RankingSnapshot> LabelQueries::snapshot()
     }
     m_changedRows.clear();
     m_allRowsChanged = false;
-    m_warmChunks.clear();
-    m_warmPartial.reset();
+    m_warmChunks.clear();  // held by the snapshot now
+    if (m_warmPartial) {
+        freeOn(m_worker, std::exchange(m_warmPartial, nullptr));
+    }
     m_warmTimer.stop();
     m_snapshot = snapshot;
+    if (m_lastSnapshot.use_count() == 1) {
+        freeOn(m_worker, std::exchange(m_lastSnapshot, nullptr));  // its chunks no longer shared
+    }
     m_lastSnapshot = std::move(snapshot);
     return m_snapshot;
 }

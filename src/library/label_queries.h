@@ -55,6 +55,9 @@ public:
 
 private:
     void invalidate();
+    void dropIndexAndSnapshot();
+    // Rows from `row` on changed: the chunks made ahead from there on are stale.
+    void keepWarmChunksBefore(int row);
     void warmSnapshot();
     void ensureIndex();
     std::shared_ptr<const labels::RankingSnapshot> snapshot();

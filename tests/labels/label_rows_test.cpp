@@ -86,13 +86,20 @@ protected:
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
+    // `namedRows`: the list names the rows a batch really replaced, as the app's list does.
     LabelRows& make(std::vector<Label> labels, std::vector<storage::Track> tracks = {},
-                    QSet<QString> submitted = {})
+                    QSet<QString> submitted = {}, bool namedRows = true)
     {
         list.replaceAll(std::move(tracks));
         LabelRows::Sources sources;
         sources.trackModel = &list;
         sources.tracks = [this]() -> const std::vector<storage::Track>& { return list.tracks(); };
+        if (namedRows) {
+            sources.forEachChangedRow = [this](int first, int last,
+                                               const std::function<void(int)>& visit) {
+                list.forEachChangedRow(first, last, visit);
+            };
+        }
         sources.submittedLabelIds = [this] { return submittedIds; };
         submittedIds = std::move(submitted);
         rows = std::make_unique<LabelRows>(std::move(sources));
@@ -246,6 +253,52 @@ TEST_F(LabelRowsTest, OneChangedTrackPatchesItsRowWithoutReset)
     EXPECT_EQ(rowNamed("L1").trackCount, 4);
     EXPECT_EQ(rowNamed("L3").trackCount, 6);
     EXPECT_EQ(rowNamed("L1").avgLufs, std::nullopt);
+}
+
+// A batch announced as one change over the rows it spans, and a replaced track whose figures
+// stay as they were: only the labels whose figures changed are worked out and announced again.
+TEST_F(LabelRowsTest, ChangesThatLeaveTheFiguresAloneAnnounceNothing)
+{
+    for (const bool namedRows : {true, false}) {
+        SCOPED_TRACE(namedRows ? "the list names the replaced rows" : "every row of the span");
+        std::vector<storage::Track> tracks;
+        for (int i = 0; i < 40; ++i) {
+            auto t = track(QStringLiteral("T%1").arg(i), QStringLiteral("L%1").arg(i % 4));
+            t.artist = QStringLiteral("Artist %1").arg(i);
+            t.lufsIntegrated = -10.0;
+            tracks.push_back(std::move(t));
+        }
+        make({label("A", "L0"), label("B", "L1"), label("C", "L2"), label("D", "L3")}, tracks, {},
+             namedRows);
+        ASSERT_EQ(rows->artistOptions().size(), 40);  // read, as the tab reads them
+        QSignalSpy changed(rows.get(), &QAbstractItemModel::dataChanged);
+        QSignalSpy options(rows.get(), &LabelRows::artistOptionsChanged);
+
+        // Rows 0 and 36, both on L0, louder: the batch spans rows of every label.
+        std::vector<storage::Track> batch{list.tracks()[0], list.tracks()[36]};
+        for (storage::Track& t : batch) t.lufsIntegrated = -6.0;
+        ASSERT_EQ(list.replaceMany(batch), 2);
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.first().at(0).value<QModelIndex>().row(), rows->displayRowOf(QStringLiteral("A")));
+        EXPECT_EQ(rowNamed("L0").lufsMax, -6.0);
+        EXPECT_EQ(rowNamed("L1").lufsMax, -10.0);
+
+        // A rating brings nothing to the figures; the track's only artist stays named.
+        changed.clear();
+        storage::Track rated = list.tracks()[5];
+        rated.starRating = 4;
+        ASSERT_TRUE(list.replace(rated));
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_EQ(options.count(), 0);
+
+        // Its artist renamed: the options follow, and so does its label's row.
+        rated.artist = QStringLiteral("Renamed");
+        ASSERT_TRUE(list.replace(rated));
+        EXPECT_EQ(options.count(), 1);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_TRUE(rowNamed("L1").aggregatedArtists.contains(QStringLiteral("Renamed")));
+        EXPECT_FALSE(rows->artistOptions().contains(QStringLiteral("Artist 5")));
+    }
 }
 
 TEST_F(LabelRowsTest, IncrementalFiguresEqualAFreshBuild)

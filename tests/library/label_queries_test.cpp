@@ -231,6 +231,40 @@ TEST_F(LabelQueriesTest, AppendedTracksReachTheNextRanking)
     }
 }
 
+// Before any ranking the snapshot's chunks are made ahead in idle turns; a track appended then
+// leaves the chunks before it as they are, but the one it lands in (the last, or a new one) is
+// made again: the first ranking counts it.
+TEST_F(LabelQueriesTest, ATrackAppendedBeforeTheFirstRankingIsCounted)
+{
+    struct Case {
+        const char* name;
+        int listed;  // tracks listed before the one appended
+    };
+    const Case cases[] = {{"into the last chunk", 1023}, {"opening a new chunk", 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM tracks");
+        for (int i = 0; i <= c.listed; ++i) {
+            addTrack(QStringLiteral("P%1").arg(i),
+                     i % 100 == 0 || i == c.listed ? QStringLiteral("Apex") : QStringLiteral("Other"),
+                     [](storage::Track& t) {
+                         t.bandSpectrum = QStringLiteral("[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]");
+                     });
+        }
+        const std::string last = "P" + quelto::testing_support::num(c.listed);
+        exec("UPDATE tracks SET analysis_status = 'pending' WHERE id = '" + last + "'");
+        await(model->reloadTracks());
+        ASSERT_EQ(model->tracks().size(), c.listed);
+        QTest::qWait(800);  // the idle turns make every chunk ahead
+        exec("UPDATE tracks SET analysis_status = 'completed' WHERE id = '" + last + "'");
+        model->applyRefreshedTracks({*readTrack(QString::fromStdString(last))});
+        ASSERT_EQ(model->tracks().size(), c.listed + 1);
+        const auto ranked = rank(QStringLiteral("P1"), {label(QStringLiteral("Apex"))});
+        ASSERT_TRUE(ranked && ranked->size() == 1);
+        EXPECT_EQ(ranked->front().profileTrackCount, (c.listed + 99) / 100 + 1);
+    }
+}
+
 TEST_F(LabelQueriesTest, AnalysedTracksOfLabelsMatchTrimmedInAnyCase)
 {
     addTrack(QStringLiteral("A"), QStringLiteral("Acme"));

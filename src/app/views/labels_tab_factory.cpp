@@ -127,6 +127,10 @@ QWidget* makeLabelsTab(AppContext& context, MainWindowState& state, QWidget* par
         sources.tracks = [&tracks]() -> const std::vector<storage::Track>& {
             return tracks.tracks();
         };
+        sources.forEachChangedRow = [&tracks](int first, int last,
+                                              const std::function<void(int)>& visit) {
+            tracks.forEachChangedRow(first, last, visit);
+        };
         sources.addPreparer = [&tracks](std::function<labels::TrackIndexJob()> makeJob) {
             return tracks.addPreparer(
                 [makeJob = std::move(makeJob)]() -> library::PrepareJob { return makeJob(); });

@@ -567,7 +567,11 @@ void LabelsTab::refreshShownState()
     }
     m_footer->setText(footerText());
     const bool narrowed = m_filters.hasActiveFilters() || !m_rows.query().search.isEmpty();
-    m_export->setToolTip(narrowed ? texts::kExportVisibleHelp : texts::kExportAllHelp);
+    const QString& exportHelp = narrowed ? texts::kExportVisibleHelp : texts::kExportAllHelp;
+    // Set only when it changes: each setting sends the button an event, on every figure change.
+    if (m_export->toolTip() != exportHelp) {
+        m_export->setToolTip(exportHelp);
+    }
     Q_EMIT shownStateChanged();
 }
 

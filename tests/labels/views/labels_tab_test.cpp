@@ -183,6 +183,12 @@ TEST_F(LabelsTabTest, TypingChangesTheRowsOnceAfterThePause)
     tab->clearAllFilters();
     EXPECT_EQ(tab->searchField()->text(), QStringLiteral("abc"));
     EXPECT_EQ(shown(), strs({"abc"}));
+    EXPECT_EQ(tab->exportButton()->toolTip(), QStringLiteral("Export the labels you see as CSV"));
+
+    // The search cleared: the export covers every label again, and says so.
+    tab->searchField()->clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->displayedCount() == 2; }, 5000));
+    EXPECT_EQ(tab->exportButton()->toolTip(), QStringLiteral("Export all labels as CSV"));
 }
 
 TEST_F(LabelsTabTest, EmptyNoMatchAndFooter)
