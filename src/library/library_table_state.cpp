@@ -67,15 +67,30 @@ QString hiddenByFiltersText(int libraryCount)
     return libraryCount == 1 ? t::kHiddenOne : t::kHiddenMany.arg(libraryCount);
 }
 
-std::vector<watch::UnreachableGroup> disconnectedVolumeGroups(
-    const std::vector<storage::Track>& tracks, const MountTable& mounts, const QString& userName)
+namespace {
+
+std::vector<watch::UnreachableGroup> notMounted(std::vector<watch::UnreachableGroup> groups,
+                                                const MountTable& mounts)
 {
-    std::vector<watch::UnreachableGroup> groups =
-        watch::VolumePath::unreachableGroups(tracks, mounts, userName);
     std::erase_if(groups, [&mounts](const watch::UnreachableGroup& group) {
         return watch::VolumePath::isMounted(group.rootPath, mounts);
     });
     return groups;
+}
+
+}  // namespace
+
+std::vector<watch::UnreachableGroup> disconnectedVolumeGroups(
+    const std::vector<storage::Track>& tracks, const MountTable& mounts, const QString& userName)
+{
+    return notMounted(watch::VolumePath::unreachableGroups(tracks, mounts, userName), mounts);
+}
+
+std::vector<watch::UnreachableGroup> disconnectedVolumeGroups(
+    const std::vector<const storage::Track*>& tracks, const MountTable& mounts,
+    const QString& userName)
+{
+    return notMounted(watch::VolumePath::unreachableGroups(tracks, mounts, userName), mounts);
 }
 
 bool isNarrowedToVolume(const std::optional<QString>& volumeFilter, const QString& volumeName)

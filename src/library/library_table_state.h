@@ -46,6 +46,10 @@ QString hiddenByFiltersText(int libraryCount);
 std::vector<watch::UnreachableGroup> disconnectedVolumeGroups(
     const std::vector<storage::Track>& tracks, const MountTable& mounts,
     const QString& userName = watch::VolumePath::currentUserName());
+// The same over some of a list's tracks (those that count in the strips, say).
+std::vector<watch::UnreachableGroup> disconnectedVolumeGroups(
+    const std::vector<const storage::Track*>& tracks, const MountTable& mounts,
+    const QString& userName = watch::VolumePath::currentUserName());
 
 // Whether a strip's drive is the one the list is narrowed to (names without regard to case).
 bool isNarrowedToVolume(const std::optional<QString>& volumeFilter, const QString& volumeName);

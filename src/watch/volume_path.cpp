@@ -95,16 +95,29 @@ std::optional<VolumeRoot> VolumePath::volumeRoot(const QString& path, const Moun
 std::vector<UnreachableGroup> VolumePath::unreachableGroups(
     const std::vector<storage::Track>& tracks, const MountTable& mounts, const QString& userName)
 {
+    std::vector<const storage::Track*> unreachable;
+    for (const storage::Track& track : tracks) {
+        if (track.analysisStatus == analysis::AnalysisStatus::Unreachable) {
+            unreachable.push_back(&track);
+        }
+    }
+    return unreachableGroups(unreachable, mounts, userName);
+}
+
+std::vector<UnreachableGroup> VolumePath::unreachableGroups(
+    const std::vector<const storage::Track*>& tracks, const MountTable& mounts,
+    const QString& userName)
+{
     std::vector<UnreachableGroup> groups;
     QHash<QString, size_t> byRoot;
     // A drive's tracks sit a dozen to a folder: the root is worked out once per folder. (A
     // folder at least four deep, so that the root never takes in the file's own name.)
     QHash<QString, std::optional<VolumeRoot>> byFolder;
-    for (const storage::Track& track : tracks) {
-        if (track.analysisStatus != analysis::AnalysisStatus::Unreachable) {
+    for (const storage::Track* track : tracks) {
+        if (track->analysisStatus != analysis::AnalysisStatus::Unreachable) {
             continue;
         }
-        const QString& path = track.filePath;
+        const QString& path = track->filePath;
         const bool deep = path.count(QLatin1Char('/')) > 4;
         const QString folder = deep ? path.left(path.lastIndexOf(QLatin1Char('/'))) : QString();
         const auto known = deep ? byFolder.constFind(folder) : byFolder.constEnd();

@@ -47,6 +47,10 @@ public:
     static std::vector<UnreachableGroup> unreachableGroups(
         const std::vector<storage::Track>& tracks, const MountTable& mounts,
         const QString& userName = currentUserName());
+    // The same over some of a list's tracks (those a caller has already picked out).
+    static std::vector<UnreachableGroup> unreachableGroups(
+        const std::vector<const storage::Track*>& tracks, const MountTable& mounts,
+        const QString& userName = currentUserName());
 
     // True when the table has an entry mounted exactly at `rootPath`.
     static bool isMounted(const QString& rootPath, const MountTable& mounts);

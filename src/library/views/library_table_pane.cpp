@@ -351,29 +351,34 @@ void LibraryTablePane::refreshStrips()
 {
     const std::vector<storage::Track>& tracks = m_library.tracks();
     m_stripsStale = false;
-    const qsizetype counted = m_stripTracks.size();
+    // One pass over the library picks out the tracks the strips count; the counts and the
+    // drives come from those few (a pass over 50,000 tracks each cost the window a stall).
+    std::vector<const storage::Track*> counted;
+    counted.reserve(static_cast<std::size_t>(m_stripTracks.size()));
     m_stripTracks.clear();
-    m_stripTracks.reserve(counted);
+    m_stripTracks.reserve(static_cast<qsizetype>(counted.capacity()));
     for (const storage::Track& track : tracks) {
         if (countsInStrips(track)) {
             m_stripTracks.insert(track.id.value, stripKeyOf(track));
+            counted.push_back(&track);
         }
     }
-    const int denied = permissionDeniedCount(tracks);
+    int denied = 0;
     m_firstDeniedPath.clear();
-    if (denied > 0) {
-        for (const storage::Track& track : tracks) {
-            if (track.analysisFailureReason == QStringLiteral("tcc_denied")) {
-                m_firstDeniedPath = track.filePath;
-                break;
+    for (const storage::Track* track : counted) {
+        if (track->analysisFailureReason == texts::kReasonPermissionDenied) {
+            if (denied++ == 0) {
+                m_firstDeniedPath = track->filePath;
             }
         }
+    }
+    if (denied > 0) {
         m_permission->setText(permissionDeniedText(denied));
     }
     m_permission->setVisible(denied > 0);
 
     std::vector<watch::UnreachableGroup> groups =
-        m_actions.mounts ? disconnectedVolumeGroups(tracks, m_actions.mounts())
+        m_actions.mounts ? disconnectedVolumeGroups(counted, m_actions.mounts())
                          : std::vector<watch::UnreachableGroup>{};
     // Most list changes (an analysis result, an edit) leave the drives as they were: the strips
     // stay, so the pane is neither laid out nor painted again.
