@@ -42,11 +42,15 @@ int rowLimitForPosition(int position, int rowLimit, int displayedCount)
     return std::min(position + kTablePageSize, displayedCount);
 }
 
-int permissionDeniedCount(const std::vector<storage::Track>& tracks)
+bool isPermissionDenied(const storage::Track& track)
 {
-    return static_cast<int>(std::count_if(tracks.begin(), tracks.end(), [](const storage::Track& t) {
-        return t.analysisFailureReason == texts::kReasonPermissionDenied;
-    }));
+    return track.analysisFailureReason == texts::kReasonPermissionDenied;
+}
+
+int permissionDeniedCount(const std::vector<const storage::Track*>& tracks)
+{
+    return static_cast<int>(std::count_if(tracks.begin(), tracks.end(),
+                                          [](const storage::Track* t) { return isPermissionDenied(*t); }));
 }
 
 QString permissionDeniedText(int count)
@@ -67,30 +71,16 @@ QString hiddenByFiltersText(int libraryCount)
     return libraryCount == 1 ? t::kHiddenOne : t::kHiddenMany.arg(libraryCount);
 }
 
-namespace {
-
-std::vector<watch::UnreachableGroup> notMounted(std::vector<watch::UnreachableGroup> groups,
-                                                const MountTable& mounts)
-{
-    std::erase_if(groups, [&mounts](const watch::UnreachableGroup& group) {
-        return watch::VolumePath::isMounted(group.rootPath, mounts);
-    });
-    return groups;
-}
-
-}  // namespace
-
-std::vector<watch::UnreachableGroup> disconnectedVolumeGroups(
-    const std::vector<storage::Track>& tracks, const MountTable& mounts, const QString& userName)
-{
-    return notMounted(watch::VolumePath::unreachableGroups(tracks, mounts, userName), mounts);
-}
-
 std::vector<watch::UnreachableGroup> disconnectedVolumeGroups(
     const std::vector<const storage::Track*>& tracks, const MountTable& mounts,
     const QString& userName)
 {
-    return notMounted(watch::VolumePath::unreachableGroups(tracks, mounts, userName), mounts);
+    std::vector<watch::UnreachableGroup> groups =
+        watch::VolumePath::unreachableGroups(tracks, mounts, userName);
+    std::erase_if(groups, [&mounts](const watch::UnreachableGroup& group) {
+        return watch::VolumePath::isMounted(group.rootPath, mounts);
+    });
+    return groups;
 }
 
 bool isNarrowedToVolume(const std::optional<QString>& volumeFilter, const QString& volumeName)

@@ -35,18 +35,16 @@ QString trackCountText(const std::optional<QString>& statusOverride, bool hasAct
 // it already is one (or the track is not displayed, -1), else enough for it and a page after.
 int rowLimitForPosition(int position, int rowLimit, int displayedCount);
 
-// Tracks whose failure reason is exactly "tcc_denied".
-int permissionDeniedCount(const std::vector<storage::Track>& tracks);
+// A track whose failure reason is exactly "tcc_denied".
+bool isPermissionDenied(const storage::Track& track);
+// Those of the tracks.
+int permissionDeniedCount(const std::vector<const storage::Track*>& tracks);
 QString permissionDeniedText(int count);
 // Drive "X" disconnected – 1 track unavailable.
 QString driveDisconnectedText(const QString& volumeName, int trackCount);
 QString hiddenByFiltersText(int libraryCount);
 
 // The external drives that hold unreachable tracks and are not mounted, by name.
-std::vector<watch::UnreachableGroup> disconnectedVolumeGroups(
-    const std::vector<storage::Track>& tracks, const MountTable& mounts,
-    const QString& userName = watch::VolumePath::currentUserName());
-// The same over some of a list's tracks (those that count in the strips, say).
 std::vector<watch::UnreachableGroup> disconnectedVolumeGroups(
     const std::vector<const storage::Track*>& tracks, const MountTable& mounts,
     const QString& userName = watch::VolumePath::currentUserName());

@@ -93,18 +93,6 @@ std::optional<VolumeRoot> VolumePath::volumeRoot(const QString& path, const Moun
 }
 
 std::vector<UnreachableGroup> VolumePath::unreachableGroups(
-    const std::vector<storage::Track>& tracks, const MountTable& mounts, const QString& userName)
-{
-    std::vector<const storage::Track*> unreachable;
-    for (const storage::Track& track : tracks) {
-        if (track.analysisStatus == analysis::AnalysisStatus::Unreachable) {
-            unreachable.push_back(&track);
-        }
-    }
-    return unreachableGroups(unreachable, mounts, userName);
-}
-
-std::vector<UnreachableGroup> VolumePath::unreachableGroups(
     const std::vector<const storage::Track*>& tracks, const MountTable& mounts,
     const QString& userName)
 {

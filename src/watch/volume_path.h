@@ -45,10 +45,6 @@ public:
     // One group per volume root of the unreachable tracks on external volumes, sorted by name
     // (case-insensitive, locale-aware), then by root. Other tracks are not counted.
     static std::vector<UnreachableGroup> unreachableGroups(
-        const std::vector<storage::Track>& tracks, const MountTable& mounts,
-        const QString& userName = currentUserName());
-    // The same over some of a list's tracks (those a caller has already picked out).
-    static std::vector<UnreachableGroup> unreachableGroups(
         const std::vector<const storage::Track*>& tracks, const MountTable& mounts,
         const QString& userName = currentUserName());
 

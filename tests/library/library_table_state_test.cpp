@@ -64,6 +64,16 @@ storage::Track track(const QString& path, AnalysisStatus status,
     return t;
 }
 
+// The tracks as a caller picks them out of a list.
+std::vector<const storage::Track*> pointersTo(const std::vector<storage::Track>& tracks)
+{
+    std::vector<const storage::Track*> picked;
+    for (const storage::Track& t : tracks) {
+        picked.push_back(&t);
+    }
+    return picked;
+}
+
 TEST(LibraryStrips, PermissionTextsCountExactReasonsOnly)
 {
     const std::vector<storage::Track> tracks{
@@ -72,7 +82,7 @@ TEST(LibraryStrips, PermissionTextsCountExactReasonsOnly)
         track(u"/c"_s, AnalysisStatus::Failed, QStringLiteral("tcc_denied ")),
         track(u"/d"_s, AnalysisStatus::Completed),
     };
-    EXPECT_EQ(permissionDeniedCount(tracks), 1);
+    EXPECT_EQ(permissionDeniedCount(pointersTo(tracks)), 1);
     EXPECT_EQ(permissionDeniedText(1),
               QStringLiteral("QUELTO doesn't have permission to read 1 track."));
     EXPECT_EQ(permissionDeniedText(3),
@@ -113,7 +123,7 @@ TEST(LibraryStrips, DisconnectedDrivesByNameAndOnlyWhileAway)
     const MountTable mounts = MountTable::parse(
         "36 35 98:0 / /mnt/Back rw,noatime master:1 - ext4 /dev/sdb1 rw\n");
     const std::vector<watch::UnreachableGroup> groups =
-        disconnectedVolumeGroups(tracks, mounts, QStringLiteral("bob"));
+        disconnectedVolumeGroups(pointersTo(tracks), mounts, QStringLiteral("bob"));
     ASSERT_EQ(groups.size(), 2u) << "Back is mounted again";
     EXPECT_EQ(groups[0].volumeName, QStringLiteral("alpha"));
     EXPECT_EQ(groups[0].trackCount, 2);

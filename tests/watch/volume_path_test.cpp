@@ -71,7 +71,11 @@ TEST(VolumePath, UnreachableGroupsAreCountedPerVolumeAndSortedByName)
         {q("B"), q("/media/alice/B"), 3},  // names equal but for case: by root
         {q("b"), q("/media/alice/b"), 1},
     };
-    EXPECT_EQ(VolumePath::unreachableGroups(tracks, test::mountTable(), kUser), expected);
+    std::vector<const storage::Track*> picked;
+    for (const storage::Track& t : tracks) {
+        picked.push_back(&t);
+    }
+    EXPECT_EQ(VolumePath::unreachableGroups(picked, test::mountTable(), kUser), expected);
 }
 
 TEST(VolumePath, MountedAndReachable)

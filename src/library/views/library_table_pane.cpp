@@ -1,5 +1,7 @@
 #include "library/views/library_table_pane.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -337,14 +339,13 @@ void LibraryTablePane::queueStripsRefresh()
 
 bool LibraryTablePane::countsInStrips(const storage::Track& track)
 {
-    return track.analysisStatus == analysis::AnalysisStatus::Unreachable ||
-           track.analysisFailureReason == texts::kReasonPermissionDenied;
+    return track.analysisStatus == analysis::AnalysisStatus::Unreachable || isPermissionDenied(track);
 }
 
 LibraryTablePane::StripKey LibraryTablePane::stripKeyOf(const storage::Track& track)
 {
     return {track.analysisStatus == analysis::AnalysisStatus::Unreachable,
-            track.analysisFailureReason == texts::kReasonPermissionDenied, track.filePath};
+            isPermissionDenied(track), track.filePath};
 }
 
 void LibraryTablePane::refreshStrips()
@@ -363,16 +364,12 @@ void LibraryTablePane::refreshStrips()
             counted.push_back(&track);
         }
     }
-    int denied = 0;
+    const int denied = permissionDeniedCount(counted);
     m_firstDeniedPath.clear();
-    for (const storage::Track* track : counted) {
-        if (track->analysisFailureReason == texts::kReasonPermissionDenied) {
-            if (denied++ == 0) {
-                m_firstDeniedPath = track->filePath;
-            }
-        }
-    }
     if (denied > 0) {
+        const auto first = std::find_if(counted.begin(), counted.end(),
+                                        [](const storage::Track* t) { return isPermissionDenied(*t); });
+        m_firstDeniedPath = (*first)->filePath;
         m_permission->setText(permissionDeniedText(denied));
     }
     m_permission->setVisible(denied > 0);
