@@ -62,7 +62,6 @@ bool LibraryTableModel::patchDisplayedIds(const DisplayedEdits& edits, const QSt
     // The displayed list shares the explicit one: let go of it first, so that the change is
     // made in place rather than in a copy of every id.
     m_displayed = {};
-    m_positions.reset();
     applyDisplayedEdits(*m_explicitIds, edits, [&ids](qsizetype i) { return ids.at(i); });
     refreshDisplayed();
     publishRows(false);
