@@ -496,6 +496,9 @@ TEST_F(LibraryTabTest, TracksThatComeAndGoPatchTheTableAroundTheCurrentRow)
     QCoreApplication::processEvents();
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(tab().tableModel().displayedIds(), tab().engine().displayedTrackIds());
+    EXPECT_NE(tab().tableModel().displayedIds().constData(),
+              tab().engine().displayedTrackIds().constData())
+        << "the table patched its own copy; a whole new list would share the engine's";
     EXPECT_EQ(rowIds(), tab().engine().rowLimitedTrackIds());
     EXPECT_EQ(rowIds().value(0), u"new-Aardvark"_s);
     EXPECT_EQ(tab().tableModel().trackIdAt(table->currentIndex().row()), current);
