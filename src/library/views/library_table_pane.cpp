@@ -450,8 +450,7 @@ void LibraryTablePane::rebuildPaging()
     // As many buttons as before (a track came or went): they take their new titles, which
     // costs no new widgets and no new layout of the bar.
     const QList<QPushButton*> shown = m_pagingBar->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
-    if (m_pagingRow->count() > 0 && shown.size() == static_cast<qsizetype>(buttons.size()) &&
-        shown.size() == static_cast<qsizetype>(m_pagingButtons.size())) {
+    if (m_pagingRow->count() > 0 && shown.size() == static_cast<qsizetype>(buttons.size())) {
         for (qsizetype i = 0; i < shown.size(); ++i) {
             shown[i]->setText(buttons[static_cast<std::size_t>(i)].title);
         }
