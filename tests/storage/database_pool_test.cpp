@@ -408,6 +408,20 @@ TEST_F(DatabasePoolTest, TheLogIsFoldedIntoTheFileAfterEachBigWrite)
             return -1;
         }
     };
+    // The checkpoint that folded the rows in has ended: it still syncs the file a moment after
+    // the rows are there, and until then the next write adds to the log instead of starting it
+    // over. A checkpoint of our own gets the checkpoint lock only once that one let it go, and
+    // then finds every frame copied already.
+    const auto checkpointEnded = [&] {
+        try {
+            SQLite::Database direct(file.toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Statement checkpoint(direct, "PRAGMA wal_checkpoint(PASSIVE)");
+            return checkpoint.executeStep() && checkpoint.getColumn(0).getInt() == 0 &&
+                   checkpoint.getColumn(1).getInt() == checkpoint.getColumn(2).getInt();
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
     constexpr int kRowsPerWrite = 1536;  // 6 MiB: well over the checkpoint's 1,000 pages
     constexpr qint64 kWriteBytes = qint64(kRowsPerWrite) * 4096;
     qint64 largestLog = 0;
@@ -424,10 +438,12 @@ TEST_F(DatabasePoolTest, TheLogIsFoldedIntoTheFileAfterEachBigWrite)
             QThread::msleep(10);
         }
         ASSERT_EQ(rowsInTheFile(), round * kRowsPerWrite) << "round " << round;
+        while (!checkpointEnded() && waited.elapsed() < 20'000) {
+            QThread::msleep(10);
+        }
     }
-    // A write that begins once the log has been folded in starts it over. The file can hold
-    // every row a moment before the checkpoint is over (it still syncs), so a write may find
-    // the last one's frames still there: two writes' worth at most, not six.
+    // A write that begins once the log has been folded in starts it over: the log never holds
+    // much more than one write, let alone six.
     EXPECT_LT(largestLog, 3 * kWriteBytes);
     auto rows = pool().read([](SQLite::Database& db) {
         SQLite::Statement count(db, "SELECT COUNT(*), MIN(length(data)) FROM bulk");
