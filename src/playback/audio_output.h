@@ -34,9 +34,13 @@ public:
     virtual void jump(const std::function<void()>& move) = 0;
     // Microseconds of the present stretch played so far (since start() or the last jump()).
     virtual qint64 stretchUSecs() const = 0;
-    // Whether the output has played anything since start(). A start that never plays is a
-    // failure, whatever the output says of itself.
+    // Whether the output has played anything since start(): audio its device has taken, not
+    // audio merely handed on. A start that never plays is a failure, whatever the output says of
+    // itself.
     virtual bool hasPlayed() const = 0;
+    // Whether the device has stopped taking audio for now (a suspended or sleeping sink): what
+    // the output holds waits, and so does the playhead.
+    virtual bool outputSuspended() const { return false; }
     virtual void setVolume(float volume) = 0;
     // The pipeline has frames again after the output found it empty.
     virtual void framesArrived() {}

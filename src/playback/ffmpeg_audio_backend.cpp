@@ -348,7 +348,10 @@ private:
         }
         noteOutputProgress();
         const qint64 played = m_sink->stretchUSecs();
-        m_stalledObservations = played == m_lastPlayed ? m_stalledObservations + 1 : 0;
+        // A suspended output still holds the last frames: they are heard once it plays again.
+        m_stalledObservations = played == m_lastPlayed && !m_sink->outputSuspended()
+                                    ? m_stalledObservations + 1
+                                    : 0;
         m_lastPlayed = played;
         double time = m_seekBase + static_cast<double>(played) / 1e6;
         if (m_duration > 0) {

@@ -22,7 +22,9 @@ class EqTapState;
 // Mapping onto the player's reports: the output active = playing; suspended, or stopped with an
 // error = paused (the service decides whether that was an interruption); idle while the ring
 // still fills = waiting; idle after the decoder's end with the ring drained = the item's
-// natural end. The playhead is the last seek target plus what the output has played since.
+// natural end. The playhead is the last seek target plus what the output has played since, so an
+// output whose device stops taking audio (a suspended or sleeping sink) holds it: the item stays
+// playing, waiting for its output, and goes on from there when the device takes audio again.
 //
 // A start counts only once the output plays audio. An error the output reports before that (of
 // any kind, not only a failed open), or an output that has played nothing kStartDeadlineMs

@@ -17,10 +17,17 @@
 //
 // Every frame the stream plays has an index: the stream's own byte index divided by the frame
 // size. We write every block at its index (PA_SEEK_ABSOLUTE), so the index of what we write is
-// always ours to know, and the server's timing (pa_stream_get_time, interpolated between the
-// server's timing updates) tells which index is being heard now. Between the two lies what the
-// server holds: we keep it at kPulseBufferMs, topping it up from the client thread every
-// kTickMs and whenever the server asks.
+// always ours to know, and the server's timing tells which index is being heard now. Between
+// the two lies what the server holds: we keep it at kPulseBufferMs, topping it up from the
+// client thread every kTickMs and whenever the server asks.
+//
+// What is heard is what the server has consumed: the read index of its last timing report (we
+// ask for one every tick), less what its sink still holds, and the time since the report while
+// the sink plays. It never runs past that read index. libpulse's own interpolated time
+// (pa_stream_get_time) is no measure of it: it runs on while a sink that never started, or one
+// suspended before the stream came, takes nothing, and it never goes back. So a suspended or
+// sleeping sink holds the playhead where the sound stopped, a start on one has played nothing
+// (and fails as any silent start does), and the writes stay within the buffer.
 //
 // A frame written at an index the server already holds replaces it; written below the server's
 // read index, it makes the server rewind its sink and play it again from there. So a change is
@@ -259,6 +266,7 @@ public:
         }
         pa_stream_set_state_callback(m_stream, &PulseOutput::streamStateChanged, this);
         pa_stream_set_write_callback(m_stream, &PulseOutput::writeRequested, this);
+        pa_stream_set_suspended_callback(m_stream, &PulseOutput::suspendedChanged, this);
         pa_buffer_attr attributes;
         attributes.maxlength = static_cast<std::uint32_t>(-1);
         attributes.tlength = bytesFor(kPulseBufferMs);
@@ -266,8 +274,7 @@ public:
         attributes.minreq = bytesFor(kMinRequestMs);
         attributes.fragsize = static_cast<std::uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-            PA_STREAM_ADJUST_LATENCY);
+            PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
             *why = pulseError(context);
             return false;
@@ -380,6 +387,12 @@ public:
         return m_played;
     }
 
+    bool outputSuspended() const override
+    {
+        MainloopLock lock(m_mainloop);
+        return m_stream && pa_stream_is_suspended(m_stream) > 0;
+    }
+
     void setVolume(float volume) override
     {
         MainloopLock lock(m_mainloop);
@@ -409,24 +422,53 @@ private:
                                           static_cast<std::size_t>(ms) / 1000);
     }
 
+    std::int64_t framesIn(pa_usec_t usec) const
+    {
+        return static_cast<std::int64_t>(usec * static_cast<pa_usec_t>(m_rate) / 1000000);
+    }
+
+    // The index the server has played out: its read index, less what its sink holds, as of its
+    // last timing report, and the time since then while the sink plays; never beyond that read
+    // index. It only grows (the server rewinds only what it has not played); 0 before the
+    // first report.
+    std::int64_t consumedIndex() const
+    {
+        const pa_timing_info* info = m_stream ? pa_stream_get_timing_info(m_stream) : nullptr;
+        if (info && !info->read_index_corrupt) {
+            const std::int64_t read = info->read_index / static_cast<std::int64_t>(m_frameBytes);
+            std::int64_t played = read - framesIn(info->sink_usec);
+            if (info->playing && !m_corked && pa_stream_is_suspended(m_stream) <= 0) {
+                played += framesIn(pa_timeval_age(&info->timestamp));
+            }
+            m_consumed = std::max(m_consumed, std::min(played, read));
+        }
+        return m_consumed;
+    }
+
     // The index heard now, within what we still keep and have written.
     std::int64_t heardIndex() const
     {
-        pa_usec_t usec = 0;
-        std::int64_t heard = 0;
-        if (m_stream && pa_stream_get_time(m_stream, &usec) >= 0) {
-            heard = static_cast<std::int64_t>(usec * static_cast<pa_usec_t>(m_rate) / 1000000);
-        }
-        return std::clamp(heard, m_historyStart, m_written);
+        return std::clamp(consumedIndex(), m_historyStart, m_written);
     }
 
     void cork(bool corked)
     {
         if (m_stream && !m_broken) {
+            m_corked = corked;
             if (pa_operation* operation = pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr)) {
                 pa_operation_unref(operation);
             }
+            askForTiming();
         }
+    }
+
+    // Asks the server where it is, unless a question is still out.
+    void askForTiming()
+    {
+        if (!m_stream || m_broken || m_timing) {
+            return;
+        }
+        m_timing = pa_stream_update_timing_info(m_stream, &PulseOutput::timingArrived, this);
     }
 
     // Client thread (or the audio thread under the lock): take in tap changes, top the server
@@ -440,8 +482,7 @@ private:
             rewrite();
         }
         fill();
-        pa_usec_t usec = 0;
-        if (!m_played && pa_stream_get_time(m_stream, &usec) >= 0 && usec > 0) {
+        if (!m_played && consumedIndex() > 0) {
             m_played = true;
         }
         if (!m_drainSent && !m_stretchPending && m_pipeline->isDrained()) {
@@ -587,9 +628,15 @@ private:
             pa_threaded_mainloop_get_api(m_mainloop)->time_free(m_tick);
             m_tick = nullptr;
         }
+        if (m_timing) {
+            pa_operation_cancel(m_timing);
+            pa_operation_unref(m_timing);
+            m_timing = nullptr;
+        }
         if (m_stream) {
             pa_stream_set_state_callback(m_stream, nullptr, nullptr);
             pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+            pa_stream_set_suspended_callback(m_stream, nullptr, nullptr);
             pa_stream_disconnect(m_stream);
             pa_stream_unref(m_stream);
             m_stream = nullptr;
@@ -611,9 +658,26 @@ private:
         static_cast<PulseOutput*>(self)->service();
     }
 
+    static void suspendedChanged(pa_stream*, void* self)
+    {
+        // Where the sink stopped, or from where it goes on: ask at once.
+        static_cast<PulseOutput*>(self)->askForTiming();
+    }
+
+    static void timingArrived(pa_stream*, int, void* self)
+    {
+        auto* output = static_cast<PulseOutput*>(self);
+        if (output->m_timing) {
+            pa_operation_unref(output->m_timing);
+            output->m_timing = nullptr;
+        }
+        output->service();
+    }
+
     static void ticked(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* self)
     {
         auto* output = static_cast<PulseOutput*>(self);
+        output->askForTiming();
         output->service();
         pa_context_rttime_restart(output->m_connection->context(), event,
                                   pa_rtclock_now() + kTickMs * 1000);
@@ -647,6 +711,7 @@ private:
     // Under the main loop's lock.
     pa_stream* m_stream = nullptr;
     pa_time_event* m_tick = nullptr;
+    pa_operation* m_timing = nullptr;  // the timing question out, if any
     PlaybackPipeline* m_pipeline = nullptr;
     std::vector<float> m_history;   // decoded frames before the tap, by index
     std::vector<float> m_scratch;   // frames as pulled
@@ -655,6 +720,8 @@ private:
     std::int64_t m_historyStart = 0;  // the first index still kept
     std::int64_t m_stretchStart = 0;  // the index of the first frame since the last jump
     bool m_stretchPending = true;     // a start or jump whose first frame is not written yet
+    mutable std::int64_t m_consumed = 0;  // the index played out, as last known
+    bool m_corked = true;
     bool m_played = false;
     bool m_broken = false;
     bool m_drainSent = false;

@@ -373,6 +373,103 @@ TEST_F(RealAudioPlayback, SideModeOfIdenticalChannelsIsSilent)
     EXPECT_LT(rmsDb(side), -70.0);
 }
 
+// The null sink suspended for as long as the object lives, as a sleeping or vanished output is:
+// the server keeps the player's stream and takes nothing from it. The sink is resumed at the
+// latest when the object goes, so that the tests after it have their sink.
+class SuspendedSink {
+public:
+    explicit SuspendedSink(const PulseDaemon& daemon) : m_daemon(daemon)
+    {
+        m_suspended = m_daemon.suspendSink(true);
+    }
+    ~SuspendedSink() { resume(); }
+    SuspendedSink(const SuspendedSink&) = delete;
+    SuspendedSink& operator=(const SuspendedSink&) = delete;
+
+    bool suspended() const { return m_suspended; }
+    bool resume()
+    {
+        if (m_suspended && m_daemon.suspendSink(false)) {
+            m_suspended = false;
+        }
+        return !m_suspended;
+    }
+
+private:
+    const PulseDaemon& m_daemon;
+    bool m_suspended = false;
+};
+
+// A start on an output that takes nothing fails as any silent start does: the message, nothing
+// playing, no play counted; the first start of a session, and the next track while the one
+// before waits for its output. Once the sink takes audio again, a start is heard.
+TEST_F(RealAudioPlayback, AStartOnASuspendedSinkFailsAndCountsNoPlay)
+{
+    const std::vector<PlaybackTrack> tracks = twoLongTracks();
+    for (const bool afterATrack : {false, true}) {
+        SCOPED_TRACE(afterATrack ? "next track" : "first start");
+        if (afterATrack) {
+            startAndWaitForSound(tracks, 0);
+        }
+        SuspendedSink sink(*daemon);
+        ASSERT_TRUE(sink.suspended());
+        if (afterATrack) {
+            service->playNext();
+        } else {
+            service->play(tracks[1], makeQueue(tracks));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !service->failureMessage().isEmpty(); },
+                                    FfmpegAudioBackend::kStartDeadlineMs + 3000))
+            << "a start on a suspended sink was taken for playing; playing "
+            << service->isPlaying() << " at " << service->currentTime();
+        EXPECT_EQ(service->failureMessage(), texts::kNoOutputDevice.toString());
+        EXPECT_FALSE(service->isPlaying());
+        EXPECT_EQ(service->failedPlayId(), std::optional<QString>(u"B"_s));
+        EXPECT_EQ(service->currentTime(), 0.0);
+        QTest::qWait(1000);
+        EXPECT_FALSE(service->isPlaying());
+        EXPECT_EQ(library->playsWritten, 0);
+
+        ASSERT_TRUE(sink.resume());
+        startAndWaitForSound(tracks, 0);
+        EXPECT_TRUE(service->failureMessage().isEmpty()) << service->failureMessage().toStdString();
+        constexpr std::size_t kFrames = PulseDaemon::kSampleRate / 2;
+        const std::vector<float> heard =
+            lastFramesMono(daemon->recordMonitor(kFrames + kLeadFrames), kFrames);
+        ASSERT_EQ(heard.size(), kFrames);
+        EXPECT_GT(rmsDb(heard), -20.0) << "the track reaches the sink";
+        service->stop();
+    }
+}
+
+// An output that stops taking audio while a track plays holds the playhead where the sound
+// stopped; once it takes audio again, the playhead goes on from there with the wall clock.
+TEST_F(RealAudioPlayback, ASinkSuspendedWhileATrackPlaysHoldsThePlayhead)
+{
+    startAndWaitForSound({makeTrack(u"A"_s, kSine440, 30)}, 0);
+    ASSERT_TRUE(waitUntilTime(1.0, 5000)) << "the playhead stands at " << service->currentTime();
+    SuspendedSink sink(*daemon);
+    ASSERT_TRUE(sink.suspended());
+    const double atSuspend = service->currentTime();
+    QTest::qWait(3000);
+    const double held = service->currentTime();
+    EXPECT_LE(held - atSuspend, 0.5) << "the playhead ran on while the sink took nothing";
+    EXPECT_TRUE(service->isPlaying()) << "the track waits for its output";
+
+    ASSERT_TRUE(sink.resume());
+    const double resumedAt = clock.elapsed() / 1000.0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.elapsed() / 1000.0 - resumedAt >= 2.0; }, 5000));
+    const double after = service->currentTime();
+    EXPECT_NEAR(after - held, clock.elapsed() / 1000.0 - resumedAt, 0.4)
+        << "the playhead goes on from where it was held, with the wall clock";
+    EXPECT_TRUE(service->isPlaying());
+    constexpr std::size_t kFrames = PulseDaemon::kSampleRate / 2;
+    const std::vector<float> heard =
+        lastFramesMono(daemon->recordMonitor(kFrames + kLeadFrames), kFrames);
+    ASSERT_EQ(heard.size(), kFrames);
+    EXPECT_GT(rmsDb(heard), -20.0) << "the track reaches the sink again";
+}
+
 constexpr const char* kServerStopVariable = "QUELTO_PULSE_STOP_CHILD";
 
 // Run only as the child of the test below, in a process of its own: stopping the server ends

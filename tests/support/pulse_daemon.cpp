@@ -87,6 +87,12 @@ QString PulseDaemon::monitorSource() const
     return QString::fromLatin1(kSinkName) + u".monitor"_s;
 }
 
+bool PulseDaemon::suspendSink(bool suspended) const
+{
+    return runTool(u"pactl"_s, {u"suspend-sink"_s, QString::fromLatin1(kSinkName),
+                                suspended ? u"1"_s : u"0"_s});
+}
+
 bool PulseDaemon::startServer(QString* error)
 {
     if (!m_dir.isValid()) {

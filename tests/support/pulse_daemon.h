@@ -41,6 +41,10 @@ public:
     qint64 pid() const { return m_pid; }
     QString monitorSource() const;
 
+    // Suspends the null sink (`pactl suspend-sink`), as a sleeping or vanished output does: the
+    // server keeps the streams but takes nothing from them; false when pactl failed.
+    bool suspendSink(bool suspended) const;
+
     // Records the sink's monitor as interleaved 32-bit float stereo frames at kSampleRate until
     // it holds `frames` frames (recording time, not wall time: a busy machine starts parec
     // late), or `timeoutMs` have passed. Empty when parec failed.
