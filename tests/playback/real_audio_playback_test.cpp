@@ -450,6 +450,9 @@ TEST_F(RealAudioPlayback, ASinkSuspendedWhileATrackPlaysHoldsThePlayhead)
     ASSERT_TRUE(waitUntilTime(1.0, 5000)) << "the playhead stands at " << service->currentTime();
     SuspendedSink sink(*daemon);
     ASSERT_TRUE(sink.suspended());
+    // pactl ran while this thread waited for it, and the track played on until the server took
+    // the request: the playhead is read once the service has ticked since.
+    QTest::qWait(400);
     const double atSuspend = service->currentTime();
     QTest::qWait(3000);
     const double held = service->currentTime();
