@@ -44,6 +44,7 @@
 #include "import/import_minimum_duration.h"
 #include "library/library_browser_engine.h"
 #include "library/library_table_model.h"
+#include "library/library_table_columns.h"
 #include "library/library_view_model.h"
 #include "library/views/library_header.h"
 #include "library/views/library_table_pane.h"
@@ -58,6 +59,7 @@
 #include "submissions/submissions_view_model.h"
 #include "support/test_app_context.h"
 #include "support/generated_audio.h"
+#include "support/import_fixture.h"
 #include "support/menu_test_support.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
@@ -491,6 +493,66 @@ TEST_F(ListsWiringTest, DropsAnywhereOnTheTabImportWithTheWholeTabHighlighted)
         },
         kWaitMs))
         << "the dropped file was imported";
+}
+
+// The colour in the middle of the Library table's thumbnail of a track; invalid while the
+// track has no row.
+QColor thumbnailColor(LibraryTab* tab, const QString& trackId)
+{
+    const int row = tab->tableModel().rowOf(trackId);
+    if (row < 0) {
+        return {};
+    }
+    library::LibraryTrackTable* table = tab->pane()->table();
+    const int artwork = tab->tableModel().columns().indexOf(library::TableColumn::Artwork);
+    const QPoint centre = table->visualRect(table->model()->index(row, artwork)).center();
+    const QImage shot = table->viewport()->grab().toImage();
+    return shot.pixelColor(centre * shot.devicePixelRatio());
+}
+
+bool isRed(const QColor& c) { return c.isValid() && c.red() > 180 && c.blue() < 90 && c.green() < 90; }
+bool isBlue(const QColor& c) { return c.isValid() && c.blue() > 180 && c.red() < 90 && c.green() < 90; }
+
+// A file replaced at the same path by a song with other cover art and imported again updates
+// its track in place: the Library table's thumbnail shows the new cover, not the one it had
+// cached for the track.
+TEST_F(ListsWiringTest, AReimportedFileBringsItsNewCoverToTheTable)
+{
+    const QString versions = dir.filePath(u"versions"_s);
+    ASSERT_TRUE(test::makeAudioFiles(
+        versions, {{u"red.mp3"_s, 440, 2.0, {{u"title"_s, u"Song"_s}}, true, QColor(Qt::red)},
+                   {u"blue.mp3"_s, 660, 2.0, {{u"title"_s, u"Song"_s}}, true, QColor(Qt::blue)}}));
+    QDir().mkpath(dir.filePath(u"music"_s));
+    const QString song = dir.filePath(u"music/song.mp3"_s);
+    ASSERT_TRUE(QFile::copy(versions + u"/red.mp3"_s, song));
+    launch();
+    library::LibraryViewModel& model = *context->library().library();
+    const auto listed = [&]() -> const storage::Track* {
+        for (const storage::Track& track : model.tracks().tracks()) {
+            if (track.filePath == song) {
+                return &track;
+            }
+        }
+        return nullptr;
+    };
+    QCoro::waitFor(model.importURLs({song}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() != nullptr; }, kWaitMs)) << "analysed";
+    const QString id = listed()->id.value;
+    LibraryTab* tab = libraryTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isRed(thumbnailColor(tab, id)); }, kWaitMs))
+        << "the first cover in the table";
+
+    ASSERT_TRUE(QFile::remove(song));
+    ASSERT_TRUE(QFile::copy(versions + u"/blue.mp3"_s, song));
+    QCoro::waitFor(model.importURLs({song}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() != nullptr; }, kWaitMs)) << "analysed again";
+    ASSERT_EQ(listed()->id.value, id) << "updated in place";
+    const std::optional<QString> file = model.artworkFilePath(*listed());
+    ASSERT_TRUE(file);
+    const QImage stored(*file);
+    ASSERT_TRUE(isBlue(stored.pixelColor(stored.rect().center()))) << "the import wrote the new cover";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isBlue(thumbnailColor(tab, id)); }, 10000))
+        << "the table still shows the old cover";
 }
 
 // Ctrl+F takes the focus to the search field of the tab that shows, wherever the focus is in
