@@ -1096,7 +1096,8 @@ void LibraryTrackTable::startRowDrag(int row)
     if (!m_dragFiles || row < 0) {
         return;
     }
-    const QStringList files = m_dragFiles(dragIdsFrom(row));
+    const QStringList ids = dragIdsFrom(row);
+    const QStringList files = m_dragFiles(ids);
     if (files.isEmpty()) {
         return;
     }
@@ -1107,6 +1108,7 @@ void LibraryTrackTable::startRowDrag(int row)
     }
     auto* mime = new QMimeData;
     mime->setUrls(urls);
+    mime->setData(QLatin1String(kRowDragType), ids.join(u'\n').toUtf8());
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     // Copy only: after a move, file managers really move the user's file.

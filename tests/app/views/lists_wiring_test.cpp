@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -44,6 +46,7 @@
 #include "import/import_minimum_duration.h"
 #include "library/library_browser_engine.h"
 #include "library/library_table_model.h"
+#include "import/import_session_store.h"
 #include "library/library_table_columns.h"
 #include "library/library_view_model.h"
 #include "library/views/library_header.h"
@@ -493,6 +496,100 @@ TEST_F(ListsWiringTest, DropsAnywhereOnTheTabImportWithTheWholeTabHighlighted)
         },
         kWaitMs))
         << "the dropped file was imported";
+}
+
+// Keeps a copy of the data of the drags a widget starts: Qt hands the drag object to the
+// platform (the offscreen one ends the drag at once) and deletes it later.
+class DragCatcher final : public QObject {
+public:
+    explicit DragCatcher(QWidget* source) { source->installEventFilter(this); }
+    std::unique_ptr<QMimeData> data;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        } else if (event->type() == QEvent::DeferredDelete) {
+            const auto* drag = qobject_cast<QDrag*>(watched);
+            if (drag && drag->mimeData()) {
+                data = std::make_unique<QMimeData>();
+                for (const QString& format : drag->mimeData()->formats()) {
+                    data->setData(format, drag->mimeData()->data(format));
+                }
+            }
+        }
+        return false;
+    }
+};
+
+// A small click-drag on a row of Recently Deleted that ends over the list is no import: the
+// drop is refused, the track stays deleted and no import starts. Files dragged in from outside
+// are still imported.
+TEST_F(ListsWiringTest, RowsDraggedOntoTheirOwnListAreNoImport)
+{
+    QDir().mkpath(dir.filePath(u"files"_s));
+    const QString deleted = dir.filePath(u"files/deleted.wav"_s);
+    const QString outside = dir.filePath(u"files/outside.wav"_s);
+    ASSERT_TRUE(QFile::copy(test::sharedSine(u"lists-own-drag.wav"_s, 2.0), deleted));
+    ASSERT_TRUE(QFile::copy(test::sharedSine(u"lists-outside-drag.wav"_s, 3.0), outside));
+    store({{u"T1"_s}, {u"T2"_s, false, true, deleted}});
+    launch();
+    library::LibraryViewModel& model = *context->library().library();
+    LibraryTab* tab = libraryTab();
+    library::LibraryFilterState trash = engine().filterState();
+    trash.selectedPlaylist = library::PlaylistSelection::recentlyDeleted();
+    engine().setFilterState(trash);
+    ASSERT_EQ(displayed(), QStringList{u"T2"_s});
+    library::LibraryTrackTable* table = tab->pane()->table();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->tableModel().rowOf(u"T2"_s) == 0; }, kWaitMs));
+
+    DragCatcher catcher(table);
+    const int title = tab->tableModel().columns().indexOf(library::TableColumn::Title);
+    const QPoint pressed = table->visualRect(table->model()->index(0, title)).center();
+    const QPoint moved = pressed + QPoint(QApplication::startDragDistance() + 4, 2);
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(table->viewport(), moved);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, moved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return catcher.data != nullptr; }, 2000))
+        << "the table started a drag";
+    ASSERT_EQ(catcher.data->urls(), QList<QUrl>{QUrl::fromLocalFile(deleted)});
+
+    QSignalSpy sheet(&context->importSession(),
+                     &import::ImportSessionStore::showingImportSheetChanged);
+    const QPoint over = table->viewport()->mapTo(tab, moved);
+    QWidget* target = dropTargetAt(tab, over);
+    ASSERT_EQ(target, tab);
+    QDragEnterEvent enter(over, Qt::CopyAction, catcher.data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_FALSE(tab->pane()->isDropHighlighted());
+    QDropEvent drop(QPointF(over), Qt::CopyAction, catcher.data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_FALSE(QTest::qWaitFor([&] { return sheet.count() > 0 || model.isImportRunning(); }, 2000))
+        << "a drop of the list's own row started an import";
+    EXPECT_TRUE(model.trashedTracks().contains(u"T2"_s));
+    EXPECT_EQ(model.tracks().size(), 1);
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(outside)});
+    QDragEnterEvent outsideEnter(over, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &outsideEnter);
+    EXPECT_TRUE(outsideEnter.isAccepted());
+    QDropEvent outsideDrop(QPointF(over), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &outsideDrop);
+    EXPECT_TRUE(outsideDrop.isAccepted());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& tracks = model.tracks().tracks();
+            return std::any_of(tracks.begin(), tracks.end(), [&](const storage::Track& track) {
+                return track.filePath == outside;
+            });
+        },
+        kWaitMs))
+        << "the file from outside was imported";
+    EXPECT_TRUE(model.trashedTracks().contains(u"T2"_s));
 }
 
 // The colour in the middle of the Library table's thumbnail of a track; invalid while the
