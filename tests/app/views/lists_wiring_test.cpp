@@ -64,6 +64,7 @@
 #include "support/generated_audio.h"
 #include "support/import_fixture.h"
 #include "support/menu_test_support.h"
+#include "ui/action_button.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
 
@@ -422,6 +423,94 @@ TEST_P(SelectionPastThePage, KeepsTheTrackItsInspectorAndItsDraft)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, SelectionPastThePage,
+                         testing::Values(RevealCase{"Library", AppTab::Library},
+                                         RevealCase{"MyTracks", AppTab::MyTracks}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A search that hides the inspected track while an Album is typed and unsaved takes the row out
+// of the selection (row actions act on the rows in view) but keeps the inspector on the track
+// with its draft: Discard and Save work, and once the search is cleared the row is back,
+// selected, with the saved value. Without unsaved edits the same search closes the inspector.
+class DraftUnderSearch : public ListsWiringTest, public testing::WithParamInterface<RevealCase> {};
+
+TEST_P(DraftUnderSearch, KeepsTheInspectorOnItsTrack)
+{
+    store({{u"T1"_s, true}, {u"T2"_s, true}});
+    launch();
+    const AppTab tab = GetParam().tab;
+    const bool library = tab == AppTab::Library;
+    state().setSelectedTab(tab);
+    const library::LibraryTableModel& table =
+        library ? libraryTab()->tableModel() : *myTracks()->tableModel();
+    QLineEdit* search =
+        library ? libraryTab()->header()->searchField() : myTracks()->searchField();
+    const auto selection = [&] {
+        return library ? state().librarySelection() : myTracks()->selection();
+    };
+    const auto inspector = [&]() -> inspector::TrackInspectorView* {
+        return library ? libraryTab()->inspectorSlot()->inspector() : myTracks()->inspector();
+    };
+    const auto draft = [&]() -> const storage::Track& { return inspector()->model().draft(); };
+    const auto typeSearch = [&](const QString& text, int shown) {
+        search->setFocus();
+        search->clear();
+        QTest::keyClicks(search, text);
+        return QTest::qWaitFor([&] { return table.displayedCount() == shown; }, kWaitMs);
+    };
+    const QString id = u"T1"_s;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table.displayedCount() == 2; }, kWaitMs));
+    if (library) {
+        state().setLibrarySelection({id});
+    } else {
+        myTracks()->setSelection({id});
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return inspector() && inspector()->isVisible() && draft().id.value == id; },
+        kWaitMs));
+    QLineEdit* album = inspector()->metadataForm()->field(u"Album"_s);
+    ASSERT_TRUE(album);
+    album->setFocus();
+    QTest::keyClicks(album, u"Night Drive"_s);
+    ASSERT_EQ(draft().album, u"Night Drive"_s);
+
+    ASSERT_TRUE(typeSearch(u"Track T2"_s, 1));
+    EXPECT_TRUE(selection().isEmpty()) << "the hidden row left the selection";
+    ASSERT_TRUE(inspector()->isVisible()) << "the inspector closed with an unsaved draft";
+    EXPECT_EQ(draft().id.value, id);
+    EXPECT_EQ(draft().album, u"Night Drive"_s);
+
+    QTest::mouseClick(inspector()->metadataForm()->discardButton(), Qt::LeftButton);
+    EXPECT_FALSE(draft().album.has_value());
+    EXPECT_TRUE(inspector()->isVisible());
+    EXPECT_EQ(draft().id.value, id);
+
+    album->setFocus();
+    QTest::keyClicks(album, u"Night Drive"_s);
+    QTest::mouseClick(inspector()->metadataForm()->saveButton(), Qt::LeftButton);
+    library::LibraryViewModel& model = *context->library().library();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const storage::Track* stored = model.tracks().find(id);
+            return stored && stored->album == u"Night Drive"_s;
+        },
+        kWaitMs))
+        << "Save wrote the album";
+    EXPECT_TRUE(inspector()->isVisible());
+    EXPECT_EQ(draft().id.value, id);
+
+    ASSERT_TRUE(typeSearch(QString(), 2));
+    EXPECT_EQ(selection(), QSet<QString>{id}) << "the track shows again, selected";
+    const int albumColumn = table.columns().indexOf(library::TableColumn::Album);
+    EXPECT_EQ(table.data(table.index(table.rowOf(id), albumColumn)).toString(), u"Night Drive"_s);
+    EXPECT_TRUE(inspector()->isVisible());
+
+    // Nothing unsaved: a search that hides the track closes the inspector as before.
+    ASSERT_TRUE(typeSearch(u"Track T2"_s, 1));
+    EXPECT_TRUE(selection().isEmpty());
+    EXPECT_FALSE(inspector()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, DraftUnderSearch,
                          testing::Values(RevealCase{"Library", AppTab::Library},
                                          RevealCase{"MyTracks", AppTab::MyTracks}),
                          [](const auto& info) { return std::string(info.param.name); });
