@@ -390,6 +390,10 @@ QVariant LibraryTableModel::data(const QModelIndex& index, int role) const
             return static_cast<int>(track->starRating);
         case ArtworkPathRole:
             return track->artworkPath.value_or(QString());
+        case ArtworkVersionRole:
+            return m_tracks.contains(track->id.value) || !m_deletedTracks
+                       ? m_tracks.rowVersion(track->id.value)
+                       : m_deletedTracks->rowVersion(track->id.value);
         default:
             return {};
     }

@@ -46,6 +46,7 @@ public:
         RatingRole,         // int 0...5
         ArtworkPathRole,    // QString, empty without artwork
         SentCountRole,      // int: live submissions of the track (Sent column)
+        ArtworkVersionRole,  // quint64: the stored row's version (TrackList::rowVersion)
     };
 
     explicit LibraryTableModel(const TrackList& tracks, QObject* parent = nullptr);

@@ -98,7 +98,10 @@ struct EditHooks {
     std::function<void()> stopPlayback;
     // Whether an artist text names the user (the artist profile).
     std::function<bool(const std::optional<QString>& artist)> isOwnWorkArtist;
-    // Drops the cached row thumbnail of a track whose artwork changed.
+    // Drops the cached row thumbnail of a track whose artwork the model itself replaced or
+    // cleared. Views key thumbnails by the row's version (TrackList::rowVersion) as well, which
+    // follows every write of the row; this covers a rewrite within the second of the row's
+    // previous write, whose update time does not change.
     std::function<void(const QString& trackId)> forgetArtworkThumbnail;
 };
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <tuple>
 
 #include "platform/parallel_chunks.h"
@@ -16,7 +17,19 @@ namespace quelto::library {
 
 using storage::Track;
 
-TrackList::TrackList(QObject* parent) : QAbstractListModel(parent)
+namespace {
+
+// One sequence for every list of the process: a track moving from one list to another never
+// meets the number it had there.
+quint64 nextRowVersion()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+}  // namespace
+
+TrackList::TrackList(QObject* parent) : QAbstractListModel(parent), m_listVersion(nextRowVersion())
 {
     // Connected first, so the number has changed when the other listeners are told.
     const auto changed = [this] { ++m_structureVersion; };
@@ -67,6 +80,9 @@ void TrackList::replaceAllPrepared(PreparedTracks prepared)
     beginResetModel();
     std::vector<Track> previous = std::exchange(m_tracks, std::move(prepared.tracks));
     QHash<QString, int> previousRows = std::exchange(m_rows, std::move(prepared.rows));
+    // Every row was read again: any of them may have been written meanwhile.
+    m_listVersion = nextRowVersion();
+    m_rowVersions.clear();
     m_announcedPrepared = &prepared.derived;
     endResetModel();
     m_announcedPrepared = nullptr;
@@ -151,6 +167,7 @@ bool TrackList::replace(const Track& track)
     if (row < 0) {
         return false;
     }
+    renewIfRewritten(m_tracks[static_cast<size_t>(row)], track);
     m_tracks[static_cast<size_t>(row)] = track;
     const QModelIndex changed = index(row);
     Q_EMIT dataChanged(changed, changed);
@@ -164,6 +181,7 @@ void TrackList::append(const Track& track)
     beginInsertRows(QModelIndex(), row, row);
     m_tracks.push_back(track);
     m_rows.insert(track.id.value, row);
+    renewRow(track.id.value);
     endInsertRows();
 }
 
@@ -173,6 +191,7 @@ void TrackList::prepend(const Track& track)
     beginInsertRows(QModelIndex(), 0, 0);
     m_tracks.insert(m_tracks.begin(), track);
     reindexFrom(0);
+    renewRow(track.id.value);
     endInsertRows();
 }
 
@@ -185,6 +204,7 @@ bool TrackList::remove(const QString& trackId)
     beginRemoveRows(QModelIndex(), row, row);
     m_tracks.erase(m_tracks.begin() + row);
     m_rows.remove(trackId);
+    m_rowVersions.remove(trackId);
     reindexFrom(row);
     endRemoveRows();
     return true;
@@ -217,6 +237,7 @@ int TrackList::replaceMany(const std::vector<Track>& tracks)
     for (const Track& track : tracks) {
         const int row = rowOf(track.id.value);
         if (row >= 0) {
+            renewIfRewritten(m_tracks[static_cast<size_t>(row)], track);
             m_tracks[static_cast<size_t>(row)] = track;
             rows.push_back(row);
         }
@@ -244,6 +265,7 @@ void TrackList::appendMany(const std::vector<Track>& tracks)
         Q_ASSERT(!contains(track.id.value));
         m_rows.insert(track.id.value, size());
         m_tracks.push_back(track);
+        renewRow(track.id.value);
     }
     endInsertRows();
 }
@@ -256,6 +278,9 @@ void TrackList::prependMany(const std::vector<Track>& tracks)
     beginInsertRows(QModelIndex(), 0, static_cast<int>(tracks.size()) - 1);
     m_tracks.insert(m_tracks.begin(), tracks.begin(), tracks.end());
     reindexFrom(0);
+    for (const Track& track : tracks) {
+        renewRow(track.id.value);
+    }
     endInsertRows();
 }
 
@@ -283,6 +308,7 @@ int TrackList::removeMany(const QStringList& trackIds)
             beginRemoveRows(QModelIndex(), run->first, run->second);
             for (int row = run->first; row <= run->second; ++row) {
                 m_rows.remove(m_tracks[static_cast<size_t>(row)].id.value);
+                m_rowVersions.remove(m_tracks[static_cast<size_t>(row)].id.value);
             }
             m_tracks.erase(m_tracks.begin() + run->first, m_tracks.begin() + run->second + 1);
             reindexFrom(run->first);
@@ -302,6 +328,8 @@ int TrackList::removeMany(const QStringList& trackIds)
     for (size_t i = 0; i < m_tracks.size(); ++i) {
         if (!gone[i]) {
             kept.push_back(std::move(m_tracks[i]));
+        } else {
+            m_rowVersions.remove(m_tracks[i].id.value);
         }
     }
     m_tracks = std::move(kept);
@@ -309,6 +337,17 @@ int TrackList::removeMany(const QStringList& trackIds)
     reindexFrom(0);
     endResetModel();
     return removed;
+}
+
+void TrackList::renewRow(const QString& trackId) { m_rowVersions.insert(trackId, nextRowVersion()); }
+
+void TrackList::renewIfRewritten(const Track& stored, const Track& fresh)
+{
+    // Every write of a row sets its update time; the artwork path is compared as well, for a
+    // patch of the listed row that changes it alone.
+    if (stored.updatedAt != fresh.updatedAt || stored.artworkPath != fresh.artworkPath) {
+        renewRow(fresh.id.value);
+    }
 }
 
 void TrackList::reindexFrom(int row)

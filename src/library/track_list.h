@@ -65,6 +65,15 @@ public:
     // Changes with each reset, insertion, removal or move, before any listener hears of it: a
     // listener that read the list at this number needs not read it again.
     quint64 structureVersion() const { return m_structureVersion; }
+    // The version of the stored row behind the track with that id: it changes whenever the
+    // row enters the list, whenever its update time or artwork path changes, and for every
+    // row when the whole list is replaced. Numbers are unique across the process's lists, so a
+    // view keys what it derives from the stored row (the artwork thumbnail) by it, whichever
+    // path wrote the row. Any number for an id the list does not hold.
+    quint64 rowVersion(const QString& trackId) const
+    {
+        return m_rowVersions.value(trackId, m_listVersion);
+    }
 
     // --- changing; each emits its own model signals ---
 
@@ -136,10 +145,16 @@ public:
 
 private:
     void reindexFrom(int row);
+    // The row with that id was written or entered the list: a new version.
+    void renewRow(const QString& trackId);
+    // renewRow() when `fresh` differs from `stored` where a write shows.
+    void renewIfRewritten(const storage::Track& stored, const storage::Track& fresh);
 
     std::vector<storage::Track> m_tracks;
     QHash<QString, int> m_rows;  // id -> row
     quint64 m_structureVersion = 0;
+    quint64 m_listVersion;                  // the version of every row not in m_rowVersions
+    QHash<QString, quint64> m_rowVersions;  // rows renewed since the whole list was replaced
     mutable std::vector<std::pair<int, std::function<PrepareJob()>>> m_preparers;
     mutable int m_nextPreparerToken = 1;
     const std::vector<std::pair<int, PreparedData>>* m_announcedPrepared = nullptr;

@@ -26,20 +26,29 @@ qint64 ArtworkCache::costOf(const QImage& image)
 
 std::optional<QImage> ArtworkCache::find(const QString& trackId)
 {
+    std::optional<Found> found = findVersioned(trackId);
+    return found ? std::optional<QImage>(std::move(found->image)) : std::nullopt;
+}
+
+std::optional<ArtworkCache::Found> ArtworkCache::findVersioned(const QString& trackId)
+{
     QMutexLocker lock(&m_mutex);
     auto it = m_entries.find(trackId);
     if (it == m_entries.end()) {
         return std::nullopt;
     }
     m_lru.splice(m_lru.begin(), m_lru, it->lru);
-    return it->image;
+    return Found{it->image, it->version};
 }
 
-void ArtworkCache::insert(const QString& trackId, const QImage& image)
+void ArtworkCache::insert(const QString& trackId, const QImage& image, quint64 version)
 {
     const qint64 cost = costOf(image);
     QMutexLocker lock(&m_mutex);
     if (auto it = m_entries.find(trackId); it != m_entries.end()) {
+        if (it->version > version) {
+            return;  // a decode for a later row finished first
+        }
         m_totalCost -= it->cost;
         m_lru.erase(it->lru);
         m_entries.erase(it);
@@ -48,7 +57,7 @@ void ArtworkCache::insert(const QString& trackId, const QImage& image)
         return;
     }
     m_lru.push_front(trackId);
-    m_entries.insert(trackId, Entry{image, cost, m_lru.begin()});
+    m_entries.insert(trackId, Entry{image, cost, version, m_lru.begin()});
     m_totalCost += cost;
     evictLocked();
 }
@@ -72,6 +81,19 @@ void ArtworkCache::remove(const QString& trackId)
         m_lru.erase(it->lru);
         m_entries.erase(it);
     }
+}
+
+bool ArtworkCache::dropOlderThan(const QString& trackId, quint64 version)
+{
+    QMutexLocker lock(&m_mutex);
+    auto it = m_entries.find(trackId);
+    if (it == m_entries.end() || it->version >= version) {
+        return false;
+    }
+    m_totalCost -= it->cost;
+    m_lru.erase(it->lru);
+    m_entries.erase(it);
+    return true;
 }
 
 void ArtworkCache::clear()
@@ -143,49 +165,61 @@ void ArtworkLoader::setLibraryFolder(const QString& folder)
 }
 
 QString ArtworkLoader::keyOf(const QString& trackId, const QString& artworkPath,
-                             quint64 generation)
+                             quint64 generation, quint64 version)
 {
-    return trackId + u'|' + artworkPath + u'|' + QString::number(generation);
+    return trackId + u'|' + artworkPath + u'|' + QString::number(generation) + u'|' +
+           QString::number(version);
 }
 
 std::optional<QImage> ArtworkLoader::request(const QString& trackId, const QString& artworkPath,
-                                             const QSize& targetPixels, bool retry)
+                                             const QSize& targetPixels, bool retry,
+                                             std::optional<quint64> rowVersion)
 {
     if (artworkPath.isEmpty()) {
         return std::nullopt;
     }
-    if (std::optional<QImage> cached = m_cache.find(trackId)) {
-        return cached;
+    std::optional<QImage> stale;
+    if (std::optional<ArtworkCache::Found> cached = m_cache.findVersioned(trackId)) {
+        if (!rowVersion || cached->version >= *rowVersion) {
+            return std::move(cached->image);
+        }
+        stale = std::move(cached->image);  // an older row's: shown until this one is ready
     }
-    // Keyed by the cache's generation too: once the artwork was replaced (the same path, a new
-    // file), neither a decode of the old file still running nor an old failure holds it back.
+    const quint64 version = rowVersion.value_or(0);
+    // Keyed by the cache's generation and the row's version too: once the artwork was
+    // replaced (the same path, a new file), neither a decode of the old file still running nor
+    // an old failure holds it back.
     const quint64 generation = m_cache.generation(trackId);
-    const QString key = keyOf(trackId, artworkPath, generation);
+    const QString key = keyOf(trackId, artworkPath, generation, version);
     if (retry) {
         m_failed.remove(key);
     }
     if (m_libraryFolder.isEmpty() || m_inFlight.contains(key) || m_failed.contains(key)) {
-        return std::nullopt;
+        return stale;
     }
     m_inFlight.insert(key);
     const QString path = QDir(m_libraryFolder).filePath(artworkPath);
     const Decoder decoder = m_decoder;
     QFuture<QImage> decoded =
         QtConcurrent::run(&m_pool, [decoder, path, targetPixels] { return decoder(path, targetPixels); });
-    decoded.then(this, [this, trackId, artworkPath, key, generation](const QImage& image) {
+    decoded.then(this, [this, trackId, artworkPath, key, generation, version](const QImage& image) {
         m_inFlight.remove(key);
         if (image.isNull()) {
             m_failed.insert(key);
+            // The row now names a file that gives no image: an older row's image goes too.
+            if (m_cache.dropOlderThan(trackId, version)) {
+                Q_EMIT imageReady(trackId, artworkPath);
+            }
             return;
         }
         // The artwork was replaced or cleared while this decode ran: its image is stale.
         if (m_cache.generation(trackId) != generation) {
             return;
         }
-        m_cache.insert(trackId, image);
+        m_cache.insert(trackId, image, version);
         Q_EMIT imageReady(trackId, artworkPath);
     });
-    return std::nullopt;
+    return stale;
 }
 
 void ArtworkLoader::waitForIdle()

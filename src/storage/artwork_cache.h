@@ -16,8 +16,10 @@
 namespace quelto::library {
 
 // Decoded track artwork by track id, bounded to 500 images and 32 MiB of pixels (4 bytes a
-// pixel), least recently used first out. Safe to use from any thread. The library model
-// removes a track's entry when it replaces or clears that track's artwork.
+// pixel), least recently used first out. Safe to use from any thread. Each image carries the
+// version of the stored row it was decoded for (TrackList::rowVersion), so a view can tell an
+// image of an older row from the current one whichever path rewrote the artwork; the library
+// model also removes a track's entry when it replaces or clears that track's artwork itself.
 class ArtworkCache {
 public:
     static constexpr int kCountLimit = 500;
@@ -26,8 +28,18 @@ public:
     explicit ArtworkCache(int countLimit = kCountLimit, qint64 costLimit = kCostLimit);
 
     std::optional<QImage> find(const QString& trackId);
-    // Stores with the image's cost (at least 1). An image costing more than the limit is not kept.
-    void insert(const QString& trackId, const QImage& image);
+    struct Found {
+        QImage image;
+        quint64 version = 0;
+    };
+    // The image with the row version it was decoded for.
+    std::optional<Found> findVersioned(const QString& trackId);
+    // Stores with the image's cost (at least 1) and the row version it was decoded for. An
+    // image costing more than the limit is not kept; an entry of a later version stays.
+    void insert(const QString& trackId, const QImage& image, quint64 version = 0);
+    // Forgets the entry when it was decoded for a version before `version`; the generation
+    // stays. True when an entry went.
+    bool dropOlderThan(const QString& trackId, quint64 version);
     // Forgets the entry; a decode started before this never stores its result.
     void remove(const QString& trackId);
     void clear();
@@ -44,6 +56,7 @@ private:
     struct Entry {
         QImage image;
         qint64 cost;
+        quint64 version;
         std::list<QString>::iterator lru;
     };
     void evictLocked();
@@ -82,18 +95,25 @@ public:
     // path while it runs) and none is returned. An absent or empty path never touches the
     // cache or the disk. A load that found nothing is not tried again for the same track and
     // path until retry is asked for, so a view repainting a row does not read the disk again.
+    //
+    // With `rowVersion` (the row's TrackList::rowVersion) an image decoded for an earlier version
+    // is stale: it is returned (and stays painted) while a decode for this version runs, which
+    // then replaces it, or drops it when the file no longer gives an image.
     std::optional<QImage> request(const QString& trackId, const QString& artworkPath,
-                                  const QSize& targetPixels, bool retry = false);
+                                  const QSize& targetPixels, bool retry = false,
+                                  std::optional<quint64> rowVersion = std::nullopt);
 
     // Waits for running decodes (for shutdown and tests).
     void waitForIdle();
 
 Q_SIGNALS:
-    // A decode finished with an image, now in the cache.
+    // The cache's image of the track changed: a decode finished with an image, now in the
+    // cache, or a stale image went because the file no longer gives one.
     void imageReady(const QString& trackId, const QString& artworkPath);
 
 private:
-    static QString keyOf(const QString& trackId, const QString& artworkPath, quint64 generation);
+    static QString keyOf(const QString& trackId, const QString& artworkPath, quint64 generation,
+                         quint64 version);
 
     ArtworkCache& m_cache;
     QString m_libraryFolder;

@@ -169,5 +169,43 @@ TEST_F(TrackListTest, APreparedListCarriesEachListenersDataIntoItsReset)
     EXPECT_EQ(seen[1].first, -1);
 }
 
+// A row's version changes when it enters the list, when its update time or artwork path
+// changes, and for every row with a whole new list; a republished row that nothing wrote keeps
+// it, and another list never hands out the same number.
+TEST_F(TrackListTest, RowVersionsChangeWithEveryWriteOfTheStoredRow)
+{
+    storage::Track a = track("a");
+    a.updatedAt = QStringLiteral("2026-01-01T00:00:00Z");
+    const QString A = a.id.value;
+    const QString B = QStringLiteral("b");
+    list.replaceAll({a, track("b")});
+    const quint64 loaded = list.rowVersion(A);
+    list.replace(a);
+    EXPECT_EQ(list.rowVersion(A), loaded) << "republished unchanged";
+
+    a.updatedAt = QStringLiteral("2026-01-01T00:00:01Z");
+    list.replace(a);
+    const quint64 written = list.rowVersion(A);
+    EXPECT_GT(written, loaded);
+    EXPECT_EQ(list.rowVersion(B), loaded);
+
+    a.artworkPath = QStringLiteral("artwork/a.jpg");
+    list.replaceMany({a});
+    const quint64 patched = list.rowVersion(A);
+    EXPECT_GT(patched, written);
+
+    list.remove(A);
+    list.append(a);
+    const quint64 back = list.rowVersion(A);
+    EXPECT_GT(back, patched) << "a row that comes back";
+    TrackList other;
+    other.append(a);
+    EXPECT_NE(other.rowVersion(A), back);
+
+    list.replaceAll({a, track("b")});
+    EXPECT_GT(list.rowVersion(A), other.rowVersion(A));
+    EXPECT_GT(list.rowVersion(B), back);
+}
+
 }  // namespace
 }  // namespace quelto::library

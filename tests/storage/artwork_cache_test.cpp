@@ -152,6 +152,44 @@ TEST_F(ArtworkLoaderTest, ADecodeThatOutlivesAnArtworkChangeIsDropped)
     EXPECT_FALSE(cache.find(u"T4"_s));
 }
 
+// An image decoded for an earlier version of the track's row stays shown while the file is
+// decoded again for the row's new version, which then replaces it; a later image serves an
+// earlier version; a file that no longer gives an image takes the earlier image away.
+TEST_F(ArtworkLoaderTest, ANewRowVersionDecodesAgainShowingTheEarlierImageMeanwhile)
+{
+    const QString path = u"artwork/T5.jpg"_s;
+    writeJpeg(path);  // blue
+    ArtworkLoader loader(cache, library.path(), countingDecoder());
+    QSignalSpy ready(&loader, &ArtworkLoader::imageReady);
+    const auto blue = [](const std::optional<QImage>& image) {
+        return image && image->pixelColor(image->rect().center()).blue() > 200;
+    };
+    const auto red = [](const std::optional<QImage>& image) {
+        return image && image->pixelColor(image->rect().center()).red() > 200;
+    };
+    loader.request(u"T5"_s, path, {56, 56}, false, 7);
+    settle(loader);
+    EXPECT_TRUE(blue(loader.request(u"T5"_s, path, {56, 56}, false, 7)));
+    EXPECT_EQ(decodes, 1);
+
+    // Whatever wrote the row rewrote the file at the same path.
+    ASSERT_TRUE(solid(64, 32, Qt::red).save(library.filePath(path), "JPG"));
+    EXPECT_TRUE(blue(loader.request(u"T5"_s, path, {56, 56}, false, 9))) << "shown meanwhile";
+    settle(loader);
+    EXPECT_EQ(decodes, 2);
+    EXPECT_EQ(ready.count(), 2);
+    EXPECT_TRUE(red(cache.find(u"T5"_s)));
+    EXPECT_TRUE(red(loader.request(u"T5"_s, path, {56, 56}, false, 8)));
+    EXPECT_TRUE(red(loader.request(u"T5"_s, path, {56, 56})));
+    EXPECT_EQ(decodes, 2);
+
+    ASSERT_TRUE(QFile::remove(library.filePath(path)));
+    loader.request(u"T5"_s, path, {56, 56}, false, 11);
+    settle(loader);
+    EXPECT_FALSE(cache.find(u"T5"_s));
+    EXPECT_EQ(ready.count(), 3) << "the rows of the track are painted again";
+}
+
 TEST(ArtworkDecode, RefusesFilesOverFiftyMegabytes)
 {
     QTemporaryDir dir;

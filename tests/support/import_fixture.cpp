@@ -22,25 +22,33 @@ bool makeAudioFiles(const QString& dir, const std::vector<AudioSpec>& specs)
                     .arg(spec.frequency)
                     .arg(spec.seconds);
     }
-    const QString cover = QDir(dir).filePath(QStringLiteral(".cover.png"));
-    const bool anyCover =
-        std::any_of(specs.begin(), specs.end(), [](const AudioSpec& s) { return s.cover; });
-    if (anyCover) {
+    QDir().mkpath(dir);
+    // One PNG input per cover colour, after the sines.
+    QStringList covers;
+    QList<QRgb> colors;
+    for (const AudioSpec& spec : specs) {
+        if (!spec.cover || colors.contains(spec.coverColor.rgb())) {
+            continue;
+        }
+        const QString cover =
+            QDir(dir).filePath(QStringLiteral(".cover-%1.png").arg(colors.size()));
         QFile png(cover);
-        if (!png.open(QIODevice::WriteOnly) ||
-            png.write(pngBytes(32, 32, QColor(20, 120, 200))) <= 0) {
+        if (!png.open(QIODevice::WriteOnly) || png.write(pngBytes(32, 32, spec.coverColor)) <= 0) {
             return false;
         }
         png.close();
         args << QStringLiteral("-i") << cover;
+        covers << cover;
+        colors << spec.coverColor.rgb();
     }
-    const int coverInput = static_cast<int>(specs.size());
     for (size_t i = 0; i < specs.size(); ++i) {
         const AudioSpec& spec = specs[i];
         const QString out = QDir(dir).filePath(spec.relativePath);
         QDir().mkpath(QFileInfo(out).absolutePath());
         args << QStringLiteral("-map") << QStringLiteral("%1:a").arg(i);
         if (spec.cover) {
+            const int coverInput =
+                static_cast<int>(specs.size()) + int(colors.indexOf(spec.coverColor.rgb()));
             args << QStringLiteral("-map") << QStringLiteral("%1:v").arg(coverInput)
                  << QStringLiteral("-c:v") << QStringLiteral("copy");
             if (!out.endsWith(QStringLiteral(".mp3"))) {
@@ -64,7 +72,9 @@ bool makeAudioFiles(const QString& dir, const std::vector<AudioSpec>& specs)
     if (!ok) {
         std::fprintf(stderr, "ffmpeg failed: %s\n", ffmpeg.readAllStandardError().constData());
     }
-    QFile::remove(cover);
+    for (const QString& cover : covers) {
+        QFile::remove(cover);
+    }
     return ok;
 }
 

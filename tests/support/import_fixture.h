@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -14,7 +15,7 @@
 namespace quelto::test {
 
 // One audio file to make with ffmpeg: a sine of its own frequency (so contents differ), its
-// length, the tags to write and whether to embed a small PNG cover.
+// length, the tags to write and whether to embed a small PNG cover of one colour.
 struct AudioSpec {
     QString relativePath;  // "a.mp3", "sub/b.flac"; folders are made
     int frequency = 440;
@@ -22,6 +23,7 @@ struct AudioSpec {
     QList<std::pair<QString, QString>>
         tags;  // ffmpeg -metadata keys: title, artist, publisher, genre, TBPM...
     bool cover = false;
+    QColor coverColor = QColor(20, 120, 200);
 };
 
 // Makes every file in one ffmpeg run. False (with ffmpeg's error printed) when it failed.

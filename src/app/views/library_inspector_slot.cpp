@@ -18,14 +18,17 @@ LibraryInspectorSlot::LibraryInspectorSlot(library::LibraryBrowserEngine& engine
                                            inspector::TrackInspectorView::Links links,
                                            std::function<void(inspector::TrackInspectorView&)> whenMade,
                                            QWidget* parent)
-    : QWidget(parent), m_engine(engine), m_state(state)
+    : QWidget(parent), m_engine(engine), m_state(state), m_live(live), m_trash(trash)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(new inspector::Divider(this, Qt::Vertical));
-    MainWindowState* owner = &state;
-    links.onClose = [owner] { owner->setLibrarySelection({}); };
+    links.onClose = [this] {
+        m_hold.release();
+        m_state.setLibrarySelection({});
+        follow();  // a held track closes though the selection was empty already
+    };
     m_later = new ui::LaterPart(this, [this, links = std::move(links), &preferences,
                                        whenMade = std::move(whenMade)]() mutable {
         make(std::move(links), preferences, whenMade);
@@ -64,9 +67,40 @@ void LibraryInspectorSlot::make(inspector::TrackInspectorView::Links links,
     }
 }
 
+void LibraryInspectorSlot::beforeNarrowing(const QSet<QString>& selection,
+                                           const QSet<QString>& kept)
+{
+    const storage::Track* shown = m_engine.inspectedTrack(selection);
+    if (!shown || !m_view || isHidden()) {
+        return;
+    }
+    m_hold.beforeNarrowing(selection, kept, shown->id.value,
+                           m_view->model().hasUnsavedMetadataChanges());
+    if (m_hold.held()) {
+        m_heldIn = m_engine.filterState().selectedPlaylist.isRecentlyDeleted() ? m_trash : &m_live;
+    }
+}
+
+const storage::Track* LibraryInspectorSlot::inspectedTrack()
+{
+    const QSet<QString>& selection = m_state.librarySelection();
+    const std::optional<QString> id = m_hold.inspectedId(selection);
+    if (!id) {
+        return nullptr;
+    }
+    if (!selection.isEmpty()) {
+        return m_engine.inspectedTrack(selection);
+    }
+    const storage::Track* held = m_heldIn ? m_heldIn->find(*id) : nullptr;
+    if (!held) {
+        m_hold.release();  // the track left its list: deleted, restored or purged
+    }
+    return held;
+}
+
 void LibraryInspectorSlot::follow()
 {
-    const storage::Track* track = m_engine.inspectedTrack(m_state.librarySelection());
+    const storage::Track* track = inspectedTrack();
     if (!track) {
         setVisible(false);  // the inspector's hide writes pending notes and links
         return;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QSet>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
+#include "inspector/inspector_hold.h"
 #include "inspector/views/track_inspector_view.h"
 #include "ui/later_part.h"
 
@@ -23,6 +26,9 @@ class MainWindowState;
 // track inspector at the width the settings choose; hidden otherwise. Every republish of the
 // selected track is handed to the inspector; its close button empties the selection. The
 // inspector itself is made a turn after the slot, or as soon as a track needs it.
+//
+// A search or filter that hides the inspected track while the inspector holds unsaved edits
+// takes the row out of the selection but not out of the inspector (InspectorHold).
 class LibraryInspectorSlot final : public QWidget {
     Q_OBJECT
 public:
@@ -34,13 +40,26 @@ public:
 
     inspector::TrackInspectorView* inspector();
 
+    // Before a filter narrows the selection to the rows in view: the inspected track stays
+    // inspected when it goes with unsaved edits in the inspector.
+    void beforeNarrowing(const QSet<QString>& selection, const QSet<QString>& kept);
+    // The track held so, while nothing is selected.
+    const std::optional<QString>& heldTrack() const { return m_hold.held(); }
+
 private:
     void make(inspector::TrackInspectorView::Links links, Preferences& preferences,
               const std::function<void(inspector::TrackInspectorView&)>& whenMade);
     void follow();
 
+    // The selected track of the scope's list, else the held one of the list it was held in.
+    const storage::Track* inspectedTrack();
+
     library::LibraryBrowserEngine& m_engine;
     MainWindowState& m_state;
+    const library::TrackList& m_live;
+    const library::TrackList* m_trash;
+    inspector::InspectorHold m_hold;
+    const library::TrackList* m_heldIn = nullptr;
     inspector::TrackInspectorView* m_view = nullptr;
     ui::LaterPart* m_later = nullptr;
 };

@@ -128,11 +128,19 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
             m_engine->setTableRowLimit(m_model->rowLimit());
         }
         // The row menus act on the selection: tracks a filter hid leave it; tracks past the row
-        // limit are still listed and stay.
+        // limit are still listed and stay. An inspector with unsaved edits keeps its track, and
+        // the track is selected again once it shows.
         if (MainWindowState* state = m_links.state) {
             if (const std::optional<QSet<QString>> listed =
                     m_model->displayedAmong(state->librarySelection())) {
+                if (m_inspector) {
+                    m_inspector->beforeNarrowing(state->librarySelection(), *listed);
+                }
                 state->setLibrarySelection(*listed);
+            }
+            if (m_inspector && m_inspector->heldTrack() && state->librarySelection().isEmpty() &&
+                m_model->displayedPosition(*m_inspector->heldTrack()) >= 0) {
+                state->setLibrarySelection({*m_inspector->heldTrack()});
             }
         }
     });

@@ -577,9 +577,21 @@ void LibraryTablePane::dragLeaveEvent(QDragLeaveEvent* event)
 
 void LibraryTablePane::dropEvent(QDropEvent* event) { takeDrop(event); }
 
+bool LibraryTablePane::isOwnRowDrag(const QDropEvent& event) const
+{
+    if (LibraryTrackTable::isRowDrag(*event.mimeData())) {
+        return true;
+    }
+    const auto* source = qobject_cast<const QWidget*>(event.source());
+    return source && (source == m_dropArea || m_dropArea->isAncestorOf(source));
+}
+
 void LibraryTablePane::takeDrag(QDragMoveEvent* event)
 {
-    if (!event->mimeData()->hasUrls() || localPaths(event->mimeData()->urls()).isEmpty()) {
+    // The table's own rows (a small click-drag ending over the list) are no import: a row of
+    // Recently Deleted would be revived by it.
+    if (!event->mimeData()->hasUrls() || localPaths(event->mimeData()->urls()).isEmpty() ||
+        isOwnRowDrag(*event)) {
         event->ignore();
         return;
     }
@@ -592,7 +604,7 @@ void LibraryTablePane::takeDrop(QDropEvent* event)
 {
     setDropHighlight(false);
     const QStringList paths = localPaths(event->mimeData()->urls());
-    if (paths.isEmpty()) {
+    if (paths.isEmpty() || isOwnRowDrag(*event)) {
         event->ignore();
         return;
     }

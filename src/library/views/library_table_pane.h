@@ -123,6 +123,8 @@ private:
     void setDropHighlight(bool shown);
     void takeDrag(QDragMoveEvent* event);
     void takeDrop(QDropEvent* event);
+    // A drag of the app's own rows, or one that started inside the drop area.
+    bool isOwnRowDrag(const QDropEvent& event) const;
     void queueStripsRefresh();
     // Whether a track counts in the drive or permission strips.
     static bool countsInStrips(const storage::Track& track);

@@ -319,7 +319,9 @@ private:
                             rect.top() + (rect.height() - kArtworkSide) / 2.0, kArtworkSide,
                             kArtworkSide);
         std::optional<QImage> image;
-        if (ArtworkLoader* loader = m_table.artworkLoader()) {
+        ArtworkLoader* loader = m_table.artworkLoader();
+        // A row without artwork shows none, whatever the cache still holds for its track.
+        if (loader && !index.data(LibraryTableModel::ArtworkPathRole).toString().isEmpty()) {
             image = loader->cache().find(index.data(LibraryTableModel::TrackIdRole).toString());
         }
         painter.save();
@@ -742,7 +744,8 @@ void LibraryTrackTable::rowsRepublished(const QModelIndex& first, const QModelIn
         return;  // a change of other columns only (the Sent counts)
     }
     // The rows on screen compare their peaks' generation with the cache's: only a track whose
-    // sound the model republished reads its peaks again, not one whose rating changed.
+    // sound the model republished reads its peaks again, not one whose rating changed. Their
+    // artwork is asked for again with the row's version.
     m_restTimer.start();
 }
 
@@ -759,9 +762,12 @@ void LibraryTrackTable::requestVisibleCells()
     for (int row = first; row <= last && row < m_model.rowCount(); ++row) {
         const QString id = m_model.trackIdAt(row);
         if (m_artwork && isShown(TableColumn::Artwork)) {
-            const QString path =
-                m_model.index(row, 0).data(LibraryTableModel::ArtworkPathRole).toString();
-            m_artwork->request(id, path, artworkPixels);
+            const QModelIndex cell = m_model.index(row, 0);
+            const QString path = cell.data(LibraryTableModel::ArtworkPathRole).toString();
+            // Keyed by the row's version: artwork rewritten by any path (an import over a
+            // changed file, a revival) is decoded again, the earlier image shown meanwhile.
+            m_artwork->request(id, path, artworkPixels, false,
+                               cell.data(LibraryTableModel::ArtworkVersionRole).toULongLong());
         }
         if (loadsPeaks) {
             requestPeaks(id);
@@ -1090,7 +1096,8 @@ void LibraryTrackTable::startRowDrag(int row)
     if (!m_dragFiles || row < 0) {
         return;
     }
-    const QStringList files = m_dragFiles(dragIdsFrom(row));
+    const QStringList ids = dragIdsFrom(row);
+    const QStringList files = m_dragFiles(ids);
     if (files.isEmpty()) {
         return;
     }
@@ -1101,6 +1108,7 @@ void LibraryTrackTable::startRowDrag(int row)
     }
     auto* mime = new QMimeData;
     mime->setUrls(urls);
+    mime->setData(QLatin1String(kRowDragType), ids.join(u'\n').toUtf8());
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     // Copy only: after a move, file managers really move the user's file.

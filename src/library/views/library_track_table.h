@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QHash>
+#include <QMimeData>
 #include <QPoint>
 #include <QSet>
 #include <QStringList>
@@ -84,6 +85,11 @@ public:
     // The ids a drag from `row` carries: the selection in row order when the row is selected,
     // else the row alone.
     QStringList dragIdsFrom(int row) const;
+    // A drag of rows carries their files as URLs and, under this type, their ids (one a line),
+    // so that a drop target of the app knows its own rows: a row dropped back on a list is no
+    // import.
+    static constexpr const char* kRowDragType = "application/x-quelto-track-ids";
+    static bool isRowDrag(const QMimeData& data) { return data.hasFormat(QLatin1String(kRowDragType)); }
 
     // Centres the row of the track (animated); nothing when the id is not a row.
     void scrollToRowOf(const QString& trackId);

@@ -321,7 +321,11 @@ QWidget* MyTracksView::buildInspector()
     row->addWidget(new inspector::Divider(m_inspectorSlot, Qt::Vertical));
     m_laterInspector = new ui::LaterPart(m_inspectorSlot, [this, row] {
         inspector::TrackInspectorView::Links links = *m_links.inspector;
-        links.onClose = [this] { editSelection({}); };
+        links.onClose = [this] {
+            m_inspectorHold.release();
+            editSelection({});
+            followInspector();  // a held track closes though nothing was selected already
+        };
         m_inspector = new inspector::TrackInspectorView(std::move(links), m_inspectorSlot);
         ui::bindInspectorWidth(m_inspector, m_preferences);
         row->addWidget(m_inspector);
@@ -430,9 +434,10 @@ void MyTracksView::followInspector()
     if (!m_inspectorSlot) {
         return;
     }
-    const storage::Track* track =
-        m_selection.size() == 1 ? m_tracks.find(*m_selection.cbegin()) : nullptr;
+    const std::optional<QString> id = m_inspectorHold.inspectedId(m_selection);
+    const storage::Track* track = id ? m_tracks.find(*id) : nullptr;
     if (!track) {
+        m_inspectorHold.release();  // none held, or the held track left the library
         m_inspectorSlot->setVisible(false);  // the inspector's hide writes pending edits
         return;
     }
@@ -537,9 +542,18 @@ void MyTracksView::recompute()
     m_model->setDisplayedIds(m_displayed);
     m_model->setRowLimit(m_state.tableRowLimit);
     // The row menu acts on the selection: tracks a filter hid leave it; tracks past the row
-    // limit are still listed and stay.
+    // limit are still listed and stay. An inspector with unsaved edits keeps its track, and
+    // the track is selected again once it shows.
     if (const std::optional<QSet<QString>> listed = m_model->displayedAmong(m_selection)) {
+        if (m_inspector && isInspectorShown() && m_selection.size() == 1) {
+            m_inspectorHold.beforeNarrowing(m_selection, *listed, *m_selection.cbegin(),
+                                            m_inspector->model().hasUnsavedMetadataChanges());
+        }
         editSelection(*listed);
+    }
+    if (const std::optional<QString>& held = m_inspectorHold.held();
+        held && m_selection.isEmpty() && m_model->displayedPosition(*held) >= 0) {
+        editSelection({*held});
     }
     std::optional<QString> column;
     if (!m_state.sortByPosition && !m_state.sortOrder.empty()) {

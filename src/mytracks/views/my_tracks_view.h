@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "inspector/inspector_hold.h"
 #include "inspector/views/track_inspector_view.h"
 #include "library/library_table_state.h"
 #include "library/views/library_track_table.h"
@@ -184,6 +185,8 @@ private:
     std::unique_ptr<library::ArtworkLoader> m_artwork;  // goes before the cache it fills
     QStringList m_displayed;
     QSet<QString> m_selection;
+    // The inspected track that a filter hid with unsaved edits in the inspector.
+    inspector::InspectorHold m_inspectorHold;
     bool m_hasLoadedFilterState = false;
     bool m_recomputeQueued = false;
     QTimer m_debounce;

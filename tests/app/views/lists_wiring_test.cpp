@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -44,6 +46,8 @@
 #include "import/import_minimum_duration.h"
 #include "library/library_browser_engine.h"
 #include "library/library_table_model.h"
+#include "import/import_session_store.h"
+#include "library/library_table_columns.h"
 #include "library/library_view_model.h"
 #include "library/views/library_header.h"
 #include "library/views/library_table_pane.h"
@@ -58,7 +62,9 @@
 #include "submissions/submissions_view_model.h"
 #include "support/test_app_context.h"
 #include "support/generated_audio.h"
+#include "support/import_fixture.h"
 #include "support/menu_test_support.h"
+#include "ui/action_button.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
 
@@ -421,6 +427,94 @@ INSTANTIATE_TEST_SUITE_P(Tabs, SelectionPastThePage,
                                          RevealCase{"MyTracks", AppTab::MyTracks}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A search that hides the inspected track while an Album is typed and unsaved takes the row out
+// of the selection (row actions act on the rows in view) but keeps the inspector on the track
+// with its draft: Discard and Save work, and once the search is cleared the row is back,
+// selected, with the saved value. Without unsaved edits the same search closes the inspector.
+class DraftUnderSearch : public ListsWiringTest, public testing::WithParamInterface<RevealCase> {};
+
+TEST_P(DraftUnderSearch, KeepsTheInspectorOnItsTrack)
+{
+    store({{u"T1"_s, true}, {u"T2"_s, true}});
+    launch();
+    const AppTab tab = GetParam().tab;
+    const bool library = tab == AppTab::Library;
+    state().setSelectedTab(tab);
+    const library::LibraryTableModel& table =
+        library ? libraryTab()->tableModel() : *myTracks()->tableModel();
+    QLineEdit* search =
+        library ? libraryTab()->header()->searchField() : myTracks()->searchField();
+    const auto selection = [&] {
+        return library ? state().librarySelection() : myTracks()->selection();
+    };
+    const auto inspector = [&]() -> inspector::TrackInspectorView* {
+        return library ? libraryTab()->inspectorSlot()->inspector() : myTracks()->inspector();
+    };
+    const auto draft = [&]() -> const storage::Track& { return inspector()->model().draft(); };
+    const auto typeSearch = [&](const QString& text, int shown) {
+        search->setFocus();
+        search->clear();
+        QTest::keyClicks(search, text);
+        return QTest::qWaitFor([&] { return table.displayedCount() == shown; }, kWaitMs);
+    };
+    const QString id = u"T1"_s;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table.displayedCount() == 2; }, kWaitMs));
+    if (library) {
+        state().setLibrarySelection({id});
+    } else {
+        myTracks()->setSelection({id});
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return inspector() && inspector()->isVisible() && draft().id.value == id; },
+        kWaitMs));
+    QLineEdit* album = inspector()->metadataForm()->field(u"Album"_s);
+    ASSERT_TRUE(album);
+    album->setFocus();
+    QTest::keyClicks(album, u"Night Drive"_s);
+    ASSERT_EQ(draft().album, u"Night Drive"_s);
+
+    ASSERT_TRUE(typeSearch(u"Track T2"_s, 1));
+    EXPECT_TRUE(selection().isEmpty()) << "the hidden row left the selection";
+    ASSERT_TRUE(inspector()->isVisible()) << "the inspector closed with an unsaved draft";
+    EXPECT_EQ(draft().id.value, id);
+    EXPECT_EQ(draft().album, u"Night Drive"_s);
+
+    QTest::mouseClick(inspector()->metadataForm()->discardButton(), Qt::LeftButton);
+    EXPECT_FALSE(draft().album.has_value());
+    EXPECT_TRUE(inspector()->isVisible());
+    EXPECT_EQ(draft().id.value, id);
+
+    album->setFocus();
+    QTest::keyClicks(album, u"Night Drive"_s);
+    QTest::mouseClick(inspector()->metadataForm()->saveButton(), Qt::LeftButton);
+    library::LibraryViewModel& model = *context->library().library();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const storage::Track* stored = model.tracks().find(id);
+            return stored && stored->album == u"Night Drive"_s;
+        },
+        kWaitMs))
+        << "Save wrote the album";
+    EXPECT_TRUE(inspector()->isVisible());
+    EXPECT_EQ(draft().id.value, id);
+
+    ASSERT_TRUE(typeSearch(QString(), 2));
+    EXPECT_EQ(selection(), QSet<QString>{id}) << "the track shows again, selected";
+    const int albumColumn = table.columns().indexOf(library::TableColumn::Album);
+    EXPECT_EQ(table.data(table.index(table.rowOf(id), albumColumn)).toString(), u"Night Drive"_s);
+    EXPECT_TRUE(inspector()->isVisible());
+
+    // Nothing unsaved: a search that hides the track closes the inspector as before.
+    ASSERT_TRUE(typeSearch(u"Track T2"_s, 1));
+    EXPECT_TRUE(selection().isEmpty());
+    EXPECT_FALSE(inspector()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, DraftUnderSearch,
+                         testing::Values(RevealCase{"Library", AppTab::Library},
+                                         RevealCase{"MyTracks", AppTab::MyTracks}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The widget a drag over `point` of `tab` is offered to: the first one under it, or above it,
 // that takes drops (as the window hands drags on).
 QWidget* dropTargetAt(QWidget* tab, const QPoint& point)
@@ -491,6 +585,160 @@ TEST_F(ListsWiringTest, DropsAnywhereOnTheTabImportWithTheWholeTabHighlighted)
         },
         kWaitMs))
         << "the dropped file was imported";
+}
+
+// Keeps a copy of the data of the drags a widget starts: Qt hands the drag object to the
+// platform (the offscreen one ends the drag at once) and deletes it later.
+class DragCatcher final : public QObject {
+public:
+    explicit DragCatcher(QWidget* source) { source->installEventFilter(this); }
+    std::unique_ptr<QMimeData> data;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        } else if (event->type() == QEvent::DeferredDelete) {
+            const auto* drag = qobject_cast<QDrag*>(watched);
+            if (drag && drag->mimeData()) {
+                data = std::make_unique<QMimeData>();
+                for (const QString& format : drag->mimeData()->formats()) {
+                    data->setData(format, drag->mimeData()->data(format));
+                }
+            }
+        }
+        return false;
+    }
+};
+
+// A small click-drag on a row of Recently Deleted that ends over the list is no import: the
+// drop is refused, the track stays deleted and no import starts. Files dragged in from outside
+// are still imported.
+TEST_F(ListsWiringTest, RowsDraggedOntoTheirOwnListAreNoImport)
+{
+    QDir().mkpath(dir.filePath(u"files"_s));
+    const QString deleted = dir.filePath(u"files/deleted.wav"_s);
+    const QString outside = dir.filePath(u"files/outside.wav"_s);
+    ASSERT_TRUE(QFile::copy(test::sharedSine(u"lists-own-drag.wav"_s, 2.0), deleted));
+    ASSERT_TRUE(QFile::copy(test::sharedSine(u"lists-outside-drag.wav"_s, 3.0), outside));
+    store({{u"T1"_s}, {u"T2"_s, false, true, deleted}});
+    launch();
+    library::LibraryViewModel& model = *context->library().library();
+    LibraryTab* tab = libraryTab();
+    library::LibraryFilterState trash = engine().filterState();
+    trash.selectedPlaylist = library::PlaylistSelection::recentlyDeleted();
+    engine().setFilterState(trash);
+    ASSERT_EQ(displayed(), QStringList{u"T2"_s});
+    library::LibraryTrackTable* table = tab->pane()->table();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->tableModel().rowOf(u"T2"_s) == 0; }, kWaitMs));
+
+    DragCatcher catcher(table);
+    const int title = tab->tableModel().columns().indexOf(library::TableColumn::Title);
+    const QPoint pressed = table->visualRect(table->model()->index(0, title)).center();
+    const QPoint moved = pressed + QPoint(QApplication::startDragDistance() + 4, 2);
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, pressed);
+    QTest::mouseMove(table->viewport(), moved);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, moved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return catcher.data != nullptr; }, 2000))
+        << "the table started a drag";
+    ASSERT_EQ(catcher.data->urls(), QList<QUrl>{QUrl::fromLocalFile(deleted)});
+
+    QSignalSpy sheet(&context->importSession(),
+                     &import::ImportSessionStore::showingImportSheetChanged);
+    const QPoint over = table->viewport()->mapTo(tab, moved);
+    QWidget* target = dropTargetAt(tab, over);
+    ASSERT_EQ(target, tab);
+    QDragEnterEvent enter(over, Qt::CopyAction, catcher.data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_FALSE(tab->pane()->isDropHighlighted());
+    QDropEvent drop(QPointF(over), Qt::CopyAction, catcher.data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_FALSE(QTest::qWaitFor([&] { return sheet.count() > 0 || model.isImportRunning(); }, 2000))
+        << "a drop of the list's own row started an import";
+    EXPECT_TRUE(model.trashedTracks().contains(u"T2"_s));
+    EXPECT_EQ(model.tracks().size(), 1);
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(outside)});
+    QDragEnterEvent outsideEnter(over, Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &outsideEnter);
+    EXPECT_TRUE(outsideEnter.isAccepted());
+    QDropEvent outsideDrop(QPointF(over), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &outsideDrop);
+    EXPECT_TRUE(outsideDrop.isAccepted());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& tracks = model.tracks().tracks();
+            return std::any_of(tracks.begin(), tracks.end(), [&](const storage::Track& track) {
+                return track.filePath == outside;
+            });
+        },
+        kWaitMs))
+        << "the file from outside was imported";
+    EXPECT_TRUE(model.trashedTracks().contains(u"T2"_s));
+}
+
+// The colour in the middle of the Library table's thumbnail of a track; invalid while the
+// track has no row.
+QColor thumbnailColor(LibraryTab* tab, const QString& trackId)
+{
+    const int row = tab->tableModel().rowOf(trackId);
+    if (row < 0) {
+        return {};
+    }
+    library::LibraryTrackTable* table = tab->pane()->table();
+    const int artwork = tab->tableModel().columns().indexOf(library::TableColumn::Artwork);
+    const QPoint centre = table->visualRect(table->model()->index(row, artwork)).center();
+    const QImage shot = table->viewport()->grab().toImage();
+    return shot.pixelColor(centre * shot.devicePixelRatio());
+}
+
+bool isRed(const QColor& c) { return c.isValid() && c.red() > 180 && c.blue() < 90 && c.green() < 90; }
+bool isBlue(const QColor& c) { return c.isValid() && c.blue() > 180 && c.red() < 90 && c.green() < 90; }
+
+// A file replaced at the same path by a song with other cover art and imported again updates
+// its track in place: the Library table's thumbnail shows the new cover, not the one it had
+// cached for the track.
+TEST_F(ListsWiringTest, AReimportedFileBringsItsNewCoverToTheTable)
+{
+    const QString versions = dir.filePath(u"versions"_s);
+    ASSERT_TRUE(test::makeAudioFiles(
+        versions, {{u"red.mp3"_s, 440, 2.0, {{u"title"_s, u"Song"_s}}, true, QColor(Qt::red)},
+                   {u"blue.mp3"_s, 660, 2.0, {{u"title"_s, u"Song"_s}}, true, QColor(Qt::blue)}}));
+    QDir().mkpath(dir.filePath(u"music"_s));
+    const QString song = dir.filePath(u"music/song.mp3"_s);
+    ASSERT_TRUE(QFile::copy(versions + u"/red.mp3"_s, song));
+    launch();
+    library::LibraryViewModel& model = *context->library().library();
+    const auto listed = [&]() -> const storage::Track* {
+        for (const storage::Track& track : model.tracks().tracks()) {
+            if (track.filePath == song) {
+                return &track;
+            }
+        }
+        return nullptr;
+    };
+    QCoro::waitFor(model.importURLs({song}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() != nullptr; }, kWaitMs)) << "analysed";
+    const QString id = listed()->id.value;
+    LibraryTab* tab = libraryTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isRed(thumbnailColor(tab, id)); }, kWaitMs))
+        << "the first cover in the table";
+
+    ASSERT_TRUE(QFile::remove(song));
+    ASSERT_TRUE(QFile::copy(versions + u"/blue.mp3"_s, song));
+    QCoro::waitFor(model.importURLs({song}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() != nullptr; }, kWaitMs)) << "analysed again";
+    ASSERT_EQ(listed()->id.value, id) << "updated in place";
+    const std::optional<QString> file = model.artworkFilePath(*listed());
+    ASSERT_TRUE(file);
+    const QImage stored(*file);
+    ASSERT_TRUE(isBlue(stored.pixelColor(stored.rect().center()))) << "the import wrote the new cover";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isBlue(thumbnailColor(tab, id)); }, 10000))
+        << "the table still shows the old cover";
 }
 
 // Ctrl+F takes the focus to the search field of the tab that shows, wherever the focus is in
