@@ -42,7 +42,7 @@ QString trackCountText(qint64 count)
 
 QString partsLine(const labels::FitScore& score)
 {
-    const auto whole = [](double value) { return QString::number(static_cast<long long>(std::trunc(value))); };
+    const auto whole = [](double value) { return QString::number(labels::fit::wholeScore(value)); };
     const QString freq = score.frequencyScore ? whole(*score.frequencyScore) : QStringLiteral("\u2013");
     return QStringLiteral("FREQ %1  LUFS %2  BPM %3  GENRE %4")
         .arg(freq, whole(score.lufsScore), whole(score.tempoScore), whole(score.genreScore));

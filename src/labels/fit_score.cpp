@@ -252,5 +252,20 @@ FitScore computeWithProfile(const FitTrack& track, const Label& label, const Lab
     return score;
 }
 
+qint64 wholeScore(double score)
+{
+    if (!std::isfinite(score)) {
+        return 0;
+    }
+    // The parts' arithmetic on stored figures (one decimal) errs by about 1e-13 on a score of
+    // 100; a score the formula means to lie below a whole number lies at least 1e-6 below it.
+    constexpr double kRoundingError = 1e-9;
+    const double nearest = std::round(score);
+    const double meant = std::abs(score - nearest) <= kRoundingError ? nearest : score;
+    constexpr double kLimit = 9.2233720368547758e18;  // 2^63
+    const double cut = std::clamp(std::trunc(meant), -kLimit, std::nextafter(kLimit, 0.0));
+    return static_cast<qint64>(cut);
+}
+
 }  // namespace fit
 }  // namespace quelto::labels

@@ -82,5 +82,12 @@ FitScore computeWithProfile(const FitTrack& track, const Label& label, const Lab
                             std::optional<double> peersMeanLufs, const BandSpectrum* trackSpectrum,
                             ScoringStrictness strictness);
 
+// A score cut to a whole number, its fraction dropped (79.9 gives 79, -0.5 gives 0), as the
+// views show part scores. The cut takes the value the formula means: a result that lies within
+// floating-point error below a whole number is that number (a loudness 1.3 LU off scores
+// 67.99999999999997, which is 68), while one that really lies below it is cut down (67.99 gives
+// 67). Not a number and the infinities give 0.
+qint64 wholeScore(double score);
+
 }  // namespace fit
 }  // namespace quelto::labels

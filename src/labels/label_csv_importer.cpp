@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
+#include "labels/label_keys.h"
 #include "labels/labels_strings.h"
 #include "platform/values.h"
 #include "storage/database_pool.h"
@@ -340,7 +341,7 @@ Result<LabelImportResult> writeRows(SQLite::Database& db, const std::vector<Labe
     QHash<QString, const Label*> live;
     live.reserve(qsizetype(liveLabels.size()));
     for (const Label& label : liveLabels) {
-        live.insert(label.name.toLower(), &label);
+        live.insert(labelKeyUntrimmed(label.name), &label);  // found as namesLabel() finds it
     }
 
     LabelImportResult result;
@@ -356,7 +357,7 @@ Result<LabelImportResult> writeRows(SQLite::Database& db, const std::vector<Labe
             ++result.skipped;
             continue;
         }
-        const QString key = name.toLower();
+        const QString key = labelKeyTrimmed(name);
         if (!filed.contains(key)) {
             order << key;
         }

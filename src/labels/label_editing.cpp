@@ -198,12 +198,11 @@ QString profileCaption(int trackCount)
 
 bool isDuplicateLabelName(const QString& typedName, const QStringList& names)
 {
-    const QString key = typedName.trimmed().toLower();
-    if (key.isEmpty()) {
+    if (typedName.trimmed().isEmpty()) {
         return false;
     }
     return std::any_of(names.begin(), names.end(),
-                       [&](const QString& name) { return name.toLower() == key; });
+                       [&](const QString& name) { return namesLabel(typedName, name); });
 }
 
 std::optional<qint64> tempoFromText(const QString& text)

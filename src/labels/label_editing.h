@@ -77,7 +77,7 @@ QString profileCaption(int trackCount);
 
 // --- the New Label sheet ---
 
-// The typed name, trimmed, equals (ignoring case) a name in `names`. Empty never matches.
+// The typed name names (namesLabel) one of `names`. A blank name never matches.
 bool isDuplicateLabelName(const QString& typedName, const QStringList& names);
 
 struct NewLabelInput {

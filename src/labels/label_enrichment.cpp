@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 
+#include "labels/label_keys.h"
 #include "platform/values.h"
 #include "storage/sql_helpers.h"
 #include "storage/track_record.h"
@@ -16,18 +17,17 @@
 namespace quelto::labels {
 namespace {
 
-constexpr const char* kFindLiveByName =
-    "SELECT * FROM labels WHERE deleted_at IS NULL AND LOWER(name) = ? LIMIT 1";
-constexpr const char* kCountLiveByName =
-    "SELECT COUNT(*) FROM labels WHERE deleted_at IS NULL AND LOWER(name) = ?";
+// The index on LOWER(name) finds the names that differ from the folded text in ASCII letters'
+// case only.
+constexpr const char* kFindLiveIdByAsciiFold =
+    "SELECT id FROM labels WHERE deleted_at IS NULL AND LOWER(name) = ? LIMIT 1";
+constexpr const char* kLiveNames = "SELECT id, name FROM labels WHERE deleted_at IS NULL";
+constexpr const char* kFindById = "SELECT * FROM labels WHERE id = ?";
 constexpr const char* kCountByExactName = "SELECT COUNT(*) FROM labels WHERE name = ?";
-constexpr const char* kTrackLabelsWithoutLabel =
+constexpr const char* kTrackLabels =
     "SELECT DISTINCT label FROM tracks\n"
     "WHERE label IS NOT NULL AND TRIM(label) != ''\n"
-    "AND deleted_at IS NULL\n"
-    "AND LOWER(TRIM(label)) NOT IN (\n"
-    "SELECT LOWER(name) FROM labels WHERE deleted_at IS NULL\n"
-    ")";
+    "AND deleted_at IS NULL";
 constexpr const char* kUpdateGenres = "UPDATE labels SET genres = ?, updated_at = ? WHERE id = ?";
 constexpr const char* kUpdateTempo =
     "UPDATE labels SET tempo_low = ?, tempo_high = ?, updated_at = ? WHERE id = ?";
@@ -45,12 +45,32 @@ qint64 countOf(SQLite::Database& db, const char* sql, const QString& argument)
     return statement.getColumn(0).getInt64();
 }
 
-// Whether a label named `name` may be inserted: no live label matches it and no row at all
+// The id of the first live label that the trimmed `name` names (namesLabel). A name that differs
+// from it in ASCII letters' case only is found through the index; any other (a letter beyond
+// ASCII in another case) among all live names, so only a miss reads them all.
+std::optional<QString> findLiveLabelId(SQLite::Database& db, const QString& name)
+{
+    {
+        SQLite::Statement statement(db, kFindLiveIdByAsciiFold);
+        storage::bindText(statement, 1, asciiLower(name));
+        if (statement.executeStep()) {
+            return storage::text(statement.getColumn(0));
+        }
+    }
+    SQLite::Statement names(db, kLiveNames);
+    while (names.executeStep()) {
+        if (namesLabel(name, storage::text(names.getColumn(1)))) {
+            return storage::text(names.getColumn(0));
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether a label named `name` may be inserted: no live label is named by it and no row at all
 // holds exactly that name.
 bool nameIsFree(SQLite::Database& db, const QString& name)
 {
-    return countOf(db, kCountLiveByName, asciiLower(name)) == 0 &&
-           countOf(db, kCountByExactName, name) == 0;
+    return !findLiveLabelId(db, name) && countOf(db, kCountByExactName, name) == 0;
 }
 
 }  // namespace
@@ -64,8 +84,15 @@ Result<std::optional<Label>> findLiveLabelNamed(const std::optional<QString>& la
     if (!name) {
         return std::optional<Label>();
     }
-    Result<std::vector<Label>> rows =
-        Label::query(db, QString::fromLatin1(kFindLiveByName), {asciiLower(*name)});
+    std::optional<QString> id;
+    Result<void> found = storage::catchDatabaseErrors([&] { id = findLiveLabelId(db, *name); });
+    if (!found) {
+        return fail(found.error());
+    }
+    if (!id) {
+        return std::optional<Label>();
+    }
+    Result<std::vector<Label>> rows = Label::query(db, QString::fromLatin1(kFindById), {*id});
     if (!rows) {
         return fail(rows.error());
     }
@@ -100,20 +127,28 @@ Result<bool> createLabelForTrackIfMissing(const storage::Track& track, const QSt
 Result<int> createLabelsNamedByTracks(const QString& now, SQLite::Database& db)
 {
     QStringList names;
-    QSet<QString> seen;
     Result<void> read = storage::catchDatabaseErrors([&] {
-        SQLite::Statement statement(db, kTrackLabelsWithoutLabel);
+        // The keys of the live names, and of the names this run creates: a text whose key is
+        // among them names a label already.
+        QSet<QString> named;
+        {
+            SQLite::Statement live(db, kLiveNames);
+            while (live.executeStep()) {
+                named.insert(labelKeyUntrimmed(storage::text(live.getColumn(1))));
+            }
+        }
+        SQLite::Statement statement(db, kTrackLabels);
         while (statement.executeStep()) {
             const std::optional<QString> name =
                 trimmedName(storage::optionalText(statement.getColumn(0)));
             if (!name) {
                 continue;
             }
-            const QString folded = asciiLower(*name);
-            if (seen.contains(folded)) {
+            const QString key = labelKeyTrimmed(*name);
+            if (named.contains(key)) {
                 continue;
             }
-            seen.insert(folded);
+            named.insert(key);
             if (countOf(db, kCountByExactName, *name) == 0) {
                 names << *name;
             }
@@ -154,7 +189,7 @@ Result<void> updateNamedLabels(const std::vector<TrackLabelFields>& tracks, SQLi
         if (!name) {
             continue;
         }
-        const QString key = asciiLower(*name);
+        const QString key = labelKeyTrimmed(*name);
         auto it = byName.find(key);
         if (it == byName.end()) {
             Result<std::optional<Label>> found = findLiveLabelNamed(track.label, db);

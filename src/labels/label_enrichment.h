@@ -18,15 +18,16 @@ struct Track;
 // track import, metadata edits, bulk tasks). Each returns the database's error instead of
 // reporting it, so that the caller ends its whole transaction with it.
 //
-// A track names a label by its `label` text, trimmed. Lookups match live labels by
-// "LOWER(name) = ?" with the trimmed text folded the way SQLite's LOWER folds (ASCII letters
-// only), so "ÉLAN" finds the label "ÉLAN" again.
+// A track names a label by its `label` text: a live label is found by namesLabel (the text
+// trimmed, both lower-cased by Unicode's rules), the rule by which the New Label sheet refuses a
+// duplicate, so "NACHTBÜRO RECORDS" on a track finds "Nachtbüro Records". Labels stored twice
+// under such names before are left as they are.
 namespace quelto::labels {
 
 // Inserts `label` as a new row with all columns, no conflict clause.
 [[nodiscard]] Result<void> insertLabel(const Label& label, SQLite::Database& db);
 
-// The first live label matching the trimmed text, or nullopt when the text is absent or blank
+// The first live label the text names, or nullopt when the text is absent or blank
 // or no live label matches.
 [[nodiscard]] Result<std::optional<Label>> findLiveLabelNamed(
     const std::optional<QString>& labelText, SQLite::Database& db);
@@ -39,8 +40,8 @@ namespace quelto::labels {
                                                         const QString& now, SQLite::Database& db);
 
 // Creates an auto-created label, stamped `now`, for every distinct label text of live tracks
-// that names no live label (trimmed, in SQLite's lower case), in the order the query yields
-// them; the first form of a name met decides the created label's letter case. Names held
+// that names no live label, in the order the query yields them; the first form of a name met
+// decides the created label's letter case. Names held
 // exactly by a soft-deleted label are passed over, as above. Returns how many were created.
 [[nodiscard]] Result<int> createLabelsNamedByTracks(const QString& now, SQLite::Database& db);
 

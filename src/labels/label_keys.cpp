@@ -29,4 +29,9 @@ bool hasLabelKeyTrimmed(QStringView text, const QString& key)
 
 QString labelKeyUntrimmed(QStringView text) { return text.toString().toLower(); }
 
+bool namesLabel(QStringView text, QStringView labelName)
+{
+    return labelKeyTrimmed(text) == labelKeyUntrimmed(labelName);
+}
+
 }  // namespace quelto::labels

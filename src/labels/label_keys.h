@@ -18,6 +18,13 @@ QString labelKeySpacesAndTabs(QStringView text);
 // a label's name among the groups.
 QString labelKeyUntrimmed(QStringView text);
 
+// Whether `text` names the label stored as `labelName`: the text trimmed of white space and line
+// breaks, the stored name as it is, both lower-cased by Unicode's rules ("NACHTBÜRO RECORDS "
+// names "Nachtbüro Records"). The one rule by which a label is found by its name: the New Label
+// sheet refuses a duplicate by it, and the labels that tracks and imports create or update are
+// found by it.
+bool namesLabel(QStringView text, QStringView labelName);
+
 // labelKeyTrimmed(text) == key, without building the key for the texts that plainly differ (a
 // pass over a whole library asks this of every track).
 bool hasLabelKeyTrimmed(QStringView text, const QString& key);

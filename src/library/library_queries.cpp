@@ -3,6 +3,10 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <QSet>
+
+#include "labels/label_keys.h"
+#include "library/library_sql.h"
 #include "storage/sql_helpers.h"
 
 namespace quelto::library {
@@ -38,6 +42,33 @@ int executeForIdChunks(SQLite::Database& db, const char* sqlPrefix,
         changed += execute(db, sql.c_str(), values);
     });
     return changed;
+}
+
+int deleteOrphanLabels(SQLite::Database& db)
+{
+    QStringList orphans;
+    {
+        std::vector<std::pair<QString, QString>> candidates;  // id, name
+        SQLite::Statement labels(db, sql::kOrphanLabelCandidates);
+        while (labels.executeStep()) {
+            candidates.emplace_back(storage::text(labels.getColumn(0)), storage::text(labels.getColumn(1)));
+        }
+        if (candidates.empty()) {
+            return 0;
+        }
+        // One pass over the tracks: no index serves the folded texts.
+        QSet<QString> named;
+        SQLite::Statement tracks(db, sql::kLiveTrackLabels);
+        while (tracks.executeStep()) {
+            named.insert(labels::labelKeyTrimmed(storage::text(tracks.getColumn(0))));
+        }
+        for (const auto& [id, name] : candidates) {
+            if (!named.contains(labels::labelKeyTrimmed(name))) {
+                orphans << id;
+            }
+        }
+    }
+    return executeForIdChunks(db, "DELETE FROM labels WHERE id IN (", {}, orphans);
 }
 
 }  // namespace quelto::library

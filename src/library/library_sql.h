@@ -3,13 +3,10 @@
 // Statements that more than one operation of the library model runs.
 namespace quelto::library::sql {
 
-// Auto-created labels that carry no user data and that no live track names and no submission
-// refers to; run at launch and after the changes that can leave such labels behind. The names
-// the live tracks carry (trimmed of spaces, ASCII lower-cased) are gathered once, in one pass
-// over the tracks, and each label is looked up in that set: no index serves the folded texts,
-// so a test per label would read every track once per label.
-inline constexpr const char* kPruneOrphanLabels =
-    "DELETE FROM labels\n"
+// Live auto-created labels that carry no user data and that no submission refers to: the
+// labels deleteOrphanLabels() removes unless a live track names them.
+inline constexpr const char* kOrphanLabelCandidates =
+    "SELECT id, name FROM labels\n"
     "WHERE deleted_at IS NULL\n"
     "  AND auto_created = 1\n"
     "  AND (submission_email IS NULL OR TRIM(submission_email) = '')\n"
@@ -24,14 +21,13 @@ inline constexpr const char* kPruneOrphanLabels =
     "  AND replied_at   IS NULL\n"
     "  AND signed_at    IS NULL\n"
     "  AND label_type   IS NULL\n"
-    "  AND LOWER(TRIM(labels.name)) NOT IN (\n"
-    "      SELECT LOWER(TRIM(tracks.label)) FROM tracks\n"
-    "      WHERE tracks.deleted_at IS NULL\n"
-    "        AND tracks.label IS NOT NULL\n"
-    "  )\n"
     "  AND NOT EXISTS (\n"
     "      SELECT 1 FROM submissions WHERE submissions.label_id = labels.id\n"
     "  )";
+
+// The label texts of the live tracks, each once.
+inline constexpr const char* kLiveTrackLabels =
+    "SELECT DISTINCT label FROM tracks WHERE deleted_at IS NULL AND label IS NOT NULL";
 
 // Tags that no track carries any more.
 inline constexpr const char* kDeleteUnusedTags =

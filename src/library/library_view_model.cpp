@@ -298,7 +298,7 @@ QCoro::Task<> LibraryViewModel::reloadPlaylists()
 QCoro::Task<qint64> LibraryViewModel::pruneOrphanLabels()
 {
     OperationScope scope(*this);
-    auto prune = writeDb([](SQLite::Database& db) { return execute(db, sql::kPruneOrphanLabels); });
+    auto prune = writeDb([](SQLite::Database& db) { return deleteOrphanLabels(db); });
     const Result<int> deleted = co_await prune;
     if (!deleted) {
         Logger::database().logError(texts::kStageOrphanLabelPrune, deleted.error());

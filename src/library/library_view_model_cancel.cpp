@@ -84,7 +84,7 @@ QCoro::Task<> LibraryViewModel::cancelAnalysis()
         execute(db, kRevertCompletedSql.constData(), {now});
         execute(db, kRevertFailedSql.constData(), {now, now});
         execute(db, kDeleteFreshSql.constData());
-        execute(db, sql::kPruneOrphanLabels);
+        deleteOrphanLabels(db);
     });
     const Result<void> written = co_await settle;
     Q_UNUSED(written);  // a failed write leaves the tracks pending; they are analysed again

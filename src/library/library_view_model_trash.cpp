@@ -65,7 +65,7 @@ void LibraryViewModel::purgeTracks(SQLite::Database& db, const QStringList& trac
     executeForIdChunks(db, "DELETE FROM playlist_tracks WHERE track_id IN (", {}, trackIds);
     executeForIdChunks(db, "DELETE FROM submissions WHERE track_id IN (", {}, trackIds);
     executeForIdChunks(db, "DELETE FROM tracks WHERE id IN (", {}, trackIds);
-    execute(db, sql::kPruneOrphanLabels);
+    deleteOrphanLabels(db);
 }
 
 QCoro::Task<> LibraryViewModel::moveTracksToRecentlyDeleted(QSet<QString> trackIds)

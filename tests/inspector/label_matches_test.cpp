@@ -60,6 +60,27 @@ TEST(InspectorLabelMatches, RowTexts)
     EXPECT_TRUE(partsLine(s).startsWith(q("FREQ 12 ")));
 }
 
+// The fit score of a track 1.3 LU from its label's peers: the loudness part is 68 by the
+// formula, 67.99999999999997 in floating point; the row shows what the formula means.
+TEST(InspectorLabelMatches, PartsLineShowsTheScoreTheFormulaMeans)
+{
+    labels::FitTrack scored;
+    scored.id = q("X");
+    scored.lufsIntegrated = -9.3;
+    labels::FitTrack peer;
+    peer.id = q("P");
+    peer.label = q("Apex");
+    peer.analysisStatus = analysis::AnalysisStatus::Completed;
+    peer.lufsIntegrated = -8.0;
+    labels::Label label;
+    label.id = labels::LabelId{q("L")};
+    label.name = q("Apex");
+    const std::vector<labels::FitTrack> peers{peer};
+    const labels::FitScore s =
+        labels::fit::compute(scored, label, peers, {}, labels::ScoringStrictness::Balanced);
+    EXPECT_EQ(partsLine(s), q("FREQ \u2013  LUFS 68  BPM 0  GENRE 0"));
+}
+
 TEST(InspectorLabelMatches, ClickRuleTrimsBlanksAndLineBreaks)
 {
     EXPECT_TRUE(isOnLabelTrimmedAll(q(" Night Shift\n"), q("night shift")));

@@ -4,6 +4,9 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <limits>
+
 #include "labels/label_profile.h"
 #include "labels/scoring_strictness.h"
 #include "platform/preferences.h"
@@ -385,6 +388,42 @@ TEST(FitScoreTest, ComputeBuildsTheProfileFromTheLabelTracks)
     EXPECT_EQ(score.genreScore, 0.0);
     EXPECT_EQ(score.profileTrackCount, 8);
     EXPECT_NEAR(score.totalScore, 65.0 / 80.0 * 100.0 * 0.55, 1e-9);
+}
+
+// Part scores are shown cut to a whole number. The cut takes what the formula means: stored
+// loudness has one decimal, so a result a hair below a whole number is rounding error, while one
+// that really lies below it is cut down.
+TEST(FitScoreTest, WholeScoreCutsTheValueTheFormulaMeans)
+{
+    struct Case {
+        const char* name;
+        double score;
+        qint64 expected;
+    };
+    const double below68 = std::nextafter(68.0, 0.0);
+    const Case cases[] = {
+        {"1.3 LU off (67.99999999999997)", *fit::loudnessPart(-9.3, -8.0) * 100.0, 68},
+        {"1.8 LU off", *fit::loudnessPart(-8.0, -9.8) * 100.0, 48},
+        {"a hair below 68", below68, 68},
+        {"a hair above 68", std::nextafter(68.0, 100.0), 68},
+        {"79.9", 79.9, 79},
+        {"really below 68", 67.99, 67},
+        {"a millionth below 68", 68.0 - 1e-6, 67},
+        {"whole", 100.0, 100},
+        {"zero", 0.0, 0},
+        {"negative, cut toward zero", -0.5, 0},
+        {"negative", -12.7, -12},
+        {"negative a hair above -12", std::nextafter(-12.0, 0.0), -12},
+        {"not a number", std::nan(""), 0},
+        {"infinite", HUGE_VAL, 0},
+        {"beyond a whole number's range", 1e300, static_cast<qint64>(std::nextafter(0x1p63, 0.0))},
+        {"below a whole number's range", -1e300, std::numeric_limits<qint64>::min()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fit::wholeScore(c.score), c.expected);
+    }
+    EXPECT_LT(*fit::loudnessPart(-9.3, -8.0) * 100.0, 68.0) << "the error the cut must not take";
 }
 
 // ---- run preparation ----

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "labels/label_editing.h"
 #include "support/record_fixture.h"
 
 namespace quelto::labels {
@@ -131,22 +132,68 @@ TEST_F(LabelEnrichmentTest, TempoWidening)
     }
 }
 
-TEST_F(LabelEnrichmentTest, NonAsciiNamesAreFoundAgain)
+// A track's label finds an existing label by the rule the New Label sheet refuses a duplicate
+// by: letters beyond ASCII in another case ("NACHTBÜRO RECORDS" on a track) name the label too.
+TEST_F(LabelEnrichmentTest, FindsLabelsByTheNewLabelSheetsRule)
 {
-    addLabel(QStringLiteral("L1"), QStringLiteral("ÉLAN"));
-    addLabel(QStringLiteral("L2"), QStringLiteral("Ölfabrik"));
-    for (const QString& text :
-         {QStringLiteral("ÉLAN"), QStringLiteral("Élan"), QStringLiteral(" ölfabrik")}) {
-        SCOPED_TRACE(text.toStdString());
-        const auto found = findLiveLabelNamed(text, db());
+    struct Case {
+        const char* name;
+        QString stored;
+        QString text;
+        bool names;
+    };
+    const Case cases[] = {
+        {"same", QStringLiteral("\u00C9LAN"), QStringLiteral("\u00C9LAN"), true},
+        {"ASCII letters in another case", QStringLiteral("\u00C9LAN"), QStringLiteral("\u00C9lan"), true},
+        {"umlaut in another case", QStringLiteral("Nachtb\u00FCro Records"),
+         QStringLiteral("NACHTB\u00DCRO RECORDS"), true},
+        {"trimmed text", QStringLiteral("\u00D6lfabrik"), QStringLiteral(" \u00F6lfabrik\n"), true},
+        {"Greek", QStringLiteral("\u03A3\u03A4\u0391\u03A3\u0397"), QStringLiteral("\u03C3\u03C4\u03B1\u03C3\u03B7"), true},
+        {"accent differs", QStringLiteral("Elan Vital"), QStringLiteral("\u00C9lan Vital"), false},
+        {"stored name not trimmed", QStringLiteral(" Padded"), QStringLiteral("padded"), false},
+        {"other name", QStringLiteral("Nachtb\u00FCro Records"), QStringLiteral("Nachtbuero Records"), false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM labels");
+        const QString id = QStringLiteral("L%1").arg(++n);
+        addLabel(id, c.stored);
+        EXPECT_EQ(isDuplicateLabelName(c.text, {c.stored}), c.names) << "the sheet's rule";
+        const auto found = findLiveLabelNamed(c.text, db());
         ASSERT_TRUE(found);
-        EXPECT_EQ(found->has_value(), text != QStringLiteral(" ölfabrik"))
-            << "SQLite folds ASCII letters only, so Ö and ö stay apart";
+        EXPECT_EQ(found->has_value(), c.names);
+        if (*found) {
+            EXPECT_EQ((*found)->id.value, id);
+        }
+        const auto created = createLabelForTrackIfMissing(track(c.text), QStringLiteral("now"), db());
+        ASSERT_TRUE(created);
+        EXPECT_EQ(*created, !c.names);
     }
-    const auto created =
-        createLabelForTrackIfMissing(track(QStringLiteral("ÉLAN ")), QStringLiteral("now"), db());
+}
+
+// The track import of "NACHTBÜRO RECORDS" beside the label "Nachtbüro Records": no second label,
+// and the existing one learns the track's genre and tempo.
+TEST_F(LabelEnrichmentTest, ANonAsciiNameInAnotherCaseEnrichesTheExistingLabel)
+{
+    addLabel(QStringLiteral("L1"), QStringLiteral("Nachtb\u00FCro Records"), QStringLiteral("House"));
+    const Track t = track(QStringLiteral("NACHTB\u00DCRO RECORDS"), QStringLiteral("Dub Techno"), 124.5);
+    const auto created = createLabelForTrackIfMissing(t, QStringLiteral("now"), db());
     ASSERT_TRUE(created);
     EXPECT_FALSE(*created);
+    ASSERT_TRUE(mergeTrackGenreIntoLabel(t, db()));
+    ASSERT_TRUE(widenLabelTempoRange(t, db()));
+    EXPECT_EQ(genresOf("L1"), "House, Dub Techno");
+    EXPECT_EQ(rangeOf("L1"), "124..125");
+    EXPECT_EQ(queryText("SELECT COUNT(*) FROM labels"), "1");
+
+    // The launch's pass over the tracks finds it as well.
+    Track stored = t;
+    ASSERT_TRUE(stored.insert(db()));
+    const auto backfilled = createLabelsNamedByTracks(QStringLiteral("2026-03-03T00:00:00Z"), db());
+    ASSERT_TRUE(backfilled);
+    EXPECT_EQ(*backfilled, 0);
+    EXPECT_EQ(queryText("SELECT COUNT(*) FROM labels"), "1");
 }
 
 TEST_F(LabelEnrichmentTest, CreatesAMissingLabelOnce)

@@ -267,9 +267,9 @@ TEST_F(LibraryLoads, PruningRemovesOnlyUnusedAutoCreatedLabels)
     EXPECT_EQ(deleted, expected);
 }
 
-// A label counts as named by a live track when both texts match once trimmed of spaces and
-// lower-cased in ASCII, as SQLite's TRIM and LOWER do: other white space and other letters stay
-// as they are.
+// A label counts as named by a live track when both texts match once trimmed of white space and
+// line breaks and lower-cased by Unicode's rules: every label that the track's label updates
+// find by its name stays, whatever its letters' case.
 struct SpellingCase {
     const char* name;
     QString labelName;
@@ -286,8 +286,10 @@ TEST_F(LibraryLoads, PruningMatchesLabelSpellingsOfLiveTracks)
         {"PaddedLabel", QStringLiteral("  Padded  "), QStringLiteral("padded"), false, false},
         {"PaddedTrack", QStringLiteral("Spaced"), QStringLiteral("   SPACED "), false, false},
         {"InnerSpaceDiffers", QStringLiteral("Two  Words"), QStringLiteral("Two Words"), false, true},
-        {"TabIsNotTrimmed", QStringLiteral("Tabbed"), QStringLiteral("\tTabbed"), false, true},
-        {"NonAsciiCaseDiffers", QStringLiteral("\u00C9lan"), QStringLiteral("\u00E9lan"), false, true},
+        {"TabAndLineBreakTrimmed", QStringLiteral("Tabbed"), QStringLiteral("\tTabbed\n"), false, false},
+        {"NonAsciiCaseDiffers", QStringLiteral("\u00C9lan"), QStringLiteral("\u00E9lan"), false, false},
+        {"NonAsciiUpperCase", QStringLiteral("Nachtb\u00FCro Records"), QStringLiteral("NACHTB\u00DCRO RECORDS"),
+         false, false},
         {"NonAsciiSame", QStringLiteral("\u00C9lan Vital"), QStringLiteral("\u00C9LAN VITAL"), false, false},
         {"BlankMatchesBlank", QStringLiteral("   "), QStringLiteral(" "), false, false},
         {"OnlyDeletedTrack", QStringLiteral("Binned Only"), QStringLiteral("binned only"), true, true},

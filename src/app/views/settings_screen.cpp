@@ -65,6 +65,31 @@ void observeLibraryOpen(AppContext& context, QObject* receiver, std::function<vo
                      [onChange = std::move(onChange)] { onChange(); }, Qt::QueuedConnection);
 }
 
+// Runs `connectTo` with the library model once it exists, while `receiver` lives: at once when
+// it does, else when the library first opens (the model is made then, on the same signal). A
+// pane built while the recovery screen shows thereby follows the library that a retry or a
+// reset opens, without being shown again.
+void withLibraryModel(AppContext& context, QObject* receiver,
+                      std::function<void(library::LibraryViewModel& model)> connectTo)
+{
+    LibraryShellModels& shell = context.library();
+    if (library::LibraryViewModel* model = shell.library()) {
+        connectTo(*model);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        &context.bootstrap(), &storage::DatabaseBootstrap::stateChanged, receiver,
+        [&shell, connection, connectTo = std::move(connectTo)] {
+            if (library::LibraryViewModel* model = shell.library()) {
+                const auto connectOnce = connectTo;  // outlives the connection it ends
+                QObject::disconnect(*connection);
+                connectOnce(*model);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 WatchedFoldersLinks folderLinks(AppContext& context)
 {
     LibraryShellModels& shell = context.library();
@@ -103,11 +128,11 @@ TagsPaneLinks tagLinks(AppContext& context)
 {
     LibraryShellModels& shell = context.library();
     TagsPaneLinks links;
-    links.tags = [&shell] {
+    links.tags = [&shell, &context] {
         std::vector<TagListEntry> entries;
         library::LibraryViewModel* model = shell.library();
-        if (!model) {
-            return entries;
+        if (!model || !libraryOpen(context)) {
+            return entries;  // no rows, so no Delete, while the library is not open
         }
         const QHash<QString, qint64> counts = library::trackCountsByTag(model->trackTagMap());
         entries.reserve(model->allTags().size());
@@ -121,10 +146,12 @@ TagsPaneLinks tagLinks(AppContext& context)
             start(model->deleteTag(id), model);
         }
     };
-    links.observe = [&shell](QObject* receiver, std::function<void()> onChange) {
-        if (library::LibraryViewModel* model = shell.library()) {
-            QObject::connect(model, &library::LibraryViewModel::tagsChanged, receiver, std::move(onChange));
-        }
+    links.observe = [&context](QObject* receiver, std::function<void()> onChange) {
+        withLibraryModel(context, receiver, [receiver, onChange](library::LibraryViewModel& model) {
+            QObject::connect(&model, &library::LibraryViewModel::tagsChanged, receiver, onChange);
+        });
+        // After the connection above (both are queued): the pane reloads on the open library.
+        observeLibraryOpen(context, receiver, std::move(onChange));
     };
     return links;
 }
@@ -144,9 +171,10 @@ AudioPaneLinks audioLinks(AppContext& context)
         return QtConcurrent::run([store, id] { (void)store->deleteCustomCurve(id); });
     };
     links.postCurveChanged = [&bus] { bus.post(note::kCustomCurveChanged); };
-    links.observeCurveChanged = [&bus](QObject* receiver, std::function<void()> onChange) {
-        bus.observe(note::kCustomCurveChanged, receiver,
-                    [onChange = std::move(onChange)](const UserInfo&) { onChange(); });
+    links.observeCurveChanged = [&bus, &context](QObject* receiver, std::function<void()> onChange) {
+        bus.observe(note::kCustomCurveChanged, receiver, [onChange](const UserInfo&) { onChange(); });
+        // The curves are the library's: a library that opens brings its own.
+        observeLibraryOpen(context, receiver, std::move(onChange));
     };
     links.workContext = &bus;
     return links;
@@ -168,6 +196,10 @@ ArtistPaneLinks artistLinks(AppContext& context)
         });
     };
     links.postResetLibrary = [&bus] { bus.post(note::kResetLibrary); };
+    links.isLibraryOpen = [&context] { return libraryOpen(context); };
+    links.observeLibraryOpen = [&context](QObject* receiver, std::function<void()> onChange) {
+        observeLibraryOpen(context, receiver, std::move(onChange));
+    };
     return links;
 }
 
@@ -193,17 +225,15 @@ DataPaneLinks dataLinks(AppContext& context)
         library::LibraryViewModel* model = shell.library();
         return model ? model->trashedTracks().size() : 0;
     };
-    links.observeTracks = [&shell](QObject* receiver, std::function<void()> onChange) {
-        library::LibraryViewModel* model = shell.library();
-        if (!model) {
-            return;
-        }
-        for (library::TrackList* list : {&model->tracks(), &model->trashedTracks()}) {
-            QObject::connect(list, &QAbstractItemModel::modelReset, receiver, onChange);
-            QObject::connect(list, &QAbstractItemModel::rowsInserted, receiver, onChange);
-            QObject::connect(list, &QAbstractItemModel::rowsRemoved, receiver, onChange);
-            QObject::connect(list, &QAbstractItemModel::dataChanged, receiver, onChange);
-        }
+    links.observeTracks = [&context](QObject* receiver, std::function<void()> onChange) {
+        withLibraryModel(context, receiver, [receiver, onChange](library::LibraryViewModel& model) {
+            for (library::TrackList* list : {&model.tracks(), &model.trashedTracks()}) {
+                QObject::connect(list, &QAbstractItemModel::modelReset, receiver, onChange);
+                QObject::connect(list, &QAbstractItemModel::rowsInserted, receiver, onChange);
+                QObject::connect(list, &QAbstractItemModel::rowsRemoved, receiver, onChange);
+                QObject::connect(list, &QAbstractItemModel::dataChanged, receiver, onChange);
+            }
+        });
     };
     links.exportCsv = [&database](DataExport kind, QWidget* parent) {
         std::shared_ptr<storage::DatabasePool> pool = database.pool();

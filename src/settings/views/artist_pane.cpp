@@ -175,6 +175,9 @@ ArtistPane::ArtistPane(ArtistPaneLinks links, QWidget* parent)
 
     // The button follows the stored names; the fields are never refilled from the store.
     connect(m_links.store, &ArtistProfileStore::profileChanged, this, &ArtistPane::updateScanButton);
+    if (m_links.observeLibraryOpen) {
+        m_links.observeLibraryOpen(this, [this] { updateScanButton(); });
+    }
     connect(m_scan, &QAbstractButton::clicked, this, &ArtistPane::confirmApply);
 
     loadFromStore();
@@ -211,13 +214,13 @@ void ArtistPane::commit(const std::function<void(ArtistProfile&)>& change)
 void ArtistPane::updateScanButton()
 {
     m_scan->setText(m_applying ? QStringLiteral("Scanning…") : QStringLiteral("Scan Library for My Tracks"));
-    m_scan->setEnabled(!m_applying && !m_links.store->profile().artistNames.isEmpty());
+    m_scan->setEnabled(!m_applying && isLibraryOpen() && !m_links.store->profile().artistNames.isEmpty());
     m_scan->update();
 }
 
 void ArtistPane::confirmApply()
 {
-    if (m_confirm || m_applying) {
+    if (m_confirm || m_applying || !isLibraryOpen()) {
         return;
     }
     ui::Confirmation confirmation;
@@ -240,7 +243,7 @@ void ArtistPane::confirmApply()
 
 void ArtistPane::startApply()
 {
-    if (m_applying || !m_links.scan) {
+    if (m_applying || !m_links.scan || !isLibraryOpen()) {
         return;  // without a library the scan stays idle
     }
     m_applying = true;

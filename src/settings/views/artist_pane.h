@@ -23,6 +23,11 @@ struct ArtistPaneLinks {
     std::function<QFuture<std::optional<int>>(ArtistProfile profile)> scan;
     // Posts "app.quelto.resetLibrary".
     std::function<void()> postResetLibrary;
+    // Whether the library is open; while it is not (the recovery screen shows), the scan button
+    // is disabled and no scan starts. Empty: open.
+    std::function<bool()> isLibraryOpen;
+    // Calls onChange (with `receiver` as context) when the library opens or fails to.
+    std::function<void(QObject* receiver, std::function<void()> onChange)> observeLibraryOpen;
 };
 
 // The Artist pane: the artist profile, committed and saved on every keystroke, and the library
@@ -48,6 +53,7 @@ public:
     void startApply();
 
 private:
+    bool isLibraryOpen() const { return !m_links.isLibraryOpen || m_links.isLibraryOpen(); }
     void loadFromStore();
     void commit(const std::function<void(ArtistProfile&)>& change);
     void updateScanButton();
