@@ -1,6 +1,7 @@
 #include "ui/menu_names.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFont>
 #include <QTextDocument>
 
@@ -9,19 +10,42 @@
 
 namespace quelto::ui {
 
-void setMenuEntryName(QAction* action, const QFont& font, const QString& name,
-                      const QString& suffix, const QString& toolTip)
+namespace {
+
+struct EntryText {
+    QString shown;
+    QString toolTip;
+};
+
+EntryText entryText(const QFont& font, const QString& name, const QString& toolTip)
 {
     const QString shown = elidedText(font, name, kMenuNameWidth);
-    action->setText(menuSafeText(shown + suffix));
     if (shown == name) {
-        action->setToolTip(toolTip);
-        return;
+        return {shown, toolTip};
     }
     // The name is outside text: never read as markup. As rich text the tooltip also wraps a
     // long name instead of running across the screen.
     const QString whole = toolTip.isEmpty() ? name : name + u'\n' + toolTip;
-    action->setToolTip(Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal));
+    return {shown, Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal)};
+}
+
+}  // namespace
+
+void setMenuEntryName(QAction* action, const QFont& font, const QString& name,
+                      const QString& suffix, const QString& toolTip)
+{
+    const EntryText entry = entryText(font, name, toolTip);
+    action->setText(menuSafeText(entry.shown + suffix));
+    action->setToolTip(entry.toolTip);
+}
+
+void addPickerEntry(QComboBox* picker, const QString& name, const QVariant& data)
+{
+    const EntryText entry = entryText(picker->font(), name, {});
+    picker->addItem(entry.shown, data);
+    if (!entry.toolTip.isEmpty()) {
+        picker->setItemData(picker->count() - 1, entry.toolTip, Qt::ToolTipRole);
+    }
 }
 
 }  // namespace quelto::ui

@@ -3,6 +3,8 @@
 #include <QString>
 
 class QAction;
+class QComboBox;
+class QVariant;
 class QFont;
 
 namespace quelto::ui {
@@ -18,5 +20,10 @@ inline constexpr double kMenuNameWidth = 320.0;
 // QMenu::setToolTipsVisible(true).
 void setMenuEntryName(QAction* action, const QFont& font, const QString& name,
                       const QString& suffix = {}, const QString& toolTip = {});
+
+// Appends to `picker`'s list an entry for `name` carrying `data`, bound as a menu's names
+// are: cut to kMenuNameWidth as the picker's font measures it, a cut name whole (as plain
+// text) in the entry's tooltip. The list that opens then stays as narrow as a menu.
+void addPickerEntry(QComboBox* picker, const QString& name, const QVariant& data);
 
 }  // namespace quelto::ui

@@ -39,19 +39,20 @@ double contrastRatio(const QColor& a, const QColor& b)
 
 namespace {
 
-// The least opacity at which the scheme's textOnSelect keeps kReadableOnSelection against its
-// selection fill; none when even the opaque ink falls short.
-std::optional<double> leastReadableOpacity(const theme::Scheme& scheme)
+// The least opacity at which `ink` laid over the opaque `base` keeps kReadableOnSelection
+// against `fill`: 0 when `base` keeps it alone, none when even the opaque ink falls short.
+std::optional<double> leastReadableOpacity(const QColor& ink, const QColor& base, const QColor& fill)
 {
-    const QColor ink = scheme.textOnSelect;
-    const QColor fill = scheme.selectBg;
     const auto readable = [&](double alpha) {
-        return contrastRatio(over(ink, alpha, fill), fill) >= kReadableOnSelection;
+        return contrastRatio(over(ink, alpha, base), fill) >= kReadableOnSelection;
     };
+    if (readable(0.0)) {
+        return 0.0;
+    }
     if (!readable(1.0)) {
         return std::nullopt;
     }
-    // From the fill towards the ink the contrast grows: the least readable opacity, plus two
+    // From the base towards the ink the contrast grows: the least readable opacity, plus two
     // 8-bit steps so that the pixels painted with it (each channel rounded) keep the bar too.
     double low = 0.0;
     double high = 1.0;
@@ -64,6 +65,12 @@ std::optional<double> leastReadableOpacity(const theme::Scheme& scheme)
         }
     }
     return std::min(1.0, high + 2.0 / 255);
+}
+
+// The scheme's textOnSelect over its own selection fill: how far a faded tone must go.
+std::optional<double> leastReadableOpacity(const theme::Scheme& scheme)
+{
+    return leastReadableOpacity(scheme.textOnSelect, scheme.selectBg, scheme.selectBg);
 }
 
 // textOnSelect at `opacity`, raised to `least` (opaque without one).
@@ -80,6 +87,25 @@ QColor readableInk(const theme::Scheme& scheme, double opacity, std::optional<do
 QColor fadedOnSelection(const theme::Scheme& scheme, double opacity)
 {
     return readableInk(scheme, opacity, leastReadableOpacity(scheme));
+}
+
+QColor keptOnSelection(const theme::Scheme& scheme, const QColor& color)
+{
+    const QColor base = color.toRgb();
+    // Towards the selection's text colour, as the faded tones go; where even that falls short
+    // on the fill (a light desktop selection behind white), towards the end of the scale that
+    // stands farther from the fill.
+    const QColor& fill = scheme.selectBg;
+    QColor ink = scheme.textOnSelect;
+    if (contrastRatio(ink, fill) < kReadableOnSelection) {
+        ink = contrastRatio(Qt::white, fill) >= contrastRatio(Qt::black, fill) ? QColor(Qt::white)
+                                                                               : QColor(Qt::black);
+    }
+    const std::optional<double> least = leastReadableOpacity(ink, base, fill);
+    if (least == 0.0) {
+        return base;
+    }
+    return over(ink, least.value_or(1.0), base);
 }
 
 RowTint::RowTint(theme::Scheme scheme, theme::Appearance environment, QPalette palette)
@@ -124,6 +150,11 @@ QColor RowTint::tertiary() const
 QColor RowTint::fadedOnSelection(double opacity) const
 {
     return readableInk(m_scheme, opacity, m_leastOnSelection);
+}
+
+QColor RowTint::keptOnSelection(const QColor& color) const
+{
+    return ui::keptOnSelection(m_scheme, color);
 }
 
 QColor RowTint::primary(bool selected) const

@@ -25,6 +25,13 @@ inline constexpr double kReadableOnSelection = 3.0;
 // take this on the selection: at their own opacity they vanish on a light scheme's fill.
 QColor fadedOnSelection(const theme::Scheme& scheme, double opacity);
 
+// `color` (opaque) as a selected row keeps it: as it is where it keeps kReadableOnSelection
+// against the scheme's selection fill, else mixed with the scheme's textOnSelect (as the faded
+// tones are raised) by the least amount that reaches it; where textOnSelect itself falls short,
+// with black or white, whichever stands farther from the fill. A colour that carries meaning
+// (the error red of a title the app may not read) stays recognisable on the selection.
+QColor keptOnSelection(const theme::Scheme& scheme, const QColor& color);
+
 // The three text colours of the list tables. In a dark effective appearance they are the
 // scheme's text tokens; in a light one the desktop's hierarchical foreground colours. The
 // effective appearance is the scheme's own when it fixes one, else the table's environment.
@@ -49,6 +56,8 @@ public:
     QColor onSelection() const { return m_scheme.textOnSelect; }
     // fadedOnSelection() of this tint's scheme.
     QColor fadedOnSelection(double opacity) const;
+    // keptOnSelection() of this tint's scheme.
+    QColor keptOnSelection(const QColor& color) const;
 
     static constexpr double kSecondaryOnSelection = 0.85;
     static constexpr double kTertiaryOnSelection = 0.65;

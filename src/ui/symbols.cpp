@@ -71,8 +71,11 @@ constexpr Entry kTable[] = {
     {"pause.circle.fill", 0xe035},
     {"forward.fill", 0xe01f},
     {"backward.fill", 0xe020},
+    // The playing and the paused row of a table tell themselves apart by these two at 11 px:
+    // the speaker alone, and the speaker with both of its waves (the one-wave glyph differs
+    // from the bare speaker by a pixel column at that size).
     {"speaker.fill", 0xe04e},
-    {"speaker.wave.2.fill", 0xe04d},
+    {"speaker.wave.2.fill", 0xe050},
     {"speaker.wave.3.fill", 0xe050},
     {"repeat", 0xe040},
     {"repeat.1", 0xe041},

@@ -1,5 +1,7 @@
 #include "app/views/content_view.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -243,10 +245,18 @@ void ContentView::placeAnalysisPanel()
     const auto* card = qobject_cast<const analysis::AnalysisPanel*>(m_analysisPanel.data());
     const int shadow = card ? analysis::AnalysisPanel::kShadowMargin : 0;
     const QSize size = m_analysisPanel->sizeHint().expandedTo(m_analysisPanel->minimumSize());
-    m_analysisPanel->setGeometry(m_tabArea->width() - size.width() + shadow - kPanelInset,
-                                 m_tabArea->height() - size.height() + shadow - kPanelInset,
+    const int top = m_tabArea->height() - size.height() + shadow - kPanelInset;
+    m_analysisPanel->setGeometry(m_tabArea->width() - size.width() + shadow - kPanelInset, top,
                                  size.width(), size.height());
     m_analysisPanel->raise();
+    // While it shows, the tab ends above the card (and its shadow's margin, which takes the
+    // clicks there): the card covers no control, the inspector's last ones and the table's
+    // count included.
+    const int reserved = m_models.isAnalysisInFlight() ? std::max(0, m_tabArea->height() - top) : 0;
+    QLayout* area = m_tabArea->layout();
+    if (area->contentsMargins().bottom() != reserved) {
+        area->setContentsMargins(0, 0, 0, reserved);
+    }
 }
 
 void ContentView::updateImportSheet()

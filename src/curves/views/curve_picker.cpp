@@ -5,6 +5,7 @@
 #include <QStandardItemModel>
 
 #include "labels/reference_curve.h"
+#include "ui/menu_names.h"
 
 namespace quelto::curves {
 
@@ -36,7 +37,8 @@ void fillCurvePicker(QComboBox* picker, const QList<labels::CustomReferenceCurve
     if (!customCurves.isEmpty()) {
         addHeader(picker, QStringLiteral("Custom"));
         for (const labels::CustomReferenceCurve& curve : customCurves) {
-            picker->addItem(curve.name, QString::fromLatin1(labels::kCustomCurvePrefix) + curve.id);
+            ui::addPickerEntry(picker, curve.name,
+                               QString::fromLatin1(labels::kCustomCurvePrefix) + curve.id);
         }
     }
     picker->setCurrentIndex(picker->findData(selectedKey));

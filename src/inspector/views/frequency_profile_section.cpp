@@ -19,6 +19,7 @@
 #include "inspector/inspector_texts.h"
 #include "inspector/track_inspector_model.h"
 #include "inspector/views/inspector_parts.h"
+#include "ui/menu_names.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
 #include "ui/painting.h"
@@ -52,6 +53,7 @@ FrequencyProfileSection::FrequencyProfileSection(TrackInspectorModel& model, QWi
     m_picker = new CurvePickerButton;
     ui::addPointingHandCursor(m_picker);
     auto* menu = new QMenu(m_picker);
+    menu->setToolTipsVisible(true);  // a long curve name, cut, is whole in its tooltip
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { buildMenu(menu); });
     m_picker->setMenu(menu);
     m_bar = new SectionTitleBar(texts::kFrequencyProfile.toString(),
@@ -132,8 +134,8 @@ void FrequencyProfileSection::buildMenu(QMenu* menu)
     if (!m_model.customCurves().isEmpty()) {
         menu->addSeparator();
         for (const labels::CustomReferenceCurve& custom : m_model.customCurves()) {
-            QString label = custom.name;
-            QAction* item = menu->addAction(label.replace(u'&', QStringLiteral("&&")));
+            QAction* item = menu->addAction(QString());
+            ui::setMenuEntryName(item, menu->font(), custom.name);
             item->setCheckable(true);
             item->setChecked(active.asCustom() && active.asCustom()->id == custom.id);
             connect(item, &QAction::triggered, this,

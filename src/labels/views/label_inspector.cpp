@@ -29,6 +29,7 @@
 #include "ui/painting.h"
 #include "ui/text_elide.h"
 #include "ui/pointing_hand_cursor.h"
+#include "ui/menu_names.h"
 #include "ui/section_header_dot.h"
 #include "ui/star_rating.h"
 #include "ui/symbols.h"
@@ -828,6 +829,7 @@ QWidget* LabelInspectorView::buildProfileSection()
     m_curvePicker->setPopupMode(QToolButton::InstantPopup);
     m_curvePicker->setCursor(Qt::PointingHandCursor);
     auto* menu = new QMenu(m_curvePicker);
+    menu->setToolTipsVisible(true);  // a long curve name, cut, is whole in its tooltip
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
         const curves::ActiveCurve active = activeCurve();
@@ -840,8 +842,8 @@ QWidget* LabelInspectorView::buildProfileSection()
         if (!m_customCurves.isEmpty()) {
             menu->addSeparator();
             for (const CustomReferenceCurve& curve : m_customCurves) {
-                QString title = curve.name;
-                QAction* action = menu->addAction(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+                QAction* action = menu->addAction(QString());
+                ui::setMenuEntryName(action, menu->font(), curve.name);
                 action->setCheckable(true);
                 action->setChecked(active.asCustom() && active.asCustom()->id == curve.id);
                 connect(action, &QAction::triggered, this,

@@ -1,9 +1,11 @@
 #include "labels/views/label_view_parts.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <algorithm>
 
 #include "labels/views/cell_text_cache.h"
@@ -39,6 +41,54 @@ QStringList LineLimitedLabel::linesFor(int width) const
     const int spacing = QFontMetrics(font()).lineSpacing();
     return CellTextCache::wrappedLines(text(), font(), QSize(width, spacing * m_maxLines),
                                        m_maxLines);
+}
+
+void LineLimitedLabel::setText(const QString& text)
+{
+    QLabel::setText(text);
+    followText();
+}
+
+bool LineLimitedLabel::isShortened() const
+{
+    // The lines are the text broken at spaces, the last one cut with an ellipsis when the text
+    // goes on: only a cut makes them differ from the text once spaces are left out.
+    const auto withoutSpaces = [](const QString& text) {
+        QString out;
+        out.reserve(text.size());
+        for (const QChar c : text) {
+            if (!c.isSpace()) {
+                out.append(c);
+            }
+        }
+        return out;
+    };
+    return !text().isEmpty() && withoutSpaces(shownLines().join(QString())) != withoutSpaces(text());
+}
+
+void LineLimitedLabel::followText()
+{
+    // Outside text (names, titles): never read as markup. As rich text a long one wraps in
+    // the tooltip instead of running across the screen.
+    const QString tip =
+        isShortened() ? Qt::convertFromPlainText(text(), Qt::WhiteSpaceNormal) : QString();
+    if (tip != toolTip()) {
+        setToolTip(tip);
+    }
+}
+
+bool LineLimitedLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        followText();  // QLabel::setText through a base pointer does not pass here
+    }
+    return QLabel::event(event);
+}
+
+void LineLimitedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    followText();
 }
 
 int LineLimitedLabel::heightForWidth(int width) const

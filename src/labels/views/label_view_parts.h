@@ -22,14 +22,20 @@ QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& col
 
 // A plain-text label on at most `maxLines` lines: it wraps at word boundaries, and inside a
 // word too wide for a line; when the text goes on past the last line, that line ends with an
-// ellipsis. Its height follows its width, and no text widens it.
+// ellipsis and the whole text is the tooltip. Its height follows its width, and no text
+// widens it.
 class LineLimitedLabel final : public QLabel {
     Q_OBJECT
 public:
     explicit LineLimitedLabel(int maxLines, QWidget* parent = nullptr);
 
+    // QLabel::setText, with the tooltip following the new text.
+    void setText(const QString& text);
+
     // The lines as painted at the label's current width.
     QStringList shownLines() const { return linesFor(contentsRect().width()); }
+    // Whether those lines leave some of the text out.
+    bool isShortened() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -37,10 +43,13 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QStringList linesFor(int width) const;
+    void followText();
 
     int m_maxLines;
 };

@@ -100,6 +100,7 @@ public:
     QWidget* pagingBar() const { return m_pagingBar; }
     QStringList pagingButtonTitles() const;
     QString countText() const;
+    QWidget* countLine() const { return m_countLine; }
     bool isShowingNoMatches() const;
     bool isShowingEmptyScope() const;
     QString noMatchDetail() const;

@@ -403,9 +403,11 @@ private:
             m_symbols.draw(painter, layout.slot, statusSymbol(icon),
                            selected ? m_tint->onSelection() : statusColor(icon, scheme), kIconSize);
         }
-        QColor color = m_tint->primary(selected);  // on the selection, a denied title too
-        if (!selected && index.data(LibraryTableModel::PermissionDeniedRole).toBool()) {
-            color = scheme.error;
+        QColor color = m_tint->primary(selected);
+        if (index.data(LibraryTableModel::PermissionDeniedRole).toBool()) {
+            // A title the app may not read stays red on the selection, as far lighter or
+            // darker as it takes to stay readable there.
+            color = selected ? m_tint->keptOnSelection(scheme.error) : scheme.error;
         } else if (!selected && current) {
             color = scheme.accent;
         }

@@ -15,6 +15,7 @@
 #include "labels/scoring_strictness.h"
 #include "platform/preferences.h"
 #include "settings/keys.h"
+#include "ui/menu_names.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/views/confirmation_alert.h"
 
@@ -236,7 +237,8 @@ void AudioPane::rebuildCurvePicker()
     if (!m_curves.isEmpty()) {
         addGroupHeader(m_curve, QStringLiteral("Custom"));
         for (const labels::CustomReferenceCurve& curve : std::as_const(m_curves)) {
-            m_curve->addItem(curve.name, QString::fromLatin1(labels::kCustomCurvePrefix) + curve.id);
+            ui::addPickerEntry(m_curve, curve.name,
+                               QString::fromLatin1(labels::kCustomCurvePrefix) + curve.id);
         }
     }
     sync(kFrequencyReferenceCurve.toString());

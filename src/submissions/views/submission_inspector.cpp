@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "labels/labels_view_model.h"
+#include "labels/views/label_view_parts.h"
 #include "library/track_list.h"
 #include "submissions/submission_rules.h"
 #include "submissions/submission_texts.h"
@@ -55,11 +56,13 @@ QLabel* plainLabel(const QString& text, const QFont& font)
     return label;
 }
 
-// Keeps one line: long texts end in an ellipsis instead of widening the panel.
-QLabel* oneLine(const QString& text, const QFont& font)
+// At most `lines` lines: a long text ends in an ellipsis, with the whole of it as the tooltip,
+// instead of widening the panel.
+labels::LineLimitedLabel* limitedLines(const QString& text, const QFont& font, int lines = 1)
 {
-    QLabel* label = plainLabel(text, font);
-    label->setMinimumWidth(1);
+    auto* label = new labels::LineLimitedLabel(lines);
+    label->setFont(font);
+    label->setText(text);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
@@ -105,10 +108,8 @@ void SubmissionInspector::buildHeader(QVBoxLayout* column)
     row->setSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = plainLabel(QString(), ui::text_styles::headline());
-    m_title->setWordWrap(true);
-    m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * 2 + 2);
-    m_labelLine = oneLine(QString(), ui::theme::font12());
+    m_title = limitedLines(QString(), ui::text_styles::headline(), 2);
+    m_labelLine = limitedLines(QString(), ui::theme::font12());
     texts->addWidget(m_title);
     texts->addWidget(m_labelLine);
     row->addLayout(texts, 1);
@@ -411,12 +412,12 @@ void SubmissionInspector::refreshLinked()
     add(plainLabel(texts::kTrackHeading, ui::theme::font12()), colors.textSecondary);
     if (track) {
         m_detailsLayout->addWidget(detailBlock([&](QVBoxLayout* stack) {
-            QLabel* title = oneLine(track->title.value_or(submissions::texts::kMissing),
-                                    ui::theme::font12());
+            QLabel* title = limitedLines(track->title.value_or(submissions::texts::kMissing),
+                                         ui::theme::font12());
             ui::setForeground(title, colors.textPrimary);
             stack->addWidget(title);
             if (track->artist) {
-                QLabel* artist = oneLine(*track->artist, ui::theme::font11());
+                QLabel* artist = limitedLines(*track->artist, ui::theme::font11());
                 ui::setForeground(artist, colors.textTertiary);
                 stack->addWidget(artist);
             }
@@ -441,7 +442,7 @@ void SubmissionInspector::refreshLinked()
     add(plainLabel(texts::kLabelHeading, ui::theme::font12()), colors.textSecondary);
     if (label) {
         m_detailsLayout->addWidget(detailBlock([&](QVBoxLayout* stack) {
-            QLabel* name = oneLine(label->name, ui::theme::font12());
+            QLabel* name = limitedLines(label->name, ui::theme::font12());
             ui::setForeground(name, colors.textPrimary);
             stack->addWidget(name);
             QStringList lines;
@@ -455,7 +456,7 @@ void SubmissionInspector::refreshLinked()
                 lines << texts::kMatch.arg(*label->fitScore);
             }
             for (const QString& line : lines) {
-                QLabel* detail = oneLine(line, ui::theme::font11());
+                QLabel* detail = limitedLines(line, ui::theme::font11());
                 ui::setForeground(detail, colors.textTertiary);
                 stack->addWidget(detail);
             }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "labels/views/label_view_parts.h"
 #include "storage/submission_record.h"
 #include "ui/views/themed_widget.h"
 
@@ -67,8 +68,8 @@ public:
     void confirmDelete();
 
     // For tests and shots.
-    QLabel* titleLabel() const { return m_title; }
-    QLabel* labelLine() const { return m_labelLine; }
+    labels::LineLimitedLabel* titleLabel() const { return m_title; }
+    labels::LineLimitedLabel* labelLine() const { return m_labelLine; }
     QLabel* statusLabel() const { return m_statusValue; }
     QCheckBox* rejectedToggle() const { return m_rejectedBox; }
     MilestoneRow* milestone(int index) const { return m_milestones[index]; }
@@ -103,8 +104,8 @@ private:
     bool m_rejected = false;
     bool m_showing = false;  // the fields are being filled from the draft
 
-    QLabel* m_title = nullptr;
-    QLabel* m_labelLine = nullptr;
+    labels::LineLimitedLabel* m_title = nullptr;
+    labels::LineLimitedLabel* m_labelLine = nullptr;
     QLabel* m_statusValue = nullptr;
     ui::InfoRow* m_linkRow = nullptr;
     LinkIconButton* m_linkButton = nullptr;

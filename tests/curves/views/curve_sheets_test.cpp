@@ -12,14 +12,17 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <memory>
 
 #include "curves/views/comparison_chart_view.h"
 #include "curves/views/comparison_sheet.h"
 #include "curves/views/create_curve_sheet.h"
+#include "curves/views/curve_picker.h"
 #include "labels/labels_strings.h"
 #include "labels/reference_curve.h"
+#include "ui/menu_names.h"
 #include "ui/theme.h"
 
 namespace quelto::curves {
@@ -104,6 +107,28 @@ storage::Track track(const char* title, const std::vector<double>& spectrum)
 ComparisonSheet* sheetOf(QDialog* dialog) { return qobject_cast<ComparisonSheet*>(dialog); }
 
 QLabel* rowLabel(QWidget* row, const char* name) { return row->findChild<QLabel*>(QString::fromUtf8(name)); }
+
+// The comparison's curve picker lists a custom curve by the same row as the Audio settings:
+// a 200-character name is cut as the menus cut names, whole in the entry's tooltip.
+TEST(CurvePickerTest, ALongCustomNameIsCutWithTheWholeNameAsTooltip)
+{
+    QString name;
+    while (name.size() < 200) {
+        name += QStringLiteral("Warm Analogue Deep House Reference ");
+    }
+    name.truncate(200);
+    QComboBox picker;
+    const labels::CustomReferenceCurve curve{QStringLiteral("C1"), name, QStringLiteral("[]"),
+                                             std::nullopt, 3, QStringLiteral("2026-01-01T00:00:00Z")};
+    fillCurvePicker(&picker, {curve}, QStringLiteral("custom:C1"));
+    const int entry = picker.currentIndex();
+    ASSERT_GE(entry, 0);
+    EXPECT_TRUE(picker.itemText(entry).endsWith(u'…')) << picker.itemText(entry).toStdString();
+    EXPECT_LE(QFontMetricsF(picker.font()).horizontalAdvance(picker.itemText(entry)), ui::kMenuNameWidth);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(picker.itemData(entry, Qt::ToolTipRole).toString())
+                  .toPlainText(),
+              name);
+}
 
 TEST(TrackComparisonSheetTest, OpensOnTheSettingAndFollowsCurveChangesOnly)
 {

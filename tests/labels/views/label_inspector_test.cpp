@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPromise>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,6 +27,7 @@
 #include "ui/genre_token_field.h"
 #include "ui/input_box.h"
 #include "ui/info_row.h"
+#include "ui/menu_names.h"
 #include "ui/symbols.h"
 #include "ui/tag_chip.h"
 #include "ui/ui_test_support.h"
@@ -391,6 +394,31 @@ TEST_F(LabelInspectorTest, SpectraReloadOnlyWhenTheKeyChanges)
     inspector->libraryChanged();
     EXPECT_EQ(spectraLoads, loads + 1);
     EXPECT_EQ(inspector->spectraKey(), QStringLiteral("L1|2026-01-01T00:00:00Z|2"));
+}
+
+// A 200-character custom curve name is cut in the curve menu, as the app's menus cut names,
+// and shown whole in its tooltip: the menu stays narrow.
+TEST_F(LabelInspectorTest, ALongCurveNameIsCutInTheCurveMenu)
+{
+    QString name;
+    while (name.size() < 200) {
+        name += QStringLiteral("Warm Analogue Deep House Reference ");
+    }
+    name.truncate(200);
+    customCurves = {CustomReferenceCurve{QStringLiteral("C1"), name,
+                                         QStringLiteral("[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]"),
+                                         std::nullopt, 3, QStringLiteral("2026-01-01T00:00:00Z")}};
+    auto inspector = makeInspector();
+    ASSERT_TRUE(waitFor([&] { return !inspector->customCurves().isEmpty(); }));
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    QMenu* menu = inspector->curvePicker()->menu();
+    ASSERT_TRUE(menu);
+    Q_EMIT menu->aboutToShow();
+    const QAction* entry = menu->actions().constLast();
+    EXPECT_TRUE(entry->text().endsWith(u'…')) << entry->text().toStdString();
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(entry->toolTip()).toPlainText(), name);
+    EXPECT_TRUE(menu->toolTipsVisible());
+    EXPECT_LE(menu->sizeHint().width(), int(ui::kMenuNameWidth) + 120);
 }
 
 TEST_F(LabelInspectorTest, CurveOverrideRules)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -231,6 +232,31 @@ TEST_P(SelectedTrackRows, EveryPartStaysReadableOnTheSelection)
     }
 }
 
+// A selected row whose file the app may not read keeps its title red: the error colour as
+// keptOnSelection() raises it to stay readable, not the selection's white.
+TEST_P(SelectedTrackRows, ADeniedTitleStaysRedOnTheSelection)
+{
+    ASSERT_TRUE(ui::test::showActive(&libraryTable));
+    const QImage image = ui::test::renderSharp(libraryTable.viewport());
+    const QRect area =
+        ui::test::sharp(areaOf(libraryTable, {"permission title", kDenied, TableColumn::Title,
+                                              Area::TitleText}));
+    // The most solid pixel of the title: a stem of a letter, covered whole at this scale.
+    QColor ink = scheme.selectBg;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (ui::contrastRatio(pixel, scheme.selectBg) > ui::contrastRatio(ink, scheme.selectBg)) {
+                ink = pixel;
+            }
+        }
+    }
+    const QColor expected = ui::keptOnSelection(scheme, scheme.error);
+    EXPECT_TRUE(ui::test::near(ink, expected, 4))
+        << ink.name().toStdString() << " drawn, " << expected.name().toStdString() << " expected";
+    EXPECT_GE(ui::contrastRatio(ink, scheme.selectBg), 2.95);
+}
+
 const Look kLooks[] = {
     {"openair", true}, {"openair", false},   {"nocturne", true},
     {"nocturne", false}, {"pulse", false}, {"velvet", false},
@@ -240,6 +266,115 @@ INSTANTIATE_TEST_SUITE_P(Schemes, SelectedTrackRows, testing::ValuesIn(kLooks),
                          [](const testing::TestParamInfo<Look>& look) {
                              return std::string(look.param.scheme) +
                                     (look.param.windowActive ? "Active" : "Inactive");
+                         });
+
+// How far two renders of a symbol differ in shape: each pixel's ink is its distance from the
+// background (the largest channel difference) over the most any pixel of the two has; the
+// measure is the share of the pixels inked in either (ink >= 0.5) whose ink differs by 0.5
+// or more, taken where the two lie over each other best (shifted up to 4 pixels sideways and
+// 2 up or down): the same glyph drawn a pixel further right is not another glyph.
+double shapeDifference(const QImage& a, const QImage& b, const QColor& background)
+{
+    const auto distance = [&](const QImage& image, int x, int y) {
+        if (!image.rect().contains(x, y)) {
+            return 0;
+        }
+        const QColor c = image.pixelColor(x, y);
+        return std::max({std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
+                         std::abs(c.blue() - background.blue())});
+    };
+    int most = 1;
+    for (const QImage* image : {&a, &b}) {
+        for (int y = 0; y < image->height(); ++y) {
+            for (int x = 0; x < image->width(); ++x) {
+                most = std::max(most, distance(*image, x, y));
+            }
+        }
+    }
+    double best = 1.0;
+    for (int dx = -4; dx <= 4; ++dx) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            int inked = 0;
+            int differing = 0;
+            for (int y = -2; y < a.height() + 2; ++y) {
+                for (int x = -4; x < a.width() + 4; ++x) {
+                    const double inkA = double(distance(a, x, y)) / most;
+                    const double inkB = double(distance(b, x + dx, y + dy)) / most;
+                    inked += std::max(inkA, inkB) >= 0.5 ? 1 : 0;
+                    differing += std::abs(inkA - inkB) >= 0.5 ? 1 : 0;
+                }
+            }
+            if (inked > 0) {
+                best = std::min(best, double(differing) / inked);
+            }
+        }
+    }
+    return best;
+}
+
+// The current row playing and paused, each selected and not, in every scheme: the two status
+// symbols, drawn by the table at its size, differ in shape at a glance (the one-wave speaker
+// differed from the bare one by a pixel column: 0.16 by this measure).
+class PlayingAndPausedRows : public testing::TestWithParam<QString> {
+protected:
+    void TearDown() override { ui::setApplicationScheme(ui::theme::nocturne()); }
+};
+
+TEST_P(PlayingAndPausedRows, TellThemselvesApart)
+{
+    ui::symbols::loadFont();
+    const ui::theme::Scheme scheme = ui::theme::scheme(GetParam());
+    ui::setApplicationScheme(scheme);
+    TrackList list;
+    test::fillTrackList(list, 3);
+    LibraryTableModel model{list};
+    model.setCurrentTrackId(u"T1"_s);
+    LibraryTrackTable table{model};
+    table.setPalette(ui::paletteFor(scheme));
+    table.resize(700, 200);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    const QRect title = table.visualRect(model.index(1, model.columns().indexOf(TableColumn::Title)));
+    // The 14-wide slot after the cell's padding, with room for the 17-pixel symbol image.
+    const QRect slot(title.left() + 6 - 3, title.top(), 14 + 6, title.height());
+    const QRect row(0, title.top(), 420, title.height());
+    QList<QImage> strips;  // for the pictures: playing, paused; then the same selected
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected" : "not selected");
+        table.setSelectedIds(selected ? QSet<QString>{u"T1"_s} : QSet<QString>{});
+        QImage symbols[2];
+        for (const bool playing : {true, false}) {
+            model.setPlaying(playing);
+            QCoreApplication::processEvents();
+            const QImage image = ui::test::render(table.viewport());
+            symbols[playing ? 0 : 1] = image.copy(slot);
+            strips << image.copy(row);
+        }
+        const QColor background = symbols[0].pixelColor(0, 0);
+        const double difference = shapeDifference(symbols[0], symbols[1], background);
+        EXPECT_GE(difference, 0.3) << "the two symbols differ in shape by " << difference;
+    }
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR");
+        !shots.isEmpty() && (GetParam() == u"nocturne"_s || GetParam() == u"openair"_s)) {
+        // Side by side as they stand in a table: playing above paused, then both selected.
+        QImage picture(row.width(), row.height() * int(strips.size()), QImage::Format_ARGB32);
+        QPainter painter(&picture);
+        for (qsizetype i = 0; i < strips.size(); ++i) {
+            painter.drawImage(0, row.height() * int(i), strips[i]);
+        }
+        painter.end();
+        picture.scaled(picture.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .save(QStringLiteral("%1/65-rows-%2.png")
+                      .arg(shots, GetParam() == u"openair"_s ? u"light"_s : u"dark"_s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, PlayingAndPausedRows,
+                         testing::Values(u"nocturne"_s, u"pulse"_s, u"velvet"_s, u"openair"_s,
+                                         u"system"_s, u"system-dark"_s),
+                         [](const testing::TestParamInfo<QString>& scheme) {
+                             QString name = scheme.param;
+                             return name.remove(u'-').toStdString();
                          });
 
 // A press makes the clicked cell current and leaves the view where it is: on a table

@@ -1,9 +1,14 @@
 #include <QButtonGroup>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QScreen>
+#include <QTest>
+#include <QTextDocumentFragment>
 #include <QtConcurrent>
 
 #include "settings/keys.h"
 #include "settings/views/audio_pane.h"
+#include "ui/menu_names.h"
 #include "settings_test_support.h"
 
 namespace quelto::settings::views {
@@ -107,6 +112,45 @@ TEST_F(AudioPaneTest, CancelKeepsTheCurve)
     EXPECT_EQ(curves.size(), 1);
     EXPECT_EQ(posts, 0);
     EXPECT_EQ(prefs.stringValue(kFrequencyReferenceCurve.toString()), QStringLiteral("custom:id-1"));
+}
+
+// A 200-character curve name opens a list no wider than a menu lets a name run (the list was
+// as wide as the screen); the entry ends in an ellipsis and its tooltip holds the whole name.
+// The short names stand as they are.
+TEST_F(AudioPaneTest, ALongCurveNameKeepsTheListNarrow)
+{
+    QString name;
+    while (name.size() < 200) {
+        name += u"Warm Analogue Deep House Reference "_s;
+    }
+    name.truncate(200);
+    curves = {{u"id-long"_s, name, u"[]"_s, std::nullopt, 3, u"2025-01-01T00:00:00Z"_s},
+              {u"id-short"_s, u"Mine"_s, u"[]"_s, std::nullopt, 3, u"2025-02-01T00:00:00Z"_s}};
+    prefs.setValue(kFrequencyReferenceCurve.toString(), QStringLiteral("custom:id-long"));
+    AudioPane pane(prefs, links());
+    pane.resize(640, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    settle();
+    QComboBox* picker = pane.curvePicker();
+    const int entry = picker->findData(u"custom:id-long"_s);
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(picker->currentIndex(), entry);
+    EXPECT_TRUE(picker->itemText(entry).endsWith(u'…')) << picker->itemText(entry).toStdString();
+    EXPECT_TRUE(name.startsWith(picker->itemText(entry).chopped(1)));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(picker->itemData(entry, Qt::ToolTipRole).toString())
+                  .toPlainText(),
+              name);
+    const int mine = picker->findData(u"custom:id-short"_s);
+    EXPECT_EQ(picker->itemText(mine), u"Mine"_s);
+    EXPECT_FALSE(picker->itemData(mine, Qt::ToolTipRole).isValid());
+
+    picker->showPopup();
+    QWidget* list = picker->view()->window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+    EXPECT_LE(list->width(), int(ui::kMenuNameWidth) + 120) << "as wide as the screen allows: "
+                                                          << list->screen()->availableGeometry().width();
+    picker->hidePopup();
 }
 
 TEST_F(AudioPaneTest, UnmatchedStoredValuesSelectNothingAndStayStored)

@@ -19,9 +19,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 
 #include "labels/labels_view_model.h"
+#include "labels/views/label_view_parts.h"
 #include "library/track_list.h"
 #include "platform/preferences.h"
 #include "submissions/submissions_table_model.h"
@@ -549,6 +551,95 @@ TEST_F(SubmissionInspectorTest, DetailsShowTrackAndLabel)
         texts << label->text();
     }
     EXPECT_FALSE(texts.join(u'|').contains(u"Match"_s));
+}
+
+// `words` repeated to exactly `length` characters.
+QString repeatedTo(const QString& words, int length)
+{
+    QString text;
+    while (text.size() < length) {
+        text += words + u' ';
+    }
+    return text.left(length);
+}
+
+// A 200-character label name and track title: the header's label line and the Label
+// section's name end in an ellipsis on one line, the title on its second line, each whole in
+// its tooltip; none is cut mid-letter or clipped, and none widens the panel. A short name
+// shows whole, without a tooltip.
+TEST_F(SubmissionInspectorTest, LongNamesEndInAnEllipsisWithTheWholeTextAsTooltip)
+{
+    const QString name = repeatedTo(u"Very Long Label Name Records Berlin"_s, 200);
+    const QString title = repeatedTo(u"Midnight Extended Dub Version (Original Mix)"_s, 200);
+    seed();
+    exec("INSERT INTO labels (id, name, rating, submission_status, genres, created_at, updated_at) "
+         "VALUES ('L9', '" + name.toStdString() + "', 0, 'pending', 'Techno, Deep House, Dub "
+         "Techno, Minimal, Ambient, Electro, Breaks', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+    add("S9", 0, "L9", "submitted", "2026-01-09T00:00:00Z");
+    reload();
+    QFuture<void> labelsLoaded = labels.load();
+    ASSERT_TRUE(waitUntil([&] { return labelsLoaded.isFinished(); }));
+    storage::Track track = *tracks.find(u"T0"_s);
+    track.title = title;
+    tracks.replace(track);
+    SubmissionsTab& view = makeTab();
+    view.resize(1280, 820);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.openSubmission(u"S9"_s);
+    SubmissionInspector& inspector = *view.inspector();
+    QCoreApplication::processEvents();
+    EXPECT_LE(inspector.width(), 520) << "no name widens the panel";
+
+    const auto expectCut = [](QLabel* shown, const QString& whole, int lines) {
+        auto* limited = qobject_cast<labels::LineLimitedLabel*>(shown);
+        ASSERT_TRUE(limited) << "a label that limits its lines: " << shown->text().toStdString();
+        EXPECT_EQ(limited->text(), whole);
+        const QStringList drawn = limited->shownLines();
+        ASSERT_EQ(drawn.size(), lines);
+        EXPECT_TRUE(drawn.last().endsWith(u'…')) << drawn.last().toStdString();
+        const QFontMetrics metrics(limited->font());
+        for (const QString& line : drawn) {
+            EXPECT_LE(metrics.horizontalAdvance(line), limited->contentsRect().width());
+        }
+        EXPECT_GE(limited->height(), lines * metrics.lineSpacing()) << "no line clipped";
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(limited->toolTip()).toPlainText(), whole);
+    };
+    {
+        SCOPED_TRACE("header label line");
+        expectCut(inspector.labelLine(), u"\u2192 "_s + name, 1);
+    }
+    {
+        SCOPED_TRACE("header title");
+        expectCut(inspector.titleLabel(), title, 2);
+    }
+    for (const char* section : {"track", "label"}) {
+        SCOPED_TRACE(section);
+        const QString whole = std::string_view(section) == "track" ? title : name;
+        QLabel* shown = nullptr;
+        for (QLabel* candidate : inspector.detailsSection()->findChildren<QLabel*>()) {
+            if (candidate->text() == whole) {
+                shown = candidate;
+            }
+        }
+        ASSERT_TRUE(shown);
+        expectCut(shown, whole, 1);
+    }
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+        const QPalette stock = QApplication::palette();
+        QApplication::setPalette(ui::paletteFor(*ui::applicationScheme()));
+        QCoreApplication::processEvents();
+        view.grab().save(shots + u"/65-submission-long-label.png"_s);
+        QApplication::setPalette(stock);
+    }
+
+    view.openSubmission(u"S2"_s);  // Low Tide at Hollow Sun
+    QCoreApplication::processEvents();
+    auto* line = qobject_cast<labels::LineLimitedLabel*>(view.inspector()->labelLine());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->shownLines(), QStringList{u"\u2192 Hollow Sun"_s});
+    EXPECT_TRUE(line->toolTip().isEmpty());
+    EXPECT_TRUE(view.inspector()->titleLabel()->toolTip().isEmpty());
 }
 
 TEST_F(SubmissionInspectorTest, DeleteClosesThePanelFirst)
