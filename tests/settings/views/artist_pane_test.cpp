@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
+#include <QPushButton>
 
 #include "settings/artist_profile.h"
 #include "settings/keys.h"
