@@ -63,7 +63,17 @@ SchemePtr schemeFor(const QWidget* widget)
 
 void setApplicationScheme(const theme::Scheme& scheme)
 {
+    placeApplicationScheme(scheme);
+    publishApplicationScheme();
+}
+
+void placeApplicationScheme(const theme::Scheme& scheme)
+{
     applicationSlot() = std::make_shared<const theme::Scheme>(scheme);
+}
+
+void publishApplicationScheme()
+{
     std::vector<SchemeFollower>& followers = schemeFollowers();
     std::erase_if(followers, [](const SchemeFollower& f) { return f.context.isNull(); });
     // A copy: a follower may rebuild parts that register followers of their own, or delete

@@ -25,6 +25,11 @@ SchemePtr applicationScheme();
 // Publishes the application's scheme and repaints every widget. ThemeManager is the only
 // caller in the program; tests use it to put a scheme in place.
 void setApplicationScheme(const theme::Scheme& scheme);
+// The two halves of setApplicationScheme, for ThemeManager, which gives the application its
+// palette between them: the scheme put in place (what schemeFor returns) without telling
+// anyone, then the followers told and every widget repainted.
+void placeApplicationScheme(const theme::Scheme& scheme);
+void publishApplicationScheme();
 
 // Calls `follow` after every change of the application's scheme, once the new scheme is in
 // force, for as long as `context` lives. For parts that copy scheme colours into a palette, a

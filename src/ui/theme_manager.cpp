@@ -42,6 +42,9 @@ theme::Scheme ThemeManager::resolveScheme(const QString& id) const
 void ThemeManager::applyAppearance(const theme::Scheme& scheme)
 {
     QApplication::setPalette(paletteFor(scheme));
+    // Qt posts the change to the windows; it is delivered now, so every window has the new
+    // palette before anything hears of the new scheme.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
         window->update();
@@ -50,11 +53,14 @@ void ThemeManager::applyAppearance(const theme::Scheme& scheme)
 
 void ThemeManager::apply(const theme::Scheme& scheme)
 {
-    // Published before the palette changes: widgets that take their colours on the palette
+    // The windows take the new look first, publishing comes last: views that follow the scheme
+    // and the listeners of currentChanged find the new palette in place. The scheme is put in
+    // place before the palette changes, so widgets that take their colours on the palette
     // change read the new scheme, not the one it replaces.
+    placeApplicationScheme(scheme);
+    applyAppearance(scheme);
     m_current = scheme;
-    setApplicationScheme(m_current);
-    applyAppearance(m_current);
+    publishApplicationScheme();
     Q_EMIT currentChanged(m_current);
 }
 

@@ -32,7 +32,7 @@ public:
     // Never fails: "system" and "system-dark" give live schemes, anything else goes through
     // theme::scheme (so an unknown id gives Nocturne).
     theme::Scheme resolveScheme(const QString& id) const;
-    // Publishes the scheme, sets the application's palette and repaints every window.
+    // Sets the application's palette and repaints every window, then publishes the scheme.
     void apply(const theme::Scheme& scheme);
     // Resolves and applies the id, then stores it unchanged under "quelto.themeId".
     void setTheme(const QString& id);

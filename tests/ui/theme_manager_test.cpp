@@ -122,6 +122,61 @@ TEST_F(ThemeManagerTest, SetThemeRepaintsEveryWindowThenStoresTheId)
     EXPECT_EQ(first.palette().color(QPalette::Window), theme::openAir().bgCanvas);
 }
 
+// A widget that notes, when its palette changes, the scheme it then reads.
+class PaletteChangeProbe final : public QWidget {
+public:
+    QString schemeAtPaletteChange;
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange) {
+            schemeAtPaletteChange = schemeFor(this)->id;
+        }
+        QWidget::changeEvent(event);
+    }
+};
+
+// Publishing is the last step: the views that follow the scheme and the listeners of the change
+// signal find the application and its windows in the new palette already. Widgets that take
+// their colours on the palette change read the new scheme.
+TEST_F(ThemeManagerTest, ViewsHearOfANewSchemeOnceTheWindowsShowIt)
+{
+    ThemeManager manager(prefs, colors);
+    PaletteChangeProbe window;
+    window.resize(40, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    struct Seen {
+        QColor application;
+        QColor window;
+        QString current;
+    };
+    const auto seeNow = [&] {
+        return Seen{QApplication::palette().color(QPalette::Window),
+                    window.palette().color(QPalette::Window), manager.current().id};
+    };
+    std::optional<Seen> byFollower;
+    std::optional<Seen> byListener;
+    QObject context;
+    followApplicationScheme(&context, [&] { byFollower = seeNow(); });
+    QObject::connect(&manager, &ThemeManager::currentChanged, &context,
+                     [&](const theme::Scheme&) { byListener = seeNow(); });
+
+    manager.setTheme(u"openair"_s);
+
+    const QColor canvas = theme::openAir().bgCanvas;
+    for (const auto& [who, seen] : {std::pair{"follower", byFollower}, std::pair{"listener", byListener}}) {
+        SCOPED_TRACE(who);
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(seen->application, canvas);
+        EXPECT_EQ(seen->window, canvas);
+        EXPECT_EQ(seen->current, u"openair"_s);
+    }
+    EXPECT_EQ(window.schemeAtPaletteChange, u"openair"_s);
+}
+
 TEST_F(ThemeManagerTest, SetThemeStoresAnUnknownIdUnchanged)
 {
     ThemeManager manager(prefs, colors);

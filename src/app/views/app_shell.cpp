@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 
 #include "analysis/views/analysis_panel.h"
 #include "app/app_context.h"
@@ -363,6 +364,7 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
         Logger::app().info(QStringLiteral("A second launch brought the window to the front"));
         bringMainWindowToFront();
     });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &AppShell::followActiveWindow);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive) {
@@ -415,6 +417,50 @@ void AppShell::takeApplicationShortcuts(AuxiliaryWindow& window)
     if (AppMenus* menus = m_mainWindow->menus()) {
         window.addActions(menus->applicationWideActions());
     }
+}
+
+void AppShell::followActiveWindow(QWindow* focus)
+{
+    if (focus == nullptr) {
+        return;  // another application took the focus: the last window of ours stays known
+    }
+    QWidget* active = nullptr;
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->windowHandle() == focus) {
+            active = window;
+            break;
+        }
+    }
+    if (active == nullptr || active == m_lastActive) {
+        return;
+    }
+    auto* from = qobject_cast<AuxiliaryWindow*>(m_lastActive.data());
+    const QWidget* over = active->parentWidget() != nullptr ? active->parentWidget()->window() : nullptr;
+    const bool promptOfMain = over == m_mainWindow.get() && active->windowModality() != Qt::NonModal;
+    if (from != nullptr && promptOfMain && !m_returnTo.contains(active)) {
+        m_returnTo.insert(active, from);
+        active->installEventFilter(this);
+        connect(active, &QObject::destroyed, this,
+                [this](QObject* prompt) { m_returnTo.remove(prompt); });
+    }
+    m_lastActive = active;
+}
+
+bool AppShell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && m_returnTo.contains(watched)) {
+        watched->removeEventFilter(this);
+        const QPointer<AuxiliaryWindow> window = m_returnTo.take(watched);
+        // After the window system and Qt have given the focus back to the main window.
+        QTimer::singleShot(0, this, [window] {
+            if (window && window->isVisible()) {
+                window->raise();
+                window->activateWindow();
+            }
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppShell::bringMainWindowToFront()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -9,6 +10,8 @@
 #include "app/views/auxiliary_window.h"
 #include "app/views/shell_screens.h"
 #include "ui/system_colors.h"
+
+class QWindow;
 
 namespace quelto::ui {
 class ThemeManager;
@@ -52,8 +55,15 @@ public:
     // a second launch on the same library.
     void bringMainWindowToFront();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void takeApplicationShortcuts(AuxiliaryWindow& window);
+    // Follows which window is active. A prompt of the main window (a sheet or an alert) that
+    // takes over from the Statistics or Settings window (one of their keys opened it) gives
+    // the front back to that window when it closes.
+    void followActiveWindow(QWindow* focus);
 
     AppContext& m_context;
     ShellScreens m_screens;
@@ -62,6 +72,9 @@ private:
     std::unique_ptr<MainWindow> m_mainWindow;
     QPointer<AuxiliaryWindow> m_statistics;
     QPointer<AuxiliaryWindow> m_settings;
+    QPointer<QWidget> m_lastActive;
+    // Open prompts of the main window and the auxiliary window that was in front before each.
+    QHash<QObject*, QPointer<AuxiliaryWindow>> m_returnTo;
 };
 
 }  // namespace quelto::app

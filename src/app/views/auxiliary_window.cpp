@@ -1,9 +1,11 @@
 #include "app/views/auxiliary_window.h"
 
-#include <algorithm>
-
+#include <QAction>
+#include <QKeySequence>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include "ui/views/screen_fit.h"
 
 namespace quelto::app {
 
@@ -18,6 +20,12 @@ AuxiliaryWindow::AuxiliaryWindow(const QString& title, QWidget* content, QSize m
     layout->setContentsMargins(0, 0, 0, 0);
     content->setParent(this);
     layout->addWidget(content);
+    // Escape and Ctrl+W close the window, as in the desktop's other windows of this kind.
+    auto* closeWindow = new QAction(this);
+    closeWindow->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    closeWindow->setShortcutContext(Qt::WindowShortcut);
+    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
+    addAction(closeWindow);
 }
 
 QRect auxiliaryWindowGeometry(QSize wanted, QSize minimum, const QRect& available,
@@ -27,33 +35,25 @@ QRect auxiliaryWindowGeometry(QSize wanted, QSize minimum, const QRect& availabl
     const QSize size = wanted.boundedTo(available.size() - decoration).expandedTo(minimum);
     const QSize framed = size + decoration;
     const QPoint centre = over.isEmpty() ? available.center() : over.center();
-    int left = centre.x() - framed.width() / 2;
-    int top = centre.y() - framed.height() / 2;
-    left = std::max(std::min(left, available.x() + available.width() - framed.width()), available.x());
-    top = std::max(std::min(top, available.y() + available.height() - framed.height()), available.y());
-    return {QPoint(left + frame.left(), top + frame.top()), size};
+    const QRect placed = ui::moveInside(
+        QRect(QPoint(centre.x() - framed.width() / 2, centre.y() - framed.height() / 2), framed),
+        available);
+    return {placed.topLeft() + QPoint(frame.left(), frame.top()), size};
 }
 
 void AuxiliaryWindow::placeOnScreen()
 {
     QWidget* mainWindow = parentWidget();
     const bool besideMain = mainWindow != nullptr && mainWindow->isVisible();
-    const QScreen* screen = besideMain ? mainWindow->screen() : this->screen();
+    const QScreen* screen = ui::screenOf(this);
     if (screen == nullptr) {
         return;
     }
-    QRect over;
-    QMargins frame;
-    if (besideMain) {
-        // This window gets the same decoration as the main window; before it is shown its
-        // own is not known yet.
-        over = mainWindow->frameGeometry();
-        const QRect inner = mainWindow->geometry();
-        frame = QMargins(inner.left() - over.left(), inner.top() - over.top(),
-                         over.right() - inner.right(), over.bottom() - inner.bottom());
-    }
-    setGeometry(auxiliaryWindowGeometry(size(), minimumSize(), screen->availableGeometry(), over,
-                                        frame));
+    // Before it is shown, this window's frame is taken to be the main window's: the same
+    // decoration.
+    setGeometry(auxiliaryWindowGeometry(size(), minimumSize(), screen->availableGeometry(),
+                                        besideMain ? mainWindow->frameGeometry() : QRect(),
+                                        ui::windowFrame(this)));
 }
 
 void AuxiliaryWindow::present()

@@ -10,7 +10,8 @@ namespace quelto::app {
 
 // A window beside the main window (Statistics, Settings): one of each per process, reopened
 // rather than duplicated. `type` Qt::Dialog makes it transient for the main window, so the window
-// manager keeps it in front of that window; Qt::Window leaves it an ordinary window.
+// manager keeps it in front of that window; Qt::Window leaves it an ordinary window. Escape and
+// Ctrl+W close it.
 class AuxiliaryWindow : public QWidget {
     Q_OBJECT
 public:

@@ -14,6 +14,7 @@
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 #include "ui/views/busy_spinner.h"
+#include "ui/views/screen_fit.h"
 
 namespace quelto::curves {
 
@@ -49,6 +50,8 @@ CreateCustomCurveSheet::CreateCustomCurveSheet(CurveSheetLinks links, QStringLis
 {
     setWindowTitle(QStringLiteral("Create Reference Curve"));
     setFixedWidth(360 + 48);
+    // It grows by its error line and the saved message: it stays on the screen.
+    ui::keepOnScreen(this);
     const auto scheme = ui::schemeFor(this);
 
     auto* column = new QVBoxLayout(this);

@@ -21,6 +21,7 @@
 #include "ui/theme_environment.h"
 #include "ui/views/disclosure.h"
 #include "ui/views/paragraph_label.h"
+#include "ui/views/screen_fit.h"
 #include "ui/views/text_styles.h"
 #include "ui/views/themed_widget.h"
 
@@ -110,11 +111,15 @@ private:
     QStringList m_names;
 };
 
-// A vertical scroll area no taller than its limit and no taller than its content.
+// A vertical scroll area no taller than its limit and no taller than its content. A list's
+// area keeps that height; the summary's may be made shorter still, down to nothing, when the
+// screen has no more room, and then scrolls.
 class BoundedScrollArea final : public QScrollArea {
 public:
-    BoundedScrollArea(QWidget* content, int limit, QWidget* parent)
-        : QScrollArea(parent), m_limit(limit)
+    enum class Fit { Keeps, Shrinks };
+
+    BoundedScrollArea(QWidget* content, int limit, Fit fit, QWidget* parent)
+        : QScrollArea(parent), m_limit(limit), m_fit(fit)
     {
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -123,22 +128,30 @@ public:
         setWidget(content);
         content->setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Expanding,
+                      fit == Fit::Keeps ? QSizePolicy::Fixed : QSizePolicy::Preferred);
     }
 
     QSize sizeHint() const override
     {
-        const int contentWidth = kContentWidth - verticalScrollBar()->sizeHint().width();
+        // A list at its limit shows its scroll bar beside the entries; the summary shows one
+        // only when the screen is too short for it.
+        const int contentWidth =
+            kContentWidth - (m_fit == Fit::Keeps ? verticalScrollBar()->sizeHint().width() : 0);
         QWidget* content = widget();
         const int contentHeight = content->hasHeightForWidth()
                                       ? content->heightForWidth(contentWidth)
                                       : content->sizeHint().height();
         return {kContentWidth, std::min(contentHeight, m_limit)};
     }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return m_fit == Fit::Keeps ? sizeHint() : QSize(kContentWidth, 0);
+    }
 
 private:
     int m_limit;
+    Fit m_fit;
 };
 
 }  // namespace
@@ -205,11 +218,13 @@ ImportProgressSheet::ImportProgressSheet(ImportSessionStore& store, const Prefer
     running->addLayout(figures);
     column->addWidget(m_running);
 
-    m_summary = new QWidget(this);
+    m_summary = new QWidget;
     m_summaryLayout = new QVBoxLayout(m_summary);
     m_summaryLayout->setContentsMargins(0, 0, 0, 0);
     m_summaryLayout->setSpacing(kSummarySpacing);
-    column->addWidget(m_summary);
+    m_summaryArea = new BoundedScrollArea(m_summary, QWIDGETSIZE_MAX,
+                                          BoundedScrollArea::Fit::Shrinks, this);
+    column->addWidget(m_summaryArea);
 
     m_doneRow = new QWidget(this);
     auto* doneRow = new QHBoxLayout(m_doneRow);
@@ -222,6 +237,10 @@ ImportProgressSheet::ImportProgressSheet(ImportSessionStore& store, const Prefer
     connect(m_done, &QPushButton::clicked, this, &ImportProgressSheet::finish);
     doneRow->addWidget(m_done);
     column->addWidget(m_doneRow);
+
+    // Growing with its summary and lists, the sheet moves up as far as it needs to stay on
+    // the screen.
+    ui::keepOnScreen(this);
 
     connect(&m_store, &ImportSessionStore::importProgressChanged, this,
             &ImportProgressSheet::refresh);
@@ -251,7 +270,7 @@ QAbstractButton* ImportProgressSheet::doneButton() const { return m_done; }
 
 bool ImportProgressSheet::showsRunning() const { return !m_running->isHidden(); }
 
-bool ImportProgressSheet::showsSummary() const { return !m_summary->isHidden(); }
+bool ImportProgressSheet::showsSummary() const { return !m_summaryArea->isHidden(); }
 
 bool ImportProgressSheet::isDone() const
 {
@@ -268,7 +287,7 @@ void ImportProgressSheet::refresh()
     const bool done = progress && progress->isDone;
     m_indeterminate->setVisible(!progress);
     m_running->setVisible(progress && !done);
-    m_summary->setVisible(done);
+    m_summaryArea->setVisible(done);
     m_doneRow->setVisible(done);
     if (progress && !done) {
         showRunning(*progress);
@@ -389,7 +408,8 @@ QWidget* ImportProgressSheet::buildDisclosureContent(const Row& row, const Impor
             break;
     }
     if (list != nullptr) {
-        layout->addWidget(new BoundedScrollArea(list, row.data.listMaxHeight, content));
+        layout->addWidget(new BoundedScrollArea(list, row.data.listMaxHeight,
+                                                BoundedScrollArea::Fit::Keeps, content));
     }
     return content;
 }
@@ -526,9 +546,12 @@ void ImportProgressSheet::applyColours()
 
 void ImportProgressSheet::fitHeight()
 {
+    m_summaryArea->updateGeometry();  // its height follows the rows and lists just changed
     layout()->activate();
-    setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth)
-                                                 : layout()->totalSizeHint().height());
+    const int content = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth)
+                                                      : layout()->totalSizeHint().height();
+    // No taller than the screen has room for: the summary scrolls, Done stays in view.
+    setFixedHeight(std::min(content, ui::roomOnScreen(this).height()));
 }
 
 }  // namespace quelto::import

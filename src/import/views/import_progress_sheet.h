@@ -12,6 +12,7 @@ class QAbstractButton;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -64,6 +65,8 @@ public:
     QStringList listedEntries(sheet::RowKind kind) const;
     // The height of a row's list as shown; 0 while collapsed.
     int listHeight(sheet::RowKind kind) const;
+    // The summary's scroll area: it scrolls when the screen is too short for the summary.
+    QScrollArea* summaryArea() const { return m_summaryArea; }
 
     void reject() override;
 
@@ -97,6 +100,7 @@ private:
     QLabel* m_processed = nullptr;
     QPushButton* m_cancel = nullptr;
     QWidget* m_summary = nullptr;
+    QScrollArea* m_summaryArea = nullptr;  // scrolls the summary when the screen is too short
     QVBoxLayout* m_summaryLayout = nullptr;
     QWidget* m_doneRow = nullptr;
     QPushButton* m_done = nullptr;

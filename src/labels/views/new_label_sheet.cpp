@@ -1,5 +1,7 @@
 #include "labels/views/new_label_sheet.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -22,6 +24,7 @@
 #include "ui/star_rating.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
+#include "ui/views/screen_fit.h"
 #include "ui/wheel_guard.h"
 
 namespace quelto::labels {
@@ -256,6 +259,9 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
     footerRow->addWidget(m_create);
     column->addWidget(footer);
 
+    // Growing with the more fields, the sheet moves up as far as it needs to stay on the
+    // screen with its buttons.
+    ui::keepOnScreen(this);
     setShowMore(false);
     refresh();
     m_name->setFocus();
@@ -375,7 +381,11 @@ void NewLabelSheet::setShowMore(bool show)
     m_more->setVisible(show);
     m_moreToggle->setText(show ? QStringLiteral("\u2304  Hide more fields")
                                : QStringLiteral("\u203A  Show more fields"));
-    const int target = show ? kHeightWithMore : kHeightWithoutMore;
+    // As tall as the screen has room for; the form scrolls past that (a 1,366 × 768 screen has
+    // no room for the 780 with the more fields).
+    const int target = std::max(std::min(show ? kHeightWithMore : kHeightWithoutMore,
+                                         ui::roomOnScreen(this).height()),
+                                minimumHeight());
     if (!isVisible()) {
         resize(kWidth, target);
         return;

@@ -1,9 +1,7 @@
 #include "settings/views/data_pane.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include "platform/logger.h"
@@ -305,42 +303,26 @@ void DataPane::confirmReset()
 
 void DataPane::openResetPrompt()
 {
-    // A new dialog each time: the field starts empty whatever was typed before.
-    auto* dialog = new QDialog(window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Type RESET to confirm"));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* title = new QLabel(QStringLiteral("Type RESET to confirm"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    title->setTextFormat(Qt::PlainText);
-    auto* message = new QLabel(QStringLiteral("This is your last chance to cancel."));
-    message->setTextFormat(Qt::PlainText);
+    // A new alert each time: the field starts empty whatever was typed before.
     auto* field = new QLineEdit;
     field->setObjectName(QStringLiteral("resetTypeInput"));
     field->setPlaceholderText(QStringLiteral("Type RESET"));
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    QPushButton* confirm = buttons->addButton(QStringLiteral("Reset"), QDialogButtonBox::DestructiveRole);
-    cancel->setDefault(true);
-    cancel->setAutoDefault(true);
-    confirm->setAutoDefault(false);
-    layout->addWidget(title);
-    layout->addWidget(message);
-    layout->addWidget(field);
-    layout->addWidget(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, dialog, [this, dialog, field] {
-        const bool matches = resetWordMatches(field->text());
-        dialog->accept();
-        if (matches) {
-            m_links.resetLibrary();
-        }
-    });
-    m_prompt = dialog;
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
+    // Reset is always enabled: without the exact word it only closes the alert.
+    QMessageBox* alert = ui::makeConfirmation(
+        window(),
+        {QStringLiteral("Type RESET to confirm"), QStringLiteral("This is your last chance to cancel."),
+         QStringLiteral("Reset"), QStringLiteral("Cancel")},
+        [this, field] {
+            if (resetWordMatches(field->text())) {
+                // Started once the alert has closed.
+                QMetaObject::invokeMethod(this, [this] { m_links.resetLibrary(); }, Qt::QueuedConnection);
+            }
+        });
+    ui::addAlertField(alert, field);
+    m_prompt = alert;
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+    field->setFocus();
 }
 
 }  // namespace quelto::settings::views

@@ -1,7 +1,9 @@
 #include "ui/views/confirmation_alert.h"
 
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -10,6 +12,8 @@
 namespace quelto::ui {
 
 namespace {
+
+constexpr int kAlertFieldGap = 7;
 
 // QMessageBox gives a word-wrapped informative text only its narrowest width, so a message of a
 // few lines runs down a column a few words wide. The label gets the width of its longest line,
@@ -133,6 +137,36 @@ QMessageBox* makeConfirmation(QWidget* parent, const Confirmation& confirmation,
                          }
                      });
     return box;
+}
+
+void addAlertField(QMessageBox* box, QWidget* field)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    auto* buttons = box->findChild<QDialogButtonBox*>();
+    auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const int buttonsAt = grid != nullptr && buttons != nullptr ? grid->indexOf(buttons) : -1;
+    const int textAt = grid != nullptr && text != nullptr ? grid->indexOf(text) : -1;
+    Q_ASSERT_X(buttonsAt >= 0 && textAt >= 0, "addAlertField", "the message box is laid out otherwise");
+    if (buttonsAt < 0 || textAt < 0) {
+        return;
+    }
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(buttonsAt, &row, &column, &rowSpan, &columnSpan);
+    int textRow = 0;
+    int textColumn = 0;
+    int textRowSpan = 0;
+    int textColumnSpan = 0;
+    grid->getItemPosition(textAt, &textRow, &textColumn, &textRowSpan, &textColumnSpan);
+    grid->removeWidget(buttons);
+    field->setParent(box);
+    grid->addWidget(field, row, textColumn);
+    // The same gap as between a message box's check box and its buttons.
+    grid->addItem(new QSpacerItem(1, kAlertFieldGap, QSizePolicy::Fixed, QSizePolicy::Fixed), row + 1, 0);
+    grid->addWidget(buttons, row + 2, column, 1, columnSpan);
+    field->setFocus();
 }
 
 QMessageBox* openConfirmation(QWidget* parent, const Confirmation& confirmation,

@@ -60,6 +60,11 @@ void setWholeInformativeText(QMessageBox* box, const QString& text);
 QMessageBox* makeConfirmation(QWidget* parent, const Confirmation& confirmation,
                               std::function<void()> onConfirm);
 
+// Puts `field` (a text field the alert asks to fill in) into `box` under its message, above its
+// buttons, in the column of its texts. Call it once the box's texts and icon are set: setting
+// them again lays the box out anew without the field.
+void addAlertField(QMessageBox* box, QWidget* field);
+
 // Opens the alert without blocking: window-modal over `parent`'s window, or application-modal
 // without a parent. `onConfirm` runs when the destructive button is chosen; any other answer
 // runs nothing. The alert deletes itself when it closes.

@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDialog>
+#include <QKeySequence>
 
 #include "analysis/analysis_worker.h"
 #include "app/app_context.h"
@@ -778,6 +780,95 @@ TEST_F(AppWiringTest, SettingsWindowOpensOnItsPanes)
         }
     }
     EXPECT_NE(qobject_cast<settings::views::TagsPane*>(view->currentPane()), nullptr);
+}
+
+// The auxiliary windows of the composition root, opened as the menus open them.
+struct AuxiliaryCase {
+    const char* name;
+    void (AppShell::*open)();
+    AuxiliaryWindow* (AppShell::*window)() const;
+};
+const AuxiliaryCase kAuxiliaryWindows[] = {
+    {"Statistics", &AppShell::openStatistics, &AppShell::statisticsWindow},
+    {"Settings", &AppShell::openSettings, &AppShell::settingsWindow},
+};
+
+// Whether `window` becomes the one that takes the keys (QWindow's own activity also counts a
+// window whose transient child is active).
+bool becomesActive(QWidget* window)
+{
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
+}
+
+// Opens the window over the active main window and waits until it is the active one; null
+// when it is not.
+AuxiliaryWindow* openActive(AppShell& shell, const AuxiliaryCase& c)
+{
+    shell.mainWindow().activateWindow();  // as a click on it would
+    if (!becomesActive(&shell.mainWindow())) {
+        return nullptr;
+    }
+    (shell.*c.open)();
+    AuxiliaryWindow* window = (shell.*c.window)();
+    return window != nullptr && becomesActive(window) ? window : nullptr;
+}
+
+// Where a key typed into `window` goes first.
+QWidget* keyTarget(QWidget* window)
+{
+    return window->focusWidget() != nullptr ? window->focusWidget() : window;
+}
+
+// Escape and Ctrl+W close the Statistics and the Settings window, whichever is active.
+TEST_F(AppWiringTest, EscapeAndControlWCloseTheAuxiliaryWindows)
+{
+    launch();
+    const QKeyCombination keys[] = {QKeyCombination(Qt::Key_Escape),
+                                    QKeyCombination(Qt::ControlModifier, Qt::Key_W)};
+    for (const AuxiliaryCase& c : kAuxiliaryWindows) {
+        for (const QKeyCombination key : keys) {
+            SCOPED_TRACE(std::string(c.name) + " " + QKeySequence(key).toString().toStdString());
+            AuxiliaryWindow* window = openActive(*shell, c);
+            ASSERT_NE(window, nullptr);
+            QTest::keyClick(keyTarget(window), key.key(), key.keyboardModifiers());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+            EXPECT_TRUE(shell->mainWindow().isVisible());
+        }
+    }
+}
+
+// A prompt that a key typed in Statistics or Settings opens on the main window (New Playlist,
+// New Label) takes the front; once it closes, the window that was in front is active again
+// rather than left behind the main window.
+TEST_F(AppWiringTest, APromptOfTheMainWindowGivesTheFrontBackWhenItCloses)
+{
+    launch();
+    const std::pair<const char*, QKeyCombination> prompts[] = {
+        {"New Playlist", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_N)},
+        {"New Label", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_L)},
+    };
+    for (const AuxiliaryCase& c : kAuxiliaryWindows) {
+        for (const auto& [prompt, key] : prompts) {
+            SCOPED_TRACE(std::string(c.name) + ", " + prompt);
+            AuxiliaryWindow* window = openActive(*shell, c);
+            ASSERT_NE(window, nullptr);
+            QTest::keyClick(keyTarget(window), key.key(), key.keyboardModifiers());
+            QWidget* opened = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    opened = QApplication::activeWindow();
+                    return opened != nullptr && opened != window && opened->isModal();
+                },
+                5000));
+            EXPECT_EQ(opened->parentWidget()->window(), &shell->mainWindow()) << "a prompt of the main window";
+            auto* dialog = qobject_cast<QDialog*>(opened);
+            ASSERT_NE(dialog, nullptr);
+            dialog->reject();
+            EXPECT_TRUE(becomesActive(window))
+                << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
+            window->close();
+        }
+    }
 }
 
 // The player bar in the main window: it shows the one selected Library track, a click on its

@@ -1,9 +1,12 @@
 #include "settings/views/data_pane.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <atomic>
 #include <semaphore>
@@ -276,12 +279,67 @@ TEST_F(DataPaneTest, ResetNeedsTheExactWordAndStartsEmpty)
     openPrompt();
     auto* field = pane.resetPrompt()->findChild<QLineEdit*>(QStringLiteral("resetTypeInput"));
     EXPECT_TRUE(field->text().isEmpty());
-    auto* cancel = pane.resetPrompt()->findChild<QDialogButtonBox*>()->buttons().value(0);
-    EXPECT_TRUE(qobject_cast<QPushButton*>(cancel)->isDefault());
     field->setText(QStringLiteral("RESET"));
     pressPromptButton(pane.resetPrompt(), QStringLiteral("Reset"));
     QApplication::processEvents();
     EXPECT_EQ(resetCalls, 1);
+}
+
+// The typed confirmation is an alert like the app's others: the title in its text, the
+// warning icon, the message, the field under it and the two buttons, Cancel taking Return and
+// Escape and Reset destructive and always enabled.
+TEST_F(DataPaneTest, TheTypedResetPromptIsAnAlert)
+{
+    DataPane pane(links());
+    pane.show();
+    pane.resetButton()->click();
+    test::pressBoxButton(pane.pendingConfirmation(), QStringLiteral("Continue"));
+    QApplication::processEvents();
+    auto* alert = qobject_cast<QMessageBox*>(pane.resetPrompt());
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    EXPECT_EQ(alert->text(), QStringLiteral("Type RESET to confirm"));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("This is your last chance to cancel."));
+    EXPECT_EQ(alert->icon(), QMessageBox::Warning);
+    EXPECT_TRUE(alert->isModal());
+
+    QStringList titles;
+    for (QAbstractButton* button : alert->buttons()) {
+        titles << button->text();
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Reset")}));
+    QPushButton* cancel = nullptr;
+    QPushButton* reset = nullptr;
+    for (QAbstractButton* button : alert->buttons()) {
+        (button->text() == QStringLiteral("Cancel") ? cancel : reset) = qobject_cast<QPushButton*>(button);
+    }
+    ASSERT_TRUE(cancel && reset);
+    EXPECT_EQ(alert->buttonRole(cancel), QMessageBox::RejectRole);
+    EXPECT_EQ(alert->buttonRole(reset), QMessageBox::DestructiveRole);
+    EXPECT_EQ(alert->escapeButton(), cancel);
+    EXPECT_EQ(alert->defaultButton(), cancel);
+    EXPECT_TRUE(reset->isEnabled()) << "enabled before anything is typed";
+
+    auto* field = alert->findChild<QLineEdit*>(QStringLiteral("resetTypeInput"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_TRUE(field->hasFocus()) << "typing goes into the field";
+    auto* message = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(message, nullptr);
+    const QRect fieldRect(field->mapTo(alert, QPoint(0, 0)), field->size());
+    const QRect messageRect(message->mapTo(alert, QPoint(0, 0)), message->size());
+    const QRect cancelRect(cancel->mapTo(alert, QPoint(0, 0)), cancel->size());
+    EXPECT_GE(fieldRect.top(), messageRect.bottom()) << "under the message";
+    EXPECT_LT(fieldRect.bottom(), cancelRect.top()) << "above the buttons";
+    EXPECT_EQ(fieldRect.left(), messageRect.left()) << "in the column of the texts";
+    EXPECT_TRUE(alert->rect().contains(fieldRect));
+    QTest::keyClicks(field, QStringLiteral("RESET"));
+    EXPECT_EQ(field->text(), QStringLiteral("RESET"));
+    const QPointer<QMessageBox> closing(alert);
+    reset->click();
+    QApplication::processEvents();
+    EXPECT_EQ(resetCalls, 1);
+    EXPECT_TRUE(closing.isNull() || !closing->isVisible());
 }
 
 }  // namespace
