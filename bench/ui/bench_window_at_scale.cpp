@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +29,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -48,6 +50,7 @@
 #include "labels/label_rows.h"
 #include "labels/views/labels_table.h"
 #include "labels/views/labels_tab.h"
+#include "library/library_browser_engine.h"
 #include "library/library_table_columns.h"
 #include "library/library_table_model.h"
 #include "library/library_view_model.h"
@@ -1349,6 +1352,292 @@ void BM_WindowImportMemory(benchmark::State& state)
     state.counters["analysed"] = analysedPendingTracks(*s);
 }
 BENCHMARK(BM_WindowImportMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// How the list followed one search: the keys typed, a key every 150 ms as a person types.
+struct SearchTiming {
+    double resultsMs = -1;    // the last key until the table painted the rows of the text
+    double keyStallMs = 0;    // the longest stall within 150 ms of a key
+    double applyStallMs = 0;  // the longest from then until the rows are painted and 500 ms on
+};
+
+// Types `text` into the empty search field of the launched window with real key events, a key
+// every 150 ms; an empty `text` empties the field instead (Ctrl+A, Backspace). Then waits for
+// the table to paint the rows of the field's new text. `resultsMs` stays negative when they
+// never came.
+SearchTiming typeSearch(Session& s, const QString& text)
+{
+    app::LibraryTab* tab = s.tab();
+    QLineEdit* field = tab->header()->searchField();
+    const library::LibraryBrowserEngine& engine = tab->engine();
+    library::LibraryTrackTable* table = tab->pane()->table();
+    const library::LibraryTableModel& rows = table->tableModel();
+    std::vector<std::function<void()>> keys;
+    if (text.isEmpty()) {
+        keys.emplace_back([field] { QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier); });
+        keys.emplace_back([field] { QTest::keyClick(field, Qt::Key_Backspace); });
+    } else {
+        for (const QChar c : text) {
+            keys.emplace_back([field, c] { QTest::keyClicks(field, QString(c)); });
+        }
+    }
+    SearchTiming timing;
+    StallProbe probe;
+    QElapsedTimer clock;
+    // The rows of the text: the table holds the list the engine made for the debounced text.
+    PaintWatch paint(
+        [&](QObject* watched) {
+            if (watched != table->viewport() || field->text() != text ||
+                engine.filterState().debouncedSearchQuery != text) {
+                return false;
+            }
+            const QStringList& shown = rows.displayedIds();
+            const QStringList& made = engine.displayedTrackIds();
+            return shown.size() == made.size() &&
+                   (made.isEmpty() || (shown.front() == made.front() && shown.back() == made.back()));
+        },
+        &clock);
+    for (const std::function<void()>& key : keys) {
+        probe.start();
+        clock.start();  // so the paint is timed from the last key
+        key();
+        settle(150);
+        timing.keyStallMs = std::max(timing.keyStallMs, probe.stop());
+    }
+    // The search's pause ends 200 ms after the last key and the list follows.
+    probe.start();
+    if (waitUntil([&] { return paint.painted(); }, 60'000)) {
+        timing.resultsMs = paint.paintedMs();
+    }
+    settle(500);
+    timing.applyStallMs = probe.stop();
+    return timing;
+}
+
+// The search's results on screen: a query typed into the search field of the Library tab, a key
+// every 150 ms, until the table has painted the tracks it finds; then the field emptied again
+// (Ctrl+A, Backspace) until every track is back; two queries, twice each. `results_ms` is the
+// longest time from a query's last key to the paint of its rows (the search's 200 ms pause
+// included), `clear_ms` the same for the emptied field; `key_stall_ms` the longest stall within
+// 150 ms of a key, `apply_stall_ms` the longest from then until the rows are painted and 500 ms
+// on; `found` how many tracks each query found (the last one's). Analysis results that come
+// meanwhile count, as they do for the user. Goals: `results_ms` and `clear_ms` 400 ms,
+// `key_stall_ms` 16 ms, `apply_stall_ms` 50 ms.
+void BM_WindowSearchResults(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    s->shell->mainWindow().rootView()->content()->state().setSelectedTab(app::AppTab::Library);
+    QLineEdit* field = s->tab()->header()->searchField();
+    if (!field->text().isEmpty()) {
+        (void)typeSearch(*s, QString());
+    }
+    field->setFocus();
+    settle(1000);
+    // An artist's number and an EP's: a few hundred tracks and about a thousand of 50,000.
+    const QStringList queries{QStringLiteral("artist 12"), QStringLiteral("night drive ep 41")};
+    constexpr int kRounds = 2;
+    SearchTiming found{0, 0, 0};
+    SearchTiming cleared{0, 0, 0};
+    const auto keepWorst = [](SearchTiming& worst, const SearchTiming& t) {
+        worst.resultsMs = std::max(worst.resultsMs, t.resultsMs);
+        worst.keyStallMs = std::max(worst.keyStallMs, t.keyStallMs);
+        worst.applyStallMs = std::max(worst.applyStallMs, t.applyStallMs);
+    };
+    for (auto _ : state) {
+        double total = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            for (const QString& query : queries) {
+                const SearchTiming narrowed = typeSearch(*s, query);
+                state.counters["found"] = s->tab()->engine().displayedCount();
+                const SearchTiming widened = typeSearch(*s, QString());
+                if (narrowed.resultsMs < 0 || widened.resultsMs < 0) {
+                    state.SkipWithError("the table never painted the search's rows");
+                    return;
+                }
+                keepWorst(found, narrowed);
+                keepWorst(cleared, widened);
+                total += narrowed.resultsMs;
+            }
+        }
+        state.SetIterationTime(total / (1000.0 * kRounds * double(queries.size())));
+    }
+    state.counters["results_ms"] = found.resultsMs;
+    state.counters["clear_ms"] = cleared.resultsMs;
+    state.counters["key_stall_ms"] = std::max(found.keyStallMs, cleared.keyStallMs);
+    state.counters["apply_stall_ms"] = std::max(found.applyStallMs, cleared.applyStallMs);
+    state.counters["max_stall_ms"] =
+        std::max(state.counters["key_stall_ms"].value, state.counters["apply_stall_ms"].value);
+    reportMemory(state);
+}
+BENCHMARK(BM_WindowSearchResults)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// This process's child processes, from /proc.
+QList<int> childProcesses()
+{
+    QList<int> pids;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        for (const QByteArray& pid : children.readAll().split(' ')) {
+            bool ok = false;
+            const int value = pid.trimmed().toInt(&ok);
+            if (ok) {
+                pids.append(value);
+            }
+        }
+    }
+    return pids;
+}
+
+QString processName(int pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : QString();
+}
+
+// This process's threads: id and name.
+std::map<int, QString> processThreads()
+{
+    std::map<int, QString> threads;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly)) {
+            threads[task.toInt()] = QString::fromUtf8(comm.readAll().trimmed());
+        }
+    }
+    return threads;
+}
+
+// The threads of `threads` that the application started (not this one, nor the display
+// connection's and the session bus's that Qt itself keeps for the process), as "name (id)".
+QStringList applicationThreads(const std::map<int, QString>& threads)
+{
+    static const QSet<QString> platform{QStringLiteral("QXcbEventQueue"),
+                                        QStringLiteral("QDBusConnection"),
+                                        QStringLiteral("gmain"), QStringLiteral("gdbus"),
+                                        QStringLiteral("dconf worker")};
+    QStringList names;
+    for (const auto& [id, name] : threads) {
+        if (id != getpid() && !platform.contains(name)) {
+            names.append(QStringLiteral("%1 (%2)").arg(name).arg(id));
+        }
+    }
+    return names;
+}
+
+// Quit (Ctrl+Q on X11) while the analysis queue works and a measurement is under way (the
+// queue's ffmpeg child running), as the user quits: `quit_ms` from the key until the process
+// can end as main() ends it — the window closed, the composition root shut down (every write
+// ended, the measurement abandoned) and no child process left; the process then ends with
+// its threads, which are idle (`threads_idle`). `close_ms` until the window closed,
+// `shutdown_ms` until the shutdown returned; `teardown_ms` how long freeing the window and the
+// composition root object by object takes (which the app leaves to the system), after which
+// no thread the application started may be left (`threads_left`). Goal: `quit_ms` 1 s. Last,
+// since the window is gone after it.
+void BM_WindowQuit(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    const auto measuring = [] {
+        for (const int pid : childProcesses()) {
+            if (processName(pid) == QStringLiteral("ffmpeg")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!waitUntil(measuring, 20'000)) {
+        // Every pending track is done: some go back to the queue, as "Retry" puts them.
+        QStringList ids;
+        for (int i = kPendingFirst; i < kPendingFirst + kPendingTracks; i += 10) {
+            ids.append(bench::benchTrackId(i));
+        }
+        QCoro::waitFor(s->model().retryAnalyses(ids));
+        if (!waitUntil(measuring, 60'000)) {
+            state.SkipWithError("no measurement of the analysis queue came under way");
+            return;
+        }
+    }
+    // Into the measurement, past its start.
+    settle(300);
+    if (!measuring()) {
+        waitUntil(measuring, 30'000);
+    }
+    state.counters["children"] = childProcesses().size();
+    QStringList left;
+    for (auto _ : state) {
+        QWidget& window = s->shell->mainWindow();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) {
+            state.SkipWithError("the window did not become active");
+            return;
+        }
+        // The File menu's Quit. Its keys are the platform's: Ctrl+Q on X11; the offscreen
+        // platform's key scheme has none, and there the item is chosen instead.
+        QAction* quit = nullptr;
+        for (QAction* action : window.findChildren<QAction*>()) {
+            if (action->text() == QStringLiteral("Quit")) {
+                quit = action;
+            }
+        }
+        if (!quit) {
+            state.SkipWithError("no Quit in the File menu");
+            return;
+        }
+        const bool byKeys = quit->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q);
+        state.counters["by_keys"] = byKeys ? 1 : 0;
+        QElapsedTimer clock;
+        clock.start();
+        if (byKeys) {
+            // Through the window system's queue, as a key pressed on the keyboard: the
+            // shortcut map sees it.
+            QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        } else {
+            quit->trigger();
+        }
+        if (!waitUntil([&window] { return !window.isVisible(); }, 10'000)) {
+            state.SkipWithError("Ctrl+Q did not close the window");
+            return;
+        }
+        state.counters["close_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        // What main() does once the window has closed: the composition root shuts down, and
+        // the process ends with its memory and its threads, idle now.
+        s->context->shutDown();
+        state.counters["shutdown_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        waitUntil([] { return childProcesses().isEmpty(); }, 30'000);
+        const double quitMs = double(clock.nsecsElapsed()) / 1e6;
+        state.counters["threads_idle"] = applicationThreads(processThreads()).size();
+        // The process's end, here object by object (which the app leaves to the system): then
+        // no thread the application started is left.
+        QElapsedTimer teardown;
+        teardown.start();
+        s->shell.reset();
+        s->context.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        waitUntil([] { return applicationThreads(processThreads()).isEmpty(); }, 30'000);
+        state.counters["teardown_ms"] = double(teardown.nsecsElapsed()) / 1e6;
+        left = applicationThreads(processThreads());
+        for (const int pid : childProcesses()) {
+            left.append(QStringLiteral("child %1 (%2)").arg(processName(pid)).arg(pid));
+        }
+        state.SetIterationTime(quitMs / 1000.0);
+        state.counters["quit_ms"] = quitMs;
+    }
+    state.counters["threads_left"] = left.size();
+    if (!left.isEmpty()) {
+        state.SkipWithError(
+            (QStringLiteral("still running: ") + left.join(QStringLiteral(", "))).toStdString().c_str());
+    }
+}
+BENCHMARK(BM_WindowQuit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

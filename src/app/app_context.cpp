@@ -160,26 +160,54 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     m_maintenance = std::make_unique<settings::MaintenanceRunner>(std::move(maintenance));
 }
 
-AppContext::~AppContext()
+void AppContext::shutDown()
 {
+    if (m_shutDown) {
+        return;
+    }
+    m_shutDown = true;
     Logger::app().info(QStringLiteral("QUELTO shutting down"));
     m_instanceChannel.reset();  // a launch from now on starts on its own
+    const std::shared_ptr<storage::DatabasePool> pool = m_database->pool();
     // A long statement (a launch step on a big library, a large read) ends now instead of
     // holding the quit until it completes; its transaction rolls back.
-    if (const std::shared_ptr<storage::DatabasePool> pool = m_database->pool()) {
+    if (pool) {
         pool->interrupt();
     }
-    m_launch.reset();
-    m_maintenance.reset();  // ends the repair runs after the track in work
-    m_updater.reset();
-    m_playback.reset();
+    m_launch->stop();
+    m_maintenance->shutDown();  // ends the repair runs after the track in work
+    if (m_playback->hasCurrentTrack()) {
+        m_playback->stop();  // the sound ends at once
+    }
     // A running import stops the file it reads (ffmpeg runs end at once); what it wrote stays.
     m_importService->stopImport();
     m_importThread.quit();
     if (!m_importThread.wait(QDeadlineTimer(kImportStopLimit))) {
         endWithStuckImport();
     }
-    m_models.reset();  // stops the analysis queue and waits for the model's work
+    // The analysis queue: the measurement under way is abandoned (its ffmpeg ends, the track
+    // goes back to the queue) and the model's own work ends.
+    if (m_library) {
+        m_library->shutDown();
+    }
+    // Every write handed to the library so far has committed (or rolled back): the writes run
+    // one after another, so an empty one comes last.
+    if (pool) {
+        pool->writeAsync([](SQLite::Database&) {}).waitForFinished();
+    }
+    if (m_preferences) {
+        m_preferences->sync();
+    }
+}
+
+AppContext::~AppContext()
+{
+    shutDown();
+    m_launch.reset();
+    m_maintenance.reset();
+    m_updater.reset();
+    m_playback.reset();
+    m_models.reset();
     m_mounts.reset();
     m_artworkCache.reset();  // after the model, which tells it of changed artwork
     m_spectrumCache.reset();  // after the model, which reads it and tells it of changes

@@ -83,6 +83,7 @@ public:
     static bool handOverToRunningInstance(const Options& options);
 
     explicit AppContext(Options options);
+    // Shuts down (see shutDown) and frees everything.
     ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
@@ -90,6 +91,14 @@ public:
     // Once, before the main window shows: starts crash reporting (it decides itself whether it
     // runs), removes staging copies an earlier run left behind, and starts the update check.
     void start();
+
+    // Quitting, with the windows still there: stops in order everything that works for the
+    // library (the launch, repair runs, the player's sound, a running import, the analysis queue,
+    // whose measurement under way is abandoned and whose ffmpeg ends) and waits until every
+    // write handed to the library has ended. Afterwards the library file and the settings hold
+    // everything committed, no child process runs, and what is left is memory: the process may
+    // end without freeing it. Once; the destructor calls it too.
+    void shutDown();
 
     Preferences& preferences() { return *m_preferences; }
     CrashReporter& crashReporter() { return *m_crashReporter; }
@@ -161,6 +170,7 @@ private:
     std::unique_ptr<settings::ArtistProfileStore> m_artistProfile;
     std::unique_ptr<settings::MaintenanceRunner> m_maintenance;
     bool m_started = false;
+    bool m_shutDown = false;
 };
 
 }  // namespace quelto::app

@@ -29,6 +29,9 @@ bool LaunchSequence::start()
     // Names the step, then runs it.
     const auto step = [this](LaunchStep which, ChainStep body) -> ChainStep {
         return [this, which, body = std::move(body)](std::function<void()> next) {
+            if (m_stopped) {
+                return;  // the run ends here
+            }
             Q_EMIT stepStarted(which);
             body(std::move(next));
         };

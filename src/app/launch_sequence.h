@@ -39,6 +39,9 @@ public:
     bool start();
     bool hasStarted() const { return m_started; }
     bool isFinished() const { return m_finished; }
+    // Quitting: no step starts after this one (the one under way ends as it does); the
+    // sequence never finishes.
+    void stop() { m_stopped = true; }
 
 Q_SIGNALS:
     void stepStarted(quelto::app::LaunchStep step);
@@ -48,6 +51,7 @@ private:
     ShellModels& m_models;
     bool m_started = false;
     bool m_finished = false;
+    bool m_stopped = false;
 };
 
 // "Pruned %ld orphan label(s) at launch", written to the database log when labels were removed.

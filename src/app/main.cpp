@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "build_config.h"
 #include "app/app_context.h"
@@ -39,5 +41,13 @@ int main(int argc, char** argv)
     quelto::app::AppShell shell(context);
     context.start();
     shell.show();
-    return app.exec();
+    const int status = app.exec();
+    // Quitting: the work under way stops in order and every write ends. What is left is memory
+    // (the window's, the library's tens of thousands of tracks and what the views keep about
+    // them), which the system takes back with the process at once; freeing it object by object
+    // held the exit for a second and more.
+    context.shutDown();
+    quelto::Logger::closeSessionFile();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -203,6 +204,56 @@ TEST_F(AppContextTest, QuitDuringAnImportEndsTheFfmpegRunAndDoesNotWaitForIt)
     const pid_t child = QString::fromLatin1(test::readFile(started)).trimmed().toInt();
     ASSERT_GT(child, 0);
     EXPECT_EQ(::kill(child, 0), -1) << "the ffmpeg run outlived the application";
+}
+
+// Quitting while the analysis queue measures a track, with the window still there: once
+// shutDown() returns, the process may end without freeing anything (main() ends it with
+// std::_Exit). The measurement's ffmpeg has ended, the track is back in the queue and a write
+// handed over before the quit has committed, all as another connection reads the file.
+TEST_F(AppContextTest, ShutDownLeavesNoChildAndEveryWriteCommittedBeforeTheProcessEnds)
+{
+    const QString flac = test::generateSine(temp.path(), QStringLiteral("measured.flac"), 2.0);
+    ASSERT_FALSE(flac.isEmpty());
+    const QString ffmpeg = FfmpegLocator::locate().value_or(QString());
+    ASSERT_FALSE(ffmpeg.isEmpty());
+    // The loudness measurement says it started, then takes a minute; every other run is ffmpeg's.
+    const QString started = dir.filePath(QStringLiteral("measurement-started"));
+    const QString fake = test::writeScript(
+        dir.path(), QStringLiteral("ffmpeg"),
+        QStringLiteral("case \"$*\" in *ebur128*) echo $$ > '%1'; exec sleep 60;; esac\n"
+                       "exec '%2' \"$@\"")
+            .arg(started, ffmpeg));
+    const ScopedEnvironment useFake(FfmpegLocator::kOverrideVariable, QFile::encodeName(fake));
+
+    auto context = std::make_unique<AppContext>(options());
+    context->preferences().setValue(import::kMinimumDurationKey.toString(), QStringLiteral("off"));
+    context->bootstrap().setup();
+    ASSERT_EQ(context->bootstrap().state(), storage::DatabaseBootstrap::State::Ready);
+    std::shared_ptr<storage::DatabasePool> pool = context->database().pool();
+    QSignalSpy imported(&context->importService(), &import::ImportService::importFinished);
+    context->importService().requestImport({flac}, context->database().artworkFolder());
+    ASSERT_TRUE(imported.wait(30000));
+    context->models().startAnalysisWorker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(started).size() > 0; }, 30000))
+        << "the analysis never reached its measurement";
+    const pid_t child = QString::fromLatin1(test::readFile(started)).trimmed().toInt();
+    ASSERT_GT(child, 0);
+    // Handed over just before the quit, behind a write that holds the writer a moment.
+    auto holding = pool->writeAsync([](SQLite::Database&) { QThread::msleep(300); });
+    auto kept = pool->writeAsync(
+        [](SQLite::Database& db) { db.exec("UPDATE tracks SET notes = 'kept'"); });
+
+    context->shutDown();
+
+    EXPECT_EQ(::kill(child, 0), -1) << "the measurement's ffmpeg outlived the quit";
+    EXPECT_TRUE(holding.isFinished() && kept.isFinished());
+    SQLite::Database file(context->database().databasePath().toStdString(),
+                          SQLite::OPEN_READONLY);
+    SQLite::Statement row(file, "SELECT analysis_status, notes FROM tracks");
+    ASSERT_TRUE(row.executeStep());
+    EXPECT_EQ(row.getColumn(0).getString(), "pending") << "the abandoned track waits again";
+    EXPECT_EQ(row.getColumn(1).getString(), "kept");
+    context.reset();  // freeing after the shutdown stops nothing twice
 }
 
 }  // namespace

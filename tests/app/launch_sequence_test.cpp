@@ -103,16 +103,28 @@ TEST_F(LaunchSequenceTest, ASecondStartWhileRunningStartsNothing)
     EXPECT_EQ(models.calls, kLaunchOrder);
 }
 
-TEST_F(LaunchSequenceTest, StopsWhenTheSequenceGoesAway)
+// The launch ends where it stands when the sequence goes away, or when it is stopped on
+// quitting with the window still there: no later step starts (the analysis queue's among them).
+TEST_F(LaunchSequenceTest, StopsWhenTheSequenceGoesAwayOrIsStopped)
 {
-    models.hold(QStringLiteral("reloadTracks"));
-    auto launch = std::make_unique<LaunchSequence>(models);
-    launch->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return models.isHeld(QStringLiteral("reloadTracks")); }));
-    launch.reset();
-    models.release(QStringLiteral("reloadTracks"));
-    QTest::qWait(50);
-    EXPECT_EQ(models.calls, kLaunchOrder.mid(0, 2));
+    for (const bool goesAway : {true, false}) {
+        SCOPED_TRACE(goesAway ? "goes away" : "stopped");
+        FakeShellModels held;
+        held.hold(QStringLiteral("reloadTracks"));
+        auto launch = std::make_unique<LaunchSequence>(held);
+        QSignalSpy finished(launch.get(), &LaunchSequence::finished);
+        launch->start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.isHeld(QStringLiteral("reloadTracks")); }));
+        if (goesAway) {
+            launch.reset();
+        } else {
+            launch->stop();
+        }
+        held.release(QStringLiteral("reloadTracks"));
+        QTest::qWait(50);
+        EXPECT_EQ(held.calls, kLaunchOrder.mid(0, 2));
+        EXPECT_EQ(finished.count(), 0);
+    }
 }
 
 TEST_F(LaunchSequenceTest, LogsPrunedOrphanLabelsOnlyWhenSomeWereRemoved)

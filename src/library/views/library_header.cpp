@@ -668,6 +668,26 @@ void LibraryHeader::rebuildPills()
 {
     const LibraryFilterState& state = m_engine.filterState();
     const bool shown = hasActiveFilters(state);
+    const auto playlistName = [this](const QString& id) {
+        for (const auto& [playlistId, name] : m_playlists) {
+            if (playlistId == id) {
+                return name;
+            }
+        }
+        return QString();
+    };
+    const std::vector<FilterPill> pills =
+        shown ? activeFilterPills(state, playlistName) : std::vector<FilterPill>();
+    // A pill stands for its value alone: the same pills are the same row. A keystroke in the
+    // search field keeps it rather than building it again (and laying out the window).
+    QStringList keys;
+    for (const FilterPill& pill : pills) {
+        keys << pill.icon + QLatin1Char('\n') + pill.text;
+    }
+    if (shown && m_pillsRow && keys == m_pillKeys) {
+        return;
+    }
+    m_pillKeys = keys;
     m_pillTexts.clear();
     if (m_pillsRow) {
         m_pillsArea->takeWidget();
@@ -685,15 +705,6 @@ void LibraryHeader::rebuildPills()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     // The rebuild an edit causes only schedules the old widgets' deletion.
-    const auto playlistName = [this](const QString& id) {
-        for (const auto& [playlistId, name] : m_playlists) {
-            if (playlistId == id) {
-                return name;
-            }
-        }
-        return QString();
-    };
-    const std::vector<FilterPill> pills = activeFilterPills(state, playlistName);
     for (const FilterPill& pill : pills) {
         auto remove = pill.remove;
         auto* widget = new ui::ActiveFilterPill(

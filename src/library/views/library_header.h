@@ -182,6 +182,7 @@ private:
     QScrollArea* m_pillsArea = nullptr;
     QWidget* m_pillsRow = nullptr;
     QStringList m_pillTexts;
+    QStringList m_pillKeys;  // icon and text of each pill in m_pillsRow
     bool m_following = false;
 };
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QToolButton>
@@ -666,6 +667,45 @@ TEST_F(LibraryHeaderTest, TagChipsAreMadeAgainOnlyForTagsOrTheirSelection)
         ASSERT_FALSE(current.isNull());
     }
     EXPECT_EQ(current->style(), ui::TagChip::Style::Selected);
+}
+
+// The pills row is made again only when its pills change: a keystroke in the search field
+// keeps it (making it again re-lays out the window at every key).
+TEST_F(LibraryHeaderTest, ThePillsRowIsMadeAgainOnlyWhenItsPillsChange)
+{
+    fill(3, [](int, storage::Track& t) { t.genre = u"House"_s; });
+    const auto row = [this] {
+        return QPointer<QWidget>(qobject_cast<QScrollArea*>(header->pillsStrip())->widget());
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool madeAgain;
+    };
+    const Step steps[] = {
+        {"a second keystroke", [this] { QTest::keyClicks(header->searchField(), u"o"_s); }, false},
+        {"the search settles",
+         [this] { QTest::qWaitFor([this] { return !header->isSearchPending(); }, 5000); }, false},
+        {"another filter", [this] { choose(u"Genre"_s, u"House"_s); }, true},
+        {"a third keystroke", [this] { QTest::keyClicks(header->searchField(), u"u"_s); }, false},
+    };
+    QTest::keyClicks(header->searchField(), u"h"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QPointer<QWidget> current = row();
+    ASSERT_FALSE(current.isNull()) << "the first key shows the row";
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(current.isNull() || row() != current, step.madeAgain);
+        current = row();
+        ASSERT_FALSE(current.isNull());
+    }
+    EXPECT_EQ(header->pillTexts(), (QStringList{u"House"_s, header_texts::kClearAll}));
+    header->searchField()->clear();
+    engine.clearAllFilters();
+    EXPECT_TRUE(header->pillsStrip()->isHidden());
+    EXPECT_TRUE(header->pillTexts().isEmpty());
 }
 
 }  // namespace
