@@ -29,6 +29,7 @@ bool LaunchSequence::start()
     // Names the step, then runs it.
     const auto step = [this](LaunchStep which, ChainStep body) -> ChainStep {
         return [this, which, body = std::move(body)](std::function<void()> next) {
+            Logger::app().debug(QStringLiteral("Launch step %1 started").arg(int(which)));
             Q_EMIT stepStarted(which);
             body(std::move(next));
         };
