@@ -45,6 +45,7 @@
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/root_view.h"
+#include "playback/playback_service.h"
 #include "import/bookmark_resolver.h"
 #include "import/import_session_store.h"
 #include "labels/label_rows.h"
@@ -364,7 +365,9 @@ QString prepareLibrary(Session& s)
         return error;
     }
     s.library->pool.reset();  // the app opens the file itself
-    bench::resetPeakResident();  // the generator's own memory is not the app's
+    // The generator's own memory is not the app's: what it freed goes back, its peak is forgotten.
+    malloc_trim(0);
+    bench::resetPeakResident();
     return {};
 }
 
@@ -529,6 +532,7 @@ void BM_WindowLaunch(benchmark::State& state)
         const double rest = probe.stop();
         state.SetIterationTime(tableMs / 1000.0);
         state.counters["table_ms"] = tableMs;
+        state.counters["painted_ms"] = tableMs;
         state.counters["first_paint_ms"] = frames.firstPaintMs;
         state.counters["content_paint_ms"] = frames.contentPaintMs;
         state.counters["launch_done_ms"] = double(clock.nsecsElapsed()) / 1e6;
@@ -1325,17 +1329,66 @@ void BM_WindowLabelInspectors(benchmark::State& state)
 }
 BENCHMARK(BM_WindowLabelInspectors)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Last, after the batch edits and ratings of the cases before: an import of 39 new files (made
-// before the step, each its own tone) while the analysis queue still works, then the
-// process's memory. `import_ms` until the import has finished and the list holds the new
-// tracks' rows; `imported` how many it brought; `rss_mb` and `peak_rss_mb` what the session
-// holds and held.
+// A track of a real file played from the Library table for `ms` (a double click on its row),
+// then stopped, as the user plays one between edits: the player bar, the decoder and the
+// sound output (a stream on the sound server when one answers) hold their memory meanwhile.
+// `played` is 1 when the player had the track.
+void playFromTable(benchmark::State& state, Session& s, const QString& trackId, int ms)
+{
+    s.shell->mainWindow().rootView()->content()->state().setSelectedTab(app::AppTab::Library);
+    settle(300);
+    library::LibraryTrackTable* table = s.tab()->pane()->table();
+    const int row = table->tableModel().rowOf(trackId);
+    playback::PlaybackService& player = s.context->playback();
+    if (row >= 0) {
+        const QModelIndex cell = table->model()->index(row, 0);
+        table->scrollTo(cell);
+        settle(100);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {},
+                           table->visualRect(cell).center());
+        waitUntil([&] { return player.currentTrackId() == trackId; }, 5'000);
+    }
+    state.counters["played"] = player.currentTrackId() == trackId ? 1 : 0;
+    settle(ms);
+    player.stop();
+    settle(300);
+}
+
+// What the heap holds beside the resident set: `heap_free_mb` freed memory malloc keeps in its
+// pools (resident unless handed back), `heap_system_mb` all it has from the system, `arenas`
+// how many pools it made; and the anonymous and file-mapped resident memory of smaps_rollup.
+// QUELTO_BENCH_MALLOC_STATS set: malloc_stats() of every pool goes to stderr.
+void reportHeapDetail(benchmark::State& state)
+{
+    const struct mallinfo2 heap = mallinfo2();
+    state.counters["heap_free_mb"] = double(heap.fordblks) / (1024.0 * 1024.0);
+    state.counters["heap_system_mb"] = double(heap.arena + heap.hblkhd) / (1024.0 * 1024.0);
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (rollup.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : rollup.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 2 && fields[0] == "Anonymous:") {
+                state.counters["rss_anon_mb"] = fields[1].toDouble() / 1024.0;
+            }
+        }
+    }
+    if (qEnvironmentVariableIsSet("QUELTO_BENCH_MALLOC_STATS")) {
+        malloc_stats();
+    }
+}
+
+// Last, after the batch edits and ratings of the cases before: a track played for 5 s, an
+// import of 39 new files (made before the step, each its own tone) while the analysis queue
+// still works, then the process's memory. `import_ms` until the import has finished and the
+// list holds the new tracks' rows; `imported` how many it brought; `rss_mb` and `peak_rss_mb`
+// what the session holds and held (with reportHeapDetail's figures).
 void BM_WindowImportMemory(benchmark::State& state)
 {
     Session* s = launched(state);
     if (!s) {
         return;
     }
+    playFromTable(state, *s, bench::benchTrackId(kPendingFirst), 5'000);
     const QString folder = s->audio.filePath(QStringLiteral("import"));
     if (const QString error = writeImportFiles(folder, kImportFiles, 90, 300); !error.isEmpty()) {
         state.SkipWithError(error.toStdString().c_str());
@@ -1350,6 +1403,7 @@ void BM_WindowImportMemory(benchmark::State& state)
         state.counters["imported"] = progress ? progress->imported : -1;
     }, 3000);
     state.counters["analysed"] = analysedPendingTracks(*s);
+    reportHeapDetail(state);
 }
 BENCHMARK(BM_WindowImportMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -1639,10 +1693,46 @@ void BM_WindowQuit(benchmark::State& state)
 }
 BENCHMARK(BM_WindowQuit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// `--write-library=FOLDER`: instead of running the cases, writes the library they launch on to
+// FOLDER/library.sqlite (FOLDER must not hold a library yet), for the real app to open with
+// XDG_DATA_HOME set to FOLDER's parent when FOLDER ends in "quelto". The pending tracks' audio
+// files stay in the temporary folder the generator wrote them to (named on stdout).
+int writeLibrary(int argc, char** argv, const QString& folder)
+{
+    QCoreApplication app(argc, argv);
+    Session& s = session();
+    if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral("library.sqlite"))) ||
+        !QDir().mkpath(folder)) {
+        fprintf(stderr, "cannot write a fresh library into %s\n", qPrintable(folder));
+        return 1;
+    }
+    // The pending tracks' files outlive this run: they are what the app's analysis reads.
+    s.audio.setAutoRemove(false);
+    if (const QString error = prepareLibrary(s); !error.isEmpty()) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const QString written = s.library->dir.filePath(QStringLiteral("library.sqlite"));
+    if (!QFile::copy(written, QDir(folder).filePath(QStringLiteral("library.sqlite")))) {
+        fprintf(stderr, "cannot copy %s into %s\n", qPrintable(written), qPrintable(folder));
+        return 1;
+    }
+    printf("library: %s\npending tracks' audio: %s\n", qPrintable(QDir(folder).absolutePath()),
+           qPrintable(s.audio.path()));
+    s.library.reset();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const QByteArray writeFlag = QByteArrayLiteral("--write-library=");
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]).startsWith(writeFlag)) {
+            return writeLibrary(argc, argv, QFile::decodeName(argv[i] + writeFlag.size()));
+        }
+    }
     return quelto::bench::runWidgetBenchmarks(argc, argv, [] {
         Session& s = session();
         s.shell.reset();

@@ -19,6 +19,7 @@
 #include "submissions/submissions_view_model.h"
 #include "labels/spectrum_cache.h"
 #include "platform/ffmpeg_locator.h"
+#include "platform/heap_release.h"
 #include "platform/instance_channel.h"
 #include "platform/mount_watcher.h"
 #include "platform/preferences.h"
@@ -48,6 +49,7 @@ bool AppContext::handOverToRunningInstance(const Options& options)
 
 AppContext::AppContext(Options options) : m_options(std::move(options))
 {
+    tuneAllocator();
     m_preferences = std::make_unique<Preferences>(m_options.settingsFile);
     m_crashReporter = std::make_unique<CrashReporter>(*m_preferences, m_options.crashReporting);
     m_bus = std::make_unique<NotificationBus>();
@@ -273,6 +275,7 @@ void AppContext::start()
     m_crashReporter->start();
     import::StagingCopies::removeLeftovers(m_options.temporaryFolder);
     m_updater->start();
+    m_heapRelease = std::make_unique<HeapReleaser>(kHeapReleaseInterval);
 }
 
 }  // namespace quelto::app

@@ -10,6 +10,7 @@
 #include "app/updater_controller.h"
 
 namespace quelto {
+class HeapReleaser;
 class InstanceChannel;
 class MountWatcher;
 class Preferences;
@@ -139,6 +140,8 @@ public:
     // How long quitting waits for a cancelled import to stop; the rest of the shutdown fits
     // in what is left of two seconds.
     static constexpr std::chrono::milliseconds kImportStopLimit{1500};
+    // How often the memory the process freed is handed back to the system.
+    static constexpr std::chrono::milliseconds kHeapReleaseInterval{20'000};
 
 private:
     [[noreturn]] void endWithStuckImport();
@@ -169,6 +172,7 @@ private:
     std::unique_ptr<LaunchSequence> m_launch;
     std::unique_ptr<settings::ArtistProfileStore> m_artistProfile;
     std::unique_ptr<settings::MaintenanceRunner> m_maintenance;
+    std::unique_ptr<HeapReleaser> m_heapRelease;  // from start() on
     bool m_started = false;
     bool m_shutDown = false;
 };

@@ -32,6 +32,7 @@ bool LaunchSequence::start()
             if (m_stopped) {
                 return;  // the run ends here
             }
+            Logger::app().debug(QStringLiteral("Launch step %1 started").arg(int(which)));
             Q_EMIT stepStarted(which);
             body(std::move(next));
         };

@@ -13,6 +13,7 @@
 #include "values/musical_keys.h"
 #include "platform/values.h"
 #include "storage/database_pool.h"
+#include "storage/list_capacity.h"
 #include "storage/record_texts.h"
 #include "storage/sql_helpers.h"
 
@@ -238,8 +239,10 @@ Result<std::vector<Track>> Track::fetchLightOrdered(SQLite::Database& db, const 
     std::sort(slots.begin(), slots.end());
 
     std::vector<Track> tracks;
-    tracks.reserve(slots.size());
-    prepareLargeBuffer(tracks.data(), tracks.capacity() * sizeof(Track));
+    // With the room a loaded list keeps for appended tracks (TrackList::prepare): it is not
+    // moved again to make that room. Only the rows are made resident now.
+    tracks.reserve(withRoomForAppends(slots.size()));
+    prepareLargeBuffer(tracks.data(), slots.size() * sizeof(Track));
     tracks.resize(slots.size());
     std::vector<bool> filled(slots.size(), false);
     size_t filledCount = 0;

@@ -163,7 +163,12 @@ MenuList::MenuList(QMenu* menu)
 
     m_clock.start();
     m_measureSlices.setInterval(0);
-    connect(&m_measureSlices, &QTimer::timeout, this, [this] { measureSome(kMeasureSliceNs); });
+    connect(&m_measureSlices, &QTimer::timeout, this, [this] {
+        measureSome(kMeasureSliceNs);
+        if (isMeasured() && m_partialMetrics) {
+            relayoutMenu();
+        }
+    });
 
     m_action->setDefaultWidget(this);
     menu->addAction(m_action);
@@ -182,6 +187,7 @@ void MenuList::remeasure()
     m_measured = 0;
     m_widestText = 0;
     m_metrics.reset();
+    m_partialMetrics.reset();
     m_measureSlices.start();
     updateGeometry();
 }
@@ -199,6 +205,12 @@ void MenuList::setHeightLimit(int pixels)
         return;
     }
     m_heightLimit = limit;
+    relayoutMenu();
+}
+
+void MenuList::relayoutMenu()
+{
+    m_partialMetrics.reset();
     updateGeometry();
     // The menu keeps the sizes it laid out until one of its entries changes.
     if (auto* menu = qobject_cast<QMenu*>(parentWidget())) {
@@ -209,6 +221,11 @@ void MenuList::setHeightLimit(int pixels)
 
 void MenuList::prepareToOpen()
 {
+    // The menu is about to take its size: from every text.
+    if (!isMeasured() || m_partialMetrics) {
+        measureSome(0);
+        relayoutMenu();
+    }
     // A name typed the last time it was open is forgotten.
     QListView::keyboardSearch(QString());
     m_lastSearchMs = -1;
@@ -294,15 +311,27 @@ void MenuList::measureSome(qint64 budgetNs) const
     m_measureSlices.stop();
 }
 
+MenuList::Metrics MenuList::measuredMetrics() const
+{
+    const QStyleOptionMenuItem option = entryOption(this, {}, false);
+    const QSize text(int(std::ceil(m_widestText)), option.fontMetrics.height());
+    return {style()->sizeFromContents(QStyle::CT_MenuItem, &option, text, this).width(),
+            entryHeight(this), dividerHeight(this)};
+}
+
 const MenuList::Metrics& MenuList::metrics() const
 {
     if (!m_metrics) {
+        const QWidget* menu = parentWidget();
+        if (!isMeasured() && menu && !menu->isVisible()) {
+            measureSome(kMeasureSliceNs);
+            if (!isMeasured()) {
+                m_partialMetrics = measuredMetrics();
+                return *m_partialMetrics;
+            }
+        }
         measureSome(0);
-        const QStyleOptionMenuItem option = entryOption(this, {}, false);
-        const QSize text(int(std::ceil(m_widestText)), option.fontMetrics.height());
-        m_metrics = Metrics{
-            style()->sizeFromContents(QStyle::CT_MenuItem, &option, text, this).width(),
-            entryHeight(this), dividerHeight(this)};
+        m_metrics = measuredMetrics();
     }
     return *m_metrics;
 }

@@ -88,11 +88,18 @@ private:
         int dividerHeight;
     };
     // The texts are measured in idle slices; whatever asks for the sizes first finishes what
-    // the slices have not. Dropped when the texts, the font or the style change.
+    // the slices have not, except a layout of the closed menu (a render of the window sends
+    // every hidden menu its pending resize), which measures one slice more and gets the widths
+    // measured so far: the menu lays out again once the slices are done, or as it opens.
+    // Dropped when the texts, the font or the style change.
     mutable QTimer m_measureSlices;
     mutable qsizetype m_measured = 0;
     mutable qreal m_widestText = 0;
     mutable std::optional<Metrics> m_metrics;
+    mutable std::optional<Metrics> m_partialMetrics;  // handed out while the menu is closed
+    Metrics measuredMetrics() const;
+    // After sizes from part of the texts were handed out: the menu lays out again.
+    void relayoutMenu();
     int m_heightLimit = 600;
     // A release picks only once the pointer has moved over the list since it opened: the
     // release of the click that opened the menu may land on the list (a menu as tall as the

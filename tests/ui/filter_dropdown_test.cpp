@@ -319,6 +319,36 @@ TEST_F(LongFilterDropdownTest, TheEntriesAreReadyBeforeTheMenuFirstOpens)
     EXPECT_EQ(openMenu(*artist).size(), 5);
 }
 
+// A layout of the closed menu before the slices are done (a render of the window sends every
+// hidden menu its pending resize) takes the widths measured so far instead of measuring every
+// text in that turn; the menu is laid out again at its full width once the slices are done,
+// and an opening before then measures the rest first.
+TEST_F(LongFilterDropdownTest, AClosedMenuLaidOutEarlyLeavesItsTextsToTheSlices)
+{
+    const QString longName = u"Closed Band With A Far Longer Name Than Any Other"_s;
+    // Ten thousand names, far more than one slice measures.
+    const auto withLongName = [&](const QString& prefix) {
+        return artistNames(10'000, prefix) + QStringList{longName};
+    };
+    artist->setOptions(withLongName(u"Closed "_s), [](const QString& a) { return a; });
+    MenuList* list = artist->menuList();
+    ASSERT_NE(list, nullptr);
+    const qreal longWidth = QFontMetricsF(list->font()).horizontalAdvance(longName);
+    artist->menu()->adjustSize();
+    EXPECT_FALSE(list->isMeasured()) << "left to the slices";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isMeasured(); }, 20'000));
+    EXPECT_GE(artist->menu()->sizeHint().width(), longWidth) << "laid out again when measured";
+
+    artist->setOptions(withLongName(u"Opened "_s), [](const QString& a) { return a; });
+    list = artist->menuList();
+    ASSERT_NE(list, nullptr);
+    artist->menu()->adjustSize();
+    ASSERT_FALSE(list->isMeasured());
+    openMenu(*artist);
+    EXPECT_TRUE(list->isMeasured());
+    EXPECT_GE(artist->menu()->sizeHint().width(), longWidth) << "measured whole as it opens";
+}
+
 // Each change of the options makes a new list, which takes the widths of texts measured before
 // and measures only new ones: its width is still the widest of its own texts, at its font.
 TEST_F(LongFilterDropdownTest, AListMadeAgainIsAsWideAsItsOwnTextsAtItsFont)

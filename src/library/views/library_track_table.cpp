@@ -25,6 +25,7 @@
 #include "library/library_table_model.h"
 #include "library/library_table_texts.h"
 #include "library/row_actions.h"
+#include "platform/logger.h"
 #include "storage/artwork_cache.h"
 #include "storage/track_record.h"
 #include "ui/row_tint.h"
@@ -1028,6 +1029,17 @@ void LibraryTrackTable::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     m_restTimer.start();
+}
+
+void LibraryTrackTable::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    // When the rows first reached the screen: the end of a launch, as the user sees it.
+    if (!m_paintedRows && m_model.rowCount() > 0) {
+        m_paintedRows = true;
+        Logger::app().debug(QStringLiteral("Track table painted its first rows (%1 listed)")
+                                .arg(m_model.rowCount()));
+    }
 }
 
 void LibraryTrackTable::onSectionResized(int logical, int, int newSize)

@@ -123,6 +123,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
@@ -174,6 +175,7 @@ private:
 
     std::vector<int> m_widths;  // by model column; kept while a column is hidden
     bool m_mirrorsSelection = false;
+    bool m_paintedRows = false;  // the first paint with rows has been logged
     bool m_applyingLayout = false;
     bool m_applyingIndicator = false;
     int m_sortColumn = -1;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QThreadPool>
+#include <QTimer>
+#include <chrono>
+
+namespace quelto {
+
+// Hands the memory that the process has freed back to the system from time to time.
+//
+// glibc's malloc keeps freed memory for later use, in one pool per thread that allocated it
+// (the GUI, the database readers and writer, the analysis, the import and the worker pools
+// each fill their own). A session of edits, imports and analysis frees far more than it
+// holds at any one time, scattered over those pools, and without a release the process would
+// keep its largest extent in every one of them: the resident memory only grows. A release
+// walks every pool and gives back each whole free page; it runs on a thread of its own, so
+// the GUI waits only should it allocate from the GUI's pool at the moment that pool is
+// walked. Without glibc it does nothing.
+//
+// Before that, the allocator is set up for a long session (tuneAllocator, called once as the
+// application's services are made): a buffer of a megabyte or more (a track list, a decoded
+// picture, an audio block) gets memory of its own from the system, which goes back the moment
+// it is freed, instead of malloc's adaptive bound that grows with the largest buffer freed so
+// far and lets such buffers stay in the pools; and no more pools than there are cores (eight
+// at least), so that memory one thread frees is found again by the next instead of sitting in
+// a pool of its own.
+void tuneAllocator();
+
+class HeapReleaser : public QObject {
+    Q_OBJECT
+public:
+    explicit HeapReleaser(std::chrono::milliseconds interval, QObject* parent = nullptr);
+    // Waits for a release under way.
+    ~HeapReleaser() override;
+
+    // Starts a release now, unless one is under way.
+    void release();
+
+private:
+    QTimer m_timer;
+    QThreadPool m_thread;
+};
+
+}  // namespace quelto
