@@ -154,6 +154,11 @@ void LibraryShellModels::attach(std::shared_ptr<storage::DatabasePool> pool)
             &ShellModels::reachabilityAlertChanged);
     connect(m_library.get(), &library::LibraryViewModel::libraryResetPosted, this,
             [this] { m_bus.post(note::kResetLibrary); });
+    connect(m_library.get(), &library::LibraryViewModel::orphanLabelsPruned, this, [this] {
+        if (m_links.labels) {
+            m_links.labels->load();
+        }
+    });
     const library::TrackList* tracks = &m_library->tracks();
     connect(tracks, &library::TrackList::modelReset, this, &ShellModels::tracksChanged);
     connect(tracks, &library::TrackList::rowsInserted, this, &ShellModels::tracksChanged);

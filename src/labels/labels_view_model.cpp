@@ -14,6 +14,7 @@
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "storage/record_io.h"
+#include "storage/locked_out_retry.h"
 
 namespace quelto::labels {
 namespace {
@@ -52,7 +53,7 @@ QFuture<Result<void>> writeStatement(storage::DatabaseManager& database, const c
 }  // namespace
 
 LabelsViewModel::LabelsViewModel(storage::DatabaseManager& database, QObject* parent)
-    : QObject(parent), m_database(database)
+    : QObject(parent), m_database(database), m_lockedOut(new storage::LockedOutRetry(this))
 {
 }
 
@@ -97,10 +98,23 @@ QFuture<void> LabelsViewModel::reloadAfter(QFuture<Result<T>> written, const QSt
 QFuture<void> LabelsViewModel::backfillFromTracks()
 {
     const QString now = isoNow();
-    return reloadAfter(
-        writeOn(m_database,
-                [now](SQLite::Database& db) { return createLabelsNamedByTracks(now, db); }),
-        strings::kStageBackfill);
+    QFuture<Result<int>> written = writeOn(
+        m_database, [now](SQLite::Database& db) { return createLabelsNamedByTracks(now, db); });
+    return written
+        .then(this,
+              [this](Result<int> created) {
+                  if (!created) {
+                      // Another process holding the write lock only delays the backfill.
+                      if (m_lockedOut->failed(kBackfillRetry, created.error(),
+                                              [this] { backfillFromTracks(); })) {
+                          Logger::database().logError(strings::kStageBackfill, created.error());
+                      }
+                      return QtFuture::makeReadyFuture();
+                  }
+                  m_lockedOut->wentThrough(kBackfillRetry);
+                  return load();
+              })
+        .unwrap();
 }
 
 QFuture<void> LabelsViewModel::deleteLabel(const LabelId& id)

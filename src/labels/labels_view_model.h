@@ -10,6 +10,7 @@
 
 namespace quelto::storage {
 class DatabaseManager;
+class LockedOutRetry;
 }
 
 namespace quelto::labels {
@@ -34,7 +35,8 @@ public:
     // Reads the live labels and replaces labels() with them.
     QFuture<void> load();
     // Creates an auto-created label for every track label text that names no live label, all
-    // in one transaction, then load()s.
+    // in one transaction, then load()s. A write that another process's lock keeps out runs
+    // again after a back-off until it goes through (storage::LockedOutRetry).
     QFuture<void> backfillFromTracks();
     // Soft-deletes the label (no row is no error), then load()s.
     QFuture<void> deleteLabel(const LabelId& id);
@@ -70,8 +72,11 @@ private:
     template <class T>
     QFuture<void> reloadAfter(QFuture<Result<T>> written, const QString& stage);
 
+    static constexpr int kBackfillRetry = 0;
+
     storage::DatabaseManager& m_database;
     std::vector<Label> m_labels;
+    storage::LockedOutRetry* m_lockedOut;
 };
 
 }  // namespace quelto::labels

@@ -15,6 +15,7 @@
 #include "library/tag_names.h"
 #include "platform/values.h"
 #include "storage/record_io.h"
+#include "storage/storage_error.h"
 
 namespace quelto::library {
 
@@ -85,6 +86,7 @@ LibraryViewModel::LibraryViewModel(LibraryEnvironment environment, QObject* pare
     // One track is analysed at a time; its blocking steps (bookmark, copy, ffmpeg, decoding)
     // run here, never on the GUI thread.
     m_analysisThread.setMaxThreadCount(1);
+    m_lockedOut = new storage::LockedOutRetry(this);
     m_analysisRefreshSleep.setSingleShot(true);
     m_analysisRefreshSleep.setTimerType(Qt::PreciseTimer);
     m_analysisRefreshSleep.setInterval(kAnalysisRefreshDebounce);
@@ -134,6 +136,36 @@ void LibraryViewModel::publishTracks(PreparedTracks live, PreparedTracks trashed
 {
     m_tracks->replaceAllPrepared(std::move(live));
     m_trashedTracks->replaceAllPrepared(std::move(trashed));
+}
+
+void LibraryViewModel::reportLoadFailure(LockedOutLoad load, const QString& stage,
+                                         const Error& error)
+{
+    if (m_lockedOut->failed(static_cast<int>(load), error,
+                            [this, load] { retryLockedOutLoad(load); })) {
+        Logger::database().logError(stage, error);
+    }
+}
+
+void LibraryViewModel::retryLockedOutLoad(LockedOutLoad load)
+{
+    switch (load) {
+    case LockedOutLoad::Tags: {
+        auto running = reloadTags();
+        Q_UNUSED(running);
+        break;
+    }
+    case LockedOutLoad::MetadataBackfill: {
+        auto running = backfillMetadata();
+        Q_UNUSED(running);
+        break;
+    }
+    case LockedOutLoad::OrphanLabelPrune: {
+        auto running = pruneOrphanLabels();
+        Q_UNUSED(running);
+        break;
+    }
+    }
 }
 
 // --- launch loads ---
@@ -195,11 +227,9 @@ QCoro::Task<> LibraryViewModel::backfillMetadata()
             candidates.push_back(track);
         }
     }
-    if (candidates.empty()) {
-        co_return;
-    }
     const QString now = isoNow();
     bool wroteAny = false;
+    bool lockedOut = false;
     for (const Track& track : candidates) {
         const std::optional<std::vector<DbValue>> values = backfillValues(track, now);
         if (!values) {
@@ -210,9 +240,18 @@ QCoro::Task<> LibraryViewModel::backfillMetadata()
         const Result<void> written = co_await write;
         if (written) {
             wroteAny = true;
-        } else {
-            Logger::database().logError(texts::kStageMetadataBackfill, written.error());
+            continue;
         }
+        reportLoadFailure(LockedOutLoad::MetadataBackfill, texts::kStageMetadataBackfill,
+                          written.error());
+        // Every later write would wait as long and fail the same: the rest runs again later.
+        if (storage::isLockError(written.error())) {
+            lockedOut = true;
+            break;
+        }
+    }
+    if (!lockedOut) {
+        m_lockedOut->wentThrough(static_cast<int>(LockedOutLoad::MetadataBackfill));
     }
     if (wroteAny) {
         co_await reloadTracks();
@@ -225,7 +264,7 @@ QCoro::Task<> LibraryViewModel::reloadTags()
     auto sweep = writeDb([](SQLite::Database& db) { execute(db, sql::kDeleteUnusedTags); });
     const Result<void> swept = co_await sweep;
     if (!swept) {
-        Logger::database().logError(texts::kStageTagsLoad, swept.error());
+        reportLoadFailure(LockedOutLoad::Tags, texts::kStageTagsLoad, swept.error());
         co_return;
     }
     // Tags and links from one snapshot, so that every link names a listed tag; the map of a
@@ -253,9 +292,10 @@ QCoro::Task<> LibraryViewModel::reloadTags()
     });
     Result<TagState> state = co_await read;
     if (!state) {
-        Logger::database().logError(texts::kStageTagsLoad, state.error());
+        reportLoadFailure(LockedOutLoad::Tags, texts::kStageTagsLoad, state.error());
         co_return;
     }
+    m_lockedOut->wentThrough(static_cast<int>(LockedOutLoad::Tags));
     m_allTags = std::move(state->tags);
     m_trackTagMap = std::move(state->map);
     m_tagUseCounts = std::move(state->useCounts);
@@ -298,11 +338,18 @@ QCoro::Task<> LibraryViewModel::reloadPlaylists()
 QCoro::Task<qint64> LibraryViewModel::pruneOrphanLabels()
 {
     OperationScope scope(*this);
+    const int key = static_cast<int>(LockedOutLoad::OrphanLabelPrune);
+    const bool late = m_lockedOut->isKeptOut(key);
     auto prune = writeDb([](SQLite::Database& db) { return deleteOrphanLabels(db); });
     const Result<int> deleted = co_await prune;
     if (!deleted) {
-        Logger::database().logError(texts::kStageOrphanLabelPrune, deleted.error());
+        reportLoadFailure(LockedOutLoad::OrphanLabelPrune, texts::kStageOrphanLabelPrune,
+                          deleted.error());
         co_return 0;
+    }
+    m_lockedOut->wentThrough(key);
+    if (late && *deleted > 0) {
+        Q_EMIT orphanLabelsPruned();
     }
     co_return *deleted;
 }

@@ -29,6 +29,7 @@
 #include "library/track_list.h"
 #include "platform/context_await.h"
 #include "storage/database_pool.h"
+#include "storage/locked_out_retry.h"
 #include "storage/playlist_records.h"
 #include "storage/tag_records.h"
 #include "storage/track_record.h"
@@ -181,6 +182,12 @@ public:
 
     // The library's part of the launch, in order: crash recovery, tracks, metadata backfill,
     // tags, playlists, pruning of orphan labels.
+    //
+    // The loads that write (the metadata backfill, the tags' sweep of unused tags, the pruning
+    // of orphan labels) fail while another process holds the library's write lock longer than a
+    // write waits. Such a load is not dropped: it runs again after a back-off until it goes
+    // through (see storage::LockedOutRetry), and publishes then; only its first failure is
+    // logged. The backfill stops at its first write that the lock keeps out.
     QCoro::Task<> runLaunchLoads();
 
     QCoro::Task<> reloadTracks();
@@ -193,7 +200,8 @@ public:
     QCoro::Task<> reloadTags();
     QCoro::Task<> reloadPlaylists();
     // Deletes auto-created labels that carry no user data and nothing refers to; the number
-    // deleted (0 after a failure).
+    // deleted (0 after a failure). A prune that goes through only after a lock kept it out
+    // announces the labels it deleted with orphanLabelsPruned().
     QCoro::Task<qint64> pruneOrphanLabels();
 
     // --- crash recovery (library_view_model_recovery.cpp) ---
@@ -472,6 +480,9 @@ Q_SIGNALS:
     // The library changed wholesale (Recently Deleted emptied, analysis cancelled): views
     // reload their data.
     void libraryResetPosted();
+    // A prune of orphan labels that a lock had kept out deleted labels: the label store
+    // reloads.
+    void orphanLabelsPruned();
     // ===== library edits: signals =====
     // ===== end of library edits: signals =====
 
@@ -558,6 +569,13 @@ private:
     QSet<QString> m_unsettledAnalyses;
     // The crash recovery of the launch, while a lock keeps it from being written.
     std::optional<InterruptedAnalyses> m_unsettledRecovery;
+    // The loads that a lock kept out, waiting to run again.
+    enum class LockedOutLoad { Tags, MetadataBackfill, OrphanLabelPrune };
+    storage::LockedOutRetry* m_lockedOut = nullptr;
+    // Logs a failed load (once while a lock keeps it out) and, when the lock was the cause,
+    // has it run again later.
+    void reportLoadFailure(LockedOutLoad load, const QString& stage, const Error& error);
+    void retryLockedOutLoad(LockedOutLoad load);
     // The analysis refresh.
     QSet<QString> m_pendingAnalysisRefreshIds;
     QTimer m_analysisRefreshSleep;  // the one pending debounce; active while it sleeps

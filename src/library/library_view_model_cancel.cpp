@@ -1,6 +1,9 @@
 // Cancelling the analysis run: the queue stops and every track still waiting for or undergoing
 // analysis is settled.
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "analysis/analysis_worker.h"
 #include "platform/logger.h"
@@ -9,14 +12,18 @@
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
 #include "platform/values.h"
+#include "storage/sql_helpers.h"
 
 namespace quelto::library {
 
 namespace {
 
-// A track carries user data when removing it would lose something the user made: submissions,
-// playlist entries, tags, a rating or notes. Such a track is never removed by a cancel, even
-// when it was never analysed; it becomes failed like a track that was tried before.
+// Only a fresh import is removed by a cancel: a track that was imported and never listed (the
+// import's marker in fresh_imports, which the first finished status or a move to Recently
+// Deleted clears), never tried, and carrying nothing the user made (submissions, playlist
+// entries, tags, a rating, notes). Every other track without a loudness result is kept with
+// everything it holds: an old failed or unreachable track queued again by Retry Analysis, a
+// relink or a drive's return looks untried, but it is not new.
 const QByteArray kInFlight = "analysis_status IN ('pending','running') AND deleted_at IS NULL";
 const QByteArray kUserData =
     "(star_rating != 0"
@@ -24,27 +31,35 @@ const QByteArray kUserData =
     " OR EXISTS (SELECT 1 FROM submissions WHERE submissions.track_id = tracks.id)"
     " OR EXISTS (SELECT 1 FROM playlist_tracks WHERE playlist_tracks.track_id = tracks.id)"
     " OR EXISTS (SELECT 1 FROM track_tags WHERE track_tags.track_id = tracks.id))";
+const QByteArray kFreshImport =
+    "(EXISTS (SELECT 1 FROM fresh_imports WHERE fresh_imports.track_id = tracks.id)"
+    " AND analysis_attempts = 0 AND NOT " + kUserData + ")";
 const QByteArray kHasResult = " AND lufs_integrated IS NOT NULL";
-const QByteArray kTriedOrKept =
-    " AND lufs_integrated IS NULL AND (analysis_attempts > 0 OR " + kUserData + ")";
-const QByteArray kFresh =
-    " AND lufs_integrated IS NULL AND analysis_attempts = 0 AND NOT " + kUserData;
+const QByteArray kKept = " AND lufs_integrated IS NULL AND NOT " + kFreshImport;
+const QByteArray kFresh = " AND lufs_integrated IS NULL AND " + kFreshImport;
 
 const QByteArray kCountRevertCompletedSql =
     "SELECT COUNT(*) FROM tracks WHERE " + kInFlight + kHasResult;
-const QByteArray kCountRevertFailedSql =
-    "SELECT COUNT(*) FROM tracks WHERE " + kInFlight + kTriedOrKept;
+const QByteArray kCountRevertFailedSql = "SELECT COUNT(*) FROM tracks WHERE " + kInFlight + kKept;
 const QByteArray kCountDeleteSql = "SELECT COUNT(*) FROM tracks WHERE " + kInFlight + kFresh;
+
+const QByteArray kKeptFilesSql =
+    "SELECT id, file_path, file_bookmark FROM tracks WHERE " + kInFlight + kKept;
 
 const QByteArray kRevertCompletedSql =
     "UPDATE tracks\nSET analysis_status = 'completed',\n    analysis_failure_reason = NULL,\n"
     "    analysis_failed_at = NULL,\n    updated_at = ?\nWHERE " +
     kInFlight + kHasResult;
+// Followed by the markers of one chunk of ids and ")".
+const QByteArray kRevertUnreachablePrefix =
+    "UPDATE tracks\nSET analysis_status = 'unreachable',\n    analysis_failure_reason = ?,\n"
+    "    analysis_failed_at = ?,\n    updated_at = ?\nWHERE " +
+    kInFlight + kKept + " AND id IN (";
 const QByteArray kRevertFailedSql =
     "UPDATE tracks\nSET analysis_status = 'failed',\n"
     "    analysis_failure_reason = 'Analysis canceled by user before a result was produced.',\n"
     "    analysis_failed_at = ?,\n    updated_at = ?\nWHERE " +
-    kInFlight + kTriedOrKept;
+    kInFlight + kKept;
 const QByteArray kDeleteFreshSql = "DELETE FROM tracks WHERE " + kInFlight + kFresh;
 
 CancelAnalysisImpact readImpact(SQLite::Database& db)
@@ -54,6 +69,47 @@ CancelAnalysisImpact readImpact(SQLite::Database& db)
     impact.toRevertFailed = queryCount(db, kCountRevertFailedSql.constData());
     impact.toDelete = queryCount(db, kCountDeleteSql.constData());
     return impact;
+}
+
+struct KeptFile {
+    QString id;
+    QString path;
+    std::optional<QByteArray> bookmark;
+};
+
+std::vector<KeptFile> readKeptFiles(SQLite::Database& db)
+{
+    std::vector<KeptFile> files;
+    SQLite::Statement query(db, kKeptFilesSql.constData());
+    while (query.executeStep()) {
+        KeptFile file;
+        file.id = storage::text(query.getColumn(0));
+        file.path = storage::text(query.getColumn(1));
+        const SQLite::Column bookmark = query.getColumn(2);
+        if (!bookmark.isNull()) {
+            file.bookmark = QByteArray(static_cast<const char*>(bookmark.getBlob()),
+                                       bookmark.getBytes());
+        }
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+// The kept tracks whose file cannot be located, as the analysis guard would find them: they go
+// back to unreachable rather than failed.
+QStringList missingFiles(const AnalysisServices& services, const std::vector<KeptFile>& files)
+{
+    QStringList missing;
+    if (!services.resolveBookmark) {
+        return missing;
+    }
+    for (const KeptFile& file : files) {
+        const auto resolved = services.resolveBookmark(file.bookmark, file.path);
+        if (!resolved && resolved.error().kind == import::BookmarkError::Kind::ResolutionFailed) {
+            missing.append(file.id);
+        }
+    }
+    return missing;
 }
 
 }  // namespace
@@ -79,9 +135,26 @@ QCoro::Task<> LibraryViewModel::cancelAnalysis()
     if (m_worker) {
         co_await m_worker->stop();
     }
+
+    // Which kept tracks still miss their file. Following a bookmark touches the file system,
+    // which may hang on a dead volume: never on the GUI thread. A failed read leaves them all
+    // to become failed.
+    auto readKept = readDb(readKeptFiles);
+    const Result<std::vector<KeptFile>> kept = co_await readKept;
+    QStringList missing;
+    if (kept && !kept->empty()) {
+        const AnalysisServices services = m_environment.analysisServices;
+        auto resolving = awaitOn(this, QtConcurrent::run(&m_analysisThread, [services, files = *kept] {
+                                     return missingFiles(services, files);
+                                 }));
+        missing = co_await resolving;
+    }
+
     const QString now = isoNow();
-    auto settle = writeDb([now](SQLite::Database& db) {
+    auto settle = writeDb([now, missing](SQLite::Database& db) {
         execute(db, kRevertCompletedSql.constData(), {now});
+        executeForIdChunks(db, kRevertUnreachablePrefix.constData(),
+                           {texts::kReasonNotLocated, now, now}, missing);
         execute(db, kRevertFailedSql.constData(), {now, now});
         execute(db, kDeleteFreshSql.constData());
         deleteOrphanLabels(db);

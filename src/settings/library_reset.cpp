@@ -69,13 +69,16 @@ QCoro::Task<bool> resetLibrary(std::shared_ptr<storage::DatabasePool> pool, Pref
     if (services.resumeAnalysis) {
         services.resumeAnalysis();
     }
+    // The views clear their filters first: a view that remembers its filters stores the
+    // cleared ones as it clears them (the Library writes its lists back, empty), and the
+    // settings are put back only after that, so nothing of the old filters stays stored.
+    if (services.postClearOnscreenFilters) {
+        services.postClearOnscreenFilters();
+    }
     clearSettingsForReset(preferences);
     // Writing the settings file waits for the disk: off the GUI thread.
     auto syncing = QtConcurrent::run([&preferences] { preferences.sync(); });
     co_await awaitOn(context, syncing);
-    if (services.postClearOnscreenFilters) {
-        services.postClearOnscreenFilters();
-    }
     if (services.postResetLibrary) {
         services.postResetLibrary();
     }

@@ -56,7 +56,8 @@ struct LibraryResetServices {
 
 // The reset on `context`'s thread (the GUI thread): clears the model, stops playback, deletes
 // the rows in one write off this thread, replaces the artwork folder beside the database off
-// this thread, resumes analysis, clears the settings, syncs them and posts the two notices.
+// this thread, resumes analysis, posts the clear-filters notice (views store their cleared
+// filters as they clear them), clears the settings, syncs them and posts the reset notice.
 // When the delete fails, it is logged ("library_reset") and nothing after it happens: rows,
 // artwork and settings stay. Without a pool the reset logs and changes nothing. True when the
 // library was emptied.

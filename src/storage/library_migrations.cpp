@@ -73,6 +73,7 @@ void registerLibraryMigrations(MigrationRunner& runner)
         v30TrackLinks,
         v31WatchedFolders,
         v32DropUnusedTrackIndexes,
+        v33FreshImports,
     };
     static_assert(std::size(kBodies) == kMigrationIdentifiers.size());
     for (size_t i = 0; i < kMigrationIdentifiers.size(); ++i) {

@@ -50,5 +50,6 @@ void v29Remixers(SQLite::Database& db);
 void v30TrackLinks(SQLite::Database& db);
 void v31WatchedFolders(SQLite::Database& db);
 void v32DropUnusedTrackIndexes(SQLite::Database& db);
+void v33FreshImports(SQLite::Database& db);
 
 }  // namespace quelto::storage::migrations

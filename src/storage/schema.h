@@ -24,11 +24,12 @@ inline constexpr const char* kPlaylistTracks = "playlist_tracks";
 inline constexpr const char* kCustomReferenceCurves = "custom_reference_curves";
 inline constexpr const char* kWatchedFolders = "watched_folders";
 inline constexpr const char* kLabelCommonArtists = "label_common_artists";
+inline constexpr const char* kFreshImports = "fresh_imports";
 }  // namespace table
 
 // The identifiers of the schema migrations in the order they apply. Databases in use record
 // them in kMigrationsTable: never rename, reorder or remove one.
-inline constexpr std::array<const char*, 32> kMigrationIdentifiers = {
+inline constexpr std::array<const char*, 33> kMigrationIdentifiers = {
     "v1_initial",
     "v2_submissions",
     "v3_submissions_released",
@@ -61,6 +62,7 @@ inline constexpr std::array<const char*, 32> kMigrationIdentifiers = {
     "v30_track_links",
     "v31_watched_folders",
     "v32_drop_unused_track_indexes",
+    "v33_fresh_imports",
 };
 
 }  // namespace quelto::storage

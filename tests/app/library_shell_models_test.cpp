@@ -137,6 +137,71 @@ TEST_F(LibraryShellModelsTest, ALockHeldAcrossTheLaunchOnlyDelaysTheCrashRecover
     EXPECT_EQ(listed->analysisStatus, AnalysisStatus::Completed);
 }
 
+// The same lock, held until every launch load that writes has met it: the metadata backfill,
+// the tags (which begin with a sweep of unused tags), the pruning of orphan labels and the
+// labels named by tracks. None is lost: each goes through once the lock has gone, and the views
+// fill without a restart.
+TEST_F(LibraryShellModelsTest, ALockHeldAcrossTheLaunchOnlyDelaysTheLoadsThatWrite)
+{
+    insertTrack(QStringLiteral("tagged"), AnalysisStatus::Completed, [](storage::Track& t) {
+        t.title = QStringLiteral("Tagged");
+        t.label = QStringLiteral("Fresh Label");
+    });
+    insertTrack(QStringLiteral("untitled"), AnalysisStatus::Completed, [](storage::Track& t) {
+        t.filePath = QStringLiteral("/music/Nachtzug - Night Drive.wav");
+    });
+    exec("INSERT INTO tags (id, name, created_at) VALUES ('G1', 'warm-up', 'x')");
+    exec("INSERT INTO track_tags (track_id, tag_id) VALUES ('tagged', 'G1')");
+    exec("INSERT INTO labels (id, name, auto_created, created_at, updated_at) "
+         "VALUES ('L-orphan', 'Nobody Records', 1, 'x', 'x')");
+    labels::LabelsViewModel labelStore(library.manager());
+    LibraryLinks links;
+    links.labels = &labelStore;
+    shell->setLinks(std::move(links));
+    const auto labelNames = [&labelStore] {
+        QStringList names;
+        for (const labels::Label& label : labelStore.labels()) {
+            names << label.name;
+        }
+        return names;
+    };
+    storage::LogCapture log;
+    // Four writes that each wait out the busy timeout, and some time to spare.
+    testing_support::WriteLockHolder holder(
+        library.pool().path(),
+        std::chrono::milliseconds(4 * storage::DatabasePool::kWriterBusyTimeoutMs + 4000));
+    ASSERT_TRUE(holder.start()) << holder.output().toStdString();
+
+    ASSERT_TRUE(bound().isBound());
+    LaunchSequence launch(*shell);
+    launch.start();
+    ASSERT_TRUE(waitUntil([&] { return launch.isFinished(); }, std::chrono::seconds(90)));
+    library::LibraryViewModel& libraryModel = *shell->library();
+    EXPECT_TRUE(holder.waitUntilReleased()) << holder.output().toStdString();
+
+    const auto untitled = [&] {
+        const storage::Track* track = libraryModel.tracks().find(QStringLiteral("untitled"));
+        return track ? track->title.value_or(QString()) : QString();
+    };
+    const bool loaded = waitUntil(
+        [&] {
+            return libraryModel.allTags().size() == 1 && untitled() == QStringLiteral("Night Drive") &&
+                   labelNames() == QStringList{QStringLiteral("Fresh Label")};
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(loaded) << "tags: " << libraryModel.allTags().size() << ", title: "
+                        << untitled().toStdString() << ", labels: "
+                        << labelNames().join(u',').toStdString();
+    EXPECT_EQ(libraryModel.trackTagMap().value(QStringLiteral("tagged")),
+              QSet<QString>{QStringLiteral("G1")});
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels WHERE id = 'L-orphan'"), 0);
+    // Each load's failure is logged once, however often it was tried again.
+    for (const char* stage : {"tags_load", "metadata_backfill", "label_orphan_prune_launch"}) {
+        EXPECT_EQ(log.messages(QStringLiteral("database"), QString::fromLatin1(stage)).size(), 1)
+            << stage;
+    }
+}
+
 TEST_F(LibraryShellModelsTest, AnArtistEditFollowsTheStoredArtistProfile)
 {
     insertTrack(QStringLiteral("t"), AnalysisStatus::Completed,

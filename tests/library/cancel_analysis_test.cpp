@@ -6,6 +6,7 @@
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
 #include "support/library_fixture.h"
+#include "watch/watch_test_support.h"
 
 namespace quelto::library::test {
 namespace {
@@ -189,6 +190,175 @@ TEST_F(CancelAnalysis, NothingInFlightLeavesTheQueueAlone)
     EXPECT_TRUE(log.messages(QStringLiteral("analysis"))
                     .filter(QStringLiteral("Analysis cancelled"))
                     .isEmpty());
+}
+
+
+// Old tracks without a loudness result, queued again by each path that resets their attempts:
+// a cancel keeps them, with everything they hold, and removes only a true fresh import.
+enum class Requeue { Retry, Reanalysis, DriveReturn, Relink };
+
+struct KeptCase {
+    const char* id;
+    AnalysisStatus before;
+    Requeue requeue;
+    bool fileMissing;      // the file still cannot be located at the cancel
+    const char* expected;  // status after the cancel
+};
+
+const KeptCase kKeptCases[] = {
+    {"failed-retried", AnalysisStatus::Failed, Requeue::Retry, false, "failed"},
+    {"failed-reanalysed", AnalysisStatus::Failed, Requeue::Reanalysis, false, "failed"},
+    {"unreachable-retried", AnalysisStatus::Unreachable, Requeue::Retry, true, "unreachable"},
+    {"unreachable-found", AnalysisStatus::Unreachable, Requeue::Retry, false, "failed"},
+    {"drive-returned", AnalysisStatus::Unreachable, Requeue::DriveReturn, false, "failed"},
+    {"relinked", AnalysisStatus::Unreachable, Requeue::Relink, false, "failed"},
+};
+
+class CancelKeepsListedTracks : public LibraryModelTest {
+protected:
+    static QString drivePath(const QString& id)
+    {
+        return QStringLiteral("/media/dj/Crate/%1.wav").arg(id);
+    }
+
+    void requeue(const KeptCase& c)
+    {
+        const QString id = QString::fromLatin1(c.id);
+        switch (c.requeue) {
+        case Requeue::Retry:
+            await(model->retryAnalyses({id}));
+            break;
+        case Requeue::Reanalysis:
+            await(model->requeueTrackForAnalysis(id));
+            break;
+        case Requeue::DriveReturn:
+            await(model->recoverTracksOnVolume(QStringLiteral("/media/dj/Crate")));
+            break;
+        case Requeue::Relink: {
+            const QString moved = watch::test::writeFileAt(
+                scratch.filePath(QStringLiteral("moved/%1.wav").arg(id)), watch::test::wavBytes(7));
+            ASSERT_EQ(await(model->relinkTrack(id, moved)), std::nullopt);
+            break;
+        }
+        }
+        ASSERT_EQ(statusOf(id), "pending") << c.id;
+        ASSERT_EQ(readTrack(id)->analysisAttempts, 0) << c.id;
+    }
+};
+
+TEST_F(CancelKeepsListedTracks, OldTracksQueuedAgainKeepTheirRowsAndValues)
+{
+    QSet<QString> missing;
+    QHash<QString, QString> created;
+    for (const KeptCase& c : kKeptCases) {
+        const QString id = QString::fromLatin1(c.id);
+        created[id] = insertTrack(id, c.before, [&](Track& t) {
+            t.title = QStringLiteral("Tagged Title");
+            t.analysisAttempts = c.before == AnalysisStatus::Failed ? 3 : 0;
+            t.analysisFailureReason = QStringLiteral("Loudness could not be measured.");
+            t.analysisFailedAt = QStringLiteral("2025-09-01T10:00:00Z");
+            if (c.requeue == Requeue::DriveReturn) {
+                t.filePath = drivePath(id);
+            }
+        }).createdAt;
+        if (c.fileMissing) {
+            missing.insert(QStringLiteral("/music/%1.wav").arg(id));
+        }
+    }
+    insertTrack(QStringLiteral("fresh"), AnalysisStatus::Pending);
+    fake->resolve = [missing](const std::optional<QByteArray>&, const QString& path)
+        -> Result<import::ResolveResult, import::BookmarkError> {
+        if (missing.contains(path)) {
+            import::BookmarkError error;
+            error.kind = import::BookmarkError::Kind::ResolutionFailed;
+            error.path = path;
+            return fail(error);
+        }
+        import::ResolveResult found;
+        found.path = path;
+        return found;
+    };
+    await(model->reloadTracks());
+
+    // Months of use: a title edited by hand, own work, plays.
+    for (const KeptCase& c : kKeptCases) {
+        const QString id = QString::fromLatin1(c.id);
+        Track edited = *model->tracks().find(id);
+        edited.title = QStringLiteral("Edited %1").arg(id);
+        await(model->updateTrackMetadata(edited));
+        await(model->setOwnWork(id, true));
+        exec("UPDATE tracks SET play_count = 69, last_played_at = '2025-11-02T21:00:00Z' WHERE id = '" +
+             id.toStdString() + "'");
+    }
+    for (const KeptCase& c : kKeptCases) {
+        requeue(c);
+    }
+
+    const CancelAnalysisImpact impact = await(model->fetchCancelAnalysisImpact());
+    EXPECT_EQ(impact, (CancelAnalysisImpact{0, qint64(std::size(kKeptCases)), 1}));
+    storage::LogCapture log;
+
+    await(model->cancelAnalysis());
+
+    for (const KeptCase& c : kKeptCases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        const auto row = readTrack(id);
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(analysis::analysisStatusText(row->analysisStatus).toStdString(), c.expected);
+        EXPECT_EQ(row->title, QStringLiteral("Edited %1").arg(id));
+        EXPECT_TRUE(row->isOwnWork);
+        EXPECT_EQ(row->playCount, 69);
+        EXPECT_EQ(row->createdAt, created.value(id));
+        EXPECT_EQ(row->analysisFailureReason,
+                  c.fileMissing ? texts::kReasonNotLocated : texts::kReasonCancelledByUser);
+        EXPECT_TRUE(model->tracks().contains(id));  // listed again
+    }
+    EXPECT_FALSE(readTrack(QStringLiteral("fresh")).has_value());
+    EXPECT_TRUE(log.messages(QStringLiteral("analysis"))
+                    .contains(QStringLiteral("Analysis cancelled: reverted 0 to completed, 6 to "
+                                             "failed, deleted 1 fresh imports")));
+}
+
+TEST_F(CancelKeepsListedTracks, AnImportOnceFoundUnreachableIsKeptAfterItsDriveReturns)
+{
+    // Imported, then not found by its analysis: listed as unreachable.
+    insertTrack(QStringLiteral("song"), AnalysisStatus::Pending,
+                [](Track& t) { t.filePath = drivePath(QStringLiteral("song")); });
+    bool driveGone = true;
+    fake->resolve = [&driveGone](const std::optional<QByteArray>&, const QString& path)
+        -> Result<import::ResolveResult, import::BookmarkError> {
+        if (driveGone) {
+            import::BookmarkError error;
+            error.kind = import::BookmarkError::Kind::ResolutionFailed;
+            return fail(error);
+        }
+        import::ResolveResult found;
+        found.path = path;
+        return found;
+    };
+    EXPECT_EQ(await(model->fetchCancelAnalysisImpact()), (CancelAnalysisImpact{0, 0, 1}));
+    await(model->analyzeTrack(storage::TrackId{QStringLiteral("song")}, CancelToken()));
+    ASSERT_EQ(statusOf(QStringLiteral("song")), "unreachable");
+
+    driveGone = false;
+    await(model->recoverTracksOnVolume(QStringLiteral("/media/dj/Crate")));
+    ASSERT_EQ(statusOf(QStringLiteral("song")), "pending");
+    ASSERT_EQ(readTrack(QStringLiteral("song"))->analysisAttempts, 0);
+    EXPECT_EQ(await(model->fetchCancelAnalysisImpact()), (CancelAnalysisImpact{0, 1, 0}));
+
+    await(model->cancelAnalysis());
+    EXPECT_EQ(statusOf(QStringLiteral("song")), "failed");
+}
+
+TEST_F(CancelKeepsListedTracks, ATrackMovedToRecentlyDeletedIsNoLongerFresh)
+{
+    insertTrack(QStringLiteral("song"), AnalysisStatus::Pending);
+    exec("UPDATE tracks SET deleted_at = '2026-02-01T00:00:00Z' WHERE id = 'song'");
+    exec("UPDATE tracks SET deleted_at = NULL WHERE id = 'song'");
+    EXPECT_EQ(await(model->fetchCancelAnalysisImpact()), (CancelAnalysisImpact{0, 1, 0}));
+    await(model->cancelAnalysis());
+    EXPECT_EQ(statusOf(QStringLiteral("song")), "failed");
 }
 
 }  // namespace

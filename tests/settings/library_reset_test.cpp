@@ -98,7 +98,11 @@ protected:
         };
         s.stopPlayback = [this] { calls.push_back(QStringLiteral("stop")); };
         s.resumeAnalysis = [this] { calls.push_back(QStringLiteral("resume")); };
-        s.postClearOnscreenFilters = [this] { calls.push_back(QStringLiteral("clearOnscreenFilters")); };
+        s.postClearOnscreenFilters = [this] {
+            calls.push_back(QStringLiteral("clearOnscreenFilters"));
+            // As the Library does while it remembers its filters: the cleared lists, stored.
+            prefs.setValue(QStringLiteral("libraryFilter.genre"), QVariantList());
+        };
         s.postResetLibrary = [this] { calls.push_back(QStringLiteral("resetLibrary")); };
         return s;
     }

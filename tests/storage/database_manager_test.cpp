@@ -45,7 +45,7 @@ TEST_F(DatabaseManagerTest, FirstLaunchCreatesTheFoldersAndMigratesAnEmptyLibrar
     EXPECT_EQ(manager.artworkFolder(), entry(QStringLiteral("artwork")));
     auto applied = MigrationRunner::appliedIdentifiers(*manager.pool());
     ASSERT_TRUE(applied);
-    EXPECT_EQ(applied->size(), 32);
+    EXPECT_EQ(applied->size(), qsizetype(kMigrationIdentifiers.size()));
 
     const QStringList lines = log.messages(QStringLiteral("database"));
     ASSERT_FALSE(lines.isEmpty());
@@ -95,7 +95,8 @@ TEST_F(DatabaseManagerTest, AFailedMigrationKeepsThePoolAndARetryReplacesIt)
     ASSERT_TRUE(failedPool->write([](SQLite::Database& db) { db.exec("DROP TABLE watched_folders"); }));
     ASSERT_TRUE(manager.setup());
     EXPECT_NE(manager.pool(), failedPool);
-    EXPECT_EQ(MigrationRunner::appliedIdentifiers(*manager.pool())->size(), 32);
+    EXPECT_EQ(MigrationRunner::appliedIdentifiers(*manager.pool())->size(),
+              qsizetype(kMigrationIdentifiers.size()));
 }
 
 TEST_F(DatabaseManagerTest, DeleteLocalStorageRemovesOnlyTheLibraryEntries)

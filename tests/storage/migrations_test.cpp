@@ -238,6 +238,39 @@ TEST_F(MigrationsTest, RemixersComeFromTheLastParenthesisedPartOfLiveTitles)
     EXPECT_TRUE(log.messages(QStringLiteral("database")).contains(QStringLiteral("v29_remixers: backfilled 2 rows")));
 }
 
+TEST_F(MigrationsTest, FreshImportMarkersFollowTheTracksWrittenAfterTheMigration)
+{
+    openAt("v32_drop_unused_track_indexes");
+    // An unfinished row of an older build may be an old track queued again: never marked.
+    seed("INSERT INTO tracks (id, file_path, analysis_status, created_at, updated_at) VALUES "
+         "('OLD', '/old', 'pending', 'c', 'u')");
+    ASSERT_TRUE(migrateRest());
+    EXPECT_EQ(column("SELECT COUNT(*) FROM fresh_imports"), (std::vector<std::string>{"0"}));
+
+    auto write = [this](const std::string& sql) {
+        ASSERT_TRUE(m_pool->write([&](SQLite::Database& db) { db.exec(sql); })) << sql;
+    };
+    write("INSERT INTO tracks (id, file_path, analysis_status, created_at, updated_at) VALUES "
+          "('NEW', '/new', 'pending', 'c', 'u'), ('RUN', '/run', 'running', 'c', 'u'), "
+          "('DONE', '/done', 'completed', 'c', 'u'), ('TRIED', '/tried', 'pending', 'c', 'u'), "
+          "('BIN', '/bin', 'pending', 'c', 'u'), ('GONE', '/gone', 'pending', 'c', 'u')");
+    write("INSERT INTO tracks (id, file_path, analysis_status, analysis_attempts, created_at, "
+          "updated_at) VALUES ('COUNTED', '/counted', 'pending', 1, 'c', 'u')");
+    EXPECT_EQ(column("SELECT track_id FROM fresh_imports ORDER BY track_id"),
+              (std::vector<std::string>{"BIN", "GONE", "NEW", "RUN", "TRIED"}));
+
+    // Running and back to pending keeps it fresh; a finished status or the bin ends it for good.
+    write("UPDATE tracks SET analysis_status = 'running' WHERE id = 'NEW'");
+    write("UPDATE tracks SET analysis_status = 'pending' WHERE id = 'NEW'");
+    write("UPDATE tracks SET analysis_status = 'failed' WHERE id = 'TRIED'");
+    write("UPDATE tracks SET analysis_status = 'pending' WHERE id = 'TRIED'");
+    write("UPDATE tracks SET deleted_at = 'x' WHERE id = 'BIN'");
+    write("UPDATE tracks SET deleted_at = NULL WHERE id = 'BIN'");
+    write("DELETE FROM tracks WHERE id = 'GONE'");
+    EXPECT_EQ(column("SELECT track_id FROM fresh_imports ORDER BY track_id"),
+              (std::vector<std::string>{"NEW", "RUN"}));
+}
+
 TEST_F(MigrationsTest, UnknownIdentifiersAreIgnoredAndKept)
 {
     openAt("v5_analysis_attempts");
@@ -245,7 +278,7 @@ TEST_F(MigrationsTest, UnknownIdentifiersAreIgnoredAndKept)
     ASSERT_TRUE(migrateRest());
     const QStringList ids = applied();
     EXPECT_TRUE(ids.contains(QStringLiteral("v99_from_a_newer_build")));
-    EXPECT_EQ(ids.size(), 33);
+    EXPECT_EQ(ids.size(), qsizetype(kMigrationIdentifiers.size()) + 1);
 }
 
 TEST_F(MigrationsTest, FailedMigrationRollsBackWholeAndResumesLater)

@@ -19,6 +19,10 @@ constexpr const char* kExpectedSchema = R"(table custom_reference_curves
   variance_json TEXT
   index idx_custom_curves_name UNIQUE (LOWER(name))
   primary key (id)
+table fresh_imports
+  track_id TEXT NOT NULL PK1
+  fk track_id -> tracks(id) ON DELETE CASCADE ON UPDATE NO ACTION
+  primary key (track_id)
 table label_common_artists
   id TEXT PK1
   label_id TEXT NOT NULL
@@ -183,6 +187,8 @@ table watched_folders
   last_scanned_at TEXT
   enabled INTEGER NOT NULL DEFAULT 1
   primary key (id)
+trigger fresh_import_inserted
+trigger fresh_import_listed
 )";
 
 class SchemaTest : public StorageTest {

@@ -23,7 +23,7 @@ namespace quelto::storage {
 namespace {
 
 // A library migrated once per test process; each TempLibrary starts from a copy of its file,
-// which spares every test the 32 migrations.
+// which spares every test the migrations.
 QString templateDatabaseFile()
 {
     static const QString file = [] {

@@ -25,7 +25,7 @@
 //   }
 //
 // Each test gets its own library in a temporary folder, set up exactly as at launch: folders,
-// pool, all 32 migrations. Nothing is shared between tests.
+// pool, all the migrations. Nothing is shared between tests.
 namespace quelto::storage {
 
 // A library in a fresh temporary folder, migrated to the current schema on construction

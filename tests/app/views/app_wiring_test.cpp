@@ -61,7 +61,9 @@
 #include "app/app_notifications.h"
 #include "playback/views/playback_settings_pane.h"
 #include "settings/keys.h"
+#include "settings/views/data_pane.h"
 #include "settings/views/general_pane.h"
+#include "settings/views/settings_test_support.h"
 #include "settings/views/settings_view.h"
 #include "settings/views/tags_pane.h"
 #include "labels/reference_curve_store.h"
@@ -740,6 +742,82 @@ TEST_F(AppWiringTest, EveryTabAndWindowShowsItsOwnView)
     shell->openSettings();
     ASSERT_NE(shell->settingsWindow(), nullptr);
     EXPECT_NE(shell->settingsWindow()->findChild<settings::views::SettingsView*>(), nullptr);
+}
+
+// The library reset from the Data pane leaves no remembered filter behind. With "Remember
+// active filters" on and a playlist chosen in the Library, the clear-filters notice of the reset
+// takes the Library back to All Tracks, which stores its cleared filters: the reset must not
+// leave them stored.
+TEST_F(AppWiringTest, LibraryResetLeavesNoRememberedFilters)
+{
+    {
+        Preferences settings(settingsFile());
+        settings.setValue(QStringLiteral("persistFilterState"), true);
+        settings.setValue(QStringLiteral("libraryFilter.genre"), QStringList{QStringLiteral("Dub")});
+        settings.setValue(QStringLiteral("quelto.mytracks.filter.genre"), QStringLiteral("Dub"));
+        settings.sync();
+    }
+    storage::Track track;
+    track.id = storage::TrackId{QStringLiteral("T1")};
+    track.filePath = dir.filePath(QStringLiteral("gone.wav"));
+    track.genre = QStringLiteral("Dub");
+    track.analysisStatus = analysis::AnalysisStatus::Completed;
+    track.createdAt = track.updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
+    insertTracks({track});
+    prepareLibrary([](storage::DatabaseManager& manager) {
+        ASSERT_TRUE(manager.pool()->write([](SQLite::Database& db) {
+            db.exec("INSERT INTO playlists (id, name, kind, sort_order, created_at, updated_at) "
+                    "VALUES ('P1', 'Crate', 'manual', 0, 'x', 'x')");
+            db.exec("INSERT INTO playlist_tracks (playlist_id, track_id, position, added_at) "
+                    "VALUES ('P1', 'T1', 0, 'x')");
+        }));
+    });
+    launch();
+    library::LibraryBrowserEngine& engine = libraryTab()->engine();
+    ASSERT_TRUE(engine.filterState().selectedGenres.contains(QStringLiteral("Dub")));
+    library::LibraryFilterState state = engine.filterState();
+    state.selectedPlaylist = library::PlaylistSelection::userPlaylist(QStringLiteral("P1"));
+    engine.setFilterState(state);
+
+    bool resetPosted = false;
+    context->bus().observe(note::kResetLibrary, shell.get(),
+                           [&resetPosted](const UserInfo&) { resetPosted = true; });
+    shell->openSettings();
+    auto* view = shell->settingsWindow()->findChild<settings::views::SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    for (settings::views::SettingsSidebarRow* row : view->sidebarRows()) {
+        if (row->text() == QStringLiteral("Data")) {
+            row->click();
+        }
+    }
+    auto* data = qobject_cast<settings::views::DataPane*>(view->currentPane());
+    ASSERT_NE(data, nullptr);
+    data->resetButton()->click();
+    ASSERT_NE(data->pendingConfirmation(), nullptr);
+    settings::views::test::pressBoxButton(data->pendingConfirmation(), QStringLiteral("Continue"));
+    QApplication::processEvents();
+    ASSERT_NE(data->resetPrompt(), nullptr);
+    data->resetPrompt()->findChild<QLineEdit*>(QStringLiteral("resetTypeInput"))->setText(QStringLiteral("RESET"));
+    QAbstractButton* reset = ui::test::buttonTitled(data->resetPrompt(), QStringLiteral("Reset"));
+    ASSERT_NE(reset, nullptr);
+    reset->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resetPosted && model().tracks().size() == 0; }, kWaitMs));
+    QApplication::processEvents();
+
+    EXPECT_TRUE(engine.filterState().selectedPlaylist.isAllTracks());
+    const auto remembered = [](const QStringList& keys) {
+        QStringList left;
+        for (const QString& key : keys) {
+            if (key.startsWith(QStringLiteral("libraryFilter.")) ||
+                key.startsWith(QStringLiteral("quelto.mytracks.filter."))) {
+                left << key;
+            }
+        }
+        return left;
+    };
+    EXPECT_EQ(remembered(context->preferences().keys()), QStringList());
+    Preferences onDisk(settingsFile());
+    EXPECT_EQ(remembered(onDisk.keys()), QStringList());
 }
 
 // Edit › Settings… opens the Settings window; its Playback row shows the Playback pane, whose
