@@ -161,6 +161,16 @@ protected:
         return track;
     }
 
+    // Records the last half second of the sink's monitor: the track must be heard there.
+    void expectTheSinkHearsTheTrack(const char* what)
+    {
+        constexpr std::size_t kFrames = PulseDaemon::kSampleRate / 2;
+        const std::vector<float> heard =
+            lastFramesMono(daemon->recordMonitor(kFrames + kLeadFrames), kFrames);
+        ASSERT_EQ(heard.size(), kFrames);
+        EXPECT_GT(rmsDb(heard), -20.0) << what;
+    }
+
     // Starts `index` of `tracks` and waits until the playhead has left 0.
     void startAndWaitForSound(const std::vector<PlaybackTrack>& tracks, int index)
     {
@@ -433,11 +443,7 @@ TEST_F(RealAudioPlayback, AStartOnASuspendedSinkFailsAndCountsNoPlay)
         ASSERT_TRUE(sink.resume());
         startAndWaitForSound(tracks, 0);
         EXPECT_TRUE(service->failureMessage().isEmpty()) << service->failureMessage().toStdString();
-        constexpr std::size_t kFrames = PulseDaemon::kSampleRate / 2;
-        const std::vector<float> heard =
-            lastFramesMono(daemon->recordMonitor(kFrames + kLeadFrames), kFrames);
-        ASSERT_EQ(heard.size(), kFrames);
-        EXPECT_GT(rmsDb(heard), -20.0) << "the track reaches the sink";
+        expectTheSinkHearsTheTrack("the track reaches the sink");
         service->stop();
     }
 }
@@ -466,11 +472,7 @@ TEST_F(RealAudioPlayback, ASinkSuspendedWhileATrackPlaysHoldsThePlayhead)
     EXPECT_NEAR(after - held, clock.elapsed() / 1000.0 - resumedAt, 0.4)
         << "the playhead goes on from where it was held, with the wall clock";
     EXPECT_TRUE(service->isPlaying());
-    constexpr std::size_t kFrames = PulseDaemon::kSampleRate / 2;
-    const std::vector<float> heard =
-        lastFramesMono(daemon->recordMonitor(kFrames + kLeadFrames), kFrames);
-    ASSERT_EQ(heard.size(), kFrames);
-    EXPECT_GT(rmsDb(heard), -20.0) << "the track reaches the sink again";
+    expectTheSinkHearsTheTrack("the track reaches the sink again");
 }
 
 constexpr const char* kServerStopVariable = "QUELTO_PULSE_STOP_CHILD";
@@ -521,11 +523,7 @@ TEST_F(RealAudioPlayback, ServerReturnChild)
         reports.clear();
         startAndWaitForSound(tracks, attempt);
         EXPECT_TRUE(service->failureMessage().isEmpty()) << service->failureMessage().toStdString();
-        constexpr std::size_t kFrames = PulseDaemon::kSampleRate / 2;
-        const std::vector<float> heard =
-            lastFramesMono(daemon->recordMonitor(kFrames + kLeadFrames), kFrames);
-        ASSERT_EQ(heard.size(), kFrames);
-        EXPECT_GT(rmsDb(heard), -20.0) << "the track reaches the sink";
+        expectTheSinkHearsTheTrack("the track reaches the sink");
         service->stop();
     }
 }
