@@ -19,6 +19,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QUELTO_CHILD_CODE __attribute__((no_sanitize_address))
+#else
+#define QUELTO_CHILD_CODE
+#endif
+
 #include "platform/logger.h"
 #include "platform/posix_error.h"
 #include "platform/unique_fd.h"
@@ -80,7 +87,11 @@ struct ChildStart {
     sigset_t mask;  // the starting thread's own mask, given back to it once the child has gone
 };
 
-[[noreturn]] void childFailed(const ChildStart& start)
+// The child's code is left out of AddressSanitizer's checks: its stack frames would mark
+// redzones in the shadow memory the child shares with us, and as the child never returns (it
+// execs or exits) nothing would clear them. A later mapping at the same addresses (a thread's
+// stack, a buffer) then reads as corrupt.
+[[noreturn]] QUELTO_CHILD_CODE void childFailed(const ChildStart& start)
 {
     const int error = errno;
     [[maybe_unused]] const ssize_t written = ::write(start.statusFd, &error, sizeof error);
@@ -90,7 +101,7 @@ struct ChildStart {
 // Runs in the child on a stack of its own, sharing the application's memory until exec (as
 // posix_spawn does), so only async-signal-safe system calls and nothing that writes memory
 // the application uses.
-int childMain(void* argument)
+QUELTO_CHILD_CODE int childMain(void* argument)
 {
     const ChildStart& start = *static_cast<const ChildStart*>(argument);
     // Every handler the application installed goes back to the default: the child must not run
@@ -165,6 +176,10 @@ int spawnChild(const char* path, char* const* argv, int outFd, int errFd, pid_t&
                                 CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
     const int cloneError = errno;
     ::pthread_sigmask(SIG_SETMASK, &start.mask, nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // Whatever ran on the child's stack, the next mapping there must start clean.
+    __asan_unpoison_memory_region(stack, kStackBytes);
+#endif
     ::munmap(stack, kStackBytes);
     if (child < 0) {
         return cloneError;

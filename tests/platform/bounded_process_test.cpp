@@ -1,6 +1,7 @@
 #include "platform/bounded_process.h"
 
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,12 @@
 #include <QThread>
 
 #include <csignal>
+
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "support/child_test.h"
 #include "support/fake_executable.h"
@@ -121,6 +128,25 @@ TEST_F(BoundedProcessTest, PassesArgumentsWithoutAShell)
         expected += '[' + a.toUtf8() + "]\n";
     }
     EXPECT_EQ(result->standardOutput, expected);
+}
+
+// The child starts on a stack we map for it and unmap once it has exec'd. Whatever the child
+// marked on that stack must not outlive it: the next mapping of the same size usually lands on
+// the same addresses, and a thread stack or buffer there would then be taken for a corrupt one.
+TEST_F(BoundedProcessTest, LeavesTheChildsStackClean)
+{
+    constexpr std::size_t kBytes = 64 * 1024;
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_TRUE(BoundedProcess::run(script(QStringLiteral("exit 0")), {}, 10s, 1s).has_value());
+        void* region = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        ASSERT_NE(region, MAP_FAILED);
+#if defined(__SANITIZE_ADDRESS__)
+        EXPECT_EQ(__asan_region_is_poisoned(region, kBytes), nullptr) << "after run " << run;
+#endif
+        std::memset(region, 0xab, kBytes);
+        ::munmap(region, kBytes);
+    }
 }
 
 TEST_F(BoundedProcessTest, MissingExecutableFailsToLaunchWithoutLogging)
