@@ -4,9 +4,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 #include <algorithm>
 #include <cmath>
 
@@ -36,6 +39,22 @@ inline bool showActive(QWidget* widget)
     window->activateWindow();
     QApplication::setActiveWindow(window);
     return QTest::qWaitForWindowActive(window);
+}
+
+// Closes the widget's window as the window system does (the title bar's close button, Alt+F4):
+// a spontaneous close event to its platform window, where QWidget::close() sends the program's
+// own. Returns whether the window took the close.
+inline bool closeFromWindowSystem(QWidget* widget)
+{
+    QWindow* window = widget->window()->windowHandle();
+    if (window == nullptr) {
+        ADD_FAILURE() << "the window has no platform window";
+        return false;
+    }
+    QCloseEvent event;
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(window, &event);
+    return event.isAccepted();
 }
 
 // The widget as it is drawn now, at one pixel per unit.

@@ -54,6 +54,9 @@ void UpdatePresenter::present(const UpdateCheckResult& result)
     alert->setWindowModality(Qt::WindowModal);
     QPushButton* ok = alert->addButton(texts::kOk.toString(), QMessageBox::AcceptRole);
     alert->setDefaultButton(ok);
+    // With Release Notes beside it, QMessageBox would find no escape button of its own and
+    // refuse every close: Escape, the window's close button and Quit.
+    alert->setEscapeButton(ok);
     const QUrl notes = result.update.releaseNotes;
     if (result.outcome == Outcome::UpdateFound && isOpenableLink(notes)) {
         QPushButton* notesButton =

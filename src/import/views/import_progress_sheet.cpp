@@ -511,13 +511,21 @@ void ImportProgressSheet::reject()
 
 void ImportProgressSheet::closeEvent(QCloseEvent* event)
 {
-    if (m_closingForStore || !m_store.isShowingImportSheet()) {
+    const bool running = !m_closingForStore && m_store.isShowingImportSheet() && !isDone();
+    if (!running) {
+        // Closed by the store, or a finished import: QDialog's close asks reject() (Done on a
+        // finished import) and is accepted once the sheet is hidden, so the main window's sheet
+        // (deleted on close) goes and the next import brings up its own.
         QDialog::closeEvent(event);
         return;
     }
-    event->ignore();
-    if (isDone()) {
-        finish();
+    // A running import. The window system's close (the title bar's button, Alt+F4) leaves the
+    // sheet up: Cancel stops the import. The program's own close goes through: Quit closes
+    // every window and stops at the first that refuses, and the shutdown stops the import.
+    if (event->spontaneous()) {
+        event->ignore();
+    } else {
+        QWidget::closeEvent(event);  // accepts; QDialog's would ask reject(), which refuses
     }
 }
 

@@ -35,9 +35,10 @@ class ImportSessionStore;
 // sheet hidden).
 //
 // The main window opens it while the store shows the import sheet and builds a new one for
-// each presentation. It closes itself when the store stops showing it; while an import runs
-// it cannot be closed any other way than Cancel, and on a finished import Escape and the
-// window's close button act as Done.
+// each presentation. It closes itself when the store stops showing it. While an import runs,
+// the user closes it only with Cancel (Escape and the window's close button do nothing); the
+// program's own close (Quit) takes it down and leaves the import to the shutdown. On a finished
+// import Escape and every close act as Done.
 class ImportProgressSheet : public QDialog {
     Q_OBJECT
 public:

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
@@ -20,13 +21,17 @@
 #include <QTest>
 #include <QDialog>
 #include <QKeySequence>
+#include <optional>
 
 #include "analysis/analysis_worker.h"
 #include "app/app_context.h"
+#include "app/appcast.h"
 #include "app/launch_sequence.h"
 #include "app/library_shell_models.h"
 #include "app/main_window_state.h"
+#include "app/views/app_menus.h"
 #include "app/views/app_shell.h"
+#include "app/views/auxiliary_window.h"
 #include "app/views/content_view.h"
 #include "app/views/library_inspector_slot.h"
 #include "inspector/views/analysis_section.h"
@@ -38,8 +43,11 @@
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/root_view.h"
+#include "app/views/update_presenter.h"
+#include "app/updater_controller.h"
 #include "import/import_minimum_duration.h"
 #include "import/import_session_store.h"
+#include "platform/ffmpeg_locator.h"
 #include "platform/mount_watcher.h"
 #include "platform/preferences.h"
 #include "playback/playback_values.h"
@@ -49,7 +57,9 @@
 #include "storage/database_pool.h"
 #include "storage/track_record.h"
 #include "support/test_app_context.h"
+#include "support/fake_executable.h"
 #include "support/generated_audio.h"
+#include "support/scoped_environment.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
 #include "ui/theme_manager.h"
@@ -74,6 +84,7 @@
 #include "stats/views/stats_cards.h"
 #include "submissions/views/submissions_tab.h"
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -309,6 +320,146 @@ TEST_F(AppWiringTest, QuittingDuringAnImportKeepsWhatItWrote)
     ASSERT_TRUE(count);
     EXPECT_GE(*count, 1);
     EXPECT_LE(*count, 12);
+}
+
+// The import sheet in the running app, over an import held running or a finished one.
+class ImportSheetWiring : public AppWiringTest {
+protected:
+    // An import of a FLAC file whose tag run says it started, then takes a minute: the import
+    // runs until the shutdown stops it.
+    void startAHeldImport()
+    {
+        const QString held = dir.filePath(QStringLiteral("Held"));
+        QDir().mkpath(held);
+        ASSERT_FALSE(test::generateSine(held, QStringLiteral("held.flac"), 3.0).isEmpty());
+        const QString started = dir.filePath(QStringLiteral("ffmpeg-started"));
+        heldFfmpeg.emplace(FfmpegLocator::kOverrideVariable,
+                           QFile::encodeName(test::writeScript(
+                               dir.path(), QStringLiteral("ffmpeg"),
+                               QStringLiteral("echo $$ > '%1'\nexec sleep 60").arg(started))));
+        context->models().importPaths({held});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(started).size() > 0; }, kWaitMs))
+            << "the import never reached its tag run";
+        ASSERT_TRUE(content()->importSheet() && content()->importSheet()->isVisible());
+    }
+
+    void finishAnImport()
+    {
+        makeMusic();
+        context->models().importPaths({music()});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto& progress = context->importSession().importProgress();
+                return progress && progress->isDone;
+            },
+            kWaitMs));
+        ASSERT_TRUE(content()->importSheet() && content()->importSheet()->isVisible());
+    }
+
+    void quit() const
+    {
+        for (QAction* item : shell->mainWindow().menus()->fileMenu()->actions()) {
+            if (item->text() == u"Quit") {
+                item->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no Quit item";
+    }
+
+    void TearDown() override
+    {
+        AppWiringTest::TearDown();
+        heldFfmpeg.reset();
+    }
+
+    std::optional<test::ScopedEnvironment> heldFfmpeg;
+};
+
+// Quit (File > Quit, Ctrl+Q) closes every window whatever stands over the main window, so the
+// app's event loop ends and the shutdown stops the work under way: the sheet of a running
+// import (whose files wait in a tag run that takes a minute), a finished import's sheet not yet
+// dismissed with Done, the alert of a found update with its release notes button. The
+// Statistics and Settings windows go with them.
+enum class OverMainWindow { RunningImport, FinishedImport, UpdateAlert };
+
+struct QuitCase {
+    const char* name;
+    OverMainWindow over;
+};
+
+class QuitWithAWindowUp : public ImportSheetWiring, public testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitWithAWindowUp, ClosesEveryWindow)
+{
+    launch();
+    shell->openStatistics();
+    shell->openSettings();
+    ASSERT_TRUE(shell->statisticsWindow() && shell->settingsWindow());
+    switch (GetParam().over) {
+        case OverMainWindow::RunningImport:
+            startAHeldImport();
+            break;
+        case OverMainWindow::FinishedImport:
+            finishAnImport();
+            break;
+        case OverMainWindow::UpdateAlert: {
+            UpdateCheckResult found;
+            found.outcome = UpdateCheckResult::Outcome::UpdateFound;
+            found.update.shortVersion = QStringLiteral("99.0");
+            found.update.releaseNotes = QUrl(QStringLiteral("https://example.com/notes"));
+            shell->mainWindow().updatePresenter()->present(found);
+            ASSERT_TRUE(shell->mainWindow().updatePresenter()->activeAlert());
+            ASSERT_TRUE(shell->mainWindow().updatePresenter()->activeAlert()->isVisible());
+            break;
+        }
+    }
+    if (HasFatalFailure()) {
+        return;
+    }
+
+    quit();
+
+    EXPECT_FALSE(shell->mainWindow().isVisible()) << "Quit did not close the main window";
+    QStringList open;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            open.append(QString::fromLatin1(window->metaObject()->className()) + u' ' +
+                        window->windowTitle());
+        }
+    }
+    EXPECT_TRUE(open.isEmpty()) << "still open: " << open.join(u", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, QuitWithAWindowUp,
+    testing::Values(QuitCase{"RunningImportSheet", OverMainWindow::RunningImport},
+                    QuitCase{"FinishedImportSheet", OverMainWindow::FinishedImport},
+                    QuitCase{"UpdateAlert", OverMainWindow::UpdateAlert}),
+    [](const testing::TestParamInfo<QuitCase>& param) { return std::string(param.param.name); });
+
+// The window system's close on the import sheet (its title bar's button, Alt+F4): a running
+// import's sheet stays up over the open main window; on a finished import it acts as Done, and
+// the next import brings up a sheet of its own.
+TEST_F(ImportSheetWiring, TheWindowSystemsCloseKeepsARunningImportAndDismissesAFinishedOne)
+{
+    launch();
+    finishAnImport();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(ui::test::closeFromWindowSystem(content()->importSheet()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content()->importSheet() == nullptr; }))
+        << "the dismissed sheet is still the main window's";
+    EXPECT_FALSE(context->importSession().isShowingImportSheet());
+
+    startAHeldImport();
+    ASSERT_FALSE(HasFatalFailure()) << "the next import brought up no sheet";
+    QDialog* sheet = content()->importSheet();
+    EXPECT_FALSE(ui::test::closeFromWindowSystem(sheet));
+    QTest::qWait(50);
+    EXPECT_EQ(content()->importSheet(), sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(context->importSession().isShowingImportSheet());
+    EXPECT_TRUE(shell->mainWindow().isVisible());
 }
 
 // Not a check: with QUELTO_SHOTS_DIR set, saves pictures of the main window along the first

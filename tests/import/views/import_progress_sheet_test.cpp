@@ -117,17 +117,55 @@ TEST_F(ImportProgressSheetTest, CancelStopsTheImportAndClosesWithoutASummary)
     EXPECT_FALSE(sheet->isVisible());
 }
 
-TEST_F(ImportProgressSheetTest, EscapeAndCloseDoNotEndARunningImport)
+// Escape and the window system's close (the title bar's button, Alt+F4) leave a running
+// import's sheet up: Cancel is the way to stop the import.
+TEST_F(ImportProgressSheetTest, EscapeAndTheWindowSystemsCloseDoNotEndARunningImport)
 {
     auto sheet = open();
     store.setImportProgress(running(5, 1, u"a.wav"_s));
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     EXPECT_TRUE(sheet->isVisible());
-    sheet->close();
+    EXPECT_FALSE(ui::test::closeFromWindowSystem(sheet.get()));
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(store.isShowingImportSheet());
     EXPECT_EQ(cancels, 0);
 }
+
+// The closes the sheet takes: any close of a finished import's sheet acts as Done; the
+// program's own close (Quit closes every window) takes a running import's sheet down too and
+// leaves the import to the shutdown. Either way the close is accepted, so the sheet never keeps
+// the application from quitting, and the main window's sheet (deleted on close) goes.
+struct CloseCase {
+    const char* name;
+    bool finishedImport;
+    bool fromWindowSystem;
+};
+
+class ImportProgressSheetClose : public ImportProgressSheetTest,
+                                 public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ImportProgressSheetClose, IsAcceptedAndLeavesTheImportToItsOwner)
+{
+    const CloseCase& c = GetParam();
+    auto sheet = open();
+    store.setImportProgress(c.finishedImport ? finished() : running(5, 1, u"a.wav"_s));
+    const bool closed =
+        c.fromWindowSystem ? ui::test::closeFromWindowSystem(sheet.get()) : sheet->close();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(cancels, 0) << "a close never cancels the import";
+    // Done clears the finished import; a running one goes on until the shutdown stops it.
+    EXPECT_EQ(store.isShowingImportSheet(), !c.finishedImport);
+    EXPECT_EQ(store.importProgress().has_value(), !c.finishedImport);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, ImportProgressSheetClose,
+                         testing::Values(CloseCase{"FinishedByTheWindowSystem", true, true},
+                                         CloseCase{"FinishedByTheProgram", true, false},
+                                         CloseCase{"RunningByTheProgram", false, false}),
+                         [](const testing::TestParamInfo<CloseCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(ImportProgressSheetTest, ANothingImportedSummaryShowsTwoRowsInSecondary)
 {
