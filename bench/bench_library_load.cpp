@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <memory>
 
 #include <SQLiteCpp/Database.h>
@@ -46,6 +47,12 @@ double heapMegabytes()
     return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
+// The condition of the live list, as the library model reads it.
+QString liveCondition()
+{
+    return QStringLiteral("analysis_status IN ('completed', 'failed', 'unreachable') AND deleted_at IS NULL");
+}
+
 void BM_FetchAllLight(benchmark::State& state)
 {
     if (!ready(state)) {
@@ -73,8 +80,7 @@ void BM_FetchLiveListInOrder(benchmark::State& state)
         return;
     }
     quelto::storage::DatabasePool& pool = *library().pool;
-    const QString live = QStringLiteral(
-        "analysis_status IN ('completed', 'failed', 'unreachable') AND deleted_at IS NULL");
+    const QString live = liveCondition();
     for (auto _ : state) {
         auto tracks = pool.read([&](SQLite::Database& db) {
             return Track::fetchLightOrdered(db, live, QStringLiteral("created_at ASC"));
@@ -87,6 +93,33 @@ void BM_FetchLiveListInOrder(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTracks);
 }
 BENCHMARK(BM_FetchLiveListInOrder)->Unit(benchmark::kMillisecond);
+
+// The same list read in parts on several readers at once, as the launch reads it; `connections`
+// counts the connections that took part in the last read.
+void BM_FetchLiveListInParts(benchmark::State& state)
+{
+    if (!ready(state)) {
+        return;
+    }
+    quelto::storage::DatabasePool& pool = *library().pool;
+    const QString live = liveCondition();
+    std::atomic<int> lentReaders{0};
+    pool.setPartStartHook([&](bool lentReader) { lentReaders += lentReader ? 1 : 0; });
+    for (auto _ : state) {
+        lentReaders = 0;
+        auto tracks = pool.readInParts([&](SQLite::Database& db, quelto::storage::ReadParts& parts) {
+            return Track::fetchLightOrdered(db, live, QStringLiteral("created_at ASC"), &parts);
+        });
+        if (!tracks || tracks->size() != kTracks) {
+            state.SkipWithError("the ordered fetch did not return every track");
+        }
+        benchmark::DoNotOptimize(tracks);
+    }
+    pool.setPartStartHook({});
+    state.SetItemsProcessed(state.iterations() * kTracks);
+    state.counters["connections"] = 1 + lentReaders.load();
+}
+BENCHMARK(BM_FetchLiveListInParts)->Unit(benchmark::kMillisecond);
 
 // The launch's track load as the library model runs it: the live list in creation order and
 // Recently Deleted, read on a reader, then published into the model's lists.

@@ -191,20 +191,22 @@ QCoro::Task<> LibraryViewModel::reloadTracks()
         PreparedTracks live;
         PreparedTracks trashed;
     };
-    auto read = readDb([liveJobs = m_tracks->prepareJobs(),
-                        trashJobs = m_trashedTracks->prepareJobs()](
-                           SQLite::Database& db) -> Result<Lists> {
-        auto live = Track::fetchLightOrdered(db, kFinishedCondition, QStringLiteral("created_at ASC"));
+    // The rows are read on several readers at once (ReadParts): the launch waits for this read.
+    auto read = awaitOn(this, m_environment.pool->readInPartsAsync(
+                                  [liveJobs = m_tracks->prepareJobs(), trashJobs = m_trashedTracks->prepareJobs()](
+                                      SQLite::Database& db, storage::ReadParts& parts) -> Result<Lists> {
+        auto live = Track::fetchLightOrdered(db, kFinishedCondition, QStringLiteral("created_at ASC"), &parts);
         if (!live) {
             return fail(live.error());
         }
-        auto trashed = Track::fetchLightOrdered(db, kTrashedCondition, QStringLiteral("deleted_at DESC"));
+        auto trashed =
+            Track::fetchLightOrdered(db, kTrashedCondition, QStringLiteral("deleted_at DESC"), &parts);
         if (!trashed) {
             return fail(trashed.error());
         }
         return Lists{TrackList::prepare(std::move(*live), liveJobs),
                      TrackList::prepare(std::move(*trashed), trashJobs)};
-    });
+    }));
     Result<Lists> lists = co_await read;
     if (lists) {
         publishTracks(std::move(lists->live), std::move(lists->trashed));

@@ -1,5 +1,7 @@
 #include "storage/database_pool.h"
 
+#include <optional>
+
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
@@ -46,20 +48,30 @@ DatabasePool::DatabasePool(QString path, Connection writer)
     m_readThreads.setMaxThreadCount(kMaxReaders);
     m_writeThread.setMaxThreadCount(1);
     m_checkpointThread.setMaxThreadCount(1);
+    // Reads in parts lend at most the readers besides their own.
+    m_partThreads.setMaxThreadCount(kMaxReaders - 1);
     watchForStops(*m_writer);
     // Replaces SQLite's automatic checkpoint on this connection.
     sqlite3_wal_hook(m_writer->getHandle(), &DatabasePool::walCommitted, this);
+    sqlite3_commit_hook(m_writer->getHandle(), &DatabasePool::commitBeginning, this);
 }
 
 DatabasePool::~DatabasePool()
 {
     m_writeThread.waitForDone();
     m_readThreads.waitForDone();
+    m_partThreads.waitForDone();
     m_checkpointThread.waitForDone();
     // Readers close before the writer, so the writer's close is the last one and cleans up.
     m_idleReaders.clear();
     m_checkpointer.reset();
     m_writer.reset();
+}
+
+int DatabasePool::commitBeginning(void* pool)
+{
+    static_cast<DatabasePool*>(pool)->m_commitsBegun.fetch_add(1);
+    return 0;  // go on with the commit
 }
 
 int DatabasePool::walCommitted(void* pool, sqlite3* db, const char* name, int pages)
@@ -120,6 +132,11 @@ Result<DatabasePool::Connection> DatabasePool::acquireReader()
         }
         ++m_openReaders;
     }
+    return openReader();
+}
+
+Result<DatabasePool::Connection> DatabasePool::openReader()
+{
     try {
         // A reader is handed to one thread at a time (acquire/release under the pool's mutex),
         // so SQLite's own per-call connection mutex is pure overhead on large reads.
@@ -135,12 +152,175 @@ Result<DatabasePool::Connection> DatabasePool::acquireReader()
         watchForStops(*connection);
         return connection;
     } catch (const std::exception& e) {
-        {
-            std::lock_guard lock(m_readersMutex);
-            --m_openReaders;
-        }
-        m_readerFreed.notify_one();
+        returnLent(nullptr);
         return fail(errorFromException(e));
+    }
+}
+
+std::vector<DatabasePool::Connection> DatabasePool::lendReaders(int wanted)
+{
+    std::vector<Connection> lent;
+    std::lock_guard lock(m_readersMutex);
+    for (; wanted > 0 && !m_idleReaders.empty(); --wanted) {
+        lent.push_back(std::move(m_idleReaders.back()));
+        m_idleReaders.pop_back();
+    }
+    for (; wanted > 0 && m_openReaders < kMaxReaders; --wanted) {
+        ++m_openReaders;
+        lent.emplace_back();
+    }
+    return lent;
+}
+
+void DatabasePool::returnLent(Connection connection)
+{
+    if (connection) {
+        releaseReader(std::move(connection));
+        return;
+    }
+    {
+        std::lock_guard lock(m_readersMutex);
+        --m_openReaders;
+    }
+    m_readerFreed.notify_one();
+}
+
+// Shared by a ReadParts::run and the lent readers' threads. A thread that starts after the run
+// closed finds nothing to do and touches neither the parts nor a reader.
+struct DatabasePool::PartRun {
+    int count = 0;
+    const ReadParts::Part* part = nullptr;
+    std::uint64_t commitsBefore = 0;
+    const Operation* readOperation = nullptr;
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+
+    std::mutex mutex;
+    std::condition_variable helpersDone;
+    std::vector<Connection> lent;  // not yet taken by a thread; guarded by mutex
+    bool closed = false;           // the run no longer takes helpers; guarded by mutex
+    int helping = 0;               // threads that took a reader and are not done; guarded
+    std::optional<Error> error;    // the first part's error; guarded by mutex
+};
+
+Result<void> ReadParts::run(int count, const Part& part)
+{
+    if (count <= 0) {
+        return {};
+    }
+    auto run = std::make_shared<DatabasePool::PartRun>();
+    run->count = count;
+    run->part = &part;
+    run->commitsBefore = m_commitsBefore;
+    run->readOperation = &m_operation;
+    if (count > 1) {
+        try {
+            // The read's own snapshot first: a lent reader's check covers the time up to its own.
+            m_db.exec("SELECT 1 FROM sqlite_schema LIMIT 1");
+            run->lent = m_pool.lendReaders(count - 1);
+        } catch (const std::exception& e) {
+            return fail(errorFromException(e));
+        }
+        for (size_t i = 0; i < run->lent.size(); ++i) {
+            m_pool.m_partThreads.start([pool = &m_pool, run] { pool->helpWithParts(*run); });
+        }
+    }
+    if (m_pool.m_partStartHook) {
+        m_pool.m_partStartHook(false);
+    }
+    DatabasePool::takeParts(*run, m_db);
+
+    std::unique_lock lock(run->mutex);
+    run->closed = true;
+    std::vector<DatabasePool::Connection> unused = std::move(run->lent);
+    lock.unlock();
+    for (DatabasePool::Connection& connection : unused) {
+        m_pool.returnLent(std::move(connection));
+    }
+    lock.lock();
+    // Only threads already at work on parts: every part has been taken by now.
+    run->helpersDone.wait(lock, [&run] { return run->helping == 0; });
+    if (run->error) {
+        return fail(*run->error);
+    }
+    return {};
+}
+
+void DatabasePool::takeParts(PartRun& run, SQLite::Database& db)
+{
+    for (int i = run.next.fetch_add(1); i < run.count && !run.failed.load(); i = run.next.fetch_add(1)) {
+        Result<void> done;
+        try {
+            done = (*run.part)(i, db);
+        } catch (const std::exception& e) {  // e.g. std::bad_alloc: not to end a lent reader's thread
+            done = fail(errorFromException(e));
+        }
+        if (!done) {
+            std::lock_guard lock(run.mutex);
+            if (!run.error) {
+                run.error = done.error();
+            }
+            run.failed.store(true);
+        }
+    }
+}
+
+void DatabasePool::helpWithParts(PartRun& run)
+{
+    Connection connection;
+    {
+        std::lock_guard lock(run.mutex);
+        if (run.closed || run.lent.empty()) {
+            return;
+        }
+        connection = std::move(run.lent.back());
+        run.lent.pop_back();
+        ++run.helping;
+    }
+    if (!connection) {
+        // A reader that fails to open leaves its parts to the others.
+        Result<Connection> opened = openReader();
+        if (opened) {
+            connection = std::move(*opened);
+        }
+    }
+    if (connection) {
+        runPartsOnLentReader(run, *connection);
+        // Its pages were this read's: not kept in memory for whatever reads next.
+        sqlite3_db_release_memory(connection->getHandle());
+        releaseReader(std::move(connection));
+    }
+    {
+        std::lock_guard lock(run.mutex);
+        --run.helping;
+    }
+    run.helpersDone.notify_all();
+}
+
+void DatabasePool::runPartsOnLentReader(PartRun& run, SQLite::Database& db)
+{
+    try {
+        const Operation operation(*this, db);
+        // interrupt() came before this operation began: the read is stopping.
+        if (run.readOperation->stopRequested()) {
+            return;
+        }
+        if (m_partStartHook) {
+            m_partStartHook(true);
+        }
+        SqlTransaction transaction(db, TransactionKind::Deferred);
+        // The first read of the file fixes the transaction's snapshot.
+        db.exec("SELECT 1 FROM sqlite_schema LIMIT 1");
+        if (m_commitsBegun.load() != run.commitsBefore) {
+            // A commit may lie between this snapshot and the read's own: the read's own
+            // connection does the parts.
+            return;
+        }
+        takeParts(run, db);
+        transaction.commit();
+    } catch (const std::exception&) {
+        // Only BEGIN, the first read and COMMIT throw here (parts return their errors), and
+        // their failure leaves the parts not taken to the read's own connection.
     }
 }
 

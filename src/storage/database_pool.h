@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -34,6 +36,8 @@ struct Unwrapped<Result<T>> {
 };
 template <class F>
 using Returned = std::invoke_result_t<F&, SQLite::Database&>;
+template <class F, class Parts>
+using PartedReturned = std::invoke_result_t<F&, SQLite::Database&, Parts&>;
 template <class T>
 inline constexpr bool kIsResult = !std::is_same_v<typename Unwrapped<T>::type, T>;
 
@@ -59,6 +63,12 @@ auto invokeCatching(F& fn, SQLite::Database& db) -> Result<typename Unwrapped<Re
 // error then ends the work as if fn had thrown).
 template <class F>
 using PoolResult = Result<typename detail::Unwrapped<detail::Returned<F>>::type>;
+
+class ReadParts;
+
+// What a readInParts of fn gives back, as PoolResult.
+template <class F>
+using PartedPoolResult = Result<typename detail::Unwrapped<detail::PartedReturned<F, ReadParts>>::type>;
 
 // The library's connection pool: one writer connection and up to kMaxReaders read-only
 // reader connections on one SQLite file in write-ahead-log mode.
@@ -86,6 +96,8 @@ using PoolResult = Result<typename detail::Unwrapped<detail::Returned<F>>::type>
 //    returned; otherwise it commits.
 //  - barrier(fn): fn runs on the writer outside any transaction while no read or write runs
 //    (it waits for those in progress and holds new ones back). The migration runner uses it.
+//  - readInParts(fn): read(), with fn(db, parts) also handed the read's ReadParts, which runs
+//    pieces of its work on further readers at the same time (see ReadParts).
 //  - readAsync()/writeAsync() queue the same work on the pool's own threads and return a
 //    QFuture; deliver the result to a thread with QFuture::then(contextObject, ...), which runs
 //    the continuation on contextObject's thread and drops it if the object is gone. Async
@@ -141,12 +153,17 @@ public:
     }
 
     template <class F>
+    [[nodiscard]] PartedPoolResult<F> readInParts(F&& fn);
+
+    template <class F>
     [[nodiscard]] PoolResult<F> write(F&& fn)
     {
         std::shared_lock barrierLock(m_barrier);
         std::lock_guard writerLock(m_writerMutex);
         const Operation operation(*this, *m_writer);
-        return runInTransaction(*m_writer, TransactionKind::Immediate, fn);
+        auto result = runInTransaction(*m_writer, TransactionKind::Immediate, fn);
+        settleCommits();
+        return result;
     }
 
     template <class F>
@@ -155,7 +172,9 @@ public:
         std::unique_lock barrierLock(m_barrier);
         std::lock_guard writerLock(m_writerMutex);
         const Operation operation(*this, *m_writer);
-        return detail::invokeCatching(fn, *m_writer);
+        auto result = detail::invokeCatching(fn, *m_writer);
+        settleCommits();
+        return result;
     }
 
     template <class F>
@@ -166,14 +185,28 @@ public:
     }
 
     template <class F>
+    [[nodiscard]] QFuture<PartedPoolResult<F>> readInPartsAsync(F fn)
+    {
+        return QtConcurrent::run(&m_readThreads,
+                                 [this, fn = std::move(fn)]() mutable { return readInParts(fn); });
+    }
+
+    template <class F>
     [[nodiscard]] QFuture<PoolResult<F>> writeAsync(F fn)
     {
         return QtConcurrent::run(&m_writeThread,
                                  [this, fn = std::move(fn)]() mutable { return write(fn); });
     }
 
+    // For tests: called as each connection of a ReadParts::run sets to work, with whether it is
+    // a lent reader; on the read's own connection before its first part, on a lent reader
+    // before it takes its snapshot. Set it before the reads that are to call it.
+    void setPartStartHook(std::function<void(bool lentReader)> hook) { m_partStartHook = std::move(hook); }
+
 private:
+    friend class ReadParts;
     using Connection = std::unique_ptr<SQLite::Database>;
+    struct PartRun;
 
     struct ReaderLease {
         ReaderLease(DatabasePool& pool, Connection c)
@@ -203,6 +236,9 @@ private:
         Operation(const Operation&) = delete;
         Operation& operator=(const Operation&) = delete;
 
+        // Whether interrupt() has asked this operation to stop.
+        bool stopRequested() const { return m_flag.requested.load(); }
+
     private:
         DatabasePool& m_pool;
         StopFlag& m_flag;
@@ -229,8 +265,26 @@ private:
         }
     }
 
+    // Called by SQLite as a commit on the writer begins (before other connections can see it).
+    static int commitBeginning(void* pool);
+    // After a write or barrier, when no commit of the writer is under way.
+    void settleCommits() { m_commitsSettled.store(m_commitsBegun.load()); }
+
     Result<Connection> acquireReader();
+    // Opens the reader whose place acquireReader() or lendReaders() counted in m_openReaders;
+    // gives the place back when the open fails.
+    Result<Connection> openReader();
     void releaseReader(Connection connection);
+    // Up to `wanted` readers for the parts of a read, without waiting: idle ones, then places
+    // for readers not yet open (null connections, opened by the part's thread).
+    std::vector<Connection> lendReaders(int wanted);
+    // Takes back a lent reader, or the place of one that was never opened.
+    void returnLent(Connection connection);
+    // The work of one lent reader in `run`, on a thread of m_partThreads.
+    void helpWithParts(PartRun& run);
+    // Runs parts of `run` on db until none is left or one failed.
+    static void takeParts(PartRun& run, SQLite::Database& db);
+    void runPartsOnLentReader(PartRun& run, SQLite::Database& db);
 
     const QString m_path;
     Connection m_writer;
@@ -242,12 +296,20 @@ private:
     std::vector<Connection> m_idleReaders;
     int m_openReaders = 0;
 
+    // Commits of the writer begun and known to be over: a read whose parts run on several
+    // connections checks with them that no commit fell between their snapshots.
+    std::atomic<std::uint64_t> m_commitsBegun{0};
+    std::atomic<std::uint64_t> m_commitsSettled{0};
+
     std::mutex m_stopsMutex;
     // Every open connection's flag. Connections close only when the pool goes.
     std::unordered_map<sqlite3*, std::unique_ptr<StopFlag>> m_stops;
 
     QThreadPool m_readThreads;
     QThreadPool m_writeThread;
+    // The lent readers' threads: only parts of reads run here.
+    QThreadPool m_partThreads;
+    std::function<void(bool)> m_partStartHook;
 
     // Only the checkpoint thread uses the checkpointer, one checkpoint at a time.
     QThreadPool m_checkpointThread;
@@ -255,5 +317,69 @@ private:
     std::atomic<bool> m_checkpointQueued{false};
     std::atomic<bool> m_checkpointerFailed{false};
 };
+
+// The parts of one DatabasePool::readInParts: work of the read that divides into pieces, each
+// read on a connection of its own at the same time (a list's rows, cut by rowid ranges).
+//
+// run() lends the pool's readers that are idle or not yet open right now, never waiting for
+// one; a part that finds no lent reader runs on the read's own connection, which always works
+// through the parts too. So a run never waits on another read, nor on a queued thread (the
+// read's own thread does every part when the lent readers' threads are slow to start), and a
+// pool whose readers are all in use runs it on one connection.
+//
+// Snapshots: the read's own connection sees the state its transaction began with; a lent
+// reader takes its own snapshot inside a deferred transaction and works only when no commit of
+// the pool's writer began since the read began (else it leaves its parts to the read's own
+// connection), so every part sees the state the read's own connection sees. A commit of
+// another program (another process writing the file) is not counted: parts may then see a state
+// a moment later than the read's own; a caller checks what it can (the rows' keys).
+//
+// interrupt() stops the parts on lent readers with the read; borrowed readers go back to the
+// pool as soon as their parts are done, with their page caches freed.
+class ReadParts {
+public:
+    using Part = std::function<Result<void>(int part, SQLite::Database& db)>;
+
+    // Calls part(i, db) once for each i in [0, count) and returns when every call has
+    // returned, each on the read's own connection or a lent reader (several at the same time,
+    // so each part writes only its own data). The first error of a part is returned; parts not
+    // yet begun then do not run. `part` lets nothing but std::exception escape (which then
+    // counts as its error).
+    [[nodiscard]] Result<void> run(int count, const Part& part);
+
+    ReadParts(const ReadParts&) = delete;
+    ReadParts& operator=(const ReadParts&) = delete;
+
+private:
+    friend class DatabasePool;
+    ReadParts(DatabasePool& pool, SQLite::Database& db, const DatabasePool::Operation& operation,
+              std::uint64_t commitsBefore)
+        : m_pool(pool), m_db(db), m_operation(operation), m_commitsBefore(commitsBefore)
+    {
+    }
+
+    DatabasePool& m_pool;
+    SQLite::Database& m_db;
+    const DatabasePool::Operation& m_operation;
+    const std::uint64_t m_commitsBefore;
+};
+
+template <class F>
+PartedPoolResult<F> DatabasePool::readInParts(F&& fn)
+{
+    std::shared_lock barrierLock(m_barrier);
+    auto reader = acquireReader();
+    if (!reader) {
+        return fail(reader.error());
+    }
+    // Before the read's snapshot: a commit under way now counts as one after it.
+    const std::uint64_t commitsBefore = m_commitsSettled.load();
+    ReaderLease lease(*this, std::move(*reader));
+    SQLite::Database& db = *lease.connection;
+    const Operation operation(*this, db);
+    ReadParts parts(*this, db, operation, commitsBefore);
+    auto withParts = [&](SQLite::Database& connection) { return fn(connection, parts); };
+    return runInTransaction(db, TransactionKind::Deferred, withParts);
+}
 
 }  // namespace quelto::storage

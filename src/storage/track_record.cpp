@@ -1,7 +1,9 @@
 #include "storage/track_record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <iterator>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -221,8 +223,10 @@ Result<std::vector<Track>> Track::fetchAllLight(SQLite::Database& db)
 }
 
 Result<std::vector<Track>> Track::fetchLightOrdered(SQLite::Database& db, const QString& condition,
-                                                    const QString& orderBy)
+                                                    const QString& orderBy, ReadParts* parts,
+                                                    size_t minRowsPerPart)
 {
+    static_assert(kMostReadParts < DatabasePool::kMaxReaders, "a read in parts leaves a reader to other reads");
     // Sorting whole light rows makes SQLite copy every row through its sorter, which doubled the
     // time of a 50,000-track load. So SQLite orders only the row keys (from an index, where one
     // covers the condition), and each row then goes straight to its place as it is read in
@@ -244,34 +248,68 @@ Result<std::vector<Track>> Track::fetchLightOrdered(SQLite::Database& db, const 
     tracks.reserve(withRoomForAppends(slots.size()));
     prepareLargeBuffer(tracks.data(), slots.size() * sizeof(Track));
     tracks.resize(slots.size());
-    std::vector<bool> filled(slots.size(), false);
-    size_t filledCount = 0;
-    bool matched = true;
-    Result<void> read = runQuery(
-        db, QStringLiteral("SELECT rowid AS row_key, %1 FROM tracks WHERE %2").arg(listColumnsSql(), condition), {},
-        kTable, [&](RowDecoder& row) {
-            const qint64 key = row.integer("row_key");
-            const auto slot = std::lower_bound(slots.cbegin(), slots.cend(), std::pair<qint64, qint64>(key, 0));
-            if (!matched || slot == slots.cend() || slot->first != key) {
-                matched = false;
-                return;
-            }
-            const auto place = static_cast<size_t>(slot->second);
-            if (filled[place]) {
-                matched = false;
-                return;
-            }
-            filled[place] = true;
-            ++filledCount;
-            decodeInto(row, tracks[place]);
+
+    // Reads the rows of slots [begin, end) into their places; `bounded` limits the read to the
+    // rowids of those slots. False in `matched` when the rows read are not exactly those keys.
+    std::atomic<bool> matched{true};
+    const auto readRows = [&](SQLite::Database& connection, size_t begin, size_t end, bool bounded) {
+        const auto first = slots.cbegin() + static_cast<std::ptrdiff_t>(begin);
+        const auto last = slots.cbegin() + static_cast<std::ptrdiff_t>(end);
+        std::vector<char> filled(end - begin, 0);  // by slot; each part has its own
+        size_t filledCount = 0;
+        bool partMatched = true;
+        const QString sql = bounded ? QStringLiteral("SELECT rowid AS row_key, %1 FROM tracks "
+                                                     "WHERE (%2) AND rowid BETWEEN ?1 AND ?2")
+                                    : QStringLiteral("SELECT rowid AS row_key, %1 FROM tracks WHERE %2");
+        std::vector<DbValue> bounds;
+        if (bounded) {
+            bounds = {first->first, std::prev(last)->first};
+        }
+        Result<void> read = runQuery(
+            connection, sql.arg(listColumnsSql(), condition), bounds, kTable, [&](RowDecoder& row) {
+                const qint64 key = row.integer("row_key");
+                const auto slot = std::lower_bound(first, last, std::pair<qint64, qint64>(key, 0));
+                if (!partMatched || slot == last || slot->first != key) {
+                    partMatched = false;
+                    return;
+                }
+                char& isFilled = filled[static_cast<size_t>(slot - first)];
+                if (isFilled) {
+                    partMatched = false;
+                    return;
+                }
+                isFilled = 1;
+                ++filledCount;
+                decodeInto(row, tracks[static_cast<size_t>(slot->second)]);
+            });
+        if (read && (!partMatched || filledCount != end - begin)) {
+            matched.store(false);
+        }
+        return read;
+    };
+
+    // Parts of equal row counts, cut between rowids: each row lies in one part's rowid range
+    // and is decoded by that part alone.
+    const size_t rowsPerPart = std::max<size_t>(minRowsPerPart, 1);
+    const int partCount =
+        parts ? static_cast<int>(std::clamp<size_t>(slots.size() / rowsPerPart, 1, kMostReadParts)) : 1;
+    Result<void> read;
+    if (partCount == 1) {
+        read = readRows(db, 0, slots.size(), false);
+    } else {
+        const auto partBegin = [&](int part) { return slots.size() * static_cast<size_t>(part) / static_cast<size_t>(partCount); };
+        read = parts->run(partCount, [&](int part, SQLite::Database& connection) {
+            return readRows(connection, partBegin(part), partBegin(part + 1), true);
         });
+    }
     if (!read) {
         return fail(read.error());
     }
-    if (matched && filledCount == tracks.size()) {
+    if (matched.load()) {
         return tracks;
     }
-    // The two reads saw different rows: outside a transaction the table changed in between.
+    // The reads saw different rows: outside a transaction the table changed in between, or
+    // another program wrote the file between the snapshots of two parts (ReadParts).
     tracks = {};
     return queryRecords<Track>(
         db, QStringLiteral("SELECT %1 FROM tracks WHERE %2 ORDER BY %3").arg(listColumnsSql(), condition, orderBy));

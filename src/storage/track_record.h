@@ -21,6 +21,7 @@ class Database;
 namespace quelto::storage {
 
 class DatabasePool;
+class ReadParts;
 
 // Binds an analysis status as its stored text.
 inline DbValue toDbValue(analysis::AnalysisStatus status)
@@ -115,9 +116,20 @@ struct Track {
     // caller's, e.g. "deleted_at IS NULL" and "created_at ASC"); the same rows in the same
     // order as "SELECT <light columns> FROM tracks WHERE condition ORDER BY orderBy". Run it
     // inside a read or write, so that its statements see one state of the table.
+    //
+    // With `parts` (the ReadParts of the read that `db` belongs to), a list of at least twice
+    // `minRowsPerPart` rows is read in up to kMostReadParts parts of equal row counts, on
+    // several connections at the same time. Each part's rows must be exactly its keys, else
+    // the list is read again on `db` alone: that catches rows that another program added or
+    // removed between the parts' snapshots (ReadParts keeps out this process's own writes);
+    // values it changed in kept rows meanwhile may show as of a moment later.
+    static constexpr int kMostReadParts = 4;
+    static constexpr size_t kMinRowsPerPart = 1024;
     [[nodiscard]] static Result<std::vector<Track>> fetchLightOrdered(SQLite::Database& db,
                                                                       const QString& condition,
-                                                                      const QString& orderBy);
+                                                                      const QString& orderBy,
+                                                                      ReadParts* parts = nullptr,
+                                                                      size_t minRowsPerPart = kMinRowsPerPart);
     // The light rows of `ids` (chunked, at most 500 per statement), in no particular order;
     // ids without a row are left out.
     [[nodiscard]] static Result<std::vector<Track>> fetchLightByIds(SQLite::Database& db,

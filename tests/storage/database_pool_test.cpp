@@ -1,5 +1,7 @@
+#include <array>
 #include <atomic>
 #include <future>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <QThread>
 
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include "platform/values.h"
 #include "storage/sql_helpers.h"
@@ -340,6 +343,164 @@ TEST_F(DatabasePoolTest, LongIdListsRunInChunks)
     });
     ASSERT_TRUE(quoted);
     EXPECT_EQ(*quoted, 0);
+}
+
+// A read in parts lends only readers that are free right now: with every other reader held by
+// other reads it does every part on its own connection and never waits for one; with readers
+// free, parts also run on lent readers, each inside a snapshot of its own.
+TEST_F(DatabasePoolTest, AReadInPartsLendsOnlyFreeReadersAndNeverWaitsForOne)
+{
+    ASSERT_TRUE(pool().write([](SQLite::Database& db) { insertTag(db, QStringLiteral("one")); }));
+    struct Seen {
+        sqlite3* connection = nullptr;
+        qint64 tags = -1;
+    };
+    const auto readParts = [&](bool waitForALentReader) {
+        return pool().readInParts([&](SQLite::Database& db, ReadParts& parts) -> Result<std::vector<Seen>> {
+            std::vector<Seen> seen(6);
+            std::atomic<bool> lentPartRan{false};
+            Result<void> run = parts.run(6, [&](int part, SQLite::Database& connection) -> Result<void> {
+                if (&connection != &db) {
+                    lentPartRan = true;
+                } else if (waitForALentReader) {
+                    // Bounded: a fault fails the expectations below instead of hanging.
+                    for (int i = 0; i < 1000 && !lentPartRan; ++i) {
+                        QThread::msleep(5);
+                    }
+                }
+                SQLite::Statement count(connection, "SELECT COUNT(*) FROM tags");
+                count.executeStep();
+                seen[static_cast<size_t>(part)] = {connection.getHandle(), count.getColumn(0).getInt64()};
+                return {};
+            });
+            if (!run) {
+                return fail(run.error());
+            }
+            return seen;
+        });
+    };
+    const auto connectionsOf = [](const std::vector<Seen>& seen) {
+        std::set<sqlite3*> connections;
+        for (const Seen& part : seen) {
+            EXPECT_EQ(part.tags, 1);
+            connections.insert(part.connection);
+        }
+        return connections.size();
+    };
+
+    // Every other reader held by a read that waits for the test.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> holding{0};
+    std::vector<std::thread> holders;
+    for (int i = 0; i < DatabasePool::kMaxReaders - 1; ++i) {
+        holders.emplace_back([&] {
+            EXPECT_TRUE(pool().read([&](SQLite::Database& db) {
+                pragma(db, "user_version");
+                ++holding;
+                released.wait();
+            }));
+        });
+    }
+    while (holding < DatabasePool::kMaxReaders - 1) {
+        QThread::msleep(1);
+    }
+    std::atomic<int> lentStarts{0};
+    pool().setPartStartHook([&](bool lentReader) { lentStarts += lentReader ? 1 : 0; });
+    std::future<Result<std::vector<Seen>>> alone =
+        std::async(std::launch::async, [&] { return readParts(false); });
+    const bool finished = alone.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release.set_value();  // before any assertion, so that a failure cannot hang the holders
+    for (auto& holder : holders) {
+        holder.join();
+    }
+    ASSERT_TRUE(finished) << "the read waited for a reader held elsewhere";
+    const Result<std::vector<Seen>> oneConnection = alone.get();
+    ASSERT_TRUE(oneConnection) << oneConnection.error().message.toStdString();
+    EXPECT_EQ(connectionsOf(*oneConnection), 1u);
+    EXPECT_EQ(lentStarts.load(), 0);
+
+    const Result<std::vector<Seen>> spread = readParts(true);
+    ASSERT_TRUE(spread) << spread.error().message.toStdString();
+    EXPECT_GT(connectionsOf(*spread), 1u);
+    EXPECT_GT(lentStarts.load(), 0);
+    EXPECT_LE(lentStarts.load(), DatabasePool::kMaxReaders - 1);
+    // The lent readers are back: five reads at once still get a reader each.
+    std::vector<std::future<Result<void>>> reads;
+    for (int i = 0; i < DatabasePool::kMaxReaders; ++i) {
+        reads.push_back(std::async(std::launch::async,
+                                   [&] { return pool().read([](SQLite::Database& db) { pragma(db, "user_version"); }); }));
+    }
+    for (auto& read : reads) {
+        EXPECT_TRUE(read.get());
+    }
+}
+
+// interrupt() stops every part of a read in parts at once, on the read's own connection and on
+// the lent readers, and the read fails with SQLITE_INTERRUPT; parts not begun then do not run.
+TEST_F(DatabasePoolTest, InterruptStopsEveryPartOfAReadInParts)
+{
+    static constexpr const char* kLongCount =
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 30000000) "
+        "SELECT COUNT(*) FROM n";
+    constexpr int kParts = 8;
+    constexpr int kNotRun = -1;
+    std::atomic<int> started{0};
+    std::array<std::atomic<int>, kParts> outcome;  // the SQLite result code of each part
+    for (auto& part : outcome) {
+        part = kNotRun;
+    }
+    std::future<Result<void>> read = std::async(std::launch::async, [&] {
+        return pool().readInParts([&](SQLite::Database&, ReadParts& parts) {
+            return parts.run(kParts, [&](int part, SQLite::Database& connection) -> Result<void> {
+                ++started;
+                try {
+                    SQLite::Statement count(connection, kLongCount);
+                    count.executeStep();
+                    outcome[static_cast<size_t>(part)] = SQLITE_OK;
+                    return {};
+                } catch (const std::exception& e) {
+                    const Error error = errorFromException(e);
+                    outcome[static_cast<size_t>(part)] = primarySqliteCode(error);
+                    return fail(error);
+                }
+            });
+        });
+    });
+    // The read's own connection and every lent reader are counting.
+    for (int i = 0; i < 2000 && started < DatabasePool::kMaxReaders; ++i) {
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(started.load(), DatabasePool::kMaxReaders);
+    pool().interrupt();
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const Result<void> result = read.get();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(primarySqliteCode(result.error()), SQLITE_INTERRUPT);
+    // A part taken while the others were being stopped stops at once too.
+    int interrupted = 0;
+    for (const auto& part : outcome) {
+        EXPECT_TRUE(part.load() == SQLITE_INTERRUPT || part.load() == kNotRun) << part.load();
+        interrupted += part.load() == SQLITE_INTERRUPT ? 1 : 0;
+    }
+    EXPECT_GE(interrupted, DatabasePool::kMaxReaders);
+
+    // The next read in parts runs in full.
+    const Result<qint64> later = pool().readInParts([](SQLite::Database&, ReadParts& parts) -> Result<qint64> {
+        std::atomic<qint64> sum{0};
+        Result<void> run = parts.run(4, [&](int part, SQLite::Database& connection) -> Result<void> {
+            SQLite::Statement one(connection, "SELECT 1");
+            one.executeStep();
+            sum += part + one.getColumn(0).getInt64() - 1;
+            return {};
+        });
+        if (!run) {
+            return fail(run.error());
+        }
+        return sum.load();
+    });
+    ASSERT_TRUE(later) << later.error().message.toStdString();
+    EXPECT_EQ(*later, 6);
 }
 
 // The resident pages of this process that map files (RssFile), in KiB; -1 when unknown.

@@ -1,5 +1,9 @@
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +12,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "support/record_fixture.h"
+#include "storage/database_pool.h"
 #include "storage/storage_error.h"
 #include "storage/track_record.h"
 
@@ -241,19 +246,121 @@ TEST_F(TrackRecordTest, OrderedLightFetchStaysOrderedWhenItsReadsDisagree)
     }
     exec("COMMIT");
 
-    const auto tracks = Track::fetchLightOrdered(db(), QStringLiteral("abs(random()) % 2 = 0"),
-                                                 QStringLiteral("created_at ASC"));
-    ASSERT_TRUE(tracks) << tracks.error().message.toStdString();
-    QSet<QString> ids;
-    for (size_t i = 0; i < tracks->size(); ++i) {
-        const Track& t = (*tracks)[i];
-        EXPECT_FALSE(t.id.value.isEmpty()) << "row " << i << " was never filled";
-        ids.insert(t.id.value);
-        if (i > 0) {
-            EXPECT_LT((*tracks)[i - 1].createdAt, t.createdAt);
+    const QString random = QStringLiteral("abs(random()) % 2 = 0");
+    const QString orderBy = QStringLiteral("created_at ASC");
+    // Read in parts, each part's reads disagree with the keys the same way.
+    for (const bool inParts : {false, true}) {
+        SCOPED_TRACE(inParts ? "in parts" : "on one connection");
+        const auto tracks = inParts ? pool().readInParts([&](SQLite::Database& db, ReadParts& parts) {
+            return Track::fetchLightOrdered(db, random, orderBy, &parts, 10);
+        })
+                                    : Track::fetchLightOrdered(db(), random, orderBy);
+        ASSERT_TRUE(tracks) << tracks.error().message.toStdString();
+        QSet<QString> ids;
+        for (size_t i = 0; i < tracks->size(); ++i) {
+            const Track& t = (*tracks)[i];
+            EXPECT_FALSE(t.id.value.isEmpty()) << "row " << i << " was never filled";
+            ids.insert(t.id.value);
+            if (i > 0) {
+                EXPECT_LT((*tracks)[i - 1].createdAt, t.createdAt);
+            }
+        }
+        EXPECT_EQ(static_cast<size_t>(ids.size()), tracks->size());
+    }
+}
+
+// A read in parts gives exactly what the one-connection fetch gives, field for field and in
+// the same order, whatever the list's size against the parts (none, one row, a row per part,
+// more) and with many ties in the sort value.
+TEST_F(TrackRecordTest, OrderedLightFetchInPartsMatchesTheOneConnectionFetch)
+{
+    const QString live = QStringLiteral("deleted_at IS NULL");
+    const QString orderBy = QStringLiteral("created_at DESC");
+    int callerStarts = 0;
+    pool().setPartStartHook([&](bool lentReader) { callerStarts += lentReader ? 0 : 1; });
+    for (const int size : {0, 1, 2, 3, 4, 5, 9, 257}) {
+        SCOPED_TRACE(size);
+        exec("BEGIN; DELETE FROM tracks");
+        for (int i = 0; i < size; ++i) {
+            Track t = i % 2 == 0 ? fullTrack(QStringLiteral("T%1").arg(i), QStringLiteral("/music/%1.flac").arg(i))
+                                 : bareTrack(QStringLiteral("T%1").arg(i), QStringLiteral("/music/%1.mp3").arg(i));
+            t.createdAt = QStringLiteral("2026-01-01T00:00:0%1Z").arg(i % 3);  // ties
+            t.title = QStringLiteral("Title %1").arg(i);
+            if (i % 7 == 6) {
+                t.deletedAt = QStringLiteral("2026-02-01T00:00:00Z");
+            }
+            insert(t);
+        }
+        exec("COMMIT");
+        const auto single = pool().read([&](SQLite::Database& db) { return Track::fetchLightOrdered(db, live, orderBy); });
+        ASSERT_TRUE(single) << single.error().message.toStdString();
+        callerStarts = 0;
+        const auto parted = pool().readInParts([&](SQLite::Database& db, ReadParts& parts) {
+            return Track::fetchLightOrdered(db, live, orderBy, &parts, 1);
+        });
+        ASSERT_TRUE(parted) << parted.error().message.toStdString();
+        EXPECT_EQ(callerStarts, single->size() >= 2 ? 1 : 0) << "read in parts";
+        ASSERT_EQ(parted->size(), single->size());
+        for (size_t i = 0; i < single->size(); ++i) {
+            SCOPED_TRACE(i);
+            expectSameRecord((*parted)[i], (*single)[i]);
         }
     }
-    EXPECT_EQ(static_cast<size_t>(ids.size()), tracks->size());
+    pool().setPartStartHook({});
+}
+
+// A write of this process that commits while a read in parts runs, between the snapshot of the
+// read's own connection and that of a lent reader, must not show in the list: the list is the
+// state the read began with, whole, in order.
+TEST_F(TrackRecordTest, OrderedLightFetchInPartsKeepsOneStateWhenAWriteCommitsMidway)
+{
+    exec("BEGIN");
+    for (int i = 0; i < 400; ++i) {
+        Track t = bareTrack(QStringLiteral("T%1").arg(i), QStringLiteral("/music/%1.mp3").arg(i));
+        t.title = QStringLiteral("before");
+        t.createdAt = QStringLiteral("2026-01-01T00:%1Z").arg(399 - i, 3, 10, QLatin1Char('0'));
+        insert(t);
+    }
+    exec("COMMIT");
+    const QString all = QStringLiteral("1");
+    const QString orderBy = QStringLiteral("created_at");
+    const auto before = pool().read([&](SQLite::Database& db) { return Track::fetchLightOrdered(db, all, orderBy); });
+    ASSERT_TRUE(before);
+
+    std::promise<void> written;
+    std::shared_future<void> writeDone = written.get_future().share();
+    std::atomic<bool> wrote{false};
+    pool().setPartStartHook([&](bool lentReader) {
+        if (lentReader) {
+            if (!wrote.exchange(true)) {
+                // Every title, and the order: not something the rows' keys would tell.
+                EXPECT_TRUE(pool().write([](SQLite::Database& db) {
+                    db.exec("UPDATE tracks SET title = 'after', created_at = '9' || created_at WHERE rowid % 2 = 0");
+                }));
+                written.set_value();
+            }
+            writeDone.wait_for(std::chrono::seconds(20));  // every lent reader's snapshot after it
+        } else {
+            // The read's own connection starts its parts once the write is in, and a moment
+            // later, so that lent readers whose snapshot came after the write would take parts
+            // (bounded: a fault fails below instead of hanging).
+            writeDone.wait_for(std::chrono::seconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    const auto parted = pool().readInParts([&](SQLite::Database& db, ReadParts& parts) {
+        return Track::fetchLightOrdered(db, all, orderBy, &parts, 1);
+    });
+    pool().setPartStartHook({});
+    ASSERT_TRUE(wrote.load()) << "no reader was lent";
+    ASSERT_TRUE(parted) << parted.error().message.toStdString();
+    ASSERT_EQ(parted->size(), before->size());
+    for (size_t i = 0; i < before->size(); ++i) {
+        SCOPED_TRACE(i);
+        expectSameRecord((*parted)[i], (*before)[i]);
+    }
+    // The write itself went through.
+    EXPECT_EQ(queryText("SELECT COUNT(*) FROM tracks WHERE title = 'after'"), "200");
 }
 
 // Texts of columns whose values repeat are shared between rows, which must never change what
