@@ -1354,6 +1354,22 @@ void playFromTable(benchmark::State& state, Session& s, const QString& trackId, 
     settle(300);
 }
 
+// The process's resident anonymous memory (heap, stacks), in MB; nullopt when unreadable.
+std::optional<double> residentAnonymousMb()
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 2 && fields[0] == "Anonymous:") {
+            return fields[1].toDouble() / 1024.0;
+        }
+    }
+    return std::nullopt;
+}
+
 // What the heap holds beside the resident set: `heap_free_mb` freed memory malloc keeps in its
 // pools (resident unless handed back), `heap_system_mb` all it has from the system, `arenas`
 // how many pools it made; and the anonymous and file-mapped resident memory of smaps_rollup.
@@ -1363,14 +1379,8 @@ void reportHeapDetail(benchmark::State& state)
     const struct mallinfo2 heap = mallinfo2();
     state.counters["heap_free_mb"] = double(heap.fordblks) / (1024.0 * 1024.0);
     state.counters["heap_system_mb"] = double(heap.arena + heap.hblkhd) / (1024.0 * 1024.0);
-    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
-    if (rollup.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : rollup.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() >= 2 && fields[0] == "Anonymous:") {
-                state.counters["rss_anon_mb"] = fields[1].toDouble() / 1024.0;
-            }
-        }
+    if (const std::optional<double> anon = residentAnonymousMb()) {
+        state.counters["rss_anon_mb"] = *anon;
     }
     if (qEnvironmentVariableIsSet("QUELTO_BENCH_MALLOC_STATS")) {
         malloc_stats();
@@ -1381,7 +1391,10 @@ void reportHeapDetail(benchmark::State& state)
 // import of 39 new files (made before the step, each its own tone) while the analysis queue
 // still works, then the process's memory. `import_ms` until the import has finished and the
 // list holds the new tracks' rows; `imported` how many it brought; `rss_mb` and `peak_rss_mb`
-// what the session holds and held (with reportHeapDetail's figures).
+// what the session holds and held (with reportHeapDetail's figures). A user's window then
+// sits idle while the heap releaser hands freed pages back: `rss_settled_mb` and
+// `rss_anon_settled_mb` are the figures one release interval later, the ones to compare with
+// the running app's VmRSS after use.
 void BM_WindowImportMemory(benchmark::State& state)
 {
     Session* s = launched(state);
@@ -1404,6 +1417,11 @@ void BM_WindowImportMemory(benchmark::State& state)
     }, 3000);
     state.counters["analysed"] = analysedPendingTracks(*s);
     reportHeapDetail(state);
+    settle(static_cast<int>(app::AppContext::kHeapReleaseInterval.count()) + 2'000);
+    state.counters["rss_settled_mb"] = double(bench::residentKiB().value_or(0)) / 1024.0;
+    if (const std::optional<double> anon = residentAnonymousMb()) {
+        state.counters["rss_anon_settled_mb"] = *anon;
+    }
 }
 BENCHMARK(BM_WindowImportMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
