@@ -26,14 +26,14 @@ TEST(FfmpegLibraryTest, ResolvesEveryFunctionTheAppCalls)
     EXPECT_EQ(defaultSonames()[static_cast<std::size_t>(Library::Format)],
               "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR));
     // A call through the layer reaches the library.
-    EXPECT_EQ(errorText(AVERROR(ENOENT)), QStringLiteral("No such file or directory"));
+    EXPECT_EQ(errorText(AVERROR_EOF), QStringLiteral("End of file"));
 }
 
 // A library that is not installed, and one that is there but lacks the functions.
 struct BrokenCase {
     const char* name;
     std::string formatSoname;
-    QString loaderText;
+    QString loaderText;  // part of the loader's words, the same in every language
 };
 
 class FfmpegLibraryMissingTest : public testing::TestWithParam<BrokenCase> {
@@ -92,9 +92,9 @@ TEST_P(FfmpegLibraryMissingTest, EveryDecodingCallerReportsTheCause)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FfmpegLibraryMissingTest,
     testing::Values(BrokenCase{"NotInstalled", "libavformat.so.0-not-installed",
-                               QStringLiteral("cannot open shared object file")},
+                               QStringLiteral(": libavformat.so.0-not-installed: ")},
                     BrokenCase{"WithoutTheFunctions", "libz.so.1",
-                               QStringLiteral("undefined symbol: av_find_best_stream")}),
+                               QStringLiteral("av_find_best_stream")}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
