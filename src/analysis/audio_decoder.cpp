@@ -5,15 +5,8 @@
 #include <optional>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-}
-
 #include "analysis/ffmpeg_handles.h"
-
+#include "platform/ffmpeg_library.h"
 #include "platform/local_media_file.h"
 
 namespace quelto::analysis {
@@ -35,23 +28,24 @@ public:
     ChannelLayout() = default;
     ChannelLayout(const ChannelLayout&) = delete;
     ChannelLayout& operator=(const ChannelLayout&) = delete;
-    ~ChannelLayout() { av_channel_layout_uninit(&m_layout); }
+    ~ChannelLayout() { ffmpeg::av_channel_layout_uninit(&m_layout); }
 
     // A copy of layout; the default layout for its channel count when its order is unknown.
     void assign(const AVChannelLayout& layout)
     {
-        av_channel_layout_uninit(&m_layout);
-        if (layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&layout) == 0) {
-            av_channel_layout_default(&m_layout, layout.nb_channels);
+        ffmpeg::av_channel_layout_uninit(&m_layout);
+        if (layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+            ffmpeg::av_channel_layout_check(&layout) == 0) {
+            ffmpeg::av_channel_layout_default(&m_layout, layout.nb_channels);
         } else {
-            av_channel_layout_copy(&m_layout, &layout);
+            ffmpeg::av_channel_layout_copy(&m_layout, &layout);
         }
     }
 
     const AVChannelLayout* get() const { return &m_layout; }
     bool operator==(const AVChannelLayout& other) const
     {
-        return av_channel_layout_compare(&m_layout, &other) == 0;
+        return ffmpeg::av_channel_layout_compare(&m_layout, &other) == 0;
     }
 
 private:
@@ -69,8 +63,8 @@ struct AudioDecoder::Impl {
     FormatContextPtr container;
     std::unique_ptr<AVCodecContext, CodecFreer> codec;
     std::unique_ptr<SwrContext, ResamplerFreer> resampler;
-    std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
-    std::unique_ptr<AVFrame, FrameFreer> frame{av_frame_alloc()};
+    std::unique_ptr<AVPacket, PacketFreer> packet{ffmpeg::av_packet_alloc()};
+    std::unique_ptr<AVFrame, FrameFreer> frame{ffmpeg::av_frame_alloc()};
     int streamIndex = -1;
     StreamFormat format;
     ChannelLayout outLayout;
@@ -120,16 +114,18 @@ int interruptCallback(void* opaque)
 
 Result<void, DecodeError> AudioDecoder::Impl::openStream(const QString& path)
 {
-    if (!packet || !frame) {
-        return fail(DecodeError{DecodeErrorCode::OpenFailed, QStringLiteral("out of memory")});
-    }
+    // Opened first: without the FFmpeg libraries the packet and frame are missing too, and the
+    // open names the cause.
     auto opened = openLocalMediaFile(path, &interruptCallback, this);
     if (!opened) {
         return fail(failure(DecodeErrorCode::OpenFailed, opened.error(), QStringLiteral("open")));
     }
+    if (!packet || !frame) {
+        return fail(DecodeError{DecodeErrorCode::OpenFailed, QStringLiteral("out of memory")});
+    }
     container = std::move(*opened);
     AVFormatContext* ctx = container.get();
-    int rc = avformat_find_stream_info(ctx, nullptr);
+    int rc = ffmpeg::avformat_find_stream_info(ctx, nullptr);
     if (rc < 0) {
         return fail(failure(DecodeErrorCode::OpenFailed, rc, QStringLiteral("stream info")));
     }
@@ -145,22 +141,22 @@ Result<void, DecodeError> AudioDecoder::Impl::openStream(const QString& path)
         return fail(DecodeError{DecodeErrorCode::NoAudioStream, QStringLiteral("no audio stream")});
     }
     AVStream* stream = ctx->streams[streamIndex];
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* decoder = ffmpeg::avcodec_find_decoder(stream->codecpar->codec_id);
     if (decoder == nullptr) {
-        return fail(
-            DecodeError{DecodeErrorCode::DecoderUnavailable,
-                        QStringLiteral("no decoder for ") +
-                            QString::fromUtf8(avcodec_get_name(stream->codecpar->codec_id))});
+        return fail(DecodeError{
+            DecodeErrorCode::DecoderUnavailable,
+            QStringLiteral("no decoder for ") +
+                QString::fromUtf8(ffmpeg::avcodec_get_name(stream->codecpar->codec_id))});
     }
-    codec.reset(avcodec_alloc_context3(decoder));
+    codec.reset(ffmpeg::avcodec_alloc_context3(decoder));
     if (!codec) {
         return fail(
             DecodeError{DecodeErrorCode::DecoderUnavailable, QStringLiteral("out of memory")});
     }
-    rc = avcodec_parameters_to_context(codec.get(), stream->codecpar);
+    rc = ffmpeg::avcodec_parameters_to_context(codec.get(), stream->codecpar);
     if (rc >= 0) {
         codec->pkt_timebase = stream->time_base;
-        rc = avcodec_open2(codec.get(), decoder, nullptr);
+        rc = ffmpeg::avcodec_open2(codec.get(), decoder, nullptr);
     }
     if (rc < 0) {
         return fail(failure(DecodeErrorCode::DecoderUnavailable, rc, QStringLiteral("decoder")));
@@ -194,13 +190,13 @@ Result<void, DecodeError> AudioDecoder::Impl::convert(const AVFrame& input)
         inLayout.assign(input.ch_layout);
         SwrContext* ctx = nullptr;
         // FFmpeg 5.1 takes the layouts as non-const pointers; it only reads them.
-        int rc = swr_alloc_set_opts2(
+        int rc = ffmpeg::swr_alloc_set_opts2(
             &ctx, const_cast<AVChannelLayout*>(outLayout.get()), AV_SAMPLE_FMT_FLT,
             format.sampleRate, const_cast<AVChannelLayout*>(inLayout.get()),
             static_cast<AVSampleFormat>(inSampleFormat), inRate, 0, nullptr);
         resampler.reset(ctx);
         if (rc >= 0) {
-            rc = swr_init(ctx);
+            rc = ffmpeg::swr_init(ctx);
         }
         if (rc < 0) {
             resampler.reset();
@@ -209,7 +205,7 @@ Result<void, DecodeError> AudioDecoder::Impl::convert(const AVFrame& input)
         resamplerFlushed = false;
     }
 
-    const int room = swr_get_out_samples(resampler.get(), input.nb_samples);
+    const int room = ffmpeg::swr_get_out_samples(resampler.get(), input.nb_samples);
     if (room < 0) {
         return fail(failure(DecodeErrorCode::DecodeFailed, room, QStringLiteral("converter")));
     }
@@ -217,8 +213,9 @@ Result<void, DecodeError> AudioDecoder::Impl::convert(const AVFrame& input)
     const std::size_t base = pending.size();
     pending.resize(base + static_cast<std::size_t>(room) * channels);
     auto* out = reinterpret_cast<uint8_t*>(pending.data() + base);
-    const int got = swr_convert(resampler.get(), &out, room,
-                                const_cast<const uint8_t**>(input.extended_data), input.nb_samples);
+    const int got =
+        ffmpeg::swr_convert(resampler.get(), &out, room,
+                            const_cast<const uint8_t**>(input.extended_data), input.nb_samples);
     if (got < 0) {
         pending.resize(base);
         return fail(failure(DecodeErrorCode::DecodeFailed, got, QStringLiteral("converter")));
@@ -237,14 +234,14 @@ Result<void, DecodeError> AudioDecoder::Impl::flushResampler()
     resamplerFlushed = true;
     const auto channels = static_cast<std::size_t>(format.channels);
     while (true) {
-        const int room = std::max(swr_get_out_samples(resampler.get(), 0), 0);
+        const int room = std::max(ffmpeg::swr_get_out_samples(resampler.get(), 0), 0);
         if (room == 0) {
             return {};
         }
         const std::size_t base = pending.size();
         pending.resize(base + static_cast<std::size_t>(room) * channels);
         auto* out = reinterpret_cast<uint8_t*>(pending.data() + base);
-        const int got = swr_convert(resampler.get(), &out, room, nullptr, 0);
+        const int got = ffmpeg::swr_convert(resampler.get(), &out, room, nullptr, 0);
         pending.resize(base + static_cast<std::size_t>(std::max(got, 0)) * channels);
         if (got < 0) {
             return fail(failure(DecodeErrorCode::DecodeFailed, got, QStringLiteral("converter")));
@@ -289,11 +286,11 @@ Result<bool, DecodeError> AudioDecoder::Impl::refill()
             return false;
         }
 
-        int rc = avcodec_receive_frame(codec.get(), frame.get());
+        int rc = ffmpeg::avcodec_receive_frame(codec.get(), frame.get());
         if (rc == 0) {
             consecutiveFailures = 0;
             auto converted = convert(*frame);
-            av_frame_unref(frame.get());
+            ffmpeg::av_frame_unref(frame.get());
             if (!converted) {
                 return fail(converted.error());
             }
@@ -314,25 +311,25 @@ Result<bool, DecodeError> AudioDecoder::Impl::refill()
             continue;
         }
 
-        rc = av_read_frame(container.get(), packet.get());
+        rc = ffmpeg::av_read_frame(container.get(), packet.get());
         if (rc == AVERROR_EOF) {
             inputEnded = true;
-            avcodec_send_packet(codec.get(), nullptr);
+            ffmpeg::avcodec_send_packet(codec.get(), nullptr);
             continue;
         }
         if (rc < 0) {
             return fail(failure(DecodeErrorCode::DecodeFailed, rc, QStringLiteral("read")));
         }
         if (packet->stream_index == streamIndex) {
-            rc = avcodec_send_packet(codec.get(), packet.get());
+            rc = ffmpeg::avcodec_send_packet(codec.get(), packet.get());
             if (rc < 0 && rc != AVERROR(EAGAIN)) {
                 if (auto noted = noteFailure(rc, QStringLiteral("decode")); !noted) {
-                    av_packet_unref(packet.get());
+                    ffmpeg::av_packet_unref(packet.get());
                     return fail(noted.error());
                 }
             }
         }
-        av_packet_unref(packet.get());
+        ffmpeg::av_packet_unref(packet.get());
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "build_config.h"
 #include "app/app_context.h"
+#include "platform/ffmpeg_library.h"
 #include "platform/logger.h"
 #include "platform/version.h"
 #include "app/views/app_shell.h"
@@ -41,6 +42,9 @@ int main(int argc, char** argv)
     quelto::app::AppShell shell(context);
     context.start();
     shell.show();
+    // The FFmpeg libraries load on a thread of their own, off the path to the first paint, so
+    // they are ready by the time the analysis queue or a play needs them.
+    quelto::ffmpeg::loadInBackground();
     const int status = app.exec();
     // Quitting: the work under way stops in order and every write ends. What is left is memory
     // (the window's, the library's tens of thousands of tracks and what the views keep about

@@ -2,12 +2,9 @@
 
 #include <cmath>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include "import/media_file_info.h"
 #include "platform/deadline.h"
+#include "platform/ffmpeg_library.h"
 #include "platform/local_media_file.h"
 
 namespace quelto::import {
@@ -53,12 +50,15 @@ bool isAudioStream(const AVStream& stream)
 ProbeOutcome probe(const QString& path, const CancelToken& token)
 {
     auto opened = openLocalMediaFile(path, token);
+    if (!opened && opened.error() == ffmpeg::kLibraryUnavailable) {
+        return ProbeOutcome::failed(ffmpeg::errorText(opened.error()));
+    }
     if (!opened) {
         return ProbeOutcome::notAudio();
     }
     const FormatContextPtr context = std::move(*opened);
     // Without full stream information some formats still name their streams; carry on.
-    avformat_find_stream_info(context.get(), nullptr);
+    ffmpeg::avformat_find_stream_info(context.get(), nullptr);
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         if (isAudioStream(*context->streams[i])) {
             return ProbeOutcome::audio(durationOf(*context, static_cast<int>(i), token));

@@ -209,6 +209,9 @@ ImportProgress ImportService::runImport(quint64 runId, const QStringList& roots,
             case ProbeOutcome::Kind::TimedOut:
                 progress.failed.append({path, texts::kProbeTimedOut});
                 break;
+            case ProbeOutcome::Kind::Failed:
+                progress.failed.append({path, probe.failure});
+                break;
             case ProbeOutcome::Kind::NotAudio:
                 if (std::optional<QString> failure = openFailure(path)) {
                     progress.failed.append({path, *failure});

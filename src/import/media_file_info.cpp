@@ -5,28 +5,22 @@
 
 #include <QFileInfo>
 
+#include "platform/ffmpeg_library.h"
 #include "platform/local_media_file.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-}
 
 namespace quelto::import {
 
 namespace {
 
 struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const { ffmpeg::av_packet_free(&packet); }
 };
 
 Error mediaError(const QString& path, int averror)
 {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(averror, text, sizeof text);
     return Error{QStringLiteral("media"), averror,
                  QStringLiteral("Cannot read \u201C%1\u201D as media: %2")
-                     .arg(QFileInfo(path).fileName(), QString::fromUtf8(text)),
+                     .arg(QFileInfo(path).fileName(), ffmpeg::errorText(averror)),
                  false};
 }
 
@@ -38,7 +32,7 @@ Result<FormatContextPtr> openMedia(const QString& path, const CancelToken& cance
         return fail(cancel.isCancelled() ? cancellationError() : mediaError(path, opened.error()));
     }
     FormatContextPtr ctx = std::move(*opened);
-    const int rc = avformat_find_stream_info(ctx.get(), nullptr);
+    const int rc = ffmpeg::avformat_find_stream_info(ctx.get(), nullptr);
     if (rc < 0) {
         return fail(cancel.isCancelled() ? cancellationError() : mediaError(path, rc));
     }
@@ -64,7 +58,8 @@ Result<std::optional<double>> containerDuration(const QString& path, const Cance
     }
     AVFormatContext& context = **ctx;
     if (durationIsBitRateGuess(context)) {
-        const int index = av_find_best_stream(&context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        const int index =
+            ffmpeg::av_find_best_stream(&context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (index >= 0) {
             if (const std::optional<double> scanned = scannedStreamSeconds(context, index, cancel)) {
                 return scanned;
@@ -87,7 +82,8 @@ std::optional<double> audioFileDuration(const QString& path, const CancelToken& 
     if (!ctx) {
         return std::nullopt;
     }
-    const int index = av_find_best_stream(ctx->get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int index =
+        ffmpeg::av_find_best_stream(ctx->get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0) {
         return std::nullopt;
     }
@@ -139,18 +135,18 @@ std::optional<double> scannedStreamSeconds(AVFormatContext& context, int streamI
             context.streams[i]->discard = AVDISCARD_ALL;
         }
     }
-    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    const std::unique_ptr<AVPacket, PacketFreer> packet(ffmpeg::av_packet_alloc());
     if (!packet) {
         return std::nullopt;
     }
     // The packets that avformat_find_stream_info read come first, so the sum starts at the
     // beginning of the stream.
     int64_t ticks = 0;
-    while (!cancel.isCancelled() && av_read_frame(&context, packet.get()) >= 0) {
+    while (!cancel.isCancelled() && ffmpeg::av_read_frame(&context, packet.get()) >= 0) {
         if (packet->stream_index == streamIndex && packet->duration > 0) {
             ticks += packet->duration;
         }
-        av_packet_unref(packet.get());
+        ffmpeg::av_packet_unref(packet.get());
     }
     if (cancel.isCancelled() || ticks <= 0) {
         return std::nullopt;

@@ -1,14 +1,9 @@
 #include "platform/local_media_file.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/error.h>
-}
-
 #include <QFile>
 
 #include "platform/cancel_token.h"
+#include "platform/ffmpeg_library.h"
 #include "platform/ffmpeg_locator.h"
 
 namespace quelto {
@@ -24,13 +19,16 @@ int cancelRequested(void* opaque)
 
 void FormatContextCloser::operator()(AVFormatContext* context) const
 {
-    avformat_close_input(&context);
+    ffmpeg::avformat_close_input(&context);
 }
 
 Result<FormatContextPtr, int> openLocalMediaFile(const QString& path, int (*interrupted)(void*),
                                                  void* opaque)
 {
-    AVFormatContext* raw = avformat_alloc_context();
+    if (ffmpeg::functions() == nullptr) {
+        return fail(ffmpeg::kLibraryUnavailable);
+    }
+    AVFormatContext* raw = ffmpeg::avformat_alloc_context();
     if (raw == nullptr) {
         return fail(AVERROR(ENOMEM));
     }
@@ -38,9 +36,9 @@ Result<FormatContextPtr, int> openLocalMediaFile(const QString& path, int (*inte
     raw->interrupt_callback.opaque = opaque;
     const QByteArray url = QFile::encodeName(FfmpegLocator::inputArgument(path));
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int rc = avformat_open_input(&raw, url.constData(), nullptr, &options);
-    av_dict_free(&options);
+    ffmpeg::av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int rc = ffmpeg::avformat_open_input(&raw, url.constData(), nullptr, &options);
+    ffmpeg::av_dict_free(&options);
     if (rc < 0) {
         return fail(rc);  // avformat_open_input has freed the context
     }

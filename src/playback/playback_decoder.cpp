@@ -5,14 +5,8 @@
 #include <cstring>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-}
-
 #include "analysis/ffmpeg_handles.h"
+#include "platform/ffmpeg_library.h"
 #include "platform/local_media_file.h"
 
 namespace quelto::playback {
@@ -45,8 +39,8 @@ struct PlaybackDecoder::Impl {
     FormatContextPtr container;
     std::unique_ptr<AVCodecContext, CodecFreer> codec;
     std::unique_ptr<SwrContext, ResamplerFreer> resampler;
-    std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
-    std::unique_ptr<AVFrame, FrameFreer> frame{av_frame_alloc()};
+    std::unique_ptr<AVPacket, PacketFreer> packet{ffmpeg::av_packet_alloc()};
+    std::unique_ptr<AVFrame, FrameFreer> frame{ffmpeg::av_frame_alloc()};
     int streamIndex = -1;
     Format format;
     AVChannelLayout outLayout{};
@@ -69,9 +63,9 @@ struct PlaybackDecoder::Impl {
 
     ~Impl()
     {
-        av_channel_layout_uninit(&outLayout);
-        av_channel_layout_uninit(&inLayout);
-        av_channel_layout_uninit(&inLayoutSeen);
+        ffmpeg::av_channel_layout_uninit(&outLayout);
+        ffmpeg::av_channel_layout_uninit(&inLayout);
+        ffmpeg::av_channel_layout_uninit(&inLayoutSeen);
     }
 
     Result<void> openStream(const QString& path, std::optional<int> outputRate);
@@ -81,16 +75,18 @@ struct PlaybackDecoder::Impl {
 
 Result<void> PlaybackDecoder::Impl::openStream(const QString& path, std::optional<int> outputRate)
 {
-    if (!packet || !frame) {
-        return fail(decodeError(QStringLiteral("out of memory")));
-    }
+    // Opened first: without the FFmpeg libraries the packet and frame are missing too, and the
+    // open names the cause.
     auto opened = openLocalMediaFile(path, nullptr, nullptr);
     if (!opened) {
         return fail(decodeError(QStringLiteral("open"), opened.error()));
     }
+    if (!packet || !frame) {
+        return fail(decodeError(QStringLiteral("out of memory")));
+    }
     container = std::move(*opened);
     AVFormatContext* ctx = container.get();
-    int rc = avformat_find_stream_info(ctx, nullptr);
+    int rc = ffmpeg::avformat_find_stream_info(ctx, nullptr);
     if (rc < 0) {
         return fail(decodeError(QStringLiteral("stream info"), rc));
     }
@@ -105,19 +101,20 @@ Result<void> PlaybackDecoder::Impl::openStream(const QString& path, std::optiona
         return fail(decodeError(QStringLiteral("no audio stream")));
     }
     AVStream* stream = ctx->streams[streamIndex];
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* decoder = ffmpeg::avcodec_find_decoder(stream->codecpar->codec_id);
     if (decoder == nullptr) {
-        return fail(decodeError(QStringLiteral("no decoder for ") +
-                                QString::fromUtf8(avcodec_get_name(stream->codecpar->codec_id))));
+        return fail(
+            decodeError(QStringLiteral("no decoder for ") +
+                        QString::fromUtf8(ffmpeg::avcodec_get_name(stream->codecpar->codec_id))));
     }
-    codec.reset(avcodec_alloc_context3(decoder));
+    codec.reset(ffmpeg::avcodec_alloc_context3(decoder));
     if (!codec) {
         return fail(decodeError(QStringLiteral("out of memory")));
     }
-    rc = avcodec_parameters_to_context(codec.get(), stream->codecpar);
+    rc = ffmpeg::avcodec_parameters_to_context(codec.get(), stream->codecpar);
     if (rc >= 0) {
         codec->pkt_timebase = stream->time_base;
-        rc = avcodec_open2(codec.get(), decoder, nullptr);
+        rc = ffmpeg::avcodec_open2(codec.get(), decoder, nullptr);
     }
     if (rc < 0) {
         return fail(decodeError(QStringLiteral("decoder"), rc));
@@ -126,7 +123,7 @@ Result<void> PlaybackDecoder::Impl::openStream(const QString& path, std::optiona
         return fail(decodeError(QStringLiteral("stream has no sample rate or channels")));
     }
     format.channels = codec->ch_layout.nb_channels == 1 ? 1 : 2;
-    av_channel_layout_default(&outLayout, format.channels);
+    ffmpeg::av_channel_layout_default(&outLayout, format.channels);
     format.sampleRate = outputRate && *outputRate > 0 ? *outputRate : codec->sample_rate;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
         format.durationSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
@@ -140,34 +137,34 @@ Result<void> PlaybackDecoder::Impl::convert(const AVFrame& input)
 {
     const bool sameInput = resampler && inRate == input.sample_rate &&
                            inSampleFormat == input.format &&
-                           av_channel_layout_compare(&inLayoutSeen, &input.ch_layout) == 0;
+                           ffmpeg::av_channel_layout_compare(&inLayoutSeen, &input.ch_layout) == 0;
     if (!sameInput) {
         inRate = input.sample_rate;
         inSampleFormat = input.format;
-        av_channel_layout_uninit(&inLayoutSeen);
-        av_channel_layout_copy(&inLayoutSeen, &input.ch_layout);
-        av_channel_layout_uninit(&inLayout);
+        ffmpeg::av_channel_layout_uninit(&inLayoutSeen);
+        ffmpeg::av_channel_layout_copy(&inLayoutSeen, &input.ch_layout);
+        ffmpeg::av_channel_layout_uninit(&inLayout);
         if (input.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
-            av_channel_layout_check(&input.ch_layout) == 0) {
-            av_channel_layout_default(&inLayout, input.ch_layout.nb_channels);
+            ffmpeg::av_channel_layout_check(&input.ch_layout) == 0) {
+            ffmpeg::av_channel_layout_default(&inLayout, input.ch_layout.nb_channels);
         } else {
-            av_channel_layout_copy(&inLayout, &input.ch_layout);
+            ffmpeg::av_channel_layout_copy(&inLayout, &input.ch_layout);
         }
         SwrContext* ctx = nullptr;
-        int rc = swr_alloc_set_opts2(&ctx, &outLayout, AV_SAMPLE_FMT_FLT, format.sampleRate,
-                                     &inLayout, static_cast<AVSampleFormat>(inSampleFormat),
-                                     inRate, 0, nullptr);
+        int rc = ffmpeg::swr_alloc_set_opts2(&ctx, &outLayout, AV_SAMPLE_FMT_FLT, format.sampleRate,
+                                             &inLayout, static_cast<AVSampleFormat>(inSampleFormat),
+                                             inRate, 0, nullptr);
         resampler.reset(ctx);
         resamplerFlushed = false;
         if (rc >= 0) {
-            rc = swr_init(ctx);
+            rc = ffmpeg::swr_init(ctx);
         }
         if (rc < 0) {
             resampler.reset();
             return fail(decodeError(QStringLiteral("converter"), rc));
         }
     }
-    const int room = swr_get_out_samples(resampler.get(), input.nb_samples);
+    const int room = ffmpeg::swr_get_out_samples(resampler.get(), input.nb_samples);
     if (room < 0) {
         return fail(decodeError(QStringLiteral("converter"), room));
     }
@@ -175,8 +172,9 @@ Result<void> PlaybackDecoder::Impl::convert(const AVFrame& input)
     const std::size_t base = pending.size();
     pending.resize(base + static_cast<std::size_t>(room) * channels);
     auto* out = reinterpret_cast<uint8_t*>(pending.data() + base);
-    const int got = swr_convert(resampler.get(), &out, room,
-                                const_cast<const uint8_t**>(input.extended_data), input.nb_samples);
+    const int got =
+        ffmpeg::swr_convert(resampler.get(), &out, room,
+                            const_cast<const uint8_t**>(input.extended_data), input.nb_samples);
     if (got < 0) {
         pending.resize(base);
         return fail(decodeError(QStringLiteral("converter"), got));
@@ -197,14 +195,14 @@ Result<bool> PlaybackDecoder::Impl::refill()
                 constexpr int kRoom = 4096;
                 pending.resize(static_cast<std::size_t>(kRoom) * channels);
                 auto* out = reinterpret_cast<uint8_t*>(pending.data());
-                const int got = swr_convert(resampler.get(), &out, kRoom, nullptr, 0);
+                const int got = ffmpeg::swr_convert(resampler.get(), &out, kRoom, nullptr, 0);
                 pending.resize(static_cast<std::size_t>(std::max(got, 0)) * channels);
                 resamplerFlushed = got <= 0;
                 continue;
             }
             return false;
         }
-        int rc = avcodec_receive_frame(codec.get(), frame.get());
+        int rc = ffmpeg::avcodec_receive_frame(codec.get(), frame.get());
         if (rc == 0) {
             consecutiveFailures = 0;
             if (seekTarget) {
@@ -218,7 +216,7 @@ Result<bool> PlaybackDecoder::Impl::refill()
                 seekTarget.reset();
             }
             auto converted = convert(*frame);
-            av_frame_unref(frame.get());
+            ffmpeg::av_frame_unref(frame.get());
             if (!converted) {
                 return fail(converted.error());
             }
@@ -245,23 +243,23 @@ Result<bool> PlaybackDecoder::Impl::refill()
             decoderDrained = true;
             continue;
         }
-        rc = av_read_frame(container.get(), packet.get());
+        rc = ffmpeg::av_read_frame(container.get(), packet.get());
         if (rc == AVERROR_EOF) {
             inputEnded = true;
-            avcodec_send_packet(codec.get(), nullptr);
+            ffmpeg::avcodec_send_packet(codec.get(), nullptr);
             continue;
         }
         if (rc < 0) {
             return fail(decodeError(QStringLiteral("read"), rc));
         }
         if (packet->stream_index == streamIndex) {
-            rc = avcodec_send_packet(codec.get(), packet.get());
+            rc = ffmpeg::avcodec_send_packet(codec.get(), packet.get());
             if (rc < 0 && rc != AVERROR(EAGAIN) && ++consecutiveFailures > kMaxConsecutiveFailures) {
-                av_packet_unref(packet.get());
+                ffmpeg::av_packet_unref(packet.get());
                 return fail(decodeError(QStringLiteral("decode"), rc));
             }
         }
-        av_packet_unref(packet.get());
+        ffmpeg::av_packet_unref(packet.get());
     }
     return true;
 }
@@ -314,14 +312,15 @@ Result<void> PlaybackDecoder::seek(double seconds)
     const double target = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
     const AVRational base = d.container->streams[d.streamIndex]->time_base;
     const auto timestamp = static_cast<std::int64_t>(std::floor(target / av_q2d(base)));
-    int rc = av_seek_frame(d.container.get(), d.streamIndex, timestamp, AVSEEK_FLAG_BACKWARD);
+    int rc =
+        ffmpeg::av_seek_frame(d.container.get(), d.streamIndex, timestamp, AVSEEK_FLAG_BACKWARD);
     if (rc < 0) {
-        rc = av_seek_frame(d.container.get(), d.streamIndex, 0, AVSEEK_FLAG_BACKWARD);
+        rc = ffmpeg::av_seek_frame(d.container.get(), d.streamIndex, 0, AVSEEK_FLAG_BACKWARD);
         if (rc < 0) {
             return fail(decodeError(QStringLiteral("seek"), rc));
         }
     }
-    avcodec_flush_buffers(d.codec.get());
+    ffmpeg::avcodec_flush_buffers(d.codec.get());
     d.resampler.reset();
     d.pending.clear();
     d.pendingPos = 0;

@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include "import/import_minimum_duration.h"
+#include "platform/ffmpeg_library.h"
 #include "support/fake_executable.h"
 #include "support/tag_fixtures.h"
 #include "support/generated_audio.h"
@@ -227,6 +228,29 @@ TEST_F(ImportServiceTest, FailedFilesAreListedAndTheRunGoesOn)
     EXPECT_EQ(
         queryInt("SELECT COUNT(*) FROM tracks WHERE updated_at = 'before' AND star_rating = 3"), 1);
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 3);
+}
+
+// Without the FFmpeg libraries the real probe cannot read any file: each is listed with the
+// cause and nothing is imported or skipped as not audio.
+TEST_F(ImportServiceTest, WithoutTheFfmpegLibrariesEachFileFailsWithTheCause)
+{
+    preferences.setValue(kMinimumDurationKey.toString(), QStringLiteral("off"));
+    makeShortFiles({QStringLiteral("1.mp3"), QStringLiteral("2.mp3")});
+    ffmpeg::Sonames sonames = ffmpeg::defaultSonames();
+    sonames[static_cast<std::size_t>(ffmpeg::Library::Format)] = "libavformat.so.0-not-installed";
+    const ffmpeg::ScopedSonamesOverride missing(sonames);
+
+    const ImportProgress last = run({files.path()});
+    EXPECT_TRUE(last.isDone);
+    EXPECT_EQ(last.imported, 0);
+    EXPECT_TRUE(last.skippedNonAudio.isEmpty());
+    ASSERT_EQ(last.failed.size(), 2);
+    for (const ImportFailure& failure : last.failed) {
+        EXPECT_TRUE(failure.error.startsWith(
+            QStringLiteral("FFmpeg library libavformat.so.0-not-installed could not be loaded: ")))
+            << failure.error.toStdString();
+    }
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks"), 0);
 }
 
 // The user's cancel during the third of five files: the third is probed, imported and counted

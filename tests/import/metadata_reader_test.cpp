@@ -15,6 +15,7 @@
 #include "import/metadata_error.h"
 #include "import/metadata_reader.h"
 #include "import/taglib_reader.h"
+#include "platform/ffmpeg_library.h"
 #include "platform/local_media_file.h"
 #include "platform/preferences.h"
 #include "settings/keys.h"
@@ -22,10 +23,6 @@
 
 #include "support/generated_audio.h"
 #include "support/tag_fixtures.h"
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace quelto::import {
 namespace {
@@ -437,7 +434,7 @@ TEST_F(GeneratedFileTest, VbrMp3WithoutHeaderIsTimedByItsPackets)
         const CancelToken never;
         auto opened = openLocalMediaFile(file, never);
         ASSERT_TRUE(opened);
-        ASSERT_GE(avformat_find_stream_info(opened->get(), nullptr), 0);
+        ASSERT_GE(ffmpeg::avformat_find_stream_info(opened->get(), nullptr), 0);
         ASSERT_TRUE(durationIsBitRateGuess(**opened)) << "the fixture lost its point";
         ASSERT_GT(static_cast<double>((*opened)->duration) / AV_TIME_BASE, 60.0);
     }

@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-}
-
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/cancel_token.h"
+#include "platform/ffmpeg_library.h"
 #include "support/generated_audio.h"
 
 namespace quelto {
@@ -37,7 +33,7 @@ TEST_F(LocalMediaFileTest, OpensLocalFilesWhateverTheirName)
         const CancelToken cancel;
         auto opened = openLocalMediaFile(path, cancel);
         ASSERT_TRUE(opened.has_value()) << opened.error();
-        ASSERT_GE(avformat_find_stream_info(opened->get(), nullptr), 0);
+        ASSERT_GE(ffmpeg::avformat_find_stream_info(opened->get(), nullptr), 0);
         ASSERT_EQ((*opened)->nb_streams, 1u);
         EXPECT_EQ((*opened)->streams[0]->codecpar->codec_type, AVMEDIA_TYPE_AUDIO);
     }
