@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <thread>
-#include <vector>
+#include <tuple>
 
 #include <dlfcn.h>
 
@@ -30,24 +30,24 @@ QString loaderText()
 LoadState load(const Sonames& sonames)
 {
     LoadState state;
-    std::vector<void*> opened;
+    std::array<void*, std::tuple_size_v<Sonames>> handles{};
     const auto failed = [&](const std::string& soname, const QString& what) {
         state.error = QStringLiteral("FFmpeg library %1 could not be loaded: %2")
                           .arg(QString::fromStdString(soname), what);
         Logger::app().error(*state.error);
-        for (void* handle : opened) {
-            dlclose(handle);
+        for (void* handle : handles) {
+            if (handle != nullptr) {
+                dlclose(handle);
+            }
         }
         state.functions = {};
         return state;
     };
-    std::array<void*, 4> handles{};
     for (std::size_t i = 0; i < sonames.size(); ++i) {
         handles[i] = dlopen(sonames[i].c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (handles[i] == nullptr) {
             return failed(sonames[i], loaderText());
         }
-        opened.push_back(handles[i]);
     }
     // The libraries stay loaded for the life of the process.
 #define QUELTO_FFMPEG_RESOLVE(library, name)                                             \

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "values/analysis_status.h"
+#include "platform/parallel_chunks.h"
 #include "platform/result.h"
 #include "storage/record_ids.h"
 #include "storage/record_io.h"
@@ -124,7 +125,7 @@ struct Track {
     // removed between the parts' snapshots (ReadParts keeps out this process's own writes);
     // values it changed in kept rows meanwhile may show as of a moment later.
     static constexpr int kMostReadParts = 4;
-    static constexpr size_t kMinRowsPerPart = 1024;
+    static constexpr size_t kMinRowsPerPart = kMinChunkRows;
     [[nodiscard]] static Result<std::vector<Track>> fetchLightOrdered(SQLite::Database& db,
                                                                       const QString& condition,
                                                                       const QString& orderBy,
