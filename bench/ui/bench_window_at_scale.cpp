@@ -1647,8 +1647,15 @@ void BM_WindowQuit(benchmark::State& state)
     QStringList left;
     for (auto _ : state) {
         QWidget& window = s->shell->mainWindow();
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window)) {
+        // The keys go to the window in front: the main window, or the sheet over it (the
+        // import's progress sheet that an earlier case left up).
+        QWidget* front = QApplication::activeModalWidget();
+        if (front == nullptr) {
+            front = &window;
+        }
+        state.counters["sheet_up"] = front != &window ? 1 : 0;
+        front->activateWindow();
+        if (!QTest::qWaitForWindowActive(front)) {
             state.SkipWithError("the window did not become active");
             return;
         }
@@ -1671,7 +1678,7 @@ void BM_WindowQuit(benchmark::State& state)
         if (byKeys) {
             // Through the window system's queue, as a key pressed on the keyboard: the
             // shortcut map sees it.
-            QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+            QTest::keyClick(front->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
         } else {
             quit->trigger();
         }

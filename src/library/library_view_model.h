@@ -195,6 +195,9 @@ public:
     // published lists as one change of each kind, instead of reloading the whole library; a
     // revived or purged trashed row, or a failed read, falls back to reloadTracks().
     QCoro::Task<> mergeTracksChangedSince(QString since);
+    // Re-reads these rows and moves each where a reload would put it (a row gone back to
+    // analysis leaves the list); a failed read falls back to reloadTracks().
+    QCoro::Task<> refreshTracks(std::vector<storage::TrackId> ids);
     // Fills in titles and artists (and missing BPM, key, year) from file and folder names.
     QCoro::Task<> backfillMetadata();
     QCoro::Task<> reloadTags();

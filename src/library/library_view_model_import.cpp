@@ -15,6 +15,13 @@
 
 namespace quelto::library {
 
+namespace {
+
+// The most rows a watch scan's changes are moved in the published lists one by one.
+constexpr size_t kLargestRowRefresh = 2000;
+
+}  // namespace
+
 using import::ImportProgress;
 using import::WatchImportPrompt;
 using import::WatchMissingPrompt;
@@ -236,8 +243,16 @@ QCoro::Task<> LibraryViewModel::rescanWatchedFolders(bool reportUnavailable)
     }
 
     const int requeued = plan.reanalyzedCount + plan.relinkedCount;
-    if (requeued > 0 || !plan.missingTrackIds.empty()) {
-        co_await reloadTracks();
+    // Only the rows the scan wrote are read again: a track that was already unreachable and
+    // is still missing is shown as it is (a whole reload here cost the GUI a stall at every
+    // launch of a library with such tracks). Many rows are moved on the GUI thread one by one,
+    // so past a few thousand the whole reload, prepared off it, is the cheaper one.
+    if (!plan.changedTrackIds.empty()) {
+        if (plan.changedTrackIds.size() > kLargestRowRefresh) {
+            co_await reloadTracks();
+        } else {
+            co_await refreshTracks(plan.changedTrackIds);
+        }
         if (state.watchScanEpoch != epoch) {
             discard();
             co_return;

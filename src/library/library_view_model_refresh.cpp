@@ -172,6 +172,20 @@ void LibraryViewModel::applyRefreshedTracks(const std::vector<Track>& rows,
     m_trashedTracks->prependMany(prependTrash);
 }
 
+QCoro::Task<> LibraryViewModel::refreshTracks(std::vector<storage::TrackId> ids)
+{
+    OperationScope scope(*this);
+    auto read = readDb([ids](SQLite::Database& db) { return Track::fetchLightByIds(db, ids); });
+    const Result<std::vector<Track>> rows = co_await read;
+    if (!rows) {
+        Logger::database().logError(texts::kStageTracksLoad, rows.error());
+        co_await reloadTracks();
+        co_return;
+    }
+    applyRefreshedTracks(*rows, UnfinishedRows::Leave);
+    co_await refreshAnalysisInFlight();
+}
+
 QCoro::Task<> LibraryViewModel::mergeTracksChangedSince(QString since)
 {
     OperationScope scope(*this);

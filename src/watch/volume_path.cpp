@@ -1,6 +1,7 @@
 #include "watch/volume_path.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -98,31 +99,53 @@ std::vector<UnreachableGroup> VolumePath::unreachableGroups(
 {
     std::vector<UnreachableGroup> groups;
     QHash<QString, size_t> byRoot;
-    // A drive's tracks sit a dozen to a folder: the root is worked out once per folder. (A
-    // folder at least four deep, so that the root never takes in the file's own name.)
-    QHash<QString, std::optional<VolumeRoot>> byFolder;
+    // A drive's tracks sit a dozen to a folder, mostly one after another: the root (and its
+    // group) is worked out once per run of a folder's tracks, and looked up once per folder
+    // after that. (A folder at least four deep, so that the root never takes in the file's
+    // own name.)
+    constexpr size_t kNoGroup = std::numeric_limits<size_t>::max();
+    QHash<QString, size_t> byFolder;
+    QStringView lastFolder;
+    size_t lastGroup = kNoGroup;
+    bool haveLast = false;
+    const auto groupOf = [&](const QString& path) {
+        const std::optional<VolumeRoot> root = volumeRoot(path, mounts, userName);
+        if (!root) {
+            return kNoGroup;
+        }
+        const auto found = byRoot.constFind(root->path);
+        if (found != byRoot.constEnd()) {
+            return *found;
+        }
+        byRoot.insert(root->path, groups.size());
+        groups.push_back(UnreachableGroup{root->name, root->path, 0});
+        return groups.size() - 1;
+    };
     for (const storage::Track* track : tracks) {
         if (track->analysisStatus != analysis::AnalysisStatus::Unreachable) {
             continue;
         }
         const QString& path = track->filePath;
-        const bool deep = path.count(QLatin1Char('/')) > 4;
-        const QString folder = deep ? path.left(path.lastIndexOf(QLatin1Char('/'))) : QString();
-        const auto known = deep ? byFolder.constFind(folder) : byFolder.constEnd();
-        const std::optional<VolumeRoot> root =
-            known != byFolder.constEnd() ? *known : volumeRoot(path, mounts, userName);
-        if (deep && known == byFolder.constEnd()) {
-            byFolder.insert(folder, root);
-        }
-        if (!root) {
-            continue;
-        }
-        const auto found = byRoot.constFind(root->path);
-        if (found != byRoot.constEnd()) {
-            ++groups[*found].trackCount;
+        const QStringView folder = QStringView(path).left(std::max<qsizetype>(0, path.lastIndexOf(u'/')));
+        size_t group = kNoGroup;
+        if (haveLast && folder == lastFolder) {
+            group = lastGroup;
+        } else if (folder.count(u'/') > 3) {
+            const QString key = folder.toString();
+            const auto known = byFolder.constFind(key);
+            group = known != byFolder.constEnd() ? *known : groupOf(path);
+            if (known == byFolder.constEnd()) {
+                byFolder.insert(key, group);
+            }
+            lastFolder = folder;
+            lastGroup = group;
+            haveLast = true;
         } else {
-            byRoot.insert(root->path, groups.size());
-            groups.push_back(UnreachableGroup{root->name, root->path, 1});
+            group = groupOf(path);
+            haveLast = false;
+        }
+        if (group != kNoGroup) {
+            ++groups[group].trackCount;
         }
     }
     std::sort(groups.begin(), groups.end(),

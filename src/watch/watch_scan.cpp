@@ -192,6 +192,7 @@ private:
         }
         if (m_writer.reanalyzeTrack(entry->id, file.path, file.size)) {
             ++m_reanalyzedCount;
+            m_reanalyzed.push_back(entry->id);
         }
     }
 
@@ -380,6 +381,7 @@ private:
             }
         }
         m_writer.markMissing(toMark);
+        m_markedMissing = std::move(toMark);
     }
 
     WatchScanPlan plan() const
@@ -404,6 +406,21 @@ private:
                 WatchFolderLogic::folderNames(paths, plan.watchedPaths));
         }
         plan.relinkedCount = static_cast<int>(m_relinked.size());
+        QSet<TrackId> changed;
+        for (const auto* ids : {&m_reanalyzed, &m_markedMissing}) {
+            for (const TrackId& id : *ids) {
+                if (!changed.contains(id)) {
+                    changed.insert(id);
+                    plan.changedTrackIds.push_back(id);
+                }
+            }
+        }
+        for (const TrackId& id : m_relinked) {
+            if (!changed.contains(id)) {
+                changed.insert(id);
+                plan.changedTrackIds.push_back(id);
+            }
+        }
         return plan;
     }
 
@@ -425,8 +442,10 @@ private:
     std::vector<Candidate> m_candidates;
     QSet<TrackId> m_relinked;
     int m_reanalyzedCount = 0;
+    std::vector<TrackId> m_reanalyzed;
     QStringList m_newFilePaths;
     std::vector<TrackId> m_missing;
+    std::vector<TrackId> m_markedMissing;  // missing now, reachable before this scan
 
     // Per folder.
     int m_leftOut = 0;

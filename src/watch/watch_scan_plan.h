@@ -30,6 +30,9 @@ struct WatchScanPlan {
     std::optional<QString> missingMessage;
     // Distinct tracks found again or relinked.
     int relinkedCount = 0;
+    // Every track whose row the scan changed: gone back to analysis, found again or relinked,
+    // newly marked missing. Each once; the rows of the others are as they were.
+    std::vector<storage::TrackId> changedTrackIds;
 
     bool operator==(const WatchScanPlan&) const = default;
 };

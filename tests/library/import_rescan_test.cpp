@@ -289,6 +289,43 @@ TEST_F(ImportRescan, RescanOffersNewFilesAndReportsMissingAndMovedTracks)
     EXPECT_FALSE(model->watchAlert().has_value());
 }
 
+// A rescan re-reads only the rows it wrote: the list is not reloaded whole (a stall at every
+// launch of a large library) when the only missing track was already marked unreachable.
+TEST_F(ImportRescan, RescanRepublishesOnlyTheRowsItChanged)
+{
+    const QString music = folder("Music");
+    watch(music);
+    ASSERT_TRUE(idle());
+    const QString changed = audio("Music/changed.wav", 1);
+    insertTrack(q("away"), AnalysisStatus::Unreachable,
+                [&](Track& t) { t.filePath = music + q("/away.wav"); });
+    insertTrack(q("kept"), AnalysisStatus::Completed, [&](Track& t) {
+        t.filePath = changed;
+        t.fileSize = QFileInfo(changed).size();
+    });
+    await(model->reloadTracks());
+    const QSignalSpy resets(&model->tracks(), &QAbstractItemModel::modelReset);
+
+    await(model->rescanWatchedFolders(false));
+    EXPECT_EQ(resets.count(), 0) << "nothing changed, and the list was reloaded";
+    ASSERT_TRUE(sessions.watchMissingPrompt().has_value());
+    ASSERT_TRUE(model->tracks().find(q("away")));
+
+    // One track's file goes, another's changes: both rows are shown as the scan left them.
+    insertTrack(q("gone"), AnalysisStatus::Completed,
+                [&](Track& t) { t.filePath = music + q("/gone.wav"); });
+    await(model->reloadTracks());
+    writeFileAt(changed, wavBytes(2, 4000));
+    await(model->rescanWatchedFolders(false));
+    // Read before the event loop turns again, which could let the queue analyse the track.
+    EXPECT_EQ(resets.count(), 1) << "only the reload of the test itself";
+    ASSERT_TRUE(model->tracks().find(q("gone")));
+    EXPECT_EQ(model->tracks().find(q("gone"))->analysisStatus, AnalysisStatus::Unreachable);
+    EXPECT_FALSE(model->tracks().find(q("kept"))) << "a track back in analysis leaves the list";
+    EXPECT_TRUE(model->tracks().find(q("away")));
+    stopWorker();
+}
+
 TEST_F(ImportRescan, UnpluggedDriveIsUnavailableAndItsTracksComeBackWhenMounted)
 {
     // The drive's folder is watched through a bookmark made while it was mounted.

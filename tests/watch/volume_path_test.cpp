@@ -65,11 +65,21 @@ TEST(VolumePath, UnreachableGroupsAreCountedPerVolumeAndSortedByName)
         track("/media/alice/b/4.wav", AnalysisStatus::Unreachable),  // another volume: case counts
         track("/media/alice/B/5.wav", AnalysisStatus::Completed),
         track("/home/alice/6.wav", AnalysisStatus::Unreachable),
+        // An album's tracks one after another, another drive's between, the album again; a
+        // deep folder on no drive.
+        track("/media/alice/C/Artist/Album/1.wav", AnalysisStatus::Unreachable),
+        track("/media/alice/C/Artist/Album/2.wav", AnalysisStatus::Unreachable),
+        track("/media/alice/C/Artist/Album/3.wav", AnalysisStatus::Completed),
+        track("/media/alice/a/Artist/Album/1.wav", AnalysisStatus::Unreachable),
+        track("/media/alice/C/Artist/Album/4.wav", AnalysisStatus::Unreachable),
+        track("/home/alice/Music/Artist/Album/1.wav", AnalysisStatus::Unreachable),
+        track("/home/alice/Music/Artist/Album/2.wav", AnalysisStatus::Unreachable),
     };
     const std::vector<UnreachableGroup> expected{
-        {q("a"), q("/media/alice/a"), 1},
+        {q("a"), q("/media/alice/a"), 2},
         {q("B"), q("/media/alice/B"), 3},  // names equal but for case: by root
         {q("b"), q("/media/alice/b"), 1},
+        {q("C"), q("/media/alice/C"), 3},
     };
     std::vector<const storage::Track*> picked;
     for (const storage::Track& t : tracks) {

@@ -403,7 +403,12 @@ TEST_F(WatchScanTest, NoFoldersStillChecksEveryLiveTrack)
     WatchScanPlan expected;
     expected.missingTrackIds = {tid("gone")};
     expected.missingMessage = q("1 file missing.");
+    expected.changedTrackIds = {tid("gone")};
     EXPECT_EQ(plan, expected);
+
+    // Scanned again: still missing, already marked, so no row changes.
+    expected.changedTrackIds.clear();
+    EXPECT_EQ(scan(), expected);
 }
 
 TEST_F(WatchScanTest, CloudFilesAreSeenButNotCompared)

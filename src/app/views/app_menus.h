@@ -71,6 +71,10 @@ public:
     // them on, so their shortcuts reach those windows too.
     QList<QAction*> applicationWideActions() const;
 
+    // File > Quit. A sheet or alert over the main window takes it on while it is up, so its key
+    // quits the app from there too (the main window, blocked by the sheet, answers no key).
+    QAction* quitItem() const { return m_quit; }
+
 private:
     void buildFile();
     void buildEdit();

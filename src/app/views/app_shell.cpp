@@ -438,6 +438,15 @@ void AppShell::followActiveWindow(QWindow* focus)
     auto* from = qobject_cast<AuxiliaryWindow*>(m_lastActive.data());
     const QWidget* over = active->parentWidget() != nullptr ? active->parentWidget()->window() : nullptr;
     const bool promptOfMain = over == m_mainWindow.get() && active->windowModality() != Qt::NonModal;
+    if (promptOfMain) {
+        // The main window's keys are blocked while its sheet or alert is up: Quit still answers
+        // (an import's progress sheet can stay up for many minutes).
+        AppMenus* menus = m_mainWindow->menus();
+        if (menus != nullptr && menus->quitItem() != nullptr &&
+            !active->actions().contains(menus->quitItem())) {
+            active->addAction(menus->quitItem());
+        }
+    }
     if (from != nullptr && promptOfMain && !m_returnTo.contains(active)) {
         m_returnTo.insert(active, from);
         active->installEventFilter(this);

@@ -356,13 +356,16 @@ void LibraryTablePane::refreshStrips()
     // drives come from those few (a pass over 50,000 tracks each cost the window a stall).
     std::vector<const storage::Track*> counted;
     counted.reserve(static_cast<std::size_t>(m_stripTracks.size()));
-    m_stripTracks.clear();
-    m_stripTracks.reserve(static_cast<qsizetype>(counted.capacity()));
     for (const storage::Track& track : tracks) {
         if (countsInStrips(track)) {
-            m_stripTracks.insert(track.id.value, stripKeyOf(track));
             counted.push_back(&track);
         }
+    }
+    // Sized once: a library whose drive went away counts nearly every track.
+    m_stripTracks.clear();
+    m_stripTracks.reserve(static_cast<qsizetype>(counted.size()));
+    for (const storage::Track* track : counted) {
+        m_stripTracks.insert(track->id.value, stripKeyOf(*track));
     }
     const int denied = permissionDeniedCount(counted);
     m_firstDeniedPath.clear();

@@ -367,6 +367,21 @@ protected:
         ADD_FAILURE() << "no Quit item";
     }
 
+    // Quit's key pressed in the window in front, `prompt`, as the keyboard sends it: through the
+    // window system's queue, where the shortcut map sees it. The offscreen platform binds no
+    // key to Quit, so the item is given the one X11 gives it.
+    void quitByKeys(QWidget* prompt) const
+    {
+        QAction* item = shell->mainWindow().menus()->quitItem();
+        if (item->shortcut().isEmpty()) {
+            item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        }
+        prompt->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(prompt));
+        QTest::keyClick(prompt->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        QTest::qWait(50);
+    }
+
     void TearDown() override
     {
         AppWiringTest::TearDown();
@@ -386,6 +401,7 @@ enum class OverMainWindow { RunningImport, FinishedImport, UpdateAlert };
 struct QuitCase {
     const char* name;
     OverMainWindow over;
+    bool byKeys;  // Ctrl+Q pressed in the window in front, else the menu item chosen
 };
 
 class QuitWithAWindowUp : public ImportSheetWiring, public testing::WithParamInterface<QuitCase> {};
@@ -396,12 +412,15 @@ TEST_P(QuitWithAWindowUp, ClosesEveryWindow)
     shell->openStatistics();
     shell->openSettings();
     ASSERT_TRUE(shell->statisticsWindow() && shell->settingsWindow());
+    QWidget* prompt = nullptr;
     switch (GetParam().over) {
         case OverMainWindow::RunningImport:
             startAHeldImport();
+            prompt = content()->importSheet();
             break;
         case OverMainWindow::FinishedImport:
             finishAnImport();
+            prompt = content()->importSheet();
             break;
         case OverMainWindow::UpdateAlert: {
             UpdateCheckResult found;
@@ -411,6 +430,7 @@ TEST_P(QuitWithAWindowUp, ClosesEveryWindow)
             shell->mainWindow().updatePresenter()->present(found);
             ASSERT_TRUE(shell->mainWindow().updatePresenter()->activeAlert());
             ASSERT_TRUE(shell->mainWindow().updatePresenter()->activeAlert()->isVisible());
+            prompt = shell->mainWindow().updatePresenter()->activeAlert();
             break;
         }
     }
@@ -418,7 +438,14 @@ TEST_P(QuitWithAWindowUp, ClosesEveryWindow)
         return;
     }
 
-    quit();
+    if (GetParam().byKeys) {
+        quitByKeys(prompt);
+        if (HasFatalFailure()) {
+            return;
+        }
+    } else {
+        quit();
+    }
 
     EXPECT_FALSE(shell->mainWindow().isVisible()) << "Quit did not close the main window";
     QStringList open;
@@ -433,9 +460,12 @@ TEST_P(QuitWithAWindowUp, ClosesEveryWindow)
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, QuitWithAWindowUp,
-    testing::Values(QuitCase{"RunningImportSheet", OverMainWindow::RunningImport},
-                    QuitCase{"FinishedImportSheet", OverMainWindow::FinishedImport},
-                    QuitCase{"UpdateAlert", OverMainWindow::UpdateAlert}),
+    testing::Values(QuitCase{"RunningImportSheet", OverMainWindow::RunningImport, false},
+                    QuitCase{"FinishedImportSheet", OverMainWindow::FinishedImport, false},
+                    QuitCase{"UpdateAlert", OverMainWindow::UpdateAlert, false},
+                    QuitCase{"RunningImportSheetByKeys", OverMainWindow::RunningImport, true},
+                    QuitCase{"FinishedImportSheetByKeys", OverMainWindow::FinishedImport, true},
+                    QuitCase{"UpdateAlertByKeys", OverMainWindow::UpdateAlert, true}),
     [](const testing::TestParamInfo<QuitCase>& param) { return std::string(param.param.name); });
 
 // The window system's close on the import sheet (its title bar's button, Alt+F4): a running
