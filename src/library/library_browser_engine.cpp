@@ -1,6 +1,7 @@
 #include "library/library_browser_engine.h"
 
 #include <algorithm>
+#include <utility>
 #include <iterator>
 #include <limits>
 
@@ -997,13 +998,28 @@ TrackFilterContext& LibraryBrowserEngine::context()
 void LibraryBrowserEngine::recompute()
 {
     ListIndex& index = sourceIndex();
-    std::vector<int> rows;
+    std::vector<int> rows = std::move(m_scratch.rows);
+    rows.clear();
     if (index.list) {
         ensureBuilt(index);
         const TrackList& list = *index.list;
         const TrackFilter filter(m_state, context());
+        // Every row is tested first, on the machine's cores: a search reads the text of each
+        // of the library's tracks, which on one core held the window for tens of milliseconds
+        // at each query and at each analysis result that came while a search stood.
+        std::vector<char>& passes = m_scratch.passes;
+        passes.clear();
+        if (!filter.acceptsAll() && !filter.rejectsAll()) {
+            passes.resize(static_cast<size_t>(list.size()));
+            const ChunkPlan plan = planChunks(passes.size());
+            runChunks(plan.count, [&](int c) {
+                for (size_t row = plan.begin(c); row < plan.end(c); ++row) {
+                    passes[row] = filter.matches(list.at(static_cast<int>(row)), index.keys[row]) ? 1 : 0;
+                }
+            });
+        }
         const auto keep = [&](int row) {
-            if (filter.matches(list.at(row), index.keys[static_cast<size_t>(row)])) {
+            if (passes.empty() || passes[static_cast<size_t>(row)] != 0) {
                 rows.push_back(row);
             }
         };
@@ -1024,6 +1040,7 @@ void LibraryBrowserEngine::recompute()
                        positions.value(list.at(b).id.value, kUnlisted);
             });
         } else if (m_sortOrder.empty()) {
+            rows.reserve(static_cast<size_t>(list.size()));
             for (int row = 0; row < list.size(); ++row) {
                 keep(row);
             }
@@ -1039,6 +1056,7 @@ void LibraryBrowserEngine::recompute()
     // its row and id): nothing to publish, and no 50,000 ids to gather and compare.
     if (rows == m_displayedRows && index.list == m_displayedList &&
         index.shape == m_displayedShape) {
+        m_scratch.rows = std::move(rows);
         return;
     }
     if (index.list && index.list == m_displayedList && patchDisplayed(index, rows)) {
@@ -1049,7 +1067,7 @@ void LibraryBrowserEngine::recompute()
     for (int row : rows) {
         ids.append(index.list->at(row).id.value);
     }
-    m_displayedRows = std::move(rows);
+    m_scratch.rows = std::exchange(m_displayedRows, std::move(rows));
     m_displayedList = index.list;
     m_displayedShape = index.shape;
     index.edits.clear();
@@ -1070,7 +1088,8 @@ bool LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& ro
     if (static_cast<quint64>(index.edits.end() - since) != index.shape - m_displayedShape) {
         return false;
     }
-    std::vector<int> carried = m_displayedRows;
+    std::vector<int>& carried = m_scratch.carried;
+    carried = m_displayedRows;
     for (auto edit = since; edit != index.edits.end(); ++edit) {
         for (int& row : carried) {
             if (row < edit->first) {
@@ -1091,8 +1110,10 @@ bool LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& ro
     // place lies behind) comes. Where two rows that are in both differ, the one that moved
     // further is taken out and put in at its new place.
     const std::size_t rowCount = static_cast<std::size_t>(index.list->size());
-    std::vector<int> newPlace(rowCount, -1);
-    std::vector<int> oldPlace(rowCount, -1);
+    std::vector<int>& newPlace = m_scratch.newPlace;
+    std::vector<int>& oldPlace = m_scratch.oldPlace;
+    newPlace.assign(rowCount, -1);
+    oldPlace.assign(rowCount, -1);
     for (std::size_t j = 0; j < rows.size(); ++j) {
         newPlace[static_cast<std::size_t>(rows[j])] = static_cast<int>(j);
     }
@@ -1152,7 +1173,7 @@ bool LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& ro
         return false;
     }
 
-    m_displayedRows = std::move(rows);
+    m_scratch.rows = std::exchange(m_displayedRows, std::move(rows));
     m_displayedShape = index.shape;
     index.edits.clear();
     if (steps.empty()) {

@@ -203,6 +203,17 @@ private:
     bool m_reordering = false;
 
     std::vector<int> m_displayedRows;  // rows of the source list
+    // Room kept between recomputes for the lists each one makes over the whole library: an
+    // analysis result while 50,000 rows show would otherwise take fresh memory for them, and
+    // its first touch cost the window more than the work itself.
+    struct Scratch {
+        std::vector<int> rows;      // the next displayed rows
+        std::vector<char> passes;   // whether each row passes the filter
+        std::vector<int> carried;   // the displayed rows carried over the list's edits
+        std::vector<int> newPlace;  // per source row, its place in the new and the old rows
+        std::vector<int> oldPlace;
+    };
+    Scratch m_scratch;
     const TrackList* m_displayedList = nullptr;  // that list, and its shape then
     quint64 m_displayedShape = 0;
     QStringList m_displayedIds;

@@ -396,8 +396,14 @@ TEST_F(EngineTest, OptionsFollowABatchOnceAndOnlyWhenTheyChange)
 
 // Random libraries, filters, sorts and edits: the engine's incremental index must always
 // list what the plain pipeline lists.
-TEST_F(EngineTest, AgreesWithThePlainPipelineThroughEdits)
+// Random filters, sorts and edits; after each, the engine lists what the plain pipeline does.
+// A long list has its rows tested on several threads.
+class EngineAgreement : public EngineTest, public testing::WithParamInterface<int> {};
+
+TEST_P(EngineAgreement, AgreesWithThePlainPipelineThroughEdits)
 {
+    const int trackCount = GetParam();
+    const int rounds = trackCount > 1000 ? 40 : 120;
     std::mt19937 random(7);
     const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const QStringList words{QStringLiteral("deep"), QStringLiteral("Deep"), QStringLiteral("Track 2"),
@@ -417,7 +423,7 @@ TEST_F(EngineTest, AgreesWithThePlainPipelineThroughEdits)
         return t;
     };
     std::vector<Track> initial;
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < trackCount; ++i) {
         initial.push_back(makeTrack());
     }
     live.replaceAll(initial);
@@ -430,7 +436,7 @@ TEST_F(EngineTest, AgreesWithThePlainPipelineThroughEdits)
         {{TrackSortKey::Lufs, SortDirection::Forward}},
         {{TrackSortKey::Bpm, SortDirection::Reverse}},
     };
-    for (int round = 0; round < 120; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         LibraryFilterState state;
         switch (pick(4)) {
@@ -499,6 +505,11 @@ TEST_F(EngineTest, AgreesWithThePlainPipelineThroughEdits)
         EXPECT_EQ(engine->filterOptions(), computeFilterOptions(live.tracks()));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, EngineAgreement, testing::Values(120, 2600),
+                         [](const testing::TestParamInfo<int>& param) {
+                             return std::to_string(param.param) + "Tracks";
+                         });
 
 // Under a steady filter and sort, a track that comes, goes, or moves is published as a patch of
 // the last list; a listener that applies each patch to its copy holds the new list every time,
