@@ -1,9 +1,9 @@
 #include "library/library_browser_engine.h"
 
 #include <algorithm>
-#include <utility>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include <QThreadPool>
 

@@ -105,9 +105,8 @@ std::vector<UnreachableGroup> VolumePath::unreachableGroups(
     // own name.)
     constexpr size_t kNoGroup = std::numeric_limits<size_t>::max();
     QHash<QString, size_t> byFolder;
-    QStringView lastFolder;
+    QStringView lastFolder;  // empty when the last track's folder was not deep
     size_t lastGroup = kNoGroup;
-    bool haveLast = false;
     const auto groupOf = [&](const QString& path) {
         const std::optional<VolumeRoot> root = volumeRoot(path, mounts, userName);
         if (!root) {
@@ -128,7 +127,7 @@ std::vector<UnreachableGroup> VolumePath::unreachableGroups(
         const QString& path = track->filePath;
         const QStringView folder = QStringView(path).left(std::max<qsizetype>(0, path.lastIndexOf(u'/')));
         size_t group = kNoGroup;
-        if (haveLast && folder == lastFolder) {
+        if (!lastFolder.isEmpty() && folder == lastFolder) {
             group = lastGroup;
         } else if (folder.count(u'/') > 3) {
             const QString key = folder.toString();
@@ -139,10 +138,9 @@ std::vector<UnreachableGroup> VolumePath::unreachableGroups(
             }
             lastFolder = folder;
             lastGroup = group;
-            haveLast = true;
         } else {
             group = groupOf(path);
-            haveLast = false;
+            lastFolder = {};
         }
         if (group != kNoGroup) {
             ++groups[group].trackCount;

@@ -1,5 +1,6 @@
 #include "watch/watch_scan.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include <QHash>
@@ -191,7 +192,6 @@ private:
             return;
         }
         if (m_writer.reanalyzeTrack(entry->id, file.path, file.size)) {
-            ++m_reanalyzedCount;
             m_reanalyzed.push_back(entry->id);
         }
     }
@@ -388,7 +388,7 @@ private:
     {
         WatchScanPlan plan;
         plan.newFilePaths = m_newFilePaths;
-        plan.reanalyzedCount = m_reanalyzedCount;
+        plan.reanalyzedCount = static_cast<int>(m_reanalyzed.size());
         for (const StoredFolder& folder : m_folders) {
             plan.watchedPaths.append(folder.displayPath);
         }
@@ -407,20 +407,15 @@ private:
         }
         plan.relinkedCount = static_cast<int>(m_relinked.size());
         QSet<TrackId> changed;
-        for (const auto* ids : {&m_reanalyzed, &m_markedMissing}) {
-            for (const TrackId& id : *ids) {
-                if (!changed.contains(id)) {
-                    changed.insert(id);
-                    plan.changedTrackIds.push_back(id);
-                }
-            }
-        }
-        for (const TrackId& id : m_relinked) {
+        const auto addChanged = [&](const TrackId& id) {
             if (!changed.contains(id)) {
                 changed.insert(id);
                 plan.changedTrackIds.push_back(id);
             }
-        }
+        };
+        std::for_each(m_reanalyzed.begin(), m_reanalyzed.end(), addChanged);
+        std::for_each(m_markedMissing.begin(), m_markedMissing.end(), addChanged);
+        std::for_each(m_relinked.begin(), m_relinked.end(), addChanged);
         return plan;
     }
 
@@ -441,11 +436,10 @@ private:
     QSet<QString> m_seenKeys;
     std::vector<Candidate> m_candidates;
     QSet<TrackId> m_relinked;
-    int m_reanalyzedCount = 0;
-    std::vector<TrackId> m_reanalyzed;
+    std::vector<TrackId> m_reanalyzed;  // gone back to analysis
     QStringList m_newFilePaths;
     std::vector<TrackId> m_missing;
-    std::vector<TrackId> m_markedMissing;  // missing now, reachable before this scan
+    std::vector<TrackId> m_markedMissing;  // missing, and not marked unreachable before this scan
 
     // Per folder.
     int m_leftOut = 0;
