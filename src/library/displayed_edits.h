@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 namespace quelto::library {
@@ -30,6 +31,24 @@ inline bool displayedEditsFit(const DisplayedEdits& edits, qsizetype from, qsize
         size += edit.inserted - edit.removed;
     }
     return size == to;
+}
+
+// A copy of the first `count` ids (all of them if negative) that later steps change in place. A
+// list shared with another, or without room for the ids a step inserts, is copied whole by the
+// step: 50,000 ids, into pages the system hands out afresh. A list that steps will change is
+// made at once with room to spare, and kept apart from the lists that read it.
+inline qsizetype withPatchRoom(qsizetype size)
+{
+    return size + std::max<qsizetype>(256, size / 32);
+}
+
+inline QStringList patchableCopy(const QStringList& ids, qsizetype count = -1)
+{
+    const qsizetype size = count < 0 ? ids.size() : std::min(count, ids.size());
+    QStringList copy;
+    copy.reserve(withPatchRoom(size));
+    copy.append(ids.cbegin(), ids.cbegin() + size);
+    return copy;
 }
 
 // Brings `ids` (the old list) to the new one by the steps, in place, `idAt(i)` giving the new

@@ -1063,7 +1063,7 @@ void LibraryBrowserEngine::recompute()
         return;
     }
     QStringList ids;
-    ids.reserve(static_cast<qsizetype>(rows.size()));
+    ids.reserve(withPatchRoom(static_cast<qsizetype>(rows.size())));
     for (int row : rows) {
         ids.append(index.list->at(row).id.value);
     }

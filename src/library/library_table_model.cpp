@@ -46,7 +46,8 @@ void LibraryTableModel::setDisplayedIds(const QStringList& ids, bool allListed, 
     if (m_explicitIds && *m_explicitIds == ids && m_explicitIdsListed == allListed) {
         return;
     }
-    m_explicitIds = ids;
+    // A list every id of which is listed takes patches later: the table keeps its own.
+    m_explicitIds = allListed ? patchableCopy(ids) : ids;
     m_explicitIdsListed = allListed;
     refreshDisplayed();
     publishRows(false, !reordered);
@@ -60,7 +61,7 @@ bool LibraryTableModel::patchDisplayedIds(const DisplayedEdits& edits, const QSt
         return false;
     }
     // The displayed list shares the explicit one: let go of it first, so that the change is
-    // made in place rather than in a copy of every id.
+    // made in place rather than in a copy of every id (the rows have a list of their own).
     m_displayed = {};
     applyDisplayedEdits(*m_explicitIds, edits, [&ids](qsizetype i) { return ids.at(i); });
     refreshDisplayed();
@@ -470,7 +471,9 @@ void LibraryTableModel::refreshDisplayed()
 void LibraryTableModel::rebuildRows()
 {
     const qsizetype rows = std::min<qsizetype>(m_displayed.size(), m_rowLimit);
-    m_rowIds = m_displayed.mid(0, rows);
+    // The rows are moved in place when the displayed list is patched, which changes it in
+    // place too: the two share nothing.
+    m_rowIds = patchableCopy(m_displayed, rows);
     m_rowOfId.clear();
     m_indexedRows = 0;
     m_texts.clear();

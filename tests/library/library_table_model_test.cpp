@@ -375,6 +375,37 @@ TEST_F(LibraryTableModelTest, APatchThatDoesNotFitChangesNothing)
     EXPECT_EQ(model.rowCount(), 2);
 }
 
+// At 50,000 rows a list copied whole costs more than the rest of a patch: the owner's list is
+// left its own (the owner patches it next), and the table's lists take patches in place, rows
+// inserted included.
+TEST_F(LibraryTableModelTest, APatchCopiesNoList)
+{
+    list.replaceAll(tracks(2000));
+    turn();
+    QStringList ids;
+    for (int i = 1; i <= 1000; ++i) {
+        ids << QString::number(i);
+    }
+    model.setRowLimit(5000);
+    model.setDisplayedIds(ids, true);
+    EXPECT_TRUE(ids.isDetached());
+    const QString* before = model.displayedIds().constData();
+    for (int round = 0; round < 4; ++round) {
+        QStringList after = ids;
+        after.insert(500, 30, QString());
+        for (int i = 0; i < 30; ++i) {
+            after[500 + i] = QString::number(1001 + round * 30 + i);
+        }
+        after.remove(10, 3);
+        const DisplayedEdits edits{{10, 3, 0}, {497, 0, 30}};
+        ASSERT_TRUE(model.patchDisplayedIds(edits, after));
+        EXPECT_EQ(model.displayedIds(), after);
+        EXPECT_EQ(model.displayedIds().constData(), before) << "copied in round " << round;
+        EXPECT_EQ(model.rowCount(), after.size());
+        ids = after;
+    }
+}
+
 // A listener connected before the table (the browser engine) hands it the new displayed ids while
 // the list announces its change: those rows stand, and the table's own follow-up in the next
 // turn builds them no second time. Without new ids, the follow-up still drops what left.
