@@ -275,7 +275,7 @@ void AppContext::start()
     m_crashReporter->start();
     import::StagingCopies::removeLeftovers(m_options.temporaryFolder);
     m_updater->start();
-    m_heapRelease = std::make_unique<HeapReleaser>(kHeapReleaseInterval);
+    m_heapRelease = std::make_unique<HeapReleaser>(HeapReleaser::Timing{kHeapReleaseInterval});
 }
 
 }  // namespace quelto::app

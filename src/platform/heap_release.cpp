@@ -1,5 +1,7 @@
 #include "platform/heap_release.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <algorithm>
 
@@ -19,13 +21,49 @@ void tuneAllocator()
 #endif
 }
 
-HeapReleaser::HeapReleaser(std::chrono::milliseconds interval, QObject* parent) : QObject(parent)
+namespace {
+
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void trimEveryPool()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
+HeapReleaser::HeapReleaser(Timing timing, std::function<void()> work, QObject* parent)
+    : QObject(parent), m_timing(timing), m_work(work ? std::move(work) : trimEveryPool)
 {
     m_thread.setMaxThreadCount(1);
     m_thread.setObjectName(QStringLiteral("quelto-heap-release"));
-    m_timer.setInterval(interval);
-    connect(&m_timer, &QTimer::timeout, this, &HeapReleaser::release);
-    m_timer.start();
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &HeapReleaser::due);
+    m_sinceInput.start();
+    m_sinceRelease.start();
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+    }
+    m_timer.start(m_timing.interval);
 }
 
 HeapReleaser::~HeapReleaser()
@@ -34,13 +72,32 @@ HeapReleaser::~HeapReleaser()
     m_thread.waitForDone();
 }
 
+bool HeapReleaser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isInput(event->type())) {
+        m_sinceInput.start();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HeapReleaser::due()
+{
+    const std::chrono::milliseconds sinceInput{m_sinceInput.elapsed()};
+    const std::chrono::milliseconds sinceRelease{m_sinceRelease.elapsed()};
+    if (sinceInput < m_timing.quietBefore && sinceRelease < m_timing.longestWait) {
+        m_timer.start(std::min(m_timing.quietBefore - sinceInput, m_timing.longestWait - sinceRelease));
+        return;
+    }
+    release();
+    m_timer.start(m_timing.interval);
+}
+
 void HeapReleaser::release()
 {
-#ifdef __GLIBC__
     if (m_thread.activeThreadCount() == 0) {
-        m_thread.start([] { malloc_trim(0); });
+        m_sinceRelease.start();
+        m_thread.start(m_work);
     }
-#endif
 }
 
 }  // namespace quelto
