@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include "library/library_filter_persistence.h"
@@ -355,6 +356,7 @@ LibraryBrowserEngine::LibraryBrowserEngine(LibraryViewModel& model, QObject* par
     connect(&model, &LibraryViewModel::playlistsChanged, this, readPlaylists);
     m_context.trackTagMap = model.trackTagMap();
     m_context.playlistTrackMap = model.playlistTrackMap();
+    ++m_contextVersion;
     recompute();
 }
 
@@ -398,6 +400,7 @@ void LibraryBrowserEngine::connectList(ListIndex& index)
 void LibraryBrowserEngine::setCollationLocale(const QLocale& locale)
 {
     m_collation = std::make_unique<TextCollation>(locale);
+    ++m_contextVersion;
     for (ListIndex* index : {m_live.get(), m_trash.get()}) {
         index->textKeys.clear();
         index->orderValid = false;
@@ -408,6 +411,7 @@ void LibraryBrowserEngine::setCollationLocale(const QLocale& locale)
 void LibraryBrowserEngine::setMountWatcher(const MountWatcher* mounts)
 {
     m_mounts = mounts;
+    ++m_contextVersion;
     if (m_state.unreachableVolumeFilter) {
         recompute();
     }
@@ -417,6 +421,7 @@ void LibraryBrowserEngine::setTags(const QSet<QString>& tagIds,
                                    const QHash<QString, QSet<QString>>& trackTagMap)
 {
     m_context.trackTagMap = trackTagMap;
+    ++m_contextVersion;
     LibraryFilterState state = m_state;
     if (pruneTagFilter(state, tagIds)) {
         applyState(std::move(state), false);
@@ -429,6 +434,7 @@ void LibraryBrowserEngine::setPlaylists(const QSet<QString>& playlistIds,
                                         const QHash<QString, QStringList>& playlistTrackMap)
 {
     m_context.playlistTrackMap = playlistTrackMap;
+    ++m_contextVersion;
     LibraryFilterState state = m_state;
     if (handlePlaylistsChange(state, playlistIds)) {
         applyState(std::move(state), false);
@@ -440,6 +446,7 @@ void LibraryBrowserEngine::setPlaylists(const QSet<QString>& playlistIds,
 void LibraryBrowserEngine::setSubmittedTrackIds(const QSet<QString>& trackIds)
 {
     m_context.submittedTrackIds = trackIds;
+    ++m_contextVersion;
     if (m_state.selectedActionFilter == ActionFilter::OwnWorkNotSubmitted) {
         recompute();
     }
@@ -912,6 +919,9 @@ void LibraryBrowserEngine::flushChangedRows()
                 continue;
             }
             rows.push_back(row);
+            if (index == &sourceIndex()) {
+                m_retestRows.push_back(row);
+            }
             const Track& track = list.at(row);
             TrackFilterKeys& keys = index->keys[static_cast<size_t>(row)];
             keys = TrackFilterKeys::of(track, &index->textPool);
@@ -1000,6 +1010,7 @@ void LibraryBrowserEngine::recompute()
     ListIndex& index = sourceIndex();
     std::vector<int> rows = std::move(m_scratch.rows);
     rows.clear();
+    const auto retested = qScopeGuard([this] { m_retestRows.clear(); });
     if (index.list) {
         ensureBuilt(index);
         const TrackList& list = *index.list;
@@ -1008,15 +1019,20 @@ void LibraryBrowserEngine::recompute()
         // of the library's tracks, which on one core held the window for tens of milliseconds
         // at each query and at each analysis result that came while a search stood.
         std::vector<char>& passes = m_scratch.passes;
-        passes.clear();
-        if (!filter.acceptsAll() && !filter.rejectsAll()) {
-            passes.resize(static_cast<size_t>(list.size()));
-            const ChunkPlan plan = planChunks(passes.size());
-            runChunks(plan.count, [&](int c) {
-                for (size_t row = plan.begin(c); row < plan.end(c); ++row) {
-                    passes[row] = filter.matches(list.at(static_cast<int>(row)), index.keys[row]) ? 1 : 0;
-                }
-            });
+        if (filter.acceptsAll() || filter.rejectsAll()) {
+            passes.clear();
+            m_passesFor.reset();
+        } else {
+            if (!carryPasses(index, filter)) {
+                passes.assign(static_cast<size_t>(list.size()), 0);
+                const ChunkPlan plan = planChunks(passes.size());
+                runChunks(plan.count, [&](int c) {
+                    for (size_t row = plan.begin(c); row < plan.end(c); ++row) {
+                        passes[row] = filter.matches(list.at(static_cast<int>(row)), index.keys[row]) ? 1 : 0;
+                    }
+                });
+            }
+            m_passesFor = PassesFor{index.list, index.shape, m_state, m_contextVersion};
         }
         const auto keep = [&](int row) {
             if (passes.empty() || passes[static_cast<size_t>(row)] != 0) {
@@ -1075,6 +1091,49 @@ void LibraryBrowserEngine::recompute()
         m_displayedIds = std::move(ids);
         Q_EMIT displayedTracksChanged();
     }
+}
+
+bool LibraryBrowserEngine::carryPasses(ListIndex& index, const TrackFilter& filter)
+{
+    // The drive filter reads the mount table as it is at each recompute.
+    if (!m_passesFor || m_passesFor->list != index.list || m_state.unreachableVolumeFilter ||
+        m_passesFor->context != m_contextVersion || !(m_passesFor->state == m_state)) {
+        return false;
+    }
+    constexpr char kUntested = 2;
+    std::vector<char>& passes = m_scratch.passes;
+    const auto since = std::find_if(index.edits.begin(), index.edits.end(),
+                                    [this](const ListIndex::RowEdit& edit) {
+                                        return edit.shape > m_passesFor->shape;
+                                    });
+    if (static_cast<quint64>(index.edits.end() - since) != index.shape - m_passesFor->shape) {
+        return false;
+    }
+    for (auto edit = since; edit != index.edits.end(); ++edit) {
+        const auto first = static_cast<std::size_t>(edit->first);
+        if (edit->count > 0 && first <= passes.size()) {
+            passes.insert(passes.begin() + edit->first, static_cast<std::size_t>(edit->count), kUntested);
+        } else if (edit->count < 0 && first - edit->count <= passes.size()) {
+            passes.erase(passes.begin() + edit->first, passes.begin() + edit->first - edit->count);
+        } else {
+            return false;
+        }
+    }
+    const TrackList& list = *index.list;
+    if (passes.size() != static_cast<std::size_t>(list.size())) {
+        return false;
+    }
+    for (int row : m_retestRows) {
+        if (row >= 0 && row < list.size()) {
+            passes[static_cast<std::size_t>(row)] = kUntested;
+        }
+    }
+    for (std::size_t row = 0; row < passes.size(); ++row) {
+        if (passes[row] == kUntested) {
+            passes[row] = filter.matches(list.at(static_cast<int>(row)), index.keys[row]) ? 1 : 0;
+        }
+    }
+    return true;
 }
 
 bool LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& rows)

@@ -188,6 +188,10 @@ private:
     // Publishes the new rows as a patch of the displayed ids when only a few came or went;
     // false when the list must go as a whole.
     bool patchDisplayed(ListIndex& index, std::vector<int>& rows);
+    // Brings the last recompute's verdicts (m_scratch.passes) over to the list as it is now,
+    // testing only the rows inserted or changed since; false when they no longer hold (another
+    // list, state or context, a reset) and every row must be tested.
+    bool carryPasses(ListIndex& index, const TrackFilter& filter);
     TrackFilterContext& context();
 
     std::unique_ptr<ListIndex> m_live;
@@ -214,6 +218,17 @@ private:
         std::vector<int> oldPlace;
     };
     Scratch m_scratch;
+    // What the verdicts in m_scratch.passes were given for. A single analysis result while a
+    // search stands would otherwise read the text of all 50,000 tracks again.
+    struct PassesFor {
+        const TrackList* list = nullptr;
+        quint64 shape = 0;
+        LibraryFilterState state;
+        quint64 context = 0;
+    };
+    std::optional<PassesFor> m_passesFor;
+    quint64 m_contextVersion = 0;   // counts the changes of m_context's inputs
+    std::vector<int> m_retestRows;  // source rows changed since the last recompute
     const TrackList* m_displayedList = nullptr;  // that list, and its shape then
     quint64 m_displayedShape = 0;
     QStringList m_displayedIds;
