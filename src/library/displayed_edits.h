@@ -33,15 +33,17 @@ inline bool displayedEditsFit(const DisplayedEdits& edits, qsizetype from, qsize
     return size == to;
 }
 
-// A copy of the first `count` ids (all of them if negative) that later steps change in place. A
-// list shared with another, or without room for the ids a step inserts, is copied whole by the
-// step: 50,000 ids, into pages the system hands out afresh. A list that steps will change is
-// made at once with room to spare, and kept apart from the lists that read it.
+// The capacity to give a list of `size` ids that steps will change in place: room for the ids
+// the steps insert.
 inline qsizetype withPatchRoom(qsizetype size)
 {
     return size + std::max<qsizetype>(256, size / 32);
 }
 
+// A copy of the first `count` ids (all of them if negative) that later steps change in place. A
+// list shared with another, or without room for the ids a step inserts, is copied whole by the
+// step: 50,000 ids, into pages the system hands out afresh. A list that steps will change is
+// made at once with room to spare, and kept apart from the lists that read it.
 inline QStringList patchableCopy(const QStringList& ids, qsizetype count = -1)
 {
     const qsizetype size = count < 0 ? ids.size() : std::min(count, ids.size());

@@ -1,8 +1,10 @@
 #include "library/library_browser_engine.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include <QScopeGuard>
@@ -295,6 +297,17 @@ struct LibraryBrowserEngine::ListIndex {
         if (edits.size() < kMostEdits) {
             edits.push_back({first, count, shape});
         }
+    }
+    // The edits that followed the list's shape `from`, in order; none when some of them were not
+    // kept (a reset, or more than kMostEdits).
+    std::optional<std::span<const RowEdit>> editsSince(quint64 from) const
+    {
+        const auto first = std::find_if(edits.begin(), edits.end(),
+                                        [from](const RowEdit& edit) { return edit.shape > from; });
+        if (static_cast<quint64>(edits.end() - first) != shape - from) {
+            return std::nullopt;
+        }
+        return std::span<const RowEdit>(first, edits.end());
     }
     TrackKeyPool textPool;     // texts and keys shared between many tracks
     // The live list only: what each row gives the filter menus, and their counts.
@@ -1102,19 +1115,17 @@ bool LibraryBrowserEngine::carryPasses(ListIndex& index, const TrackFilter& filt
     }
     constexpr char kUntested = 2;
     std::vector<char>& passes = m_scratch.passes;
-    const auto since = std::find_if(index.edits.begin(), index.edits.end(),
-                                    [this](const ListIndex::RowEdit& edit) {
-                                        return edit.shape > m_passesFor->shape;
-                                    });
-    if (static_cast<quint64>(index.edits.end() - since) != index.shape - m_passesFor->shape) {
+    const std::optional<std::span<const ListIndex::RowEdit>> edits = index.editsSince(m_passesFor->shape);
+    if (!edits) {
         return false;
     }
-    for (auto edit = since; edit != index.edits.end(); ++edit) {
-        const auto first = static_cast<std::size_t>(edit->first);
-        if (edit->count > 0 && first <= passes.size()) {
-            passes.insert(passes.begin() + edit->first, static_cast<std::size_t>(edit->count), kUntested);
-        } else if (edit->count < 0 && first - edit->count <= passes.size()) {
-            passes.erase(passes.begin() + edit->first, passes.begin() + edit->first - edit->count);
+    for (const ListIndex::RowEdit& edit : *edits) {
+        const auto first = static_cast<std::size_t>(edit.first);
+        const auto count = static_cast<std::size_t>(std::abs(edit.count));
+        if (edit.count > 0 && first <= passes.size()) {
+            passes.insert(passes.begin() + edit.first, count, kUntested);
+        } else if (edit.count < 0 && first + count <= passes.size()) {
+            passes.erase(passes.begin() + edit.first, passes.begin() + edit.first - edit.count);
         } else {
             return false;
         }
@@ -1140,26 +1151,23 @@ bool LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& ro
 {
     // The displayed rows carried over the insertions and removals since they were taken; a
     // reset among them, or more than were kept, leaves only the whole list.
-    const auto since = std::find_if(index.edits.begin(), index.edits.end(),
-                                    [this](const ListIndex::RowEdit& edit) {
-                                        return edit.shape > m_displayedShape;
-                                    });
-    if (static_cast<quint64>(index.edits.end() - since) != index.shape - m_displayedShape) {
+    const std::optional<std::span<const ListIndex::RowEdit>> edits = index.editsSince(m_displayedShape);
+    if (!edits) {
         return false;
     }
     std::vector<int>& carried = m_scratch.carried;
     carried = m_displayedRows;
-    for (auto edit = since; edit != index.edits.end(); ++edit) {
+    for (const ListIndex::RowEdit& edit : *edits) {
         for (int& row : carried) {
-            if (row < edit->first) {
+            if (row < edit.first) {
                 continue;
             }
-            if (edit->count > 0) {
-                row += edit->count;
-            } else if (row < edit->first - edit->count) {
+            if (edit.count > 0) {
+                row += edit.count;
+            } else if (row < edit.first - edit.count) {
                 row = -1;  // gone
             } else {
-                row += edit->count;
+                row += edit.count;
             }
         }
     }
