@@ -139,23 +139,22 @@ QString failureWarningText(const QueueFigures& f)
         .arg(f.sessionFailedCount);
 }
 
-QString cancelConfirmationMessage(qint64 toRevert, qint64 toDelete)
+QString cancelConfirmationMessage(const CancelAnalysisImpact& impact)
 {
-    const qint64 all = toRevert + toDelete;
+    const qint64 all = impact.total();
     if (all < 1) {
         return texts::kCancelNothingCounted;
     }
-    QString message = all == 1 ? texts::kCancelPendingOne.toString()
-                               : texts::kCancelPendingMany.toString().arg(all);
-    if (toDelete >= 1) {
-        message += toDelete == 1 ? texts::kCancelRemovedOne.toString()
-                                 : texts::kCancelRemovedMany.toString().arg(toDelete);
-    }
-    if (toRevert >= 1) {
-        message += toRevert == 1 ? texts::kCancelKeptOne.toString()
-                                 : texts::kCancelKeptMany.toString().arg(toRevert);
-    }
-    return message;
+    const auto line = [](qint64 count, QStringView one, QStringView many) {
+        if (count < 1) {
+            return QString();
+        }
+        return count == 1 ? one.toString() : many.toString().arg(count);
+    };
+    return line(all, texts::kCancelPendingOne, texts::kCancelPendingMany) +
+           line(impact.toDelete, texts::kCancelRemovedOne, texts::kCancelRemovedMany) +
+           line(impact.toRevertCompleted, texts::kCancelKeptOne, texts::kCancelKeptMany) +
+           line(impact.toRevertFailed, texts::kCancelUnanalyzedOne, texts::kCancelUnanalyzedMany);
 }
 
 }  // namespace quelto::analysis::panel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "analysis/cancel_analysis_impact.h"
+
 namespace quelto::analysis {
 class AnalysisWorker;
 }
@@ -56,8 +58,9 @@ bool showsSlowTrack(const QueueFigures& figures);
 QString slowTrackText(const QueueFigures& figures);
 QString failureWarningText(const QueueFigures& figures);
 
-// The confirmation's message for the tracks a cancel would return to their previous state
-// (completed or failed) and the fresh imports it would remove.
-QString cancelConfirmationMessage(qint64 toRevert, qint64 toDelete);
+// The confirmation's message: one line for each kind of track a cancel would settle, in the
+// impact's counts: the fresh imports it removes, the tracks that keep their previous analysis,
+// and the tracks without one that stay as failed (or unreachable).
+QString cancelConfirmationMessage(const CancelAnalysisImpact& impact);
 
 }  // namespace quelto::analysis::panel

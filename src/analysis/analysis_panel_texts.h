@@ -43,5 +43,12 @@ inline constexpr QStringView kCancelKeptOne =
     u"\n• 1 previously analyzed track will keep its previous analysis.";
 inline constexpr QStringView kCancelKeptMany =
     u"\n• %1 previously analyzed tracks will keep their previous analysis.";
+// Tracks without a loudness result that are not fresh imports: kept with everything they hold.
+inline constexpr QStringView kCancelUnanalyzedOne =
+    u"\n• 1 never analyzed track will stay in your library, marked as failed (or unreachable "
+    u"if its file is missing).";
+inline constexpr QStringView kCancelUnanalyzedMany =
+    u"\n• %1 never analyzed tracks will stay in your library, marked as failed (or unreachable "
+    u"if their files are missing).";
 
 }  // namespace quelto::analysis::texts

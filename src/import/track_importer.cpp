@@ -205,6 +205,9 @@ Result<FileImportOutcome> TrackImporter::revive(const Prepared& file, Track foun
     }
     row.artworkPath = artwork.storedPath(row.artworkPath);
     row.isOwnWork = file.ownWork;
+    // Its file was just read: a track that went to Recently Deleted as unreachable comes back
+    // reachable. Every other status stays as it was.
+    row.markFileFoundAgain();
     row.updatedAt = file.now;
     row.deletedAt.reset();
 

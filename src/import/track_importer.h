@@ -38,7 +38,8 @@ enum class FileImportOutcome {
 // Turns one audio file into a row of `tracks`. The rules, in order:
 //  1. a live track with the same content (partial hash and size) makes the file a duplicate;
 //  2. a soft-deleted track with the same content is revived at the file's path, keeping its id,
-//     rating, notes, play count, links, playlists, tags and analysis;
+//     rating, notes, play count, links, playlists, tags and analysis; one that was unreachable
+//     is completed when it has its analysis and queued for analysis otherwise;
 //  3. a live track at the same path is updated in place with the fresh tags and queued for
 //     analysis again;
 //  4. otherwise a new row is inserted with status pending.

@@ -234,20 +234,11 @@ QCoro::Task<std::optional<QString>> LibraryViewModel::relinkTrack(QString trackI
             track.fileSize = size;
             track.fileHash = hash;
             track.updatedAt = now;
-            const bool clearFailure =
-                !sameContent || track.analysisStatus == AnalysisStatus::Unreachable;
-            if (!sameContent) {
+            if (sameContent) {
+                track.markFileFoundAgain();
+            } else {
                 track.analysisStatus = AnalysisStatus::Pending;
                 track.analysisAttempts = 0;
-            } else if (track.analysisStatus == AnalysisStatus::Unreachable) {
-                if (track.waveformPeaks) {
-                    track.analysisStatus = AnalysisStatus::Completed;
-                } else {
-                    track.analysisStatus = AnalysisStatus::Pending;
-                    track.analysisAttempts = 0;
-                }
-            }
-            if (clearFailure) {
                 track.analysisFailureReason.reset();
                 track.analysisFailedAt.reset();
             }

@@ -183,17 +183,22 @@ public:
     Awaiter wait() { return Awaiter(*this); }
     bool isSet() const { return m_set; }
 
-    // Resumes every waiter through the event loop.
+    // Resumes every waiter through the event loop, in the name of the event's parent (the
+    // object whose coroutines wait) when it has one: an event is often deleted right after
+    // set(), and a deferred delete can be delivered before the calls queued ahead of it (a
+    // sendPostedEvents of DeferredDelete alone, as QTest's waits do), which would drop the
+    // resumption with the event.
     void set()
     {
         if (m_set) {
             return;
         }
         m_set = true;
+        QObject* context = parent() ? parent() : this;
         std::vector<std::coroutine_handle<>> waiters = std::exchange(m_waiters, {});
         for (auto handle : waiters) {
             QMetaObject::invokeMethod(
-                this, [handle] { handle.resume(); }, Qt::QueuedConnection);
+                context, [handle] { handle.resume(); }, Qt::QueuedConnection);
         }
     }
 

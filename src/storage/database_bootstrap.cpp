@@ -1,8 +1,6 @@
 #include "storage/database_bootstrap.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 
 #include "platform/file_manager.h"
 #include "platform/logger.h"
@@ -14,10 +12,7 @@ namespace quelto::storage {
 
 namespace {
 
-void openFolderWithDesktop(const QString& folderPath)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folderPath));
-}
+void openFolderWithDesktop(const QString& folderPath) { openFolderInFileManager(folderPath); }
 
 // Asynchronous: the recovery screen never waits for the file manager.
 void revealWithFileManager(const QString& filePath) { showInFileManager(filePath); }

@@ -420,6 +420,21 @@ QFuture<std::vector<Track>> Track::fetchHeavyColumnsBatch(DatabasePool& pool, co
         });
 }
 
+void Track::markFileFoundAgain()
+{
+    if (analysisStatus != analysis::AnalysisStatus::Unreachable) {
+        return;
+    }
+    if (waveformPeaks) {
+        analysisStatus = analysis::AnalysisStatus::Completed;
+    } else {
+        analysisStatus = analysis::AnalysisStatus::Pending;
+        analysisAttempts = 0;
+    }
+    analysisFailureReason.reset();
+    analysisFailedAt.reset();
+}
+
 std::optional<std::array<double, 10>> Track::bandSpectrumValues() const
 {
     if (!bandSpectrum) {

@@ -159,6 +159,16 @@ struct Track {
     // "track_fetch_heavy_batch") and gives an empty list, never a part.
     static QFuture<std::vector<Track>> fetchHeavyColumnsBatch(DatabasePool& pool, const std::vector<TrackId>& ids);
 
+    // --- status changes ---
+
+    // The file of a track that was unreachable has just been read again (re-imported from
+    // Recently Deleted, relinked): it is completed when it has its analysis (waveform peaks),
+    // else queued for analysis (pending, no attempt counted), and the failure that said the file
+    // was missing is cleared. A track of any other status keeps status, attempts and failure.
+    // Needs the complete row: a light track carries no peaks. The watched-folder scan's
+    // found-again and relink statements follow the same rule in SQL.
+    void markFileFoundAgain();
+
     // --- derived values ---
 
     // The 10 band values of bandSpectrum, or nullopt unless it is a JSON array of exactly

@@ -102,6 +102,7 @@ public:
 
     // A live unreachable track whose file is back: completed when it has waveform peaks (its
     // attempts kept), else pending with 0 attempts; the failure cleared. Others are untouched.
+    // The rule of storage::Track::markFileFoundAgain.
     void markFoundAgain(const TrackId& id) const;
     // Stores the size of a track that had none.
     void recordSizeChange(const TrackId& id, qint64 size) const;

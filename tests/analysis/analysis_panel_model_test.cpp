@@ -118,19 +118,45 @@ TEST(AnalysisPanelModel, CurrentAndSlowTrack)
     EXPECT_EQ(slowTrackText(f), u"Taking longer than usual (95s)"_s);
 }
 
-TEST(AnalysisPanelModel, CancelConfirmationMessage)
+// One line per kind of track the cancel settles: removed fresh imports, tracks that keep their
+// previous analysis, and tracks without one that stay as failed.
+struct CancelMessageCase {
+    const char* name;
+    CancelAnalysisImpact impact;  // {toRevertCompleted, toRevertFailed, toDelete}
+    QString message;
+};
+
+const CancelMessageCase kCancelMessageCases[] = {
+    {"Nothing", {0, 0, 0}, u"Cancel the current analysis run?"_s},
+    {"OneReanalysed", {1, 0, 0},
+     u"Cancel analysis of 1 pending track?\n\u2022 1 previously analyzed track will keep its "
+     "previous analysis."_s},
+    {"OneFresh", {0, 0, 1},
+     u"Cancel analysis of 1 pending track?\n\u2022 1 newly imported track will be removed from "
+     "your library."_s},
+    {"OneRetried", {0, 1, 0},
+     u"Cancel analysis of 1 pending track?\n\u2022 1 never analyzed track will stay in your "
+     "library, marked as failed (or unreachable if its file is missing)."_s},
+    {"ManyRetried", {0, 12, 0},
+     u"Cancel analysis of 12 pending tracks?\n\u2022 12 never analyzed tracks will stay in your "
+     "library, marked as failed (or unreachable if their files are missing)."_s},
+    {"ReanalysedAndFresh", {3, 0, 4},
+     u"Cancel analysis of 7 pending tracks?\n\u2022 4 newly imported tracks will be removed "
+     "from your library.\n\u2022 3 previously analyzed tracks will keep their previous "
+     "analysis."_s},
+    {"EveryKind", {2, 1, 4},
+     u"Cancel analysis of 7 pending tracks?\n\u2022 4 newly imported tracks will be removed "
+     "from your library.\n\u2022 2 previously analyzed tracks will keep their previous "
+     "analysis.\n\u2022 1 never analyzed track will stay in your library, marked as failed (or "
+     "unreachable if its file is missing)."_s},
+};
+
+TEST(AnalysisPanelModel, CancelConfirmationMessageNamesWhatHappensToEachKind)
 {
-    EXPECT_EQ(cancelConfirmationMessage(0, 0), u"Cancel the current analysis run?"_s);
-    EXPECT_EQ(cancelConfirmationMessage(1, 0),
-              u"Cancel analysis of 1 pending track?\n\u2022 1 previously analyzed track will keep "
-              "its previous analysis."_s);
-    EXPECT_EQ(cancelConfirmationMessage(3, 4),
-              u"Cancel analysis of 7 pending tracks?\n\u2022 4 newly imported tracks will be "
-              "removed from your library.\n\u2022 3 previously analyzed tracks will keep their "
-              "previous analysis."_s);
-    EXPECT_EQ(cancelConfirmationMessage(0, 1),
-              u"Cancel analysis of 1 pending track?\n\u2022 1 newly imported track will be "
-              "removed from your library."_s);
+    for (const CancelMessageCase& c : kCancelMessageCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cancelConfirmationMessage(c.impact), c.message);
+    }
 }
 
 }  // namespace

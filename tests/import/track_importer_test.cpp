@@ -220,6 +220,53 @@ TEST_F(TrackImporterTest, RevivalKeepsTheStoredBpmWhenTheFileGivesNone)
     }
 }
 
+// The revived file was just read, so a track that went to Recently Deleted as unreachable comes
+// back reachable: completed with its analysis (waveform peaks), else queued for analysis with no
+// attempt counted, and without the missing-file failure. Other states come back as they were.
+TEST_F(TrackImporterTest, RevivalOfAnUnreachableTrackMakesItReachable)
+{
+    struct Case {
+        const char* name;
+        const char* status;
+        bool hasPeaks;
+        std::string revived;  // status|attempts|failure reason|failed at
+    };
+    const Case cases[] = {
+        {"missing-analysed.mp3", "unreachable", true, "completed|2|-|-"},
+        {"missing-unanalysed.mp3", "unreachable", false, "pending|0|-|-"},
+        {"failed.mp3", "failed", false, "failed|2|why|2026-01-03"},
+        {"completed.mp3", "completed", true, "completed|2|-|-"},
+        {"pending.mp3", "pending", false, "pending|2|-|-"},
+    };
+    int frequency = 700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        make({tagged(c.name, frequency += 41, "", "", "")});
+        expectImported(name, FileImportOutcome::Inserted);
+        const bool failed = std::string(c.status) != "completed" && std::string(c.status) != "pending";
+        exec(std::string("UPDATE tracks SET analysis_status = '") + c.status +
+             "', analysis_attempts = 2, deleted_at = '2026-01-04T00:00:00Z'" +
+             (c.hasPeaks ? ", waveform_peaks = x'4040', lufs_integrated = -9.5" : "") +
+             (failed ? ", analysis_failure_reason = 'why', analysis_failed_at = '2026-01-03'" : "") +
+             " WHERE file_path = '" + filePath(name).toStdString() + "'");
+        QDir(files.path()).mkpath(QStringLiteral("moved"));
+        const QString movedName = QStringLiteral("moved/") + name;
+        ASSERT_TRUE(QFile::rename(filePath(name), filePath(movedName)));
+
+        expectImported(movedName, FileImportOutcome::Revived);
+        EXPECT_EQ(trackField("analysis_status || '|' || analysis_attempts || '|' || "
+                             "IFNULL(analysis_failure_reason, '-') || '|' || "
+                             "IFNULL(analysis_failed_at, '-')",
+                             movedName),
+                  c.revived);
+        EXPECT_EQ(trackField("quote(waveform_peaks) || '|' || "
+                             "IFNULL(lufs_integrated, '-') || '|' || IFNULL(deleted_at, 'live')",
+                             movedName),
+                  c.hasPeaks ? "X'4040'|-9.5|live" : "NULL|-|live");
+    }
+}
+
 TEST_F(TrackImporterTest, RevivalPurgesOtherDeletedRowsAtThePath)
 {
     make({tagged("b.mp3", 500, "", "", "", true), tagged("a.mp3", 600, "", "", "", true)});

@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "analysis/analysis_panel_model.h"
 #include "analysis/analysis_worker.h"
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
@@ -360,6 +361,107 @@ TEST_F(CancelKeepsListedTracks, ATrackMovedToRecentlyDeletedIsNoLongerFresh)
     await(model->cancelAnalysis());
     EXPECT_EQ(statusOf(QStringLiteral("song")), "failed");
 }
+
+// The cancel confirmation's text, made from the impact the panel is given, against what the
+// cancel then does, for each way a track comes to wait for analysis: a failed track retried (it
+// never had an analysis), a completed track queued again (it keeps its analysis) and a fresh
+// import (removed).
+enum class Queued { Retried, Reanalysed, Fresh };
+
+struct ConfirmationCase {
+    const char* name;
+    std::vector<Queued> tracks;
+    const char16_t* message;
+};
+
+const ConfirmationCase kConfirmationCases[] = {
+    {"Retried", {Queued::Retried},
+     u"Cancel analysis of 1 pending track?\n\u2022 1 never analyzed track will stay in your "
+     u"library, marked as failed (or unreachable if its file is missing)."},
+    {"Reanalysed", {Queued::Reanalysed},
+     u"Cancel analysis of 1 pending track?\n\u2022 1 previously analyzed track will keep its "
+     u"previous analysis."},
+    {"Fresh", {Queued::Fresh},
+     u"Cancel analysis of 1 pending track?\n\u2022 1 newly imported track will be removed from "
+     u"your library."},
+    {"Mix",
+     {Queued::Retried, Queued::Retried, Queued::Reanalysed, Queued::Fresh, Queued::Fresh,
+      Queued::Fresh},
+     u"Cancel analysis of 6 pending tracks?\n\u2022 3 newly imported tracks will be removed from "
+     u"your library.\n\u2022 1 previously analyzed track will keep its previous analysis.\n\u2022 "
+     u"2 never analyzed tracks will stay in your library, marked as failed (or unreachable if "
+     u"their files are missing)."},
+};
+
+class CancelConfirmation : public LibraryModelTest,
+                           public testing::WithParamInterface<ConfirmationCase> {};
+
+TEST_P(CancelConfirmation, SaysWhatTheCancelDoes)
+{
+    std::vector<std::pair<QString, Queued>> queued;
+    for (const Queued kind : GetParam().tracks) {
+        const QString id = QStringLiteral("T%1").arg(queued.size());
+        queued.emplace_back(id, kind);
+        switch (kind) {
+            case Queued::Retried:
+                insertTrack(id, AnalysisStatus::Failed, [](Track& t) {
+                    t.analysisAttempts = 3;
+                    t.analysisFailureReason = QStringLiteral("Loudness could not be measured.");
+                });
+                break;
+            case Queued::Reanalysed:
+                insertTrack(id, AnalysisStatus::Completed, [](Track& t) {
+                    t.lufsIntegrated = -8.5;
+                    t.waveformPeaks = QByteArray(1000, 'w');
+                });
+                break;
+            case Queued::Fresh:
+                insertTrack(id, AnalysisStatus::Pending);
+                break;
+        }
+    }
+    await(model->reloadTracks());
+    for (const auto& [id, kind] : queued) {
+        if (kind == Queued::Retried) {
+            await(model->retryAnalyses({id}));
+        } else if (kind == Queued::Reanalysed) {
+            await(model->requeueTrackForAnalysis(id));
+        }
+        ASSERT_EQ(statusOf(id), "pending") << id.toStdString();
+    }
+
+    const CancelAnalysisImpact impact = await(model->fetchCancelAnalysisImpact());
+    EXPECT_EQ(analysis::panel::cancelConfirmationMessage(impact).toStdU16String(),
+              std::u16string(GetParam().message));
+
+    await(model->cancelAnalysis());
+    for (const auto& [id, kind] : queued) {
+        SCOPED_TRACE(id.toStdString());
+        const std::optional<Track> row = readTrack(id);
+        switch (kind) {
+            case Queued::Retried:  // stays, failed, with what it held
+                ASSERT_TRUE(row.has_value());
+                EXPECT_EQ(analysis::analysisStatusText(row->analysisStatus), u"failed");
+                EXPECT_EQ(row->analysisFailureReason, texts::kReasonCancelledByUser);
+                EXPECT_FALSE(row->lufsIntegrated.has_value());
+                break;
+            case Queued::Reanalysed:  // keeps its previous analysis
+                ASSERT_TRUE(row.has_value());
+                EXPECT_EQ(analysis::analysisStatusText(row->analysisStatus), u"completed");
+                EXPECT_EQ(row->lufsIntegrated, -8.5);
+                EXPECT_EQ(row->waveformPeaks, QByteArray(1000, 'w'));
+                break;
+            case Queued::Fresh:  // removed from the library
+                EXPECT_FALSE(row.has_value());
+                break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CancelConfirmation, testing::ValuesIn(kConfirmationCases),
+                         [](const testing::TestParamInfo<ConfirmationCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace quelto::library::test

@@ -352,8 +352,7 @@ QCoro::Task<> AnalysisPanel::askThenCancel(Actions actions, QPointer<AnalysisPan
 {
     QCoro::Task<CancelAnalysisImpact> fetch = actions.fetchCancelImpact();
     const CancelAnalysisImpact figures = co_await fetch;
-    const QString message = panel::cancelConfirmationMessage(
-        figures.toRevertCompleted + figures.toRevertFailed, figures.toDelete);
+    const QString message = panel::cancelConfirmationMessage(figures);
     QMessageBox* box =
         ui::openConfirmation(window.data(),
                              ui::Confirmation{texts::kCancelTitle, message, texts::kCancelConfirm,

@@ -122,7 +122,7 @@ QMenu* LibraryTab::makeRowMenu(const QStringList& ids)
     };
     actions.resolveFile = [this](const storage::Track& track) { return resolveTrackFile(track); };
     actions.reveal = m_links.revealFile ? m_links.revealFile
-                                        : std::function<void(const QString&)>(showInFileManager);
+                                        : [](const QString& path) { showInFileManager(path); };
     actions.compare = m_links.compareProfiles;
     actions.createCurve = m_links.createCustomCurve;
     actions.editMetadata = [this](const QStringList& trackIds) { openBatchEdit(trackIds); };

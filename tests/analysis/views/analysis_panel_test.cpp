@@ -177,8 +177,9 @@ TEST_F(AnalysisPanelTest, CancelAsksWithTheImpactFirst)
     EXPECT_EQ(box->text(), u"Cancel Analysis?"_s);
     EXPECT_EQ(box->informativeText(),
               u"Cancel analysis of 7 pending tracks?\n\u2022 4 newly imported tracks will be "
-              "removed from your library.\n\u2022 3 previously analyzed tracks will keep their "
-              "previous analysis."_s);
+              "removed from your library.\n\u2022 2 previously analyzed tracks will keep their "
+              "previous analysis.\n\u2022 1 never analyzed track will stay in your library, "
+              "marked as failed (or unreachable if its file is missing)."_s);
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
     QAbstractButton* confirm = buttonTitled(box, u"Cancel Analysis"_s);
     QAbstractButton* keepGoing = buttonTitled(box, u"Keep Going"_s);

@@ -47,6 +47,7 @@
 #include "app/updater_controller.h"
 #include "import/import_minimum_duration.h"
 #include "import/import_session_store.h"
+#include "import/partial_hash.h"
 #include "platform/ffmpeg_locator.h"
 #include "platform/mount_watcher.h"
 #include "platform/preferences.h"
@@ -176,6 +177,22 @@ protected:
         context.reset();
     }
 
+    // Opens the Settings window on the pane titled `title`; null when it has none.
+    QWidget* showSettingsPane(const QString& title)
+    {
+        shell->openSettings();
+        auto* view = shell->settingsWindow()->findChild<settings::views::SettingsView*>();
+        if (!view) {
+            return nullptr;
+        }
+        for (settings::views::SettingsSidebarRow* row : view->sidebarRows()) {
+            if (row->text() == title) {
+                row->click();
+            }
+        }
+        return view->currentPane();
+    }
+
     ContentView* content() const { return shell->mainWindow().rootView()->content(); }
     LibraryTab* libraryTab() const
     {
@@ -292,6 +309,99 @@ TEST_F(AppWiringTest, RemountedDriveBringsItsTracksBack)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return model().tracks().find(id)->analysisStatus == AnalysisStatus::Completed; },
         kWaitMs));
+}
+
+// Two tracks whose files were moved to another folder: the app marked them missing, and the
+// user moved them to Recently Deleted with "Remove Missing Files". Importing the moved files
+// brings both back at their new place, reachable: the analysed one with its analysis, the one
+// never analysed queued and analysed now. The Data pane then counts no missing file.
+TEST_F(AppWiringTest, TracksRemovedAsMissingComeBackReachableFromTheirNewPlace)
+{
+    const QString moved = dir.filePath(QStringLiteral("Moved"));
+    QDir().mkpath(moved);
+    const QString analysedFile = moved + QStringLiteral("/a.wav");
+    const QString unanalysedFile = moved + QStringLiteral("/b.flac");
+    ASSERT_TRUE(QFile::copy(test::sharedSine(QStringLiteral("wiring-a.wav"), 2.0), analysedFile));
+    ASSERT_TRUE(QFile::copy(test::sharedSine(QStringLiteral("wiring-b.flac"), 2.5), unanalysedFile));
+    const QByteArray peaks(1000, '\x40');
+    const auto missingTrack = [this](const QString& id, const QString& file) {
+        const Result<import::FileFingerprint> content = import::partialFileHash(file);
+        EXPECT_TRUE(content);
+        storage::Track track;
+        track.id = storage::TrackId{id};
+        track.title = id;
+        track.filePath = music() + QStringLiteral("/") + QFileInfo(file).fileName();
+        track.fileBookmark = QByteArray("an old bookmark");
+        track.fileHash = content ? std::optional<QString>(content->hash) : std::nullopt;
+        track.fileSize = content ? content->size : std::nullopt;
+        track.analysisStatus = AnalysisStatus::Unreachable;
+        track.analysisFailureReason = QStringLiteral("File could not be located.");
+        track.analysisFailedAt = QStringLiteral("2026-01-03T00:00:00Z");
+        track.createdAt = track.updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
+        return track;
+    };
+    storage::Track analysed = missingTrack(QStringLiteral("Analysed"), analysedFile);
+    analysed.waveformPeaks = peaks;
+    analysed.lufsIntegrated = -9.5;
+    analysed.analysisAttempts = 1;
+    insertTracks({analysed, missingTrack(QStringLiteral("Unanalysed"), unanalysedFile)});
+    launch();
+
+    auto* data = qobject_cast<settings::views::DataPane*>(showSettingsPane(QStringLiteral("Data")));
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->removeMissingButton()->title().toStdString(), "Remove Missing Files (2)…");
+    data->removeMissingButton()->click();
+    settings::views::test::pressBoxButton(data->pendingConfirmation(), QStringLiteral("Remove"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().trashedTracks().size() == 2; }, kWaitMs));
+    EXPECT_EQ(data->removeMissingButton()->title().toStdString(), "Remove Missing Files");
+
+    QSignalSpy analysedNow(&context->library().analysisWorker(),
+                           &analysis::AnalysisWorker::trackFinished);
+    context->models().importPaths({moved});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& progress = context->importSession().importProgress();
+            return progress && progress->isDone;
+        },
+        kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().trashedTracks().size() == 0; }, kWaitMs));
+
+    const auto stored = [this](const QString& id) {
+        const Result<std::optional<storage::Track>> row = context->database().pool()->read(
+            [&id](SQLite::Database& db) {
+                return storage::Track::fetchComplete(db, storage::TrackId{id});
+            });
+        return row && *row ? **row : storage::Track();
+    };
+    const auto statusOf = [](const storage::Track& track) {
+        return analysis::analysisStatusText(track.analysisStatus).toStdString();
+    };
+    const storage::Track back = stored(QStringLiteral("Analysed"));
+    EXPECT_EQ(back.filePath, analysedFile);
+    EXPECT_EQ(statusOf(back), "completed");
+    EXPECT_EQ(back.waveformPeaks, peaks);
+    EXPECT_EQ(back.lufsIntegrated, -9.5);
+    EXPECT_EQ(back.analysisAttempts, 1);
+    EXPECT_FALSE(back.analysisFailureReason.has_value());
+    EXPECT_FALSE(back.analysisFailedAt.has_value());
+    EXPECT_NE(statusOf(stored(QStringLiteral("Unanalysed"))), "unreachable");
+    EXPECT_EQ(data->removeMissingButton()->title().toStdString(), "Remove Missing Files");
+
+    // The one without an analysis was queued by the import and is analysed now.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return analysedNow.count() >= 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const storage::Track* listed = model().tracks().find(QStringLiteral("Unanalysed"));
+            return listed && listed->analysisStatus == AnalysisStatus::Completed;
+        },
+        kWaitMs));
+    const storage::Track fresh = stored(QStringLiteral("Unanalysed"));
+    EXPECT_EQ(fresh.filePath, unanalysedFile);
+    EXPECT_TRUE(fresh.waveformPeaks.has_value());
+    EXPECT_TRUE(fresh.lufsIntegrated.has_value());
+    EXPECT_EQ(model().tracks().size(), 2);
+    EXPECT_EQ(data->removeMissingButton()->title().toStdString(), "Remove Missing Files");
+    EXPECT_FALSE(data->removeMissingButton()->isActionEnabled());
 }
 
 TEST_F(AppWiringTest, QuittingDuringAnImportKeepsWhatItWrote)
@@ -963,15 +1073,7 @@ TEST_F(AppWiringTest, LibraryResetLeavesNoRememberedFilters)
     bool resetPosted = false;
     context->bus().observe(note::kResetLibrary, shell.get(),
                            [&resetPosted](const UserInfo&) { resetPosted = true; });
-    shell->openSettings();
-    auto* view = shell->settingsWindow()->findChild<settings::views::SettingsView*>();
-    ASSERT_NE(view, nullptr);
-    for (settings::views::SettingsSidebarRow* row : view->sidebarRows()) {
-        if (row->text() == QStringLiteral("Data")) {
-            row->click();
-        }
-    }
-    auto* data = qobject_cast<settings::views::DataPane*>(view->currentPane());
+    auto* data = qobject_cast<settings::views::DataPane*>(showSettingsPane(QStringLiteral("Data")));
     ASSERT_NE(data, nullptr);
     data->resetButton()->click();
     ASSERT_NE(data->pendingConfirmation(), nullptr);
