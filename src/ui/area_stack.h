@@ -10,8 +10,8 @@ namespace quelto::ui {
 // level of nested boxes — on each search keystroke, that alone took longer than a frame.
 //
 // Its least size is that of the page it shows: a hidden page (the Library's first-run page)
-// does not keep the shown one (the table with its count line) taller than it needs, which
-// left no room for the analysis card below the tab.
+// does not keep the shown one (the table with its count line) taller than it needs, nor the
+// window from fitting a small screen.
 class AreaStack final : public QStackedWidget {
 public:
     explicit AreaStack(QWidget* parent = nullptr) : QStackedWidget(parent)

@@ -8,6 +8,7 @@
 #include "app/app_context.h"
 #include "app/updater_controller.h"
 #include "support/crash_options.h"
+#include "ui/system_colors.h"
 
 namespace quelto::testing_support {
 
@@ -23,5 +24,14 @@ inline std::unique_ptr<app::AppContext> makeTestAppContext(const QTemporaryDir& 
         settingsFile, libraryFolder, temp, testCrashOptions(dir.filePath(QStringLiteral("crashes"))),
         app::UpdaterController::Options{}});
 }
+
+// A dark desktop with a blue accent, the same on every machine: the shell's colours do not follow
+// the machine that runs the tests.
+class DarkDesktopColors final : public ui::SystemColorSource {
+public:
+    QColor accent() const override { return QColor(0x0A, 0x84, 0xFF); }
+    QColor selection() const override { return accent(); }
+    ui::theme::Appearance appearance() const override { return ui::theme::Appearance::Dark; }
+};
 
 }  // namespace quelto::testing_support

@@ -1,7 +1,5 @@
 #include "app/views/content_view.h"
 
-#include <algorithm>
-
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,6 +17,7 @@
 #include "app/views/header_buttons.h"
 #include "app/views/shell_texts.h"
 #include "ui/area_stack.h"
+#include "ui/overlay_room.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 #include "ui/views/confirmation_alert.h"
@@ -103,6 +102,8 @@ ContentView::ContentView(NotificationBus& bus, ShellModels& models, UpdaterContr
     areaLayout->addWidget(m_tabs);
     buildTabs(screens, m_tabs);
     m_tabArea->installEventFilter(this);
+    m_room = new ui::OverlayRoom(*m_tabArea);
+    connect(m_room, &ui::OverlayRoom::placementChanged, this, &ContentView::placeAnalysisPanel);
     column->addWidget(m_tabArea, 1);
 
     column->addWidget(divider(this));
@@ -197,6 +198,7 @@ void ContentView::showTab(AppTab tab)
     for (const auto& [which, button] : m_tabButtons) {
         button->setSelected(which == tab);
     }
+    placeAnalysisPanel();  // the tab's own count line and scroll areas lie under the card now
 }
 
 void ContentView::showEvent(QShowEvent* event)
@@ -241,22 +243,23 @@ void ContentView::placeAnalysisPanel()
     if (!m_analysisPanel) {
         return;
     }
-    // The card, not its shadow, keeps its distance from the corner; the shadow may run past it.
+    // The card, not its shadow, keeps its distance from the corner and from the strips at the
+    // tab's foot (the count line, an inspector's buttons), which it rests above; the shadow may
+    // run past it.
     const auto* card = qobject_cast<const analysis::AnalysisPanel*>(m_analysisPanel.data());
     const int shadow = card ? analysis::AnalysisPanel::kShadowMargin : 0;
     const QSize size = m_analysisPanel->sizeHint().expandedTo(m_analysisPanel->minimumSize());
-    const int top = m_tabArea->height() - size.height() + shadow - kPanelInset;
-    m_analysisPanel->setGeometry(m_tabArea->width() - size.width() + shadow - kPanelInset, top,
-                                 size.width(), size.height());
+    const int right = m_tabArea->width() - kPanelInset;  // the card's, exclusive
+    const int left = right - (size.width() - 2 * shadow);
+    const int bottom = m_room->floorFor(left, right - 1) - kPanelInset;
+    m_analysisPanel->setGeometry(left - shadow, bottom + shadow - size.height(), size.width(),
+                                 size.height());
     m_analysisPanel->raise();
-    // While it shows, the tab ends above the card (and its shadow's margin, which takes the
-    // clicks there): the card covers no control, the inspector's last ones and the table's
-    // count included.
-    const int reserved = m_models.isAnalysisInFlight() ? std::max(0, m_tabArea->height() - top) : 0;
-    QLayout* area = m_tabArea->layout();
-    if (area->contentsMargins().bottom() != reserved) {
-        area->setContentsMargins(0, 0, 0, reserved);
-    }
+    // It floats over the tab, which keeps its size: what lies under the card scrolls clear of
+    // it, and of the shadow's margin above it, which takes the clicks there.
+    const QRect cover(left, bottom - size.height() + shadow, right - left, size.height() - shadow);
+    m_room->setCover(m_models.isAnalysisInFlight() ? cover.intersected(m_tabArea->rect())
+                                                   : QRect());
 }
 
 void ContentView::updateImportSheet()

@@ -12,6 +12,10 @@
 
 class QStackedWidget;
 
+namespace quelto::ui {
+class OverlayRoom;
+}
+
 namespace quelto::app {
 
 class MainWindowState;
@@ -23,8 +27,9 @@ class UpdaterController;
 
 // The main window's content once the library is open: the header row (four tab buttons, the
 // user-guide, settings and update buttons), the four tab views kept alive behind one another,
-// the analysis panel over the tab area's bottom-right corner, and the player bar. It owns the
-// window's state (MainWindowState) and shows its alerts and the import sheet.
+// the analysis panel floating over the tab area's bottom-right corner (what it covers scrolls
+// clear of it: ui::OverlayRoom), and the player bar. It owns the window's state
+// (MainWindowState) and shows its alerts and the import sheet.
 class ContentView : public QWidget {
     Q_OBJECT
 public:
@@ -76,6 +81,7 @@ private:
     std::map<AppTab, QWidget*> m_tabViews;
     SymbolButton* m_updateButton = nullptr;
     QWidget* m_tabArea = nullptr;
+    ui::OverlayRoom* m_room = nullptr;
     QPointer<QWidget> m_analysisPanel;
     QPointer<QMessageBox> m_alert;
     QPointer<QDialog> m_importSheet;

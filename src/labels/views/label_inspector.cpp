@@ -26,6 +26,7 @@
 #include "ui/action_button.h"
 #include "ui/genre_token_field.h"
 #include "ui/info_row.h"
+#include "ui/overlay_room.h"
 #include "ui/painting.h"
 #include "ui/text_elide.h"
 #include "ui/pointing_hand_cursor.h"
@@ -623,6 +624,7 @@ void LabelInspectorView::build()
     footerRow->addWidget(m_discardGap, 1);
     footerRow->addWidget(m_save);
     column->addWidget(footer);
+    ui::OverlayRoom::markFloor(footer);  // a floating card rests above its buttons
     showFooter();
 }
 

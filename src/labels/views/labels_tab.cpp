@@ -35,6 +35,7 @@
 #include "ui/inspector_width.h"
 #include "ui/later_part.h"
 #include "ui/more_filters_label.h"
+#include "ui/overlay_room.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
@@ -178,13 +179,15 @@ LabelsTab::LabelsTab(LabelRows& rows, Preferences& preferences, Links links, QWi
     column->addWidget(m_content, 1);
     column->addWidget(new Rule(Qt::Horizontal, list));
 
-    auto* footer = new QHBoxLayout;
+    auto* footerStrip = new QWidget(list);
+    auto* footer = new QHBoxLayout(footerStrip);
     footer->setContentsMargins(12, 8, 12, 8);
     footer->addStretch(1);
-    m_footer = new TintedLabel(&ui::theme::Scheme::textTertiary, list);
+    m_footer = new TintedLabel(&ui::theme::Scheme::textTertiary, footerStrip);
     m_footer->setFont(ui::theme::font11());
     footer->addWidget(m_footer);
-    column->addLayout(footer);
+    column->addWidget(footerStrip);
+    ui::OverlayRoom::markFloor(footerStrip);  // a floating card rests above it
 
     // Inspector slot.
     m_inspectorRule = new Rule(Qt::Vertical, this);

@@ -27,6 +27,7 @@
 #include "ui/divider.h"
 #include "ui/empty_state_view.h"
 #include "ui/info_strip.h"
+#include "ui/overlay_room.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
 #include "ui/theme_environment.h"
@@ -206,6 +207,7 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
     column->addWidget(new ui::Divider(this));  // the line above the count line
     auto* countLine = new CountLine(this);
     column->addWidget(countLine);
+    ui::OverlayRoom::markFloor(countLine);  // a floating card rests above it
     m_countLine = countLine;
 
     m_dropArea = this;

@@ -32,6 +32,7 @@
 #include "ui/divider.h"
 #include "ui/empty_state_view.h"
 #include "ui/inspector_width.h"
+#include "ui/overlay_room.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/theme.h"
 #include "ui/themed_text.h"
@@ -87,6 +88,7 @@ MyTracksView::MyTracksView(Links links, QWidget* parent)
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_count->setContentsMargins(12, 8, 12, 8);
     stack->addWidget(m_count);
+    ui::OverlayRoom::markFloor(m_count);  // a floating card rests above it
     row->addWidget(column, 1);
     if (m_links.inspector) {
         row->addWidget(buildInspector());

@@ -22,6 +22,7 @@
 #include "submissions/views/submission_view_texts.h"
 #include "ui/action_button.h"
 #include "ui/info_row.h"
+#include "ui/overlay_room.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
 #include "ui/views/confirmation_alert.h"
@@ -259,6 +260,7 @@ QWidget* SubmissionInspector::buildFooter()
 {
     auto* footer = new QWidget;
     footer->setObjectName(QStringLiteral("footer"));
+    ui::OverlayRoom::markFloor(footer);  // a floating card rests above its buttons
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     row->setSpacing(8);

@@ -26,6 +26,7 @@
 #include "ui/area_stack.h"
 #include "ui/empty_state_view.h"
 #include "ui/inspector_width.h"
+#include "ui/overlay_room.h"
 #include "ui/row_tint.h"
 #include "ui/tag_chip.h"
 #include "ui/theme.h"
@@ -177,6 +178,8 @@ SubmissionsTab::SubmissionsTab(Links links, QWidget* parent)
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Per pixel, as the other lists: room below the last row (under a floating card) is pixels.
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     QHeaderView* header = m_table->horizontalHeader();
     header->setMinimumSectionSize(70);
     header->setHighlightSections(false);
@@ -287,6 +290,7 @@ QWidget* SubmissionsTab::buildFooter()
     m_count = new QLabel;
     m_count->setFont(ui::theme::font11());
     row->addWidget(m_count);
+    ui::OverlayRoom::markFloor(footer);  // a floating card rests above it
     return footer;
 }
 

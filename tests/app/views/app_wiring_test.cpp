@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "library/library_browser_engine.h"
-#include "library/views/library_table_pane.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -909,91 +908,6 @@ TEST_F(AppWiringTest, OneSelectedTrackOpensTheInspector)
     view->closeButton()->click();
     EXPECT_TRUE(content()->state().librarySelection().isEmpty());
     EXPECT_FALSE(slot->isVisible());
-}
-
-// While the analysis card shows, the Library tab ends above it: the table's count, the
-// inspector's "Re-analyze audio" and the inspector's last controls stay uncovered, before and
-// after a track is selected. (The card floated over the tab's bottom-right corner.)
-TEST_F(AppWiringTest, TheAnalysisCardCoversNeitherTheCountNorTheInspector)
-{
-    using namespace Qt::StringLiterals;
-    // T1 to T3 listed; T4 and T5 go back to the queue (which takes them off the list).
-    std::vector<storage::Track> tracks;
-    for (int i = 1; i <= 5; ++i) {
-        storage::Track track;
-        track.id = storage::TrackId{QStringLiteral("T%1").arg(i)};
-        track.filePath = QStringLiteral("/home/tester/Music/night-%1.flac").arg(i);
-        track.title = QStringLiteral("Night %1").arg(i);
-        track.analysisStatus = AnalysisStatus::Completed;
-        track.createdAt = track.updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
-        tracks.push_back(track);
-    }
-    insertTracks(tracks);
-    launch();
-    shell->mainWindow().resize(1280, 800);
-    LibraryTab* tab = libraryTab();
-    ASSERT_TRUE(tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model().tracks().size() == 5; }, kWaitMs));
-    context->library().analysisWorker().pause();  // the queue waits, so the card stays
-    QCoro::waitFor(model().retryAnalyses({u"T4"_s, u"T5"_s}));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return content()->analysisPanel() && content()->analysisPanel()->isVisible(); },
-        kWaitMs));
-    const QWidget* card = content()->analysisPanel();
-    const auto onScreen = [](const QWidget* widget) {
-        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-    };
-    const auto expectUncovered = [&](const QWidget* widget, const char* what) {
-        SCOPED_TRACE(what);
-        ASSERT_TRUE(widget->isVisible());
-        const QRect shown = onScreen(widget);
-        EXPECT_FALSE(shown.isEmpty());
-        EXPECT_FALSE(shown.intersects(onScreen(card)))
-            << "at " << shown.y() << ".." << shown.bottom() << ", the card from " << onScreen(card).y();
-    };
-    QTest::qWait(300);  // the layout settles
-    const QWidget* count = tab->pane()->countLine();
-    expectUncovered(count, "count, no inspector");
-    EXPECT_EQ(tab->pane()->countText(), u"3 tracks"_s);
-
-    content()->state().setLibrarySelection({u"T1"_s});
-    LibraryInspectorSlot* slot = tab->inspectorSlot();
-    ASSERT_TRUE(slot->isVisible());
-    inspector::TrackInspectorView* view = slot->inspector();
-    QTest::qWait(300);
-    expectUncovered(count, "count beside the inspector");
-    expectUncovered(view->scrollArea()->viewport(), "the inspector's scrolled part");
-    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
-    // The analysis section's buttons ("Re-analyze audio", or those of a track that cannot be
-    // read), each scrolled into view.
-    int buttons = 0;
-    for (QAbstractButton* button : view->analysisSection()->findChildren<QAbstractButton*>()) {
-        if (!button->isVisibleTo(view)) {
-            continue;
-        }
-        ++buttons;
-        view->scrollArea()->ensureWidgetVisible(button, 0, 0);
-        QCoreApplication::processEvents();
-        expectUncovered(button, button->text().toUtf8().constData());
-    }
-    EXPECT_GT(buttons, 0);
-    bar->setValue(bar->maximum());
-    QCoreApplication::processEvents();
-    // The last control of the panel: its bottom at the foot of the scrolled area.
-    const QWidget* scrolled = view->scrollArea()->widget();
-    QWidget* last = nullptr;
-    for (QWidget* child : scrolled->findChildren<QWidget*>()) {
-        if (child->isVisibleTo(scrolled) && child->focusPolicy() != Qt::NoFocus &&
-            (!last || child->mapTo(scrolled, QPoint(0, child->height())).y() >=
-                          last->mapTo(scrolled, QPoint(0, last->height())).y())) {
-            last = child;
-        }
-    }
-    ASSERT_TRUE(last);
-    SCOPED_TRACE(last->metaObject()->className());
-    const QRect visible = onScreen(last).intersected(onScreen(view->scrollArea()->viewport()));
-    EXPECT_EQ(visible.size(), last->size()) << "shown whole once scrolled to the end";
-    expectUncovered(last, "the inspector's last control");
 }
 
 }  // namespace

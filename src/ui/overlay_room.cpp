@@ -1,0 +1,254 @@
+#include "ui/overlay_room.h"
+
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <algorithm>
+#include <limits>
+
+namespace quelto::ui {
+
+namespace {
+
+// The child object that marks a floor, and the one that keeps a scroll area's room.
+const QString kFloorMarkerName = QStringLiteral("quelto.overlayFloor");
+const QString kScrollRoomName = QStringLiteral("quelto.scrollRoom");
+
+// An end of range no area sets itself: a range set over it is always heard as a change.
+constexpr int kRangeUnheard = std::numeric_limits<int>::max();
+
+bool scrollsPerItem(const QAbstractScrollArea& area)
+{
+    const auto* view = qobject_cast<const QAbstractItemView*>(&area);
+    return view && view->verticalScrollMode() == QAbstractItemView::ScrollPerItem;
+}
+
+// The room of one scroll area. The area sets its vertical range itself on every layout pass
+// (rows added, resizes); the room is added on top as each new range is announced, before the
+// scroll bar bounds its value to it, so a position inside the room is kept.
+//
+// A range the area sets to the very end the room made announces nothing. So whenever the room
+// changes, and whenever the user reaches the end, the end is taken away and the area asked to
+// lay out again, which makes it announce its own range afresh.
+class ScrollRoomKeeper final : public QObject {
+public:
+    explicit ScrollRoomKeeper(QAbstractScrollArea& area)
+        : QObject(&area), m_area(area), m_bar(area.verticalScrollBar()), m_own(m_bar->maximum())
+    {
+        setObjectName(kScrollRoomName);
+        connect(m_bar, &QAbstractSlider::rangeChanged, this, [this](int, int maximum) {
+            if (!m_adjusting) {
+                m_own = maximum;
+                addRoom();
+            }
+        });
+        connect(m_bar, &QAbstractSlider::valueChanged, this, [this](int value) {
+            if (m_room > 0 && !m_adjusting && value == m_bar->maximum()) {
+                m_measureLater.start();
+            }
+        });
+        m_measureLater.setSingleShot(true);
+        m_measureLater.setInterval(0);
+        connect(&m_measureLater, &QTimer::timeout, this, &ScrollRoomKeeper::measureAgain);
+    }
+
+    static ScrollRoomKeeper* of(const QAbstractScrollArea& area)
+    {
+        return dynamic_cast<ScrollRoomKeeper*>(
+            area.findChild<QObject*>(kScrollRoomName, Qt::FindDirectChildrenOnly));
+    }
+
+    int room() const { return m_room; }
+
+    void setRoom(int room)
+    {
+        room = scrollsPerItem(m_area) ? 0 : std::max(0, room);
+        if (room != m_room) {
+            m_room = room;
+            measureAgain();
+        }
+    }
+
+private:
+    void addRoom()
+    {
+        const int end = m_own + m_room;
+        if (m_bar->maximum() != end) {
+            const QScopedValueRollback adjusting(m_adjusting, true);
+            m_bar->setMaximum(end);
+        }
+    }
+
+    void measureAgain()
+    {
+        m_measureLater.stop();
+        {
+            const QScopedValueRollback adjusting(m_adjusting, true);
+            m_bar->setMaximum(kRangeUnheard);
+        }
+        if (auto* view = qobject_cast<QAbstractItemView*>(&m_area)) {
+            view->doItemsLayout();
+        } else {
+            QEvent request(QEvent::LayoutRequest);  // a QScrollArea sets its range again
+            QCoreApplication::sendEvent(&m_area, &request);
+        }
+        if (m_bar->maximum() == kRangeUnheard) {
+            addRoom();  // the area did not answer: the last range it announced holds
+        }
+    }
+
+    QAbstractScrollArea& m_area;
+    QScrollBar* m_bar;
+    int m_own;  // the end of the range the area set itself
+    int m_room = 0;
+    bool m_adjusting = false;
+    QTimer m_measureLater;
+};
+
+bool insideAnotherArea(const QWidget& widget, const QWidget& host)
+{
+    for (const QWidget* above = widget.parentWidget(); above && above != &host;
+         above = above->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea*>(above)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void setBottomRoom(QAbstractScrollArea& area, int room)
+{
+    ScrollRoomKeeper* keeper = ScrollRoomKeeper::of(area);
+    if (!keeper) {
+        if (room <= 0) {
+            return;
+        }
+        keeper = new ScrollRoomKeeper(area);
+    }
+    keeper->setRoom(room);
+}
+
+int bottomRoom(const QAbstractScrollArea& area)
+{
+    const ScrollRoomKeeper* keeper = ScrollRoomKeeper::of(area);
+    return keeper ? keeper->room() : 0;
+}
+
+OverlayRoom::OverlayRoom(QWidget& host) : QObject(&host), m_host(host)
+{
+    m_settled.setSingleShot(true);
+    m_settled.setInterval(0);
+    connect(&m_settled, &QTimer::timeout, this, &OverlayRoom::placementChanged);
+}
+
+void OverlayRoom::markFloor(QWidget* strip)
+{
+    if (!strip->findChild<QObject*>(kFloorMarkerName, Qt::FindDirectChildrenOnly)) {
+        (new QObject(strip))->setObjectName(kFloorMarkerName);
+    }
+}
+
+int OverlayRoom::floorFor(int left, int right) const
+{
+    int floor = m_host.height();
+    for (const QObject* marker : m_host.findChildren<QObject*>(kFloorMarkerName)) {
+        const auto* strip = qobject_cast<const QWidget*>(marker->parent());
+        if (!strip || !strip->isVisible()) {
+            continue;
+        }
+        const QRect shown(strip->mapTo(&m_host, QPoint(0, 0)), strip->size());
+        if (shown.left() <= right && shown.right() >= left) {
+            floor = std::min(floor, shown.top());
+        }
+    }
+    return floor;
+}
+
+void OverlayRoom::setCover(const QRect& cover)
+{
+    m_cover = cover;
+    giveRoom();
+}
+
+void OverlayRoom::giveRoom()
+{
+    if (m_cover.isEmpty()) {
+        for (const QPointer<QAbstractScrollArea>& area : m_roomy) {
+            if (area) {
+                setBottomRoom(*area, 0);
+            }
+        }
+        m_roomy.clear();
+        return;
+    }
+    for (const QObject* marker : m_host.findChildren<QObject*>(kFloorMarkerName)) {
+        if (auto* strip = qobject_cast<QWidget*>(marker->parent())) {
+            watch(strip);
+        }
+    }
+    std::vector<QPointer<QAbstractScrollArea>> roomy;
+    for (QAbstractScrollArea* area : m_host.findChildren<QAbstractScrollArea*>()) {
+        if (area->window() != m_host.window() ||
+            area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ||
+            insideAnotherArea(*area, m_host)) {
+            continue;
+        }
+        watch(area);
+        watch(area->viewport());
+        if (!area->isVisible()) {
+            continue;  // a hidden page keeps its room until it shows again
+        }
+        // Inside the frame, scroll bars included: the room makes a scroll bar come, which must
+        // not change the room (else the two would take turns without end).
+        const QRect shown = area->contentsRect().translated(area->mapTo(&m_host, QPoint(0, 0)));
+        const int room = shown.intersects(m_cover)
+                             ? std::min(shown.bottom() + 1 - m_cover.top(), shown.height())
+                             : 0;
+        setBottomRoom(*area, room);
+        if (room > 0) {
+            roomy.emplace_back(area);
+        }
+    }
+    for (const QPointer<QAbstractScrollArea>& area : m_roomy) {
+        if (area && !area->isVisible() &&
+            std::find(roomy.begin(), roomy.end(), area) == roomy.end()) {
+            roomy.push_back(area);
+        }
+    }
+    m_roomy = std::move(roomy);
+}
+
+void OverlayRoom::watch(QWidget* widget)
+{
+    const auto known = std::find(m_watched.begin(), m_watched.end(), widget);
+    if (known != m_watched.end()) {
+        return;
+    }
+    std::erase_if(m_watched, [](const QPointer<QWidget>& gone) { return gone.isNull(); });
+    widget->installEventFilter(this);
+    m_watched.emplace_back(widget);
+}
+
+bool OverlayRoom::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (!m_cover.isEmpty()) {
+                m_settled.start();
+            }
+            break;
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quelto::ui

@@ -1,0 +1,248 @@
+#include "ui/overlay_room.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "ui_test_support.h"
+
+namespace quelto::ui {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int kRowHeight = 20;
+
+// A host like a tab: a list with a count strip under it, and a panel of buttons beside it; and a
+// card over the host's bottom-right corner, across the panel and the list's right end.
+class OverlayRoomTest : public test::UiTest {
+protected:
+    OverlayRoomTest()
+    {
+        host.resize(600, 400);
+        auto* row = new QHBoxLayout(&host);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* column = new QVBoxLayout;
+        list = new QTableView(&host);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        list->verticalHeader()->hide();
+        list->setShowGrid(false);
+        list->verticalHeader()->setMinimumSectionSize(kRowHeight);
+        list->verticalHeader()->setDefaultSectionSize(kRowHeight);
+        list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        rows.setColumnCount(1);
+        addRows(100);
+        list->setModel(&rows);
+        column->addWidget(list, 1);
+        strip = new QWidget(&host);
+        strip->setFixedHeight(30);
+        column->addWidget(strip);
+        row->addLayout(column, 1);
+        panel = new QScrollArea(&host);
+        panel->setFixedWidth(200);
+        panel->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* buttons = new QVBoxLayout(content);
+        for (int i = 0; i < 12; ++i) {
+            lastButton = new QPushButton(u"Button %1"_s.arg(i), content);
+            lastButton->setFixedHeight(30);
+            buttons->addWidget(lastButton);
+        }
+        panel->setWidget(content);
+        row->addWidget(panel);
+        card = new QWidget(&host);
+        card->setGeometry(host.width() - 250 - 12, host.height() - 100 - 12, 250, 100);
+        room = new OverlayRoom(host);
+        EXPECT_TRUE(test::showActive(&host));
+    }
+
+    void addRows(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            rows.appendRow(new QStandardItem(u"Row %1"_s.arg(rows.rowCount())));
+        }
+    }
+
+    // The host's rectangle of a widget.
+    QRect inHost(const QWidget* widget) const
+    {
+        return {widget->mapTo(&host, QPoint(0, 0)), widget->size()};
+    }
+
+    // The list's own end of range: its rows less its viewport.
+    int listEnd() const { return rows.rowCount() * kRowHeight - list->viewport()->height(); }
+
+    // The list's last row in the host, with the list scrolled to its end.
+    QRect lastRowAtTheEnd() const
+    {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        const QRect row = list->visualRect(rows.index(rows.rowCount() - 1, 0));
+        return row.translated(list->viewport()->mapTo(&host, QPoint(0, 0)));
+    }
+
+    QWidget host;
+    QStandardItemModel rows;
+    QTableView* list = nullptr;
+    QWidget* strip = nullptr;
+    QScrollArea* panel = nullptr;
+    QPushButton* lastButton = nullptr;
+    QWidget* card = nullptr;
+    OverlayRoom* room = nullptr;
+};
+
+// Each area under the card can scroll its end right above the card, and keeps its size; the room
+// is what the card covers of it, and goes with the card.
+TEST_F(OverlayRoomTest, GivesEachCoveredAreaTheRoomTheCardTakes)
+{
+    const QSize listSize = list->size();
+    const QSize panelSize = panel->size();
+    room->setCover(card->geometry());
+    EXPECT_EQ(list->size(), listSize);
+    EXPECT_EQ(panel->size(), panelSize);
+    EXPECT_EQ(bottomRoom(*list), inHost(list->viewport()).bottom() + 1 - card->y());
+    EXPECT_EQ(lastRowAtTheEnd().bottom() + 1, card->y()) << "the last row right above the card";
+
+    panel->verticalScrollBar()->setValue(panel->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_LT(inHost(lastButton).bottom(), card->y());
+    EXPECT_TRUE(inHost(panel->viewport()).contains(inHost(lastButton)));
+
+    room->setCover({});
+    EXPECT_EQ(bottomRoom(*list), 0);
+    EXPECT_EQ(bottomRoom(*panel), 0);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), listEnd());
+    EXPECT_EQ(lastRowAtTheEnd().bottom(), inHost(list->viewport()).bottom());
+}
+
+// The list lays itself out again as rows come and go and as it resizes: the room stays on top of
+// its own range, and a position inside the room is kept when rows are added.
+TEST_F(OverlayRoomTest, TheRoomOutlivesTheAreasOwnChanges)
+{
+    room->setCover(card->geometry());
+    const int extra = bottomRoom(*list);
+    ASSERT_GT(extra, 0);
+    QScrollBar* bar = list->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const int atTheEnd = bar->value();
+
+    addRows(7);
+    QCoreApplication::processEvents();  // the list's posted layout
+    EXPECT_EQ(bar->maximum(), listEnd() + extra);
+    EXPECT_EQ(bar->value(), atTheEnd) << "kept, not bounded to the list's own end";
+
+    rows.removeRows(0, 60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), listEnd() + extra);
+
+    host.resize(600, 360);
+    room->setCover(card->geometry().translated(0, -40));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lastRowAtTheEnd().bottom() + 1, card->y() - 40);
+}
+
+// Rows added by exactly the room make the list set its range to the very end the room had made,
+// which announces nothing; reaching the end measures again.
+TEST_F(OverlayRoomTest, RowsAddingUpToTheRoomStillLeaveIt)
+{
+    card->move(card->x(), inHost(list->viewport()).bottom() + 1 - 5 * kRowHeight);
+    room->setCover(card->geometry());
+    const int extra = bottomRoom(*list);
+    ASSERT_EQ(extra, 5 * kRowHeight);
+    QScrollBar* bar = list->verticalScrollBar();
+    bar->setValue(0);
+    addRows(extra / kRowHeight);
+    QCoreApplication::processEvents();
+
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), listEnd() + extra);
+    EXPECT_EQ(lastRowAtTheEnd().bottom() + 1, card->y());
+}
+
+// A list that fits, under the card by less than a scroll bar's width: the room brings the scroll
+// bar, which narrows the list's viewport, and the room stays all the same (the owner places the
+// card again on each change, as the main window does).
+TEST_F(OverlayRoomTest, TheScrollBarTheRoomBringsLeavesTheRoomAsItIs)
+{
+    rows.removeRows(3, rows.rowCount() - 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->verticalScrollBar()->isVisible(); }, 1000));
+    const QRect cover(inHost(list).right() - 4, 200, 250, 100);
+    int placings = 0;
+    QObject::connect(room, &OverlayRoom::placementChanged, room, [&] {
+        ++placings;
+        room->setCover(cover);
+    });
+    room->setCover(cover);
+    QTest::qWait(300);
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_GT(bottomRoom(*list), 0);
+    EXPECT_LE(placings, 3) << "settled";
+}
+
+// No room where it would not help: a list scrolled per row, an area inside another's content
+// (the outer one scrolls), an area that never scrolls vertically.
+TEST_F(OverlayRoomTest, LeavesAreasThatCannotUseRoomAlone)
+{
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    auto* inner = new QScrollArea(panel->widget());
+    panel->widget()->layout()->addWidget(inner);
+    auto* chips = new QScrollArea(&host);
+    chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chips->setGeometry(0, 0, 300, 40);
+    chips->show();
+    card->setGeometry(host.rect());  // over all of them
+    card->raise();
+    QCoreApplication::processEvents();
+
+    room->setCover(card->geometry());
+    EXPECT_EQ(bottomRoom(*list), 0);
+    EXPECT_EQ(bottomRoom(*inner), 0);
+    EXPECT_EQ(bottomRoom(*chips), 0);
+    EXPECT_GT(bottomRoom(*panel), 0);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(),
+              rows.rowCount() - list->viewport()->height() / kRowHeight);
+}
+
+// A card over a floor's columns rests above the floor; a hidden floor, or one under other
+// columns, holds nothing.
+TEST_F(OverlayRoomTest, FloorsHoldTheCardAbove)
+{
+    OverlayRoom::markFloor(strip);
+    const QRect floor = inHost(strip);
+    EXPECT_EQ(room->floorFor(floor.right() - 10, floor.right() + 100), floor.top());
+    EXPECT_EQ(room->floorFor(floor.right() + 1, host.width() - 1), host.height())
+        << "beside the floor";
+    strip->hide();
+    EXPECT_EQ(room->floorFor(floor.left(), floor.right()), host.height());
+}
+
+// While a card shows, an area or floor that changes under the host asks for placing again, once;
+// with no card, nothing asks.
+TEST_F(OverlayRoomTest, AsksForPlacingWhenWhatLiesUnderChanges)
+{
+    OverlayRoom::markFloor(strip);
+    QSignalSpy placing(room, &OverlayRoom::placementChanged);
+    room->setCover(card->geometry());
+    panel->setFixedWidth(180);
+    strip->setFixedHeight(40);
+    EXPECT_TRUE(placing.wait(1000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(placing.count(), 1) << "the changes of one layout pass ask once";
+
+    room->setCover({});
+    placing.clear();
+    panel->setFixedWidth(160);
+    EXPECT_FALSE(placing.wait(200));
+}
+
+}  // namespace
+}  // namespace quelto::ui
