@@ -33,6 +33,7 @@
 #include "app/views/app_shell.h"
 #include "app/views/auxiliary_window.h"
 #include "app/views/content_view.h"
+#include "app/views/header_buttons.h"
 #include "app/views/library_inspector_slot.h"
 #include "inspector/views/analysis_section.h"
 #include "inspector/views/metadata_form.h"
@@ -1127,6 +1128,53 @@ TEST_F(AppWiringTest, APromptOfTheMainWindowGivesTheFrontBackWhenItCloses)
                 << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
             window->close();
         }
+    }
+}
+
+// The header's tabs and buttons are worked with the mouse and never hold the focus: once
+// Settings or Statistics closes, or after a click on another tab, no header button draws a
+// focus ring beside the selected tab.
+TEST_F(AppWiringTest, HeaderButtonsNeverHoldTheFocus)
+{
+    launch();
+    QWidget& window = shell->mainWindow();
+    ASSERT_TRUE(ui::test::showActive(&window));
+    QList<QAbstractButton*> header;
+    for (TabButton* tab : content()->findChildren<TabButton*>()) header.append(tab);
+    for (SymbolButton* button : content()->findChildren<SymbolButton*>()) header.append(button);
+    ASSERT_GE(header.size(), 6);
+    const auto holder = [&]() -> std::string {
+        for (QAbstractButton* button : header) {
+            if (button->hasFocus()) return button->accessibleName().toStdString();
+        }
+        return {};
+    };
+    const ui::SchemePtr scheme = ui::schemeFor(content());
+    TabButton* library = content()->tabButton(AppTab::Library);
+    const auto ringed = [&] {
+        const QImage image = library->grab().toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (ui::test::near(image.pixelColor(x, y), scheme->accent300, 24)) return true;
+            }
+        }
+        return false;
+    };
+
+    QTest::mouseClick(content()->tabButton(AppTab::MyTracks), Qt::LeftButton);
+    ASSERT_EQ(content()->state().selectedTab(), AppTab::MyTracks);
+    EXPECT_EQ(holder(), "") << "a click on a tab";
+    for (const AuxiliaryCase& c : kAuxiliaryWindows) {
+        SCOPED_TRACE(c.name);
+        AuxiliaryWindow* opened = openActive(*shell, c);
+        ASSERT_NE(opened, nullptr);
+        opened->close();
+        ASSERT_TRUE(ui::test::showActive(&window)) << "as the window manager activates it";
+        EXPECT_EQ(holder(), "") << "the main window active again";
+        EXPECT_FALSE(ringed()) << "the Library tab draws no ring";
+    }
+    for (QAbstractButton* button : header) {
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->accessibleName().toStdString();
     }
 }
 
