@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -116,6 +117,16 @@ inline double strongestContrast(const QImage& image, const QRect& area, const QC
 }
 
 // The button of `parent` (or a child of it) with that title; a test failure when there is none.
+// How many lines a shown label's text takes at its width. The label's row can be taller than its
+// text (an alert's icon beside it), and a line of the fallback font can be taller than its line
+// spacing: the count is the text's height at the label's width over its height on one unbroken
+// line.
+inline int linesAtWidth(const QLabel* label)
+{
+    const int oneLine = label->heightForWidth(QWIDGETSIZE_MAX);
+    return oneLine > 0 ? label->heightForWidth(label->width()) / oneLine : 0;
+}
+
 inline QAbstractButton* buttonTitled(QWidget* parent, const QString& title)
 {
     for (QAbstractButton* candidate : parent->findChildren<QAbstractButton*>()) {

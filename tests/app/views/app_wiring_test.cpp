@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QDialog>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <optional>
 
 #include "analysis/analysis_worker.h"
@@ -51,6 +52,7 @@
 #include "platform/ffmpeg_locator.h"
 #include "platform/mount_watcher.h"
 #include "platform/preferences.h"
+#include "playback/playback_service.h"
 #include "playback/playback_values.h"
 #include "playback/views/player_bar.h"
 #include "playback/views/player_bar_controls.h"
@@ -66,6 +68,7 @@
 #include "ui/theme_manager.h"
 #include "ui/info_strip.h"
 #include "ui/ui_test_support.h"
+#include "ui/views/confirmation_alert.h"
 #include "watch/watch_texts.h"
 #include "watch/watch_test_support.h"
 #include "watch/watched_folder_service.h"
@@ -1128,6 +1131,82 @@ TEST_F(AppWiringTest, APromptOfTheMainWindowGivesTheFrontBackWhenItCloses)
                 << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
             window->close();
         }
+    }
+}
+
+// The alert of the main window that is open now; null when none is.
+QMessageBox* openAlertOf(QWidget* window)
+{
+    for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+        if (box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+// The prompts and alerts of the running app share one look: the title stands in the text as
+// well as in the window title (window managers often hide it), a short message stays on one
+// line, a name field has a message's room, and the alert lies inside the screen.
+TEST_F(AppWiringTest, PromptsAndAlertsHaveTheAlertLook)
+{
+    launch();
+    const QString emptyCsv = dir.filePath(QStringLiteral("empty.csv"));
+    ASSERT_TRUE(QFile(emptyCsv).open(QIODevice::WriteOnly));
+    const QString noOutput = QStringLiteral("No audio output device is available.");
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QString title;
+        QString message;
+        bool field;
+    };
+    const Case cases[] = {
+        {"new playlist", [this] { context->bus().post(note::kNewPlaylist); },
+         QStringLiteral("New Playlist"), QString(), true},
+        {"CSV error",
+         [this, &emptyCsv] {
+             qobject_cast<labels::LabelsTab*>(content()->tabView(AppTab::Labels))->importFile(emptyCsv);
+         },
+         QStringLiteral("Couldn't read that file"), QStringLiteral("The CSV file is empty."), false},
+        {"playback failure",
+         [this, &noOutput] { Q_EMIT context->playback().failureMessageChanged(noOutput); },
+         QStringLiteral("Playback"), noOutput, false},
+    };
+    QWidget& window = shell->mainWindow();
+    ASSERT_TRUE(ui::test::showActive(&window));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        QMessageBox* alert = nullptr;
+        if (!QTest::qWaitFor([&] { return (alert = openAlertOf(&window)) != nullptr; }, 5000)) {
+            ADD_FAILURE() << "no alert opened";
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(alert->text().toStdString(), c.title.toStdString()) << "the title in the text";
+        EXPECT_EQ(alert->windowTitle().toStdString(), c.title.toStdString());
+        EXPECT_EQ(alert->informativeText().toStdString(), c.message.toStdString());
+        if (!c.message.isEmpty()) {
+            auto* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(ui::test::linesAtWidth(label), 1) << "a short sentence is not wrapped";
+        }
+        auto* field = alert->findChild<QLineEdit*>();
+        ASSERT_EQ(field != nullptr, c.field);
+        if (field != nullptr) {
+            EXPECT_GE(field->width(), ui::kAlertMessageWidth);
+        }
+        EXPECT_GE(alert->width(), 320) << "as wide as the other alerts";
+        EXPECT_LE(alert->width(), 640);
+        if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+            alert->grab().save(shots + QStringLiteral("/app_alert_") +
+                               QString::fromLatin1(c.name).replace(u' ', u'_') + QStringLiteral(".png"));
+        }
+        QTest::keyClick(alert, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openAlertOf(&window) == nullptr; }, 5000));
     }
 }
 
