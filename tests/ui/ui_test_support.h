@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
@@ -117,6 +122,36 @@ inline double strongestContrast(const QImage& image, const QRect& area, const QC
 }
 
 // The button of `parent` (or a child of it) with that title; a test failure when there is none.
+// The text a tooltip shows: a rich-text tooltip read as plain text, a plain one as it is.
+inline QString toolTipText(const QString& toolTip)
+{
+    return Qt::mightBeRichText(toolTip) ? QTextDocumentFragment::fromHtml(toolTip).toPlainText()
+                                        : toolTip;
+}
+
+// The tooltip `view` shows when the pointer rests over `index`: its label, or null when none
+// shows.
+inline QLabel* toolTipOver(QAbstractItemView* view, const QModelIndex& index)
+{
+    const QPoint at = view->visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("qtooltip_label") && window->isVisible()) {
+            return qobject_cast<QLabel*>(window);
+        }
+    }
+    return nullptr;
+}
+
+// Hides the tooltip and waits until it has gone (a hidden tooltip deletes itself).
+inline bool hideToolTip(QLabel* tip)
+{
+    const QPointer<QLabel> shown(tip);
+    QToolTip::hideText();
+    return QTest::qWaitFor([&] { return shown.isNull() || !shown->isVisible(); });
+}
+
 // How many lines a shown label's text takes at its width. The label's row can be taller than its
 // text (an alert's icon beside it), and a line of the fallback font can be taller than its line
 // spacing: the count is the text's height at the label's width over its height on one unbroken

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include "ui/tool_tip_text.h"
+
 namespace quelto::ui {
 
 namespace {
@@ -106,7 +108,7 @@ void setAlertTitle(QMessageBox* box, const QString& title, const QString& name)
     box->setWindowTitle(shown);
     box->setText(shown);
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-        label->setToolTip(shown != title ? title : QString());
+        label->setToolTip(shown != title ? plainToolTip(title) : QString());
         label->setMinimumWidth(static_cast<int>(kAlertLeastTextWidth));
     }
 }

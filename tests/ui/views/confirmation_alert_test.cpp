@@ -148,7 +148,7 @@ TEST_F(ConfirmationAlert, ALongNameIsCutInTheMiddleOfTheTitle)
             EXPECT_TRUE(shown.contains(u'…'));
             EXPECT_TRUE(shown.contains(c.itemName.left(3)) && shown.contains(c.itemName.right(3)))
                 << "cut in the middle";
-            EXPECT_EQ(label->toolTip(), confirmation.title);
+            EXPECT_EQ(test::toolTipText(label->toolTip()), confirmation.title);
         }
         expectWholeText(box, label);
         if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
