@@ -101,6 +101,21 @@ inline bool near(const QColor& a, const QColor& b, int tolerance = 3)
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+// Whether `color` still shows the hue `degrees`: its own hue within 15 degrees of it, and at
+// least a quarter of the full colour (chroma: the largest channel less the smallest, over 255),
+// so neither a white with a blush of it ((252, 241, 241) has 0.04) nor all but black.
+inline bool showsHue(const QColor& color, double degrees)
+{
+    const QColor c = color.toRgb();
+    const double hue = std::max(0.0, double(c.hsvHueF()) * 360.0);
+    const double apart = std::fmod(std::abs(hue - degrees), 360.0);
+    const int chroma = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+    return std::min(apart, 360.0 - apart) <= 15.0 && chroma >= 0.25 * 255;
+}
+
+// Whether `color` reads as a red (an error) at a glance.
+inline bool visiblyRed(const QColor& color) { return showsHue(color, 0.0); }
+
 // The contrast ratio of two opaque colours (ui::contrastRatio, 1 to 21).
 inline double contrastRatio(const QColor& a, const QColor& b)
 {

@@ -406,8 +406,8 @@ private:
         }
         QColor color = m_tint->primary(selected);
         if (index.data(LibraryTableModel::PermissionDeniedRole).toBool()) {
-            // A title the app may not read stays red on the selection, as far lighter or
-            // darker as it takes to stay readable there.
+            // A title the app may not read stays plainly red on the selection: the most vivid
+            // red that is readable there.
             color = selected ? m_tint->keptOnSelection(scheme.error) : scheme.error;
         } else if (!selected && current) {
             color = scheme.accent;
