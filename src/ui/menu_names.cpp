@@ -3,10 +3,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFont>
-#include <QTextDocument>
 
 #include "ui/filter_submenu.h"
 #include "ui/text_elide.h"
+#include "ui/tool_tip_text.h"
 
 namespace quelto::ui {
 
@@ -23,10 +23,8 @@ EntryText entryText(const QFont& font, const QString& name, const QString& toolT
     if (shown == name) {
         return {shown, toolTip};
     }
-    // The name is outside text: never read as markup. As rich text the tooltip also wraps a
-    // long name instead of running across the screen.
     const QString whole = toolTip.isEmpty() ? name : name + u'\n' + toolTip;
-    return {shown, Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal)};
+    return {shown, plainToolTip(whole)};
 }
 
 }  // namespace

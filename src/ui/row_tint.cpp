@@ -92,20 +92,50 @@ QColor fadedOnSelection(const theme::Scheme& scheme, double opacity)
 QColor keptOnSelection(const theme::Scheme& scheme, const QColor& color)
 {
     const QColor base = color.toRgb();
-    // Towards the selection's text colour, as the faded tones go; where even that falls short
-    // on the fill (a light desktop selection behind white), towards the end of the scale that
-    // stands farther from the fill.
     const QColor& fill = scheme.selectBg;
-    QColor ink = scheme.textOnSelect;
-    if (contrastRatio(ink, fill) < kReadableOnSelection) {
-        ink = contrastRatio(Qt::white, fill) >= contrastRatio(Qt::black, fill) ? QColor(Qt::white)
-                                                                               : QColor(Qt::black);
-    }
-    const std::optional<double> least = leastReadableOpacity(ink, base, fill);
-    if (least == 0.0) {
+    if (contrastRatio(base, fill) >= kReadableOnSelection) {
         return base;
     }
-    return over(ink, least.value_or(1.0), base);
+    const double hue = std::max(0.0, double(base.hsvHueF()));  // -1 for a grey: red's 0 then
+    const double fillLuminance = relativeLuminance(fill);
+    // The colour of that hue at `saturation` and `value`, in the 8-bit channels it is painted with.
+    const auto paint = [hue](double saturation, double value) {
+        const QColor c = QColor::fromHsvF(float(hue), float(saturation), float(value));
+        return QColor(c.red(), c.green(), c.blue());
+    };
+    // The greatest of 0..255 steps where `shade(step)` is readable on the fill, on the side of the
+    // fill that `darker` names; readability only grows as the step falls. None when even step 0
+    // falls short.
+    const auto mostVivid = [&](bool darker, const auto& shade) -> std::optional<std::pair<int, QColor>> {
+        const auto readable = [&](int step) {
+            const QColor c = shade(step);
+            return (relativeLuminance(c) < fillLuminance) == darker &&
+                   contrastRatio(c, fill) >= kReadableOnSelection;
+        };
+        if (!readable(0)) {
+            return std::nullopt;
+        }
+        int low = 0;  // readable
+        int high = 256;
+        while (high - low > 1) {
+            const int middle = (low + high) / 2;
+            if (readable(middle)) {
+                low = middle;
+            } else {
+                high = middle;
+            }
+        }
+        return std::pair{low, shade(low)};
+    };
+    // Darker: the full colour of the hue, as bright as it may be. Lighter: full brightness, as
+    // much of the colour as it may keep. Either way the step is the colour's chroma.
+    const auto dark = mostVivid(true, [&](int step) { return paint(1.0, step / 255.0); });
+    const auto light = mostVivid(false, [&](int step) { return paint(step / 255.0, 1.0); });
+    // On an opaque fill black or white keeps 3:1, so one of the two sides has a colour.
+    if (dark && (!light || dark->first >= light->first)) {
+        return dark->second;
+    }
+    return light ? light->second : base;
 }
 
 RowTint::RowTint(theme::Scheme scheme, theme::Appearance environment, QPalette palette)

@@ -26,10 +26,11 @@ inline constexpr double kReadableOnSelection = 3.0;
 QColor fadedOnSelection(const theme::Scheme& scheme, double opacity);
 
 // `color` (opaque) as a selected row keeps it: as it is where it keeps kReadableOnSelection
-// against the scheme's selection fill, else mixed with the scheme's textOnSelect (as the faded
-// tones are raised) by the least amount that reaches it; where textOnSelect itself falls short,
-// with black or white, whichever stands farther from the fill. A colour that carries meaning
-// (the error red of a title the app may not read) stays recognisable on the selection.
+// against the scheme's selection fill, else the most vivid colour of its hue that does, darker
+// or lighter than the fill, whichever keeps more colour. A colour that carries meaning (the error
+// red of a title the app may not read) then still reads as that colour on the selection: mixed
+// towards the selection's white far enough to be readable on a light scheme's fill, a red is
+// all but white.
 QColor keptOnSelection(const theme::Scheme& scheme, const QColor& color);
 
 // The three text colours of the list tables. In a dark effective appearance they are the

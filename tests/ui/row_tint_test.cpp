@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "ui_test_support.h"
 
@@ -80,14 +79,22 @@ TEST(RowTint, FadedTonesOnTheSelectionStayReadable)
     EXPECT_EQ(fadedOnSelection(theme::nocturne(), 1.0), theme::nocturne().textOnSelect);
 }
 
-// A colour that carries meaning (the error red of a title the app may not read) stays itself
-// on the selection where it is readable there, and is otherwise mixed with the selection's
-// white just enough to keep 3:1, its hue kept. On the light desktop selection of the system
-// scheme even white falls short: the red goes darker instead.
+// A colour that carries meaning (the error red of a title the app may not read) stays itself on
+// the selection where it is readable there, and otherwise becomes the most vivid colour of its
+// hue that keeps 3:1: still plainly that colour, not the selection's white with a blush of it.
+// Every built-in scheme, and the system schemes over desktop selections across the colour cube.
 TEST(RowTint, AColourKeptOnTheSelectionStaysReadableAndKeepsItsHue)
 {
     QList<theme::Scheme> schemes = theme::all();
-    schemes.append(theme::makeSystemLight(QColor(0x00, 0x7A, 0xFF), QColor(0xB3, 0xD7, 0xFF)));
+    for (int r = 0; r <= 255; r += 51) {
+        for (int g = 0; g <= 255; g += 51) {
+            for (int b = 0; b <= 255; b += 51) {
+                const QColor selection(r, g, b);
+                schemes.append(theme::makeSystemLight(QColor(0x00, 0x7A, 0xFF), selection));
+                schemes.append(theme::makeSystemDark(QColor(0x0A, 0x84, 0xFF), selection));
+            }
+        }
+    }
     int raised = 0;
     for (const theme::Scheme& scheme : schemes) {
         SCOPED_TRACE(scheme.id.toStdString() + " " + scheme.selectBg.name().toStdString());
@@ -103,27 +110,10 @@ TEST(RowTint, AColourKeptOnTheSelectionStaysReadableAndKeepsItsHue)
                 continue;
             }
             ++raised;
-            EXPECT_NEAR(kept.hueF(), color.hueF(), 0.02) << kept.name().toStdString();
-            const bool whiteReads =
-                contrastRatio(scheme.textOnSelect, scheme.selectBg) >= kReadableOnSelection;
-            const QColor ink = whiteReads ? scheme.textOnSelect : QColor(Qt::black);
-            EXPECT_EQ(kept.lightnessF() > color.lightnessF(), whiteReads);
-            // No more than it takes: a step less falls short.
-            // How far towards the ink it went, read on the channel that moved the most.
-            const int spans[3] = {ink.red() - color.red(), ink.green() - color.green(),
-                                  ink.blue() - color.blue()};
-            const int moved[3] = {kept.red() - color.red(), kept.green() - color.green(),
-                                  kept.blue() - color.blue()};
-            const int widest = int(std::max_element(std::begin(spans), std::end(spans),
-                                                    [](int a, int b) { return std::abs(a) < std::abs(b); }) -
-                                   std::begin(spans));
-            const double towards = double(moved[widest]) / spans[widest] - 8.0 / 255;
-            const QColor less(int(std::lround(color.red() + spans[0] * towards)),
-                              int(std::lround(color.green() + spans[1] * towards)),
-                              int(std::lround(color.blue() + spans[2] * towards)));
-            EXPECT_LT(contrastRatio(less, scheme.selectBg), kReadableOnSelection)
-                << less.name().toStdString();
+            EXPECT_TRUE(test::showsHue(kept, color.hsvHueF() * 360.0))
+                << color.name().toStdString() << " became " << kept.name().toStdString();
         }
+        EXPECT_TRUE(test::visiblyRed(keptOnSelection(scheme, scheme.error)));
     }
     EXPECT_GE(raised, 4) << "the error red falls short on most schemes' selection";
 }

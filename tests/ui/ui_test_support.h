@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
+#include <QPointer>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
@@ -95,6 +101,21 @@ inline bool near(const QColor& a, const QColor& b, int tolerance = 3)
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+// Whether `color` still shows the hue `degrees`: its own hue within 15 degrees of it, and at
+// least a quarter of the full colour (chroma: the largest channel less the smallest, over 255),
+// so neither a white with a blush of it ((252, 241, 241) has 0.04) nor all but black.
+inline bool showsHue(const QColor& color, double degrees)
+{
+    const QColor c = color.toRgb();
+    const double hue = std::max(0.0, double(c.hsvHueF()) * 360.0);
+    const double apart = std::fmod(std::abs(hue - degrees), 360.0);
+    const int chroma = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+    return std::min(apart, 360.0 - apart) <= 15.0 && chroma >= 0.25 * 255;
+}
+
+// Whether `color` reads as a red (an error) at a glance.
+inline bool visiblyRed(const QColor& color) { return showsHue(color, 0.0); }
+
 // The contrast ratio of two opaque colours (ui::contrastRatio, 1 to 21).
 inline double contrastRatio(const QColor& a, const QColor& b)
 {
@@ -116,6 +137,46 @@ inline double strongestContrast(const QImage& image, const QRect& area, const QC
 }
 
 // The button of `parent` (or a child of it) with that title; a test failure when there is none.
+// The text a tooltip shows: a rich-text tooltip read as plain text, a plain one as it is.
+inline QString toolTipText(const QString& toolTip)
+{
+    return Qt::mightBeRichText(toolTip) ? QTextDocumentFragment::fromHtml(toolTip).toPlainText()
+                                        : toolTip;
+}
+
+// The tooltip `view` shows when the pointer rests over `index`: its label, or null when none
+// shows.
+inline QLabel* toolTipOver(QAbstractItemView* view, const QModelIndex& index)
+{
+    const QPoint at = view->visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("qtooltip_label") && window->isVisible()) {
+            return qobject_cast<QLabel*>(window);
+        }
+    }
+    return nullptr;
+}
+
+// Hides the tooltip and waits until it has gone (a hidden tooltip deletes itself).
+inline bool hideToolTip(QLabel* tip)
+{
+    const QPointer<QLabel> shown(tip);
+    QToolTip::hideText();
+    return QTest::qWaitFor([&] { return shown.isNull() || !shown->isVisible(); });
+}
+
+// How many lines a shown label's text takes at its width. The label's row can be taller than its
+// text (an alert's icon beside it), and a line of the fallback font can be taller than its line
+// spacing: the count is the text's height at the label's width over its height on one unbroken
+// line.
+inline int linesAtWidth(const QLabel* label)
+{
+    const int oneLine = label->heightForWidth(QWIDGETSIZE_MAX);
+    return oneLine > 0 ? label->heightForWidth(label->width()) / oneLine : 0;
+}
+
 inline QAbstractButton* buttonTitled(QWidget* parent, const QString& title)
 {
     for (QAbstractButton* candidate : parent->findChildren<QAbstractButton*>()) {

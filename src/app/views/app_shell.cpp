@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
 
@@ -153,16 +152,11 @@ void openHelpDocument(QWidget* window, const QString& name, const QStringList& f
         return;
     }
     const QString path = bundledDocumentPath(name, folders);
-    auto* alert = new QMessageBox(QMessageBox::Warning, texts::kHelpCantOpenTitle.toString(),
-                                  texts::kHelpCantOpenTitle.toString(), QMessageBox::NoButton,
-                                  window);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setTextFormat(Qt::PlainText);
     // The path is what the user needs: whole, and selectable to copy it.
-    ui::setWholeInformativeText(alert, texts::kHelpCantOpenMessage.toString().arg(path));
-    alert->setWindowModality(window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
-    alert->addButton(texts::kOk.toString(), QMessageBox::RejectRole);
-    alert->open();
+    ui::Notice notice{texts::kHelpCantOpenTitle.toString(),
+                      texts::kHelpCantOpenMessage.toString().arg(path), texts::kOk.toString()};
+    notice.wholeMessage = true;
+    ui::openNotice(window, notice);
 }
 
 AppShell::AppShell(AppContext& context, ShellScreens screens,
@@ -351,13 +345,8 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
                 if (message.isEmpty()) {
                     return;
                 }
-                auto* alert = new QMessageBox(QMessageBox::Warning, texts::kPlaybackAlertTitle.toString(),
-                                              message, QMessageBox::NoButton, window);
-                alert->setAttribute(Qt::WA_DeleteOnClose);
-                alert->setTextFormat(Qt::PlainText);
-                alert->setWindowModality(Qt::WindowModal);
-                alert->addButton(texts::kOk.toString(), QMessageBox::RejectRole);
-                alert->open();
+                ui::openNotice(window, {texts::kPlaybackAlertTitle.toString(), message,
+                                        texts::kOk.toString()});
             });
 
     connect(&context.instanceChannel(), &InstanceChannel::raiseRequested, this, [this] {

@@ -291,29 +291,18 @@ void ContentView::updateImportSheet()
     sheet->open();
 }
 
-QMessageBox* ContentView::openAlert(const QString& title, const QString& message)
-{
-    // The title stands in the text as well: many window managers do not show it.
-    auto* alert = new QMessageBox(QMessageBox::NoIcon, title, title, QMessageBox::NoButton, this);
-    ui::setPlainInformativeText(alert, message);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    m_alert = alert;
-    return alert;
-}
-
 void ContentView::showReachabilityAlert()
 {
     const std::optional<QString> title = m_models.reachabilityAlert();
     if (!title) {
         return;
     }
-    QMessageBox* alert =
-        openAlert(texts::kCantReachTrack.toString(),
-                  u"\""_s + *title + u"\""_s + texts::kCantReachTrackMessage.toString());
-    alert->setIcon(QMessageBox::Warning);
-    alert->addButton(texts::kOk.toString(), QMessageBox::RejectRole);
+    QMessageBox* alert = ui::makeNotice(
+        this, {texts::kCantReachTrack.toString(),
+               u"\""_s + *title + u"\""_s + texts::kCantReachTrackMessage.toString(),
+               texts::kOk.toString()});
     connect(alert, &QMessageBox::finished, this, [this] { m_models.clearReachabilityAlert(); });
+    m_alert = alert;
     alert->open();
 }
 
@@ -323,27 +312,28 @@ void ContentView::showWatchAlert()
     if (!message) {
         return;
     }
-    QMessageBox* alert = openAlert(texts::kWatchedFolders.toString(), *message);
-    alert->setIcon(QMessageBox::Warning);
-    alert->addButton(texts::kOk.toString(), QMessageBox::RejectRole);
+    QMessageBox* alert =
+        ui::makeNotice(this, {texts::kWatchedFolders.toString(), *message, texts::kOk.toString()});
     connect(alert, &QMessageBox::finished, this, [this] { m_models.clearWatchAlert(); });
+    m_alert = alert;
     alert->open();
 }
 
 void ContentView::showEnqueueAllAlert(int count)
 {
-    QMessageBox* alert =
-        openAlert(texts::enqueueAllTitle(count), texts::kEnqueueAllMessage.toString());
-    alert->addButton(texts::kCancel.toString(), QMessageBox::RejectRole);
-    QPushButton* analyze = alert->addButton(texts::kAnalyze.toString(), QMessageBox::AcceptRole);
-    alert->setDefaultButton(analyze);
-    connect(alert, &QMessageBox::finished, this, [this, alert, analyze] {
-        if (alert->clickedButton() == analyze) {
-            m_state->confirmEnqueueAll();
-        } else {
+    ui::Confirmation asking{texts::enqueueAllTitle(count), texts::kEnqueueAllMessage.toString(),
+                            texts::kAnalyze.toString(), texts::kCancel.toString(),
+                            QMessageBox::NoIcon};
+    asking.confirmRole = QMessageBox::AcceptRole;
+    QMessageBox* alert = ui::makeConfirmation(this, asking, [this] { m_state->confirmEnqueueAll(); });
+    alert->setWindowModality(Qt::WindowModal);
+    // Closed in any other way than by Analyze, it is dismissed.
+    connect(alert, &QMessageBox::finished, this, [this, alert] {
+        if (alert->buttonRole(alert->clickedButton()) != QMessageBox::AcceptRole) {
             m_state->dismissEnqueueAll();
         }
     });
+    m_alert = alert;
     alert->open();
 }
 

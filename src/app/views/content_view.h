@@ -69,7 +69,6 @@ private:
     void showReachabilityAlert();
     void showWatchAlert();
     void showEnqueueAllAlert(int count);
-    QMessageBox* openAlert(const QString& title, const QString& message);
 
     ShellModels& m_models;
     UpdaterController& m_updater;

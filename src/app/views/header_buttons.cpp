@@ -39,7 +39,9 @@ TabButton::TabButton(const QString& title, QWidget* parent) : QAbstractButton(pa
     setAccessibleName(title);
     setAttribute(Qt::WA_Hover);
     ui::addPointingHandCursor(this);
-    setFocusPolicy(Qt::TabFocus);
+    // Plain buttons worked with the mouse: taking focus would leave a ring on a tab that is not
+    // the selected one once a window closes or a click lands elsewhere.
+    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -73,12 +75,6 @@ void TabButton::paintEvent(QPaintEvent*)
     } else if (underMouse()) {
         fillRoundedRect(painter, pill, scheme->rowHover);
     }
-    if (hasFocus()) {
-        QPen focus(scheme->accent300, 1.5);
-        painter.setPen(focus);
-        painter.drawRoundedRect(pill.adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius,
-                                kCornerRadius);
-    }
     painter.setFont(tabFont(m_selected));
     painter.setPen(m_selected ? scheme->textOnAccent : scheme->textSecondary);
     painter.drawText(rect(), Qt::AlignCenter, text());
@@ -90,7 +86,8 @@ SymbolButton::SymbolButton(const QString& symbol, const QString& tooltip, QWidge
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     ui::addPointingHandCursor(this);
-    setFocusPolicy(Qt::TabFocus);
+    // As the tabs beside it: worked with the mouse, never holding focus.
+    setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -149,11 +146,6 @@ void SymbolButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_hovered || isDown()) {
         fillRoundedRect(painter, QRectF(rect()), isDown() ? scheme->bgSurface2 : scheme->rowHover);
-    }
-    if (hasFocus()) {
-        painter.setPen(QPen(scheme->accent300, 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kCornerRadius,
-                                kCornerRadius);
     }
     painter.setOpacity(m_opacity);
     painter.setFont(ui::symbols::font(14));

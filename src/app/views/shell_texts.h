@@ -110,7 +110,6 @@ inline constexpr QStringView kStatisticsWindow = u"Statistics";
 inline constexpr QStringView kSettingsWindow = u"Settings";
 
 // Update checks.
-inline constexpr QStringView kUpdatesTitle = u"Software Update";
 inline constexpr QStringView kPackageManagerUpdates =
     u"Updates for QUELTO come from your package manager.";
 inline constexpr QStringView kPackageManagerHint =

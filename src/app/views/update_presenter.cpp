@@ -47,16 +47,7 @@ void UpdatePresenter::present(const UpdateCheckResult& result)
     if (m_alert) {
         m_alert->close();
     }
-    auto* alert = new QMessageBox(icon, texts::kUpdatesTitle.toString(), title,
-                                  QMessageBox::NoButton, m_window);
-    ui::setPlainInformativeText(alert, detail);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    QPushButton* ok = alert->addButton(texts::kOk.toString(), QMessageBox::AcceptRole);
-    alert->setDefaultButton(ok);
-    // With Release Notes beside it, QMessageBox would find no escape button of its own and
-    // refuse every close: Escape, the window's close button and Quit.
-    alert->setEscapeButton(ok);
+    QMessageBox* alert = ui::makeNotice(m_window, {title, detail, texts::kOk.toString(), icon});
     const QUrl notes = result.update.releaseNotes;
     if (result.outcome == Outcome::UpdateFound && isOpenableLink(notes)) {
         QPushButton* notesButton =

@@ -14,6 +14,7 @@
 #include "ui/painting.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
+#include "ui/tool_tip_text.h"
 #include "ui/waveform_view.h"
 
 namespace quelto::inspector {
@@ -121,7 +122,7 @@ void FileDetailsSection::follow()
     m_strip->setVisible(!loading && hasPeaks);
     m_waveform->setColor(ui::schemeFor(this)->accent);
     m_waveform->setPeaks(hasPeaks ? peaks : std::nullopt);
-    m_name->setToolTip(track.filePath);
+    m_name->setToolTip(ui::plainToolTip(track.filePath));
     elideName();
     m_size->setText(fileSizeText(track.fileSize));
 }

@@ -26,6 +26,7 @@
 #include "ui/text_elide.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
+#include "ui/tool_tip_text.h"
 
 namespace quelto::inspector {
 
@@ -160,7 +161,7 @@ void FrequencyProfileSection::updatePickerTitle()
     const int width = pickerTitleWidth(m_bar->width() > 0 ? m_bar->width() : 360,
                                        ui::painting::textWidth(font, title));
     m_picker->setTitle(ui::elidedText(font, title, width));
-    m_picker->setToolTip(title);
+    m_picker->setToolTip(ui::plainToolTip(title));
     m_picker->setAccessibleName(title);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -105,20 +104,11 @@ TrackInspectorView::TrackInspectorView(Links links, QWidget* parent)
     panel->addWidget(m_scroll, 1);
 
     connect(m_model, &TrackInspectorModel::fileMissing, this, [this] {
-        auto* alert = new QMessageBox(QMessageBox::Warning, texts::kFileNotFoundTitle.toString(),
-                                      texts::kFileNotFoundTitle.toString(), QMessageBox::Ok, this);
-        ui::setPlainInformativeText(alert, texts::kFileNotFoundMessage.toString());
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setWindowModality(Qt::WindowModal);
-        alert->open();
+        ui::openNotice(this, {texts::kFileNotFoundTitle.toString(),
+                              texts::kFileNotFoundMessage.toString(), texts::kOk.toString()});
     });
     connect(m_model, &TrackInspectorModel::relinkRefused, this, [this](const QString& message) {
-        auto* alert = new QMessageBox(QMessageBox::Warning, texts::kCantUseFileTitle.toString(),
-                                      texts::kCantUseFileTitle.toString(), QMessageBox::Ok, this);
-        ui::setPlainInformativeText(alert, message);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setWindowModality(Qt::WindowModal);
-        alert->open();
+        ui::openNotice(this, {texts::kCantUseFileTitle.toString(), message, texts::kOk.toString()});
     });
     connect(m_model, &TrackInspectorModel::trackSwitched, this, &TrackInspectorView::followTrack);
     connect(m_model, &TrackInspectorModel::trackRepublished, this, &TrackInspectorView::followTrack);

@@ -11,6 +11,7 @@
 #include "labels/views/cell_text_cache.h"
 #include "ui/painting.h"
 #include "ui/theme.h"
+#include "ui/tool_tip_text.h"
 
 namespace quelto::labels {
 
@@ -68,10 +69,7 @@ bool LineLimitedLabel::isShortened() const
 
 void LineLimitedLabel::followText()
 {
-    // Outside text (names, titles): never read as markup. As rich text a long one wraps in
-    // the tooltip instead of running across the screen.
-    const QString tip =
-        isShortened() ? Qt::convertFromPlainText(text(), Qt::WhiteSpaceNormal) : QString();
+    const QString tip = isShortened() ? ui::plainToolTip(text()) : QString();
     if (tip != toolTip()) {
         setToolTip(tip);
     }

@@ -40,6 +40,7 @@
 #include "ui/symbols.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
+#include "ui/views/confirmation_alert.h"
 
 namespace quelto::labels {
 
@@ -703,13 +704,7 @@ void LabelsTab::importFile(const QString& path)
 void LabelsTab::showError(const QString& message)
 {
     m_importError = message;
-    auto* alert = new QMessageBox(QMessageBox::Warning, texts::kReadFailedTitle, texts::kReadFailedTitle,
-                                  QMessageBox::NoButton, window());
-    alert->setInformativeText(message);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->addButton(texts::kOk, QMessageBox::RejectRole);
+    QMessageBox* alert = ui::makeNotice(window(), {texts::kReadFailedTitle, message, texts::kOk});
     connect(alert, &QDialog::finished, this, [this] { m_importError.clear(); });
     m_errorAlert = alert;
     alert->open();

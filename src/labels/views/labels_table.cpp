@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 #include "ui/star_rating.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
+#include "ui/tool_tip_text.h"
 
 namespace quelto::labels {
 
@@ -132,6 +134,16 @@ public:
     {
         return {labelColumns()[static_cast<size_t>(index.column())].idealWidth,
                 m_table.fittedRowHeight(index.row())};
+    }
+
+    // The genres and artists a cell cuts, whole and wrapped, never read as markup.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid()) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        return ui::showPlainToolTip(event, view, index.data(Qt::ToolTipRole).toString());
     }
 
 private:

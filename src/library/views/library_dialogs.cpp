@@ -1,13 +1,9 @@
 #include "library/views/library_dialogs.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <qcoro/qcorotask.h>
 
 #include "library/library_browser_engine.h"
@@ -37,30 +33,20 @@ QCoro::Task<> createAndShow(LibraryViewModel* library,
     }
 }
 
-// A dialog with a title, an optional name field and two buttons.
-QDialog* nameDialog(QWidget* parent, const QString& title, const QString& confirm,
-                    const QString& name, QLineEdit** field)
+// An alert that asks for a playlist's name: the title, a field holding `name`, Cancel and the
+// confirming button, which Return answers. `onConfirm` gets the text typed.
+QMessageBox* nameDialog(QWidget* parent, const QString& title, const QString& confirm,
+                        const QString& name, std::function<void(const QString&)> onConfirm)
 {
-    auto* dialog = new QDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(title);
-    auto* column = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(title, dialog);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    column->addWidget(heading);
-    *field = new QLineEdit(name, dialog);
-    (*field)->setPlaceholderText(QStringLiteral("Name"));
-    column->addWidget(*field);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(kCancel, QDialogButtonBox::RejectRole);
-    buttons->addButton(confirm, QDialogButtonBox::AcceptRole)->setDefault(true);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    column->addWidget(buttons);
-    return dialog;
+    auto* field = new QLineEdit(name);
+    field->setPlaceholderText(QStringLiteral("Name"));
+    ui::Confirmation asking{title, QString(), confirm, kCancel, QMessageBox::Question};
+    asking.confirmRole = QMessageBox::AcceptRole;
+    QMessageBox* box = ui::makeConfirmation(
+        parent, asking, [field, onConfirm = std::move(onConfirm)] { onConfirm(field->text()); });
+    ui::addAlertField(box, field);
+    box->setWindowModality(Qt::WindowModal);
+    return box;
 }
 
 // A confirmation of something that cannot be undone, Cancel the default and the escape button.
@@ -157,23 +143,17 @@ void LibraryDialogs::present(QWidget* dialog)
 
 void LibraryDialogs::askNewPlaylist(const QStringList& pendingTrackIds)
 {
-    QLineEdit* field = nullptr;
-    QDialog* dialog = nameDialog(m_parent, QStringLiteral("New Playlist"),
-                                 QStringLiteral("Create"), QString(), &field);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [this, field, pendingTrackIds] {
-        createPlaylist(field->text(), pendingTrackIds);
-    });
-    present(dialog);
+    present(nameDialog(m_parent, QStringLiteral("New Playlist"), QStringLiteral("Create"), QString(),
+                       [this, pendingTrackIds](const QString& name) {
+                           createPlaylist(name, pendingTrackIds);
+                       }));
 }
 
 void LibraryDialogs::askRenamePlaylist(const QString& playlistId, const QString& currentName)
 {
-    QLineEdit* field = nullptr;
-    QDialog* dialog = nameDialog(m_parent, QStringLiteral("Rename Playlist"),
-                                 QStringLiteral("Rename"), currentName, &field);
-    QObject::connect(dialog, &QDialog::accepted, dialog,
-                     [this, field, playlistId] { renamePlaylist(playlistId, field->text()); });
-    present(dialog);
+    present(nameDialog(m_parent, QStringLiteral("Rename Playlist"), QStringLiteral("Rename"),
+                       currentName,
+                       [this, playlistId](const QString& name) { renamePlaylist(playlistId, name); }));
 }
 
 void LibraryDialogs::askDeletePlaylist(const QString& playlistId)

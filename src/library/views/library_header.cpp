@@ -30,6 +30,7 @@
 #include "ui/symbols.h"
 #include "ui/theme_environment.h"
 #include "ui/tag_chip.h"
+#include "ui/tool_tip_text.h"
 #include "values/musical_keys.h"
 
 namespace quelto::library {
@@ -656,7 +657,7 @@ void LibraryHeader::rebuildTags()
         auto* chip = new ui::TagChip(name, selected ? ui::TagChip::Style::Selected
                                                     : ui::TagChip::Style::Neutral,
                                      std::nullopt, toggle, remove, m_tagRow);
-        chip->setToolTip(name);
+        chip->setToolTip(ui::plainToolTip(name));
         chip->setObjectName(tagId);
         m_tagFlow->addWidget(chip);
         chip->setVisible(true);

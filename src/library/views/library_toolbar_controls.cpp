@@ -19,6 +19,7 @@
 #include "ui/symbols.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
+#include "ui/tool_tip_text.h"
 #include "ui/menu_names.h"
 
 namespace quelto::library {
@@ -156,7 +157,7 @@ void LibraryScopeButton::setFace(const QString& title, bool scoped)
     setAccessibleName(text);
     // A cut title can be read whole by hovering.
     const bool cut = chromeWidth() + ui::painting::textWidth(ui::theme::font12(), text) > kMaxWidth;
-    setToolTip(cut ? text : QString());
+    setToolTip(cut ? ui::plainToolTip(text) : QString());
     updateGeometry();
     update();
 }

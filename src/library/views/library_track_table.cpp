@@ -16,7 +16,6 @@
 #include <QtMath>
 #include <QStyledItemDelegate>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 #include <utility>
@@ -32,6 +31,7 @@
 #include "ui/star_rating.h"
 #include "ui/symbols.h"
 #include "ui/theme_environment.h"
+#include "ui/tool_tip_text.h"
 #include "ui/track_artwork_thumbnail.h"
 #include "ui/waveform_view.h"
 
@@ -406,8 +406,8 @@ private:
         }
         QColor color = m_tint->primary(selected);
         if (index.data(LibraryTableModel::PermissionDeniedRole).toBool()) {
-            // A title the app may not read stays red on the selection, as far lighter or
-            // darker as it takes to stay readable there.
+            // A title the app may not read stays plainly red on the selection: the most vivid
+            // red that is readable there.
             color = selected ? m_tint->keptOnSelection(scheme.error) : scheme.error;
         } else if (!selected && current) {
             color = scheme.accent;
@@ -441,7 +441,7 @@ public:
         }
         const TableColumn column = m_table.tableModel().columnKind(index.column());
         if (column == TableColumn::Sent) {
-            return showTip(event, view, index.data(Qt::ToolTipRole).toString());
+            return ui::showPlainToolTip(event, view, index.data(Qt::ToolTipRole).toString());
         }
         if (column != TableColumn::Title) {
             return QStyledItemDelegate::helpEvent(event, view, option, index);
@@ -457,21 +457,7 @@ public:
         } else {
             tip = index.data(Qt::ToolTipRole).toString();
         }
-        return showTip(event, view, tip);
-    }
-
-private:
-    static bool showTip(QHelpEvent* event, QAbstractItemView* view, const QString& tip)
-    {
-        if (tip.isEmpty()) {
-            QToolTip::hideText();
-            return true;
-        }
-        // Outside text (failure reasons, label names) shows as written, never as markup.
-        QToolTip::showText(event->globalPos(),
-                           QStringLiteral("<p style='white-space:pre'>%1</p>").arg(tip.toHtmlEscaped()),
-                           view);
-        return true;
+        return ui::showPlainToolTip(event, view, tip);
     }
 
 private:

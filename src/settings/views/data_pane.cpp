@@ -322,7 +322,6 @@ void DataPane::openResetPrompt()
     m_prompt = alert;
     alert->setWindowModality(Qt::WindowModal);
     alert->open();
-    field->setFocus();
 }
 
 }  // namespace quelto::settings::views

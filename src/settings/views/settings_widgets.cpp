@@ -13,6 +13,7 @@
 #include "ui/painting.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/theme_environment.h"
+#include "ui/tool_tip_text.h"
 #include "ui/wheel_guard.h"
 #include "ui/views/confirmation_alert.h"
 
@@ -385,7 +386,7 @@ void PlainButton::resizeEvent(QResizeEvent* event)
 
 void PlainButton::updateToolTip()
 {
-    setToolTip(shownTitle() != text() ? text() : QString());
+    setToolTip(shownTitle() != text() ? ui::plainToolTip(text()) : QString());
 }
 
 void PlainButton::setColorToken(ColorToken color)

@@ -9,6 +9,7 @@
 #include "ui/symbols.h"
 #include "ui/views/confirmation_alert.h"
 #include "ui/theme_environment.h"
+#include "ui/tool_tip_text.h"
 
 namespace quelto::settings::views {
 
@@ -119,7 +120,7 @@ void WatchedFoldersSection::refresh()
         nameLayout->addStretch(1);
         auto* path = new ThemedLabel(folder.displayPath, theme::font11(), &theme::Scheme::textTertiary);
         path->setObjectName(QStringLiteral("folderPath"));
-        path->setToolTip(folder.displayPath);
+        path->setToolTip(ui::plainToolTip(folder.displayPath));
         path->setElideMode(Qt::ElideMiddle);
         auto* scanned = new ThemedLabel(folder.lastScanText, theme::font11(), &theme::Scheme::textTertiary);
         scanned->setObjectName(QStringLiteral("folderLastScan"));

@@ -2,8 +2,9 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QStandardPaths>
+
+#include "ui/views/confirmation_alert.h"
 
 namespace quelto::stats {
 
@@ -26,14 +27,7 @@ QFileDialog* openSaveDialog(QWidget* parent, const QString& fileName, const QStr
 
 void showExportFailure(QWidget* parent, const QString& title, const QString& advice)
 {
-    // The title is also the message: window managers often leave titles out.
-    auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
-    alert->setInformativeText(advice);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    alert->open();
+    ui::openNotice(parent, {title, advice, QStringLiteral("OK")});
 }
 
 }  // namespace quelto::stats

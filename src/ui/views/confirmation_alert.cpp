@@ -1,6 +1,7 @@
 #include "ui/views/confirmation_alert.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -8,6 +9,8 @@
 #include <QPushButton>
 
 #include <cmath>
+
+#include "ui/tool_tip_text.h"
 
 namespace quelto::ui {
 
@@ -35,6 +38,24 @@ void widenInformativeText(QMessageBox* box)
     }
     label->setMinimumWidth(static_cast<int>(std::ceil(std::min(widest + 1.0, kAlertMessageWidth))));
 }
+
+// Gives an alert's field the focus whenever the alert shows: a message box gives it to the
+// default button, and the user's typing would land there (a space would press it).
+class FocusOnShow final : public QObject {
+public:
+    explicit FocusOnShow(QWidget* field) : QObject(field), m_field(field) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            m_field->setFocus();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_field;
+};
 
 QFont labelFont(QMessageBox* box, const QString& objectName)
 {
@@ -87,7 +108,8 @@ void setAlertTitle(QMessageBox* box, const QString& title, const QString& name)
     box->setWindowTitle(shown);
     box->setText(shown);
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-        label->setToolTip(shown != title ? title : QString());
+        label->setToolTip(shown != title ? plainToolTip(title) : QString());
+        label->setMinimumWidth(static_cast<int>(kAlertLeastTextWidth));
     }
 }
 
@@ -139,6 +161,32 @@ QMessageBox* makeConfirmation(QWidget* parent, const Confirmation& confirmation,
     return box;
 }
 
+QMessageBox* makeNotice(QWidget* parent, const Notice& notice)
+{
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(notice.icon);
+    box->setTextFormat(Qt::PlainText);
+    setAlertTitle(box, notice.title);
+    if (notice.wholeMessage) {
+        setWholeInformativeText(box, notice.message);
+    } else {
+        setPlainInformativeText(box, notice.message);
+    }
+    QPushButton* button = box->addButton(notice.buttonTitle, QMessageBox::AcceptRole);
+    box->setDefaultButton(button);
+    box->setEscapeButton(button);
+    box->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    return box;
+}
+
+QMessageBox* openNotice(QWidget* parent, const Notice& notice)
+{
+    QMessageBox* box = makeNotice(parent, notice);
+    box->open();
+    return box;
+}
+
 void addAlertField(QMessageBox* box, QWidget* field)
 {
     auto* grid = qobject_cast<QGridLayout*>(box->layout());
@@ -162,11 +210,13 @@ void addAlertField(QMessageBox* box, QWidget* field)
     grid->getItemPosition(textAt, &textRow, &textColumn, &textRowSpan, &textColumnSpan);
     grid->removeWidget(buttons);
     field->setParent(box);
+    // A name or a word typed here has a message's room, whatever the texts above it.
+    field->setMinimumWidth(static_cast<int>(kAlertMessageWidth));
     grid->addWidget(field, row, textColumn);
     // The same gap as between a message box's check box and its buttons.
     grid->addItem(new QSpacerItem(1, kAlertFieldGap, QSizePolicy::Fixed, QSizePolicy::Fixed), row + 1, 0);
     grid->addWidget(buttons, row + 2, column, 1, columnSpan);
-    field->setFocus();
+    box->installEventFilter(new FocusOnShow(field));
 }
 
 QMessageBox* openConfirmation(QWidget* parent, const Confirmation& confirmation,

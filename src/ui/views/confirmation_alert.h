@@ -25,9 +25,22 @@ struct Confirmation {
     QMessageBox::ButtonRole confirmRole = QMessageBox::DestructiveRole;
 };
 
+// The texts of an alert that tells the user something and asks nothing back.
+struct Notice {
+    QString title;        // also the alert's text: window managers often hide the title
+    QString message;      // the informative text below it; none when empty
+    QString buttonTitle;  // its one button, which Return and Escape answer too
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    // A message that carries something to act on (a path to open by hand) is shown whole and
+    // selectable (setWholeInformativeText), not with its overlong runs cut.
+    bool wholeMessage = false;
+};
+
 // How wide an alert's title and message lines may run, in pixels.
 inline constexpr double kAlertTitleWidth = 380.0;
 inline constexpr double kAlertMessageWidth = 380.0;
+// The least width of an alert's texts: a short title and message do not make a narrow alert.
+inline constexpr double kAlertLeastTextWidth = 260.0;
 
 // `text` with every run without white space that is wider than `width` cut in its middle: a
 // path or a name without blanks cannot wrap, and would run past the alert's edge.
@@ -40,7 +53,7 @@ QString fitTitleAroundName(const QFont& font, const QString& title, const QStrin
 
 // Sets `box`'s title and main text to `title`, fitted to the alert's width (`name` cut in its
 // middle when given, any other overlong word too), with the whole title as the tooltip when
-// anything was cut.
+// anything was cut. The texts get kAlertLeastTextWidth at the least.
 void setAlertTitle(QMessageBox* box, const QString& title, const QString& name = {});
 
 // Sets `box`'s informative text to be shown as written. Qt reads that text as rich text when it
@@ -60,9 +73,17 @@ void setWholeInformativeText(QMessageBox* box, const QString& text);
 QMessageBox* makeConfirmation(QWidget* parent, const Confirmation& confirmation,
                               std::function<void()> onConfirm);
 
+// The alert that tells `notice`, built but not shown: window-modal over `parent`'s window
+// (application-modal without a parent), deleted when it closes.
+QMessageBox* makeNotice(QWidget* parent, const Notice& notice);
+
+// makeNotice(), opened without blocking.
+QMessageBox* openNotice(QWidget* parent, const Notice& notice);
+
 // Puts `field` (a text field the alert asks to fill in) into `box` under its message, above its
-// buttons, in the column of its texts. Call it once the box's texts and icon are set: setting
-// them again lays the box out anew without the field.
+// buttons, in the column of its texts, as wide as a message's paragraph; the field has the focus
+// whenever the box shows. Call it once the box's texts and icon are set: setting them again lays
+// the box out anew without the field.
 void addAlertField(QMessageBox* box, QWidget* field);
 
 // Opens the alert without blocking: window-modal over `parent`'s window, or application-modal

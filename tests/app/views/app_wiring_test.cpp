@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QDialog>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <optional>
 
 #include "analysis/analysis_worker.h"
@@ -32,6 +33,7 @@
 #include "app/views/app_shell.h"
 #include "app/views/auxiliary_window.h"
 #include "app/views/content_view.h"
+#include "app/views/header_buttons.h"
 #include "app/views/library_inspector_slot.h"
 #include "inspector/views/analysis_section.h"
 #include "inspector/views/metadata_form.h"
@@ -50,6 +52,7 @@
 #include "platform/ffmpeg_locator.h"
 #include "platform/mount_watcher.h"
 #include "platform/preferences.h"
+#include "playback/playback_service.h"
 #include "playback/playback_values.h"
 #include "playback/views/player_bar.h"
 #include "playback/views/player_bar_controls.h"
@@ -65,6 +68,7 @@
 #include "ui/theme_manager.h"
 #include "ui/info_strip.h"
 #include "ui/ui_test_support.h"
+#include "ui/views/confirmation_alert.h"
 #include "watch/watch_texts.h"
 #include "watch/watch_test_support.h"
 #include "watch/watched_folder_service.h"
@@ -1143,6 +1147,129 @@ TEST_F(AppWiringTest, APromptOfTheMainWindowGivesTheFrontBackWhenItCloses)
                 << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
             window->close();
         }
+    }
+}
+
+// The alert of the main window that is open now; null when none is.
+QMessageBox* openAlertOf(QWidget* window)
+{
+    for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+        if (box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+// The prompts and alerts of the running app share one look: the title stands in the text as
+// well as in the window title (window managers often hide it), a short message stays on one
+// line, a name field has a message's room, and the alert lies inside the screen.
+TEST_F(AppWiringTest, PromptsAndAlertsHaveTheAlertLook)
+{
+    launch();
+    const QString emptyCsv = dir.filePath(QStringLiteral("empty.csv"));
+    ASSERT_TRUE(QFile(emptyCsv).open(QIODevice::WriteOnly));
+    const QString noOutput = QStringLiteral("No audio output device is available.");
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QString title;
+        QString message;
+        bool field;
+    };
+    const Case cases[] = {
+        {"new playlist", [this] { context->bus().post(note::kNewPlaylist); },
+         QStringLiteral("New Playlist"), QString(), true},
+        {"CSV error",
+         [this, &emptyCsv] {
+             qobject_cast<labels::LabelsTab*>(content()->tabView(AppTab::Labels))->importFile(emptyCsv);
+         },
+         QStringLiteral("Couldn't read that file"), QStringLiteral("The CSV file is empty."), false},
+        {"playback failure",
+         [this, &noOutput] { Q_EMIT context->playback().failureMessageChanged(noOutput); },
+         QStringLiteral("Playback"), noOutput, false},
+    };
+    QWidget& window = shell->mainWindow();
+    ASSERT_TRUE(ui::test::showActive(&window));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        QMessageBox* alert = nullptr;
+        if (!QTest::qWaitFor([&] { return (alert = openAlertOf(&window)) != nullptr; }, 5000)) {
+            ADD_FAILURE() << "no alert opened";
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(alert->text().toStdString(), c.title.toStdString()) << "the title in the text";
+        EXPECT_EQ(alert->windowTitle().toStdString(), c.title.toStdString());
+        EXPECT_EQ(alert->informativeText().toStdString(), c.message.toStdString());
+        if (!c.message.isEmpty()) {
+            auto* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(ui::test::linesAtWidth(label), 1) << "a short sentence is not wrapped";
+        }
+        auto* field = alert->findChild<QLineEdit*>();
+        ASSERT_EQ(field != nullptr, c.field);
+        if (field != nullptr) {
+            EXPECT_GE(field->width(), ui::kAlertMessageWidth);
+        }
+        EXPECT_GE(alert->width(), 320) << "as wide as the other alerts";
+        EXPECT_LE(alert->width(), 640);
+        if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+            alert->grab().save(shots + QStringLiteral("/app_alert_") +
+                               QString::fromLatin1(c.name).replace(u' ', u'_') + QStringLiteral(".png"));
+        }
+        QTest::keyClick(alert, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openAlertOf(&window) == nullptr; }, 5000));
+    }
+}
+
+// The header's tabs and buttons are worked with the mouse and never hold the focus: once
+// Settings or Statistics closes, or after a click on another tab, no header button draws a
+// focus ring beside the selected tab.
+TEST_F(AppWiringTest, HeaderButtonsNeverHoldTheFocus)
+{
+    launch();
+    QWidget& window = shell->mainWindow();
+    ASSERT_TRUE(ui::test::showActive(&window));
+    QList<QAbstractButton*> header;
+    for (TabButton* tab : content()->findChildren<TabButton*>()) header.append(tab);
+    for (SymbolButton* button : content()->findChildren<SymbolButton*>()) header.append(button);
+    ASSERT_GE(header.size(), 6);
+    const auto holder = [&]() -> std::string {
+        for (QAbstractButton* button : header) {
+            if (button->hasFocus()) return button->accessibleName().toStdString();
+        }
+        return {};
+    };
+    const ui::SchemePtr scheme = ui::schemeFor(content());
+    TabButton* library = content()->tabButton(AppTab::Library);
+    const auto ringed = [&] {
+        const QImage image = library->grab().toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (ui::test::near(image.pixelColor(x, y), scheme->accent300, 24)) return true;
+            }
+        }
+        return false;
+    };
+
+    QTest::mouseClick(content()->tabButton(AppTab::MyTracks), Qt::LeftButton);
+    ASSERT_EQ(content()->state().selectedTab(), AppTab::MyTracks);
+    EXPECT_EQ(holder(), "") << "a click on a tab";
+    for (const AuxiliaryCase& c : kAuxiliaryWindows) {
+        SCOPED_TRACE(c.name);
+        AuxiliaryWindow* opened = openActive(*shell, c);
+        ASSERT_NE(opened, nullptr);
+        opened->close();
+        ASSERT_TRUE(ui::test::showActive(&window)) << "as the window manager activates it";
+        EXPECT_EQ(holder(), "") << "the main window active again";
+        EXPECT_FALSE(ringed()) << "the Library tab draws no ring";
+    }
+    for (QAbstractButton* button : header) {
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->accessibleName().toStdString();
     }
 }
 

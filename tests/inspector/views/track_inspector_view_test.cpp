@@ -287,7 +287,7 @@ TEST_F(InspectorViewTest, SectionsFollowTheTracksAnalysis)
     ASSERT_TRUE(waitUntil([&] { return view->model().heavyTrack().has_value(); }));
     EXPECT_EQ(profile->page(), 1);
     EXPECT_EQ(profile->deviationValue(0)->text(), q("\u2013"));  // a low share of 0
-    EXPECT_EQ(profile->picker()->toolTip(), q("vs Electronic"));
+    EXPECT_EQ(ui::test::toolTipText(profile->picker()->toolTip()), q("vs Electronic"));
     EXPECT_EQ(view->fileDetails()->sizeValue()->text(), q("\u2013"));
 
     publish("b");
@@ -423,8 +423,8 @@ TEST_F(InspectorViewTest, DimmingFadesOnAStatusChange)
 TEST_F(InspectorViewTest, CurvePickerIsAPaintedCapsule)
 {
     CurvePickerButton* picker = view->profileSection()->picker();
-    EXPECT_EQ(picker->title(), picker->toolTip());  // "vs Electronic" fits uncut at this width
-    EXPECT_EQ(picker->toolTip(), q("vs Electronic"));
+    EXPECT_EQ(picker->title(), q("vs Electronic"));  // it fits uncut at this width
+    EXPECT_EQ(ui::test::toolTipText(picker->toolTip()), q("vs Electronic"));
     EXPECT_GE(picker->sizeHint().width(),
               2 * CurvePickerButton::kPaddingH + CurvePickerButton::kSymbolGap +
                   QFontMetrics(ui::theme::font12()).horizontalAdvance(picker->title()));

@@ -514,6 +514,29 @@ TEST_F(LabelsTabTest, ArtistsCellGrowsItsRowUpToFourLines)
     EXPECT_TRUE(settlesAt("M0", [&](int h) { return h == atDefaultWidth; }));
 }
 
+// The artists a cell cuts are whole in its tooltip: shown as written (a name is never read as
+// markup) and wrapped at a readable width rather than one line running past the screen.
+TEST_F(LabelsTabTest, TheArtistsTooltipIsWholeWrappedAndPlain)
+{
+    std::vector<storage::Track> list;
+    addLabel("M", "Many");
+    QStringList artists{QStringLiteral("<b>Bold</b> & Co")};
+    for (int i = 0; i < 30; ++i) artists << QStringLiteral("Artist Number %1").arg(i);
+    for (const QString& artist : artists) appendTrack(list, QStringLiteral("Many"), artist);
+    LabelsTable* table = showTableOver(std::move(list));
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(ui::test::showActive(tab.get()));
+    QLabel* tip = ui::test::toolTipOver(
+        table, rows->index(rows->displayRowOf(QStringLiteral("M")), int(LabelColumn::Artists)));
+    ASSERT_NE(tip, nullptr);
+    const QString shownText = ui::test::toolTipText(tip->text());
+    for (const QString& artist : artists) {
+        EXPECT_TRUE(shownText.contains(artist)) << artist.toStdString();
+    }
+    EXPECT_LE(tip->width(), 640) << "wrapped, not one line across the screen";
+    EXPECT_TRUE(ui::test::hideToolTip(tip));
+}
+
 // Dragging the Artists column's edge: each step fits the rows in view at once and leaves the
 // others until the widths hold still, then every row fits, and the row at the top of the view
 // stays where it was although the rows above it changed.

@@ -6,17 +6,34 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 #include "library/library_browser_engine.h"
 #include "library/library_view_model.h"
 #include "library/track_list.h"
 #include "support/library_edit_fixture.h"
+#include "ui/views/confirmation_alert.h"
 
 namespace quelto::library {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// Types `name` into the name prompt `dialog` and chooses its confirming button.
+void answerNamePrompt(QWidget* dialog, const QString& name)
+{
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    ASSERT_NE(box, nullptr);
+    box->findChild<QLineEdit*>()->setText(name);
+    for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::AcceptRole) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no confirming button";
+}
 
 TEST(LibraryDialogTextsTest, TitlesAndMessagesFollowTheCount)
 {
@@ -57,18 +74,62 @@ TEST_F(LibraryDialogsTest, DialogsAreWindowModalWithTheirTexts)
     EXPECT_EQ(box->text(), u"Remove 3 tracks?"_s);
     EXPECT_EQ(box->informativeText(), removeTracksMessage(3));
 
-    dialogs.askNewPlaylist();
-    auto* dialog = qobject_cast<QDialog*>(presented.get());
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), u"New Playlist"_s);
-    ASSERT_NE(dialog->findChild<QLineEdit*>(), nullptr);
-    EXPECT_EQ(dialog->findChild<QLineEdit*>()->placeholderText(), u"Name"_s);
-
     dialogs.askDeletePlaylist(u"p1"_s);
     box = qobject_cast<QMessageBox*>(presented.get());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), u"Delete Playlist?"_s) << "no library, no name";
     EXPECT_EQ(box->informativeText(), u"Tracks in your library are not affected."_s);
+}
+
+// The name prompts are alerts as the others are: the title in the text as well as in the window
+// title (window managers often hide it), a field as wide as an alert's message with room for a
+// long name, the confirming button the default and Cancel the escape. With a 200-character name
+// typed the prompt stays well inside a laptop screen.
+TEST_F(LibraryDialogsTest, NamePromptsHaveTheAlertLook)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+        QString title;
+        QString confirm;
+    };
+    const Case cases[] = {
+        {"new playlist", [this] { dialogs.askNewPlaylist(); }, u"New Playlist"_s, u"Create"_s},
+        {"rename playlist", [this] { dialogs.askRenamePlaylist(u"p1"_s, u"Mix"_s); },
+         u"Rename Playlist"_s, u"Rename"_s},
+    };
+    const QString longName = u"Late Night Warehouse Cuts "_s.repeated(8).left(200);
+    window.resize(1280, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.ask();
+        auto* box = qobject_cast<QMessageBox*>(presented.get());
+        ASSERT_NE(box, nullptr) << "an alert, not a bare dialog";
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->text(), c.title);
+        EXPECT_EQ(box->windowTitle(), c.title);
+        auto* field = box->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->placeholderText(), u"Name"_s);
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), c.confirm);
+        ASSERT_NE(box->escapeButton(), nullptr);
+        EXPECT_EQ(box->escapeButton()->text(), u"Cancel"_s);
+        box->open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        EXPECT_EQ(box->focusWidget(), field) << "typing goes into the name";
+        field->setText(longName);
+        EXPECT_GE(field->width(), ui::kAlertMessageWidth) << "a name has a message's room";
+        EXPECT_GE(box->width(), 400);
+        EXPECT_LE(box->width(), 640) << "the prompt does not grow with the name";
+        if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+            box->grab().save(shots + u"/name_prompt_"_s +
+                             QString::fromLatin1(c.name).replace(u' ', u'_') + u".png"_s);
+        }
+        box->hide();
+    }
 }
 
 // A right click below the rows acts on no track; "Remove from Library…" still asks.
@@ -153,19 +214,13 @@ protected:
 TEST_F(LibraryDialogsOnALibrary, NewPlaylistFromRowsAddsThemThenShowsThePlaylist)
 {
     dialogs->askNewPlaylist({q("c"), q("a")});
-    auto* dialog = qobject_cast<QDialog*>(presented.get());
-    ASSERT_NE(dialog, nullptr);
-    dialog->findChild<QLineEdit*>()->setText(q(" \t "));
-    dialog->accept();
+    answerNamePrompt(presented.get(), q(" \t "));
     settle(std::chrono::milliseconds(100));
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM playlists"), 0) << "a blank name creates nothing";
     EXPECT_TRUE(engine->filterState().selectedPlaylist.isAllTracks());
 
     dialogs->askNewPlaylist({q("c"), q("a")});
-    dialog = qobject_cast<QDialog*>(presented.get());
-    ASSERT_NE(dialog, nullptr);
-    dialog->findChild<QLineEdit*>()->setText(q("  Mix\t"));
-    dialog->accept();
+    answerNamePrompt(presented.get(), q("  Mix\t"));
     ASSERT_TRUE(waitUntil([&] { return engine->filterState().selectedPlaylist.isUserPlaylist(); }));
     ASSERT_EQ(model->allPlaylists().size(), 1U);
     const storage::Playlist made = model->allPlaylists().front();  // the list is replaced later

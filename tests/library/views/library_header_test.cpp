@@ -448,7 +448,8 @@ TEST_F(LibraryHeaderTest, ALongPlaylistNameIsCutInsideTheScopeButton)
         EXPECT_LE(scope->minimumSizeHint().width(), LibraryScopeButton::kMaxWidth);
         EXPECT_TRUE(scope->shownText().startsWith(u"Playlist: "_s));
         EXPECT_TRUE(scope->shownText().endsWith(u'…'));
-        EXPECT_EQ(scope->toolTip(), scope->faceText()) << "the whole name on hover";
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(scope->toolTip()).toPlainText(), scope->faceText())
+            << "the whole name on hover";
         EXPECT_LE(header->minimumSizeHint().width(), 1280) << "the main window does not grow";
         header->resize(1280, header->sizeHint().height());
         header->layout()->activate();

@@ -107,6 +107,11 @@ struct Look {
     bool windowActive;
 };
 
+void PrintTo(const Look& look, std::ostream* os)
+{
+    *os << look.scheme << (look.windowActive ? ", window active" : ", window inactive");
+}
+
 // The Library table and the My Tracks table (its column set, with the Sent column) over the
 // same rows, every row selected, shown in a scheme with the window active or not.
 class SelectedTrackRows : public testing::TestWithParam<Look> {
@@ -232,11 +237,15 @@ TEST_P(SelectedTrackRows, EveryPartStaysReadableOnTheSelection)
     }
 }
 
-// A selected row whose file the app may not read keeps its title red: the error colour as
-// keptOnSelection() raises it to stay readable, not the selection's white.
-TEST_P(SelectedTrackRows, ADeniedTitleStaysRedOnTheSelection)
+// A selected row whose file the app may not read keeps its title red in every scheme, with the
+// window active or not: the error colour as keptOnSelection() keeps it readable, plainly red,
+// not the selection's white with a blush of red.
+class DeniedTitleOnTheSelection : public SelectedTrackRows {};
+
+TEST_P(DeniedTitleOnTheSelection, StaysRedAndReadable)
 {
-    ASSERT_TRUE(ui::test::showActive(&libraryTable));
+    ASSERT_TRUE(ui::test::showActive(GetParam().windowActive ? static_cast<QWidget*>(&libraryTable) : &other));
+    ASSERT_EQ(libraryTable.isActiveWindow(), GetParam().windowActive);
     const QImage image = ui::test::renderSharp(libraryTable.viewport());
     const QRect area =
         ui::test::sharp(areaOf(libraryTable, {"permission title", kDenied, TableColumn::Title,
@@ -255,6 +264,13 @@ TEST_P(SelectedTrackRows, ADeniedTitleStaysRedOnTheSelection)
     EXPECT_TRUE(ui::test::near(ink, expected, 4))
         << ink.name().toStdString() << " drawn, " << expected.name().toStdString() << " expected";
     EXPECT_GE(ui::contrastRatio(ink, scheme.selectBg), 2.95);
+    EXPECT_TRUE(ui::test::visiblyRed(ink)) << ink.name().toStdString() << " reads as red";
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+        image.copy(QRect(0, area.top(), area.right() + 1, area.height()))
+            .save(QStringLiteral("%1/denied-title-%2-%3.png")
+                      .arg(shots, QString::fromLatin1(GetParam().scheme),
+                           GetParam().windowActive ? u"active"_s : u"inactive"_s));
+    }
 }
 
 const Look kLooks[] = {
@@ -262,11 +278,23 @@ const Look kLooks[] = {
     {"nocturne", false}, {"pulse", false}, {"velvet", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Schemes, SelectedTrackRows, testing::ValuesIn(kLooks),
-                         [](const testing::TestParamInfo<Look>& look) {
-                             return std::string(look.param.scheme) +
-                                    (look.param.windowActive ? "Active" : "Inactive");
-                         });
+std::string lookName(const testing::TestParamInfo<Look>& look)
+{
+    std::string scheme = look.param.scheme;
+    std::erase(scheme, '-');
+    return scheme + (look.param.windowActive ? "Active" : "Inactive");
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, SelectedTrackRows, testing::ValuesIn(kLooks), lookName);
+
+const Look kEverySchemeAndWindow[] = {
+    {"nocturne", true}, {"nocturne", false}, {"pulse", true},       {"pulse", false},
+    {"velvet", true},   {"velvet", false},   {"openair", true},     {"openair", false},
+    {"system", true},   {"system", false},   {"system-dark", true}, {"system-dark", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, DeniedTitleOnTheSelection, testing::ValuesIn(kEverySchemeAndWindow),
+                         lookName);
 
 // How far two renders of a symbol differ in shape: each pixel's ink is its distance from the
 // background (the largest channel difference) over the most any pixel of the two has; the

@@ -50,10 +50,13 @@ TEST_F(MyTracksPlaylists, CreatedPlaylistBecomesTheScopeInItsOrderAndDeletionFal
 {
     EXPECT_EQ(view->playlistActionTitles(), QStringList{QString::fromUtf16(u"Create New Playlist\u2026")});
     view->dialogs()->askNewPlaylist({q("c"), q("a")});
-    auto* dialog = qobject_cast<QDialog*>(presented.get());
+    auto* dialog = qobject_cast<QMessageBox*>(presented.get());
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QLineEdit*>()->setText(q("  Demos\t"));
-    dialog->accept();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return);  // the default button
+    presented.release();  // answered once shown, the alert deletes itself
     ASSERT_TRUE(waitUntil([&] { return view->state().selectedPlaylist.isUserPlaylist(); }));
     ASSERT_EQ(model->allPlaylists().size(), 1U);
     const storage::Playlist made = model->allPlaylists().front();

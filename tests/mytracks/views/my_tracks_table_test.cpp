@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QTest>
 
 #include "library/library_table_columns.h"
@@ -34,8 +35,8 @@ protected:
         adjustLinks = [this](MyTracksView::Links& links) {
             links.prefetchDrag = [this](const QStringList& ids) { prefetched.append(ids); };
             links.sent.count = [this](const QString& id) { return sent.value(id); };
-            links.sent.summary = [](const QString& id) {
-                return u"Deep Current (sent) %1"_s.arg(id);
+            links.sent.summary = [this](const QString& id) {
+                return summaries.value(id, u"Deep Current (sent) %1"_s.arg(id));
             };
         };
     }
@@ -57,6 +58,7 @@ protected:
 
     QList<QStringList> prefetched;
     QHash<QString, int> sent;
+    QHash<QString, QString> summaries;
 };
 
 TEST_F(MyTracksTableTest, DefaultColumnsAndAnOlderStoredLayout)
@@ -170,6 +172,46 @@ TEST_F(MyTracksTableTest, SentCellsFollowTheSubmissions)
     view().submissionsChanged();
     EXPECT_EQ(count(u"T0"_s), 1);
     EXPECT_EQ(count(u"T1"_s), 0);
+}
+
+// The tooltip of a cell that holds outside text (the submissions' labels, a failure reason): the
+// whole text, shown as written, wrapped at a readable width instead of one line running past a
+// laptop screen's edge.
+TEST_F(MyTracksTableTest, LongTooltipsWrapAndShowTheWholeText)
+{
+    const QString label = u"Midnight Harbour Sound Collective "_s.repeated(7).left(200);
+    const QString reason = u"Decoder gave up at <b>frame</b> 12 & more: "_s + label;
+    fill(2, [&reason](int i, storage::Track& t) {
+        if (i == 1) {
+            t.analysisStatus = analysis::AnalysisStatus::Failed;
+            t.analysisFailureReason = reason;
+        }
+    });
+    sent = {{u"T0"_s, 1}};
+    summaries = {{u"T0"_s, label + u" (accepted)"_s}};
+    view().submissionsChanged();
+    ASSERT_TRUE(ui::test::showActive(&view()));
+    struct Case {
+        const char* name;
+        QString id;
+        TableColumn column;
+        QString whole;
+    };
+    const Case cases[] = {
+        {"Sent", u"T0"_s, TableColumn::Sent, label + u" (accepted)"_s},
+        {"failure reason", u"T1"_s, TableColumn::Title, reason},
+    };
+    MyTracksTableModel& model = *view().tableModel();
+    QAbstractItemView* table = view().table();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLabel* tip = ui::test::toolTipOver(table, model.index(model.rowOf(c.id), columnOf(c.column)));
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(ui::test::toolTipText(tip->text()), c.whole) << "whole, and not read as markup";
+        EXPECT_LE(tip->width(), 640) << "wrapped, not one line across the screen";
+        EXPECT_GE(tip->height(), 3 * tip->fontMetrics().height()) << "on several lines";
+        ASSERT_TRUE(ui::test::hideToolTip(tip));
+    }
 }
 
 // Pictures of the table for review: written only when QUELTO_SHOTS_DIR is set.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
 #include <QtConcurrent>
 
 #include <memory>
@@ -140,7 +141,8 @@ TEST_F(PageFitTest, LongFolderNamesAreCutToOneLineAndRemoveStaysInView)
         const QList<ThemedLabel*> paths = page->findChildren<ThemedLabel*>(u"folderPath"_s);
         ASSERT_EQ(paths.size(), 2);
         EXPECT_TRUE(paths[0]->shownText().contains(u'…'));
-        EXPECT_EQ(paths[0]->toolTip(), u"/media/me/Drive/"_s + name);
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(paths[0]->toolTip()).toPlainText(),
+                  u"/media/me/Drive/"_s + name);
         expectInsideSideways(page, paths[0]);
         // The warning mark of the unreachable folder stays beside its cut name.
         QWidget* warning = page->findChild<QWidget*>(u"folderWarning"_s);
@@ -227,7 +229,8 @@ TEST_F(PageFitTest, ALongCustomCurveNameIsCutInThePickerAndItsDelete)
         EXPECT_LT(shown.size(), pane->deleteButton()->text().size());
         EXPECT_LE(QFontMetricsF(ui::theme::font13()).horizontalAdvance(shown),
                   pane->deleteButton()->width() + 0.5);
-        EXPECT_EQ(pane->deleteButton()->toolTip(), pane->deleteButton()->text());
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(pane->deleteButton()->toolTip()).toPlainText(),
+                  pane->deleteButton()->text());
     }
 }
 

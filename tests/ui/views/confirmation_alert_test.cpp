@@ -88,12 +88,8 @@ TEST_F(ConfirmationAlert, MessageWrapsAtAParagraphWidth)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
         auto* label = box->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s);
         ASSERT_NE(label, nullptr);
-        // The label's row can be taller than its text (the icon beside it), and a line of the
-        // fallback font can be taller than its line spacing: count the lines as the text's height
-        // at the label's width over its height on one unbroken line.
-        const int oneLine = label->heightForWidth(QWIDGETSIZE_MAX);
-        ASSERT_GT(oneLine, 0);
-        const int lines = label->heightForWidth(label->width()) / oneLine;
+        const int lines = test::linesAtWidth(label);
+        ASSERT_GT(lines, 0);
         EXPECT_LE(lines, c.maxLines) << label->width() << " px wide";
         if (const QString folder = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !folder.isEmpty()) {
             box->grab().save(folder + u"/confirmation_"_s + QString::fromLatin1(c.name) + u".png"_s);
@@ -152,7 +148,7 @@ TEST_F(ConfirmationAlert, ALongNameIsCutInTheMiddleOfTheTitle)
             EXPECT_TRUE(shown.contains(u'…'));
             EXPECT_TRUE(shown.contains(c.itemName.left(3)) && shown.contains(c.itemName.right(3)))
                 << "cut in the middle";
-            EXPECT_EQ(label->toolTip(), confirmation.title);
+            EXPECT_EQ(test::toolTipText(label->toolTip()), confirmation.title);
         }
         expectWholeText(box, label);
         if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
