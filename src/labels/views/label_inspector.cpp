@@ -29,6 +29,7 @@
 #include "ui/painting.h"
 #include "ui/text_elide.h"
 #include "ui/pointing_hand_cursor.h"
+#include "ui/scheme_tints.h"
 #include "ui/menu_names.h"
 #include "ui/section_header_dot.h"
 #include "ui/star_rating.h"
@@ -67,15 +68,11 @@ QFont monoFont(double pixels)
     return theme::monospacedFont(pixels);
 }
 
-QWidget* divider(QWidget* parent, const QColor& color)
+void setPaletteColor(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 {
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, color);
-    line->setPalette(palette);
-    return line;
+    QPalette palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
 }
 
 QToolButton* linkButton(const QString& symbol, QWidget* parent)
@@ -227,12 +224,9 @@ LabelInspectorView::LabelInspectorView(Links links, QWidget* parent)
     : QWidget(parent), m_links(std::move(links))
 {
     build();
-    // The palette set at build time stays through the application's palette change: the
-    // parts are made again in the new scheme. Queued, as below: a rebuild replaces children
-    // that may be handling an event.
-    ui::followApplicationScheme(this, [this] {
-        QMetaObject::invokeMethod(this, &LabelInspectorView::followScheme, Qt::QueuedConnection);
-    });
+    // The palette set at build time stays through the application's palette change: the parts
+    // take the new scheme's colours.
+    ui::followApplicationScheme(this, [this] { followScheme(); });
     if (m_links.store) {
         connect(m_links.store, &LabelsViewModel::labelsChanged, this,
                 &LabelInspectorView::storeChanged);
@@ -248,28 +242,43 @@ void LabelInspectorView::changeEvent(QEvent* event)
     const QEvent::Type type = event->type();
     if (type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange ||
         type == QEvent::StyleChange) {
-        // Queued: the event is being handed to the children this rebuild replaces.
+        // Queued: the inspector sets its own palette, which is itself a palette change.
         QMetaObject::invokeMethod(this, &LabelInspectorView::followScheme, Qt::QueuedConnection);
     }
 }
 
 void LabelInspectorView::followScheme()
 {
-    const ui::SchemePtr scheme = ui::schemeFor(this);
-    if (!scheme || !m_builtScheme || *scheme == *m_builtScheme) {
-        return;
+    // The same parts take the new colours: the scroll position, the focus and every typed
+    // text (the genre not yet added too) stay as they are.
+    if (m_tints.apply(ui::schemeFor(this))) {
+        showLinks();
+        showProfile();
     }
-    // The colours are set as the parts are made: make them again in the new scheme. The draft
-    // and the derived values live here, not in the parts, so the edits carry over.
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        delete child;
-    }
-    delete layout();
-    build();
-    if (m_hasLabel) {
-        m_name->setText(m_base.name);
-        showDraft();
-    }
+}
+
+void LabelInspectorView::tint(ui::SchemeTints::Tint apply)
+{
+    m_tints.add(std::move(apply));
+}
+
+QLabel* LabelInspectorView::themedLabel(const QString& text, const QFont& font,
+                                        QColor theme::Scheme::*color, QWidget* parent)
+{
+    QLabel* label = plainTextLabel(text, font, QColor(), parent);
+    tint([label, color](const theme::Scheme& s) {
+        setPaletteColor(label, QPalette::WindowText, s.*color);
+    });
+    return label;
+}
+
+QWidget* LabelInspectorView::themedDivider(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    tint([line](const theme::Scheme& s) { setPaletteColor(line, QPalette::Window, s.borderDefault); });
+    return line;
 }
 
 const std::vector<storage::Track>& LabelInspectorView::tracks() const
@@ -473,7 +482,11 @@ void LabelInspectorView::editDraft(const std::function<void(Label&)>& edit)
         return;  // the fields are being filled from the draft
     }
     edit(m_draft);
-    // The link buttons follow the text being edited.
+    showLinks();  // the link buttons follow the text being edited
+}
+
+void LabelInspectorView::showLinks()
+{
     const theme::Scheme& colors = *ui::schemeFor(this);
     setLink(m_websiteLink, normalizedLinkURL(m_draft.websiteURL),
             QStringLiteral("Open website in browser"), colors);
@@ -537,9 +550,8 @@ QStringList LabelInspectorView::bandFigures() const
 
 void LabelInspectorView::build()
 {
-    m_builtScheme = ui::schemeFor(this);
-    const theme::Scheme& colors = *m_builtScheme;
-    setPalette(ui::paletteFor(colors));
+    m_tints.apply(ui::schemeFor(this));
+    tint([this](const theme::Scheme& s) { setPalette(ui::paletteFor(s)); });
     setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -551,9 +563,9 @@ void LabelInspectorView::build()
     // The headline: at most two lines, the second ending in an ellipsis when the name goes on.
     m_name = new LineLimitedLabel(2, header);
     m_name->setFont(theme::font13Semibold());
-    QPalette namePalette = m_name->palette();
-    namePalette.setColor(QPalette::WindowText, colors.textPrimary);
-    m_name->setPalette(namePalette);
+    tint([this](const theme::Scheme& s) {
+        setPaletteColor(m_name, QPalette::WindowText, s.textPrimary);
+    });
     // The close button: the "xmark" symbol in the callout size, quiet (textTertiary), no help.
     auto* close = new QToolButton(header);
     close->setObjectName(QStringLiteral("close"));
@@ -561,9 +573,9 @@ void LabelInspectorView::build()
     close->setFont(ui::symbols::font(ui::symbols::pixelSizeFor(ui::text_styles::callout())));
     close->setText(ui::symbols::glyph(u"xmark"));
     close->setAccessibleName(QStringLiteral("Close"));
-    QPalette closePalette = close->palette();
-    closePalette.setColor(QPalette::ButtonText, colors.textTertiary);
-    close->setPalette(closePalette);
+    tint([close](const theme::Scheme& s) {
+        setPaletteColor(close, QPalette::ButtonText, s.textTertiary);
+    });
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QToolButton::clicked, this, [this] {
         dropDraft();
@@ -574,7 +586,7 @@ void LabelInspectorView::build()
     headerRow->addWidget(m_name, 1, Qt::AlignTop);
     headerRow->addWidget(close, 0, Qt::AlignTop);
     column->addWidget(header);
-    column->addWidget(divider(this, colors.borderDefault));
+    column->addWidget(themedDivider(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -583,13 +595,13 @@ void LabelInspectorView::build()
     ui::keepWheelForScrolling(scroll);
     scroll->setWidget(buildFieldSections());
     column->addWidget(scroll, 1);
-    column->addWidget(divider(this, colors.borderDefault));
+    column->addWidget(themedDivider(this));
 
     auto* footer = new QWidget(this);
     footer->setAutoFillBackground(true);
-    QPalette footerPalette = footer->palette();
-    footerPalette.setColor(QPalette::Window, colors.bgSurface);
-    footer->setPalette(footerPalette);
+    tint([footer](const theme::Scheme& s) {
+        setPaletteColor(footer, QPalette::Window, s.bgSurface);
+    });
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(12, 12, 12, 12);
     footerRow->setSpacing(8);
@@ -597,11 +609,13 @@ void LabelInspectorView::build()
     m_delete->setFont(theme::font12());
     m_delete->setToolTip(QStringLiteral("Delete this label"));
     m_delete->setCursor(Qt::PointingHandCursor);
-    m_delete->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
-                       "border-radius: 8px; padding: 8px 12px; }")
-            .arg(colors.error.name(), theme::withOpacity(colors.error, 0.1).name(QColor::HexArgb),
-                 theme::withOpacity(colors.error, 0.3).name(QColor::HexArgb)));
+    tint([this](const theme::Scheme& s) {
+        m_delete->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
+                           "border-radius: 8px; padding: 8px 12px; }")
+                .arg(s.error.name(), theme::withOpacity(s.error, 0.1).name(QColor::HexArgb),
+                     theme::withOpacity(s.error, 0.3).name(QColor::HexArgb)));
+    });
     connect(m_delete, &QPushButton::clicked, this, &LabelInspectorView::confirmDelete);
     m_discard = new ui::NeutralActionButton(QStringLiteral("Discard"), footer);
     m_save = new ui::PrimaryActionButton(QStringLiteral("Save"), std::nullopt,
@@ -628,7 +642,6 @@ void LabelInspectorView::build()
 
 QWidget* LabelInspectorView::buildFieldSections()
 {
-    const theme::Scheme& colors = *ui::schemeFor(this);
     auto* sections = new QWidget;
     auto* column = new QVBoxLayout(sections);
     column->setContentsMargins(0, 0, 0, 0);
@@ -636,7 +649,7 @@ QWidget* LabelInspectorView::buildFieldSections()
     bool first = true;
     const auto addSection = [&](QLayout* content) {
         if (!first) {
-            column->addWidget(divider(sections, colors.borderDefault));
+            column->addWidget(themedDivider(sections));
         }
         first = false;
         auto* holder = new QWidget(sections);
@@ -646,7 +659,7 @@ QWidget* LabelInspectorView::buildFieldSections()
         return holder;
     };
     const auto caption = [&](const QString& text, int width = 0) {
-        QLabel* label = plainTextLabel(text, theme::font12(), colors.textSecondary, sections);
+        QLabel* label = themedLabel(text, theme::font12(), &theme::Scheme::textSecondary, sections);
         if (width > 0) {
             label->setFixedWidth(width);
         }
@@ -683,7 +696,7 @@ QWidget* LabelInspectorView::buildFieldSections()
         auto* edit = new QLineEdit(sections);
         edit->setPlaceholderText(placeholder);
         edit->setFont(theme::font12());
-        edit->setStyleSheet(textBoxStyle(colors, colors.borderDefault));
+        tint([edit](const theme::Scheme& s) { edit->setStyleSheet(textBoxStyle(s, s.borderDefault)); });
         edit->setFixedWidth(70 + 24);  // the text area and the side insets
         edit->setAlignment(Qt::AlignCenter);
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
@@ -694,7 +707,7 @@ QWidget* LabelInspectorView::buildFieldSections()
     m_tempoLow = tempoEdit(QStringLiteral("Low"), &Label::tempoLow);
     m_tempoHigh = tempoEdit(QStringLiteral("High"), &Label::tempoHigh);
     tempo->addWidget(m_tempoLow);
-    tempo->addWidget(plainTextLabel(kEnDash, theme::font13(), colors.textSecondary, sections));
+    tempo->addWidget(themedLabel(kEnDash, theme::font13(), &theme::Scheme::textSecondary, sections));
     tempo->addWidget(m_tempoHigh);
     tempo->addStretch(1);
     addSection(tempo);
@@ -771,7 +784,7 @@ QWidget* LabelInspectorView::buildFieldSections()
     auto* artists = new QVBoxLayout;
     artists->setSpacing(6);
     artists->addWidget(caption(QStringLiteral("Artists in library")));
-    m_noArtists = plainTextLabel(kEnDash, theme::font12(), colors.textTertiary, sections);
+    m_noArtists = themedLabel(kEnDash, theme::font12(), &theme::Scheme::textTertiary, sections);
     artists->addWidget(m_noArtists);
     m_artists = new ArtistChipFlow(sections);
     connect(m_artists, &ArtistChipFlow::artistClicked, this, [this](const QString& name) {
@@ -793,7 +806,8 @@ QWidget* LabelInspectorView::buildFieldSections()
     auto* notes = new QVBoxLayout;
     notes->setSpacing(4);
     notes->addWidget(caption(QStringLiteral("Notes")));
-    m_notes = notesEditor(colors, sections);
+    m_notes = notesEditor(*m_tints.applied(), sections);
+    tint([this](const theme::Scheme& s) { m_notes->setStyleSheet(notesEditorStyle(s)); });
     m_notes->setFixedHeight(90);
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_notes->toPlainText();
@@ -807,7 +821,6 @@ QWidget* LabelInspectorView::buildFieldSections()
 
 QWidget* LabelInspectorView::buildProfileSection()
 {
-    const theme::Scheme& colors = *ui::schemeFor(this);
     auto* section = new QWidget;
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
@@ -818,8 +831,8 @@ QWidget* LabelInspectorView::buildProfileSection()
     headerRow->addWidget(new ui::SectionHeaderDot(8, section));
     QFont titleFont = theme::font13();
     titleFont.setWeight(QFont::Medium);
-    headerRow->addWidget(
-        plainTextLabel(QStringLiteral("Label Frequency Profile"), titleFont, colors.textPrimary, section));
+    headerRow->addWidget(themedLabel(QStringLiteral("Label Frequency Profile"), titleFont,
+                                     &theme::Scheme::textPrimary, section));
     headerRow->addStretch(1);
     column->addLayout(headerRow);
 
@@ -858,7 +871,7 @@ QWidget* LabelInspectorView::buildProfileSection()
 
     m_chart = new curves::FrequencyCurveView(section);
     column->addWidget(m_chart);
-    m_caption = plainTextLabel(QString(), theme::font11(), colors.textTertiary, section);
+    m_caption = themedLabel(QString(), theme::font11(), &theme::Scheme::textTertiary, section);
     column->addWidget(m_caption);
     m_bandRow = new QWidget(section);
     auto* bands = new QHBoxLayout(m_bandRow);
@@ -868,14 +881,15 @@ QWidget* LabelInspectorView::buildProfileSection()
     for (int b = 0; b < 3; ++b) {
         auto* cell = new QVBoxLayout;
         cell->setSpacing(2);
-        cell->addWidget(plainTextLabel(names[b], theme::font11(), colors.textTertiary, m_bandRow), 0,
-                        Qt::AlignHCenter);
-        m_bandValues[b] = plainTextLabel(kEnDash, monoFont(12.5), colors.textPrimary, m_bandRow);
+        cell->addWidget(themedLabel(names[b], theme::font11(), &theme::Scheme::textTertiary, m_bandRow),
+                        0, Qt::AlignHCenter);
+        // Coloured by showProfile(), which a scheme change runs again.
+        m_bandValues[b] = plainTextLabel(kEnDash, monoFont(12.5), QColor(), m_bandRow);
         cell->addWidget(m_bandValues[b], 0, Qt::AlignHCenter);
         bands->addLayout(cell, 1);
     }
     column->addWidget(m_bandRow);
-    m_emptyProfile = plainTextLabel(kEmptyProfile, theme::font12(), colors.textSecondary, section);
+    m_emptyProfile = themedLabel(kEmptyProfile, theme::font12(), &theme::Scheme::textSecondary, section);
     m_emptyProfile->setWordWrap(true);
     // The nested section does not pass height-for-width up: room for the wrapped lines.
     m_emptyProfile->setMinimumHeight(m_emptyProfile->fontMetrics().lineSpacing() * 4 + 16);
@@ -919,7 +933,7 @@ void LabelInspectorView::showDraft()
         m_notes->setPlainText(m_draft.notes.value_or(QString()));
     }
     m_showingDraft = false;
-    editDraft([](Label&) {});  // refresh the link buttons
+    showLinks();
 
     m_noArtists->setVisible(m_artistNames.isEmpty());
     m_artists->setVisible(!m_artistNames.isEmpty());

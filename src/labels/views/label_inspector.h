@@ -19,6 +19,7 @@
 #include "labels/scoring_strictness.h"
 #include "platform/result.h"
 #include "storage/track_record.h"
+#include "ui/scheme_tints.h"
 #include "ui/theme_environment.h"
 
 class QComboBox;
@@ -142,14 +143,20 @@ Q_SIGNALS:
 
 private:
     void build();
-    // Builds the parts again when the scheme in force is not the one they were made in.
+    // Gives the parts the colours of the scheme in force when it is not the one they show.
     void followScheme();
+    // Colours a part now and again after each scheme change.
+    void tint(ui::SchemeTints::Tint apply);
+    QLabel* themedLabel(const QString& text, const QFont& font, QColor ui::theme::Scheme::*color,
+                        QWidget* parent);
+    QWidget* themedDivider(QWidget* parent);
     QWidget* buildFieldSections();
     QWidget* buildProfileSection();
     void storeChanged();
     void adoptStored(const Label& stored, bool sameLabel);
     void refreshDerived();
     void showDraft();
+    void showLinks();
     void showProfile();
     void showFooter();
     void reloadSpectra();
@@ -211,7 +218,7 @@ private:
     ui::ActionButton* m_discard = nullptr;
     ui::ActionButton* m_save = nullptr;
     bool m_showingDraft = false;
-    ui::SchemePtr m_builtScheme;  // the scheme the parts were made in
+    ui::SchemeTints m_tints;  // the colours the parts copy from the scheme
 };
 
 // The artist names as one painted flow of neutral chips (a widget per chip is too slow for a

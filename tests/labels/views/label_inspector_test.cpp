@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollBar>
@@ -573,27 +574,56 @@ TEST_F(LabelInspectorTest, GenreSuggestionsFollowTheLibraryWhenTheInputIsFocused
     EXPECT_TRUE(typed("techs").contains(QStringLiteral("Techstep")));
 }
 
-// A theme chosen while the inspector is open: its parts take the new colours and the edits in
-// progress stay.
-TEST_F(LabelInspectorTest, FollowsASchemeChosenAfterItWasMade)
+// A theme chosen while the inspector is open: the same parts take the new colours, and the
+// user's place stays as it was: the scroll position, the focused field, the edits in the draft
+// and the genre typed but not yet added.
+TEST_F(LabelInspectorTest, FollowsASchemeChosenAfterItWasMadeInPlace)
 {
+    const ui::theme::Scheme& before = ui::theme::nocturne();
+    const ui::theme::Scheme& after = ui::theme::pulse();
+    ASSERT_NE(before.textPrimary, after.textPrimary);
+    ASSERT_NE(before.bgSurface2, after.bgSurface2);
+    ASSERT_NE(before.bgCanvas, after.bgCanvas);
     auto inspector = makeInspector();
+    inspector->resize(360, 420);
     inspector->setLabelId(LabelId{QStringLiteral("L1")});
-    inspector->tempoLowEdit()->clear();
+    ASSERT_TRUE(ui::test::showActive(inspector.get()));
     QTest::keyClicks(inspector->tempoLowEdit(), QStringLiteral("118"));
-    ASSERT_EQ(inspector->draft().tempoLow, std::optional<qint64>(118));
-    ASSERT_NE(ui::theme::pulse().textPrimary, ui::theme::nocturne().textPrimary);
+    inspector->notesEdit()->setPlainText(QStringLiteral("call back"));
+    const QPointer<QLineEdit> genreInput = inspector->genreField()->inputEdit();
+    genreInput->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return genreInput->hasFocus(); }));
+    QTest::keyClicks(genreInput, QStringLiteral("Deep Ho"));
+    const QPointer<QScrollBar> bar = test::enclosingScrollBar(inspector->notesEdit());
+    ASSERT_NE(bar, nullptr);
+    QTest::qWait(50);  // the panel lays itself out over a few turns
+    ASSERT_GT(bar->maximum(), 100);
+    bar->setValue(bar->maximum() - 40);
+    const int scrolled = bar->value();
+    const QPointer<QLineEdit> tempoLow = inspector->tempoLowEdit();
+    const QPointer<QPlainTextEdit> notes = inspector->notesEdit();
 
-    QApplication::setPalette(ui::paletteFor(ui::theme::pulse()));
-    ui::setApplicationScheme(ui::theme::pulse());
+    QApplication::setPalette(ui::paletteFor(after));
+    ui::setApplicationScheme(after);
     QApplication::processEvents();
 
-    EXPECT_EQ(inspector->nameLabel()->palette().color(QPalette::WindowText), ui::theme::pulse().textPrimary);
-    EXPECT_EQ(inspector->nameLabel()->text(), QStringLiteral("Apex"));
-    EXPECT_EQ(inspector->tempoLowEdit()->text(), QStringLiteral("118"));
+    ASSERT_TRUE(tempoLow && notes && genreInput && bar) << "the parts were made again";
+    EXPECT_EQ(bar->value(), scrolled) << "the inspector jumped back";
+    EXPECT_EQ(QApplication::focusWidget(), genreInput) << "the focus left the genre input";
+    EXPECT_EQ(genreInput->text(), QStringLiteral("Deep Ho"));
+    EXPECT_EQ(tempoLow->text(), QStringLiteral("118"));
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("call back"));
     EXPECT_EQ(inspector->draft().tempoLow, std::optional<qint64>(118));
+    EXPECT_EQ(inspector->nameLabel()->text(), QStringLiteral("Apex"));
+
+    EXPECT_EQ(inspector->palette().color(QPalette::Window), after.bgCanvas);
+    EXPECT_EQ(inspector->nameLabel()->palette().color(QPalette::WindowText), after.textPrimary);
+    EXPECT_TRUE(notes->styleSheet().contains(after.bgSurface2.name()));
+    const QImage box = tempoLow->grab().toImage();
+    EXPECT_EQ(box.pixelColor(box.width() / 2, 3), after.bgSurface2) << "the tempo box's fill";
     saveShot(inspector.get(), "label-inspector-after-scheme-change.png");
-    QApplication::setPalette(ui::paletteFor(ui::theme::nocturne()));
+    QApplication::setPalette(ui::paletteFor(before));
+    ui::setApplicationScheme(before);
 }
 
 // The headline wraps onto at most two lines; a name that goes on ends the second line with an
