@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -327,7 +328,9 @@ void LabelInspectorView::adoptStored(const Label& stored, bool sameLabel)
     m_hasLabel = true;
     m_name->setText(m_base.name);
     refreshDerived();
-    showDraft();
+    // A focused field of the same label keeps what is being typed; another label's fields show
+    // its values.
+    showDraft(sameLabel ? FocusedField::Keep : FocusedField::Rewrite);
     reloadSpectra();
 }
 
@@ -503,14 +506,15 @@ void LabelInspectorView::save()
     }
     m_draft.websiteURL = normalizedLinkText(m_draft.websiteURL);
     m_draft.submissionURL = normalizedLinkText(m_draft.submissionURL);
-    showDraft();
+    // Every field shows what is being stored, the focused one too.
+    showDraft(FocusedField::Rewrite);
     m_links.store->updateChangedFields(m_base, m_draft);
 }
 
 void LabelInspectorView::discard()
 {
     m_draft = m_base;
-    showDraft();
+    showDraft(FocusedField::Rewrite);
 }
 
 void LabelInspectorView::confirmDelete()
@@ -702,6 +706,9 @@ QWidget* LabelInspectorView::buildFieldSections()
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
             editDraft([&](Label& d) { d.*field = optionalWholeNumberFromEdit(text); });
         });
+        bindText({edit, [field](const Label& d) { return wholeNumberText(d.*field); },
+                  [edit] { return edit->text(); },
+                  [edit](const QString& text) { edit->setText(text); }});
         return edit;
     };
     m_tempoLow = tempoEdit(QStringLiteral("Low"), &Label::tempoLow);
@@ -721,6 +728,9 @@ QWidget* LabelInspectorView::buildFieldSections()
         connect(info, &ui::InfoRow::textEdited, this, [this, field](const QString& text) {
             editDraft([&](Label& d) { d.*field = optionalTextFromEdit(text); });
         });
+        bindText({info->lineEdit(), [field](const Label& d) { return (d.*field).value_or(QString()); },
+                  [info] { return info->text(); },
+                  [info](const QString& text) { info->setText(text); }});
         if (link) {
             connect(link, &QToolButton::clicked, this, [this, link] {
                 const QVariant url = link->property("link");
@@ -813,6 +823,9 @@ QWidget* LabelInspectorView::buildFieldSections()
         const QString text = m_notes->toPlainText();
         editDraft([&](Label& d) { d.notes = optionalTextFromEdit(text); });
     });
+    bindText({m_notes, [](const Label& d) { return d.notes.value_or(QString()); },
+              [this] { return m_notes->toPlainText(); },
+              [this](const QString& text) { m_notes->setPlainText(text); }});
     notes->addWidget(m_notes);
     addSection(notes);
     column->addStretch(1);
@@ -899,7 +912,7 @@ QWidget* LabelInspectorView::buildProfileSection()
 
 // --- showing ---
 
-void LabelInspectorView::showDraft()
+void LabelInspectorView::showDraft(FocusedField focused)
 {
     if (!m_hasLabel) {
         return;
@@ -911,27 +924,15 @@ void LabelInspectorView::showDraft()
     if (m_genres->rawString() != m_draft.genres.value_or(QString())) {
         m_genres->setRawString(m_draft.genres.value_or(QString()));
     }
-    // A focused number field keeps what is typed ("12." is not rewritten to "12").
-    for (auto [edit, value] : {std::pair{m_tempoLow, m_draft.tempoLow},
-                               std::pair{m_tempoHigh, m_draft.tempoHigh}}) {
-        if (!edit->hasFocus()) {
-            edit->setText(wholeNumberText(value));
-        }
-    }
-    const std::pair<ui::InfoRow*, std::optional<QString>> rows[] = {
-        {m_location, m_draft.location},     {m_website, m_draft.websiteURL},
-        {m_owner, m_draft.labelOwner},      {m_arName, m_draft.arName},
-        {m_email, m_draft.submissionEmail}, {m_submissionURL, m_draft.submissionURL}};
-    for (const auto& [row, value] : rows) {
-        if (row->text() != value.value_or(QString())) {
-            row->setText(value.value_or(QString()));
+    // A focused field keeps what is being typed ("12." is not rewritten while typed); it shows
+    // the draft once the focus leaves it (eventFilter), or when the draft is saved or replaced.
+    for (const BoundText& field : m_boundTexts) {
+        if (focused == FocusedField::Rewrite || !field.editor->hasFocus()) {
+            showBoundText(field);
         }
     }
     m_type->setCurrentIndex(m_draft.labelType ? labelTypePosition(*m_draft.labelType) + 1 : 0);
     m_rating->setRating(int(m_draft.rating));
-    if (m_notes->toPlainText() != m_draft.notes.value_or(QString())) {
-        m_notes->setPlainText(m_draft.notes.value_or(QString()));
-    }
     m_showingDraft = false;
     showLinks();
 
@@ -941,6 +942,37 @@ void LabelInspectorView::showDraft()
     m_trackCount->setText(trackCountLine(m_count));
     showProfile();
     showFooter();
+}
+
+void LabelInspectorView::bindText(BoundText field)
+{
+    field.editor->installEventFilter(this);
+    m_boundTexts.push_back(std::move(field));
+}
+
+void LabelInspectorView::showBoundText(const BoundText& field)
+{
+    const QString shown = field.readBack(m_draft);
+    if (field.text() != shown) {
+        const bool showing = std::exchange(m_showingDraft, true);  // not an edit of the draft
+        field.setText(shown);
+        m_showingDraft = showing;
+    }
+}
+
+bool LabelInspectorView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Text that gave the draft no value, or another one (" 130", "007"), does not stay in the
+    // field once the user has left it: the field shows what Save stores.
+    if (event->type() == QEvent::FocusOut && m_hasLabel &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        for (const BoundText& field : m_boundTexts) {
+            if (field.editor == watched) {
+                showBoundText(field);
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LabelInspectorView::showProfile()

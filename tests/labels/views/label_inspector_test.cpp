@@ -14,6 +14,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QScrollArea>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -326,6 +327,102 @@ TEST_F(LabelInspectorTest, TempoFieldReadsWholeNumbersOnly)
     QTest::keyClicks(inspector->tempoLowEdit(), QStringLiteral("+120"));
     EXPECT_EQ(inspector->draft().tempoLow, 120);
 }
+
+// What a text field of the inspector shows once the user is done with it: the draft's value as
+// the field's binding reads it back, so text that gave no value (or another one) never looks
+// stored. Done means Save (the field may keep the focus: the buttons take none) or the focus
+// leaving the field; while the field has the focus, nothing rewrites it.
+struct ShownFieldCase {
+    const char* name;
+    QLineEdit* (*field)(LabelInspectorView&);
+    const char* column;
+    const char* typed;
+    const char* stored;  // the column after Save, as SQL quote() writes it
+    const char* shownAfterSave;
+    const char* shownAfterLeaving;
+};
+
+QLineEdit* tempoLowField(LabelInspectorView& inspector) { return inspector.tempoLowEdit(); }
+QLineEdit* tempoHighField(LabelInspectorView& inspector) { return inspector.tempoHighEdit(); }
+QLineEdit* websiteField(LabelInspectorView& inspector) { return inspector.websiteRow()->lineEdit(); }
+QLineEdit* ownerField(LabelInspectorView& inspector)
+{
+    for (ui::InfoRow* row : inspector.findChildren<ui::InfoRow*>()) {
+        if (row->lineEdit()->accessibleName() == QLatin1String("Owner")) {
+            return row->lineEdit();
+        }
+    }
+    return nullptr;
+}
+
+const ShownFieldCase kShownFieldCases[] = {
+    {"HighTempoWithALeadingSpace", tempoHighField, "tempo_high", " 130", "NULL", "", ""},
+    {"HighTempo", tempoHighField, "tempo_high", "130", "130", "130", "130"},
+    {"LowTempoWithLeadingZeros", tempoLowField, "tempo_low", "007", "7", "7", "7"},
+    {"LowTempoWithAPlus", tempoLowField, "tempo_low", "+5", "5", "5", "5"},
+    {"LowTempoWithADecimalPoint", tempoLowField, "tempo_low", "12.", "NULL", "", ""},
+    {"LowTempoWithALetter", tempoLowField, "tempo_low", "12a", "NULL", "", ""},
+    {"OwnerOfSpacesOnly", ownerField, "label_owner", "  ", "'  '", "  ", "  "},
+    {"WebsiteWithoutAScheme", websiteField, "website_url", " label.com ", "'https://label.com'",
+     "https://label.com", " label.com "},
+};
+
+enum class Done { Save, Leave };
+
+void PrintTo(const ShownFieldCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(Done done, std::ostream* os) { *os << (done == Done::Save ? "Save" : "Leave"); }
+
+class LabelFieldShows
+    : public LabelInspectorTest,
+      public testing::WithParamInterface<std::tuple<ShownFieldCase, Done>> {};
+
+TEST_P(LabelFieldShows, WhatTheBindingReadsBack)
+{
+    const auto& [c, done] = GetParam();
+    // Every column starts with a value that the case changes, so a Save always writes.
+    library.exec("UPDATE labels SET tempo_low = 99, tempo_high = 99, label_owner = 'Seed', "
+                 "website_url = 'https://seed.example' WHERE id = 'L1'");
+    ASSERT_TRUE(settle(store.load()));
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    ASSERT_TRUE(ui::test::showActive(inspector.get()));
+    QLineEdit* field = c.field(*inspector);
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromUtf8(c.typed));
+
+    // A change of the stored label while the user types leaves the focused field alone.
+    ASSERT_TRUE(settle(store.setRating(LabelId{QStringLiteral("L1")}, 3)));
+    ASSERT_TRUE(waitFor([&] { return inspector->draft().rating == 3; }));
+    EXPECT_EQ(field->text(), QString::fromUtf8(c.typed)) << "rewritten while typed";
+
+    if (done == Done::Save) {
+        QSignalSpy published(&store, &LabelsViewModel::labelsChanged);
+        QTest::mouseClick(inspector->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(field->hasFocus()) << "the field keeps the focus through Save";
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shownAfterSave)) << "when Save is pressed";
+        ASSERT_TRUE(waitFor([&] { return published.count() > 0; }));
+        QApplication::processEvents();
+        EXPECT_EQ(library.queryText(std::string("SELECT quote(") + c.column +
+                                    ") FROM labels WHERE id = 'L1'"),
+                  c.stored);
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shownAfterSave)) << "once Save completed";
+    } else {
+        inspector->notesEdit()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitFor([&] { return !field->hasFocus(); }));
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shownAfterLeaving));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, LabelFieldShows,
+    testing::Combine(testing::ValuesIn(kShownFieldCases), testing::Values(Done::Save, Done::Leave)),
+    [](const testing::TestParamInfo<std::tuple<ShownFieldCase, Done>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Done::Save ? "_Save" : "_Leave");
+    });
 
 TEST_F(LabelInspectorTest, ProfileCaptionCorridorAndFigures)
 {
