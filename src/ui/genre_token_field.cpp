@@ -40,6 +40,7 @@ GenreTokenField::GenreTokenField(const QStringList& suggestions, const QSet<QStr
     column->addLayout(inputColumn);
     m_chipHost->hide();
     m_list->hide();
+    m_list->setField(inputEdit());
 
     inputEdit()->setPlaceholderText(placeholder);
     inputEdit()->installEventFilter(this);

@@ -38,6 +38,7 @@ SuggestingInfoRow::SuggestingInfoRow(const QString& label, const QStringList& su
     m_list->hide();
 
     QLineEdit* edit = lineEdit();
+    m_list->setField(edit);
     edit->setPlaceholderText(placeholder);
     edit->setAccessibleName(!label.isEmpty()         ? label
                             : !placeholder.isEmpty() ? placeholder
