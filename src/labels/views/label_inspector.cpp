@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -706,9 +705,8 @@ QWidget* LabelInspectorView::buildFieldSections()
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
             editDraft([&](Label& d) { d.*field = optionalWholeNumberFromEdit(text); });
         });
-        bindText({edit, [field](const Label& d) { return wholeNumberText(d.*field); },
-                  [edit] { return edit->text(); },
-                  [edit](const QString& text) { edit->setText(text); }});
+        bindText(edit, [field](const Label& d) { return wholeNumberText(d.*field); },
+                 [edit] { return edit->text(); }, [edit](const QString& text) { edit->setText(text); });
         return edit;
     };
     m_tempoLow = tempoEdit(QStringLiteral("Low"), &Label::tempoLow);
@@ -728,9 +726,8 @@ QWidget* LabelInspectorView::buildFieldSections()
         connect(info, &ui::InfoRow::textEdited, this, [this, field](const QString& text) {
             editDraft([&](Label& d) { d.*field = optionalTextFromEdit(text); });
         });
-        bindText({info->lineEdit(), [field](const Label& d) { return (d.*field).value_or(QString()); },
-                  [info] { return info->text(); },
-                  [info](const QString& text) { info->setText(text); }});
+        bindText(info->lineEdit(), [field](const Label& d) { return (d.*field).value_or(QString()); },
+                 [info] { return info->text(); }, [info](const QString& text) { info->setText(text); });
         if (link) {
             connect(link, &QToolButton::clicked, this, [this, link] {
                 const QVariant url = link->property("link");
@@ -823,9 +820,9 @@ QWidget* LabelInspectorView::buildFieldSections()
         const QString text = m_notes->toPlainText();
         editDraft([&](Label& d) { d.notes = optionalTextFromEdit(text); });
     });
-    bindText({m_notes, [](const Label& d) { return d.notes.value_or(QString()); },
-              [this] { return m_notes->toPlainText(); },
-              [this](const QString& text) { m_notes->setPlainText(text); }});
+    bindText(m_notes, [](const Label& d) { return d.notes.value_or(QString()); },
+             [this] { return m_notes->toPlainText(); },
+             [this](const QString& text) { m_notes->setPlainText(text); });
     notes->addWidget(m_notes);
     addSection(notes);
     column->addStretch(1);
@@ -924,12 +921,12 @@ void LabelInspectorView::showDraft(FocusedField focused)
     if (m_genres->rawString() != m_draft.genres.value_or(QString())) {
         m_genres->setRawString(m_draft.genres.value_or(QString()));
     }
-    // A focused field keeps what is being typed ("12." is not rewritten while typed); it shows
-    // the draft once the focus leaves it (eventFilter), or when the draft is saved or replaced.
-    for (const BoundText& field : m_boundTexts) {
-        if (focused == FocusedField::Rewrite || !field.editor->hasFocus()) {
-            showBoundText(field);
-        }
+    // The field the user is in keeps what is being typed ("12." is not rewritten while typed);
+    // it shows the draft once the user leaves it, or when the draft is saved or replaced.
+    if (focused == FocusedField::Rewrite) {
+        m_boundTexts.showAll();
+    } else {
+        m_boundTexts.followRepublish();
     }
     m_type->setCurrentIndex(m_draft.labelType ? labelTypePosition(*m_draft.labelType) + 1 : 0);
     m_rating->setRating(int(m_draft.rating));
@@ -944,35 +941,17 @@ void LabelInspectorView::showDraft(FocusedField focused)
     showFooter();
 }
 
-void LabelInspectorView::bindText(BoundText field)
+void LabelInspectorView::bindText(QWidget* editor, std::function<QString(const Label&)> readBack,
+                                  std::function<QString()> text,
+                                  std::function<void(const QString&)> setText)
 {
-    field.editor->installEventFilter(this);
-    m_boundTexts.push_back(std::move(field));
-}
-
-void LabelInspectorView::showBoundText(const BoundText& field)
-{
-    const QString shown = field.readBack(m_draft);
-    if (field.text() != shown) {
-        const bool showing = std::exchange(m_showingDraft, true);  // not an edit of the draft
-        field.setText(shown);
-        m_showingDraft = showing;
-    }
-}
-
-bool LabelInspectorView::eventFilter(QObject* watched, QEvent* event)
-{
-    // Text that gave the draft no value, or another one (" 130", "007"), does not stay in the
-    // field once the user has left it: the field shows what Save stores.
-    if (event->type() == QEvent::FocusOut && m_hasLabel &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        for (const BoundText& field : m_boundTexts) {
-            if (field.editor == watched) {
-                showBoundText(field);
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    m_boundTexts.add({editor, [this, readBack] { return readBack(m_draft); }, std::move(text),
+                      [this, setText](const QString& shown) {
+                          const bool showing = std::exchange(m_showingDraft, true);  // not an edit
+                          setText(shown);
+                          m_showingDraft = showing;
+                      },
+                      {}});
 }
 
 void LabelInspectorView::showProfile()

@@ -19,6 +19,7 @@
 #include "labels/scoring_strictness.h"
 #include "platform/result.h"
 #include "storage/track_record.h"
+#include "ui/bound_text_fields.h"
 #include "ui/scheme_tints.h"
 #include "ui/theme_environment.h"
 
@@ -135,7 +136,6 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     // New spectra arrived (tests wait on it).
@@ -143,16 +143,8 @@ Q_SIGNALS:
     void customCurvesLoaded();
 
 private:
-    // A text field over an optional field of the draft: what the field's binding reads back
-    // from the draft, and the field's text.
-    struct BoundText {
-        QWidget* editor = nullptr;  // the widget that has the focus while the user types
-        std::function<QString(const Label&)> readBack;
-        std::function<QString()> text;
-        std::function<void(const QString&)> setText;
-    };
-    // Whether showDraft() rewrites the field that has the focus: not while the user may be
-    // typing in it (a republish), but when the draft was replaced or saved.
+    // Whether showDraft() rewrites the field the user is in: not on a republish, but when the
+    // draft was replaced or saved.
     enum class FocusedField { Keep, Rewrite };
 
     void build();
@@ -169,11 +161,10 @@ private:
     void adoptStored(const Label& stored, bool sameLabel);
     void refreshDerived();
     void showDraft(FocusedField focused = FocusedField::Keep);
-    // Shows the draft's value in a text field, as its binding reads it back, when the text
-    // stands for something else (" 130" gave no tempo: the field shows none).
-    void showBoundText(const BoundText& field);
-    // Registers a text field that shows the draft's value again when the focus leaves it.
-    void bindText(BoundText field);
+    // Registers a text field over the draft: `readBack` is the draft's value as the field's
+    // binding reads it (ui::BoundTextFields says when the field shows it).
+    void bindText(QWidget* editor, std::function<QString(const Label&)> readBack,
+                  std::function<QString()> text, std::function<void(const QString&)> setText);
     void showLinks();
     void showProfile();
     void showFooter();
@@ -235,7 +226,7 @@ private:
     QWidget* m_discardGap = nullptr;
     ui::ActionButton* m_discard = nullptr;
     ui::ActionButton* m_save = nullptr;
-    std::vector<BoundText> m_boundTexts;
+    ui::BoundTextFields m_boundTexts;
     bool m_showingDraft = false;
     ui::SchemeTints m_tints;  // the colours the parts copy from the scheme
 };
