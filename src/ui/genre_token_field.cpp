@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "ui/bound_text_fields.h"
 #include "ui/flow_layout.h"
 #include "ui/genre_tokens.h"
 #include "ui/input_box.h"
@@ -40,6 +41,7 @@ GenreTokenField::GenreTokenField(const QStringList& suggestions, const QSet<QStr
     column->addLayout(inputColumn);
     m_chipHost->hide();
     m_list->hide();
+    m_list->setField(inputEdit());
 
     inputEdit()->setPlaceholderText(placeholder);
     inputEdit()->installEventFilter(this);
@@ -193,14 +195,12 @@ bool GenreTokenField::eventFilter(QObject* watched, QEvent* event)
         Q_EMIT suggestionsWanted();
         refreshSuggestions();
         break;
-    case QEvent::FocusOut: {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+    case QEvent::FocusOut:
+        if (leavesField(*static_cast<QFocusEvent*>(event))) {
             m_inputFocused = false;
             refreshSuggestions();
         }
         break;
-    }
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -105,12 +105,23 @@ SuggestionList::SuggestionList(QWidget* parent) : QWidget(parent)
     setSizePolicy(policy);
 }
 
+void SuggestionList::setField(QWidget* field)
+{
+    // Qt's click focus goes up from the row to the first parent that takes it, and stops at one
+    // whose focus proxy has the focus.
+    setFocusProxy(field);
+}
+
 void SuggestionList::setItems(const QStringList& items, std::optional<int> highlighted)
 {
     m_highlighted = highlighted;
     if (items != m_items) {
         m_items = items;
-        qDeleteAll(m_rows);
+        // A click on a row changes the items while the row still handles the click.
+        for (QWidget* row : std::as_const(m_rows)) {
+            row->hide();
+            row->deleteLater();
+        }
         m_rows.clear();
         for (int i = 0; i < m_items.size(); ++i) {
             auto* row = new SuggestionRow(m_items[i], this);

@@ -50,6 +50,11 @@ class SuggestionList final : public QWidget {
 public:
     explicit SuggestionList(QWidget* parent = nullptr);
 
+    // The field the list serves: a click on a row leaves the keyboard focus in it. Otherwise a
+    // parent that takes focus on a click (a scroll area) would take it from the field, whose
+    // list then closes under the pointer before the click arrives.
+    void setField(QWidget* field);
+
     void setItems(const QStringList& items, std::optional<int> highlighted = std::nullopt);
     QStringList items() const { return m_items; }
     std::optional<int> highlighted() const { return m_highlighted; }

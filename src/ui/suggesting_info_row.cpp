@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "ui/bound_text_fields.h"
 #include "ui/input_box.h"
 #include "ui/suggestion_session.h"
 
@@ -38,6 +39,7 @@ SuggestingInfoRow::SuggestingInfoRow(const QString& label, const QStringList& su
     m_list->hide();
 
     QLineEdit* edit = lineEdit();
+    m_list->setField(edit);
     edit->setPlaceholderText(placeholder);
     edit->setAccessibleName(!label.isEmpty()         ? label
                             : !placeholder.isEmpty() ? placeholder
@@ -87,7 +89,8 @@ void SuggestingInfoRow::sync()
         edit->setText(m_session->text());
         if (!m_syncing) Q_EMIT textEdited(m_session->text());
     }
-    if (m_session->isFocused() && !edit->hasFocus() && edit->isVisible()) {
+    // A value set by the caller does not move the focus: it may come while the focus leaves.
+    if (!m_syncing && m_session->isFocused() && !edit->hasFocus() && edit->isVisible()) {
         edit->setFocus(Qt::OtherFocusReason);
     }
     const QStringList shown = m_session->filteredSuggestions();
@@ -105,15 +108,12 @@ bool SuggestingInfoRow::eventFilter(QObject* watched, QEvent* event)
         m_session->setFocused(true);
         sync();
         break;
-    case QEvent::FocusOut: {
-        // Another window or a context menu taking over is not leaving the field.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+    case QEvent::FocusOut:
+        if (leavesField(*static_cast<QFocusEvent*>(event))) {
             m_session->setFocused(false);
             sync();
         }
         break;
-    }
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         SuggestionSession::KeyResult result = SuggestionSession::KeyResult::Ignored;

@@ -1,7 +1,11 @@
+#include <functional>
+
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+#include "ui/genre_token_field.h"
 #include "ui/info_row.h"
 #include "ui/input_box.h"
 #include "ui/suggesting_info_row.h"
@@ -226,6 +230,52 @@ TEST_F(SuggestingRowTest, TabKeepsATypedValueThatHadSuggestions)
     EXPECT_EQ(edit->text(), u"123.5"_s);
     ASSERT_FALSE(edited.isEmpty());
     EXPECT_EQ(edited.last().at(0).toString(), u"123.5"_s);
+}
+
+// A field with a suggestion list inside a scroll area (the inspectors): a click on a suggestion
+// takes it and leaves the keyboard focus in the field. The scroll area takes focus on a click, so
+// a click that reached it would end the field's session and close the list under the pointer.
+TEST_F(SuggestingRowTest, AClickOnASuggestionInAScrollAreaTakesIt)
+{
+    struct Field {
+        const char* name;
+        QWidget* widget;
+        QLineEdit* edit;
+        SuggestionList* list;
+        std::function<QString()> taken;
+    };
+    auto* row = new SuggestingInfoRow(u"Genre"_s, kGenres, 56, {}, false);
+    auto* tokens = new GenreTokenField(kGenres, {}, u"Add genre…"_s);
+    const Field fields[] = {
+        {"SuggestingInfoRow", row, row->lineEdit(), row->suggestionList(), [row] { return row->text(); }},
+        {"GenreTokenField", tokens, tokens->inputEdit(), tokens->suggestionList(),
+         [tokens] { return tokens->rawString(); }},
+    };
+    auto* scroll = new QScrollArea;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    for (const Field& field : fields) {
+        column->addWidget(field.widget);
+    }
+    column->addStretch(1);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    layout->addWidget(scroll);
+    window.resize(400, 500);
+    ASSERT_TRUE(test::showActive(&window));
+    ASSERT_TRUE(scroll->focusPolicy() & Qt::ClickFocus) << "the case this guards against";
+    for (const Field& field : fields) {
+        SCOPED_TRACE(field.name);
+        field.edit->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field.edit, u"hou"_s);
+        ASSERT_EQ(field.list->items(), (QStringList{u"House"_s, u"Deep House"_s, u"Tech House"_s}));
+        QApplication::processEvents();  // the list is laid out before anyone can click it
+        QWidget* target = field.list->childAt(field.list->rowRect(1).center());
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton);
+        EXPECT_EQ(field.taken(), u"Deep House"_s);
+        EXPECT_TRUE(field.edit->hasFocus());
+    }
 }
 
 TEST_F(SuggestingRowTest, AccessibleNameFallsBackToPlaceholderThenTag)

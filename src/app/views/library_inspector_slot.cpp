@@ -60,6 +60,13 @@ void LibraryInspectorSlot::make(inspector::TrackInspectorView::Links links,
                                 const std::function<void(inspector::TrackInspectorView&)>& whenMade)
 {
     m_view = new inspector::TrackInspectorView(std::move(links), this);
+    // Discard ends a hold: the form holds nothing unsaved any more.
+    connect(&m_view->model(), &inspector::TrackInspectorModel::draftReset, this,
+            [this](bool byRepublish) {
+                if (!byRepublish && m_hold.held()) {
+                    follow();
+                }
+            });
     ui::bindInspectorWidth(m_view, preferences);
     layout()->addWidget(m_view);
     if (whenMade) {
@@ -101,11 +108,17 @@ const storage::Track* LibraryInspectorSlot::inspectedTrack()
 void LibraryInspectorSlot::follow()
 {
     const storage::Track* track = inspectedTrack();
+    if (track) {
+        inspector()->setTrack(*track);
+        if (m_state.librarySelection().isEmpty() &&
+            !m_hold.keepOnlyWithEdits(m_view->model().hasUnsavedMetadataChanges())) {
+            track = nullptr;  // the held edits were saved or discarded: nothing is selected
+        }
+    }
     if (!track) {
         setVisible(false);  // the inspector's hide writes pending notes and links
         return;
     }
-    inspector()->setTrack(*track);
     setVisible(true);
 }
 

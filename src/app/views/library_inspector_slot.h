@@ -28,7 +28,8 @@ class MainWindowState;
 // inspector itself is made a turn after the slot, or as soon as a track needs it.
 //
 // A search or filter that hides the inspected track while the inspector holds unsaved edits
-// takes the row out of the selection but not out of the inspector (InspectorHold).
+// takes the row out of the selection but not out of the inspector (InspectorHold), until the
+// edits are saved or discarded.
 class LibraryInspectorSlot final : public QWidget {
     Q_OBJECT
 public:

@@ -75,6 +75,14 @@ LinksSection::LinksSection(TrackInspectorModel& model, Actions actions, QWidget*
         connect(row, &ui::InfoRow::textEdited, this, [this, member](const QString& text) {
             m_model.editDraft([&](Track& draft) { draft.*member = optionalText(text); });
         });
+        m_texts.add({row->lineEdit(),
+                     [this, member] { return (m_model.draft().*member).value_or(QString()); },
+                     [row] { return row->text(); },
+                     [row](const QString& text) {
+                         row->setText(text);
+                         row->lineEdit()->setCursorPosition(0);  // a long address shows its start
+                     },
+                     {}});
         connect(open, &QToolButton::clicked, this, [this, i] {
             const QUrl url = linkUrl(int(i));
             if (url.isValid() && m_actions.open) {
@@ -141,13 +149,11 @@ void LinksSection::followExpanded()
 
 void LinksSection::showDraft(bool byRepublish)
 {
-    const auto& fields = linkFields();
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const QString text = (m_model.draft().*fields[i].member).value_or(QString());
-        if (m_rows[i]->text() != text && !(byRepublish && m_rows[i]->lineEdit()->hasFocus())) {
-            m_rows[i]->setText(text);
-            m_rows[i]->lineEdit()->setCursorPosition(0);  // a long address shows its start
-        }
+    // A link is kept as typed (it is stored trimmed): the row shows the draft's text.
+    if (byRepublish) {
+        m_texts.followRepublish();
+    } else {
+        m_texts.showAll();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "inspector/track_form.h"
+#include "ui/bound_text_fields.h"
 
 class QToolButton;
 class QVariantAnimation;
@@ -56,6 +57,7 @@ private:
     bool m_animateNextFold = false;                 // the change comes from the toggle
     std::array<ui::InfoRow*, 7> m_rows{};
     std::array<QToolButton*, 7> m_open{};
+    ui::BoundTextFields m_texts;
 };
 
 }  // namespace quelto::inspector

@@ -125,7 +125,7 @@ MetadataForm::MetadataForm(TrackInspectorModel& model, QWidget* parent)
     buttons->addWidget(m_save);
     column->addLayout(buttons);
     connect(m_discard, &ui::ActionButton::triggered, &m_model, &TrackInspectorModel::discardMetadataEdits);
-    connect(m_save, &ui::ActionButton::triggered, &m_model, &TrackInspectorModel::saveMetadata);
+    connect(m_save, &ui::ActionButton::triggered, this, &MetadataForm::save);
 
     connect(&m_model, &TrackInspectorModel::draftReset, this, &MetadataForm::showDraft);
     connect(&m_model, &TrackInspectorModel::draftChanged, this, &MetadataForm::followDraft);
@@ -150,28 +150,38 @@ void MetadataForm::addRow(Row row)
     } else {
         connect(static_cast<ui::InfoRow*>(row.widget), &ui::InfoRow::textEdited, this, onEdit);
     }
+    QLineEdit* edit = row.edit;
+    ui::SuggestingInfoRow* suggesting = row.suggesting;
+    auto* info = suggesting ? nullptr : static_cast<ui::InfoRow*>(row.widget);
+    m_texts.add({edit, [this, text = row.text] { return text(m_model.draft()); },
+                 [edit] { return edit->text(); },
+                 [edit, suggesting, info](const QString& text) {
+                     if (suggesting) {
+                         suggesting->setText(text);
+                     } else {
+                         info->setText(text);
+                     }
+                     edit->setCursorPosition(0);  // a long title shows its start
+                 },
+                 [this, shows = row.shows](const QString& text) { return shows(m_model.draft(), text); }});
     m_rows.push_back(std::move(row));
 }
 
 void MetadataForm::showDraft(bool byRepublish)
 {
-    const Track& draft = m_model.draft();
-    for (const Row& row : m_rows) {
-        if (row.edit->text() == row.text(draft)) {
-            continue;
-        }
-        // A republish leaves what the user is typing, and a text that still stands for the
-        // draft's value ("128." for 128); a switch, Discard or Extract shows the draft.
-        if (byRepublish && (row.edit->hasFocus() || row.shows(draft, row.edit->text()))) {
-            continue;
-        }
-        if (row.suggesting) {
-            row.suggesting->setText(row.text(draft));
-        } else {
-            static_cast<ui::InfoRow*>(row.widget)->setText(row.text(draft));
-        }
-        row.edit->setCursorPosition(0);  // a long title shows its start
+    // A republish leaves what the user is typing, and a text that still stands for the draft's
+    // value ("128." for 128); a switch, Discard or Extract shows the draft.
+    if (byRepublish) {
+        m_texts.followRepublish();
+    } else {
+        m_texts.showAll();
     }
+}
+
+void MetadataForm::save()
+{
+    m_texts.showAll();  // every field shows what is being stored, the focused one too
+    m_model.saveMetadata();
 }
 
 void MetadataForm::followDraft()

@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "ui/bound_text_fields.h"
+
 class QLabel;
 class QLineEdit;
 
@@ -24,8 +26,8 @@ class TrackInspectorModel;
 
 // The inspector's tag editor: ten rows over the draft, the Camelot code of the key, "Extract
 // from file" behind a confirmation, and Discard / Save, enabled while the ten fields differ from
-// the stored row. A field's text is rewritten from the draft only when it no longer stands for
-// the draft's value, and a focused field never by a republish ("128." stays while typed).
+// the stored row. Each field shows the draft's value as its binding reads it back once the user
+// is done with it (ui::BoundTextFields): "128." stays while typed and shows as "128" after.
 class MetadataForm final : public QWidget {
     Q_OBJECT
 public:
@@ -55,11 +57,13 @@ private:
 
     void addRow(Row row);
     void showDraft(bool byRepublish);
+    void save();
     void followDraft();
     void followSuggestions();
 
     TrackInspectorModel& m_model;
     std::vector<Row> m_rows;
+    ui::BoundTextFields m_texts;
     QLabel* m_camelot = nullptr;
     ui::SecondaryActionButton* m_extract = nullptr;
     ui::NeutralActionButton* m_discard = nullptr;

@@ -30,6 +30,7 @@
 #include "ui/painting.h"
 #include "ui/text_elide.h"
 #include "ui/pointing_hand_cursor.h"
+#include "ui/scheme_tints.h"
 #include "ui/menu_names.h"
 #include "ui/section_header_dot.h"
 #include "ui/star_rating.h"
@@ -68,15 +69,11 @@ QFont monoFont(double pixels)
     return theme::monospacedFont(pixels);
 }
 
-QWidget* divider(QWidget* parent, const QColor& color)
+void setPaletteColor(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 {
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, color);
-    line->setPalette(palette);
-    return line;
+    QPalette palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
 }
 
 QToolButton* linkButton(const QString& symbol, QWidget* parent)
@@ -228,12 +225,9 @@ LabelInspectorView::LabelInspectorView(Links links, QWidget* parent)
     : QWidget(parent), m_links(std::move(links))
 {
     build();
-    // The palette set at build time stays through the application's palette change: the
-    // parts are made again in the new scheme. Queued, as below: a rebuild replaces children
-    // that may be handling an event.
-    ui::followApplicationScheme(this, [this] {
-        QMetaObject::invokeMethod(this, &LabelInspectorView::followScheme, Qt::QueuedConnection);
-    });
+    // The palette set at build time stays through the application's palette change: the parts
+    // take the new scheme's colours.
+    ui::followApplicationScheme(this, [this] { followScheme(); });
     if (m_links.store) {
         connect(m_links.store, &LabelsViewModel::labelsChanged, this,
                 &LabelInspectorView::storeChanged);
@@ -249,28 +243,43 @@ void LabelInspectorView::changeEvent(QEvent* event)
     const QEvent::Type type = event->type();
     if (type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange ||
         type == QEvent::StyleChange) {
-        // Queued: the event is being handed to the children this rebuild replaces.
+        // Queued: the inspector sets its own palette, which is itself a palette change.
         QMetaObject::invokeMethod(this, &LabelInspectorView::followScheme, Qt::QueuedConnection);
     }
 }
 
 void LabelInspectorView::followScheme()
 {
-    const ui::SchemePtr scheme = ui::schemeFor(this);
-    if (!scheme || !m_builtScheme || *scheme == *m_builtScheme) {
-        return;
+    // The same parts take the new colours: the scroll position, the focus and every typed
+    // text (the genre not yet added too) stay as they are.
+    if (m_tints.apply(ui::schemeFor(this))) {
+        showLinks();
+        showProfile();
     }
-    // The colours are set as the parts are made: make them again in the new scheme. The draft
-    // and the derived values live here, not in the parts, so the edits carry over.
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        delete child;
-    }
-    delete layout();
-    build();
-    if (m_hasLabel) {
-        m_name->setText(m_base.name);
-        showDraft();
-    }
+}
+
+void LabelInspectorView::tint(ui::SchemeTints::Tint apply)
+{
+    m_tints.add(std::move(apply));
+}
+
+QLabel* LabelInspectorView::themedLabel(const QString& text, const QFont& font,
+                                        QColor theme::Scheme::*color, QWidget* parent)
+{
+    QLabel* label = plainTextLabel(text, font, QColor(), parent);
+    tint([label, color](const theme::Scheme& s) {
+        setPaletteColor(label, QPalette::WindowText, s.*color);
+    });
+    return label;
+}
+
+QWidget* LabelInspectorView::themedDivider(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    tint([line](const theme::Scheme& s) { setPaletteColor(line, QPalette::Window, s.borderDefault); });
+    return line;
 }
 
 const std::vector<storage::Track>& LabelInspectorView::tracks() const
@@ -319,7 +328,9 @@ void LabelInspectorView::adoptStored(const Label& stored, bool sameLabel)
     m_hasLabel = true;
     m_name->setText(m_base.name);
     refreshDerived();
-    showDraft();
+    // A focused field of the same label keeps what is being typed; another label's fields show
+    // its values.
+    showDraft(sameLabel ? FocusedField::Keep : FocusedField::Rewrite);
     reloadSpectra();
 }
 
@@ -474,7 +485,11 @@ void LabelInspectorView::editDraft(const std::function<void(Label&)>& edit)
         return;  // the fields are being filled from the draft
     }
     edit(m_draft);
-    // The link buttons follow the text being edited.
+    showLinks();  // the link buttons follow the text being edited
+}
+
+void LabelInspectorView::showLinks()
+{
     const theme::Scheme& colors = *ui::schemeFor(this);
     setLink(m_websiteLink, normalizedLinkURL(m_draft.websiteURL),
             QStringLiteral("Open website in browser"), colors);
@@ -491,14 +506,15 @@ void LabelInspectorView::save()
     }
     m_draft.websiteURL = normalizedLinkText(m_draft.websiteURL);
     m_draft.submissionURL = normalizedLinkText(m_draft.submissionURL);
-    showDraft();
+    // Every field shows what is being stored, the focused one too.
+    showDraft(FocusedField::Rewrite);
     m_links.store->updateChangedFields(m_base, m_draft);
 }
 
 void LabelInspectorView::discard()
 {
     m_draft = m_base;
-    showDraft();
+    showDraft(FocusedField::Rewrite);
 }
 
 void LabelInspectorView::confirmDelete()
@@ -538,9 +554,8 @@ QStringList LabelInspectorView::bandFigures() const
 
 void LabelInspectorView::build()
 {
-    m_builtScheme = ui::schemeFor(this);
-    const theme::Scheme& colors = *m_builtScheme;
-    setPalette(ui::paletteFor(colors));
+    m_tints.apply(ui::schemeFor(this));
+    tint([this](const theme::Scheme& s) { setPalette(ui::paletteFor(s)); });
     setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -552,9 +567,9 @@ void LabelInspectorView::build()
     // The headline: at most two lines, the second ending in an ellipsis when the name goes on.
     m_name = new LineLimitedLabel(2, header);
     m_name->setFont(theme::font13Semibold());
-    QPalette namePalette = m_name->palette();
-    namePalette.setColor(QPalette::WindowText, colors.textPrimary);
-    m_name->setPalette(namePalette);
+    tint([this](const theme::Scheme& s) {
+        setPaletteColor(m_name, QPalette::WindowText, s.textPrimary);
+    });
     // The close button: the "xmark" symbol in the callout size, quiet (textTertiary), no help.
     auto* close = new QToolButton(header);
     close->setObjectName(QStringLiteral("close"));
@@ -562,9 +577,9 @@ void LabelInspectorView::build()
     close->setFont(ui::symbols::font(ui::symbols::pixelSizeFor(ui::text_styles::callout())));
     close->setText(ui::symbols::glyph(u"xmark"));
     close->setAccessibleName(QStringLiteral("Close"));
-    QPalette closePalette = close->palette();
-    closePalette.setColor(QPalette::ButtonText, colors.textTertiary);
-    close->setPalette(closePalette);
+    tint([close](const theme::Scheme& s) {
+        setPaletteColor(close, QPalette::ButtonText, s.textTertiary);
+    });
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QToolButton::clicked, this, [this] {
         dropDraft();
@@ -575,7 +590,7 @@ void LabelInspectorView::build()
     headerRow->addWidget(m_name, 1, Qt::AlignTop);
     headerRow->addWidget(close, 0, Qt::AlignTop);
     column->addWidget(header);
-    column->addWidget(divider(this, colors.borderDefault));
+    column->addWidget(themedDivider(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -584,13 +599,13 @@ void LabelInspectorView::build()
     ui::keepWheelForScrolling(scroll);
     scroll->setWidget(buildFieldSections());
     column->addWidget(scroll, 1);
-    column->addWidget(divider(this, colors.borderDefault));
+    column->addWidget(themedDivider(this));
 
     auto* footer = new QWidget(this);
     footer->setAutoFillBackground(true);
-    QPalette footerPalette = footer->palette();
-    footerPalette.setColor(QPalette::Window, colors.bgSurface);
-    footer->setPalette(footerPalette);
+    tint([footer](const theme::Scheme& s) {
+        setPaletteColor(footer, QPalette::Window, s.bgSurface);
+    });
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(12, 12, 12, 12);
     footerRow->setSpacing(8);
@@ -598,11 +613,13 @@ void LabelInspectorView::build()
     m_delete->setFont(theme::font12());
     m_delete->setToolTip(QStringLiteral("Delete this label"));
     m_delete->setCursor(Qt::PointingHandCursor);
-    m_delete->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
-                       "border-radius: 8px; padding: 8px 12px; }")
-            .arg(colors.error.name(), theme::withOpacity(colors.error, 0.1).name(QColor::HexArgb),
-                 theme::withOpacity(colors.error, 0.3).name(QColor::HexArgb)));
+    tint([this](const theme::Scheme& s) {
+        m_delete->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
+                           "border-radius: 8px; padding: 8px 12px; }")
+                .arg(s.error.name(), theme::withOpacity(s.error, 0.1).name(QColor::HexArgb),
+                     theme::withOpacity(s.error, 0.3).name(QColor::HexArgb)));
+    });
     connect(m_delete, &QPushButton::clicked, this, &LabelInspectorView::confirmDelete);
     m_discard = new ui::NeutralActionButton(QStringLiteral("Discard"), footer);
     m_save = new ui::PrimaryActionButton(QStringLiteral("Save"), std::nullopt,
@@ -630,7 +647,6 @@ void LabelInspectorView::build()
 
 QWidget* LabelInspectorView::buildFieldSections()
 {
-    const theme::Scheme& colors = *ui::schemeFor(this);
     auto* sections = new QWidget;
     auto* column = new QVBoxLayout(sections);
     column->setContentsMargins(0, 0, 0, 0);
@@ -638,7 +654,7 @@ QWidget* LabelInspectorView::buildFieldSections()
     bool first = true;
     const auto addSection = [&](QLayout* content) {
         if (!first) {
-            column->addWidget(divider(sections, colors.borderDefault));
+            column->addWidget(themedDivider(sections));
         }
         first = false;
         auto* holder = new QWidget(sections);
@@ -648,7 +664,7 @@ QWidget* LabelInspectorView::buildFieldSections()
         return holder;
     };
     const auto caption = [&](const QString& text, int width = 0) {
-        QLabel* label = plainTextLabel(text, theme::font12(), colors.textSecondary, sections);
+        QLabel* label = themedLabel(text, theme::font12(), &theme::Scheme::textSecondary, sections);
         if (width > 0) {
             label->setFixedWidth(width);
         }
@@ -685,18 +701,20 @@ QWidget* LabelInspectorView::buildFieldSections()
         auto* edit = new QLineEdit(sections);
         edit->setPlaceholderText(placeholder);
         edit->setFont(theme::font12());
-        edit->setStyleSheet(textBoxStyle(colors, colors.borderDefault));
+        tint([edit](const theme::Scheme& s) { edit->setStyleSheet(textBoxStyle(s, s.borderDefault)); });
         edit->setFixedWidth(70 + 24);  // the text area and the side insets
         edit->setAlignment(Qt::AlignCenter);
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
             editDraft([&](Label& d) { d.*field = optionalWholeNumberFromEdit(text); });
         });
+        bindText(edit, [field](const Label& d) { return wholeNumberText(d.*field); },
+                 [edit] { return edit->text(); }, [edit](const QString& text) { edit->setText(text); });
         return edit;
     };
     m_tempoLow = tempoEdit(QStringLiteral("Low"), &Label::tempoLow);
     m_tempoHigh = tempoEdit(QStringLiteral("High"), &Label::tempoHigh);
     tempo->addWidget(m_tempoLow);
-    tempo->addWidget(plainTextLabel(kEnDash, theme::font13(), colors.textSecondary, sections));
+    tempo->addWidget(themedLabel(kEnDash, theme::font13(), &theme::Scheme::textSecondary, sections));
     tempo->addWidget(m_tempoHigh);
     tempo->addStretch(1);
     addSection(tempo);
@@ -710,6 +728,8 @@ QWidget* LabelInspectorView::buildFieldSections()
         connect(info, &ui::InfoRow::textEdited, this, [this, field](const QString& text) {
             editDraft([&](Label& d) { d.*field = optionalTextFromEdit(text); });
         });
+        bindText(info->lineEdit(), [field](const Label& d) { return (d.*field).value_or(QString()); },
+                 [info] { return info->text(); }, [info](const QString& text) { info->setText(text); });
         if (link) {
             connect(link, &QToolButton::clicked, this, [this, link] {
                 const QVariant url = link->property("link");
@@ -773,7 +793,7 @@ QWidget* LabelInspectorView::buildFieldSections()
     auto* artists = new QVBoxLayout;
     artists->setSpacing(6);
     artists->addWidget(caption(QStringLiteral("Artists in library")));
-    m_noArtists = plainTextLabel(kEnDash, theme::font12(), colors.textTertiary, sections);
+    m_noArtists = themedLabel(kEnDash, theme::font12(), &theme::Scheme::textTertiary, sections);
     artists->addWidget(m_noArtists);
     m_artists = new ArtistChipFlow(sections);
     connect(m_artists, &ArtistChipFlow::artistClicked, this, [this](const QString& name) {
@@ -795,12 +815,16 @@ QWidget* LabelInspectorView::buildFieldSections()
     auto* notes = new QVBoxLayout;
     notes->setSpacing(4);
     notes->addWidget(caption(QStringLiteral("Notes")));
-    m_notes = notesEditor(colors, sections);
+    m_notes = notesEditor(*m_tints.applied(), sections);
+    tint([this](const theme::Scheme& s) { m_notes->setStyleSheet(notesEditorStyle(s)); });
     m_notes->setFixedHeight(90);
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_notes->toPlainText();
         editDraft([&](Label& d) { d.notes = optionalTextFromEdit(text); });
     });
+    bindText(m_notes, [](const Label& d) { return d.notes.value_or(QString()); },
+             [this] { return m_notes->toPlainText(); },
+             [this](const QString& text) { m_notes->setPlainText(text); });
     notes->addWidget(m_notes);
     addSection(notes);
     column->addStretch(1);
@@ -809,7 +833,6 @@ QWidget* LabelInspectorView::buildFieldSections()
 
 QWidget* LabelInspectorView::buildProfileSection()
 {
-    const theme::Scheme& colors = *ui::schemeFor(this);
     auto* section = new QWidget;
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
@@ -820,8 +843,8 @@ QWidget* LabelInspectorView::buildProfileSection()
     headerRow->addWidget(new ui::SectionHeaderDot(8, section));
     QFont titleFont = theme::font13();
     titleFont.setWeight(QFont::Medium);
-    headerRow->addWidget(
-        plainTextLabel(QStringLiteral("Label Frequency Profile"), titleFont, colors.textPrimary, section));
+    headerRow->addWidget(themedLabel(QStringLiteral("Label Frequency Profile"), titleFont,
+                                     &theme::Scheme::textPrimary, section));
     headerRow->addStretch(1);
     column->addLayout(headerRow);
 
@@ -860,7 +883,7 @@ QWidget* LabelInspectorView::buildProfileSection()
 
     m_chart = new curves::FrequencyCurveView(section);
     column->addWidget(m_chart);
-    m_caption = plainTextLabel(QString(), theme::font11(), colors.textTertiary, section);
+    m_caption = themedLabel(QString(), theme::font11(), &theme::Scheme::textTertiary, section);
     column->addWidget(m_caption);
     m_bandRow = new QWidget(section);
     auto* bands = new QHBoxLayout(m_bandRow);
@@ -870,14 +893,15 @@ QWidget* LabelInspectorView::buildProfileSection()
     for (int b = 0; b < 3; ++b) {
         auto* cell = new QVBoxLayout;
         cell->setSpacing(2);
-        cell->addWidget(plainTextLabel(names[b], theme::font11(), colors.textTertiary, m_bandRow), 0,
-                        Qt::AlignHCenter);
-        m_bandValues[b] = plainTextLabel(kEnDash, monoFont(12.5), colors.textPrimary, m_bandRow);
+        cell->addWidget(themedLabel(names[b], theme::font11(), &theme::Scheme::textTertiary, m_bandRow),
+                        0, Qt::AlignHCenter);
+        // Coloured by showProfile(), which a scheme change runs again.
+        m_bandValues[b] = plainTextLabel(kEnDash, monoFont(12.5), QColor(), m_bandRow);
         cell->addWidget(m_bandValues[b], 0, Qt::AlignHCenter);
         bands->addLayout(cell, 1);
     }
     column->addWidget(m_bandRow);
-    m_emptyProfile = plainTextLabel(kEmptyProfile, theme::font12(), colors.textSecondary, section);
+    m_emptyProfile = themedLabel(kEmptyProfile, theme::font12(), &theme::Scheme::textSecondary, section);
     m_emptyProfile->setWordWrap(true);
     // The nested section does not pass height-for-width up: room for the wrapped lines.
     m_emptyProfile->setMinimumHeight(m_emptyProfile->fontMetrics().lineSpacing() * 4 + 16);
@@ -887,7 +911,7 @@ QWidget* LabelInspectorView::buildProfileSection()
 
 // --- showing ---
 
-void LabelInspectorView::showDraft()
+void LabelInspectorView::showDraft(FocusedField focused)
 {
     if (!m_hasLabel) {
         return;
@@ -899,29 +923,17 @@ void LabelInspectorView::showDraft()
     if (m_genres->rawString() != m_draft.genres.value_or(QString())) {
         m_genres->setRawString(m_draft.genres.value_or(QString()));
     }
-    // A focused number field keeps what is typed ("12." is not rewritten to "12").
-    for (auto [edit, value] : {std::pair{m_tempoLow, m_draft.tempoLow},
-                               std::pair{m_tempoHigh, m_draft.tempoHigh}}) {
-        if (!edit->hasFocus()) {
-            edit->setText(wholeNumberText(value));
-        }
-    }
-    const std::pair<ui::InfoRow*, std::optional<QString>> rows[] = {
-        {m_location, m_draft.location},     {m_website, m_draft.websiteURL},
-        {m_owner, m_draft.labelOwner},      {m_arName, m_draft.arName},
-        {m_email, m_draft.submissionEmail}, {m_submissionURL, m_draft.submissionURL}};
-    for (const auto& [row, value] : rows) {
-        if (row->text() != value.value_or(QString())) {
-            row->setText(value.value_or(QString()));
-        }
+    // The field the user is in keeps what is being typed ("12." is not rewritten while typed);
+    // it shows the draft once the user leaves it, or when the draft is saved or replaced.
+    if (focused == FocusedField::Rewrite) {
+        m_boundTexts.showAll();
+    } else {
+        m_boundTexts.followRepublish();
     }
     m_type->setCurrentIndex(m_draft.labelType ? labelTypePosition(*m_draft.labelType) + 1 : 0);
     m_rating->setRating(int(m_draft.rating));
-    if (m_notes->toPlainText() != m_draft.notes.value_or(QString())) {
-        m_notes->setPlainText(m_draft.notes.value_or(QString()));
-    }
     m_showingDraft = false;
-    editDraft([](Label&) {});  // refresh the link buttons
+    showLinks();
 
     m_noArtists->setVisible(m_artistNames.isEmpty());
     m_artists->setVisible(!m_artistNames.isEmpty());
@@ -929,6 +941,19 @@ void LabelInspectorView::showDraft()
     m_trackCount->setText(trackCountLine(m_count));
     showProfile();
     showFooter();
+}
+
+void LabelInspectorView::bindText(QWidget* editor, std::function<QString(const Label&)> readBack,
+                                  std::function<QString()> text,
+                                  std::function<void(const QString&)> setText)
+{
+    m_boundTexts.add({editor, [this, readBack] { return readBack(m_draft); }, std::move(text),
+                      [this, setText](const QString& shown) {
+                          const bool showing = std::exchange(m_showingDraft, true);  // not an edit
+                          setText(shown);
+                          m_showingDraft = showing;
+                      },
+                      {}});
 }
 
 void LabelInspectorView::showProfile()

@@ -19,6 +19,8 @@
 #include "labels/scoring_strictness.h"
 #include "platform/result.h"
 #include "storage/track_record.h"
+#include "ui/bound_text_fields.h"
+#include "ui/scheme_tints.h"
 #include "ui/theme_environment.h"
 
 class QComboBox;
@@ -141,15 +143,29 @@ Q_SIGNALS:
     void customCurvesLoaded();
 
 private:
+    // Whether showDraft() rewrites the field the user is in: not on a republish, but when the
+    // draft was replaced or saved.
+    enum class FocusedField { Keep, Rewrite };
+
     void build();
-    // Builds the parts again when the scheme in force is not the one they were made in.
+    // Gives the parts the colours of the scheme in force when it is not the one they show.
     void followScheme();
+    // Colours a part now and again after each scheme change.
+    void tint(ui::SchemeTints::Tint apply);
+    QLabel* themedLabel(const QString& text, const QFont& font, QColor ui::theme::Scheme::*color,
+                        QWidget* parent);
+    QWidget* themedDivider(QWidget* parent);
     QWidget* buildFieldSections();
     QWidget* buildProfileSection();
     void storeChanged();
     void adoptStored(const Label& stored, bool sameLabel);
     void refreshDerived();
-    void showDraft();
+    void showDraft(FocusedField focused = FocusedField::Keep);
+    // Registers a text field over the draft: `readBack` is the draft's value as the field's
+    // binding reads it (ui::BoundTextFields says when the field shows it).
+    void bindText(QWidget* editor, std::function<QString(const Label&)> readBack,
+                  std::function<QString()> text, std::function<void(const QString&)> setText);
+    void showLinks();
     void showProfile();
     void showFooter();
     void reloadSpectra();
@@ -210,8 +226,9 @@ private:
     QWidget* m_discardGap = nullptr;
     ui::ActionButton* m_discard = nullptr;
     ui::ActionButton* m_save = nullptr;
+    ui::BoundTextFields m_boundTexts;
     bool m_showingDraft = false;
-    ui::SchemePtr m_builtScheme;  // the scheme the parts were made in
+    ui::SchemeTints m_tints;  // the colours the parts copy from the scheme
 };
 
 // The artist names as one painted flow of neutral chips (a widget per chip is too slow for a

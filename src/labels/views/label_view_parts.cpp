@@ -134,15 +134,19 @@ QString textBoxStyle(const ui::theme::Scheme& colors, const QColor& stroke)
         .arg(colors.bgSurface2.name(), colors.textPrimary.name(), stroke.name());
 }
 
+QString notesEditorStyle(const ui::theme::Scheme& colors)
+{
+    return QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                          "border-radius: 6px; padding: 8px; }")
+        .arg(colors.bgSurface2.name(), colors.textPrimary.name(), colors.borderDefault.name());
+}
+
 QPlainTextEdit* notesEditor(const ui::theme::Scheme& colors, QWidget* parent)
 {
     auto* notes = new QPlainTextEdit(parent);
     notes->setFont(ui::theme::font12());
     notes->setMinimumHeight(62);
-    notes->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px "
-                                        "solid %3; border-radius: 6px; padding: 8px; }")
-                             .arg(colors.bgSurface2.name(), colors.textPrimary.name(),
-                                  colors.borderDefault.name()));
+    notes->setStyleSheet(notesEditorStyle(colors));
     return notes;
 }
 

@@ -61,5 +61,7 @@ QString textBoxStyle(const ui::theme::Scheme& colors, const QColor& stroke);
 
 // The notes editor: font 12, 8 pixels of inset, a rounded surface with a 1-pixel border.
 QPlainTextEdit* notesEditor(const ui::theme::Scheme& colors, QWidget* parent);
+// The notes editor's look in `colors`, as a style sheet.
+QString notesEditorStyle(const ui::theme::Scheme& colors);
 
 }  // namespace quelto::labels

@@ -329,6 +329,13 @@ QWidget* MyTracksView::buildInspector()
             followInspector();  // a held track closes though nothing was selected already
         };
         m_inspector = new inspector::TrackInspectorView(std::move(links), m_inspectorSlot);
+        // Discard ends a hold: the form holds nothing unsaved any more.
+        connect(&m_inspector->model(), &inspector::TrackInspectorModel::draftReset, this,
+                [this](bool byRepublish) {
+                    if (!byRepublish && m_inspectorHold.held()) {
+                        followInspector();
+                    }
+                });
         ui::bindInspectorWidth(m_inspector, m_preferences);
         row->addWidget(m_inspector);
         if (m_links.inspectorMade) {
@@ -438,12 +445,18 @@ void MyTracksView::followInspector()
     }
     const std::optional<QString> id = m_inspectorHold.inspectedId(m_selection);
     const storage::Track* track = id ? m_tracks.find(*id) : nullptr;
+    if (track) {
+        inspector()->setTrack(*track);
+        if (m_selection.isEmpty() &&
+            !m_inspectorHold.keepOnlyWithEdits(m_inspector->model().hasUnsavedMetadataChanges())) {
+            track = nullptr;  // the held edits were saved or discarded: nothing is selected
+        }
+    }
     if (!track) {
         m_inspectorHold.release();  // none held, or the held track left the library
         m_inspectorSlot->setVisible(false);  // the inspector's hide writes pending edits
         return;
     }
-    inspector()->setTrack(*track);
     m_inspectorSlot->setVisible(true);
 }
 
@@ -545,7 +558,9 @@ void MyTracksView::recompute()
     m_model->setRowLimit(m_state.tableRowLimit);
     // The row menu acts on the selection: tracks a filter hid leave it; tracks past the row
     // limit are still listed and stay. An inspector with unsaved edits keeps its track, and
-    // the track is selected again once it shows.
+    // the track is selected again once it shows. The inspector takes the newest row only in
+    // followInspector() below: a hold made here for edits that this very write stored (Save)
+    // ends there.
     if (const std::optional<QSet<QString>> listed = m_model->displayedAmong(m_selection)) {
         if (m_inspector && isInspectorShown() && m_selection.size() == 1) {
             m_inspectorHold.beforeNarrowing(m_selection, *listed, *m_selection.cbegin(),

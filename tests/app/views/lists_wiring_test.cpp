@@ -429,85 +429,166 @@ INSTANTIATE_TEST_SUITE_P(Tabs, SelectionPastThePage,
 
 // A search that hides the inspected track while an Album is typed and unsaved takes the row out
 // of the selection (row actions act on the rows in view) but keeps the inspector on the track
-// with its draft: Discard and Save work, and once the search is cleared the row is back,
-// selected, with the saved value. Without unsaved edits the same search closes the inspector.
-class DraftUnderSearch : public ListsWiringTest, public testing::WithParamInterface<RevealCase> {};
+// with its draft. The hold is for unsaved edits only: once they are discarded or saved the
+// inspector follows the selection again, and nothing is selected, so it closes. A save that
+// fails keeps the edits and the hold. Without unsaved edits a search that hides the track closes
+// the inspector at once, also when the edit that hides it is the one just saved.
+class DraftUnderSearch : public ListsWiringTest, public testing::WithParamInterface<RevealCase> {
+protected:
+    void SetUp() override
+    {
+        store({{u"T1"_s, true}, {u"T2"_s, true}});
+        launch();
+        state().setSelectedTab(GetParam().tab);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table().displayedCount() == 2; }, kWaitMs));
+    }
 
-TEST_P(DraftUnderSearch, KeepsTheInspectorOnItsTrack)
-{
-    store({{u"T1"_s, true}, {u"T2"_s, true}});
-    launch();
-    const AppTab tab = GetParam().tab;
-    const bool library = tab == AppTab::Library;
-    state().setSelectedTab(tab);
-    const library::LibraryTableModel& table =
-        library ? libraryTab()->tableModel() : *myTracks()->tableModel();
-    QLineEdit* search =
-        library ? libraryTab()->header()->searchField() : myTracks()->searchField();
-    const auto selection = [&] {
-        return library ? state().librarySelection() : myTracks()->selection();
-    };
-    const auto inspector = [&]() -> inspector::TrackInspectorView* {
-        return library ? libraryTab()->inspectorSlot()->inspector() : myTracks()->inspector();
-    };
-    const auto draft = [&]() -> const storage::Track& { return inspector()->model().draft(); };
-    const auto typeSearch = [&](const QString& text, int shown) {
+    bool library() const { return GetParam().tab == AppTab::Library; }
+    const library::LibraryTableModel& table() const
+    {
+        return library() ? libraryTab()->tableModel() : *myTracks()->tableModel();
+    }
+    QSet<QString> selection() const
+    {
+        return library() ? state().librarySelection() : myTracks()->selection();
+    }
+    inspector::TrackInspectorView* inspector() const
+    {
+        return library() ? libraryTab()->inspectorSlot()->inspector() : myTracks()->inspector();
+    }
+    bool inspectorShown() const { return inspector() && inspector()->isVisible(); }
+    const storage::Track& draft() const { return inspector()->model().draft(); }
+    const storage::Track* storedTrack(const QString& id) const
+    {
+        return context->library().library()->tracks().find(id);
+    }
+    bool typeSearch(const QString& text, int shown)
+    {
+        QLineEdit* search =
+            library() ? libraryTab()->header()->searchField() : myTracks()->searchField();
         search->setFocus();
         search->clear();
         QTest::keyClicks(search, text);
-        return QTest::qWaitFor([&] { return table.displayedCount() == shown; }, kWaitMs);
-    };
-    const QString id = u"T1"_s;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table.displayedCount() == 2; }, kWaitMs));
-    if (library) {
-        state().setLibrarySelection({id});
-    } else {
-        myTracks()->setSelection({id});
+        return QTest::qWaitFor([&] { return table().displayedCount() == shown; }, kWaitMs);
     }
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return inspector() && inspector()->isVisible() && draft().id.value == id; },
-        kWaitMs));
-    QLineEdit* album = inspector()->metadataForm()->field(u"Album"_s);
-    ASSERT_TRUE(album);
-    album->setFocus();
-    QTest::keyClicks(album, u"Night Drive"_s);
+    // Selects the track and waits for its inspector.
+    bool select(const QString& id)
+    {
+        if (library()) {
+            state().setLibrarySelection({id});
+        } else {
+            myTracks()->setSelection({id});
+        }
+        return QTest::qWaitFor([&] { return inspectorShown() && draft().id.value == id; },
+                               kWaitMs);
+    }
+    void typeInto(const QString& field, const QString& text)
+    {
+        QLineEdit* edit = inspector()->metadataForm()->field(field);
+        ASSERT_TRUE(edit);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Waits until the inspector's writes have ended and the lists have followed them (a
+    // recompute is queued for the next turn).
+    bool settled()
+    {
+        const bool ended = QTest::qWaitFor(
+            [&] { return inspector()->model().operationsInFlight() == 0; }, kWaitMs);
+        QTest::qWait(50);
+        return ended;
+    }
+};
+
+TEST_P(DraftUnderSearch, HoldsTheInspectorOnlyWhileEditsAreUnsaved)
+{
+    const QString id = u"T1"_s;
+    ASSERT_TRUE(select(id));
+    typeInto(u"Album"_s, u"Night Drive"_s);
     ASSERT_EQ(draft().album, u"Night Drive"_s);
 
     ASSERT_TRUE(typeSearch(u"Track T2"_s, 1));
     EXPECT_TRUE(selection().isEmpty()) << "the hidden row left the selection";
-    ASSERT_TRUE(inspector()->isVisible()) << "the inspector closed with an unsaved draft";
+    ASSERT_TRUE(inspectorShown()) << "the inspector closed with an unsaved draft";
     EXPECT_EQ(draft().id.value, id);
     EXPECT_EQ(draft().album, u"Night Drive"_s);
 
-    QTest::mouseClick(inspector()->metadataForm()->discardButton(), Qt::LeftButton);
-    EXPECT_FALSE(draft().album.has_value());
-    EXPECT_TRUE(inspector()->isVisible());
-    EXPECT_EQ(draft().id.value, id);
-
-    album->setFocus();
-    QTest::keyClicks(album, u"Night Drive"_s);
-    QTest::mouseClick(inspector()->metadataForm()->saveButton(), Qt::LeftButton);
-    library::LibraryViewModel& model = *context->library().library();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const storage::Track* stored = model.tracks().find(id);
-            return stored && stored->album == u"Night Drive"_s;
-        },
-        kWaitMs))
-        << "Save wrote the album";
-    EXPECT_TRUE(inspector()->isVisible());
-    EXPECT_EQ(draft().id.value, id);
-
+    // Discard: nothing is unsaved and nothing selected.
+    click(inspector()->metadataForm()->discardButton());
+    EXPECT_FALSE(inspectorShown()) << "Discard let the inspector go";
+    EXPECT_TRUE(selection().isEmpty());
     ASSERT_TRUE(typeSearch(QString(), 2));
-    EXPECT_EQ(selection(), QSet<QString>{id}) << "the track shows again, selected";
-    const int albumColumn = table.columns().indexOf(library::TableColumn::Album);
-    EXPECT_EQ(table.data(table.index(table.rowOf(id), albumColumn)).toString(), u"Night Drive"_s);
-    EXPECT_TRUE(inspector()->isVisible());
+    EXPECT_TRUE(selection().isEmpty()) << "no hold brings the row back selected";
+    EXPECT_FALSE(inspectorShown());
+
+    // Save: once the write went through, the same.
+    ASSERT_TRUE(select(id));
+    typeInto(u"Album"_s, u"Night Drive"_s);
+    ASSERT_TRUE(typeSearch(u"Track T2"_s, 1));
+    ASSERT_TRUE(inspectorShown());
+    click(inspector()->metadataForm()->saveButton());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return storedTrack(id) && storedTrack(id)->album == u"Night Drive"_s; }, kWaitMs))
+        << "Save wrote the album";
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(inspectorShown()) << "the saved draft let the inspector go";
+    EXPECT_TRUE(selection().isEmpty());
+    ASSERT_TRUE(typeSearch(QString(), 2));
+    const int albumColumn = table().columns().indexOf(library::TableColumn::Album);
+    EXPECT_EQ(table().data(table().index(table().rowOf(id), albumColumn)).toString(),
+              u"Night Drive"_s);
 
     // Nothing unsaved: a search that hides the track closes the inspector as before.
+    ASSERT_TRUE(select(id));
     ASSERT_TRUE(typeSearch(u"Track T2"_s, 1));
     EXPECT_TRUE(selection().isEmpty());
-    EXPECT_FALSE(inspector()->isVisible());
+    EXPECT_FALSE(inspectorShown());
+}
+
+// The title saved is what hides the track under the standing search: the row leaves, the
+// selection empties and the inspector with it.
+TEST_P(DraftUnderSearch, SavingAnEditThatHidesTheTrackClosesTheInspector)
+{
+    const QString id = u"T1"_s;
+    ASSERT_TRUE(typeSearch(u"Track T1"_s, 1));
+    ASSERT_TRUE(select(id));
+    typeInto(u"Title"_s, u"Elsewhere"_s);
+    ASSERT_EQ(draft().title, u"Elsewhere"_s);
+    click(inspector()->metadataForm()->saveButton());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return storedTrack(id) && storedTrack(id)->title == u"Elsewhere"_s; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table().displayedCount() == 0; }, kWaitMs));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(selection().isEmpty());
+    EXPECT_FALSE(inspectorShown()) << "the inspector outlived its save";
+}
+
+// A save that fails stores nothing: the edits stay unsaved, and so the hold stays.
+TEST_P(DraftUnderSearch, AFailedSaveKeepsTheHold)
+{
+    const QString id = u"T1"_s;
+    ASSERT_TRUE(select(id));
+    typeInto(u"Album"_s, u"Night Drive"_s);
+    ASSERT_TRUE(typeSearch(u"Track T2"_s, 1));
+    ASSERT_TRUE(inspectorShown());
+
+    {
+        // Another connection makes every update of a track fail.
+        SQLite::Database other(QDir(libraryFolder()).filePath(u"library.sqlite"_s).toStdString(),
+                               SQLite::OPEN_READWRITE);
+        other.setBusyTimeout(5000);
+        other.exec("CREATE TRIGGER refuse_track_updates BEFORE UPDATE ON tracks "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    click(inspector()->metadataForm()->saveButton());
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(storedTrack(id)->album.has_value());
+    ASSERT_TRUE(inspectorShown()) << "the failed save let the unsaved edits go";
+    EXPECT_EQ(draft().album, u"Night Drive"_s);
+    EXPECT_TRUE(inspector()->model().hasUnsavedMetadataChanges());
+    EXPECT_TRUE(selection().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, DraftUnderSearch,

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -23,12 +24,15 @@
 #include "inspector/views/inspector_parts.h"
 #include "inspector/views/links_section.h"
 #include "inspector/views/metadata_form.h"
+#include "inspector/views/notes_section.h"
 #include "library/library_view_model.h"
 #include "support/library_edit_fixture.h"
 #include "ui/action_button.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 #include "ui/info_row.h"
+#include "ui/input_box.h"
+#include "ui/suggesting_info_row.h"
 #include "ui/ui_test_support.h"
 
 namespace quelto::inspector {
@@ -146,6 +150,199 @@ TEST_F(InspectorViewTest, AFocusedFieldKeepsItsTextThroughARepublish)
     publish("b");
     EXPECT_EQ(field("Title")->text(), QString());
     EXPECT_EQ(field("BPM")->text(), QString());
+}
+
+// What a text field of the form shows once the user is done with it: the draft's value as the
+// field's binding reads it back, so text that gave no value (or another one) never looks stored.
+// Done means a click on Save (the click takes the focus to the panel) or the focus leaving the
+// field; while the user is in the field, a republish leaves it alone.
+struct ShownFieldCase {
+    const char* name;
+    const char* field;  // the row's label
+    const char* column;
+    const char* typed;
+    const char* stored;  // the column after Save, as SQL quote() writes it
+    const char* shownAfterSave;
+    const char* shownAfterLeaving;
+};
+
+const ShownFieldCase kShownFieldCases[] = {
+    {"YearWithALeadingSpace", "Year", "year", " 2020", "NULL", "", ""},
+    {"YearWithALetter", "Year", "year", "20x0", "NULL", "", ""},
+    {"YearWithAPlus", "Year", "year", "+2001", "2001", "2001", "2001"},
+    {"YearWithALeadingZero", "Year", "year", "02020", "2020", "2020", "2020"},
+    {"Year", "Year", "year", "2020", "2020", "2020", "2020"},
+    {"BpmWithTwoPoints", "BPM", "bpm", "12.3.4", "NULL", "", ""},
+    {"BpmWithALeadingSpace", "BPM", "bpm", " 128", "NULL", "", ""},
+    {"BpmWithATrailingPoint", "BPM", "bpm", "128.", "128.0", "128", "128"},
+    {"BpmWithAComma", "BPM", "bpm", "128,5", "128.5", "128.5", "128.5"},
+    {"BpmInExponentForm", "BPM", "bpm", "1.2e2", "120.0", "120", "120"},
+    {"TitleOfSpacesOnly", "Title", "title", "  ", "'  '", "  ", "  "},
+    {"KeyAsTyped", "Key", "musical_key", " am ", "' am '", " am ", " am "},
+};
+
+enum class Done { Save, Leave };
+
+void PrintTo(const ShownFieldCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(Done done, std::ostream* os) { *os << (done == Done::Save ? "Save" : "Leave"); }
+
+class TrackFieldShows : public InspectorViewTest,
+                        public testing::WithParamInterface<std::tuple<ShownFieldCase, Done>> {};
+
+TEST_P(TrackFieldShows, WhatTheBindingReadsBack)
+{
+    const auto& [c, done] = GetParam();
+    // Every column starts with a value that the case changes, so a Save always writes.
+    insertTrack(q("c"), AnalysisStatus::Completed, [](Track& t) {
+        t.title = q("Seed");
+        t.year = 2019;
+        t.bpm = 99;
+        t.musicalKey = q("Gm");
+    });
+    await(model->reloadTracks());
+    publish("c");
+    QLineEdit* edit = field(c.field);
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, q(c.typed));
+    ASSERT_EQ(edit->text(), q(c.typed));
+
+    // A change of the stored row while the user types leaves the field alone.
+    await(model->setStarRating(q("c"), 3));
+    publish("c");
+    ASSERT_EQ(view->model().draft().starRating, 3);
+    EXPECT_EQ(edit->text(), q(c.typed)) << "rewritten while typed";
+
+    if (done == Done::Save) {
+        ASSERT_TRUE(canSave());
+        QTest::mouseClick(view->metadataForm()->saveButton(), Qt::LeftButton);
+        EXPECT_EQ(edit->text(), q(c.shownAfterSave)) << "when Save is pressed";
+        ASSERT_TRUE(waitUntil([&] {
+            return view->model().operationsInFlight() == 0 && model->operationsInFlight() == 0;
+        }));
+        publish("c");  // the host hands the saved row over
+        QApplication::processEvents();
+        EXPECT_EQ(queryText(std::string("SELECT quote(") + c.column + ") FROM tracks WHERE id = 'c'"),
+                  c.stored);
+        EXPECT_EQ(edit->text(), q(c.shownAfterSave)) << "once Save completed";
+        EXPECT_FALSE(canSave());
+    } else {
+        QPlainTextEdit* notes = view->notesSection()->notes();
+        notes->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_TRUE(notes->hasFocus()) << "leaving the field keeps the focus where it went";
+        EXPECT_EQ(edit->text(), q(c.shownAfterLeaving));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, TrackFieldShows,
+    testing::Combine(testing::ValuesIn(kShownFieldCases), testing::Values(Done::Save, Done::Leave)),
+    [](const testing::TestParamInfo<std::tuple<ShownFieldCase, Done>>& param) {
+        return std::string(std::get<0>(param.param).name) +
+               (std::get<1>(param.param) == Done::Save ? "_Save" : "_Leave");
+    });
+
+TEST_F(InspectorViewTest, AFieldTheUserOnlyVisitedShowsTheStoredRowOnceLeft)
+{
+    // The user is in a field without typing while the row changes elsewhere: the field keeps
+    // its text while the user is in it, and shows the draft (the new value) once left.
+    QPlainTextEdit* notes = view->notesSection()->notes();
+    LinksSection* links = view->linksSection();
+    links->toggle()->click();
+    ASSERT_TRUE(links->rowsContainer()->isVisible());
+    QLineEdit* soundcloud = links->row(0)->lineEdit();
+    for (QLineEdit* edit : {field("Genre"), soundcloud}) {
+        SCOPED_TRACE(edit->accessibleName().toStdString());
+        edit->setFocus(Qt::TabFocusReason);
+        exec("UPDATE tracks SET genre = 'House', soundcloud_url = 'sc.example/a' WHERE id = 'a'");
+        await(model->republishTracks({q("a")}));
+        publish("a");
+        EXPECT_EQ(edit->text(), QString());
+        notes->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(edit->text(), edit == soundcloud ? q("sc.example/a") : q("House"));
+        exec("UPDATE tracks SET genre = NULL, soundcloud_url = NULL WHERE id = 'a'");
+        await(model->republishTracks({q("a")}));
+        publish("a");
+        ASSERT_EQ(edit->text(), QString());
+    }
+}
+
+TEST_F(InspectorViewTest, AMenuOrAnotherWindowDoesNotEndTheStayInAField)
+{
+    // "128.0" gives the stored 128: the draft's BPM counts as untouched and follows the row.
+    QLineEdit* bpm = field("BPM");
+    type(bpm, q("128.0"));
+    {
+        QMenu menu(bpm);
+        menu.addAction(q("Copy"));
+        menu.popup(bpm->mapToGlobal(QPoint(4, 4)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        EXPECT_EQ(bpm->text(), q("128.0")) << "while the field's menu is open";
+        menu.close();
+    }
+    EXPECT_EQ(bpm->text(), q("128.0"));
+    {
+        QWidget other;
+        ASSERT_TRUE(ui::test::showActive(&other));
+        EXPECT_FALSE(bpm->hasFocus());
+        EXPECT_EQ(bpm->text(), q("128.0")) << "while another window is in front";
+        exec("UPDATE tracks SET bpm = 130 WHERE id = 'a'");
+        await(model->republishTracks({q("a")}));
+        publish("a");
+        ASSERT_EQ(view->model().draft().bpm, 130.0);
+        EXPECT_EQ(bpm->text(), q("128.0")) << "a republish while another window is in front";
+    }
+    ASSERT_TRUE(ui::test::showActive(view.get()));
+    EXPECT_TRUE(bpm->hasFocus());
+    EXPECT_EQ(bpm->text(), q("128.0"));
+    view->notesSection()->notes()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(bpm->text(), q("130"));
+}
+
+TEST_F(InspectorViewTest, TypingWithTheSuggestionListOpenIsNotDisturbed)
+{
+    exec("UPDATE tracks SET year = 2019 WHERE id = 'a'");
+    exec("UPDATE tracks SET year = 2020 WHERE id = 'b'");
+    await(model->reloadTracks());
+    publish("b");  // the suggestions are made again for the next track shown
+    publish("a");
+    ui::SuggestingInfoRow* year = view->metadataForm()->suggestingRow(q("Year"));
+    QLineEdit* edit = year->lineEdit();
+    type(edit, q("20"));
+    ASSERT_TRUE(year->suggestionList()->isVisible());
+    const QStringList offered = year->suggestionList()->items();
+    EXPECT_EQ(offered, (QStringList{q("2019"), q("2020")}));
+
+    // A republish while the list is open changes neither the text, the list nor the focus.
+    await(model->setStarRating(q("a"), 4));
+    publish("a");
+    EXPECT_EQ(edit->text(), q("20"));
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_TRUE(year->suggestionList()->isVisible());
+    EXPECT_EQ(year->suggestionList()->items(), offered);
+
+    // Taking a suggestion with a click keeps the user in the field.
+    QApplication::processEvents();  // the list is laid out before anyone can click it
+    QWidget* row = year->suggestionList()->childAt(year->suggestionList()->rowRect(1).center());
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(edit->text(), q("2020"));
+    EXPECT_EQ(view->model().draft().year, 2020);
+    EXPECT_TRUE(edit->hasFocus());
+
+    // Leaving with text that gives no year: the field shows none, the focus stays where it went
+    // and the list closes.
+    type(edit, q("2020 "));
+    EXPECT_EQ(view->model().draft().year, std::nullopt);
+    QPlainTextEdit* notes = view->notesSection()->notes();
+    notes->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(notes->hasFocus());
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_FALSE(year->suggestionList()->isVisible());
 }
 
 TEST_F(InspectorViewTest, LinksFoldAndOpenThroughTheNormalizer)

@@ -10,9 +10,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QScrollArea>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -326,6 +328,102 @@ TEST_F(LabelInspectorTest, TempoFieldReadsWholeNumbersOnly)
     EXPECT_EQ(inspector->draft().tempoLow, 120);
 }
 
+// What a text field of the inspector shows once the user is done with it: the draft's value as
+// the field's binding reads it back, so text that gave no value (or another one) never looks
+// stored. Done means Save (the field may keep the focus: the buttons take none) or the focus
+// leaving the field; while the field has the focus, nothing rewrites it.
+struct ShownFieldCase {
+    const char* name;
+    QLineEdit* (*field)(LabelInspectorView&);
+    const char* column;
+    const char* typed;
+    const char* stored;  // the column after Save, as SQL quote() writes it
+    const char* shownAfterSave;
+    const char* shownAfterLeaving;
+};
+
+QLineEdit* tempoLowField(LabelInspectorView& inspector) { return inspector.tempoLowEdit(); }
+QLineEdit* tempoHighField(LabelInspectorView& inspector) { return inspector.tempoHighEdit(); }
+QLineEdit* websiteField(LabelInspectorView& inspector) { return inspector.websiteRow()->lineEdit(); }
+QLineEdit* ownerField(LabelInspectorView& inspector)
+{
+    for (ui::InfoRow* row : inspector.findChildren<ui::InfoRow*>()) {
+        if (row->lineEdit()->accessibleName() == QLatin1String("Owner")) {
+            return row->lineEdit();
+        }
+    }
+    return nullptr;
+}
+
+const ShownFieldCase kShownFieldCases[] = {
+    {"HighTempoWithALeadingSpace", tempoHighField, "tempo_high", " 130", "NULL", "", ""},
+    {"HighTempo", tempoHighField, "tempo_high", "130", "130", "130", "130"},
+    {"LowTempoWithLeadingZeros", tempoLowField, "tempo_low", "007", "7", "7", "7"},
+    {"LowTempoWithAPlus", tempoLowField, "tempo_low", "+5", "5", "5", "5"},
+    {"LowTempoWithADecimalPoint", tempoLowField, "tempo_low", "12.", "NULL", "", ""},
+    {"LowTempoWithALetter", tempoLowField, "tempo_low", "12a", "NULL", "", ""},
+    {"OwnerOfSpacesOnly", ownerField, "label_owner", "  ", "'  '", "  ", "  "},
+    {"WebsiteWithoutAScheme", websiteField, "website_url", " label.com ", "'https://label.com'",
+     "https://label.com", " label.com "},
+};
+
+enum class Done { Save, Leave };
+
+void PrintTo(const ShownFieldCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(Done done, std::ostream* os) { *os << (done == Done::Save ? "Save" : "Leave"); }
+
+class LabelFieldShows
+    : public LabelInspectorTest,
+      public testing::WithParamInterface<std::tuple<ShownFieldCase, Done>> {};
+
+TEST_P(LabelFieldShows, WhatTheBindingReadsBack)
+{
+    const auto& [c, done] = GetParam();
+    // Every column starts with a value that the case changes, so a Save always writes.
+    library.exec("UPDATE labels SET tempo_low = 99, tempo_high = 99, label_owner = 'Seed', "
+                 "website_url = 'https://seed.example' WHERE id = 'L1'");
+    ASSERT_TRUE(settle(store.load()));
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    ASSERT_TRUE(ui::test::showActive(inspector.get()));
+    QLineEdit* field = c.field(*inspector);
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromUtf8(c.typed));
+
+    // A change of the stored label while the user types leaves the focused field alone.
+    ASSERT_TRUE(settle(store.setRating(LabelId{QStringLiteral("L1")}, 3)));
+    ASSERT_TRUE(waitFor([&] { return inspector->draft().rating == 3; }));
+    EXPECT_EQ(field->text(), QString::fromUtf8(c.typed)) << "rewritten while typed";
+
+    if (done == Done::Save) {
+        QSignalSpy published(&store, &LabelsViewModel::labelsChanged);
+        QTest::mouseClick(inspector->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(field->hasFocus()) << "the field keeps the focus through Save";
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shownAfterSave)) << "when Save is pressed";
+        ASSERT_TRUE(waitFor([&] { return published.count() > 0; }));
+        QApplication::processEvents();
+        EXPECT_EQ(library.queryText(std::string("SELECT quote(") + c.column +
+                                    ") FROM labels WHERE id = 'L1'"),
+                  c.stored);
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shownAfterSave)) << "once Save completed";
+    } else {
+        inspector->notesEdit()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitFor([&] { return !field->hasFocus(); }));
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shownAfterLeaving));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, LabelFieldShows,
+    testing::Combine(testing::ValuesIn(kShownFieldCases), testing::Values(Done::Save, Done::Leave)),
+    [](const testing::TestParamInfo<std::tuple<ShownFieldCase, Done>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Done::Save ? "_Save" : "_Leave");
+    });
+
 TEST_F(LabelInspectorTest, ProfileCaptionCorridorAndFigures)
 {
     tracks = {track("T1", "Apex"), track("T2", "Apex"), track("T3", " apex ")};
@@ -573,27 +671,56 @@ TEST_F(LabelInspectorTest, GenreSuggestionsFollowTheLibraryWhenTheInputIsFocused
     EXPECT_TRUE(typed("techs").contains(QStringLiteral("Techstep")));
 }
 
-// A theme chosen while the inspector is open: its parts take the new colours and the edits in
-// progress stay.
-TEST_F(LabelInspectorTest, FollowsASchemeChosenAfterItWasMade)
+// A theme chosen while the inspector is open: the same parts take the new colours, and the
+// user's place stays as it was: the scroll position, the focused field, the edits in the draft
+// and the genre typed but not yet added.
+TEST_F(LabelInspectorTest, FollowsASchemeChosenAfterItWasMadeInPlace)
 {
+    const ui::theme::Scheme& before = ui::theme::nocturne();
+    const ui::theme::Scheme& after = ui::theme::pulse();
+    ASSERT_NE(before.textPrimary, after.textPrimary);
+    ASSERT_NE(before.bgSurface2, after.bgSurface2);
+    ASSERT_NE(before.bgCanvas, after.bgCanvas);
     auto inspector = makeInspector();
+    inspector->resize(360, 420);
     inspector->setLabelId(LabelId{QStringLiteral("L1")});
-    inspector->tempoLowEdit()->clear();
+    ASSERT_TRUE(ui::test::showActive(inspector.get()));
     QTest::keyClicks(inspector->tempoLowEdit(), QStringLiteral("118"));
-    ASSERT_EQ(inspector->draft().tempoLow, std::optional<qint64>(118));
-    ASSERT_NE(ui::theme::pulse().textPrimary, ui::theme::nocturne().textPrimary);
+    inspector->notesEdit()->setPlainText(QStringLiteral("call back"));
+    const QPointer<QLineEdit> genreInput = inspector->genreField()->inputEdit();
+    genreInput->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return genreInput->hasFocus(); }));
+    QTest::keyClicks(genreInput, QStringLiteral("Deep Ho"));
+    const QPointer<QScrollBar> bar = test::enclosingScrollBar(inspector->notesEdit());
+    ASSERT_NE(bar, nullptr);
+    QTest::qWait(50);  // the panel lays itself out over a few turns
+    ASSERT_GT(bar->maximum(), 100);
+    bar->setValue(bar->maximum() - 40);
+    const int scrolled = bar->value();
+    const QPointer<QLineEdit> tempoLow = inspector->tempoLowEdit();
+    const QPointer<QPlainTextEdit> notes = inspector->notesEdit();
 
-    QApplication::setPalette(ui::paletteFor(ui::theme::pulse()));
-    ui::setApplicationScheme(ui::theme::pulse());
+    QApplication::setPalette(ui::paletteFor(after));
+    ui::setApplicationScheme(after);
     QApplication::processEvents();
 
-    EXPECT_EQ(inspector->nameLabel()->palette().color(QPalette::WindowText), ui::theme::pulse().textPrimary);
-    EXPECT_EQ(inspector->nameLabel()->text(), QStringLiteral("Apex"));
-    EXPECT_EQ(inspector->tempoLowEdit()->text(), QStringLiteral("118"));
+    ASSERT_TRUE(tempoLow && notes && genreInput && bar) << "the parts were made again";
+    EXPECT_EQ(bar->value(), scrolled) << "the inspector jumped back";
+    EXPECT_EQ(QApplication::focusWidget(), genreInput) << "the focus left the genre input";
+    EXPECT_EQ(genreInput->text(), QStringLiteral("Deep Ho"));
+    EXPECT_EQ(tempoLow->text(), QStringLiteral("118"));
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("call back"));
     EXPECT_EQ(inspector->draft().tempoLow, std::optional<qint64>(118));
+    EXPECT_EQ(inspector->nameLabel()->text(), QStringLiteral("Apex"));
+
+    EXPECT_EQ(inspector->palette().color(QPalette::Window), after.bgCanvas);
+    EXPECT_EQ(inspector->nameLabel()->palette().color(QPalette::WindowText), after.textPrimary);
+    EXPECT_TRUE(notes->styleSheet().contains(after.bgSurface2.name()));
+    const QImage box = tempoLow->grab().toImage();
+    EXPECT_EQ(box.pixelColor(box.width() / 2, 3), after.bgSurface2) << "the tempo box's fill";
     saveShot(inspector.get(), "label-inspector-after-scheme-change.png");
-    QApplication::setPalette(ui::paletteFor(ui::theme::nocturne()));
+    QApplication::setPalette(ui::paletteFor(before));
+    ui::setApplicationScheme(before);
 }
 
 // The headline wraps onto at most two lines; a name that goes on ends the second line with an
