@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFont>
-#include <QTextDocument>
 
 #include "ui/filter_submenu.h"
 #include "ui/text_elide.h"
@@ -19,14 +18,12 @@ struct EntryText {
 
 EntryText entryText(const QFont& font, const QString& name, const QString& toolTip)
 {
-    const QString shown = elidedText(font, name, kMenuNameWidth);
-    if (shown == name) {
-        return {shown, toolTip};
+    BoundName bound = boundName(font, name);
+    if (!bound.isCut()) {
+        return {std::move(bound.shown), toolTip};
     }
-    // The name is outside text: never read as markup. As rich text the tooltip also wraps a
-    // long name instead of running across the screen.
-    const QString whole = toolTip.isEmpty() ? name : name + u'\n' + toolTip;
-    return {shown, Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal)};
+    return {std::move(bound.shown),
+            toolTip.isEmpty() ? bound.toolTip : plainTextToolTip(name + u'\n' + toolTip)};
 }
 
 }  // namespace

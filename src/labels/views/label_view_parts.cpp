@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <algorithm>
 
 #include "labels/views/cell_text_cache.h"
 #include "ui/painting.h"
+#include "ui/text_elide.h"
 #include "ui/theme.h"
 
 namespace quelto::labels {
@@ -68,10 +68,8 @@ bool LineLimitedLabel::isShortened() const
 
 void LineLimitedLabel::followText()
 {
-    // Outside text (names, titles): never read as markup. As rich text a long one wraps in
-    // the tooltip instead of running across the screen.
-    const QString tip =
-        isShortened() ? Qt::convertFromPlainText(text(), Qt::WhiteSpaceNormal) : QString();
+    // Outside text (names, titles), shown whole and wrapped.
+    const QString tip = isShortened() ? ui::plainTextToolTip(text()) : QString();
     if (tip != toolTip()) {
         setToolTip(tip);
     }

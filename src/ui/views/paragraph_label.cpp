@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include "ui/text_elide.h"
+
 namespace quelto::ui {
 
 ParagraphLabel::ParagraphLabel(const QString& text, int maximumWidth, QWidget* parent)
@@ -90,7 +92,10 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
     updateToolTip();
 }
 
-void ElidedLabel::updateToolTip() { setToolTip(displayedText() == m_text ? QString() : m_text); }
+void ElidedLabel::updateToolTip()
+{
+    setToolTip(displayedText() == m_text ? QString() : plainTextToolTip(m_text));
+}
 
 SpacedText::SpacedText(const QString& text, qreal lineSpacing, QWidget* parent)
     : QWidget(parent), m_text(text), m_lineSpacing(lineSpacing)
