@@ -4,8 +4,10 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include "ui/painting.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
+#include "ui/text_elide.h"
 #include "ui/theme_environment.h"
 
 namespace quelto::ui {
@@ -51,6 +53,21 @@ ActiveFilterPill::ActiveFilterPill(const std::optional<QString>& icon, const QSt
     });
     setAccessibleName(label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    followLabel();
+}
+
+void ActiveFilterPill::followLabel()
+{
+    setToolTip(boundName(labelFont(), m_label).toolTip);
+}
+
+void ActiveFilterPill::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        followLabel();
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
 }
 
 QFont ActiveFilterPill::labelFont() const
@@ -70,8 +87,9 @@ QSize ActiveFilterPill::sizeHint() const
 {
     const QFontMetrics fm(labelFont());
     const int symbol = symbolSize();
-    // One spare pixel each side of the text: eliding must never cut a label that was measured.
-    int width = kPaddingH * 2 + fm.horizontalAdvance(m_label) + 2 + kGap + symbol;
+    // The text's room is its width as elidedText measures it, up to the bound of a name.
+    const int text = std::min(painting::textWidth(labelFont(), m_label), int(kNameWidth));
+    int width = kPaddingH * 2 + text + kGap + symbol;
     if (m_icon) {
         width += symbol + kGap;
     }
@@ -111,7 +129,7 @@ void ActiveFilterPill::paintEvent(QPaintEvent*)
     p.setPen(accent);
     const int textRight = width() - kPaddingH - symbol - kGap;
     p.drawText(QRect(x, 0, textRight - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(labelFont()).elidedText(m_label, Qt::ElideRight, textRight - x));
+               elidedText(labelFont(), m_label, textRight - x));
 }
 
 }  // namespace quelto::ui

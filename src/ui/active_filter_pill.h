@@ -11,7 +11,8 @@ namespace quelto::ui {
 
 // A small capsule naming one restriction in force: an optional symbol, a text shown unchanged
 // and a remove button, in the scheme's accent colour. The remove button runs the action; the
-// rest of the pill does nothing.
+// rest of the pill does nothing. A text wider than kNameWidth (a long playlist or label name)
+// is cut with an ellipsis and shown whole on hover, so the remove button stays near.
 class ActiveFilterPill final : public QWidget {
     Q_OBJECT
 public:
@@ -28,9 +29,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QFont labelFont() const;
+    // The label as the pill shows it, and its tooltip when cut.
+    void followLabel();
     int symbolSize() const;
 
     std::optional<QString> m_icon;

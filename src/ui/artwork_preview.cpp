@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "ui/theme_environment.h"
+#include "ui/views/screen_fit.h"
 
 namespace quelto::ui {
 
@@ -49,16 +50,25 @@ QSize ArtworkPreviewPopover::sizeHint() const
 
 void ArtworkPreviewPopover::placeBeside(const QWidget* anchor)
 {
+    constexpr int kGap = 4;
     const QSize size = sizeHint();
-    const QPoint topRight = anchor->mapToGlobal(QPoint(anchor->width(), 0));
-    QPoint origin(topRight.x() + 4, topRight.y() + anchor->height() / 2 - size.height() / 2);
-    if (const QScreen* screen = anchor->screen()) {
-        const QRect area = screen->availableGeometry();
-        origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - size.width())));
-        origin.setY(
-            std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    const QRect target(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    const QPoint trailing(target.x() + target.width() + kGap,
+                          target.y() + target.height() / 2 - size.height() / 2);
+    const QScreen* screen = anchor->screen();
+    if (screen == nullptr) {
+        move(trailing);
+        return;
     }
-    move(origin);
+    const QRect area = screen->availableGeometry();
+    // The trailing side where the screen has room for the whole preview there, else the
+    // leading side (a thumbnail at the screen's right edge), and in any case inside the area.
+    QPoint origin = trailing;
+    if (trailing.x() + size.width() > area.x() + area.width() &&
+        target.x() - kGap - size.width() >= area.x()) {
+        origin.setX(target.x() - kGap - size.width());
+    }
+    move(moveInside(QRect(origin, size), area).topLeft());
 }
 
 void ArtworkPreviewPopover::paintEvent(QPaintEvent*)

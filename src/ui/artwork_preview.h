@@ -28,8 +28,9 @@ public:
     QSize imageSize() const { return m_imageSize; }
     QSize sizeHint() const override;
 
-    // Places the popover beside `anchor` on its trailing side, vertically centred on it and
-    // kept on the anchor's screen.
+    // Places the popover beside `anchor`, vertically centred on it: on its trailing side, or on
+    // its leading side when only that side has room for it, and inside the available area of
+    // the anchor's screen.
     void placeBeside(const QWidget* anchor);
 
 Q_SIGNALS:
@@ -47,7 +48,7 @@ private:
 // Turns a widget that shows a small artwork into a control: while an image is set, one click on
 // the widget opens the preview popover and the pointer over it is the pointing hand. Without an
 // image the widget is left as it is: clicks pass on to its parent and its cursor is its own.
-// The player bar applies it to its thumbnail; the row menus reuse it.
+// The player bar applies it to its thumbnail, the track inspector to its artwork well.
 class ArtworkPreviewModifier final : public QObject {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include "ui/filter_face.h"
 #include "ui/filter_submenu.h"
 #include "ui/menu_list.h"
+#include "ui/menu_names.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/theme_environment.h"
 
@@ -28,6 +29,7 @@ FilterDropdownBase::FilterDropdownBase(const QString& title, const QString& icon
 
 void FilterDropdownBase::connectMenu(QMenu* menu)
 {
+    menu->setToolTipsVisible(true);  // the whole name of a cut entry
     connect(menu, &QMenu::aboutToShow, this, &FilterDropdownBase::rebuildMenu);
     connect(menu, &QMenu::aboutToHide, this, [this] {
         // Once the menu has finished closing (the button still holds it while it hides).
@@ -146,7 +148,8 @@ void FilterDropdownBase::fillMenu()
     }
     const auto addEntry = [this](const QString& text, bool checked) {
         // Set up before it joins the menu, which then hears of it once.
-        auto* action = new QAction(menuSafeText(text), m_menu);
+        auto* action = new QAction(m_menu);
+        setMenuEntryName(action, m_menu->font(), text);
         action->setCheckable(true);
         action->setChecked(checked);
         m_menu->addAction(action);
@@ -187,12 +190,15 @@ void FilterDropdownBase::selectionChangedInternally()
 {
     // The face's size follows its text alone: the same text asks no new layout of the window
     // (option lists change with every search, and a layout pass there measures every label).
-    const QString text = menuSafeText(labelText());
+    const QString label = labelText();
+    const QString text = menuSafeText(label);
     if (text == this->text()) {
         update();
         return;
     }
     setText(text);  // also what assistive technology announces
+    // A name cut on the face is read whole by hovering.
+    setToolTip(filter_face::toolTipFor(label));
     updateGeometry();
     update();
 }

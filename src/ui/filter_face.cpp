@@ -5,6 +5,7 @@
 
 #include "ui/painting.h"
 #include "ui/symbols.h"
+#include "ui/text_elide.h"
 
 namespace quelto::ui::filter_face {
 
@@ -26,6 +27,12 @@ int chevronExtent()
     return qRound(symbols::pixelSizeFor(theme::font9Semibold()));
 }
 
+// The room the text takes on the face: its own width, up to the bound of a name.
+int textRoom(const QString& text)
+{
+    return std::min(painting::textWidth(theme::font12(), text), int(kNameWidth));
+}
+
 }  // namespace
 
 Colors colors(const theme::Scheme& s, bool active)
@@ -38,10 +45,14 @@ QSize sizeFor(const QString& symbol, const QString& text)
 {
     const QFontMetrics fm(theme::font12());
     const int symbolWidth = symbol.isEmpty() ? 0 : symbolExtent() + kSpacing;
-    const int width = kPadH + symbolWidth + painting::textWidth(theme::font12(), text) + kSpacing +
-                      chevronExtent() + kPadH;
+    const int width = kPadH + symbolWidth + textRoom(text) + kSpacing + chevronExtent() + kPadH;
     const int height = std::max({fm.height(), symbolExtent(), chevronExtent()}) + 2 * kPadV;
     return {width, height};
+}
+
+QString toolTipFor(const QString& text)
+{
+    return boundName(theme::font12(), text).toolTip;
 }
 
 void paint(QPainter& painter, const QRect& rect, const theme::Scheme& scheme,
@@ -60,16 +71,15 @@ void paint(QPainter& painter, const QRect& rect, const theme::Scheme& scheme,
     }
     const int chevron = chevronExtent();
     const int textWidth = std::max(0, content.right() + 1 - chevron - kSpacing - x);
-    const QFontMetrics fm(theme::font12());
     painter.save();
     painter.setFont(theme::font12());
     painter.setPen(c.text);
+    // Cut by the measure sizeFor() gives its room with: a text given its width is never cut.
     painter.drawText(QRect(x, content.top(), textWidth, content.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     fm.elidedText(text, Qt::ElideRight, textWidth));
+                     elidedText(theme::font12(), text, textWidth));
     painter.restore();
-    const int chevronX =
-        std::min(x + painting::textWidth(theme::font12(), text), x + textWidth) + kSpacing;
+    const int chevronX = std::min(x + textRoom(text), x + textWidth) + kSpacing;
     symbols::draw(painter, QRectF(chevronX, centreY - chevron / 2.0 + 0.5, chevron, chevron),
                   kChevron, c.chevron, chevron);
 }

@@ -23,8 +23,10 @@ struct Colors {
 };
 Colors colors(const theme::Scheme& scheme, bool active);
 
-// The face's ideal size: the whole text on one line.
+// The face's ideal size: the text on one line, a name wider than kNameWidth cut to that width.
 QSize sizeFor(const QString& symbol, const QString& text);
+// The face's hover help: the whole text when the face cuts it, else empty.
+QString toolTipFor(const QString& text);
 // Draws the face into `rect`; a text too long for it is shortened at its end.
 void paint(QPainter& painter, const QRect& rect, const theme::Scheme& scheme,
            const QString& symbol, const QString& text, bool active);

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include "ui/menu_names.h"
+
 namespace quelto::ui {
 
 namespace {
@@ -10,7 +12,8 @@ namespace {
 QAction* addMarkedEntry(QMenu* menu, const QString& text, bool checked,
                         const std::function<void()>& choose)
 {
-    auto* action = new QAction(menuSafeText(text), menu);
+    auto* action = new QAction(menu);
+    setMenuEntryName(action, menu->font(), text);
     action->setCheckable(true);
     action->setChecked(checked);
     if (choose) {
@@ -32,6 +35,7 @@ QMenu* addFilterSubmenu(QMenu* menu, const QString& title, const QString& resetT
                         const std::vector<FilterMenuChoice>& choices)
 {
     QMenu* submenu = menu->addMenu(menuSafeText(title));
+    submenu->setToolTipsVisible(true);  // a cut option's whole text
     addMarkedEntry(submenu, resetText, resetChecked, reset);
     if (!choices.empty()) {
         submenu->addSeparator();

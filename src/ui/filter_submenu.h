@@ -9,8 +9,8 @@ class QMenu;
 
 namespace quelto::ui {
 
-// One option of a filter submenu: its text (shown verbatim), whether it carries the mark, and
-// what picking it does.
+// One option of a filter submenu: its text (shown verbatim, a long one cut to kNameWidth and
+// whole on hover), whether it carries the mark, and what picking it does.
 struct FilterMenuChoice {
     QString text;
     bool checked = false;

@@ -18,6 +18,7 @@
 #include <QWidgetAction>
 
 #include "ui/filter_submenu.h"
+#include "ui/text_elide.h"
 
 namespace quelto::ui {
 
@@ -87,11 +88,19 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         const qsizetype entry = entryAt(index.row());
-        if (entry < 0 || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) {
+        if (entry < 0) {
+            return {};
+        }
+        if (role == Qt::ToolTipRole) {
+            // A name the entry cuts, whole.
+            return boundName(m_font, text(entry)).toolTip;
+        }
+        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
             return {};
         }
         return text(entry);  // what typing a name is matched against
     }
+    void setFont(const QFont& font) { m_font = font; }
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         // Not selectable: the highlight is the current index, picks act at once.
@@ -103,6 +112,7 @@ private:
     QString m_first;
     QStringList m_others;
     std::vector<bool> m_marks;
+    QFont m_font;  // the list's, which cuts the names
 };
 
 // Draws each row as the style draws a menu entry or divider.
@@ -120,8 +130,10 @@ public:
             item.menuItemType = QStyleOptionMenuItem::Separator;
             item.checkType = QStyleOptionMenuItem::NotCheckable;
         } else {
-            item = MenuList::entryOption(m_list, m_list->m_model->text(entry),
-                                         m_list->m_model->isMarked(entry));
+            // A long name is cut to the bound the menus' entries share.
+            item = MenuList::entryOption(
+                m_list, elidedText(m_list->font(), m_list->m_model->text(entry), kNameWidth),
+                m_list->m_model->isMarked(entry));
             if (index == m_list->currentIndex()) {
                 item.state |= QStyle::State_Selected;
             }
@@ -147,6 +159,7 @@ MenuList::MenuList(QMenu* menu)
     : QListView(menu), m_model(new MenuListModel(this)), m_action(new QWidgetAction(menu))
 {
     setModel(m_model);
+    m_model->setFont(font());
     setItemDelegate(new MenuListDelegate(this));
     setSelectionMode(NoSelection);
     setEditTriggers(NoEditTriggers);
@@ -301,8 +314,13 @@ void MenuList::measureSome(qint64 budgetNs) const
             if (known == knownWidths.cend()) {
                 known = knownWidths.insert(text, metrics.horizontalAdvance(text));
             }
-            m_widestText = std::max(m_widestText, *known);
+            m_widestText = std::max(m_widestText, std::min(*known, kNameWidth));
             ++m_measured;
+            if (m_widestText >= kNameWidth) {
+                // Entries are cut at the bound: the list is as wide as it gets.
+                m_measured = count;
+                break;
+            }
             if (budgetNs > 0 && m_measured % 32 == 0 && clock.nsecsElapsed() >= budgetNs) {
                 return;
             }
@@ -475,6 +493,7 @@ void MenuList::mouseReleaseEvent(QMouseEvent* event)
 void MenuList::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_model->setFont(font());
         remeasure();
     }
     QListView::changeEvent(event);

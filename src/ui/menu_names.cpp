@@ -19,12 +19,12 @@ struct EntryText {
 
 EntryText entryText(const QFont& font, const QString& name, const QString& toolTip)
 {
-    const QString shown = elidedText(font, name, kMenuNameWidth);
-    if (shown == name) {
-        return {shown, toolTip};
+    BoundName bound = boundName(font, name);
+    if (!bound.isCut()) {
+        return {std::move(bound.shown), toolTip};
     }
-    const QString whole = toolTip.isEmpty() ? name : name + u'\n' + toolTip;
-    return {shown, plainToolTip(whole)};
+    return {std::move(bound.shown),
+            toolTip.isEmpty() ? bound.toolTip : plainToolTip(name + u'\n' + toolTip)};
 }
 
 }  // namespace

@@ -89,5 +89,46 @@ TEST_F(ArtworkPreviewTest, WithoutImageClicksPassOnAndTheCursorIsLeftAlone)
     EXPECT_EQ(parent.releases, 1);
 }
 
+// The preview opens beside its thumbnail, on the trailing side where the screen has room for it
+// and on the leading side where only that side has, vertically centred and inside the screen's
+// available area. (The inspector's artwork, at the window's right edge, opened its preview
+// 19 px past the right edge of the screen and 9 px past the bottom.)
+TEST_F(ArtworkPreviewTest, OpensBesideItsThumbnailInsideTheScreen)
+{
+    const QRect area = parent.screen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QPoint thumbnail;  // in screen coordinates
+        bool trailing;
+    };
+    const Case cases[] = {
+        {"room on the trailing side", area.topLeft() + QPoint(20, area.height() / 2), true},
+        {"at the right edge", area.topRight() + QPoint(-60, area.height() / 2), false},
+        {"in the bottom right corner", area.bottomRight() - QPoint(60, 60), false},
+    };
+    preview->setImage(solid(1000, 1000));
+    parent.setWindowFlags(Qt::FramelessWindowHint);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        parent.setGeometry(QRect(c.thumbnail - QPoint(10, 10), QSize(60, 60)));
+        ASSERT_TRUE(test::showActive(&parent));
+        preview->showPreview();
+        ArtworkPreviewPopover* popover = preview->popover();
+        ASSERT_NE(popover, nullptr);
+        const QRect shown = popover->frameGeometry();
+        const QRect anchor(thumbnail->mapToGlobal(QPoint(0, 0)), thumbnail->size());
+        EXPECT_EQ(shown.size(), QSize(466, 466));
+        EXPECT_TRUE(area.contains(shown)) << shown.x() << "," << shown.y();
+        if (c.trailing) {
+            EXPECT_GT(shown.left(), anchor.right());
+            EXPECT_EQ(shown.center().y(), anchor.center().y());
+        } else {
+            EXPECT_LT(shown.right(), anchor.left());
+        }
+        popover->close();
+        QCoreApplication::processEvents();
+    }
+}
+
 }  // namespace
 }  // namespace quelto::ui

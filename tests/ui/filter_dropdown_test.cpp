@@ -9,7 +9,10 @@
 #include "ui/filter_dropdown.h"
 #include "ui/filter_face.h"
 #include "ui/menu_list.h"
+#include "ui/painting.h"
 #include "ui/pointing_hand_cursor.h"
+#include "ui/text_elide.h"
+#include "ui/theme.h"
 #include "ui_test_support.h"
 
 namespace quelto::ui {
@@ -203,16 +206,51 @@ TEST_F(FilterDropdownTest, OnlyBorderSymbolAndTextChangeWithTheState)
     EXPECT_EQ(off.text, s.textSecondary);
 }
 
-TEST_F(FilterDropdownTest, LongNamesWidenTheControlAndAreAnnounced)
+// A name widens the face up to the bound the menus cut names at; past it the face and the
+// menu's entry cut it with "…" and show it whole on hover. (A 204-character label made the
+// Label menu about 1,310 px wide and its face about 1,280.)
+TEST_F(FilterDropdownTest, NamesWidenTheFaceUpToTheBoundAndArePastItCutAndWholeOnHover)
 {
+    const QString longName =
+        u"Northern Lights Recordings Midnight Harbour Sessions Extended Collector Edition "
+        u"Remastered Midnight Harbour Sessions Extended Collector Edition Remastered Midnight "
+        u"Harbour Sessions Extended Collector Edition & Friends"_s;
+    ASSERT_GT(longName.size(), 200);
+    genre.setOptions(QStringList{u"House"_s, u"Progressive Melodic Deep House"_s, longName},
+                     [](const QString& g) { return g; });
     const int before = genre.sizeHint().width();
-    genre.setSelected({u"Progressive Melodic Deep House"_s});
-    EXPECT_GT(genre.sizeHint().width(), before + 100);
-    EXPECT_EQ(genre.minimumSizeHint(), genre.sizeHint()) << "never squeezed";
+    const int bounded = before - painting::textWidth(theme::font12(), genre.title()) +
+                        int(kNameWidth);
+    struct Case {
+        QString name;
+        bool cut;
+    };
+    for (const Case& c : {Case{u"Progressive Melodic Deep House"_s, false}, Case{longName, true}}) {
+        SCOPED_TRACE(c.name.left(30).toStdString());
+        genre.setSelected({c.name});
+        EXPECT_GT(genre.sizeHint().width(), before + 100);
+        EXPECT_LE(genre.sizeHint().width(), bounded);
+        EXPECT_EQ(genre.minimumSizeHint(), genre.sizeHint()) << "never squeezed";
+        EXPECT_EQ(genre.toolTip().contains(c.name.toHtmlEscaped()), c.cut);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&genre)->text(QAccessible::Name),
+                  c.name) << "announced whole";
+
+        Q_EMIT genre.menu()->aboutToShow();
+        const QAction* entry = nullptr;
+        for (const QAction* a : genre.menu()->actions()) {
+            if (a->isChecked() && a != genre.menu()->actions().front()) entry = a;
+        }
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->text().endsWith(u'…'), c.cut);
+        EXPECT_LE(QFontMetricsF(genre.menu()->font()).horizontalAdvance(entry->text()), kNameWidth);
+        // (An action without a tooltip of its own answers its text.)
+        EXPECT_EQ(entry->toolTip() != entry->text(), c.cut);
+        if (c.cut) {
+            EXPECT_TRUE(entry->toolTip().contains(c.name.toHtmlEscaped()));
+        }
+    }
+    EXPECT_TRUE(genre.menu()->toolTipsVisible());
     EXPECT_TRUE(hasPointingHandCursor(&genre));
-    genre.setSelected({u"Drum & Bass"_s});
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(&genre)->text(QAccessible::Name),
-              u"Drum & Bass"_s);
 }
 
 // ---- Options too many for the screen: one scrolling list in the menu ----
@@ -372,9 +410,26 @@ TEST_F(LongFilterDropdownTest, AListMadeAgainIsAsWideAsItsOwnTextsAtItsFont)
     bigger.setPointSizeF(bigger.pointSizeF() * 2);
     list->setFont(bigger);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->isMeasured(); }, 5000));
-    EXPECT_GE(list->sizeHint().width(), QFontMetricsF(bigger).horizontalAdvance(longName));
+    // As wide as the name, up to the bound the menus cut names at.
+    EXPECT_GE(list->sizeHint().width(),
+              std::min(QFontMetricsF(bigger).horizontalAdvance(longName), kNameWidth));
 
     EXPECT_EQ(widthOf(names), plain) << "a text gone takes its width with it";
+}
+
+// A name past the bound the menus cut names at is cut in the list too, and whole on hover:
+// the list stays as narrow as a menu.
+TEST_F(LongFilterDropdownTest, ANamePastTheBoundIsCutInTheListAndWholeOnHover)
+{
+    const QString longName = u"Artist The Harbour Collective"_s.leftJustified(200, u'x');
+    artist->setOptions(artistNames(kArtists) << longName, [](const QString& a) { return a; });
+    MenuList* list = open(*artist);
+    ASSERT_NE(list, nullptr);
+    EXPECT_LE(artist->menu()->width(), int(kNameWidth) + 120);
+    const QModelIndex last = list->indexOfEntry(kArtists + 1);
+    EXPECT_EQ(list->entryText(kArtists + 1), longName) << "typing finds it whole";
+    EXPECT_TRUE(last.data(Qt::ToolTipRole).toString().contains(longName));
+    EXPECT_TRUE(list->indexOfEntry(1).data(Qt::ToolTipRole).toString().isEmpty());
 }
 
 // One column no taller than the screen, scrolling to every entry, with the first entry and

@@ -28,19 +28,6 @@ AuxiliaryWindow::AuxiliaryWindow(const QString& title, QWidget* content, QSize m
     addAction(closeWindow);
 }
 
-QRect auxiliaryWindowGeometry(QSize wanted, QSize minimum, const QRect& available,
-                              const QRect& over, const QMargins& frame)
-{
-    const QSize decoration(frame.left() + frame.right(), frame.top() + frame.bottom());
-    const QSize size = wanted.boundedTo(available.size() - decoration).expandedTo(minimum);
-    const QSize framed = size + decoration;
-    const QPoint centre = over.isEmpty() ? available.center() : over.center();
-    const QRect placed = ui::moveInside(
-        QRect(QPoint(centre.x() - framed.width() / 2, centre.y() - framed.height() / 2), framed),
-        available);
-    return {placed.topLeft() + QPoint(frame.left(), frame.top()), size};
-}
-
 void AuxiliaryWindow::placeOnScreen()
 {
     QWidget* mainWindow = parentWidget();
@@ -51,9 +38,9 @@ void AuxiliaryWindow::placeOnScreen()
     }
     // Before it is shown, this window's frame is taken to be the main window's: the same
     // decoration.
-    setGeometry(auxiliaryWindowGeometry(size(), minimumSize(), screen->availableGeometry(),
-                                        besideMain ? mainWindow->frameGeometry() : QRect(),
-                                        ui::windowFrame(this)));
+    setGeometry(ui::geometryOver(size(), minimumSize(), screen->availableGeometry(),
+                                 besideMain ? mainWindow->frameGeometry() : QRect(),
+                                 ui::windowFrame(this)));
 }
 
 void AuxiliaryWindow::present()

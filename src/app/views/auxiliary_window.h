@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QMargins>
-#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -29,13 +27,5 @@ private:
     QWidget* m_content;
     bool m_placed = false;
 };
-
-// Where a window beside the main window opens, as its own (client) geometry: `wanted`, shrunk
-// to fit `available` with its `frame` (the window manager's title bar and borders) but never
-// below `minimum`, centred on `over` (the main window's frame; the middle of `available` when
-// empty), then moved so that the framed window lies inside `available`. A window larger than
-// the area keeps its top-left corner, and so its title bar, on the screen.
-QRect auxiliaryWindowGeometry(QSize wanted, QSize minimum, const QRect& available,
-                              const QRect& over, const QMargins& frame);
 
 }  // namespace quelto::app

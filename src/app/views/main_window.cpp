@@ -14,6 +14,7 @@
 #include "app/views/update_presenter.h"
 #include "storage/database_bootstrap.h"
 #include "storage/views/recovery_screen.h"
+#include "ui/views/screen_fit.h"
 
 namespace quelto::app {
 
@@ -33,7 +34,10 @@ MainWindow::MainWindow(Services services, Actions actions, ShellScreens screens,
       m_screens(std::move(screens))
 {
     setWindowTitle(texts::kAppName.toString());
+    // The default size where the screen has room for it; shrunk to the screen's available area
+    // where it has not, as any size the window is given before it shows.
     resize(1280, 800);
+    ui::fitOnScreen(this);
 
     RootView::RecoveryFactory recovery =
         m_screens.recovery ? m_screens.recovery : RootView::RecoveryFactory(recoveryScreen);

@@ -6,15 +6,14 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QFileDialog>
-#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 
 #include "inspector/inspector_texts.h"
 #include "inspector/track_inspector_model.h"
+#include "ui/artwork_preview.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
@@ -25,7 +24,6 @@ namespace quelto::inspector {
 namespace {
 
 constexpr qreal kCorner = 8;
-constexpr int kPreviewLimit = 450;
 
 // The first local file among the URLs; other schemes (http, smb, sftp) are never read.
 QString firstLocalFile(const QMimeData& data)
@@ -84,6 +82,8 @@ ArtworkWell::ArtworkWell(TrackInspectorModel& model, QWidget* parent)
     setFixedSize(kSide, kSide);
     setAcceptDrops(true);
     ui::addPointingHandCursor(this);
+    // A click on the artwork opens the app's enlarged preview, placed on the screen.
+    m_preview = new ui::ArtworkPreviewModifier(this);
     connect(&m_model, &TrackInspectorModel::artworkChanged, this, &ArtworkWell::followArtwork);
     followArtwork();
 }
@@ -91,6 +91,7 @@ ArtworkWell::ArtworkWell(TrackInspectorModel& model, QWidget* parent)
 void ArtworkWell::followArtwork()
 {
     m_image = m_model.artworkImage();
+    m_preview->setImage(m_image.isNull() ? std::nullopt : std::optional<QImage>(m_image));
     setToolTip(m_image.isNull() ? texts::kArtworkPlaceholderHelp.toString() : QString());
     update();
 }
@@ -128,33 +129,17 @@ void ArtworkWell::paintEvent(QPaintEvent*)
 
 void ArtworkWell::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) {
-        QWidget::mouseReleaseEvent(event);
+    // A click on artwork is the preview's (ArtworkPreviewModifier); one on the placeholder
+    // chooses a file.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        m_image.isNull()) {
+        chooseArtwork();
         return;
     }
-    if (m_image.isNull()) {
-        chooseArtwork();
-    } else {
-        showPreview();
-    }
+    QWidget::mouseReleaseEvent(event);
 }
 
-void ArtworkWell::showPreview()
-{
-    if (!m_preview) {
-        m_preview = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
-        auto* column = new QVBoxLayout(m_preview);
-        column->setContentsMargins(8, 8, 8, 8);
-        column->addWidget(new QLabel(m_preview));
-    }
-    auto* label = m_preview->findChild<QLabel*>();
-    QImage shown = m_image.scaled(QSize(kPreviewLimit, kPreviewLimit), Qt::KeepAspectRatio,
-                                  Qt::SmoothTransformation);
-    label->setPixmap(QPixmap::fromImage(shown));
-    m_preview->adjustSize();
-    m_preview->move(mapToGlobal(QPoint(0, height())));
-    m_preview->show();
-}
+QWidget* ArtworkWell::previewWindow() const { return m_preview->popover(); }
 
 void ArtworkWell::chooseArtwork()
 {

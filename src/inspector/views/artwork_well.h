@@ -7,6 +7,10 @@
 class QMenu;
 class QMimeData;
 
+namespace quelto::ui {
+class ArtworkPreviewModifier;
+}  // namespace quelto::ui
+
 namespace quelto::inspector {
 
 class TrackInspectorModel;
@@ -39,7 +43,8 @@ public:
     bool takeMimeData(const QMimeData& data);
     // The context menu as it would open now.
     QMenu* buildMenu(QWidget* parent);
-    QWidget* previewWindow() const { return m_preview; }
+    // The enlarged artwork while it shows, else null.
+    QWidget* previewWindow() const;
 
     QSize sizeHint() const override { return {kSide, kSide}; }
 
@@ -53,14 +58,13 @@ protected:
 
 private:
     void followArtwork();
-    void showPreview();
     void setDropTargeted(bool targeted);
 
     TrackInspectorModel& m_model;
     QImage m_image;
     bool m_dropTargeted = false;
     FileChooser m_chooseFile;
-    QWidget* m_preview = nullptr;
+    ui::ArtworkPreviewModifier* m_preview = nullptr;
 };
 
 }  // namespace quelto::inspector

@@ -17,6 +17,7 @@
 #include "ui/symbols.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
+#include "ui/views/paragraph_label.h"
 
 namespace quelto::inspector {
 
@@ -57,9 +58,11 @@ public:
         main->setSpacing(8);
         main->addWidget(new labels::ScoreRing(roundedScore(m_score.totalScore), labels::ScoreRing::Size::Small,
                                               tierColor(*scheme, m_score.totalScore), usable, this));
-        auto* name = new QLabel(m_score.labelName, this);
-        name->setTextFormat(Qt::PlainText);
+        // A long name is cut, whole on hover: it must not widen the inspector past its pane.
+        auto* name = new ui::ElidedLabel(this, Qt::ElideRight);
         name->setFont(ui::theme::font12());
+        name->setText(m_score.labelName);
+        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // its width, or less
         main->addWidget(name);
         const QString count = trackCountText(m_score.profileTrackCount);
         auto* capsule = new CountCapsule(count, this);

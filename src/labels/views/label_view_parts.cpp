@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <algorithm>
 
 #include "labels/views/cell_text_cache.h"
 #include "ui/painting.h"
+#include "ui/text_elide.h"
 #include "ui/theme.h"
 #include "ui/tool_tip_text.h"
 
@@ -69,6 +69,7 @@ bool LineLimitedLabel::isShortened() const
 
 void LineLimitedLabel::followText()
 {
+    // Outside text (names, titles), shown whole and wrapped.
     const QString tip = isShortened() ? ui::plainToolTip(text()) : QString();
     if (tip != toolTip()) {
         setToolTip(tip);

@@ -12,12 +12,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include "labels/label_csv_importer.h"
 #include "labels/label_rows.h"
@@ -27,7 +24,7 @@
 #include "platform/logger.h"
 #include "platform/preferences.h"
 #include "ui/action_button.h"
-#include "ui/active_filter_pill.h"
+#include "ui/pill_row.h"
 #include "ui/area_stack.h"
 #include "ui/empty_state_view.h"
 #include "ui/filter_dropdown.h"
@@ -49,7 +46,6 @@ namespace texts = tab_texts;
 namespace {
 
 constexpr int kSearchMaxWidth = 360;
-constexpr int kPillsHeight = 28;
 constexpr int kListMinWidth = 600;
 constexpr int kMaxComparedLabels = 10;
 
@@ -154,14 +150,9 @@ LabelsTab::LabelsTab(LabelRows& rows, Preferences& preferences, Links links, QWi
     m_filterFlow->setContentsMargins(0, 0, 0, 0);
     buildFilterBar(bar);
     headerColumn->addWidget(bar);
-    m_pillsArea = new QScrollArea(header);
-    m_pillsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pillsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pillsArea->setFrameShape(QFrame::NoFrame);
-    m_pillsArea->setWidgetResizable(true);
-    m_pillsArea->setFixedHeight(kPillsHeight);
-    m_pillsArea->viewport()->setAutoFillBackground(false);
-    m_pillsArea->viewport()->installEventFilter(this);
+    m_pillsArea = new ui::PillRow(
+        texts::kClearAll, [this] { QTimer::singleShot(0, this, &LabelsTab::clearAllFilters); },
+        header);
     m_pillsArea->hide();
     headerColumn->addWidget(m_pillsArea);
     column->addWidget(header);
@@ -486,57 +477,25 @@ void LabelsTab::followOptions()
 
 void LabelsTab::rebuildPills()
 {
-    if (m_pillsRow) {
-        m_pillsArea->takeWidget();
-        m_pillsRow->hide();
-        m_pillsRow->deleteLater();
-        m_pillsRow = nullptr;
-    }
     const bool shown = m_filters.hasActiveFilters();
     m_pillsArea->setVisible(shown);
-    if (!shown) return;
-    m_pillsRow = new QWidget;
-    m_pillsRow->setAutoFillBackground(false);
-    auto* row = new QHBoxLayout(m_pillsRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    for (const LabelFilterPill& pill : labelFilterPills(m_filters)) {
-        auto remove = pill.remove;
-        // The removal runs after the click: rebuilding the row deletes this pill.
-        row->addWidget(new ui::ActiveFilterPill(pill.icon, pill.text,
-                                                [this, remove] {
-                                                    QTimer::singleShot(0, this, [this, remove] {
-                                                        editFilters(remove);
-                                                    });
-                                                },
-                                                m_pillsRow));
+    std::vector<ui::PillRow::Pill> pills;
+    if (shown) {
+        for (const LabelFilterPill& pill : labelFilterPills(m_filters)) {
+            // The removal runs after the click: filling the row again deletes this pill.
+            pills.push_back(
+                {pill.icon.isEmpty() ? std::nullopt : std::optional<QString>(pill.icon), pill.text,
+                 [this, remove = pill.remove] {
+                     QTimer::singleShot(0, this, [this, remove] { editFilters(remove); });
+                 }});
+        }
     }
-    auto* clearAll = new QToolButton(m_pillsRow);
-    clearAll->setText(texts::kClearAll);
-    clearAll->setAutoRaise(true);
-    clearAll->setFont(ui::theme::font11());
-    QPalette palette = clearAll->palette();
-    palette.setColor(QPalette::ButtonText, ui::schemeFor(this)->textTertiary);
-    clearAll->setPalette(palette);
-    ui::addPointingHandCursor(clearAll);
-    connect(clearAll, &QToolButton::clicked, this,
-            [this] { QTimer::singleShot(0, this, &LabelsTab::clearAllFilters); });
-    row->addWidget(clearAll);
-    row->addStretch(1);
-    m_pillsArea->setWidget(m_pillsRow);
+    m_pillsArea->setPills(pills);
 }
 
 bool LabelsTab::showsPills() const { return m_pillsArea->isVisibleTo(this); }
 
-QStringList LabelsTab::pillTexts() const
-{
-    QStringList texts;
-    if (!m_pillsRow) return texts;
-    for (const ui::ActiveFilterPill* pill : m_pillsRow->findChildren<ui::ActiveFilterPill*>()) {
-        texts << pill->label();
-    }
-    return texts;
-}
+QStringList LabelsTab::pillTexts() const { return m_pillsArea->pillLabels(); }
 
 LabelsTab::Content LabelsTab::content() const
 {
@@ -788,20 +747,6 @@ void LabelsTab::showRowMenu(const QSet<QString>& ids, const QPoint& globalPos)
     QMenu* menu = buildRowMenu(ids, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(globalPos);
-}
-
-bool LabelsTab::eventFilter(QObject* watched, QEvent* event)
-{
-    // The pills scroll sideways under a vertical wheel.
-    if (watched == m_pillsArea->viewport() && event->type() == QEvent::Wheel) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const int delta =
-            wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
-        QScrollBar* bar = m_pillsArea->horizontalScrollBar();
-        bar->setValue(bar->value() - delta / 2);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace quelto::labels

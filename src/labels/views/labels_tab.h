@@ -17,7 +17,6 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QScrollArea;
 class QStackedWidget;
 
 namespace quelto {
@@ -31,6 +30,7 @@ class FilterDropdown;
 class FlowLayout;
 class MoreFiltersLabel;
 class MultiSelectFilterDropdown;
+class PillRow;
 }  // namespace quelto::ui
 
 namespace quelto::labels {
@@ -120,7 +120,7 @@ public:
     QString hiddenCountText() const;
     bool showsPills() const;
     QStringList pillTexts() const;
-    QWidget* pillsRow() const { return m_pillsRow; }
+    ui::PillRow* pillsRow() const { return m_pillsArea; }
     // Null when the tab has no inspector.
     QWidget* inspector();
     QMessageBox* errorAlert() const { return m_errorAlert; }
@@ -133,9 +133,6 @@ public:
 Q_SIGNALS:
     // The displayed rows, the filters or the content choice changed.
     void shownStateChanged();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildToolbar(QHBoxLayout* row);
@@ -174,8 +171,7 @@ private:
     ui::FilterDropdown* m_rating = nullptr;
     ui::MoreFiltersLabel* m_moreFilters = nullptr;
     QMenu* m_moreMenu = nullptr;
-    QScrollArea* m_pillsArea = nullptr;
-    QWidget* m_pillsRow = nullptr;
+    ui::PillRow* m_pillsArea = nullptr;
     QStackedWidget* m_content = nullptr;
     LabelsTable* m_table = nullptr;
     QWidget* m_emptyState = nullptr;

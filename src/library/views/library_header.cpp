@@ -7,10 +7,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include "library/filter_texts.h"
 #include "library/library_browser_engine.h"
@@ -18,7 +16,7 @@
 #include "library/views/library_toolbar_controls.h"
 #include "ui/action_button.h"
 #include "ui/active_filter_pill.h"
-#include "ui/clear_all_button.h"
+#include "ui/pill_row.h"
 #include "ui/divider.h"
 #include "ui/filter_dropdown.h"
 #include "ui/flow_layout.h"
@@ -44,7 +42,6 @@ using texts::kScopeRecentlyDeleted;
 namespace {
 
 constexpr int kSearchMaxWidth = 360;
-constexpr int kPillsMaxHeight = 28;
 
 const QString kMyOwnWork = QStringLiteral("My Own Work");
 const QString kReference = QStringLiteral("Reference");
@@ -221,15 +218,8 @@ LibraryHeader::LibraryHeader(LibraryBrowserEngine& engine, Actions actions, QWid
     m_tagRow->hide();
     column->addWidget(m_tagRow);
 
-    m_pillsArea = new QScrollArea(this);
-    m_pillsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pillsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pillsArea->setFrameShape(QFrame::NoFrame);
-    m_pillsArea->setWidgetResizable(true);
-    m_pillsArea->setMaximumHeight(kPillsMaxHeight);
-    m_pillsArea->setFixedHeight(kPillsMaxHeight);
-    m_pillsArea->viewport()->setAutoFillBackground(false);
-    m_pillsArea->viewport()->installEventFilter(this);
+    m_pillsArea = new ui::PillRow(header_texts::kClearAll, [this] { m_engine.clearAllFilters(); },
+                                  this);
     m_pillsArea->hide();
     column->addWidget(m_pillsArea);
 
@@ -685,45 +675,26 @@ void LibraryHeader::rebuildPills()
     for (const FilterPill& pill : pills) {
         keys << pill.icon + QLatin1Char('\n') + pill.text;
     }
-    if (shown && m_pillsRow && keys == m_pillKeys) {
+    if (shown == m_hasPills && (!shown || keys == m_pillKeys)) {
         return;
     }
     m_pillKeys = keys;
-    m_pillTexts.clear();
-    if (m_pillsRow) {
-        m_pillsArea->takeWidget();
-        m_pillsRow->hide();
-        m_pillsRow->deleteLater();
-        m_pillsRow = nullptr;
-    }
+    m_hasPills = shown;
     m_pillsArea->setVisible(shown);
-    if (!shown) {
-        return;
-    }
-    m_pillsRow = new QWidget;
-    m_pillsRow->setAutoFillBackground(false);
-    auto* row = new QHBoxLayout(m_pillsRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    // The rebuild an edit causes only schedules the old widgets' deletion.
+    std::vector<ui::PillRow::Pill> row;
+    row.reserve(pills.size());
     for (const FilterPill& pill : pills) {
-        auto remove = pill.remove;
-        auto* widget = new ui::ActiveFilterPill(
-            pill.icon.isEmpty() ? std::nullopt : std::optional<QString>(pill.icon), pill.text,
-            [this, remove] { edit(remove); },
-            m_pillsRow);
-        row->addWidget(widget);
-        m_pillTexts << pill.text;
+        row.push_back({pill.icon.isEmpty() ? std::nullopt : std::optional<QString>(pill.icon),
+                       pill.text, [this, remove = pill.remove] { edit(remove); }});
     }
-    auto* clearAll = new ui::ClearAllButton(header_texts::kClearAll, m_pillsRow);
-    connect(clearAll, &QAbstractButton::clicked, this, [this] { m_engine.clearAllFilters(); });
-    row->addWidget(clearAll);
-    row->addStretch(1);
-    m_pillTexts << header_texts::kClearAll;
-    m_pillsArea->setWidget(m_pillsRow);
+    // The rebuild an edit causes only schedules the old widgets' deletion.
+    m_pillsArea->setPills(row);
 }
 
-QStringList LibraryHeader::pillTexts() const { return m_pillTexts; }
+QStringList LibraryHeader::pillTexts() const
+{
+    return m_hasPills ? m_pillsArea->pillLabels() << header_texts::kClearAll : QStringList();
+}
 
 ui::FilterDropdownBase* LibraryHeader::dropdown(const QString& title) const
 {
@@ -747,15 +718,6 @@ bool LibraryHeader::eventFilter(QObject* watched, QEvent* event)
         m_optionsTimer.isActive() &&
         (watched == m_genre || watched == m_artist || watched == m_label)) {
         followOptions();
-    }
-    // The pills scroll sideways under a vertical wheel.
-    if (watched == m_pillsArea->viewport() && event->type() == QEvent::Wheel) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y()
-                                                       : wheel->angleDelta().x();
-        QScrollBar* bar = m_pillsArea->horizontalScrollBar();
-        bar->setValue(bar->value() - delta / 2);
-        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -9,10 +9,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <QScrollArea>
 #include <QWidget>
 
 #include "library/library_filter_state.h"
+#include "ui/pill_row.h"
 
 class QLineEdit;
 class QMenu;
@@ -121,7 +121,7 @@ public:
     QMenu* scopeMenu() const { return m_scopeMenu; }
     QString scopeTitle() const;
     QWidget* tagRow() const { return m_tagRow; }
-    QWidget* pillsStrip() const { return m_pillsArea; }
+    ui::PillRow* pillsStrip() const { return m_pillsArea; }
     QStringList pillTexts() const;
 
 protected:
@@ -179,10 +179,9 @@ private:
     ui::FlowLayout* m_tagFlow = nullptr;
     // What the chips show: rebuilt only when the tags or their selection change.
     std::optional<std::pair<std::vector<std::pair<QString, QString>>, QSet<QString>>> m_chipsShown;
-    QScrollArea* m_pillsArea = nullptr;
-    QWidget* m_pillsRow = nullptr;
-    QStringList m_pillTexts;
-    QStringList m_pillKeys;  // icon and text of each pill in m_pillsRow
+    ui::PillRow* m_pillsArea = nullptr;
+    bool m_hasPills = false;  // the row holds the pills of m_pillKeys
+    QStringList m_pillKeys;  // icon and text of each pill in the row
     bool m_following = false;
 };
 

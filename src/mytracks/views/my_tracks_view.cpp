@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -26,9 +25,8 @@
 #include "platform/preferences.h"
 #include "storage/artwork_cache.h"
 #include "ui/action_button.h"
-#include "ui/active_filter_pill.h"
+#include "ui/pill_row.h"
 #include "ui/area_stack.h"
-#include "ui/clear_all_button.h"
 #include "ui/divider.h"
 #include "ui/empty_state_view.h"
 #include "ui/inspector_width.h"
@@ -199,21 +197,12 @@ QWidget* MyTracksView::buildFilterArea()
     stack->addWidget(m_filterBar);
 
     // The chips in one line that scrolls sideways, without scroll bars, at most 28 high.
-    auto* chipsScroller = new QScrollArea(area);
-    chipsScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipsScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipsScroller->setFrameShape(QFrame::NoFrame);
-    chipsScroller->setWidgetResizable(true);
-    chipsScroller->setFixedHeight(28);
-    chipsScroller->viewport()->setAutoFillBackground(false);
-    auto* chipsLine = new QWidget(chipsScroller);
-    chipsLine->setAutoFillBackground(false);
-    m_chips = new QHBoxLayout(chipsLine);
-    m_chips->setContentsMargins(0, 0, 0, 0);
-    m_chips->setSpacing(6);
-    m_chips->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    chipsScroller->setWidget(chipsLine);
-    m_chipsRow = chipsScroller;
+    m_chipsRow = new ui::PillRow(
+        texts::kClearAll,
+        [this] {
+            QMetaObject::invokeMethod(this, [this] { clearAllFilters(); }, Qt::QueuedConnection);
+        },
+        area);
     stack->addWidget(m_chipsRow);
     m_chipsRow->hide();
     return area;
@@ -626,13 +615,10 @@ void MyTracksView::rebuildPaging()
 
 void MyTracksView::rebuildChips()
 {
-    while (QLayoutItem* item = m_chips->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const bool active = hasActiveFilters(m_state);
     m_chipsRow->setVisible(active);
     if (!active) {
+        m_chipsRow->setPills({});
         return;
     }
     const auto playlistName = [this](const QString& id) -> std::optional<QString> {
@@ -643,31 +629,23 @@ void MyTracksView::rebuildChips()
         }
         return std::nullopt;
     };
+    std::vector<ui::PillRow::Pill> pills;
     for (FilterChip& chip : activeFilterChips(m_state, playlistName)) {
         auto remove = std::move(chip.remove);
-        m_chips->addWidget(new ui::ActiveFilterPill(
-            chip.symbol, chip.label,
-            [this, remove] {
-                // Removed on the next turn: the pill goes with the rebuild.
-                QMetaObject::invokeMethod(this, [this, remove] {
-                    const library::PlaylistSelection scope = m_state.selectedPlaylist;
-                    MyTracksState next = m_state;
-                    remove(next);
-                    if (next.selectedPlaylist != scope) {
-                        setScope(next.selectedPlaylist);
-                    }
-                    setFacets(next.facets);
-                }, Qt::QueuedConnection);
-            },
-            m_chipsRow));
-        m_chips->itemAt(m_chips->count() - 1)->widget()->show();
+        pills.push_back({chip.symbol, chip.label, [this, remove] {
+                             // Removed on the next turn: the pill goes with the rebuild.
+                             QMetaObject::invokeMethod(this, [this, remove] {
+                                 const library::PlaylistSelection scope = m_state.selectedPlaylist;
+                                 MyTracksState next = m_state;
+                                 remove(next);
+                                 if (next.selectedPlaylist != scope) {
+                                     setScope(next.selectedPlaylist);
+                                 }
+                                 setFacets(next.facets);
+                             }, Qt::QueuedConnection);
+                         }});
     }
-    auto* clearAll = new ui::ClearAllButton(texts::kClearAll, m_chipsRow);
-    connect(clearAll, &QAbstractButton::clicked, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { clearAllFilters(); }, Qt::QueuedConnection);
-    });
-    m_chips->addWidget(clearAll);
-    clearAll->show();
+    m_chipsRow->setPills(pills);
 }
 
 void MyTracksView::rebuildScopePicker()
@@ -757,15 +735,8 @@ QStringList MyTracksView::playlistActionTitles()
 
 QStringList MyTracksView::chipLabels() const
 {
-    QStringList labels;
-    for (int i = 0; i < m_chips->count(); ++i) {
-        if (auto* pill = qobject_cast<ui::ActiveFilterPill*>(m_chips->itemAt(i)->widget())) {
-            labels << pill->label();
-        } else if (auto* button = qobject_cast<QAbstractButton*>(m_chips->itemAt(i)->widget())) {
-            labels << button->text();
-        }
-    }
-    return labels;
+    return m_chipsRow->isHidden() ? QStringList()
+                                  : m_chipsRow->pillLabels() << m_chipsRow->clearAllButton()->text();
 }
 
 }  // namespace quelto::mytracks

@@ -47,6 +47,7 @@ class TrackList;
 
 namespace quelto::ui {
 class EmptyStateView;
+class PillRow;
 class SecondaryActionButton;
 }  // namespace quelto::ui
 
@@ -201,8 +202,7 @@ private:
     bool m_widthReportQueued = false;
     std::unique_ptr<library::LibraryDialogs> m_dialogs;
     ui::SecondaryActionButton* m_export = nullptr;
-    QWidget* m_chipsRow = nullptr;  // the scroller around the chips
-    QHBoxLayout* m_chips = nullptr;
+    ui::PillRow* m_chipsRow = nullptr;
     QWidget* m_pagingBar = nullptr;
     QHBoxLayout* m_pagingRow = nullptr;
     QStackedWidget* m_body = nullptr;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include "ui/text_elide.h"
 #include "ui/tool_tip_text.h"
 
 namespace quelto::ui {

@@ -29,23 +29,57 @@ QMargins shownFrame(const QWidget* window)
 
 class ScreenKeeper final : public QObject {
 public:
-    explicit ScreenKeeper(QWidget* window) : QObject(window), m_window(window)
+    ScreenKeeper(QWidget* window, bool fitsSize)
+        : QObject(window), m_window(window), m_fitsSize(fitsSize)
     {
         setObjectName(QString::fromLatin1(kKeeperName));
         window->installEventFilter(this);
     }
 
+    void fitSizeToo() { m_fitsSize = true; }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Resizes only: where a window first shows is its own affair (a dialog centres itself
-        // over its parent inside the screen after this filter has seen its Show event).
-        if (watched == m_window && event->type() == QEvent::Resize && m_window->isVisible()) {
-            keepInside();
+        if (watched != m_window) {
+            return QObject::eventFilter(watched, event);
+        }
+        switch (event->type()) {
+        case QEvent::Show:
+            // A dialog centres itself over its parent inside the screen after this filter has
+            // seen its Show event: where it first shows is its own affair.
+            if (m_fitsSize) {
+                fit();
+                m_awaitingFrame = !hasFrame();
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::WindowActivate:
+            // The window manager frames a window after it is shown, and tells of it with one of
+            // these: the window is fitted again with its title bar.
+            if (m_awaitingFrame && m_window->isVisible() && hasFrame()) {
+                m_awaitingFrame = false;
+                fit();
+            }
+            break;
+        case QEvent::Resize:
+            if (m_window->isVisible()) {
+                if (m_awaitingFrame && hasFrame()) {
+                    m_awaitingFrame = false;
+                    fit();
+                } else {
+                    keepInside();
+                }
+            }
+            break;
+        default:
+            break;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    bool hasFrame() const { return !windowFrame(m_window).isNull(); }
+
     void keepInside()
     {
         const QScreen* screen = screenOf(m_window);
@@ -60,8 +94,39 @@ private:
         }
     }
 
+    void fit()
+    {
+        const QScreen* screen = screenOf(m_window);
+        if (screen == nullptr ||
+            (m_window->windowState() &
+             (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+            return;
+        }
+        const QRect now = m_window->geometry();
+        const QRect fitted = fittedGeometry(now, m_window->minimumSize(),
+                                            screen->availableGeometry(), windowFrame(m_window));
+        if (!m_window->isVisible() && !m_window->testAttribute(Qt::WA_Moved)) {
+            // Not placed yet: the window manager places it, at the size that fits.
+            if (fitted.size() != now.size()) {
+                m_window->resize(fitted.size());
+            }
+            return;
+        }
+        if (fitted != now) {
+            m_window->setGeometry(fitted);
+        }
+    }
+
     QWidget* m_window;
+    bool m_fitsSize;
+    bool m_awaitingFrame = false;
 };
+
+ScreenKeeper* keeperOf(QWidget* window)
+{
+    return static_cast<ScreenKeeper*>(window->findChild<QObject*>(
+        QString::fromLatin1(kKeeperName), Qt::FindDirectChildrenOnly));
+}
 
 }  // namespace
 
@@ -97,6 +162,30 @@ QSize roomOnScreen(const QWidget* window)
     return (screen->availableGeometry().size() - decoration).expandedTo(QSize(0, 0));
 }
 
+QRect fittedGeometry(const QRect& geometry, QSize minimum, const QRect& available,
+                     const QMargins& frame)
+{
+    const QSize decoration(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize size =
+        geometry.size().boundedTo(available.size() - decoration).expandedTo(minimum);
+    const QRect placed = moveInside(
+        QRect(geometry.topLeft() - QPoint(frame.left(), frame.top()), size + decoration),
+        available);
+    return {placed.topLeft() + QPoint(frame.left(), frame.top()), size};
+}
+
+QRect geometryOver(QSize wanted, QSize minimum, const QRect& available, const QRect& over,
+                   const QMargins& frame)
+{
+    const QSize decoration(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize size = wanted.boundedTo(available.size() - decoration).expandedTo(minimum);
+    const QSize framed = size + decoration;
+    const QPoint centre = over.isEmpty() ? available.center() : over.center();
+    const QPoint frameTopLeft(centre.x() - framed.width() / 2, centre.y() - framed.height() / 2);
+    return fittedGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), size), minimum,
+                          available, frame);
+}
+
 QRect moveInside(const QRect& framed, const QRect& available)
 {
     const int left = std::max(
@@ -108,9 +197,17 @@ QRect moveInside(const QRect& framed, const QRect& available)
 
 void keepOnScreen(QWidget* window)
 {
-    if (window->findChild<QObject*>(QString::fromLatin1(kKeeperName), Qt::FindDirectChildrenOnly) ==
-        nullptr) {
-        new ScreenKeeper(window);
+    if (keeperOf(window) == nullptr) {
+        new ScreenKeeper(window, false);
+    }
+}
+
+void fitOnScreen(QWidget* window)
+{
+    if (ScreenKeeper* keeper = keeperOf(window)) {
+        keeper->fitSizeToo();
+    } else {
+        new ScreenKeeper(window, true);
     }
 }
 

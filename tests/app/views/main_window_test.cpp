@@ -32,6 +32,7 @@
 #include "app/views/app_menus.h"
 #include "app/views/app_shell.h"
 #include "app/views/auxiliary_window.h"
+#include "ui/views/screen_fit.h"
 #include "app/views/content_view.h"
 #include "app/views/loading_view.h"
 #include "app/views/root_view.h"
@@ -135,7 +136,8 @@ protected:
 TEST_F(MainWindowTest, OpensTheLibraryThenShowsTheContentAndLaunchesOnce)
 {
     MainWindow& w = window();
-    EXPECT_EQ(w.size(), QSize(1280, 800));
+    // The default size, as far as the test's screen has room for it.
+    EXPECT_EQ(w.size(), QSize(1280, 800).boundedTo(ui::roomOnScreen(&w)));
     RootView* root = w.rootView();
     EXPECT_EQ(root->currentWidget(), root->loadingView());
     EXPECT_GE(root->loadingView()->minimumWidth(), 500);
@@ -478,7 +480,7 @@ TEST(AuxiliaryWindowPlacementTest, OpensInsideTheAvailableAreaOverTheMainWindow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QRect placed = auxiliaryWindowGeometry(wanted, minimum, c.available, c.mainFrame, frame);
+        const QRect placed = ui::geometryOver(wanted, minimum, c.available, c.mainFrame, frame);
         EXPECT_EQ(placed.size(), c.expectedSize);
         const QRect framed = placed.marginsAdded(frame);
         EXPECT_TRUE(c.available.contains(framed))
@@ -491,9 +493,40 @@ TEST(AuxiliaryWindowPlacementTest, OpensInsideTheAvailableAreaOverTheMainWindow)
     }
     // A screen smaller than the minimum: the window keeps its minimum and its title bar.
     const QRect tiny(0, 0, 800, 560);
-    const QRect placed = auxiliaryWindowGeometry(wanted, minimum, tiny, {0, 0, 800, 560}, frame);
+    const QRect placed = ui::geometryOver(wanted, minimum, tiny, {0, 0, 800, 560}, frame);
     EXPECT_EQ(placed.size(), minimum);
     EXPECT_EQ(placed.marginsAdded(frame).topLeft(), tiny.topLeft());
+}
+
+// The main window's size is a wish: kept where it fits the available area with the window
+// manager's frame, shrunk where it does not (on a 1,366 × 768 screen it opened 800 high from
+// y = 20, the player bar cut off), and a size or place restored from elsewhere is brought
+// inside too. A title bar of 20 px, borders of 1 and a bottom edge of 5.
+TEST(MainWindowFitTest, KeepsItsSizeWhereItFitsAndShrinksToTheAvailableAreaWhereNot)
+{
+    const QMargins frame(1, 20, 1, 5);
+    const QSize minimum(500, 379);
+    struct Case {
+        const char* name;
+        QRect geometry;
+        QRect available;
+        QRect fitted;
+    };
+    const Case cases[] = {
+        {"room for the default", {1, 20, 1280, 800}, {0, 0, 1600, 1000}, {1, 20, 1280, 800}},
+        {"laptop screen", {1, 20, 1280, 800}, {0, 0, 1366, 768}, {1, 20, 1280, 743}},
+        {"panel at the top", {1, 20, 1280, 800}, {0, 27, 1366, 741}, {1, 47, 1280, 716}},
+        {"restored past the right edge", {900, 100, 1000, 600}, {0, 0, 1366, 768},
+         {365, 100, 1000, 600}},
+        {"restored larger than the screen", {-40, -10, 2000, 1400}, {0, 0, 1366, 768},
+         {1, 20, 1364, 743}},
+        {"screen below the minimum", {1, 20, 1280, 800}, {0, 0, 480, 360}, {1, 20, 500, 379}},
+        {"second screen", {1700, 100, 1280, 800}, {1600, 0, 1920, 1080}, {1700, 100, 1280, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ui::fittedGeometry(c.geometry, minimum, c.available, frame), c.fitted);
+    }
 }
 
 // Help that nothing on the desktop opens is not a silent line on stderr: an alert over the window

@@ -124,7 +124,7 @@ TEST(CurvePickerTest, ALongCustomNameIsCutWithTheWholeNameAsTooltip)
     const int entry = picker.currentIndex();
     ASSERT_GE(entry, 0);
     EXPECT_TRUE(picker.itemText(entry).endsWith(u'…')) << picker.itemText(entry).toStdString();
-    EXPECT_LE(QFontMetricsF(picker.font()).horizontalAdvance(picker.itemText(entry)), ui::kMenuNameWidth);
+    EXPECT_LE(QFontMetricsF(picker.font()).horizontalAdvance(picker.itemText(entry)), ui::kNameWidth);
     EXPECT_EQ(QTextDocumentFragment::fromHtml(picker.itemData(entry, Qt::ToolTipRole).toString())
                   .toPlainText(),
               name);

@@ -516,7 +516,7 @@ TEST_F(LabelInspectorTest, ALongCurveNameIsCutInTheCurveMenu)
     EXPECT_TRUE(entry->text().endsWith(u'…')) << entry->text().toStdString();
     EXPECT_EQ(QTextDocumentFragment::fromHtml(entry->toolTip()).toPlainText(), name);
     EXPECT_TRUE(menu->toolTipsVisible());
-    EXPECT_LE(menu->sizeHint().width(), int(ui::kMenuNameWidth) + 120);
+    EXPECT_LE(menu->sizeHint().width(), int(ui::kNameWidth) + 120);
 }
 
 TEST_F(LabelInspectorTest, CurveOverrideRules)

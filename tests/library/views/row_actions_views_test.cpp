@@ -175,7 +175,7 @@ TEST_F(TrackRowMenuTest, LongNamesAreCutAndShownWholeOnHover)
         EXPECT_TRUE(entry->text().startsWith(s("Late Night Deep House")));
         EXPECT_TRUE(entry->text().endsWith(QString(u'\u2026') + suffix)) << entry->text().toStdString();
         EXPECT_LE(QFontMetrics(sub->font()).horizontalAdvance(entry->text()),
-                  ui::kMenuNameWidth + QFontMetrics(sub->font()).horizontalAdvance(suffix) + 3);
+                  ui::kNameWidth + QFontMetrics(sub->font()).horizontalAdvance(suffix) + 3);
         // The whole name on hover, above the entry's own note when it has one.
         EXPECT_EQ(plainToolTip(entry).split(u'\n').front(), longName);
         EXPECT_LE(sub->sizeHint().width(), 600);

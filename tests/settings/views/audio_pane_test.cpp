@@ -148,7 +148,7 @@ TEST_F(AudioPaneTest, ALongCurveNameKeepsTheListNarrow)
     picker->showPopup();
     QWidget* list = picker->view()->window();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
-    EXPECT_LE(list->width(), int(ui::kMenuNameWidth) + 120) << "as wide as the screen allows: "
+    EXPECT_LE(list->width(), int(ui::kNameWidth) + 120) << "as wide as the screen allows: "
                                                           << list->screen()->availableGeometry().width();
     picker->hidePopup();
 }

@@ -1,0 +1,86 @@
+#include "ui/pill_row.h"
+
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "ui/active_filter_pill.h"
+#include "ui/clear_all_button.h"
+
+namespace quelto::ui {
+
+PillRow::PillRow(const QString& clearAllTitle, std::function<void()> clearAll, QWidget* parent)
+    : QScrollArea(parent), m_clearAllTitle(clearAllTitle), m_clearAllAction(std::move(clearAll))
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setFixedHeight(kHeight);
+    viewport()->setAutoFillBackground(false);
+    setPills({});
+}
+
+void PillRow::setPills(const std::vector<Pill>& pills)
+{
+    if (QWidget* old = takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto* line = new QWidget;
+    line->setAutoFillBackground(false);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    for (const Pill& pill : pills) {
+        row->addWidget(new ActiveFilterPill(pill.icon, pill.label, pill.remove, line));
+    }
+    auto* clearAll = new ClearAllButton(m_clearAllTitle, line);
+    connect(clearAll, &QAbstractButton::clicked, this, [this] {
+        if (m_clearAllAction) {
+            // The action may fill the row again, which deletes this button later.
+            const std::function<void()> action = m_clearAllAction;
+            action();
+        }
+    });
+    row->addWidget(clearAll);
+    row->addStretch(1);
+    m_clearAll = clearAll;
+    setWidget(line);
+}
+
+QList<ActiveFilterPill*> PillRow::pills() const
+{
+    return widget() != nullptr
+               ? widget()->findChildren<ActiveFilterPill*>(Qt::FindDirectChildrenOnly)
+               : QList<ActiveFilterPill*>();
+}
+
+QStringList PillRow::pillLabels() const
+{
+    QStringList labels;
+    for (const ActiveFilterPill* pill : pills()) {
+        labels << pill->label();
+    }
+    return labels;
+}
+
+void PillRow::wheelEvent(QWheelEvent* event)
+{
+    // One line: either wheel scrolls it sideways.
+    const QPoint pixels = event->pixelDelta();
+    const QPoint angle = event->angleDelta();
+    int delta = 0;
+    if (!pixels.isNull()) {
+        delta = pixels.y() != 0 ? pixels.y() : pixels.x();
+    } else {
+        delta = (angle.y() != 0 ? angle.y() : angle.x()) / 2;
+    }
+    QScrollBar* bar = horizontalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before - delta);
+    // At an end the wheel goes on to what holds the row.
+    event->setAccepted(bar->value() != before);
+}
+
+}  // namespace quelto::ui
