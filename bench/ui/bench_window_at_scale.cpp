@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QToolTip>
 
 #include <qcoro/qcorotask.h>
 
@@ -41,6 +42,7 @@
 #include "app/main_window_state.h"
 #include "app/views/app_shell.h"
 #include "app/views/content_view.h"
+#include "app/views/header_buttons.h"
 #include "app/views/library_inspector_slot.h"
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
@@ -77,13 +79,15 @@
 // in the first 60 s while the analysis queue takes up the pending tracks; a search keystroke
 // 16 ms and the list's update after the pause 50 ms; a batch edit of 2,504 rows on screen in
 // 300 ms, stalling 100 ms at most; one analysis result 16 ms; rating 500 rows 100 ms; the
-// Artist menu 100 ms; a sort by BPM or Title 100 ms; with "Show all" (every row in the table)
+// Artist menu 100 ms; entering the Labels tab 100 ms at any moment in the 2 s after the click;
+// a sort by BPM or Title 100 ms; with "Show all" (every row in the table)
 // each analysis result while an import runs 100 ms and a sort 100 ms; the Statistics window's
 // first paint 100 ms; the label inspector of the largest label 100 ms; an import while
 // results arrive, stalls of 100 ms at most; 500 MB resident after the batch edits, the
 // ratings, "Show all", the Statistics window and the import. `rss_mb` and `peak_rss_mb` are the process's resident
 // memory after the step and its peak so far. QUELTO_BENCH_STALL_LOG set: every stall over
-// 40 ms (or over the number of ms it holds) is written to stderr with its end on the monotonic clock, to cut a profile to it.
+// 40 ms (or over the number of ms it holds) is written to stderr with its end on the monotonic clock, to cut a profile to it,
+// and so are the launch's start and the click into the Labels tab.
 //
 // The library is the one a producer brings to the window, not only the one that has settled:
 // 500 tracks wait for analysis over real audio files, so the app's own analysis queue starts
@@ -118,6 +122,38 @@ constexpr int kImportFiles = 39;
 constexpr int kLaunchWatchMs = 60'000;
 constexpr int kProbeMs = 10;
 constexpr int kWaitLimitMs = 600'000;
+
+// The lateness from which a stall is logged; none without QUELTO_BENCH_STALL_LOG.
+qint64 loggedStallNs()
+{
+    static const qint64 bound = [] {
+        if (!qEnvironmentVariableIsSet("QUELTO_BENCH_STALL_LOG")) {
+            return std::numeric_limits<qint64>::max();
+        }
+        bool given = false;
+        const int ms = qEnvironmentVariableIntValue("QUELTO_BENCH_STALL_LOG", &given);
+        return qint64(given && ms > 0 ? ms : 40) * 1'000'000;
+    }();
+    return bound;
+}
+
+// Now on the monotonic clock (which `perf record -k CLOCK_MONOTONIC` stamps its samples with),
+// as "<seconds>.<nanoseconds>".
+QByteArray monotonicNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return QByteArray::number(qint64(now.tv_sec)) + '.' +
+           QByteArray::number(qint64(now.tv_nsec)).rightJustified(9, '0');
+}
+
+// With the stall log on: writes when `what` happened, so that the stalls can be placed after it.
+void logMoment(const char* what)
+{
+    if (loggedStallNs() != std::numeric_limits<qint64>::max()) {
+        fprintf(stderr, "%s at %s\n", what, monotonicNow().constData());
+    }
+}
 
 // The longest lateness of a 10 ms timer on the GUI thread between start() and stop().
 class StallProbe {
@@ -163,27 +199,10 @@ private:
         m_longestNs = std::max(m_longestNs, late);
         m_last = now;
         if (late > loggedStallNs()) {
-            // The stall's end on the monotonic clock (which `perf record -k CLOCK_MONOTONIC`
-            // stamps its samples with), so that a profile can be cut to the stalls.
-            timespec end{};
-            clock_gettime(CLOCK_MONOTONIC, &end);
-            fprintf(stderr, "stall %lld ms ending at %lld.%09ld\n",
-                    static_cast<long long>(late / 1'000'000), static_cast<long long>(end.tv_sec),
-                    end.tv_nsec);
+            // The stall's end, so that a profile can be cut to the stalls.
+            fprintf(stderr, "stall %lld ms ending at %s\n",
+                    static_cast<long long>(late / 1'000'000), monotonicNow().constData());
         }
-    }
-    // The lateness from which a stall is logged; none without QUELTO_BENCH_STALL_LOG.
-    static qint64 loggedStallNs()
-    {
-        static const qint64 bound = [] {
-            if (!qEnvironmentVariableIsSet("QUELTO_BENCH_STALL_LOG")) {
-                return std::numeric_limits<qint64>::max();
-            }
-            bool given = false;
-            const int ms = qEnvironmentVariableIntValue("QUELTO_BENCH_STALL_LOG", &given);
-            return qint64(given && ms > 0 ? ms : 40) * 1'000'000;
-        }();
-        return bound;
     }
     QTimer m_timer;
     QElapsedTimer m_clock;
@@ -428,6 +447,7 @@ bool launch(Session& s, StallProbe* probe, double* tableMs, double* tableStallMs
     }
     // The log goes to a file, as the app's does.
     (void)Logger::configure(s.home.filePath(QStringLiteral("logs")));
+    logMoment("launch started");
     clock.start();
     s.launchClock.start();
     s.launchProbe = std::make_unique<StallProbe>();
@@ -549,8 +569,9 @@ void BM_WindowLaunch(benchmark::State& state)
 BENCHMARK(BM_WindowLaunch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The first minute after the launch, while the analysis queue takes up the pending tracks:
-// `max_stall_ms` is the longest stall from the launch's start until 60 s after it; `analysed`
-// how many pending tracks were done by then. The window is left alone meanwhile.
+// `launch_minute_stall_ms` (and `max_stall_ms`) is the longest stall from the launch's start
+// until 60 s after it; `analysed` how many pending tracks were done by then. The window is left
+// alone meanwhile.
 void BM_WindowLaunchPending(benchmark::State& state)
 {
     Session* s = launched(state);
@@ -570,6 +591,7 @@ void BM_WindowLaunchPending(benchmark::State& state)
         s->launchProbe.reset();
         state.SetIterationTime(double(s->launchClock.nsecsElapsed()) / 1e9);
         state.counters["max_stall_ms"] = longest;
+        state.counters["launch_minute_stall_ms"] = longest;
         state.counters["analysed"] = analysedPendingTracks(*s);
     }
     reportMemory(state);
@@ -763,6 +785,82 @@ void BM_WindowArtistMenu(benchmark::State& state)
     reportMemory(state);
 }
 BENCHMARK(BM_WindowArtistMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Brings the Library tab to the front of the launched window and lets it settle for `ms`.
+app::ContentView* showLibraryTab(Session& s, int ms)
+{
+    app::ContentView* content = s.shell->mainWindow().rootView()->content();
+    content->state().setSelectedTab(app::AppTab::Library);
+    settle(ms);
+    return content;
+}
+
+// How long the window is watched after the Labels tab is entered.
+constexpr int kLabelsEnterWatchMs = 2'000;
+
+// Entering the Labels tab by a click on its button in the header, from the Library tab, and the
+// pointer going on to the table as the user's does, to rest on the first row's artists (whose
+// tooltip shows after the usual pause): `painted_ms` is the time to the first paint of the
+// table with rows, `labels_enter_stall_ms` the longest stall in the 2 s after the click, and
+// `tooltip_shown` 1 when the tooltip was up by then. The Library tab is shown again after it.
+void BM_WindowLabelsEnter(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    app::ContentView* content = showLibraryTab(*s, 500);
+    QAbstractButton* button = content->tabButton(app::AppTab::Labels);
+    if (!button) {
+        state.SkipWithError("no Labels button in the header");
+        return;
+    }
+    // The user's window is the active one (tooltips show only in an active window).
+    QWidget& window = s->shell->mainWindow();
+    window.activateWindow();
+    waitUntil([&] { return window.isActiveWindow(); }, 2'000);
+    StallProbe probe;
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        PaintWatch paint(
+            [](QObject* watched) {
+                auto* table = qobject_cast<labels::LabelsTable*>(watched->parent());
+                return table && table->viewport() == watched && table->model() &&
+                       table->model()->rowCount() > 0;
+            },
+            &clock);
+        logMoment("Labels entered");
+        probe.start();
+        clock.start();
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!waitUntil([&] { return paint.painted(); }, 60'000)) {
+            state.SkipWithError("the Labels table did not paint");
+            return;
+        }
+        const double painted = paint.paintedMs();
+        auto* tab = qobject_cast<labels::LabelsTab*>(content->tabView(app::AppTab::Labels));
+        if (!tab || !tab->table()) {
+            state.SkipWithError("no Labels table");
+            return;
+        }
+        labels::LabelsTable* table = tab->table();
+        const QModelIndex artists =
+            table->model()->index(0, static_cast<int>(labels::LabelColumn::Artists));
+        QTest::mouseMove(table->viewport(), table->visualRect(artists).center());
+        settle(int(std::max<qint64>(0, kLabelsEnterWatchMs - clock.elapsed())));
+        longest = std::max(longest, probe.stop());
+        state.SetIterationTime(painted / 1000.0);
+        state.counters["painted_ms"] = painted;
+        state.counters["tooltip_shown"] = QToolTip::isVisible() ? 1 : 0;
+    }
+    state.counters["labels_enter_stall_ms"] = longest;
+    reportMemory(state);
+    QToolTip::hideText();
+    content->state().setSelectedTab(app::AppTab::Library);
+    settle(1000);
+}
+BENCHMARK(BM_WindowLabelsEnter)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Clicks on the headers of BPM and then Title, each of which sorts the whole list by its
 // column; `bpm_ms` and `title_ms` until each click's sort has been painted, `bpm_stall_ms` and
@@ -1247,9 +1345,7 @@ void BM_WindowTrackInspector(benchmark::State& state)
     if (!s) {
         return;
     }
-    app::ContentView* content = s->shell->mainWindow().rootView()->content();
-    content->state().setSelectedTab(app::AppTab::Library);
-    settle(300);
+    app::ContentView* content = showLibraryTab(*s, 300);
     app::LibraryInspectorSlot* slot = s->tab()->inspectorSlot();
     if (!slot) {
         state.SkipWithError("no track inspector in the Library tab");

@@ -21,6 +21,8 @@ struct MountEntry {
     QString fsType;      // "ext4", "vfat", "fuse.rclone", ...
     QString source;      // "/dev/sdb1", "server:/export", ...
     QString fsUuid;      // the file system's UUID; empty when unknown
+
+    friend bool operator==(const MountEntry&, const MountEntry&) = default;
 };
 
 // A block device known by the UUID of its file system (an entry of /dev/disk/by-uuid).
@@ -66,6 +68,8 @@ public:
 
     // Undoes the octal escapes of mountinfo fields ("\040" for a space, "\134" for "\").
     static QString unescape(QByteArrayView field);
+
+    friend bool operator==(const MountTable&, const MountTable&) = default;
 
 private:
     QList<MountEntry> m_entries;

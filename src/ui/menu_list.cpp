@@ -44,6 +44,9 @@ QHash<QString, qreal>& knownTextWidths(const QFont& font, qsizetype entries)
 
 // Work per idle slice while the texts are measured: well under a frame.
 constexpr qint64 kMeasureSliceNs = 4'000'000;
+// A list this short is measured whole when its sizes are first asked for, closed or not: it
+// takes about a millisecond.
+constexpr qsizetype kMeasuredAtOnce = 256;
 
 }  // namespace
 
@@ -341,12 +344,15 @@ const MenuList::Metrics& MenuList::metrics() const
 {
     if (!m_metrics) {
         const QWidget* menu = parentWidget();
-        if (!isMeasured() && menu && !menu->isVisible()) {
-            measureSome(kMeasureSliceNs);
-            if (!isMeasured()) {
+        if (!isMeasured() && entryCount() > kMeasuredAtOnce && menu && !menu->isVisible()) {
+            // A layout of the closed menu asks several times per menu, and a render of the
+            // window lays out every hidden menu at once: a slice measured per ask added up to
+            // a stall. The sizes come from what the slices have measured, as they stood at the
+            // first ask.
+            if (!m_partialMetrics) {
                 m_partialMetrics = measuredMetrics();
-                return *m_partialMetrics;
             }
+            return *m_partialMetrics;
         }
         measureSome(0);
         m_metrics = measuredMetrics();

@@ -89,9 +89,10 @@ private:
     };
     // The texts are measured in idle slices; whatever asks for the sizes first finishes what
     // the slices have not, except a layout of the closed menu (a render of the window sends
-    // every hidden menu its pending resize), which measures one slice more and gets the widths
-    // measured so far: the menu lays out again once the slices are done, or as it opens.
-    // Dropped when the texts, the font or the style change.
+    // every hidden menu its pending resize) over a list of more than a few hundred texts,
+    // which measures nothing and gets the widths the slices measured so far: the menu lays out
+    // again once the slices are done, or as it opens. Dropped when the texts, the font or the
+    // style change.
     mutable QTimer m_measureSlices;
     mutable qsizetype m_measured = 0;
     mutable qreal m_widestText = 0;

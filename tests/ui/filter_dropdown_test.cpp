@@ -387,6 +387,27 @@ TEST_F(LongFilterDropdownTest, AClosedMenuLaidOutEarlyLeavesItsTextsToTheSlices)
     EXPECT_GE(artist->menu()->sizeHint().width(), longWidth) << "measured whole as it opens";
 }
 
+// A layout of a closed menu asks its list for sizes several times, and a render of the window
+// lays out every hidden menu in the same turn: those asks measure no text, which is the slices'
+// work, and the menu takes its full width once the slices are done.
+TEST_F(LongFilterDropdownTest, SizesAskedOfAClosedMenuMeasureNoText)
+{
+    const QString longName = u"Asked Band With A Far Longer Name Than Any Other"_s;
+    artist->setOptions(artistNames(10'000, u"Asked "_s) + QStringList{longName},
+                       [](const QString& a) { return a; });
+    MenuList* list = artist->menuList();
+    ASSERT_NE(list, nullptr);
+    // More asks than the texts would take to measure a slice at a time.
+    for (int ask = 0; ask < 500; ++ask) {
+        (void)list->sizeHint();
+        (void)list->minimumSizeHint();
+    }
+    EXPECT_FALSE(list->isMeasured()) << "measured in the turn that asked";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isMeasured(); }, 20'000));
+    EXPECT_GE(artist->menu()->sizeHint().width(),
+              QFontMetricsF(list->font()).horizontalAdvance(longName));
+}
+
 // Each change of the options makes a new list, which takes the widths of texts measured before
 // and measures only new ones: its width is still the widest of its own texts, at its font.
 TEST_F(LongFilterDropdownTest, AListMadeAgainIsAsWideAsItsOwnTextsAtItsFont)

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include "labels/label_rows.h"
 #include "labels/labels_tab_texts.h"
 #include "labels/views/cell_text_cache.h"
+#include "ui/long_tooltip.h"
 #include "ui/painting.h"
 #include "ui/row_tint.h"
 #include "ui/star_rating.h"
@@ -344,6 +346,19 @@ void LabelsTable::showEvent(QShowEvent* event)
         const int last = std::exchange(m_fitPendingLast, -1);
         fitRowHeightsInSteps(first, last);
     }
+}
+
+bool LabelsTable::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) {
+        return QTableView::viewportEvent(event);
+    }
+    // A label with thousands of tracks lists thousands of artists.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    ui::showLongTooltip(help->globalPos(), index.data(Qt::ToolTipRole).toString(), viewport(),
+                        visualRect(index));
+    return true;
 }
 
 void LabelsTable::fitNextRowChunk()

@@ -1,6 +1,7 @@
 #include "library/views/library_table_pane.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QAbstractButton>
 #include <QDragEnterEvent>
@@ -214,10 +215,21 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
     m_dropHighlight = new DropHighlight(this);
 
     connect(&m_model, &LibraryTableModel::displayedChanged, this, &LibraryTablePane::followDisplayed);
+    // A reload of the whole library counts the strips beside the load, off the GUI thread, with
+    // the mount table of the moment the load began: a library whose drive went away has tens of
+    // thousands of tracks to count.
+    m_stripsPreparer = m_library.addPreparer([this]() -> PrepareJob {
+        return [mounts = currentMounts()](const std::vector<storage::Track>& tracks) {
+            auto prepared = std::make_shared<PreparedStrips>();
+            prepared->mounts = mounts;
+            prepared->counts = countStrips(tracks, mounts, watch::VolumePath::currentUserName());
+            return PreparedData(std::move(prepared));
+        };
+    });
     // The strips count the unreachable and the denied tracks: a change of other tracks (most
     // analysis results and edits) leaves them as they are without a pass over the library.
     connect(&m_library, &QAbstractItemModel::modelReset, this, [this] {
-        m_stripsStale = true;
+        m_stripsStale = !adoptPreparedStrips();
         queueStripsRefresh();
     });
     connect(&m_library, &QAbstractItemModel::rowsInserted, this,
@@ -255,6 +267,11 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
     followPrompts();
     refreshStrips();
     followDisplayed();
+}
+
+LibraryTablePane::~LibraryTablePane()
+{
+    m_library.removePreparer(m_stripsPreparer);
 }
 
 void LibraryTablePane::setFirstRunPage(QWidget* page)
@@ -350,42 +367,76 @@ LibraryTablePane::StripKey LibraryTablePane::stripKeyOf(const storage::Track& tr
             isPermissionDenied(track), track.filePath};
 }
 
-void LibraryTablePane::refreshStrips()
+LibraryTablePane::StripCounts LibraryTablePane::countStrips(
+    const std::vector<storage::Track>& tracks, const std::optional<MountTable>& mounts,
+    const QString& userName)
 {
-    const std::vector<storage::Track>& tracks = m_library.tracks();
-    m_stripsStale = false;
     // One pass over the library picks out the tracks the strips count; the counts and the
     // drives come from those few (a pass over 50,000 tracks each cost the window a stall).
     std::vector<const storage::Track*> counted;
-    counted.reserve(static_cast<std::size_t>(m_stripTracks.size()));
     for (const storage::Track& track : tracks) {
         if (countsInStrips(track)) {
             counted.push_back(&track);
         }
     }
+    StripCounts counts;
     // Sized once: a library whose drive went away counts nearly every track.
-    m_stripTracks.clear();
-    m_stripTracks.reserve(static_cast<qsizetype>(counted.size()));
+    counts.tracks.reserve(static_cast<qsizetype>(counted.size()));
     for (const storage::Track* track : counted) {
-        m_stripTracks.insert(track->id.value, stripKeyOf(*track));
+        counts.tracks.insert(track->id.value, stripKeyOf(*track));
     }
-    const int denied = permissionDeniedCount(counted);
-    m_firstDeniedPath.clear();
-    if (denied > 0) {
+    counts.denied = permissionDeniedCount(counted);
+    if (counts.denied > 0) {
         const auto first = std::find_if(counted.begin(), counted.end(),
                                         [](const storage::Track* t) { return isPermissionDenied(*t); });
-        m_firstDeniedPath = (*first)->filePath;
-        m_permission->setText(permissionDeniedText(denied));
+        counts.firstDeniedPath = (*first)->filePath;
     }
-    m_permission->setVisible(denied > 0);
+    if (mounts) {
+        counts.driveGroups = disconnectedVolumeGroups(counted, *mounts, userName);
+    }
+    return counts;
+}
 
-    std::vector<watch::UnreachableGroup> groups =
-        m_actions.mounts ? disconnectedVolumeGroups(counted, m_actions.mounts())
-                         : std::vector<watch::UnreachableGroup>{};
+std::optional<MountTable> LibraryTablePane::currentMounts() const
+{
+    return m_actions.mounts ? std::optional(m_actions.mounts()) : std::nullopt;
+}
+
+bool LibraryTablePane::adoptPreparedStrips()
+{
+    const auto prepared =
+        std::static_pointer_cast<PreparedStrips>(m_library.preparedFor(m_stripsPreparer));
+    // A drive that came or went while the list loaded: the strips count again.
+    if (!prepared || prepared->mounts != currentMounts()) {
+        return false;
+    }
+    // What the strips counted before goes back with the prepared data, which the list frees
+    // off the GUI thread.
+    showStrips(prepared->counts);
+    return true;
+}
+
+void LibraryTablePane::refreshStrips()
+{
+    StripCounts counts =
+        countStrips(m_library.tracks(), currentMounts(), watch::VolumePath::currentUserName());
+    m_stripsStale = false;
+    showStrips(counts);
+}
+
+void LibraryTablePane::showStrips(StripCounts& counts)
+{
+    std::swap(m_stripTracks, counts.tracks);
+    m_firstDeniedPath = counts.firstDeniedPath;
+    if (counts.denied > 0) {
+        m_permission->setText(permissionDeniedText(counts.denied));
+    }
+    m_permission->setVisible(counts.denied > 0);
+
     // Most list changes (an analysis result, an edit) leave the drives as they were: the strips
     // stay, so the pane is neither laid out nor painted again.
-    if (groups == m_driveGroups && m_volumeFilter == m_stripsVolumeFilter &&
-        m_driveStrips.size() == groups.size()) {
+    if (counts.driveGroups == m_driveGroups && m_volumeFilter == m_stripsVolumeFilter &&
+        m_driveStrips.size() == counts.driveGroups.size()) {
         followBody();
         return;
     }
@@ -394,7 +445,7 @@ void LibraryTablePane::refreshStrips()
         strip->deleteLater();
     }
     m_driveStrips.clear();
-    m_driveGroups = std::move(groups);
+    std::swap(m_driveGroups, counts.driveGroups);
     for (const watch::UnreachableGroup& group : m_driveGroups) {
         auto* strip = new ui::InfoStrip(u"externaldrive.badge.xmark"_s, &ui::theme::Scheme::warning,
                                         driveDisconnectedText(group.volumeName, group.trackCount),

@@ -67,6 +67,7 @@ public:
     LibraryTablePane(const TrackList& library, LibraryTableModel& model,
                      import::ImportSessionStore* session, Actions actions,
                      QWidget* parent = nullptr);
+    ~LibraryTablePane() override;
 
     LibraryTrackTable* table() const { return m_table; }
     // The page shown in place of the strips below the scan strips, the paging bar and the
@@ -138,6 +139,29 @@ private:
         friend bool operator==(const StripKey&, const StripKey&) = default;
     };
     static StripKey stripKeyOf(const storage::Track& track);
+    // What the strips show of a list: the tracks they count (with what they read of each),
+    // the permission strip's count and first path, and the disconnected drives (none without
+    // a mount table).
+    struct StripCounts {
+        QHash<QString, StripKey> tracks;
+        int denied = 0;
+        QString firstDeniedPath;
+        std::vector<watch::UnreachableGroup> driveGroups;
+    };
+    static StripCounts countStrips(const std::vector<storage::Track>& tracks,
+                                   const std::optional<MountTable>& mounts,
+                                   const QString& userName);
+    std::optional<MountTable> currentMounts() const;
+    // Shows `counts`, which it leaves holding what the strips counted before.
+    void showStrips(StripCounts& counts);
+    // The strips' share of a whole new list, made on the loader's thread.
+    struct PreparedStrips {
+        std::optional<MountTable> mounts;  // the table the drives were worked out with
+        StripCounts counts;
+    };
+    // Takes the strips' share of the whole new list being announced; false when it has none
+    // or the mount table changed since it was made.
+    bool adoptPreparedStrips();
     void followBody();
 
     const TrackList& m_library;
@@ -176,6 +200,7 @@ private:
     // and whether a change since touched what they read.
     QHash<QString, StripKey> m_stripTracks;
     bool m_stripsStale = true;
+    int m_stripsPreparer = 0;  // the list's token for the strips' share of a load
 };
 
 }  // namespace quelto::library

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include "labels/label_rows.h"
 #include "labels/labels_view_model.h"
@@ -383,6 +384,59 @@ void appendTrack(std::vector<storage::Track>& list, const QString& label, const 
     t.label = label;
     t.artist = artist;
     list.push_back(t);
+}
+
+// The tooltip of an Artists or Genres cell names them all, up to what the screen shows: a label
+// with thousands of tracks lists thousands of artists, and laying the whole list out as a
+// tooltip stalled the window; the cut ends in an ellipsis.
+TEST_F(LabelsTabTest, ArtistsTooltipShowsWhatTheScreenHolds)
+{
+    using namespace Qt::StringLiterals;
+    std::vector<storage::Track> list;
+    addLabel("B", "Big");
+    for (int i = 0; i < 4'000; ++i) {
+        appendTrack(list, QStringLiteral("Big"),
+                    QStringLiteral("Artist Number %1").arg(i, 4, 10, QChar(u'0')));
+    }
+    addLabel("S", "Small");
+    appendTrack(list, QStringLiteral("Small"), QStringLiteral("Only <b>One</b>"));
+    addLabel("N", "None");
+    LabelsTable* table = showTableOver(std::move(list));
+    ASSERT_TRUE(table);
+    const auto tipOver = [&](const char* id) {
+        const QModelIndex cell =
+            rows->index(rows->displayRowOf(QString::fromLatin1(id)), int(LabelColumn::Artists));
+        table->scrollTo(cell);
+        const QPoint at = table->visualRect(cell).center();
+        QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(table->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+
+    const QString whole =
+        rows->displayedRow(rows->displayRowOf(u"B"_s)).aggregatedArtists.join(u", "_s);
+    const QString big = tipOver("B");
+    ASSERT_FALSE(big.isEmpty());
+    EXPECT_TRUE(big.startsWith(u"Artist Number 0000, Artist Number 0001"_s))
+        << big.left(80).toStdString();
+    EXPECT_TRUE(big.endsWith(QChar(0x2026)));
+    QString flowing = big;
+    flowing.chop(1);
+    flowing.replace(u'\n', u' ');
+    EXPECT_TRUE(whole.startsWith(flowing))
+        << "the list as it runs, its lines broken where a tooltip wraps";
+    const QFontMetrics metrics(QToolTip::font());
+    const QSize screen = table->screen()->availableGeometry().size();
+    EXPECT_LE(big.count(u'\n') + 1, screen.height() / metrics.lineSpacing())
+        << "no line below the screen";
+    EXPECT_GE((big.count(u'\n') + 2) * metrics.lineSpacing(), screen.height() - 2 * 16)
+        << "lines down to the screen's foot";
+
+    EXPECT_EQ(tipOver("S"), u"<p style='white-space:pre'>Only &lt;b&gt;One&lt;/b&gt;</p>"_s)
+        << "a short list whole, and as written";
+    tipOver("N");
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000))
+        << "no artists, no tooltip";
 }
 
 // The lines of text painted in a cell: bands of pixel rows holding something other than the

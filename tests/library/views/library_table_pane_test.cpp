@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <QAbstractButton>
 #include <QMimeData>
 #include <QPointer>
@@ -15,6 +17,7 @@
 #include "library/views/library_track_table.h"
 #include "ui/info_strip.h"
 #include "ui/ui_test_support.h"
+#include "watch/watch_test_support.h"
 
 namespace quelto::library {
 namespace {
@@ -41,7 +44,7 @@ protected:
         };
         actions.clearAllFilters = [this] { calls << QStringLiteral("clear"); };
         actions.dropPaths = [this](const QStringList& p) { calls << u"drop "_s + p.join(u','); };
-        actions.mounts = [] { return MountTable(); };
+        actions.mounts = [this] { return mounts; };
         pane = std::make_unique<LibraryTablePane>(list, model, &session, actions);
         pane->resize(1000, 700);
         pane->show();
@@ -64,6 +67,7 @@ protected:
         QTest::qWait(1);  // the pane follows on the next turn
     }
 
+    MountTable mounts;
     TrackList list;
     LibraryTableModel model{list};
     import::ImportSessionStore session;
@@ -203,6 +207,71 @@ TEST_F(LibraryTablePaneTest, ARowChangeKeepsTheStripsAndThePagingBar)
     ASSERT_EQ(pane->driveStrips().size(), 1u);
     EXPECT_EQ(pane->driveStrips()[0]->text(),
               QStringLiteral("Drive \"Crate\" disconnected \u2013 11 tracks unavailable."));
+}
+
+// A reload of the whole library, whose list is made ready off the GUI thread, brings the strips
+// counted beside it: the same counts, which later row changes follow as before. A drive that
+// comes or goes while the list loads has the strips counted again with the new mount table.
+TEST_F(LibraryTablePaneTest, AReloadBringsTheStripsCountedBesideTheLoad)
+{
+    const auto reload = [&](const std::function<void()>& whileLoading = {}) {
+        std::vector<storage::Track> tracks;
+        for (int i = 0; i < 600; ++i) {
+            storage::Track t;
+            t.id = storage::TrackId{QStringLiteral("T%1").arg(i)};
+            t.filePath = QStringLiteral("/home/u/%1.wav").arg(i);
+            t.analysisStatus = AnalysisStatus::Completed;
+            if (i % 20 == 0) {
+                t.analysisStatus = AnalysisStatus::Unreachable;
+                t.filePath = QStringLiteral("/mnt/Crate/set %1/%2.wav").arg(i / 100).arg(i);
+            } else if (i == 7 || i == 9) {
+                t.analysisStatus = AnalysisStatus::Failed;
+                t.analysisFailureReason = texts::kReasonPermissionDenied;
+            }
+            tracks.push_back(t);
+        }
+        // As a load does: the listeners' jobs are taken as it starts and run on its thread.
+        std::future<PreparedTracks> loading =
+            std::async(std::launch::async, [tracks = std::move(tracks), jobs = list.prepareJobs()] {
+                return TrackList::prepare(tracks, jobs);
+            });
+        PreparedTracks prepared = loading.get();
+        if (whileLoading) {
+            whileLoading();
+        }
+        list.replaceAllPrepared(std::move(prepared));
+        QTest::qWait(1);
+    };
+    const auto driveText = [&]() -> QString {
+        return pane->driveStrips().size() == 1 ? pane->driveStrips()[0]->text() : QString();
+    };
+
+    reload();
+    ASSERT_TRUE(pane->permissionStrip()->isVisible());
+    EXPECT_EQ(pane->permissionStrip()->text(),
+              QStringLiteral("QUELTO doesn't have permission to read 2 tracks."));
+    EXPECT_EQ(driveText(),
+              QStringLiteral("Drive \"Crate\" disconnected \u2013 30 tracks unavailable."));
+
+    storage::Track found = list.at(20);
+    found.analysisStatus = AnalysisStatus::Completed;
+    found.filePath = QStringLiteral("/home/u/20.wav");
+    list.replace(found);
+    storage::Track allowed = list.at(7);
+    allowed.analysisStatus = AnalysisStatus::Completed;
+    allowed.analysisFailureReason.reset();
+    list.replace(allowed);
+    QTest::qWait(1);
+    EXPECT_EQ(driveText(),
+              QStringLiteral("Drive \"Crate\" disconnected \u2013 29 tracks unavailable."));
+    EXPECT_EQ(pane->permissionStrip()->text(),
+              QStringLiteral("QUELTO doesn't have permission to read 1 track."));
+
+    // The drive is plugged in while the list loads.
+    reload([&] { mounts = watch::test::mountTable({u"/mnt/Crate"_s}); });
+    EXPECT_TRUE(pane->driveStrips().empty()) << driveText().toStdString();
+    EXPECT_EQ(pane->permissionStrip()->text(),
+              QStringLiteral("QUELTO doesn't have permission to read 2 tracks."));
 }
 
 TEST_F(LibraryTablePaneTest, ScanStripsActOnTheirPrompts)
