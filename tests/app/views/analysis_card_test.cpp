@@ -1,7 +1,7 @@
 // The analysis card over the running app's tabs, built by the composition root on a real
 // temporary library: it floats over the tab's corner, the tab keeps its size, and what the card
 // covers stays within reach (the lists' last rows, the inspectors' last controls, the count
-// lines), while it grows, shrinks and goes.
+// lines), while it grows, shrinks and goes; its shadow takes no pointer input.
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
 #include <map>
 
 #include "analysis/analysis_panel_model.h"
@@ -30,6 +32,7 @@
 #include "app/views/root_view.h"
 #include "labels/views/labels_tab.h"
 #include "labels/views/labels_table.h"
+#include "library/library_table_model.h"
 #include "library/library_view_model.h"
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
@@ -195,16 +198,8 @@ protected:
         QTest::qWait(100);  // a posted layout pass, then the room follows on the next turn
     }
 
-    // The card's face on screen, and what it keeps clear: the face and its shadow's margin
-    // above it, which takes the clicks there.
-    QRect face() const
-    {
-        return card()->cardGeometry().translated(card()->mapToGlobal(QPoint(0, 0)));
-    }
-    QRect cover() const
-    {
-        return face().adjusted(0, -analysis::AnalysisPanel::kShadowMargin, 0, 0);
-    }
+    // The card on screen: what it keeps clear. Its shadow, around it, takes no clicks.
+    QRect face() const { return screenRect(card()); }
 
     // The list's last row on screen, once the list is scrolled to its end.
     QRect lastRowAtTheEnd(QAbstractItemView* list) const
@@ -223,13 +218,13 @@ protected:
     {
         QScrollBar* bar = area->verticalScrollBar();
         const QRect port = screenRect(area->viewport());
-        const int clear = std::min(port.bottom() + 1, cover().top()) - port.top();
+        const int clear = std::min(port.bottom() + 1, face().top()) - port.top();
         const int bottom =
             widget->mapTo(area->viewport(), QPoint(0, widget->height())).y() + bar->value();
         bar->setValue(bottom - clear);
         QCoreApplication::processEvents();
         EXPECT_TRUE(port.contains(screenRect(widget))) << "shown whole";
-        EXPECT_FALSE(screenRect(widget).intersects(cover())) << "clear of the card";
+        EXPECT_FALSE(screenRect(widget).intersects(face())) << "clear of the card";
     }
 
     // Each control the card covers can be scrolled clear of it; each panel that scrolls under
@@ -255,7 +250,7 @@ protected:
                    !(qobject_cast<QAbstractScrollArea*>(widget) && !outermostArea(widget));
         };
         for (QWidget* covered : shownPage->findChildren<QWidget*>()) {
-            if (!control(covered) || !screenRect(covered).intersects(cover())) {
+            if (!control(covered) || !screenRect(covered).intersects(face())) {
                 continue;
             }
             SCOPED_TRACE((QString::fromLatin1(covered->metaObject()->className()) + u" "_s +
@@ -272,7 +267,7 @@ protected:
         int panels = 0;
         for (auto* area : shownPage->findChildren<QScrollArea*>()) {
             if (!area->isVisible() || outermostArea(area) ||
-                !screenRect(area->viewport()).intersects(cover())) {
+                !screenRect(area->viewport()).intersects(face())) {
                 continue;
             }
             ++panels;
@@ -280,7 +275,7 @@ protected:
             bar->setValue(bar->maximum());
             QCoreApplication::processEvents();
             QWidget* content = area->widget();
-            EXPECT_LT(screenRect(content).bottom(), cover().top()) << "the panel's end clear";
+            EXPECT_LT(screenRect(content).bottom(), face().top()) << "the panel's end clear";
             QWidget* last = nullptr;
             const auto bottomOf = [&](const QWidget* widget) {
                 return widget->mapTo(content, QPoint(0, widget->height())).y();
@@ -375,7 +370,7 @@ TEST_P(AnalysisCardTest, FloatsOverEachTabWithWhatItCoversInReach)
 
             const QRect last = lastRowAtTheEnd(table(tab));
             EXPECT_TRUE(screenRect(table(tab)->viewport()).contains(last));
-            EXPECT_FALSE(last.intersects(cover())) << "the last row clear of the card";
+            EXPECT_FALSE(last.intersects(face())) << "the last row clear of the card";
             const int panels = expectCoveredControlsReachable(page(tab));
             if (inspecting) {
                 EXPECT_GE(panels, 1) << "the inspector lies under the card";
@@ -398,7 +393,7 @@ TEST_P(AnalysisCardTest, TheRoomFollowsTheCardsSizeAndItsGoing)
         SCOPED_TRACE(what);
         QTest::qWait(100);
         const QRect last = lastRowAtTheEnd(list);
-        EXPECT_EQ(last.bottom() + 1, cover().top()) << "room for what the card covers, no more";
+        EXPECT_EQ(last.bottom() + 1, face().top()) << "room for what the card covers, no more";
         EXPECT_FALSE(screenRect(countLine(AppTab::Library)).intersects(face()));
     };
     expectLastRowRightAbove("paused");
@@ -432,6 +427,51 @@ TEST_P(AnalysisCardTest, TheRoomFollowsTheCardsSizeAndItsGoing)
     QTest::qWait(100);
     const QRect last = lastRowAtTheEnd(list);
     EXPECT_EQ(last.bottom(), screenRect(list->viewport()).bottom()) << "no room left";
+}
+
+// The card's shadow, around it, takes no pointer input: over a row of the list, the hover is the
+// list's, the wheel scrolls the list and a click selects the row.
+TEST_P(AnalysisCardTest, TheShadowLeavesWhatLiesUnderItInReach)
+{
+    launch();
+    holdAnalysis();
+    QTest::qWait(300);  // the card's fade in
+    auto* library = qobject_cast<LibraryTab*>(page(AppTab::Library));
+    QAbstractItemView* list = table(AppTab::Library);
+    ASSERT_EQ(list->model(), &library->tableModel());
+    QWindow* window = shell->mainWindow().windowHandle();
+    const int margin = analysis::AnalysisPanel::kShadowMargin;
+    const struct {
+        const char* name;
+        QPoint offset;  // from the card's corner
+    } strips[] = {
+        {"left of the card", {-margin / 2, 40}},
+        {"above the card", {40, -margin / 2}},
+    };
+    for (const auto& strip : strips) {
+        SCOPED_TRACE(strip.name);
+        select(AppTab::Library, false);
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(0);
+        const QPoint point = face().topLeft() + strip.offset;
+        const QPoint inPort = list->viewport()->mapFromGlobal(point);
+        ASSERT_TRUE(list->viewport()->rect().contains(inPort)) << "over the list";
+        QWidget& main = shell->mainWindow();
+        EXPECT_EQ(main.childAt(main.mapFromGlobal(point)), list->viewport()) << "the hover";
+
+        QWheelEvent wheel(window->mapFromGlobal(QPointF(point)), QPointF(point), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QGuiApplication::sendEvent(window, &wheel);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 1000)) << "scrolled";
+
+        const QModelIndex row = list->indexAt(list->viewport()->mapFromGlobal(point));
+        ASSERT_TRUE(row.isValid());
+        QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFromGlobal(point));
+        EXPECT_EQ(content()->state().librarySelection(),
+                  QSet<QString>{library->tableModel().trackIdAt(row.row())})
+            << "the row under the shadow selected";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AnalysisCardTest,
