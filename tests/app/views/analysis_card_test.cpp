@@ -1,7 +1,8 @@
 // The analysis card over the running app's tabs, built by the composition root on a real
 // temporary library: it floats over the tab's corner, the tab keeps its size, and what the card
 // covers stays within reach (the lists' last rows, the inspectors' last controls, the count
-// lines), while it grows, shrinks and goes; its shadow takes no pointer input.
+// lines, a control that takes the focus under it), while it grows, shrinks and goes; its shadow
+// takes no pointer input.
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
 #include <map>
 
 #include "analysis/analysis_panel_model.h"
@@ -42,6 +44,7 @@
 #include "submissions/views/submissions_tab.h"
 #include "support/test_app_context.h"
 #include "ui/theme_environment.h"
+#include "ui/ui_test_support.h"
 #include "ui/theme_manager.h"
 
 namespace quelto::app {
@@ -472,6 +475,79 @@ TEST_P(AnalysisCardTest, TheShadowLeavesWhatLiesUnderItInReach)
                   QSet<QString>{library->tableModel().trackIdAt(row.row())})
             << "the row under the shadow selected";
     }
+}
+
+// Tab through the inspector under the card: each control that takes the focus shows clear of
+// the card, the covered ones too, which the inspector scrolls up; a control given the focus by
+// code alike.
+TEST_P(AnalysisCardTest, AControlFocusedUnderTheCardScrollsClearOfIt)
+{
+    launch();
+    ASSERT_TRUE(ui::test::showActive(&shell->mainWindow())) << "the focus goes to its controls";
+    holdAnalysis();
+    select(AppTab::Library, true);
+    QScrollArea* inspector = nullptr;
+    for (auto* area : page(AppTab::Library)->findChildren<QScrollArea*>()) {
+        if (area->isVisible() && screenRect(area->viewport()).intersects(face())) {
+            inspector = area;
+        }
+    }
+    ASSERT_TRUE(inspector) << "an inspector under the card";
+    QScrollBar* bar = inspector->verticalScrollBar();
+    const auto inInspector = [&](const QWidget* widget) {
+        return widget && inspector->viewport()->isAncestorOf(widget);
+    };
+    const auto expectClear = [&](const QWidget* focus) {
+        SCOPED_TRACE((QString::fromLatin1(focus->metaObject()->className()) + u" "_s +
+                      focus->accessibleName())
+                         .toStdString());
+        const QRect port = screenRect(inspector->viewport());
+        EXPECT_FALSE(screenRect(focus).intersected(port).intersects(face())) << "clear";
+        EXPECT_TRUE(port.intersects(screenRect(focus))) << "in sight";
+    };
+
+    // The controls that take the focus with Tab, from the top.
+    const auto controls = [&] {
+        QList<QWidget*> found;
+        for (QWidget* widget : inspector->widget()->findChildren<QWidget*>()) {
+            if (widget->isVisible() && widget->isEnabled() &&
+                (widget->focusPolicy() & Qt::TabFocus)) {
+                found.append(widget);
+            }
+        }
+        std::sort(found.begin(), found.end(), [&](const QWidget* a, const QWidget* b) {
+            return screenRect(a).top() < screenRect(b).top();
+        });
+        return found;
+    };
+
+    // By code: a control under the card.
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    QWidget* covered = nullptr;
+    for (QWidget* widget : controls()) {
+        if (!covered && screenRect(widget).intersects(face())) {
+            covered = widget;
+        }
+    }
+    ASSERT_TRUE(covered) << "a control under the card";
+    covered->setFocus();
+    QTest::qWait(20);
+    expectClear(covered);
+
+    // With Tab from the first control on, while the focus stays in the inspector.
+    covered->clearFocus();
+    bar->setValue(0);
+    controls().first()->setFocus(Qt::TabFocusReason);
+    int steps = 0;
+    for (; steps < 40 && inInspector(QApplication::focusWidget()); ++steps) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::qWait(20);
+        expectClear(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_GT(steps, 3);
+    EXPECT_GT(bar->value(), 0) << "scrolled on as the focus went down";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AnalysisCardTest,
