@@ -245,11 +245,12 @@ void OverlayRoom::bringFocusClear()
         return;
     }
     const QRect port(area->viewport()->mapTo(&m_host, QPoint(0, 0)), area->viewport()->size());
-    const QRect control(focus->mapTo(&m_host, QPoint(0, 0)), focus->size());
+    const QRect control =
+        QRect(focus->mapTo(&m_host, QPoint(0, 0)), focus->size()).adjusted(0, 0, 0, kFocusClearance);
     if (!control.intersected(port).intersects(m_cover)) {
         return;
     }
-    // Its bottom right above the card; a control taller than the view above the card shows
+    // Its clearance right above the card; a control taller than the view above the card shows
     // its top.
     const int clearBottom = std::min(port.bottom() + 1, m_cover.top());
     const int by = std::min(control.bottom() + 1 - clearBottom, control.top() - port.top());

@@ -21,8 +21,9 @@ namespace quelto::ui {
 // - a strip marked as a floor (a list's count line, an inspector's action row) is never
 //   covered: the card rests above it (floorFor);
 // - a control inside such an area that takes the focus from the keyboard or from code (Tab,
-//   a shortcut, setFocus) while it lies under the card is scrolled clear of it, above the card.
-//   A click's focus moves nothing: the control would slip from under the pointer mid-click.
+//   a shortcut, setFocus) while it lies under the card is scrolled clear of it, to rest
+//   kFocusClearance above the card (the last ones as near as the room lets them come). A
+//   click's focus moves nothing: the control would slip from under the pointer mid-click.
 //
 // The owner places the card, asking floorFor where its bottom may reach, then says where it lies
 // (setCover). When a scroll area or floor under the host resizes, moves, shows or hides while a
@@ -32,6 +33,10 @@ namespace quelto::ui {
 class OverlayRoom final : public QObject {
     Q_OBJECT
 public:
+    // The room a focused control keeps below it, clear of the card: for the frame that some
+    // fields draw around their editor.
+    static constexpr int kFocusClearance = 12;
+
     explicit OverlayRoom(QWidget& host);
 
     // Marks a strip at a view's foot that floating cards rest above.

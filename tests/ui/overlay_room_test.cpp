@@ -246,14 +246,23 @@ TEST_F(OverlayRoomTest, AsksForPlacingWhenWhatLiesUnderChanges)
 }
 
 // The panel's buttons as they take the focus from the keyboard or from code: each ends clear of
-// the card, above it, the panel scrolling as far as the card's room allows.
+// the card, with its clearance above it, the panel scrolling as far as the card's room allows.
 TEST_F(OverlayRoomTest, AControlFocusedUnderTheCardScrollsClearOfIt)
 {
     room->setCover(card->geometry());
     const QList<QPushButton*> buttons = panel->widget()->findChildren<QPushButton*>();
     QScrollBar* bar = panel->verticalScrollBar();
-    const auto expectClear = [&](const QWidget* button) {
-        EXPECT_FALSE(inHost(button).intersects(card->geometry()));
+    // At least its clearance above the card (exactly, once scrolled there), or as near as the
+    // room lets the panel's end come.
+    const auto expectClear = [&](const QWidget* button, bool scrolledThere) {
+        const int clearance = card->y() - (inHost(button).bottom() + 1);
+        if (bar->value() == bar->maximum()) {
+            EXPECT_GE(clearance, 0);
+        } else if (scrolledThere) {
+            EXPECT_EQ(clearance, OverlayRoom::kFocusClearance);
+        } else {
+            EXPECT_GE(clearance, OverlayRoom::kFocusClearance);
+        }
         EXPECT_TRUE(inHost(panel->viewport()).contains(inHost(button)));
     };
 
@@ -261,12 +270,12 @@ TEST_F(OverlayRoomTest, AControlFocusedUnderTheCardScrollsClearOfIt)
     for (QPushButton* button : buttons) {
         SCOPED_TRACE(button->text().toStdString());
         bar->setValue(0);
-        const bool covered = inHost(button).intersects(card->geometry());
+        const bool covered =
+            inHost(button).adjusted(0, 0, 0, OverlayRoom::kFocusClearance).intersects(card->geometry());
         button->setFocus();
         QTest::qWait(10);
         if (covered) {
-            expectClear(button);
-            EXPECT_EQ(inHost(button).bottom() + 1, card->y()) << "right above the card";
+            expectClear(button, true);
         } else {
             EXPECT_EQ(bar->value(), 0) << "what is in sight stays put";
         }
@@ -280,12 +289,12 @@ TEST_F(OverlayRoomTest, AControlFocusedUnderTheCardScrollsClearOfIt)
         ASSERT_EQ(QApplication::focusWidget(), button);
         QTest::qWait(10);
         SCOPED_TRACE(button->text().toStdString());
-        expectClear(button);
+        expectClear(button, false);
     }
     EXPECT_GT(bar->value(), bar->maximum() - bottomRoom(*panel)) << "into the room";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QTest::qWait(10);
-    expectClear(buttons.at(buttons.size() - 2));
+    expectClear(buttons.at(buttons.size() - 2), false);
 }
 
 // A click's focus moves nothing, or the control would slip from under the pointer mid-click;

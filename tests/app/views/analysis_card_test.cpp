@@ -43,9 +43,10 @@
 #include "storage/database_pool.h"
 #include "submissions/views/submissions_tab.h"
 #include "support/test_app_context.h"
+#include "ui/overlay_room.h"
 #include "ui/theme_environment.h"
-#include "ui/ui_test_support.h"
 #include "ui/theme_manager.h"
+#include "ui/ui_test_support.h"
 
 namespace quelto::app {
 namespace {
@@ -502,7 +503,10 @@ TEST_P(AnalysisCardTest, AControlFocusedUnderTheCardScrollsClearOfIt)
                       focus->accessibleName())
                          .toStdString());
         const QRect port = screenRect(inspector->viewport());
-        EXPECT_FALSE(screenRect(focus).intersected(port).intersects(face())) << "clear";
+        // Its frame too, unless the inspector's end holds it back.
+        const int frame = bar->value() < bar->maximum() ? ui::OverlayRoom::kFocusClearance : 0;
+        const QRect framed = screenRect(focus).adjusted(0, 0, 0, frame);
+        EXPECT_FALSE(framed.intersected(port).intersects(face())) << "clear";
         EXPECT_TRUE(port.intersects(screenRect(focus))) << "in sight";
     };
 
