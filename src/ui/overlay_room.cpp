@@ -2,11 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace quelto::ui {
@@ -108,6 +110,36 @@ private:
     QTimer m_measureLater;
 };
 
+// Tells of every widget that takes the focus from the keyboard or from code.
+class FocusWatch final : public QObject {
+public:
+    FocusWatch(QObject* parent, std::function<void()> focused)
+        : QObject(parent), m_focused(std::move(focused))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            switch (static_cast<QFocusEvent*>(event)->reason()) {
+                case Qt::TabFocusReason:
+                case Qt::BacktabFocusReason:
+                case Qt::ShortcutFocusReason:
+                case Qt::OtherFocusReason:
+                    m_focused();
+                    break;
+                default:
+                    break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_focused;
+};
+
 bool insideAnotherArea(const QWidget& widget, const QWidget& host)
 {
     for (const QWidget* above = widget.parentWidget(); above && above != &host;
@@ -144,6 +176,9 @@ OverlayRoom::OverlayRoom(QWidget& host) : QObject(&host), m_host(host)
     m_settled.setSingleShot(true);
     m_settled.setInterval(0);
     connect(&m_settled, &QTimer::timeout, this, &OverlayRoom::placementChanged);
+    m_focusSettled.setSingleShot(true);
+    m_focusSettled.setInterval(0);
+    connect(&m_focusSettled, &QTimer::timeout, this, &OverlayRoom::bringFocusClear);
 }
 
 void OverlayRoom::markFloor(QWidget* strip)
@@ -173,6 +208,56 @@ void OverlayRoom::setCover(const QRect& cover)
 {
     m_cover = cover;
     giveRoom();
+    followFocus(!m_cover.isEmpty());
+}
+
+void OverlayRoom::followFocus(bool follow)
+{
+    if (follow == (m_focusWatch != nullptr)) {
+        return;
+    }
+    if (follow) {
+        m_focusWatch = new FocusWatch(this, [this] { m_focusSettled.start(); });
+        QCoreApplication::instance()->installEventFilter(m_focusWatch);
+    } else {
+        delete m_focusWatch;  // which leaves the application's filters
+        m_focusWatch = nullptr;
+        m_focusSettled.stop();
+    }
+}
+
+void OverlayRoom::bringFocusClear()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (m_cover.isEmpty() || !focus || !m_host.isAncestorOf(focus)) {
+        return;
+    }
+    // The area given room: the outermost one whose content holds the control.
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* above = focus->parentWidget(); above && above != &m_host;
+         above = above->parentWidget()) {
+        if (auto* outer = qobject_cast<QAbstractScrollArea*>(above);
+            outer && outer->viewport()->isAncestorOf(focus)) {
+            area = outer;
+        }
+    }
+    if (!area || scrollsPerItem(*area)) {
+        return;
+    }
+    const QRect port(area->viewport()->mapTo(&m_host, QPoint(0, 0)), area->viewport()->size());
+    const QRect control =
+        QRect(focus->mapTo(&m_host, QPoint(0, 0)), focus->size()).adjusted(0, 0, 0, kFocusClearance);
+    if (!control.intersected(port).intersects(m_cover)) {
+        return;
+    }
+    // Its clearance right above the card; a control taller than the view above the card shows
+    // its top.
+    const int clearBottom = std::min(port.bottom() + 1, m_cover.top());
+    const int by = std::min(control.bottom() + 1 - clearBottom, control.top() - port.top());
+    if (by > 0) {
+        QScrollBar* bar = area->verticalScrollBar();
+        bar->setValue(bar->value() + by);
+    }
 }
 
 void OverlayRoom::giveRoom()

@@ -19,7 +19,11 @@ namespace quelto::ui {
 //   as the part of its viewport the card hides, so that its last row or last control scrolls
 //   clear of the card (setBottomRoom); the room goes when the card does;
 // - a strip marked as a floor (a list's count line, an inspector's action row) is never
-//   covered: the card rests above it (floorFor).
+//   covered: the card rests above it (floorFor);
+// - a control inside such an area that takes the focus from the keyboard or from code (Tab,
+//   a shortcut, setFocus) while it lies under the card is scrolled clear of it, to rest
+//   kFocusClearance above the card (the last ones as near as the room lets them come). A
+//   click's focus moves nothing: the control would slip from under the pointer mid-click.
 //
 // The owner places the card, asking floorFor where its bottom may reach, then says where it lies
 // (setCover). When a scroll area or floor under the host resizes, moves, shows or hides while a
@@ -29,6 +33,10 @@ namespace quelto::ui {
 class OverlayRoom final : public QObject {
     Q_OBJECT
 public:
+    // The room a focused control keeps below it, clear of the card: for the frame that some
+    // fields draw around their editor.
+    static constexpr int kFocusClearance = 12;
+
     explicit OverlayRoom(QWidget& host);
 
     // Marks a strip at a view's foot that floating cards rest above.
@@ -39,8 +47,8 @@ public:
     // bottom.
     int floorFor(int left, int right) const;
 
-    // Where the card lies in the host, with whatever of it takes clicks (a shadow's margin too);
-    // an empty rectangle when no card shows. Gives the covered scroll areas their room now.
+    // Where the card lies in the host, less a shadow around it that takes no clicks; an empty
+    // rectangle when no card shows. Gives the covered scroll areas their room now.
     void setCover(const QRect& cover);
     QRect cover() const { return m_cover; }
 
@@ -53,12 +61,16 @@ protected:
 private:
     void giveRoom();
     void watch(QWidget* widget);
+    void followFocus(bool follow);
+    void bringFocusClear();
 
     QWidget& m_host;
     QRect m_cover;
     std::vector<QPointer<QAbstractScrollArea>> m_roomy;  // given room, to take it back
     std::vector<QPointer<QWidget>> m_watched;
     QTimer m_settled;
+    QObject* m_focusWatch = nullptr;  // sees the application's focus changes while a card shows
+    QTimer m_focusSettled;            // once the focus change has scrolled the area its own way
 };
 
 // Room past the end of a scroll area's vertical range: `room` pixels below its last row or

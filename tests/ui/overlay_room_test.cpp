@@ -1,5 +1,6 @@
 #include "ui/overlay_room.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -242,6 +243,83 @@ TEST_F(OverlayRoomTest, AsksForPlacingWhenWhatLiesUnderChanges)
     placing.clear();
     panel->setFixedWidth(160);
     EXPECT_FALSE(placing.wait(200));
+}
+
+// The panel's buttons as they take the focus from the keyboard or from code: each ends clear of
+// the card, with its clearance above it, the panel scrolling as far as the card's room allows.
+TEST_F(OverlayRoomTest, AControlFocusedUnderTheCardScrollsClearOfIt)
+{
+    room->setCover(card->geometry());
+    const QList<QPushButton*> buttons = panel->widget()->findChildren<QPushButton*>();
+    QScrollBar* bar = panel->verticalScrollBar();
+    // At least its clearance above the card (exactly, once scrolled there), or as near as the
+    // room lets the panel's end come.
+    const auto expectClear = [&](const QWidget* button, bool scrolledThere) {
+        const int clearance = card->y() - (inHost(button).bottom() + 1);
+        if (bar->value() == bar->maximum()) {
+            EXPECT_GE(clearance, 0);
+        } else if (scrolledThere) {
+            EXPECT_EQ(clearance, OverlayRoom::kFocusClearance);
+        } else {
+            EXPECT_GE(clearance, OverlayRoom::kFocusClearance);
+        }
+        EXPECT_TRUE(inHost(panel->viewport()).contains(inHost(button)));
+    };
+
+    // From code: each button in turn, with the panel at its top.
+    for (QPushButton* button : buttons) {
+        SCOPED_TRACE(button->text().toStdString());
+        bar->setValue(0);
+        const bool covered =
+            inHost(button).adjusted(0, 0, 0, OverlayRoom::kFocusClearance).intersects(card->geometry());
+        button->setFocus();
+        QTest::qWait(10);
+        if (covered) {
+            expectClear(button, true);
+        } else {
+            EXPECT_EQ(bar->value(), 0) << "what is in sight stays put";
+        }
+    }
+
+    // With Tab from the first button to the last, and back with Backtab.
+    bar->setValue(0);
+    buttons.first()->setFocus(Qt::TabFocusReason);
+    for (QPushButton* button : buttons.mid(1)) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QTest::qWait(10);
+        SCOPED_TRACE(button->text().toStdString());
+        expectClear(button, false);
+    }
+    EXPECT_GT(bar->value(), bar->maximum() - bottomRoom(*panel)) << "into the room";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::qWait(10);
+    expectClear(buttons.at(buttons.size() - 2), false);
+}
+
+// A click's focus moves nothing, or the control would slip from under the pointer mid-click;
+// and with no card, the focus scrolls the panel only as Qt does.
+TEST_F(OverlayRoomTest, ClicksAndNoCardLeaveTheFocusAlone)
+{
+    room->setCover(card->geometry());
+    QScrollBar* bar = panel->verticalScrollBar();
+    QPushButton* straddling = nullptr;
+    for (QPushButton* button : panel->widget()->findChildren<QPushButton*>()) {
+        if (inHost(button).top() < card->y() && inHost(button).bottom() >= card->y()) {
+            straddling = button;
+        }
+    }
+    ASSERT_TRUE(straddling) << "a button half under the card";
+    QTest::mousePress(straddling, Qt::LeftButton, {}, QPoint(10, 4));
+    EXPECT_EQ(QApplication::focusWidget(), straddling);
+    QTest::qWait(10);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::mouseRelease(straddling, Qt::LeftButton, {}, QPoint(10, 4));
+
+    room->setCover({});
+    lastButton->setFocus();
+    QTest::qWait(10);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 }  // namespace

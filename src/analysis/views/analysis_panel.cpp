@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include "analysis/analysis_panel_texts.h"
@@ -142,15 +143,102 @@ private:
 
 CardButton* cardButton(QAbstractButton* button) { return static_cast<CardButton*>(button); }
 
+// The card's shadow and glow: a sibling right behind the card, as large as the card and the
+// shadow's margin around it, that takes no pointer input. It follows the card's place,
+// stacking, visibility and parent; the card tells it when it is shown or hidden while its
+// parent is not on screen, which sends the card no event. Drawn once per size, scheme and pixel
+// ratio: the spinner repaints what lies behind it many times a second.
+class CardShadow final : public QWidget {
+public:
+    static constexpr QMargins kMargins{AnalysisPanel::kShadowMargin, AnalysisPanel::kShadowMargin,
+                                       AnalysisPanel::kShadowMargin, AnalysisPanel::kShadowMargin};
+
+    explicit CardShadow(QWidget& card) : QWidget(card.parentWidget()), m_card(card)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_card.installEventFilter(this);
+        follow();
+    }
+
+    // Right behind the card, shown while the card is; never a window of its own.
+    void follow()
+    {
+        setGeometry(m_card.geometry().marginsAdded(kMargins));
+        const bool shown = parentWidget() && !m_card.isHidden();
+        if (shown) {
+            stackUnder(&m_card);
+        }
+        setVisible(shown);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_card) {
+            switch (event->type()) {
+                case QEvent::Move:
+                case QEvent::Resize:
+                    setGeometry(m_card.geometry().marginsAdded(kMargins));
+                    break;
+                case QEvent::ParentChange:
+                    setParent(m_card.parentWidget());
+                    follow();
+                    break;
+                case QEvent::Show:
+                case QEvent::Hide:
+                case QEvent::ZOrderChange:
+                    follow();
+                    break;
+                default:
+                    break;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        // The card's current scheme: the shadow paints before the card takes a new one.
+        const QColor accent = ui::schemeFor(&m_card)->accent;
+        const qreal ratio = devicePixelRatioF();
+        if (m_pixmap.isNull() || m_pixmap.deviceIndependentSize() != QSizeF(size()) ||
+            m_pixmap.devicePixelRatio() != ratio || m_accent != accent) {
+            m_pixmap = QPixmap(size() * ratio);
+            m_pixmap.setDevicePixelRatio(ratio);
+            m_pixmap.fill(Qt::transparent);
+            m_accent = accent;
+            QPainter shadow(&m_pixmap);
+            const QRectF face = QRectF(rect()).marginsRemoved(kMargins.toMarginsF());
+            ui::paintSoftShadow(shadow, face, kCardRadius, accent, 0.45, 18, QPointF(0, 6));
+            ui::paintSoftShadow(shadow, face, kCardRadius, Qt::black, 0.2, 6, QPointF(0, 2));
+            // None under the card, which hides it anyway, so that none shows through the card
+            // while it fades; its antialiased rim keeps the shadow under it.
+            constexpr qreal rim = 2;
+            QPainterPath under;
+            under.addRoundedRect(face.adjusted(rim, rim, -rim, -rim), kCardRadius - rim,
+                                 kCardRadius - rim);
+            shadow.setRenderHint(QPainter::Antialiasing);
+            shadow.setCompositionMode(QPainter::CompositionMode_Clear);
+            shadow.fillPath(under, Qt::transparent);
+        }
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_pixmap);
+    }
+
+private:
+    QWidget& m_card;
+    QPixmap m_pixmap;
+    QColor m_accent;
+};
+
 }  // namespace
 
 AnalysisPanel::AnalysisPanel(AnalysisWorker& worker, Actions actions, QWidget* parent)
     : ThemedWidget(parent), m_worker(worker), m_actions(std::move(actions))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TranslucentBackground);  // the rounded corners
     auto* column = new QVBoxLayout(this);
-    const int margin = kShadowMargin + kPadding;
-    column->setContentsMargins(margin, margin, margin, margin);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kRowSpacing);
 
     // Header: the state's icon and the headline.
@@ -236,12 +324,21 @@ AnalysisPanel::AnalysisPanel(AnalysisWorker& worker, Actions actions, QWidget* p
     showFigures(panel::QueueFigures::of(m_worker));
     ensureScheme();
 
-    const QMargins shadow(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
-    m_transition = std::make_unique<ScaleFadeTransition>(
-        *this, shadow, [this](bool visible) { ThemedWidget::setVisible(visible); });
+    auto* shadow = new CardShadow(*this);
+    m_shadow = shadow;
+    m_transition = std::make_unique<ScaleFadeTransition>(*this, QMargins(), [this](bool visible) {
+        ThemedWidget::setVisible(visible);
+        if (m_shadow) {
+            static_cast<CardShadow*>(m_shadow.data())->follow();
+        }
+    });
+    m_transition->addCompanion(*shadow, CardShadow::kMargins);
 }
 
-AnalysisPanel::~AnalysisPanel() = default;
+AnalysisPanel::~AnalysisPanel()
+{
+    delete m_shadow.data();
+}
 
 void AnalysisPanel::setVisible(bool visible)
 {
@@ -289,11 +386,6 @@ void AnalysisPanel::showFigures(const panel::QueueFigures& figures)
     update();
 }
 
-QRect AnalysisPanel::cardGeometry() const
-{
-    return rect().adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
-}
-
 void AnalysisPanel::applyScheme(const theme::Scheme& scheme)
 {
     const QColor on = scheme.textOnAccent;
@@ -309,24 +401,10 @@ void AnalysisPanel::applyScheme(const theme::Scheme& scheme)
 
 void AnalysisPanel::paintBackground(QPainter& painter)
 {
-    const theme::Scheme& s = scheme();
-    const qreal ratio = devicePixelRatioF();
-    if (m_background.isNull() || m_background.deviceIndependentSize() != QSizeF(size()) ||
-        m_background.devicePixelRatio() != ratio || m_backgroundAccent != s.accent) {
-        m_background = QPixmap(size() * ratio);
-        m_background.setDevicePixelRatio(ratio);
-        m_background.fill(Qt::transparent);
-        m_backgroundAccent = s.accent;
-        QPainter card(&m_background);
-        const QRectF face(cardGeometry());
-        ui::paintSoftShadow(card, face, kCardRadius, s.accent, 0.45, 18, QPointF(0, 6));
-        ui::paintSoftShadow(card, face, kCardRadius, Qt::black, 0.2, 6, QPointF(0, 2));
-        card.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(face, kCardRadius, kCardRadius);
-        card.fillPath(path, s.accent);
-    }
-    painter.drawPixmap(0, 0, m_background);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath face;
+    face.addRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
+    painter.fillPath(face, scheme().accent);
 }
 
 void AnalysisPanel::togglePause()
@@ -370,8 +448,7 @@ QCoro::Task<> AnalysisPanel::askThenCancel(Actions actions, QPointer<AnalysisPan
 
 void AnalysisPanel::fitSize()
 {
-    const int width =
-        (panel::isCompact(m_figures) ? kCompactWidth : kWideWidth) + 2 * kShadowMargin;
+    const int width = panel::isCompact(m_figures) ? kCompactWidth : kWideWidth;
     setFixedWidth(width);
     layout()->activate();
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)

@@ -3,7 +3,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <QMessageBox>
-#include <QPixmap>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -32,12 +31,16 @@ class ScaleFadeTransition;
 //
 // Narrow (300) with only Cancel while the run holds fewer than two tracks, else 360 with the
 // counts and time left, the current file, a warning when one track takes long or many fail,
-// and Pause/Resume. Drawn in the scheme's accent with text in textOnAccent. The widget is the
-// card plus a margin of kShadowMargin on every side for its shadows; cardGeometry() says where
-// the card lies. Its size follows its content.
+// and Pause/Resume. Drawn in the scheme's accent with text in textOnAccent. Its size follows
+// its content.
 //
-// It comes and goes with a fade and a scale from 0.95 about the card's bottom-right corner
-// (ScaleFadeTransition): setVisible(false) hides it at the end of the fade.
+// The widget is the card alone. Its shadows, up to kShadowMargin around it, are painted by a
+// sibling that the card keeps right behind itself (shadow()): it follows the card's place,
+// stacking and visibility, and takes no pointer input, so a click, a wheel turn or the hover
+// over the shadow reaches what lies under it. A card without a parent has no shadow to show.
+//
+// It comes and goes with a fade and a scale from 0.95 about its bottom-right corner, its shadow
+// with it (ScaleFadeTransition): setVisible(false) hides it at the end of the fade.
 //
 // Cancel first fetches the impact, then asks in a window-modal alert; that sequence belongs to
 // no panel and ends even when the panel is gone meanwhile.
@@ -65,7 +68,7 @@ public:
     void setVisible(bool visible) override;
     ScaleFadeTransition& transition() const { return *m_transition; }
 
-    QRect cardGeometry() const;
+    QWidget* shadow() const { return m_shadow.data(); }
     QLabel* headlineLabel() const { return m_headline; }
     QLabel* pauseIcon() const { return m_pauseIcon; }
     ui::BusySpinner* spinner() const { return m_spinner; }
@@ -82,13 +85,9 @@ public:
 
 protected:
     void applyScheme(const ui::theme::Scheme& scheme) override;
-    // The card with its shadow and glow, drawn once per size, scheme and pixel ratio: the
-    // spinner repaints the card behind it many times a second.
     void paintBackground(QPainter& painter) override;
 
 private:
-    QPixmap m_background;
-    QColor m_backgroundAccent;
     void togglePause();
     void confirmCancel();
     // Fetches the impact, then asks. It owns its arguments (the fetch too, which may be a
@@ -119,6 +118,7 @@ private:
     QAbstractButton* m_cancel = nullptr;
     QPointer<QMessageBox> m_confirmation;
     bool m_confirmPending = false;
+    QPointer<QWidget> m_shadow;  // a sibling: the card's parent owns it
     std::unique_ptr<ScaleFadeTransition> m_transition;
 };
 

@@ -31,17 +31,51 @@ ScaleFadeTransition::ScaleFadeTransition(QWidget& widget, QMargins anchorInset,
     m_effect->setEnabled(false);
     m_widget.setGraphicsEffect(m_effect);
     m_animation->setEasingCurve(easeInOut());
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        if (m_effect) {
-            m_effect->setProgress(value.toReal());
-        }
-    });
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setProgress(value.toReal()); });
     connect(m_animation, &QVariantAnimation::finished, this, &ScaleFadeTransition::settle);
 }
 
 ScaleFadeTransition::~ScaleFadeTransition()
 {
     m_animation->disconnect(this);
+}
+
+void ScaleFadeTransition::addCompanion(QWidget& companion, QMargins anchorInset)
+{
+    auto* effect = new ScaleFadeEffect(kStartScale, anchorInset);
+    effect->setProgress(progress());
+    effect->setEnabled(m_effect && m_effect->isEnabled());
+    companion.setGraphicsEffect(effect);
+    m_companionEffects.emplace_back(effect);
+}
+
+std::vector<ScaleFadeEffect*> ScaleFadeTransition::effects() const
+{
+    std::vector<ScaleFadeEffect*> all;
+    if (m_effect) {
+        all.push_back(m_effect);
+    }
+    for (const QPointer<ScaleFadeEffect>& effect : m_companionEffects) {
+        if (effect) {
+            all.push_back(effect);
+        }
+    }
+    return all;
+}
+
+void ScaleFadeTransition::setProgress(qreal progress)
+{
+    for (ScaleFadeEffect* effect : effects()) {
+        effect->setProgress(progress);
+    }
+}
+
+void ScaleFadeTransition::setEffectsEnabled(bool enabled)
+{
+    for (ScaleFadeEffect* effect : effects()) {
+        effect->setEnabled(enabled);
+    }
 }
 
 ScaleFadeEffect* ScaleFadeTransition::effect() const
@@ -84,7 +118,7 @@ void ScaleFadeTransition::setVisible(bool visible)
             return;
         }
         if (wasHidden) {
-            m_effect->setProgress(0.0);
+            setProgress(0.0);
         }
         runTo(1.0);
         return;
@@ -108,7 +142,7 @@ void ScaleFadeTransition::runTo(qreal target)
         settle();
         return;
     }
-    m_effect->setEnabled(true);
+    setEffectsEnabled(true);
     m_animation->setStartValue(from);
     m_animation->setEndValue(target);
     m_animation->setDuration(std::max(1, static_cast<int>(std::lround(m_durationMs * distance))));
@@ -121,11 +155,9 @@ void ScaleFadeTransition::settle()
     if (!m_showing) {
         m_applyVisible(false);
     }
-    if (m_effect) {
-        // Rest fully drawn: a hidden widget starts its next show from nothing anyway.
-        m_effect->setProgress(1.0);
-        m_effect->setEnabled(false);
-    }
+    // Rest fully drawn: a hidden widget starts its next show from nothing anyway.
+    setProgress(1.0);
+    setEffectsEnabled(false);
     Q_EMIT settled(m_showing);
 }
 

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <vector>
 
 class QVariantAnimation;
 class QWidget;
@@ -22,6 +23,9 @@ class ScaleFadeEffect;
 //
 // A window of its own, a widget whose parent is not on screen, and a duration of 0 change at
 // once. The effect is switched off while the widget rests fully shown, so it costs nothing then.
+//
+// A companion (a sibling drawn with the widget, its shadow) fades and scales with it, about the
+// same point; it shows and hides with the widget by itself.
 class ScaleFadeTransition : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +37,10 @@ public:
     ~ScaleFadeTransition() override;
 
     void setVisible(bool visible);
+
+    // Fades and scales `companion`, a sibling of the widget, with it about the same point: the
+    // companion's bottom-right corner less `anchorInset` lies on the widget's own fixed point.
+    void addCompanion(QWidget& companion, QMargins anchorInset);
 
     // The time a full show or hide takes; a reversal part-way takes the matching share of it.
     void setDuration(int milliseconds) { m_durationMs = milliseconds; }
@@ -54,10 +62,15 @@ private:
     bool animates() const;
     void runTo(qreal target);
     void settle();
+    // The widget's effect and its companions' alike.
+    std::vector<ScaleFadeEffect*> effects() const;
+    void setProgress(qreal progress);
+    void setEffectsEnabled(bool enabled);
 
     QWidget& m_widget;
     std::function<void(bool)> m_applyVisible;
     QPointer<ScaleFadeEffect> m_effect;  // owned by the widget
+    std::vector<QPointer<ScaleFadeEffect>> m_companionEffects;  // owned by the companions
     QVariantAnimation* m_animation = nullptr;
     int m_durationMs = kDurationMs;
     bool m_showing = false;  // the target of the transition under way

@@ -9,7 +9,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "analysis/views/analysis_panel.h"
 #include "app/app_notifications.h"
 #include "app/main_window_state.h"
 #include "app/shell_models.h"
@@ -243,23 +242,18 @@ void ContentView::placeAnalysisPanel()
     if (!m_analysisPanel) {
         return;
     }
-    // The card, not its shadow, keeps its distance from the corner and from the strips at the
-    // tab's foot (the count line, an inspector's buttons), which it rests above; the shadow may
-    // run past it.
-    const auto* card = qobject_cast<const analysis::AnalysisPanel*>(m_analysisPanel.data());
-    const int shadow = card ? analysis::AnalysisPanel::kShadowMargin : 0;
+    // The card keeps its distance from the corner and from the strips at the tab's foot (the
+    // count line, an inspector's buttons), which it rests above. Its shadow, around it, takes
+    // no clicks.
     const QSize size = m_analysisPanel->sizeHint().expandedTo(m_analysisPanel->minimumSize());
-    const int right = m_tabArea->width() - kPanelInset;  // the card's, exclusive
-    const int left = right - (size.width() - 2 * shadow);
+    const int right = m_tabArea->width() - kPanelInset;  // exclusive
+    const int left = right - size.width();
     const int bottom = m_room->floorFor(left, right - 1) - kPanelInset;
-    m_analysisPanel->setGeometry(left - shadow, bottom + shadow - size.height(), size.width(),
-                                 size.height());
+    const QRect card(QPoint(left, bottom - size.height()), size);
+    m_analysisPanel->setGeometry(card);
     m_analysisPanel->raise();
-    // It floats over the tab, which keeps its size: what lies under the card scrolls clear of
-    // it, and of the shadow's margin above it, which takes the clicks there.
-    const QRect cover(left, bottom - size.height() + shadow, right - left, size.height() - shadow);
-    m_room->setCover(m_models.isAnalysisInFlight() ? cover.intersected(m_tabArea->rect())
-                                                   : QRect());
+    // It floats over the tab, which keeps its size: what lies under the card scrolls clear of it.
+    m_room->setCover(m_models.isAnalysisInFlight() ? card.intersected(m_tabArea->rect()) : QRect());
 }
 
 void ContentView::updateImportSheet()

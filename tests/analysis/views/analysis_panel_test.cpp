@@ -70,7 +70,7 @@ TEST_F(AnalysisPanelTest, ARunOfOneTrackIsCompact)
     f.currentTrackPath = u"intro.wav"_s;
     panel->showFigures(f);
     ASSERT_TRUE(ui::test::showActive(panel.get()));
-    EXPECT_EQ(panel->cardGeometry().width(), 300);
+    EXPECT_EQ(panel->width(), 300);
     EXPECT_EQ(panel->headlineLabel()->text(), u"Analyzing audio\u2026"_s);
     EXPECT_FALSE(panel->countsLabel()->isVisible());
     EXPECT_FALSE(panel->pauseButton()->isVisible());
@@ -92,7 +92,7 @@ TEST_F(AnalysisPanelTest, PausedShowsTheSnapshotAndHidesTheTrack)
     f.etaSeconds = 600;
     panel->showFigures(f);
     ASSERT_TRUE(ui::test::showActive(panel.get()));
-    EXPECT_EQ(panel->cardGeometry().width(), 360);
+    EXPECT_EQ(panel->width(), 360);
     EXPECT_EQ(panel->headlineLabel()->text(), u"Analysis paused"_s);
     EXPECT_TRUE(panel->pauseIcon()->isVisible());
     EXPECT_FALSE(panel->spinner()->isVisible());

@@ -87,7 +87,7 @@ TEST_F(PanelTransitionTest, ShowGrowsInFromTheCardsBottomRightCorner)
     const ScaleFadeEffect* effect = transition().effect();
     EXPECT_NEAR(effect->opacity(), 0.5, 0.01) << "ease-in-out is half way at half time";
     EXPECT_NEAR(effect->scale(), 0.975, 0.001);
-    EXPECT_EQ(effect->anchor(), QRectF(panel->cardGeometry()).bottomRight());
+    EXPECT_EQ(effect->anchor(), QRectF(panel->rect()).bottomRight());
     EXPECT_EQ(panel->size(), restingSize) << "the scale is drawn, the geometry stays";
 
     finish(transition());
@@ -168,6 +168,69 @@ TEST_F(PanelTransitionTest, TheClockEndsATransitionOnItsOwn)
     panel->hide();
     ASSERT_TRUE(settled.wait(10000));
     EXPECT_TRUE(panel->isHidden());
+}
+
+// The card's shadow lies right behind it, as the card's sibling, and comes and goes with it:
+// faded and scaled alike about the same point, and hidden with it. It takes no clicks: the
+// host gets those around the card.
+TEST_F(PanelTransitionTest, TheShadowComesAndGoesWithTheCardAndTakesNoClicks)
+{
+    QWidget* shadow = panel->shadow();
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->parentWidget(), &host);
+    EXPECT_TRUE(shadow->isHidden()) << "hidden with the card";
+    const auto expectBehindTheCard = [&] {
+        const QMargins margin(AnalysisPanel::kShadowMargin, AnalysisPanel::kShadowMargin,
+                              AnalysisPanel::kShadowMargin, AnalysisPanel::kShadowMargin);
+        EXPECT_EQ(shadow->geometry(), panel->geometry().marginsAdded(margin));
+        const QObjectList& stack = host.children();
+        EXPECT_EQ(stack.indexOf(shadow) + 1, stack.indexOf(panel)) << "right behind the card";
+    };
+
+    panel->show();
+    EXPECT_TRUE(shadow->isVisible());
+    advance(transition(), 0.5);
+    auto* shadowEffect = qobject_cast<ScaleFadeEffect*>(shadow->graphicsEffect());
+    ASSERT_TRUE(shadowEffect);
+    const ScaleFadeEffect* effect = transition().effect();
+    EXPECT_TRUE(shadowEffect->isEnabled());
+    EXPECT_EQ(shadowEffect->progress(), effect->progress());
+    EXPECT_EQ(shadow->mapToParent(shadowEffect->anchor()),
+              panel->mapToParent(effect->anchor()))
+        << "scaled about the card's corner";
+    finish(transition());
+    EXPECT_FALSE(shadowEffect->isEnabled()) << "no offscreen drawing at rest";
+    expectBehindTheCard();
+
+    panel->move(300, 200);
+    auto* other = new QWidget(&host);
+    other->show();
+    panel->raise();
+    expectBehindTheCard();
+
+    EXPECT_EQ(host.childAt(panel->geometry().center()), panel);
+    for (const QPoint& margin : {panel->geometry().topLeft() - QPoint(10, 10),
+                                 panel->geometry().bottomRight() + QPoint(10, 10)}) {
+        EXPECT_EQ(host.childAt(margin), nullptr) << "the host's own";
+    }
+
+    panel->hide();
+    advance(transition(), 0.5);
+    EXPECT_EQ(shadowEffect->progress(), effect->progress());
+    EXPECT_TRUE(shadow->isVisible()) << "fading with the card";
+    finish(transition());
+    EXPECT_TRUE(shadow->isHidden());
+
+    panel->setParent(nullptr);
+    EXPECT_EQ(shadow->parentWidget(), nullptr);
+    panel->show();
+    EXPECT_TRUE(shadow->isHidden()) << "a card of its own shows no shadow window";
+    panel->hide();
+    panel->setParent(&host);
+    panel->show();
+    finish(transition());
+    EXPECT_EQ(shadow->parentWidget(), &host);
+    expectBehindTheCard();
 }
 
 TEST_F(PanelTransitionTest, ChangesAtOnceWhereNothingWouldBeSeen)

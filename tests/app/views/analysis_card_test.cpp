@@ -1,7 +1,8 @@
 // The analysis card over the running app's tabs, built by the composition root on a real
 // temporary library: it floats over the tab's corner, the tab keeps its size, and what the card
 // covers stays within reach (the lists' last rows, the inspectors' last controls, the count
-// lines), while it grows, shrinks and goes.
+// lines, a control that takes the focus under it), while it grows, shrinks and goes; its shadow
+// takes no pointer input.
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -13,6 +14,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
+#include <algorithm>
 #include <map>
 
 #include "analysis/analysis_panel_model.h"
@@ -30,6 +34,7 @@
 #include "app/views/root_view.h"
 #include "labels/views/labels_tab.h"
 #include "labels/views/labels_table.h"
+#include "library/library_table_model.h"
 #include "library/library_view_model.h"
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
@@ -38,8 +43,10 @@
 #include "storage/database_pool.h"
 #include "submissions/views/submissions_tab.h"
 #include "support/test_app_context.h"
+#include "ui/overlay_room.h"
 #include "ui/theme_environment.h"
 #include "ui/theme_manager.h"
+#include "ui/ui_test_support.h"
 
 namespace quelto::app {
 namespace {
@@ -195,16 +202,8 @@ protected:
         QTest::qWait(100);  // a posted layout pass, then the room follows on the next turn
     }
 
-    // The card's face on screen, and what it keeps clear: the face and its shadow's margin
-    // above it, which takes the clicks there.
-    QRect face() const
-    {
-        return card()->cardGeometry().translated(card()->mapToGlobal(QPoint(0, 0)));
-    }
-    QRect cover() const
-    {
-        return face().adjusted(0, -analysis::AnalysisPanel::kShadowMargin, 0, 0);
-    }
+    // The card on screen: what it keeps clear. Its shadow, around it, takes no clicks.
+    QRect face() const { return screenRect(card()); }
 
     // The list's last row on screen, once the list is scrolled to its end.
     QRect lastRowAtTheEnd(QAbstractItemView* list) const
@@ -223,13 +222,13 @@ protected:
     {
         QScrollBar* bar = area->verticalScrollBar();
         const QRect port = screenRect(area->viewport());
-        const int clear = std::min(port.bottom() + 1, cover().top()) - port.top();
+        const int clear = std::min(port.bottom() + 1, face().top()) - port.top();
         const int bottom =
             widget->mapTo(area->viewport(), QPoint(0, widget->height())).y() + bar->value();
         bar->setValue(bottom - clear);
         QCoreApplication::processEvents();
         EXPECT_TRUE(port.contains(screenRect(widget))) << "shown whole";
-        EXPECT_FALSE(screenRect(widget).intersects(cover())) << "clear of the card";
+        EXPECT_FALSE(screenRect(widget).intersects(face())) << "clear of the card";
     }
 
     // Each control the card covers can be scrolled clear of it; each panel that scrolls under
@@ -255,7 +254,7 @@ protected:
                    !(qobject_cast<QAbstractScrollArea*>(widget) && !outermostArea(widget));
         };
         for (QWidget* covered : shownPage->findChildren<QWidget*>()) {
-            if (!control(covered) || !screenRect(covered).intersects(cover())) {
+            if (!control(covered) || !screenRect(covered).intersects(face())) {
                 continue;
             }
             SCOPED_TRACE((QString::fromLatin1(covered->metaObject()->className()) + u" "_s +
@@ -272,7 +271,7 @@ protected:
         int panels = 0;
         for (auto* area : shownPage->findChildren<QScrollArea*>()) {
             if (!area->isVisible() || outermostArea(area) ||
-                !screenRect(area->viewport()).intersects(cover())) {
+                !screenRect(area->viewport()).intersects(face())) {
                 continue;
             }
             ++panels;
@@ -280,7 +279,7 @@ protected:
             bar->setValue(bar->maximum());
             QCoreApplication::processEvents();
             QWidget* content = area->widget();
-            EXPECT_LT(screenRect(content).bottom(), cover().top()) << "the panel's end clear";
+            EXPECT_LT(screenRect(content).bottom(), face().top()) << "the panel's end clear";
             QWidget* last = nullptr;
             const auto bottomOf = [&](const QWidget* widget) {
                 return widget->mapTo(content, QPoint(0, widget->height())).y();
@@ -375,7 +374,7 @@ TEST_P(AnalysisCardTest, FloatsOverEachTabWithWhatItCoversInReach)
 
             const QRect last = lastRowAtTheEnd(table(tab));
             EXPECT_TRUE(screenRect(table(tab)->viewport()).contains(last));
-            EXPECT_FALSE(last.intersects(cover())) << "the last row clear of the card";
+            EXPECT_FALSE(last.intersects(face())) << "the last row clear of the card";
             const int panels = expectCoveredControlsReachable(page(tab));
             if (inspecting) {
                 EXPECT_GE(panels, 1) << "the inspector lies under the card";
@@ -398,7 +397,7 @@ TEST_P(AnalysisCardTest, TheRoomFollowsTheCardsSizeAndItsGoing)
         SCOPED_TRACE(what);
         QTest::qWait(100);
         const QRect last = lastRowAtTheEnd(list);
-        EXPECT_EQ(last.bottom() + 1, cover().top()) << "room for what the card covers, no more";
+        EXPECT_EQ(last.bottom() + 1, face().top()) << "room for what the card covers, no more";
         EXPECT_FALSE(screenRect(countLine(AppTab::Library)).intersects(face()));
     };
     expectLastRowRightAbove("paused");
@@ -432,6 +431,127 @@ TEST_P(AnalysisCardTest, TheRoomFollowsTheCardsSizeAndItsGoing)
     QTest::qWait(100);
     const QRect last = lastRowAtTheEnd(list);
     EXPECT_EQ(last.bottom(), screenRect(list->viewport()).bottom()) << "no room left";
+}
+
+// The card's shadow, around it, takes no pointer input: over a row of the list, the hover is the
+// list's, the wheel scrolls the list and a click selects the row.
+TEST_P(AnalysisCardTest, TheShadowLeavesWhatLiesUnderItInReach)
+{
+    launch();
+    holdAnalysis();
+    QTest::qWait(300);  // the card's fade in
+    auto* library = qobject_cast<LibraryTab*>(page(AppTab::Library));
+    QAbstractItemView* list = table(AppTab::Library);
+    ASSERT_EQ(list->model(), &library->tableModel());
+    QWindow* window = shell->mainWindow().windowHandle();
+    const int margin = analysis::AnalysisPanel::kShadowMargin;
+    const struct {
+        const char* name;
+        QPoint offset;  // from the card's corner
+    } strips[] = {
+        {"left of the card", {-margin / 2, 40}},
+        {"above the card", {40, -margin / 2}},
+    };
+    for (const auto& strip : strips) {
+        SCOPED_TRACE(strip.name);
+        select(AppTab::Library, false);
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(0);
+        const QPoint point = face().topLeft() + strip.offset;
+        const QPoint inPort = list->viewport()->mapFromGlobal(point);
+        ASSERT_TRUE(list->viewport()->rect().contains(inPort)) << "over the list";
+        QWidget& main = shell->mainWindow();
+        EXPECT_EQ(main.childAt(main.mapFromGlobal(point)), list->viewport()) << "the hover";
+
+        QWheelEvent wheel(window->mapFromGlobal(QPointF(point)), QPointF(point), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QGuiApplication::sendEvent(window, &wheel);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 1000)) << "scrolled";
+
+        const QModelIndex row = list->indexAt(list->viewport()->mapFromGlobal(point));
+        ASSERT_TRUE(row.isValid());
+        QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFromGlobal(point));
+        EXPECT_EQ(content()->state().librarySelection(),
+                  QSet<QString>{library->tableModel().trackIdAt(row.row())})
+            << "the row under the shadow selected";
+    }
+}
+
+// Tab through the inspector under the card: each control that takes the focus shows clear of
+// the card, the covered ones too, which the inspector scrolls up; a control given the focus by
+// code alike.
+TEST_P(AnalysisCardTest, AControlFocusedUnderTheCardScrollsClearOfIt)
+{
+    launch();
+    ASSERT_TRUE(ui::test::showActive(&shell->mainWindow())) << "the focus goes to its controls";
+    holdAnalysis();
+    select(AppTab::Library, true);
+    QScrollArea* inspector = nullptr;
+    for (auto* area : page(AppTab::Library)->findChildren<QScrollArea*>()) {
+        if (area->isVisible() && screenRect(area->viewport()).intersects(face())) {
+            inspector = area;
+        }
+    }
+    ASSERT_TRUE(inspector) << "an inspector under the card";
+    QScrollBar* bar = inspector->verticalScrollBar();
+    const auto inInspector = [&](const QWidget* widget) {
+        return widget && inspector->viewport()->isAncestorOf(widget);
+    };
+    const auto expectClear = [&](const QWidget* focus) {
+        SCOPED_TRACE((QString::fromLatin1(focus->metaObject()->className()) + u" "_s +
+                      focus->accessibleName())
+                         .toStdString());
+        const QRect port = screenRect(inspector->viewport());
+        // Its frame too, unless the inspector's end holds it back.
+        const int frame = bar->value() < bar->maximum() ? ui::OverlayRoom::kFocusClearance : 0;
+        const QRect framed = screenRect(focus).adjusted(0, 0, 0, frame);
+        EXPECT_FALSE(framed.intersected(port).intersects(face())) << "clear";
+        EXPECT_TRUE(port.intersects(screenRect(focus))) << "in sight";
+    };
+
+    // The controls that take the focus with Tab, from the top.
+    const auto controls = [&] {
+        QList<QWidget*> found;
+        for (QWidget* widget : inspector->widget()->findChildren<QWidget*>()) {
+            if (widget->isVisible() && widget->isEnabled() &&
+                (widget->focusPolicy() & Qt::TabFocus)) {
+                found.append(widget);
+            }
+        }
+        std::sort(found.begin(), found.end(), [&](const QWidget* a, const QWidget* b) {
+            return screenRect(a).top() < screenRect(b).top();
+        });
+        return found;
+    };
+
+    // By code: a control under the card.
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    QWidget* covered = nullptr;
+    for (QWidget* widget : controls()) {
+        if (!covered && screenRect(widget).intersects(face())) {
+            covered = widget;
+        }
+    }
+    ASSERT_TRUE(covered) << "a control under the card";
+    covered->setFocus();
+    QTest::qWait(20);
+    expectClear(covered);
+
+    // With Tab from the first control on, while the focus stays in the inspector.
+    covered->clearFocus();
+    bar->setValue(0);
+    controls().first()->setFocus(Qt::TabFocusReason);
+    int steps = 0;
+    for (; steps < 40 && inInspector(QApplication::focusWidget()); ++steps) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::qWait(20);
+        expectClear(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_GT(steps, 3);
+    EXPECT_GT(bar->value(), 0) << "scrolled on as the focus went down";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AnalysisCardTest,

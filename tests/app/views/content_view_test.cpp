@@ -314,7 +314,7 @@ TEST_F(ContentViewTest, TheAnalysisCardKeepsItsDistanceFromTheCorner)
     models.setAnalysisInFlight(true);
     auto* panel = qobject_cast<analysis::AnalysisPanel*>(view().analysisPanel());
     ASSERT_TRUE(panel);
-    const QRect card = panel->cardGeometry().translated(panel->pos());
+    const QRect card = panel->geometry();
     const QWidget* area = panel->parentWidget();
     EXPECT_EQ(card.right(), area->width() - 12 - 1);
     EXPECT_EQ(card.bottom(), area->height() - 12 - 1);
