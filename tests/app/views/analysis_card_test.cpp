@@ -121,6 +121,8 @@ protected:
         shell->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return context->launch().isFinished(); }, kCardWaitMs));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->mainWindow()));
+        // The window is fitted to the screen's available area: the test's screen holds it.
+        ASSERT_EQ(shell->mainWindow().size(), GetParam());
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return model().tracks().size() == kCardTracks; }, kCardWaitMs));
     }
