@@ -317,9 +317,16 @@ void OverlayRoom::giveRoom()
         // Inside the frame, scroll bars included: the room makes a scroll bar come, which must
         // not change the room (else the two would take turns without end).
         const QRect shown = area->contentsRect().translated(area->mapTo(&m_host, QPoint(0, 0)));
-        const int room = shown.intersects(m_cover)
-                             ? std::min(shown.bottom() + 1 - m_cover.top(), shown.height())
-                             : 0;
+        int room = shown.intersects(m_cover)
+                       ? std::min(shown.bottom() + 1 - m_cover.top(), shown.height())
+                       : 0;
+        // What lies below the view (a sideways scroll bar) holds no row: it takes nothing, as
+        // long as the card still covers some of the view. (A card over that strip alone keeps
+        // its room: the scroll bar the room brings may be what brought the strip.)
+        const int below = area->contentsRect().bottom() - area->viewport()->geometry().bottom();
+        if (below > 0 && room > below) {
+            room -= below;
+        }
         setBottomRoom(*area, room);
         if (room > 0) {
             roomy.emplace_back(area);

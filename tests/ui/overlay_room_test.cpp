@@ -189,6 +189,20 @@ TEST_F(OverlayRoomTest, TheScrollBarTheRoomBringsLeavesTheRoomAsItIs)
     EXPECT_LE(placings, 3) << "settled";
 }
 
+// A list wider than its view shows a sideways scroll bar at its foot, under the card: the room is
+// what the card covers of the view that holds the rows, so the last row still ends right above
+// the card.
+TEST_F(OverlayRoomTest, ASidewaysScrollBarUnderTheCardTakesNoRoom)
+{
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setColumnWidth(0, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->horizontalScrollBar()->isVisible(); }, 1000));
+    ASSERT_TRUE(inHost(list->horizontalScrollBar()).intersects(card->geometry()));
+    room->setCover(card->geometry());
+    EXPECT_EQ(bottomRoom(*list), inHost(list->viewport()).bottom() + 1 - card->y());
+    EXPECT_EQ(lastRowAtTheEnd().bottom() + 1, card->y()) << "the last row right above the card";
+}
+
 // No room where it would not help: a list scrolled per row, an area inside another's content
 // (the outer one scrolls), an area that never scrolls vertically.
 TEST_F(OverlayRoomTest, LeavesAreasThatCannotUseRoomAlone)
