@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/context_await.h"
 #include "platform/logger.h"
 #include "labels/label_editing.h"
 #include "labels/label_enrichment.h"
@@ -70,7 +71,7 @@ QFuture<void> LabelsViewModel::load()
     QFuture<Result<std::vector<Label>>> read =
         pool ? pool->readAsync([](SQLite::Database& db) { return Label::fetchLive(db); })
              : QtFuture::makeReadyFuture(Result<std::vector<Label>>(fail(noLibraryError())));
-    return read.then(this, [this](Result<std::vector<Label>> labels) {
+    return thenOn(this, read, [this](Result<std::vector<Label>> labels) {
         if (!labels) {
             Logger::database().logError(strings::kStageLoad, labels.error());
             return;
@@ -83,15 +84,14 @@ QFuture<void> LabelsViewModel::load()
 template <class T>
 QFuture<void> LabelsViewModel::reloadAfter(QFuture<Result<T>> written, const QString& stage)
 {
-    return written
-        .then(this,
-              [this, stage](Result<T> result) {
-                  if (!result) {
-                      Logger::database().logError(stage, result.error());
-                      return QtFuture::makeReadyFuture();
-                  }
-                  return load();
-              })
+    return thenOn(this, written,
+                  [this, stage](Result<T> result) {
+                      if (!result) {
+                          Logger::database().logError(stage, result.error());
+                          return QtFuture::makeReadyFuture();
+                      }
+                      return load();
+                  })
         .unwrap();
 }
 
@@ -100,20 +100,19 @@ QFuture<void> LabelsViewModel::backfillFromTracks()
     const QString now = isoNow();
     QFuture<Result<int>> written = writeOn(
         m_database, [now](SQLite::Database& db) { return createLabelsNamedByTracks(now, db); });
-    return written
-        .then(this,
-              [this](Result<int> created) {
-                  if (!created) {
-                      // Another process holding the write lock only delays the backfill.
-                      if (m_lockedOut->failed(kBackfillRetry, created.error(),
-                                              [this] { backfillFromTracks(); })) {
-                          Logger::database().logError(strings::kStageBackfill, created.error());
+    return thenOn(this, written,
+                  [this](Result<int> created) {
+                      if (!created) {
+                          // Another process holding the write lock only delays the backfill.
+                          if (m_lockedOut->failed(kBackfillRetry, created.error(),
+                                                  [this] { backfillFromTracks(); })) {
+                              Logger::database().logError(strings::kStageBackfill, created.error());
+                          }
+                          return QtFuture::makeReadyFuture();
                       }
-                      return QtFuture::makeReadyFuture();
-                  }
-                  m_lockedOut->wentThrough(kBackfillRetry);
-                  return load();
-              })
+                      m_lockedOut->wentThrough(kBackfillRetry);
+                      return load();
+                  })
         .unwrap();
 }
 
@@ -128,19 +127,19 @@ QFuture<void> LabelsViewModel::update(const Label& label)
 {
     Label copy = label;
     copy.updatedAt = isoNow();
-    return writeOn(
-               m_database,
-               [copy](SQLite::Database& db) { return library::persistExistingColumns(db, copy); })
-        .then(this, [this, copy](Result<void> written) {
-            if (!written) {
-                Logger::database().logError(strings::kStageUpdate, written.error());
-                return;
-            }
-            if (Label* element = find(copy.id)) {
-                *element = copy;
-                Q_EMIT labelsChanged();
-            }
-        });
+    QFuture<Result<void>> writing = writeOn(m_database, [copy](SQLite::Database& db) {
+        return library::persistExistingColumns(db, copy);
+    });
+    return thenOn(this, writing, [this, copy](Result<void> written) {
+        if (!written) {
+            Logger::database().logError(strings::kStageUpdate, written.error());
+            return;
+        }
+        if (Label* element = find(copy.id)) {
+            *element = copy;
+            Q_EMIT labelsChanged();
+        }
+    });
 }
 
 QFuture<void> LabelsViewModel::updateChangedFields(const Label& base, const Label& draft)
@@ -155,47 +154,46 @@ QFuture<void> LabelsViewModel::updateChangedFields(const Label& base, const Labe
     values.push_back(isoNow());
     values.push_back(draft.id.value);
     const LabelId id = draft.id;
-    return writeOn(m_database,
-                   [sql, values = std::move(values), id](SQLite::Database& db) -> Result<Label> {
-                       SQLite::Statement statement(db, sql.toStdString());
-                       storage::bindValues(statement, values);
-                       if (statement.exec() == 0) {
-                           return fail(Error{QStringLiteral("database"), 0,
-                                             strings::kLabelGone, false});
-                       }
-                       Result<std::optional<Label>> row = Label::fetchOne(db, id);
-                       if (!row) {
-                           return fail(row.error());
-                       }
-                       if (!*row) {
-                           return fail(Error{QStringLiteral("database"), 0,
-                                             strings::kLabelGone, false});
-                       }
-                       return std::move(**row);
-                   })
-        .then(this, [this](Result<Label> written) {
-            if (!written) {
-                Logger::database().logError(strings::kStageUpdate, written.error());
-                return;
+    QFuture<Result<Label>> writing = writeOn(
+        m_database, [sql, values = std::move(values), id](SQLite::Database& db) -> Result<Label> {
+            SQLite::Statement statement(db, sql.toStdString());
+            storage::bindValues(statement, values);
+            if (statement.exec() == 0) {
+                return fail(Error{QStringLiteral("database"), 0, strings::kLabelGone, false});
             }
-            if (Label* element = find(written->id)) {
-                *element = std::move(*written);
-                Q_EMIT labelsChanged();
+            Result<std::optional<Label>> row = Label::fetchOne(db, id);
+            if (!row) {
+                return fail(row.error());
             }
+            if (!*row) {
+                return fail(Error{QStringLiteral("database"), 0, strings::kLabelGone, false});
+            }
+            return std::move(**row);
         });
+    return thenOn(this, writing, [this](Result<Label> written) {
+        if (!written) {
+            Logger::database().logError(strings::kStageUpdate, written.error());
+            return;
+        }
+        if (Label* element = find(written->id)) {
+            *element = std::move(*written);
+            Q_EMIT labelsChanged();
+        }
+    });
 }
 
 QFuture<bool> LabelsViewModel::create(const Label& label)
 {
-    return writeOn(m_database, [label](SQLite::Database& db) { return insertLabel(label, db); })
-        .then(this,
-              [this](Result<void> written) {
-                  if (!written) {
-                      Logger::database().logError(strings::kStageCreate, written.error());
-                      return QtFuture::makeReadyFuture(false);
-                  }
-                  return load().then([] { return true; });
-              })
+    QFuture<Result<void>> writing =
+        writeOn(m_database, [label](SQLite::Database& db) { return insertLabel(label, db); });
+    return thenOn(this, writing,
+                  [this](Result<void> written) {
+                      if (!written) {
+                          Logger::database().logError(strings::kStageCreate, written.error());
+                          return QtFuture::makeReadyFuture(false);
+                      }
+                      return load().then([] { return true; });
+                  })
         .unwrap();
 }
 
@@ -205,40 +203,40 @@ QFuture<QStringList> LabelsViewModel::softDeletedNames()
     if (!pool) {
         return QtFuture::makeReadyFuture(QStringList());
     }
-    return pool
-        ->readAsync([](SQLite::Database& db) {
-            QStringList names;
-            SQLite::Statement statement(db, kSoftDeletedNames);
-            while (statement.executeStep()) {
-                names << QString::fromStdString(statement.getColumn(0).getString());
-            }
-            return names;
-        })
-        .then(this, [](Result<QStringList> names) {
-            if (!names) {
-                Logger::database().logError(strings::kStageLoad, names.error());
-                return QStringList();
-            }
-            return *names;
-        });
+    QFuture<Result<QStringList>> read = pool->readAsync([](SQLite::Database& db) {
+        QStringList names;
+        SQLite::Statement statement(db, kSoftDeletedNames);
+        while (statement.executeStep()) {
+            names << QString::fromStdString(statement.getColumn(0).getString());
+        }
+        return names;
+    });
+    return thenOn(this, read, [](Result<QStringList> names) {
+        if (!names) {
+            Logger::database().logError(strings::kStageLoad, names.error());
+            return QStringList();
+        }
+        return *names;
+    });
 }
 
 QFuture<void> LabelsViewModel::setRating(const LabelId& id, qint64 rating)
 {
     const qint64 clamped = std::clamp<qint64>(rating, 0, 5);
     const QString now = isoNow();
-    return writeStatement(m_database, kSetRating, {clamped, now, id.value})
-        .then(this, [this, id, clamped, now](Result<void> written) {
-            if (!written) {
-                Logger::database().logError(strings::kStageRating, written.error());
-                return;
-            }
-            if (Label* element = find(id)) {
-                element->rating = clamped;
-                element->updatedAt = now;
-                Q_EMIT labelsChanged();
-            }
-        });
+    QFuture<Result<void>> writing =
+        writeStatement(m_database, kSetRating, {clamped, now, id.value});
+    return thenOn(this, writing, [this, id, clamped, now](Result<void> written) {
+        if (!written) {
+            Logger::database().logError(strings::kStageRating, written.error());
+            return;
+        }
+        if (Label* element = find(id)) {
+            element->rating = clamped;
+            element->updatedAt = now;
+            Q_EMIT labelsChanged();
+        }
+    });
 }
 
 QFuture<void> LabelsViewModel::setRatings(const std::vector<LabelId>& ids, qint64 rating)
@@ -248,32 +246,31 @@ QFuture<void> LabelsViewModel::setRatings(const std::vector<LabelId>& ids, qint6
     }
     const qint64 clamped = std::clamp<qint64>(rating, 0, 5);
     const QString now = isoNow();
-    return writeOn(m_database,
-                   [ids, clamped, now](SQLite::Database& db) {
-                       SQLite::Statement statement(db, kSetRating);
-                       for (const LabelId& id : ids) {
-                           statement.reset();
-                           storage::bindValues(statement, {clamped, now, id.value});
-                           statement.exec();
-                       }
-                   })
-        .then(this, [this, ids, clamped, now](Result<void> written) {
-            if (!written) {
-                Logger::database().logError(strings::kStageRating, written.error());
-                return;
+    QFuture<Result<void>> writing = writeOn(m_database, [ids, clamped, now](SQLite::Database& db) {
+        SQLite::Statement statement(db, kSetRating);
+        for (const LabelId& id : ids) {
+            statement.reset();
+            storage::bindValues(statement, {clamped, now, id.value});
+            statement.exec();
+        }
+    });
+    return thenOn(this, writing, [this, ids, clamped, now](Result<void> written) {
+        if (!written) {
+            Logger::database().logError(strings::kStageRating, written.error());
+            return;
+        }
+        bool changed = false;
+        for (const LabelId& id : ids) {
+            if (Label* element = find(id)) {
+                element->rating = clamped;
+                element->updatedAt = now;
+                changed = true;
             }
-            bool changed = false;
-            for (const LabelId& id : ids) {
-                if (Label* element = find(id)) {
-                    element->rating = clamped;
-                    element->updatedAt = now;
-                    changed = true;
-                }
-            }
-            if (changed) {
-                Q_EMIT labelsChanged();
-            }
-        });
+        }
+        if (changed) {
+            Q_EMIT labelsChanged();
+        }
+    });
 }
 
 }  // namespace quelto::labels

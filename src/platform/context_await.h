@@ -4,15 +4,17 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QTimer>
 #include <chrono>
 #include <coroutine>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 // Awaitables for coroutines (QCoro::Task) that live on a QObject's thread, normally the GUI
-// thread. Each resumes its coroutine through the event loop of the context object's thread and
+// thread, and a continuation for code that hands a future on (thenOn). Each resumes its coroutine through the event loop of the context object's thread and
 // never after the context object is gone: a coroutine whose context died stays suspended (its
 // frame is leaked) instead of running on into a destroyed object. Objects that live for the
 // whole process lose nothing by this; tests let their operations finish before teardown.
@@ -68,6 +70,63 @@ template <class T>
 ContextFutureAwait<T> awaitOn(QObject* context, QFuture<T> future)
 {
     return ContextFutureAwait<T>(context, std::move(future));
+}
+
+namespace detail {
+template <class T, class F>
+struct ThenResult {
+    using type = std::invoke_result_t<F, T>;
+};
+template <class F>
+struct ThenResult<void, F> {
+    using type = std::invoke_result_t<F>;
+};
+}  // namespace detail
+
+// Calls `fn` with `future`'s result (taken from it) on `context`'s thread once `future` has
+// finished, always through the event loop: never inside this call, even when `future` has
+// already finished, and never after `context` is gone. (QFuture::then with a context object
+// calls its continuation at once, on the caller's thread, when the work has ended before the
+// continuation is attached, which under load it sometimes has: what the continuation publishes
+// then came during the call instead of after it.) The returned future holds what `fn` returns
+// once it has run (a future returned by `fn` is unwrapped by the caller: .unwrap()); it is
+// cancelled when `context` dies first or `future` ends without a result.
+template <class T, class F>
+QFuture<typename detail::ThenResult<T, F>::type> thenOn(QObject* context, QFuture<T> future,
+                                                         F fn)
+{
+    using R = typename detail::ThenResult<T, F>::type;
+    // Shared with the watcher's slot, which dies with the context: a promise that was never
+    // finished then cancels its future as it goes.
+    auto promise = std::make_shared<QPromise<R>>();
+    promise->start();
+    QFuture<R> result = promise->future();
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, promise, fn = std::move(fn)]() mutable {
+                         watcher->disconnect();
+                         watcher->deleteLater();
+                         if constexpr (std::is_void_v<T>) {
+                             if constexpr (std::is_void_v<R>) {
+                                 fn();
+                             } else {
+                                 promise->addResult(fn());
+                             }
+                         } else {
+                             QFuture<T> done = watcher->future();
+                             if (done.isCanceled() || done.resultCount() < 1) {
+                                 return;
+                             }
+                             if constexpr (std::is_void_v<R>) {
+                                 fn(done.takeResult());
+                             } else {
+                                 promise->addResult(fn(done.takeResult()));
+                             }
+                         }
+                         promise->finish();
+                     });
+    watcher->setFuture(std::move(future));
+    return result;
 }
 
 // Continues on `context`'s thread after `delay`, measured on a monotonic clock.

@@ -179,6 +179,9 @@ OverlayRoom::OverlayRoom(QWidget& host) : QObject(&host), m_host(host)
     m_focusSettled.setSingleShot(true);
     m_focusSettled.setInterval(0);
     connect(&m_focusSettled, &QTimer::timeout, this, &OverlayRoom::bringFocusClear);
+    m_keySettled.setSingleShot(true);
+    m_keySettled.setInterval(0);
+    connect(&m_keySettled, &QTimer::timeout, this, &OverlayRoom::bringCurrentRowClear);
 }
 
 void OverlayRoom::markFloor(QWidget* strip)
@@ -244,18 +247,40 @@ void OverlayRoom::bringFocusClear()
     if (!area || scrollsPerItem(*area)) {
         return;
     }
-    const QRect port(area->viewport()->mapTo(&m_host, QPoint(0, 0)), area->viewport()->size());
-    const QRect control =
-        QRect(focus->mapTo(&m_host, QPoint(0, 0)), focus->size()).adjusted(0, 0, 0, kFocusClearance);
-    if (!control.intersected(port).intersects(m_cover)) {
+    // With its clearance.
+    scrollClear(*area, QRect(focus->mapTo(&m_host, QPoint(0, 0)), focus->size())
+                           .adjusted(0, 0, 0, kFocusClearance));
+}
+
+void OverlayRoom::bringCurrentRowClear()
+{
+    QAbstractItemView* list = m_keyedList;
+    // A key that took the focus elsewhere (Tab) moved no row.
+    if (m_cover.isEmpty() || !list || !list->hasFocus() || scrollsPerItem(*list)) {
         return;
     }
-    // Its clearance right above the card; a control taller than the view above the card shows
-    // its top.
+    const QModelIndex current = list->currentIndex();
+    const QRect cell = current.isValid() ? list->visualRect(current) : QRect();
+    if (cell.isEmpty()) {
+        return;
+    }
+    // The row, across the list.
+    const QWidget* port = list->viewport();
+    scrollClear(*list, QRect(port->mapTo(&m_host, QPoint(0, cell.top())),
+                             QSize(port->width(), cell.height())));
+}
+
+void OverlayRoom::scrollClear(QAbstractScrollArea& area, const QRect& shown)
+{
+    const QRect port(area.viewport()->mapTo(&m_host, QPoint(0, 0)), area.viewport()->size());
+    if (!shown.intersected(port).intersects(m_cover)) {
+        return;
+    }
+    // Right above the card; what is taller than the view above the card shows its top.
     const int clearBottom = std::min(port.bottom() + 1, m_cover.top());
-    const int by = std::min(control.bottom() + 1 - clearBottom, control.top() - port.top());
+    const int by = std::min(shown.bottom() + 1 - clearBottom, shown.top() - port.top());
     if (by > 0) {
-        QScrollBar* bar = area->verticalScrollBar();
+        QScrollBar* bar = area.verticalScrollBar();
         bar->setValue(bar->value() + by);
     }
 }
@@ -269,6 +294,7 @@ void OverlayRoom::giveRoom()
             }
         }
         m_roomy.clear();
+        m_keySettled.stop();
         return;
     }
     for (const QObject* marker : m_host.findChildren<QObject*>(kFloorMarkerName)) {
@@ -291,9 +317,16 @@ void OverlayRoom::giveRoom()
         // Inside the frame, scroll bars included: the room makes a scroll bar come, which must
         // not change the room (else the two would take turns without end).
         const QRect shown = area->contentsRect().translated(area->mapTo(&m_host, QPoint(0, 0)));
-        const int room = shown.intersects(m_cover)
-                             ? std::min(shown.bottom() + 1 - m_cover.top(), shown.height())
-                             : 0;
+        int room = shown.intersects(m_cover)
+                       ? std::min(shown.bottom() + 1 - m_cover.top(), shown.height())
+                       : 0;
+        // What lies below the view (a sideways scroll bar) holds no row: it takes nothing, as
+        // long as the card still covers some of the view. (A card over that strip alone keeps
+        // its room: the scroll bar the room brings may be what brought the strip.)
+        const int below = area->contentsRect().bottom() - area->viewport()->geometry().bottom();
+        if (below > 0 && room > below) {
+            room -= below;
+        }
         setBottomRoom(*area, room);
         if (room > 0) {
             roomy.emplace_back(area);
@@ -328,6 +361,13 @@ bool OverlayRoom::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Resize:
             if (!m_cover.isEmpty()) {
                 m_settled.start();
+            }
+            break;
+        case QEvent::KeyPress:
+            // The list handles the key after this: its current row is looked at once it has.
+            if (auto* list = qobject_cast<QAbstractItemView*>(watched); list && !m_cover.isEmpty()) {
+                m_keyedList = list;
+                m_keySettled.start();
             }
             break;
         default:

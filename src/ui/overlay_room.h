@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <vector>
 
+class QAbstractItemView;
 class QAbstractScrollArea;
 class QWidget;
 
@@ -23,7 +24,10 @@ namespace quelto::ui {
 // - a control inside such an area that takes the focus from the keyboard or from code (Tab,
 //   a shortcut, setFocus) while it lies under the card is scrolled clear of it, to rest
 //   kFocusClearance above the card (the last ones as near as the room lets them come). A
-//   click's focus moves nothing: the control would slip from under the pointer mid-click.
+//   click's focus moves nothing: the control would slip from under the pointer mid-click;
+// - a list's current row that the keyboard moves under the card (the arrow keys, Page Down,
+//   End, typing a name) is scrolled clear of it, to rest right above it. A click moves nothing,
+//   as above.
 //
 // The owner places the card, asking floorFor where its bottom may reach, then says where it lies
 // (setCover). When a scroll area or floor under the host resizes, moves, shows or hides while a
@@ -63,6 +67,10 @@ private:
     void watch(QWidget* widget);
     void followFocus(bool follow);
     void bringFocusClear();
+    void bringCurrentRowClear();
+    // Scrolls `area` by as little as it takes for `shown` (the host's rectangle of something in
+    // its content) to lie clear of the card, or for its top to stay in sight.
+    void scrollClear(QAbstractScrollArea& area, const QRect& shown);
 
     QWidget& m_host;
     QRect m_cover;
@@ -71,6 +79,8 @@ private:
     QTimer m_settled;
     QObject* m_focusWatch = nullptr;  // sees the application's focus changes while a card shows
     QTimer m_focusSettled;            // once the focus change has scrolled the area its own way
+    QPointer<QAbstractItemView> m_keyedList;  // a list given a key while a card shows
+    QTimer m_keySettled;                      // once the key has moved its current row
 };
 
 // Room past the end of a scroll area's vertical range: `room` pixels below its last row or

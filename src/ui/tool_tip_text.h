@@ -1,19 +1,29 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 class QHelpEvent;
+class QScreen;
 class QWidget;
 
 namespace quelto::ui {
 
-// `text` (outside text: a name, a path, a failure reason, a summary of them) as a tooltip: shown
-// as written, never read as markup, and wrapped at a readable width where one line would run
-// across the screen. Its line breaks are kept. An empty text gives an empty tooltip (none shown).
-QString plainToolTip(const QString& text);
+// `text` (outside text: a name, a path, a failure reason, a list of artists) as a tooltip on
+// `screen` (the primary screen when null): shown as written, never read as markup, and wrapped
+// at a readable width (where Qt wraps a rich-text tooltip) rather than one line running across
+// the screen. Its line breaks are kept. It shows whole when its lines fit the screen's height;
+// a longer one is cut after the lines the screen holds, the last ending in "…". Only that
+// screenful is ever laid out, so a text of tens of thousands of characters (the artists of a
+// label with thousands of tracks) costs no more than one screen of it. An empty text gives an
+// empty tooltip (none shown).
+QString plainToolTip(const QString& text, const QScreen* screen = nullptr);
 
-// Answers a view's tooltip help event at its position with plainToolTip(`text`), or hides the
-// tooltip when `text` is empty. What an item delegate's helpEvent returns.
-bool showPlainToolTip(const QHelpEvent* event, QWidget* view, const QString& text);
+// Answers a view's tooltip help event at its position with plainToolTip(`text`) for the screen
+// under the pointer, or hides the tooltip when `text` is empty. With `rect` (in `view`'s
+// coordinates) the tooltip goes when the pointer leaves it. What an item delegate's helpEvent
+// returns.
+bool showPlainToolTip(const QHelpEvent* event, QWidget* view, const QString& text,
+                      const QRect& rect = {});
 
 }  // namespace quelto::ui

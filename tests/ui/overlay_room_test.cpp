@@ -189,6 +189,20 @@ TEST_F(OverlayRoomTest, TheScrollBarTheRoomBringsLeavesTheRoomAsItIs)
     EXPECT_LE(placings, 3) << "settled";
 }
 
+// A list wider than its view shows a sideways scroll bar at its foot, under the card: the room is
+// what the card covers of the view that holds the rows, so the last row still ends right above
+// the card.
+TEST_F(OverlayRoomTest, ASidewaysScrollBarUnderTheCardTakesNoRoom)
+{
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setColumnWidth(0, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->horizontalScrollBar()->isVisible(); }, 1000));
+    ASSERT_TRUE(inHost(list->horizontalScrollBar()).intersects(card->geometry()));
+    room->setCover(card->geometry());
+    EXPECT_EQ(bottomRoom(*list), inHost(list->viewport()).bottom() + 1 - card->y());
+    EXPECT_EQ(lastRowAtTheEnd().bottom() + 1, card->y()) << "the last row right above the card";
+}
+
 // No room where it would not help: a list scrolled per row, an area inside another's content
 // (the outer one scrolls), an area that never scrolls vertically.
 TEST_F(OverlayRoomTest, LeavesAreasThatCannotUseRoomAlone)
@@ -295,6 +309,63 @@ TEST_F(OverlayRoomTest, AControlFocusedUnderTheCardScrollsClearOfIt)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QTest::qWait(10);
     expectClear(buttons.at(buttons.size() - 2), false);
+}
+
+// The list's current row moved with the keyboard, down row by row, a page, to the end: it ends
+// clear of the card wherever it goes, right above it at the last row. A click on a row half under
+// the card moves nothing, or the row would slip from under the pointer mid-click.
+TEST_F(OverlayRoomTest, AListsCurrentRowMovedByKeysEndsClearOfTheCard)
+{
+    room->setCover(card->geometry());
+    QScrollBar* bar = list->verticalScrollBar();
+    list->setFocus();
+    list->setCurrentIndex(rows.index(0, 0));
+    bar->setValue(0);
+    const auto rowInHost = [&](int row) {
+        const QRect cell = list->visualRect(rows.index(row, 0));
+        return QRect(list->viewport()->mapTo(&host, QPoint(0, cell.top())),
+                     QSize(list->viewport()->width(), cell.height()));
+    };
+    const auto expectCurrentClear = [&] {
+        QTest::qWait(10);
+        const QRect current = rowInHost(list->currentIndex().row());
+        EXPECT_FALSE(current.intersects(card->geometry())) << "clear of the card";
+        EXPECT_TRUE(inHost(list->viewport()).contains(current)) << "in sight";
+    };
+    for (int row = 1; row < rows.rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_EQ(list->currentIndex().row(), row);
+        expectCurrentClear();
+    }
+    EXPECT_EQ(rowInHost(rows.rowCount() - 1).bottom() + 1, card->y())
+        << "the last row right above the card";
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } moves[] = {{"to the top", Qt::Key_Home, Qt::ControlModifier},
+                 {"a page down", Qt::Key_PageDown, Qt::NoModifier},
+                 {"another page down", Qt::Key_PageDown, Qt::NoModifier},
+                 {"to the end", Qt::Key_End, Qt::ControlModifier}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        QTest::keyClick(list, move.key, move.modifiers);
+        expectCurrentClear();
+    }
+
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    int straddling = 0;
+    while (rowInHost(straddling).bottom() < card->y()) {
+        ++straddling;
+    }
+    ASSERT_LT(rowInHost(straddling).top(), card->y()) << "a row half under the card";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(10, list->visualRect(rows.index(straddling, 0)).center().y()));
+    QTest::qWait(10);
+    EXPECT_EQ(list->currentIndex().row(), straddling);
+    EXPECT_EQ(bar->value(), 0) << "a click moves nothing";
 }
 
 // A click's focus moves nothing, or the control would slip from under the pointer mid-click;

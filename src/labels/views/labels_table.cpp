@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QHelpEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
@@ -15,7 +14,6 @@
 #include "labels/label_rows.h"
 #include "labels/labels_tab_texts.h"
 #include "labels/views/cell_text_cache.h"
-#include "ui/long_tooltip.h"
 #include "ui/painting.h"
 #include "ui/row_tint.h"
 #include "ui/star_rating.h"
@@ -138,14 +136,17 @@ public:
                 m_table.fittedRowHeight(index.row())};
     }
 
-    // The genres and artists a cell cuts, whole and wrapped, never read as markup.
+    // The genres and artists a cell cuts, wrapped and never read as markup: whole, or as many
+    // as the screen holds (a label with thousands of tracks lists thousands of artists). The
+    // tooltip goes when the pointer leaves the cell.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override
     {
         if (event->type() != QEvent::ToolTip || !index.isValid()) {
             return QStyledItemDelegate::helpEvent(event, view, option, index);
         }
-        return ui::showPlainToolTip(event, view, index.data(Qt::ToolTipRole).toString());
+        return ui::showPlainToolTip(event, view->viewport(), index.data(Qt::ToolTipRole).toString(),
+                                    option.rect);
     }
 
 private:
@@ -346,19 +347,6 @@ void LabelsTable::showEvent(QShowEvent* event)
         const int last = std::exchange(m_fitPendingLast, -1);
         fitRowHeightsInSteps(first, last);
     }
-}
-
-bool LabelsTable::viewportEvent(QEvent* event)
-{
-    if (event->type() != QEvent::ToolTip) {
-        return QTableView::viewportEvent(event);
-    }
-    // A label with thousands of tracks lists thousands of artists.
-    const auto* help = static_cast<QHelpEvent*>(event);
-    const QModelIndex index = indexAt(help->pos());
-    ui::showLongTooltip(help->globalPos(), index.data(Qt::ToolTipRole).toString(), viewport(),
-                        visualRect(index));
-    return true;
 }
 
 void LabelsTable::fitNextRowChunk()

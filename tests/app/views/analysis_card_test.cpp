@@ -121,6 +121,8 @@ protected:
         shell->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return context->launch().isFinished(); }, kCardWaitMs));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell->mainWindow()));
+        // The window is fitted to the screen's available area: the test's screen holds it.
+        ASSERT_EQ(shell->mainWindow().size(), GetParam());
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return model().tracks().size() == kCardTracks; }, kCardWaitMs));
     }
@@ -552,6 +554,46 @@ TEST_P(AnalysisCardTest, AControlFocusedUnderTheCardScrollsClearOfIt)
     }
     EXPECT_GT(steps, 3);
     EXPECT_GT(bar->value(), 0) << "scrolled on as the focus went down";
+}
+
+// In each tab, a run of rows selected from the top down with Shift and the arrow key, as far as
+// the list's last row: the current row ends clear of the card at every step, and the list
+// scrolls on under it.
+TEST_P(AnalysisCardTest, TheCurrentRowMovedWithTheKeysEndsClearOfIt)
+{
+    launch();
+    ASSERT_TRUE(ui::test::showActive(&shell->mainWindow())) << "the focus goes to the lists";
+    holdAnalysis();
+    for (const AppTab tab : kAllAppTabs) {
+        SCOPED_TRACE(cardTabName(tab));
+        content()->state().setSelectedTab(tab);
+        select(tab, false);
+        QAbstractItemView* list = table(tab);
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(0);
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::qWait(20);
+        const int rows = list->model()->rowCount();
+        int row = 0;
+        for (; row + 1 < rows; ++row) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
+            QTest::qWait(10);
+            const QModelIndex current = list->currentIndex();
+            if (current.row() != row + 1) {
+                ADD_FAILURE() << "the current row did not move on from " << row;
+                break;
+            }
+            const QRect cell = list->visualRect(current);
+            const QRect shown(list->viewport()->mapToGlobal(QPoint(0, cell.top())),
+                              QSize(list->viewport()->width(), cell.height()));
+            EXPECT_FALSE(shown.intersects(face())) << "row " << current.row() << " clear of the card";
+            EXPECT_TRUE(screenRect(list->viewport()).contains(shown)) << "in sight";
+        }
+        EXPECT_TRUE(screenRect(list->viewport()).intersects(face())) << "the card over the list";
+        EXPECT_GT(bar->value(), 0) << "scrolled on";
+        select(tab, false);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AnalysisCardTest,

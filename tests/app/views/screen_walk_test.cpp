@@ -19,9 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -72,6 +69,7 @@
 #include "storage/tag_records.h"
 #include "storage/track_record.h"
 #include "support/child_test.h"
+#include "support/offscreen_screen.h"
 #include "support/test_app_context.h"
 #include "ui/active_filter_pill.h"
 #include "ui/artwork_preview.h"
@@ -1047,23 +1045,13 @@ INSTANTIATE_TEST_SUITE_P(Walk, ScreenWalkChild, testing::ValuesIn(kRows),
 TEST(ScreenWalk, EveryWindowMenuAndChipRowFitsALaptopScreen)
 {
     QTemporaryDir dir;
-    QFile config(dir.filePath(u"screen.json"_s));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    const QJsonObject display{{u"name"_s, u"quelto-walk"_s},
-                              {u"x"_s, 0},
-                              {u"y"_s, 0},
-                              {u"width"_s, kScreenWidth},
-                              {u"height"_s, kScreenHeight},
-                              {u"logicalDpi"_s, 96},
-                              {u"logicalBaseDpi"_s, 96},
-                              {u"dpr"_s, 1.0}};
-    config.write(QJsonDocument(QJsonObject{{u"screens"_s, QJsonArray{display}}}).toJson());
-    config.close();
-
+    const QString platform =
+        testing_support::offscreenPlatform(dir.path(), QSize(kScreenWidth, kScreenHeight));
+    ASSERT_FALSE(platform.isEmpty());
     testing_support::ChildTest child(
         u"Walk/ScreenWalkChild.*"_s,
         {{QString::fromLatin1(kScreenVariable), u"%1x%2"_s.arg(kScreenWidth).arg(kScreenHeight)},
-         {u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + config.fileName()}});
+         {u"QT_QPA_PLATFORM"_s, platform}});
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.waitForExit(std::chrono::minutes(8)));
     const QByteArray output = child.output();

@@ -6,10 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -25,6 +21,7 @@
 #include "labels/views/new_label_sheet.h"
 #include "platform/preferences.h"
 #include "support/child_test.h"
+#include "support/offscreen_screen.h"
 #include "support/storage_fixture.h"
 #include "ui/action_button.h"
 #include "ui/ui_test_support.h"
@@ -198,18 +195,13 @@ TEST_P(SheetsOnScreen, GrownSheetsKeepTheirButtonsOnTheScreen)
 {
     const Screen& screen = GetParam();
     QTemporaryDir dir;
-    QFile config(dir.filePath(u"screen.json"_s));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    const QJsonObject display{{u"name"_s, u"quelto-test"_s}, {u"x"_s, 0}, {u"y"_s, 0},
-                              {u"width"_s, screen.width}, {u"height"_s, screen.height},
-                              {u"logicalDpi"_s, 96}, {u"logicalBaseDpi"_s, 96}, {u"dpr"_s, 1.0}};
-    config.write(QJsonDocument(QJsonObject{{u"screens"_s, QJsonArray{display}}}).toJson());
-    config.close();
-
+    const QString platform =
+        testing_support::offscreenPlatform(dir.path(), QSize(screen.width, screen.height));
+    ASSERT_FALSE(platform.isEmpty());
     testing_support::ChildTest child(
         u"SheetsOnScreenChild.*"_s,
         {{QString::fromLatin1(kScreenVariable), QString::fromLatin1(screen.name)},
-         {u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + config.fileName()}});
+         {u"QT_QPA_PLATFORM"_s, platform}});
     ASSERT_TRUE(child.start());
     ASSERT_TRUE(child.waitForExit(std::chrono::minutes(4)));
     const QByteArray output = child.output();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -388,7 +389,8 @@ void appendTrack(std::vector<storage::Track>& list, const QString& label, const 
 
 // The tooltip of an Artists or Genres cell names them all, up to what the screen shows: a label
 // with thousands of tracks lists thousands of artists, and laying the whole list out as a
-// tooltip stalled the window; the cut ends in an ellipsis.
+// tooltip stalled the window; the cut ends in an ellipsis, and the tooltip, wrapped as a short
+// one is, lies within the screen.
 TEST_F(LabelsTabTest, ArtistsTooltipShowsWhatTheScreenHolds)
 {
     using namespace Qt::StringLiterals;
@@ -410,7 +412,7 @@ TEST_F(LabelsTabTest, ArtistsTooltipShowsWhatTheScreenHolds)
         const QPoint at = table->visualRect(cell).center();
         QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(table->viewport(), &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
+        return QToolTip::isVisible() ? ui::test::toolTipText(QToolTip::text()) : QString();
     };
 
     const QString whole =
@@ -431,9 +433,17 @@ TEST_F(LabelsTabTest, ArtistsTooltipShowsWhatTheScreenHolds)
         << "no line below the screen";
     EXPECT_GE((big.count(u'\n') + 2) * metrics.lineSpacing(), screen.height() - 2 * 16)
         << "lines down to the screen's foot";
+    const QLabel* tip = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == u"qtooltip_label"_s && window->isVisible()) {
+            tip = qobject_cast<QLabel*>(window);
+        }
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_LE(tip->width(), 640) << "wrapped at a readable width";
+    EXPECT_LE(tip->height(), screen.height()) << "its lines not broken again below the screen";
 
-    EXPECT_EQ(tipOver("S"), u"<p style='white-space:pre'>Only &lt;b&gt;One&lt;/b&gt;</p>"_s)
-        << "a short list whole, and as written";
+    EXPECT_EQ(tipOver("S"), u"Only <b>One</b>"_s) << "a short list whole, and as written";
     tipOver("N");
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000))
         << "no artists, no tooltip";
