@@ -190,7 +190,16 @@ public:
     // logged. The backfill stops at its first write that the lock keeps out.
     QCoro::Task<> runLaunchLoads();
 
+    // Reads the published lists again. When few rows changed (at most kMostRowsRefreshed, in a
+    // few runs) only those are published, as row changes; else the lists are made whole off
+    // the GUI thread and published as a reset.
     QCoro::Task<> reloadTracks();
+    // The same, always whole (many rows are known to have changed).
+    QCoro::Task<> reloadWholeTracks();
+    // The most changed rows taken into the published lists one by one: each costs its listeners
+    // a step on the GUI thread, so past a few thousand the whole lists, made ready off it, are
+    // the cheaper change.
+    static constexpr std::size_t kMostRowsRefreshed = 2000;
     // After an import: the rows written since `since` (an isoNow() stamp) are merged into the
     // published lists as one change of each kind, instead of reloading the whole library; a
     // revived or purged trashed row, or a failed read, falls back to reloadTracks().
