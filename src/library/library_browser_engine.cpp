@@ -995,27 +995,14 @@ void LibraryBrowserEngine::flushChangedRows()
         std::vector<int> rows;
         rows.reserve(static_cast<size_t>(ids.size()));
         for (const QString& id : ids) {
-            const int row = list.rowOf(id);
-            if (row < 0) {
-                continue;
-            }
-            rows.push_back(row);
-            if (index == &sourceIndex()) {
-                m_retestRows.push_back(row);
-            }
-            const Track& track = list.at(row);
-            TrackFilterKeys& keys = index->keys[static_cast<size_t>(row)];
-            keys = TrackFilterKeys::of(track, &index->textPool);
-            if (index->isLive) {
-                FilterOptionCounts::Values& values = index->optionValues[static_cast<size_t>(row)];
-                index->optionCounts.remove(values);
-                values = FilterOptionCounts::valuesOf(track, keys);
-                index->optionCounts.add(values);
-            }
-            for (auto& [key, textKeys] : index->textKeys) {
-                textKeys[static_cast<size_t>(row)] = m_collation->sortKey(sortText(track, key));
+            if (const int row = list.rowOf(id); row >= 0) {
+                rows.push_back(row);
             }
         }
+        if (index == &sourceIndex()) {
+            m_retestRows.insert(m_retestRows.end(), rows.begin(), rows.end());
+        }
+        rekeyRows(*index, rows);
         if (index->orderValid && !rows.empty()) {
             // Every changed row leaves the order before any goes back: a row placed while
             // another changed row still sat at its old place with its new values would be
@@ -1042,6 +1029,75 @@ void LibraryBrowserEngine::flushChangedRows()
     }
     if (sourceChanged) {
         recompute();
+    }
+}
+
+void LibraryBrowserEngine::rekeyRows(ListIndex& index, const std::vector<int>& rows)
+{
+    const TrackList& list = *index.list;
+    const auto take = [&index](int row, TrackFilterKeys keys,
+                               std::optional<FilterOptionCounts::Values> values) {
+        index.keys[static_cast<size_t>(row)] = std::move(keys);
+        if (values) {
+            FilterOptionCounts::Values& counted = index.optionValues[static_cast<size_t>(row)];
+            index.optionCounts.remove(counted);
+            counted = std::move(*values);
+            index.optionCounts.add(counted);
+        }
+    };
+    const ChunkPlan plan = planChunks(rows.size(), kRekeyRowsPerChunk);
+    const QLocale locale = m_collation->locale();
+    if (plan.count <= 1 ||
+        !sameCollation(TextCollation(locale), m_collation->usesCollator(), locale)) {
+        for (const int row : rows) {
+            const Track& track = list.at(row);
+            TrackFilterKeys keys = TrackFilterKeys::of(track, &index.textPool);
+            std::optional<FilterOptionCounts::Values> values;
+            if (index.isLive) {
+                values = FilterOptionCounts::valuesOf(track, keys);
+            }
+            take(row, std::move(keys), std::move(values));
+            for (auto& [key, textKeys] : index.textKeys) {
+                textKeys[static_cast<size_t>(row)] = m_collation->sortKey(sortText(track, key));
+            }
+        }
+        return;
+    }
+    // Many rows at once (a batch edit of thousands): on every core, each chunk with its own
+    // text pool and collation, as for a whole list; the counts are then kept here.
+    std::vector<TrackFilterKeys> keys(rows.size());
+    std::vector<FilterOptionCounts::Values> values(index.isLive ? rows.size() : 0);
+    std::vector<std::pair<std::vector<TextSortKey>*, std::vector<TextSortKey>>> textKeys;
+    std::vector<TrackSortKey> textColumns;
+    for (auto& [key, columnKeys] : index.textKeys) {
+        textKeys.emplace_back(&columnKeys, std::vector<TextSortKey>(rows.size()));
+        textColumns.push_back(key);
+    }
+    std::vector<TrackKeyPool> pools(static_cast<std::size_t>(plan.count));
+    runChunks(plan.count, [&](int c) {
+        const TextCollation collation(locale);
+        TrackKeyPool& pool = pools[static_cast<std::size_t>(c)];
+        for (std::size_t i = plan.begin(c); i < plan.end(c); ++i) {
+            const Track& track = list.at(rows[i]);
+            keys[i] = TrackFilterKeys::of(track, &pool);
+            if (index.isLive) {
+                values[i] = FilterOptionCounts::valuesOf(track, keys[i]);
+            }
+            for (std::size_t k = 0; k < textKeys.size(); ++k) {
+                textKeys[k].second[i] = collation.sortKey(sortText(track, textColumns[k]));
+            }
+        }
+    });
+    for (const TrackKeyPool& pool : pools) {
+        index.textPool.merge(pool);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = rows[i];
+        take(row, std::move(keys[i]),
+             index.isLive ? std::optional(std::move(values[i])) : std::nullopt);
+        for (auto& [columnKeys, made] : textKeys) {
+            (*columnKeys)[static_cast<size_t>(row)] = std::move(made[i]);
+        }
     }
 }
 

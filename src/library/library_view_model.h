@@ -345,11 +345,15 @@ public:
 
     // Batch edit (library_view_model_batch.cpp): four fields and tags of many tracks in one
     // transaction; the number of distinct ids when stored, 0 when there was nothing to do or
-    // the edit failed. Re-reads only the edited rows.
+    // the edit failed. The edited rows' published entries then take the stored values in place
+    // (the tags are read again when they changed). `stored`, when given, is called with that
+    // number once the edit is stored and before the entries change: the sheet that asked
+    // closes there, so that its window is gone before the list shows the new values.
     QCoro::Task<qint64> applyBatchMetadata(QStringList trackIds, BatchFieldDecision<QString> label,
                                            BatchFieldDecision<QString> genre, BatchFieldDecision<qint64> year,
                                            BatchFieldDecision<QString> mixType, QStringList tagsToAdd,
-                                           QStringList tagsToRemove);
+                                           QStringList tagsToRemove,
+                                           std::function<void(qint64)> stored = {});
     // Re-reads the listed rows among these ids and replaces them in place.
     QCoro::Task<> republishTracks(QStringList trackIds);
 
@@ -541,7 +545,7 @@ protected:
     // Applies `patch` and `updatedAt` to the listed track with that id, if any.
     void patchListedTrack(const QString& trackId, const QString& updatedAt,
                           const std::function<void(storage::Track&)>& patch);
-    // The same for many tracks, republished together.
+    // The same for many tracks, live or in Recently Deleted: one change per list.
     void patchListedTracks(const QStringList& trackIds, const QString& updatedAt,
                            const std::function<void(storage::Track&)>& patch);
     // Keeps in the session store's missing-files prompt only the tracks still listed.
