@@ -368,7 +368,7 @@ void TrackList::removeRows(const std::vector<int>& rows)
             }
             m_tracks.erase(m_tracks.begin() + run->first, m_tracks.begin() + run->second + 1);
             m_hashes.erase(m_hashes.begin() + run->first, m_hashes.begin() + run->second + 1);
-            reindexFrom(run->first);
+            shiftIndex(run->second + 1, run->first - run->second - 1);
             endRemoveRows();
         }
         return;
@@ -408,11 +408,15 @@ void TrackList::insertRows(int row, std::vector<Track> tracks, std::vector<quint
         Q_ASSERT(!contains(track.id.value));
         renewRow(track.id.value);
     }
+    const int count = static_cast<int>(tracks.size());
     m_tracks.insert(m_tracks.begin() + row, std::make_move_iterator(tracks.begin()),
                     std::make_move_iterator(tracks.end()));
     hashes.resize(tracks.size(), 0);
     m_hashes.insert(m_hashes.begin() + row, hashes.begin(), hashes.end());
-    reindexFrom(row);
+    shiftIndex(row, count);
+    for (int i = row; i < row + count; ++i) {
+        m_rows.insert(m_tracks[static_cast<size_t>(i)].id.value, i);
+    }
     endInsertRows();
 }
 
@@ -597,6 +601,24 @@ void TrackList::renewIfRewritten(const Track& stored, const Track& fresh)
     // patch of the listed row that changes it alone.
     if (stored.updatedAt != fresh.updatedAt || stored.artworkPath != fresh.artworkPath) {
         renewRow(fresh.id.value);
+    }
+}
+
+void TrackList::shiftIndex(int from, int by)
+{
+    if (by == 0) {
+        return;
+    }
+    // Rows moved near the top of a long list: each index entry's row moved, and adding to
+    // every entry costs less than hashing every moved id again.
+    if (static_cast<qsizetype>(m_tracks.size()) - from < m_rows.size() / 8) {
+        reindexFrom(from + by);
+        return;
+    }
+    for (auto it = m_rows.begin(); it != m_rows.end(); ++it) {
+        if (it.value() >= from) {
+            it.value() += by;
+        }
     }
 }
 

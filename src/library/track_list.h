@@ -217,6 +217,9 @@ public:
 
 private:
     void reindexFrom(int row);
+    // After the tracks from row `from` on moved by `by` rows: their index entries follow (ids
+    // inserted meanwhile are indexed by the caller).
+    void shiftIndex(int from, int by);
     // Removes these rows (ascending, no repeats): a few runs each as its removal, else a reset.
     void removeRows(const std::vector<int>& rows);
     // Inserts `tracks` (with their hashes, 0 when not known) at `row`, as one insertion.

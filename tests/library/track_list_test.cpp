@@ -278,6 +278,18 @@ std::vector<const char*> manyIds(int count, int step)
     return ids;
 }
 
+std::vector<const char*> insertedAt(std::vector<const char*> ids, std::size_t place, const char* id)
+{
+    ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(place), id);
+    return ids;
+}
+
+std::vector<const char*> erasedAt(std::vector<const char*> ids, std::size_t place)
+{
+    ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(place));
+    return ids;
+}
+
 const RereadCase kRereadCases[] = {
     {"NothingChanged", {"a", "b", "c"}, {"a", "b", "c"}, 10, true, 0, 0, 0},
     {"OneChangedInPlace", {"a", "b", "c"}, {"a", "b:New", "c"}, 10, true, 1, 0, 0},
@@ -288,6 +300,11 @@ const RereadCase kRereadCases[] = {
     {"EmptiedList", {"a", "b"}, {}, 10, true, 0, 0, 1},
     {"TooManyChanges", {"a"}, {"x", "y", "z"}, 2, false, 0, 0, 0},
     {"TooManyRuns", manyIds(40, 1), manyIds(40, 2), 100, false, 0, 0, 0},
+    // The index follows rows moved near the top and near the end of a longer list.
+    {"NewAtTheTopOfALongList", manyIds(40, 1), insertedAt(manyIds(40, 1), 0, "x"), 10, true, 0, 1, 0},
+    {"NewNearTheEndOfALongList", manyIds(40, 1), insertedAt(manyIds(40, 1), 38, "x"), 10, true, 0, 1, 0},
+    {"GoneNearTheTopOfALongList", manyIds(40, 1), erasedAt(manyIds(40, 1), 2), 10, true, 0, 0, 1},
+    {"GoneNearTheEndOfALongList", manyIds(40, 1), erasedAt(manyIds(40, 1), 37), 10, true, 0, 0, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrackListRereadTest, ::testing::ValuesIn(kRereadCases),
