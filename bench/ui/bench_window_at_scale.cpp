@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -35,6 +36,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "analysis/views/analysis_panel.h"
 #include "app/app_context.h"
 #include "app/app_tab.h"
 #include "app/launch_sequence.h"
@@ -53,10 +55,12 @@
 #include "labels/label_rows.h"
 #include "labels/views/labels_table.h"
 #include "labels/views/labels_tab.h"
+#include "library/batch_edit_logic.h"
 #include "library/library_browser_engine.h"
 #include "library/library_table_columns.h"
 #include "library/library_table_model.h"
 #include "library/library_view_model.h"
+#include "library/views/batch_edit_sheet.h"
 #include "library/views/library_header.h"
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
@@ -209,6 +213,17 @@ private:
     qint64 m_last = 0;
     qint64 m_longestNs = 0;
 };
+
+// With QUELTO_BENCH_STALL_LOG set: "mark <what> at <time>" on stderr, on the monotonic clock as
+// the stalls are, where a step's click falls.
+void logMark(const char* what)
+{
+    if (qEnvironmentVariableIsSet("QUELTO_BENCH_STALL_LOG")) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        fprintf(stderr, "mark %s at %lld.%09ld\n", what, static_cast<long long>(now.tv_sec), now.tv_nsec);
+    }
+}
 
 // Turns the event loop until `done` holds (checked every millisecond); false at the limit.
 bool waitUntil(const std::function<bool()>& done, int limitMs = kWaitLimitMs)
@@ -646,8 +661,166 @@ QStringList firstTrackIds(int count, int offset = 0)
     return ids;
 }
 
+// Notes, from a click on, the first paint of `table` at which `ready` holds (the sheet gone and
+// the new values in the table's rows, say), when the sheet over the window went, and when the
+// rows first held the new values (`haveValues`), whether the sheet was still up then or not.
+class BatchEditWatch : public QObject {
+public:
+    BatchEditWatch(library::LibraryTrackTable* table, QWidget* sheet,
+                   std::function<bool()> haveValues)
+        : m_table(table), m_sheet(sheet), m_haveValues(std::move(haveValues))
+    {
+        qApp->installEventFilter(this);
+        m_clock.start();
+    }
+    ~BatchEditWatch() override { qApp->removeEventFilter(this); }
+    void restart() { m_clock.start(); }
+    bool sheetGone() const { return !m_sheet || !m_sheet->isVisible(); }
+    // From the click: until the sheet went, until the rows held the new values, and until both
+    // were on screen; negative while not yet.
+    double sheetGoneMs() const { return m_sheetGoneMs; }
+    double valuesMs() const { return m_valuesMs; }
+    double shownMs() const { return m_shownMs; }
+    // The rows held the new values while the sheet was still up over them.
+    bool valuesUnderSheet() const { return m_valuesUnderSheet; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const double now = double(m_clock.nsecsElapsed()) / 1e6;
+        if (m_sheetGoneMs < 0 && watched == m_sheet && event->type() == QEvent::Hide) {
+            m_sheetGoneMs = now;
+        }
+        if (m_shownMs < 0 && event->type() == QEvent::Paint && watched == m_table->viewport() &&
+            m_haveValues()) {
+            if (m_valuesMs < 0) {
+                m_valuesMs = now;
+                m_valuesUnderSheet = !sheetGone();
+            }
+            if (sheetGone()) {
+                if (m_sheetGoneMs < 0) {
+                    m_sheetGoneMs = now;
+                }
+                m_shownMs = now;
+            }
+        }
+        return false;
+    }
+
+private:
+    library::LibraryTrackTable* m_table;
+    QPointer<QWidget> m_sheet;
+    std::function<bool()> m_haveValues;
+    QElapsedTimer m_clock;
+    double m_sheetGoneMs = -1;
+    double m_valuesMs = -1;
+    double m_shownMs = -1;
+    bool m_valuesUnderSheet = false;
+};
+
+// The button of `box` whose text is `text`; null when none.
+QAbstractButton* buttonNamed(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+constexpr int kBatchRounds = 3;
+
+double showAllRows(Session& s);
+
+// The batch edit as the user makes it: the tracks of the largest label ("Label 0", about 2,800
+// of its tracks are listed) filtered, every row shown and selected, "Edit Metadata…" on them,
+// Genre set, "Apply…" and "Update" in the confirmation, three times with a new genre each.
+// `batch_shown_ms` (goal 300 ms) from the click on "Update" until the table has painted the new
+// genre with the sheet gone; `sheet_gone_ms` until the sheet went, `batch_values_ms` until the
+// table's rows first held the new genre, `values_under_sheet` how many rounds showed the new
+// values while the sheet was still up (goal 0); `batch_rows` the tracks edited, `batch_stall_ms`
+// the longest stall from the click until 1 s after the paint. Each the worst of its rounds. The
+// filter, the row limit and the selection are cleared again after it.
+void batchEditThroughSheet(benchmark::State& state, Session& s)
+{
+    app::ContentView* content = s.shell->mainWindow().rootView()->content();
+    app::LibraryTab* tab = s.tab();
+    library::LibraryTrackTable* table = tab->pane()->table();
+    const library::LibraryTableModel& rows = table->tableModel();
+    content->state().setSelectedTab(app::AppTab::Library);
+    content->state().setLibraryLabelFilters({bench::benchLabelName(0)});
+    settle(1000);
+    if (showAllRows(s) < 0) {
+        state.SkipWithError("no \"Show all\" in the paging bar over the label's tracks");
+        return;
+    }
+    settle(500);
+    const QStringList ids = rows.displayedIds();
+    content->state().setLibrarySelection(QSet<QString>(ids.cbegin(), ids.cend()));
+    settle(500);
+    StallProbe probe;
+    double shown = 0;
+    double gone = 0;
+    double values = 0;
+    double stall = 0;
+    int underSheet = 0;
+    for (int round = 1; round <= kBatchRounds; ++round) {
+        const QString genre = QStringLiteral("Sheet Genre %1").arg(round);
+        library::BatchEditSheet* sheet = tab->openBatchEdit(ids);
+        if (!sheet || !waitUntil([sheet] { return sheet->isVisible(); }, 10'000)) {
+            state.SkipWithError("the batch edit sheet did not open");
+            return;
+        }
+        settle(300);
+        QTest::mouseClick(sheet->actionButton(QStringLiteral("genre"), library::batch_edit::FieldAction::Set),
+                          Qt::LeftButton);
+        QTest::keyClicks(sheet->genreField(), genre);
+        QTest::mouseClick(sheet->applyButton(), Qt::LeftButton);
+        QMessageBox* confirmation = nullptr;
+        waitUntil([&] {
+            confirmation = sheet->findChild<QMessageBox*>();
+            return confirmation && confirmation->isVisible();
+        }, 10'000);
+        QAbstractButton* update = confirmation ? buttonNamed(confirmation, QStringLiteral("Update")) : nullptr;
+        if (!update) {
+            state.SkipWithError("the batch edit's confirmation offered no \"Update\"");
+            return;
+        }
+        settle(300);
+        BatchEditWatch watch(table, sheet, [&rows, genre] {
+            const storage::Track* first = rows.trackAt(0);
+            return first && first->genre == genre;
+        });
+        probe.start();
+        watch.restart();
+        logMark("batch update");
+        QTest::mouseClick(update, Qt::LeftButton);
+        if (!waitUntil([&] { return watch.shownMs() >= 0; }, 60'000)) {
+            state.SkipWithError("the table never painted the batch edit's values with the sheet gone");
+            return;
+        }
+        settle(1000);
+        stall = std::max(stall, probe.stop());
+        shown = std::max(shown, watch.shownMs());
+        gone = std::max(gone, watch.sheetGoneMs());
+        values = std::max(values, watch.valuesMs());
+        underSheet += watch.valuesUnderSheet() ? 1 : 0;
+    }
+    state.counters["batch_shown_ms"] = shown;
+    state.counters["sheet_gone_ms"] = gone;
+    state.counters["batch_values_ms"] = values;
+    state.counters["values_under_sheet"] = underSheet;
+    state.counters["batch_rows"] = ids.size();
+    state.counters["batch_stall_ms"] = stall;
+    content->state().setLibrarySelection({});
+    content->state().setLibraryLabelFilters({});
+    settle(1500);
+}
+
 // Label and genre of 2,504 tracks, as the batch edit sheet stores them: the rows on screen and
 // more. The step ends when the edit returns; `shown_ms` when the table has painted the new values.
+// Then the edit made through the sheet (batchEditThroughSheet).
 void BM_WindowBatchEdit2504(benchmark::State& state)
 {
     Session* s = launched(state);
@@ -684,6 +857,7 @@ void BM_WindowBatchEdit2504(benchmark::State& state)
         shown = std::max(shown, paint.paintedMs());
     }, 1000);
     state.counters["shown_ms"] = shown;
+    batchEditThroughSheet(state, *s);
 }
 BENCHMARK(BM_WindowBatchEdit2504)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -880,6 +1054,8 @@ int headerSection(QHeaderView* header, const QString& title)
 bool sortByHeaders(benchmark::State& state, Session& s, int rounds)
 {
     library::LibraryTrackTable* table = s.tab()->pane()->table();
+    const library::LibraryTableModel& rows = table->tableModel();
+    const library::LibraryBrowserEngine& engine = s.tab()->engine();
     QHeaderView* header = table->horizontalHeader();
     const int bpm = headerSection(header, QStringLiteral("BPM"));
     const int title = headerSection(header, QStringLiteral("Title"));
@@ -897,13 +1073,30 @@ bool sortByHeaders(benchmark::State& state, Session& s, int rounds)
                                                 std::pair{std::string("title"), title}}) {
                 settle(300);
                 QElapsedTimer clock;
+                // The paint of the new order: the engine sorts by the column now and the table
+                // holds its list (a paint of the old rows before the sort took effect is not it).
+                const library::TrackSortKey key =
+                    name == "bpm" ? library::TrackSortKey::Bpm : library::TrackSortKey::Title;
+                const library::TrackSortOrder before = engine.sortOrder();
                 PaintWatch paint(
-                    [table](QObject* watched) { return watched == table->viewport(); }, &clock);
+                    [&, key, before](QObject* watched) {
+                        if (watched != table->viewport() || engine.sortOrder() == before ||
+                            engine.sortOrder().empty() || engine.sortOrder().front().key != key) {
+                            return false;
+                        }
+                        const QStringList& shown = rows.displayedIds();
+                        const QStringList& made = engine.displayedTrackIds();
+                        return shown.size() == made.size() &&
+                               (made.isEmpty() ||
+                                (shown.front() == made.front() && shown.back() == made.back()));
+                    },
+                    &clock);
                 const QPoint at(header->sectionViewportPosition(section) +
                                     header->sectionSize(section) / 2,
                                 header->height() / 2);
                 probe.start();
                 clock.start();
+                logMark(name == "bpm" ? "sort bpm" : "sort title");
                 QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
                 waitUntil([&] { return paint.painted(); }, 60'000);
                 painted[name] = std::max(painted[name], paint.paintedMs());
@@ -1054,7 +1247,8 @@ BENCHMARK(BM_WindowShowAllAnalysis)->Iterations(1)->UseManualTime()->Unit(benchm
 
 // With all rows shown (after BM_WindowShowAllAnalysis, or shown here) and the analysis queue
 // still delivering results: the headers of BPM and Title clicked three times each. The same
-// counters as BM_WindowSort, each the longest of its clicks.
+// counters as BM_WindowSort, each the longest of its clicks, and `full_sort_shown_ms` the
+// longest of all from a click to the paint of the new order (goal 100 ms, as for the stalls).
 void BM_WindowShowAllSort(benchmark::State& state)
 {
     Session* s = launched(state);
@@ -1068,6 +1262,8 @@ void BM_WindowShowAllSort(benchmark::State& state)
     settle(500);
     ResultCount count(s->model().tracks());
     if (sortByHeaders(state, *s, 3)) {
+        state.counters["full_sort_shown_ms"] =
+            std::max(state.counters["bpm_ms"].value, state.counters["title_ms"].value);
         state.counters["results"] = count.count();
         state.counters["rows"] = s->tab()->pane()->table()->tableModel().rowCount();
     }
@@ -1640,6 +1836,89 @@ void BM_WindowSearchResults(benchmark::State& state)
     reportMemory(state);
 }
 BENCHMARK(BM_WindowSearchResults)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// How many live tracks a cancel of the analysis would settle now.
+int tracksInFlight(Session& s)
+{
+    return int(QCoro::waitFor(s.model().fetchCancelAnalysisImpact()).total());
+}
+
+constexpr int kCancelFewestInFlight = 100;
+constexpr int kCancelInFlight = 200;
+
+// Cancel Analysis as the user cancels a run, at 50,000 tracks with about 100–260 tracks still to
+// analyse (when fewer are left, analysed ones are queued again, as "Retry Analysis" queues them):
+// the Cancel of the analysis panel, the confirmation with its counts, its "Cancel Analysis".
+// `cancel_peak_rise_mb` (goal 50) is the peak resident memory from the click on the panel's
+// Cancel until 3 s after the run has ended, less the resident memory before the click;
+// `cancel_ms` from the confirming click until no analysis is in flight; `in_flight` the tracks
+// the cancel settled. Late in the order: it ends the analysis the cases before rely on (the Quit
+// case after it queues tracks again).
+void BM_WindowCancelAnalysis(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    app::ContentView* content = s->shell->mainWindow().rootView()->content();
+    content->state().setSelectedTab(app::AppTab::Library);
+    if (const int inFlight = tracksInFlight(*s); inFlight < kCancelFewestInFlight) {
+        QStringList ids;
+        for (int i = kPendingFirst; i < kPendingFirst + kPendingTracks && ids.size() < kCancelInFlight - inFlight; ++i) {
+            if (const QString id = bench::benchTrackId(i); s->model().tracks().rowOf(id) >= 0) {
+                ids.append(id);
+            }
+        }
+        QCoro::waitFor(s->model().retryAnalyses(ids));
+    }
+    auto* panel = qobject_cast<analysis::AnalysisPanel*>(content->analysisPanel());
+    if (!waitUntil([&] {
+            panel = qobject_cast<analysis::AnalysisPanel*>(content->analysisPanel());
+            return panel && panel->isVisible();
+        }, 30'000)) {
+        state.SkipWithError("no analysis panel on screen");
+        return;
+    }
+    settle(3000);
+    state.counters["in_flight"] = tracksInFlight(*s);
+    StallProbe probe;
+    for (auto _ : state) {
+        const double before = double(bench::residentKiB().value_or(0)) / 1024.0;
+        bench::resetPeakResident();
+        probe.start();
+        logMark("cancel panel");
+        QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+        QMessageBox* confirmation = nullptr;
+        waitUntil([&] {
+            confirmation = panel ? panel->cancelConfirmation() : nullptr;
+            return confirmation && confirmation->isVisible();
+        }, 30'000);
+        QAbstractButton* confirm =
+            confirmation ? buttonNamed(confirmation, QStringLiteral("Cancel Analysis")) : nullptr;
+        if (!confirm) {
+            state.SkipWithError("the cancel's confirmation offered no \"Cancel Analysis\"");
+            return;
+        }
+        settle(500);
+        QElapsedTimer clock;
+        clock.start();
+        logMark("cancel confirm");
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        waitUntil([&] { return !s->model().isAnalysisInFlight(); }, 120'000);
+        const double cancelMs = double(clock.nsecsElapsed()) / 1e6;
+        settle(3000);
+        state.counters["max_stall_ms"] = probe.stop();
+        const double peak = double(bench::peakResidentKiB().value_or(0)) / 1024.0;
+        state.SetIterationTime(cancelMs / 1000.0);
+        state.counters["cancel_ms"] = cancelMs;
+        state.counters["rss_before_mb"] = before;
+        state.counters["cancel_peak_rss_mb"] = peak;
+        state.counters["cancel_peak_rise_mb"] = peak - before;
+    }
+    state.counters["in_flight_after"] = tracksInFlight(*s);
+    reportMemory(state);
+}
+BENCHMARK(BM_WindowCancelAnalysis)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // This process's child processes, from /proc.
 QList<int> childProcesses()

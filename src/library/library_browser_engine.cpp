@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <QScopeGuard>
+#include <QThread>
 #include <QThreadPool>
 
 #include "library/library_filter_persistence.h"
@@ -78,59 +79,76 @@ bool rowLess(const std::vector<Track>& tracks, const TrackSortOrder& order,
     return a < b;
 }
 
-// Rows [begin, end) (all rows by default) ordered by `order`: the same sequence as sorting
-// with rowLess, but the numeric values are read from the tracks once, into flat arrays, so
-// that the comparisons do not wander through the tracks' records.
-std::vector<int> sortedRows(const std::vector<Track>& tracks, const TrackSortOrder& order,
-                            const ResolvedTextKeys& resolved, std::size_t begin = 0,
-                            std::size_t end = std::numeric_limits<std::size_t>::max())
-{
-    end = std::min(end, tracks.size());
-    std::vector<int> rows(end - begin);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = static_cast<int>(begin + i);
-    }
-    if (order.empty()) {
-        return rows;
-    }
-    std::vector<std::vector<double>> reals(order.size());
-    std::vector<std::vector<qint64>> integers(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (resolved[i]) {
-            continue;
-        }
-        const TrackSortKey key = order[i].key;
-        if (sortKeyKind(key) == SortKeyKind::Integer) {
-            integers[i].reserve(rows.size());
-            for (size_t row = begin; row < end; ++row) {
-                integers[i].push_back(sortInteger(tracks[row], key));
+// The values rows sort by under `order`, read from the tracks once into flat arrays (the text
+// comparators use their keys), so that the comparisons of a sort and of its merges do not
+// wander through the tracks' records. Compares as rowLess does.
+class RowSortValues {
+public:
+    RowSortValues(TrackSortOrder order, ResolvedTextKeys resolved, std::size_t rows)
+        : m_order(std::move(order)), m_resolved(std::move(resolved)), m_reals(m_order.size()),
+          m_integers(m_order.size())
+    {
+        for (std::size_t i = 0; i < m_order.size(); ++i) {
+            if (m_resolved[i]) {
+                continue;
             }
-        } else {
-            reals[i].reserve(rows.size());
-            for (size_t row = begin; row < end; ++row) {
-                reals[i].push_back(sortReal(tracks[row], key));
-            }
-        }
-    }
-    const auto compare = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    std::sort(rows.begin(), rows.end(), [&](int a, int b) {
-        const auto ia = static_cast<size_t>(a);
-        const auto ib = static_cast<size_t>(b);
-        for (size_t i = 0; i < order.size(); ++i) {
-            int result = 0;
-            if (const std::vector<TextSortKey>* keys = resolved[i]) {
-                result = (*keys)[ia].compare((*keys)[ib]);
-            } else if (!integers[i].empty()) {
-                result = compare(integers[i][ia - begin], integers[i][ib - begin]);
+            if (sortKeyKind(m_order[i].key) == SortKeyKind::Integer) {
+                m_integers[i].resize(rows);
             } else {
-                result = compare(reals[i][ia - begin], reals[i][ib - begin]);
+                m_reals[i].resize(rows);
+            }
+        }
+    }
+    // Reads rows [begin, end); chunks that read other rows may run at the same time.
+    void read(const std::vector<Track>& tracks, std::size_t begin, std::size_t end)
+    {
+        for (std::size_t i = 0; i < m_order.size(); ++i) {
+            const TrackSortKey key = m_order[i].key;
+            for (std::size_t row = begin; row < end; ++row) {
+                if (!m_integers[i].empty()) {
+                    m_integers[i][row] = sortInteger(tracks[row], key);
+                } else if (!m_reals[i].empty()) {
+                    m_reals[i][row] = sortReal(tracks[row], key);
+                }
+            }
+        }
+    }
+    bool less(int a, int b) const
+    {
+        const auto ia = static_cast<std::size_t>(a);
+        const auto ib = static_cast<std::size_t>(b);
+        const auto compare = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
+        for (std::size_t i = 0; i < m_order.size(); ++i) {
+            int result = 0;
+            if (const std::vector<TextSortKey>* keys = m_resolved[i]) {
+                result = (*keys)[ia].compare((*keys)[ib]);
+            } else if (!m_integers[i].empty()) {
+                result = compare(m_integers[i][ia], m_integers[i][ib]);
+            } else {
+                result = compare(m_reals[i][ia], m_reals[i][ib]);
             }
             if (result != 0) {
-                return order[i].direction == SortDirection::Forward ? result < 0 : result > 0;
+                return m_order[i].direction == SortDirection::Forward ? result < 0 : result > 0;
             }
         }
         return a < b;
-    });
+    }
+
+private:
+    TrackSortOrder m_order;
+    ResolvedTextKeys m_resolved;
+    std::vector<std::vector<double>> m_reals;
+    std::vector<std::vector<qint64>> m_integers;
+};
+
+// Rows [begin, end) ordered by the values, whose rows in that range have been read.
+std::vector<int> sortedRows(const RowSortValues& values, std::size_t begin, std::size_t end)
+{
+    std::vector<int> rows(end - begin);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = static_cast<int>(begin + i);
+    }
+    std::sort(rows.begin(), rows.end(), [&values](int a, int b) { return values.less(a, b); });
     return rows;
 }
 
@@ -141,26 +159,87 @@ bool sameCollation(const TextCollation& collation, bool usesCollator, const QLoc
            (!usesCollator || collation.locale() == locale);
 }
 
-// Sorted runs of rows as one sorted sequence, merged pairwise.
+// How many of the first `count` elements of merging `a` and `b` (std::merge's order: a strict
+// order, no two elements equal) come from `a`.
+template <class Less>
+std::size_t mergeSplit(const std::vector<int>& a, const std::vector<int>& b, std::size_t count,
+                       const Less& less)
+{
+    std::size_t low = count > b.size() ? count - b.size() : 0;
+    std::size_t high = std::min(count, a.size());
+    while (low < high) {
+        const std::size_t i = low + (high - low) / 2;
+        if (less(a[i], b[count - i - 1])) {
+            low = i + 1;
+        } else {
+            high = i;
+        }
+    }
+    return low;
+}
+
+// Sorted runs of rows (no row twice) as one sorted sequence, merged pairwise. Each pair's
+// merge is cut into pieces that merge on their own, all of a round's pieces on the machine's
+// cores: one merge of 50,000 rows on one thread held the window longest in a sort.
 template <class Less>
 std::vector<int> mergedRuns(std::vector<std::vector<int>> runs, const Less& less)
 {
+    const auto cores = static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()));
     while (runs.size() > 1) {
-        std::vector<std::vector<int>> merged;
-        merged.reserve((runs.size() + 1) / 2);
-        for (std::size_t i = 0; i + 1 < runs.size(); i += 2) {
-            std::vector<int> both;
-            both.reserve(runs[i].size() + runs[i + 1].size());
-            std::merge(runs[i].begin(), runs[i].end(), runs[i + 1].begin(), runs[i + 1].end(),
-                       std::back_inserter(both), less);
-            merged.push_back(std::move(both));
+        const std::size_t pairs = runs.size() / 2;
+        std::vector<std::vector<int>> merged(pairs + runs.size() % 2);
+        struct Piece {
+            std::size_t pair;
+            std::size_t aBegin, aEnd, bBegin, bEnd, out;
+        };
+        std::vector<Piece> pieces;
+        for (std::size_t p = 0; p < pairs; ++p) {
+            const std::vector<int>& a = runs[2 * p];
+            const std::vector<int>& b = runs[2 * p + 1];
+            const std::size_t total = a.size() + b.size();
+            merged[p].resize(total);
+            const std::size_t cuts =
+                std::clamp<std::size_t>(total / kMinChunkRows, 1, std::max<std::size_t>(1, cores / pairs));
+            std::size_t fromA = 0;
+            std::size_t out = 0;
+            for (std::size_t k = 1; k <= cuts; ++k) {
+                const std::size_t end = total * k / cuts;
+                const std::size_t endA = k == cuts ? a.size() : mergeSplit(a, b, end, less);
+                pieces.push_back({p, fromA, endA, out - fromA, end - endA, out});
+                fromA = endA;
+                out = end;
+            }
         }
+        runChunks(static_cast<int>(pieces.size()), [&](int i) {
+            const Piece& piece = pieces[static_cast<std::size_t>(i)];
+            const std::vector<int>& a = runs[2 * piece.pair];
+            const std::vector<int>& b = runs[2 * piece.pair + 1];
+            std::merge(a.begin() + static_cast<std::ptrdiff_t>(piece.aBegin),
+                       a.begin() + static_cast<std::ptrdiff_t>(piece.aEnd),
+                       b.begin() + static_cast<std::ptrdiff_t>(piece.bBegin),
+                       b.begin() + static_cast<std::ptrdiff_t>(piece.bEnd),
+                       merged[piece.pair].begin() + static_cast<std::ptrdiff_t>(piece.out), less);
+        });
         if (runs.size() % 2 != 0) {
-            merged.push_back(std::move(runs.back()));
+            merged.back() = std::move(runs.back());
         }
         runs = std::move(merged);
     }
     return runs.empty() ? std::vector<int>{} : std::move(runs.front());
+}
+
+// Every row of `tracks` ordered by `order`: runs sorted on every core, then merged.
+std::vector<int> orderedRows(const std::vector<Track>& tracks, const TrackSortOrder& order,
+                             const ResolvedTextKeys& resolved)
+{
+    RowSortValues values(order, resolved, tracks.size());
+    const ChunkPlan plan = planChunks(tracks.size());
+    std::vector<std::vector<int>> runs(static_cast<std::size_t>(plan.count));
+    runChunks(plan.count, [&](int c) {
+        values.read(tracks, plan.begin(c), plan.end(c));
+        runs[static_cast<std::size_t>(c)] = sortedRows(values, plan.begin(c), plan.end(c));
+    });
+    return mergedRuns(std::move(runs), [&values](int a, int b) { return values.less(a, b); });
 }
 
 }  // namespace
@@ -192,7 +271,8 @@ std::shared_ptr<LibraryBrowserEngine::PreparedIndex> LibraryBrowserEngine::prepa
     if (isLive) {
         p.optionValues.resize(tracks.size());
     }
-    const auto less = [&](int a, int b) { return rowLess(tracks, order, resolved, a, b); };
+    RowSortValues sortValues(ordered ? order : TrackSortOrder{}, resolved,
+                             ordered ? tracks.size() : 0);
 
     // Each chunk fills in its rows of the keys, the option values and the text keys (with its
     // own text pool, and its own collator: one is not for two threads) and sorts its rows.
@@ -213,7 +293,8 @@ std::shared_ptr<LibraryBrowserEngine::PreparedIndex> LibraryBrowserEngine::prepa
                 fillTextKeys(tracks, begin, end, key, collation, textKeys);
             }
         }
-        runs[static_cast<std::size_t>(c)] = sortedRows(tracks, order, resolved, begin, end);
+        sortValues.read(tracks, begin, end);
+        runs[static_cast<std::size_t>(c)] = sortedRows(sortValues, begin, end);
     });
 
     // Then, at the same time: the chunks' pools merged into one, their runs merged into the
@@ -229,7 +310,8 @@ std::shared_ptr<LibraryBrowserEngine::PreparedIndex> LibraryBrowserEngine::prepa
             }
         } else if (step == kOrder) {
             if (ordered) {
-                p.order = mergedRuns(std::move(runs), less);
+                p.order = mergedRuns(std::move(runs),
+                                     [&sortValues](int a, int b) { return sortValues.less(a, b); });
             }
         } else {
             p.optionCounts.addToMenu(step - kFirstMenu, p.optionValues);
@@ -715,21 +797,7 @@ void LibraryBrowserEngine::ensureOrder(ListIndex& index)
     }
     index.order.clear();
     if (index.list) {
-        // Sorted runs on every core, merged.
-        const std::vector<Track>& tracks = index.list->tracks();
-        const ChunkPlan plan = planChunks(tracks.size());
-        std::vector<std::vector<int>> runs(static_cast<std::size_t>(plan.count));
-        const auto sortChunk = [&](int c) {
-            runs[static_cast<std::size_t>(c)] =
-                sortedRows(tracks, index.orderFor, index.resolved, plan.begin(c), plan.end(c));
-        };
-        if (plan.count > 1) {
-            runChunks(plan.count, sortChunk);
-        } else if (plan.count == 1) {
-            sortChunk(0);
-        }
-        index.order = mergedRuns(std::move(runs),
-                                 [this, &index](int a, int b) { return orderLess(index, a, b); });
+        index.order = orderedRows(index.list->tracks(), index.orderFor, index.resolved);
     }
     index.orderValid = true;
 }
@@ -927,27 +995,14 @@ void LibraryBrowserEngine::flushChangedRows()
         std::vector<int> rows;
         rows.reserve(static_cast<size_t>(ids.size()));
         for (const QString& id : ids) {
-            const int row = list.rowOf(id);
-            if (row < 0) {
-                continue;
-            }
-            rows.push_back(row);
-            if (index == &sourceIndex()) {
-                m_retestRows.push_back(row);
-            }
-            const Track& track = list.at(row);
-            TrackFilterKeys& keys = index->keys[static_cast<size_t>(row)];
-            keys = TrackFilterKeys::of(track, &index->textPool);
-            if (index->isLive) {
-                FilterOptionCounts::Values& values = index->optionValues[static_cast<size_t>(row)];
-                index->optionCounts.remove(values);
-                values = FilterOptionCounts::valuesOf(track, keys);
-                index->optionCounts.add(values);
-            }
-            for (auto& [key, textKeys] : index->textKeys) {
-                textKeys[static_cast<size_t>(row)] = m_collation->sortKey(sortText(track, key));
+            if (const int row = list.rowOf(id); row >= 0) {
+                rows.push_back(row);
             }
         }
+        if (index == &sourceIndex()) {
+            m_retestRows.insert(m_retestRows.end(), rows.begin(), rows.end());
+        }
+        rekeyRows(*index, rows);
         if (index->orderValid && !rows.empty()) {
             // Every changed row leaves the order before any goes back: a row placed while
             // another changed row still sat at its old place with its new values would be
@@ -974,6 +1029,75 @@ void LibraryBrowserEngine::flushChangedRows()
     }
     if (sourceChanged) {
         recompute();
+    }
+}
+
+void LibraryBrowserEngine::rekeyRows(ListIndex& index, const std::vector<int>& rows)
+{
+    const TrackList& list = *index.list;
+    const auto take = [&index](int row, TrackFilterKeys keys,
+                               std::optional<FilterOptionCounts::Values> values) {
+        index.keys[static_cast<size_t>(row)] = std::move(keys);
+        if (values) {
+            FilterOptionCounts::Values& counted = index.optionValues[static_cast<size_t>(row)];
+            index.optionCounts.remove(counted);
+            counted = std::move(*values);
+            index.optionCounts.add(counted);
+        }
+    };
+    const ChunkPlan plan = planChunks(rows.size(), kRekeyRowsPerChunk);
+    const QLocale locale = m_collation->locale();
+    if (plan.count <= 1 ||
+        !sameCollation(TextCollation(locale), m_collation->usesCollator(), locale)) {
+        for (const int row : rows) {
+            const Track& track = list.at(row);
+            TrackFilterKeys keys = TrackFilterKeys::of(track, &index.textPool);
+            std::optional<FilterOptionCounts::Values> values;
+            if (index.isLive) {
+                values = FilterOptionCounts::valuesOf(track, keys);
+            }
+            take(row, std::move(keys), std::move(values));
+            for (auto& [key, textKeys] : index.textKeys) {
+                textKeys[static_cast<size_t>(row)] = m_collation->sortKey(sortText(track, key));
+            }
+        }
+        return;
+    }
+    // Many rows at once (a batch edit of thousands): on every core, each chunk with its own
+    // text pool and collation, as for a whole list; the counts are then kept here.
+    std::vector<TrackFilterKeys> keys(rows.size());
+    std::vector<FilterOptionCounts::Values> values(index.isLive ? rows.size() : 0);
+    std::vector<std::pair<std::vector<TextSortKey>*, std::vector<TextSortKey>>> textKeys;
+    std::vector<TrackSortKey> textColumns;
+    for (auto& [key, columnKeys] : index.textKeys) {
+        textKeys.emplace_back(&columnKeys, std::vector<TextSortKey>(rows.size()));
+        textColumns.push_back(key);
+    }
+    std::vector<TrackKeyPool> pools(static_cast<std::size_t>(plan.count));
+    runChunks(plan.count, [&](int c) {
+        const TextCollation collation(locale);
+        TrackKeyPool& pool = pools[static_cast<std::size_t>(c)];
+        for (std::size_t i = plan.begin(c); i < plan.end(c); ++i) {
+            const Track& track = list.at(rows[i]);
+            keys[i] = TrackFilterKeys::of(track, &pool);
+            if (index.isLive) {
+                values[i] = FilterOptionCounts::valuesOf(track, keys[i]);
+            }
+            for (std::size_t k = 0; k < textKeys.size(); ++k) {
+                textKeys[k].second[i] = collation.sortKey(sortText(track, textColumns[k]));
+            }
+        }
+    });
+    for (const TrackKeyPool& pool : pools) {
+        index.textPool.merge(pool);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = rows[i];
+        take(row, std::move(keys[i]),
+             index.isLive ? std::optional(std::move(values[i])) : std::nullopt);
+        for (auto& [columnKeys, made] : textKeys) {
+            (*columnKeys)[static_cast<size_t>(row)] = std::move(made[i]);
+        }
     }
 }
 

@@ -180,6 +180,8 @@ private:
     void rowsAddedOrRemoved(ListIndex& index);
     void onDataChanged(ListIndex& index, int first, int last);
     void flushChangedRows();
+    // Works out again the keys, the filter menus' values and the text sort keys of these rows.
+    void rekeyRows(ListIndex& index, const std::vector<int>& rows);
     void liveTracksChanged();
     void followOptions();
     bool updateOptions();
@@ -236,6 +238,9 @@ private:
     // A change past these many ids, or in more steps, goes as a new list.
     static constexpr std::size_t kMostPatchedIds = 256;
     static constexpr std::size_t kMostPatchSteps = 16;
+    // Changed rows are keyed again in chunks of this many on the machine's cores: a row's keys
+    // cost enough that a batch edit of a few thousand rows is worth cutting up.
+    static constexpr std::size_t kRekeyRowsPerChunk = 256;
     int m_tableRowLimit = kRowPage;
 
     LibraryFilterOptions m_options;

@@ -65,9 +65,71 @@ bool LibraryTableModel::patchDisplayedIds(const DisplayedEdits& edits, const QSt
     m_displayed = {};
     applyDisplayedEdits(*m_explicitIds, edits, [&ids](qsizetype i) { return ids.at(i); });
     refreshDisplayed();
-    publishRows(false);
+    // Steps that only take ids out or put ids in say which rows came and went: with every row
+    // shown after a sort, finding that out again meant indexing 50,000 rows at the first
+    // analysis result. A step that swaps ids for others is worked out row by row, as is a list
+    // whose tracks were all replaced.
+    const bool swaps = std::any_of(edits.cbegin(), edits.cend(), [](const DisplayedEdit& edit) {
+        return edit.removed > 0 && edit.inserted > 0;
+    });
+    if (m_tracksReset || swaps) {
+        publishRows(false);
+    } else {
+        followEdits(edits);
+    }
     Q_EMIT displayedChanged();
     return true;
+}
+
+void LibraryTableModel::followEdits(const DisplayedEdits& edits)
+{
+    // The rows stay the first ids of the list as each step leaves it, at most m_rowLimit.
+    for (const DisplayedEdit& edit : edits) {
+        const qsizetype rows = m_rowIds.size();
+        if (edit.removed > 0 && edit.position < rows) {
+            removeRowRange(edit.position, std::min(edit.position + edit.removed, rows) - 1);
+        }
+        // Ids inserted below the rows (past the limit, or past a shorter list) come with the
+        // rows filled up at the end.
+        if (edit.inserted > 0 && edit.position <= m_rowIds.size() && edit.position < m_rowLimit) {
+            insertDisplayedRows(edit.position, std::min<qsizetype>(edit.inserted, m_rowLimit - edit.position));
+        }
+        if (m_rowIds.size() > m_rowLimit) {
+            removeRowRange(m_rowLimit, m_rowIds.size() - 1);
+        }
+    }
+    const qsizetype wanted = std::min<qsizetype>(m_displayed.size(), m_rowLimit);
+    if (m_rowIds.size() < wanted) {
+        insertDisplayedRows(m_rowIds.size(), wanted - m_rowIds.size());
+    }
+    Q_ASSERT(m_rowIds == m_displayed.first(wanted));
+}
+
+void LibraryTableModel::removeRowRange(qsizetype first, qsizetype last)
+{
+    beginRemoveRows(QModelIndex(), int(first), int(last));
+    for (qsizetype i = first; i <= last; ++i) {
+        m_rowOfId.remove(m_rowIds[i]);
+    }
+    m_rowIds.remove(first, last - first + 1);
+    m_texts.erase(m_texts.begin() + first, m_texts.begin() + last + 1);
+    forgetRowIndexFrom(first);
+    endRemoveRows();
+}
+
+void LibraryTableModel::insertDisplayedRows(qsizetype first, qsizetype count)
+{
+    // The displayed list already holds the new ids where the rows take them.
+    beginInsertRows(QModelIndex(), int(first), int(first + count - 1));
+    m_rowIds.insert(first, count, QString());
+    for (qsizetype i = first; i < first + count; ++i) {
+        m_rowIds[i] = m_displayed.at(i);
+    }
+    std::vector<std::unique_ptr<RowTexts>> blank(static_cast<size_t>(count));
+    m_texts.insert(m_texts.begin() + first, std::make_move_iterator(blank.begin()),
+                   std::make_move_iterator(blank.end()));
+    forgetRowIndexFrom(first);
+    endInsertRows();
 }
 
 void LibraryTableModel::showAllTracks()
@@ -589,14 +651,7 @@ bool LibraryTableModel::moveRowsTo(const QStringList& next)
         while (first > head && !inPlace(oldStays, first - 1)) {
             --first;
         }
-        beginRemoveRows(QModelIndex(), int(first), int(last));
-        for (qsizetype i = first; i <= last; ++i) {
-            m_rowOfId.remove(m_rowIds[i]);
-        }
-        m_rowIds.remove(first, last - first + 1);
-        m_texts.erase(m_texts.begin() + first, m_texts.begin() + last + 1);
-        forgetRowIndexFrom(first);
-        endRemoveRows();
+        removeRowRange(first, last);
         last = first - 1;
     }
     // Then inserted from the top down: the rows above each run already match `next`.
@@ -609,15 +664,7 @@ bool LibraryTableModel::moveRowsTo(const QStringList& next)
         while (end < newEnd && !inPlace(newStays, end)) {
             ++end;
         }
-        beginInsertRows(QModelIndex(), int(first), int(end - 1));
-        for (qsizetype i = first; i < end; ++i) {
-            m_rowIds.insert(i, next[i]);
-        }
-        std::vector<std::unique_ptr<RowTexts>> blank(static_cast<size_t>(end - first));
-        m_texts.insert(m_texts.begin() + first, std::make_move_iterator(blank.begin()),
-                       std::make_move_iterator(blank.end()));
-        forgetRowIndexFrom(first);
-        endInsertRows();
+        insertDisplayedRows(first, end - first);
         first = end;
     }
     return true;

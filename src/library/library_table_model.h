@@ -167,6 +167,12 @@ private:
     // stay; else, or with `reset`, as a model reset. Without `tryMoves` any other rows reset.
     void publishRows(bool reset, bool tryMoves = true);
     bool moveRowsTo(const QStringList& next);
+    // The rows follow the steps that changed the displayed list (cut at the row limit), then
+    // are filled up to it: no look at the rows that stay, nor at their index. Steps that take
+    // ids out or put ids in, none that does both.
+    void followEdits(const DisplayedEdits& edits);
+    void removeRowRange(qsizetype first, qsizetype last);
+    void insertDisplayedRows(qsizetype first, qsizetype count);
     // The row index follows the rows lazily: a change notes from which row on it is stale, and
     // the next look-up brings it up to date once, however many runs of rows moved meanwhile.
     void indexRows() const;

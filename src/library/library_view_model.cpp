@@ -1,5 +1,7 @@
 #include "library/library_view_model.h"
 
+#include <algorithm>
+
 #include <SQLiteCpp/Database.h>
 
 #include <QFileInfo>
@@ -181,33 +183,151 @@ QCoro::Task<> LibraryViewModel::runLaunchLoads()
     co_await pruneOrphanLabels();
 }
 
+namespace {
+
+// Whether the tags read are those published, field by field and in the same order.
+bool sameTags(const std::vector<storage::Tag>& read, const std::vector<storage::Tag>& published)
+{
+    return std::equal(read.begin(), read.end(), published.begin(), published.end(),
+                      [](const storage::Tag& a, const storage::Tag& b) { return a.encode() == b.encode(); });
+}
+
+// Whether the links read are exactly those of the published map (links are unique per track and
+// tag, so equal counts and every link found mean equal maps).
+bool sameLinks(const std::vector<storage::TrackTag>& read, const QHash<QString, QSet<QString>>& published)
+{
+    qsizetype publishedLinks = 0;
+    for (const QSet<QString>& tags : published) {
+        publishedLinks += tags.size();
+    }
+    if (publishedLinks != static_cast<qsizetype>(read.size())) {
+        return false;
+    }
+    return std::all_of(read.begin(), read.end(), [&published](const storage::TrackTag& link) {
+        const auto tags = published.constFind(link.trackId.value);
+        return tags != published.constEnd() && tags->contains(link.tagId.value);
+    });
+}
+
+// Both lists read whole, each made ready off the GUI thread.
+struct WholeLists {
+    PreparedTracks live;
+    PreparedTracks trashed;
+};
+
+// The rows are read on several readers at once (ReadParts). The lists' listeners make their
+// keys and indexes on the reader's thread too, so that publishing a whole library costs the GUI
+// thread only the swap.
+Result<WholeLists> readWholeLists(SQLite::Database& db, storage::ReadParts& parts,
+                                  const PrepareJobs& liveJobs, const PrepareJobs& trashJobs)
+{
+    auto live = Track::fetchLightOrdered(db, kFinishedCondition, QStringLiteral("created_at ASC"), &parts);
+    if (!live) {
+        return fail(live.error());
+    }
+    auto trashed = Track::fetchLightOrdered(db, kTrashedCondition, QStringLiteral("deleted_at DESC"), &parts);
+    if (!trashed) {
+        return fail(trashed.error());
+    }
+    return WholeLists{TrackList::prepare(std::move(*live), liveJobs),
+                      TrackList::prepare(std::move(*trashed), trashJobs)};
+}
+
+// Reads the rows of one list again against its snapshot; none when the reads in parts did not
+// see the same rows (another program wrote meanwhile).
+Result<std::optional<TrackListSteps>> rereadList(SQLite::Database& db, storage::ReadParts& parts,
+                                                 const QString& condition, const QString& orderBy,
+                                                 const TrackListSnapshot& snapshot)
+{
+    TrackListReread rows(snapshot, LibraryViewModel::kMostRowsRefreshed);
+    const auto read = Track::visitLightOrdered(
+        db, condition, orderBy, &parts, [&rows](std::size_t count) { rows.count(count); },
+        [&rows](std::size_t place, Track&& track) { rows.take(place, std::move(track)); });
+    if (!read) {
+        return fail(read.error());
+    }
+    return *read ? rows.steps() : std::nullopt;
+}
+
+}  // namespace
+
 QCoro::Task<> LibraryViewModel::reloadTracks()
 {
     OperationScope scope(*this);
+    // A reload that finds most rows as they were (after a cancelled analysis, a move to Recently
+    // Deleted, the main window's reload of everything) publishes only the rows that changed:
+    // made whole, the new lists were a second copy of the library, 150 MB at 50,000 tracks, for
+    // as long as the read took. A first load, or many changes, are made whole.
+    if (m_tracks->isEmpty() && m_trashedTracks->isEmpty()) {
+        co_await reloadWholeTracks();
+        co_return;
+    }
     cancelAnalysisRefresh();
-    // The lists' listeners make their keys and indexes on the reader's thread too, so that
-    // publishing a whole library costs the GUI thread only the swap.
-    struct Lists {
-        PreparedTracks live;
-        PreparedTracks trashed;
+    struct Reread {
+        std::optional<TrackListSteps> live;
+        std::optional<TrackListSteps> trashed;
+        std::optional<WholeLists> whole;
     };
-    // The rows are read on several readers at once (ReadParts): the launch waits for this read.
+    auto read = awaitOn(this, m_environment.pool->readInPartsAsync(
+                                  [live = m_tracks->snapshot(), trashed = m_trashedTracks->snapshot(),
+                                   liveJobs = m_tracks->prepareJobs(), trashJobs = m_trashedTracks->prepareJobs()](
+                                      SQLite::Database& db, storage::ReadParts& parts) -> Result<Reread> {
+        Reread reread;
+        auto liveSteps = rereadList(db, parts, kFinishedCondition, QStringLiteral("created_at ASC"), live);
+        if (!liveSteps) {
+            return fail(liveSteps.error());
+        }
+        if (*liveSteps) {
+            auto trashSteps =
+                rereadList(db, parts, kTrashedCondition, QStringLiteral("deleted_at DESC"), trashed);
+            if (!trashSteps) {
+                return fail(trashSteps.error());
+            }
+            reread.live = std::move(*liveSteps);
+            reread.trashed = std::move(*trashSteps);
+        }
+        if (!reread.live || !reread.trashed) {
+            reread.live.reset();
+            auto whole = readWholeLists(db, parts, liveJobs, trashJobs);
+            if (!whole) {
+                return fail(whole.error());
+            }
+            reread.whole = std::move(*whole);
+        }
+        return reread;
+    }));
+    Result<Reread> reread = co_await read;
+    if (!reread) {
+        Logger::database().logError(texts::kStageTracksLoad, reread.error());
+    } else if (reread->whole) {
+        publishTracks(std::move(reread->whole->live), std::move(reread->whole->trashed));
+        co_await refreshAnalysisInFlight();
+    } else if (m_tracks->changeCount() != reread->live->fromChanges ||
+               m_trashedTracks->changeCount() != reread->trashed->fromChanges) {
+        // A list changed while it was read: the steps no longer fit it.
+        co_await reloadWholeTracks();
+        co_return;
+    } else {
+        m_tracks->applySteps(std::move(*reread->live));
+        m_trashedTracks->applySteps(std::move(*reread->trashed));
+        co_await refreshAnalysisInFlight();
+    }
+    if (!m_didInitialLoad) {
+        m_didInitialLoad = true;
+        Q_EMIT didInitialLoadChanged();
+    }
+}
+
+QCoro::Task<> LibraryViewModel::reloadWholeTracks()
+{
+    OperationScope scope(*this);
+    cancelAnalysisRefresh();
     auto read = awaitOn(this, m_environment.pool->readInPartsAsync(
                                   [liveJobs = m_tracks->prepareJobs(), trashJobs = m_trashedTracks->prepareJobs()](
-                                      SQLite::Database& db, storage::ReadParts& parts) -> Result<Lists> {
-        auto live = Track::fetchLightOrdered(db, kFinishedCondition, QStringLiteral("created_at ASC"), &parts);
-        if (!live) {
-            return fail(live.error());
-        }
-        auto trashed =
-            Track::fetchLightOrdered(db, kTrashedCondition, QStringLiteral("deleted_at DESC"), &parts);
-        if (!trashed) {
-            return fail(trashed.error());
-        }
-        return Lists{TrackList::prepare(std::move(*live), liveJobs),
-                     TrackList::prepare(std::move(*trashed), trashJobs)};
+                                      SQLite::Database& db, storage::ReadParts& parts) -> Result<WholeLists> {
+        return readWholeLists(db, parts, liveJobs, trashJobs);
     }));
-    Result<Lists> lists = co_await read;
+    Result<WholeLists> lists = co_await read;
     if (lists) {
         publishTracks(std::move(lists->live), std::move(lists->trashed));
         co_await refreshAnalysisInFlight();
@@ -270,13 +390,18 @@ QCoro::Task<> LibraryViewModel::reloadTags()
         co_return;
     }
     // Tags and links from one snapshot, so that every link names a listed tag; the map of a
-    // whole library's links is built there too, off the GUI thread.
+    // whole library's links is built there too, off the GUI thread. Tags and links found as
+    // they are published (the main window reloads everything after many changes that touch no
+    // tag) keep what is published: a second map of a whole library's links, a set per track,
+    // took tens of megabytes for as long as the two lived.
     struct TagState {
         std::vector<storage::Tag> tags;
         QHash<QString, QSet<QString>> map;
         std::vector<int> useCounts;
+        bool unchanged = false;
     };
-    auto read = readDb([](SQLite::Database& db) -> Result<TagState> {
+    auto read = readDb([publishedTags = m_allTags, publishedMap = m_trackTagMap](
+                           SQLite::Database& db) -> Result<TagState> {
         auto tags = storage::queryRecords<storage::Tag>(db, kUsedTagsSql);
         if (!tags) {
             return fail(tags.error());
@@ -284,6 +409,9 @@ QCoro::Task<> LibraryViewModel::reloadTags()
         auto links = storage::TrackTag::fetchAll(db);
         if (!links) {
             return fail(links.error());
+        }
+        if (!publishedTags.empty() && sameTags(*tags, publishedTags) && sameLinks(*links, publishedMap)) {
+            return TagState{{}, {}, {}, true};
         }
         QHash<QString, QSet<QString>> map;
         for (const storage::TrackTag& link : *links) {
@@ -298,6 +426,9 @@ QCoro::Task<> LibraryViewModel::reloadTags()
         co_return;
     }
     m_lockedOut->wentThrough(static_cast<int>(LockedOutLoad::Tags));
+    if (state->unchanged) {
+        co_return;
+    }
     m_allTags = std::move(state->tags);
     m_trackTagMap = std::move(state->map);
     m_tagUseCounts = std::move(state->useCounts);

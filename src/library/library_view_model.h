@@ -190,7 +190,16 @@ public:
     // logged. The backfill stops at its first write that the lock keeps out.
     QCoro::Task<> runLaunchLoads();
 
+    // Reads the published lists again. When few rows changed (at most kMostRowsRefreshed, in a
+    // few runs) only those are published, as row changes; else the lists are made whole off
+    // the GUI thread and published as a reset.
     QCoro::Task<> reloadTracks();
+    // The same, always whole (many rows are known to have changed).
+    QCoro::Task<> reloadWholeTracks();
+    // The most changed rows taken into the published lists one by one: each costs its listeners
+    // a step on the GUI thread, so past a few thousand the whole lists, made ready off it, are
+    // the cheaper change.
+    static constexpr std::size_t kMostRowsRefreshed = 2000;
     // After an import: the rows written since `since` (an isoNow() stamp) are merged into the
     // published lists as one change of each kind, instead of reloading the whole library; a
     // revived or purged trashed row, or a failed read, falls back to reloadTracks().
@@ -336,11 +345,15 @@ public:
 
     // Batch edit (library_view_model_batch.cpp): four fields and tags of many tracks in one
     // transaction; the number of distinct ids when stored, 0 when there was nothing to do or
-    // the edit failed. Re-reads only the edited rows.
+    // the edit failed. The edited rows' published entries then take the stored values in place
+    // (the tags are read again when they changed). `stored`, when given, is called with that
+    // number once the edit is stored and before the entries change: the sheet that asked
+    // closes there, so that its window is gone before the list shows the new values.
     QCoro::Task<qint64> applyBatchMetadata(QStringList trackIds, BatchFieldDecision<QString> label,
                                            BatchFieldDecision<QString> genre, BatchFieldDecision<qint64> year,
                                            BatchFieldDecision<QString> mixType, QStringList tagsToAdd,
-                                           QStringList tagsToRemove);
+                                           QStringList tagsToRemove,
+                                           std::function<void(qint64)> stored = {});
     // Re-reads the listed rows among these ids and replaces them in place.
     QCoro::Task<> republishTracks(QStringList trackIds);
 
@@ -532,7 +545,7 @@ protected:
     // Applies `patch` and `updatedAt` to the listed track with that id, if any.
     void patchListedTrack(const QString& trackId, const QString& updatedAt,
                           const std::function<void(storage::Track&)>& patch);
-    // The same for many tracks, republished together.
+    // The same for many tracks, live or in Recently Deleted: one change per list.
     void patchListedTracks(const QStringList& trackIds, const QString& updatedAt,
                            const std::function<void(storage::Track&)>& patch);
     // Keeps in the session store's missing-files prompt only the tracks still listed.

@@ -1,6 +1,8 @@
 // The batch metadata edit: four fields and tags of many tracks at once, in one transaction that
 // lands whole or not at all. Id lists are bound in chunks of at most 500 within it.
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -18,6 +20,7 @@
 namespace quelto::library {
 
 using storage::DbValue;
+using storage::Track;
 
 namespace {
 
@@ -27,17 +30,26 @@ struct BatchEdit {
     std::vector<DbValue> values;
     QStringList tagsToAdd;
     QStringList tagsToRemove;
+    // What the assignments store, for the published entries: each changed field's new value.
+    std::vector<std::function<void(Track&)>> stores;
 };
 
-void addTextDecision(BatchEdit& edit, const char* column, const BatchFieldDecision<QString>& decision)
+void addTextDecision(BatchEdit& edit, const char* column, std::optional<QString> Track::*field,
+                     const BatchFieldDecision<QString>& decision)
 {
     using Kind = BatchFieldDecision<QString>::Kind;
+    if (decision.kind == Kind::Keep) {
+        return;
+    }
+    const std::optional<QString> value =
+        decision.kind == Kind::Set ? trimmedOrAbsent(decision.value) : std::nullopt;
     if (decision.kind == Kind::Clear) {
         edit.assignments << QLatin1String(column) + QStringLiteral(" = NULL");
-    } else if (decision.kind == Kind::Set) {
+    } else {
         edit.assignments << QLatin1String(column) + QStringLiteral(" = ?");
-        edit.values.push_back(storage::toDbValue(trimmedOrAbsent(decision.value)));
+        edit.values.push_back(storage::toDbValue(value));
     }
+    edit.stores.emplace_back([field, value](Track& track) { track.*field = value; });
 }
 
 QStringList without(const QStringList& names, const QStringList& excluded)
@@ -108,7 +120,8 @@ QCoro::Task<qint64> LibraryViewModel::applyBatchMetadata(QStringList trackIds, B
                                                          BatchFieldDecision<QString> genre,
                                                          BatchFieldDecision<qint64> year,
                                                          BatchFieldDecision<QString> mixType, QStringList tagsToAdd,
-                                                         QStringList tagsToRemove)
+                                                         QStringList tagsToRemove,
+                                                         std::function<void(qint64)> stored)
 {
     OperationScope scope(*this);
     BatchEdit edit;
@@ -123,16 +136,19 @@ QCoro::Task<qint64> LibraryViewModel::applyBatchMetadata(QStringList trackIds, B
     edit.tagsToAdd = without(adding, removing);
     edit.tagsToRemove = without(removing, adding);
 
+    const QString now = isoNow();
     edit.assignments << QStringLiteral("updated_at = ?");
-    edit.values.emplace_back(isoNow());
-    addTextDecision(edit, "label", label);
-    addTextDecision(edit, "genre", genre);
-    addTextDecision(edit, "mix_type", mixType);
+    edit.values.emplace_back(now);
+    addTextDecision(edit, "label", &Track::label, label);
+    addTextDecision(edit, "genre", &Track::genre, genre);
+    addTextDecision(edit, "mix_type", &Track::mixType, mixType);
     if (year.kind == BatchFieldDecision<qint64>::Kind::Set) {
         edit.assignments << QStringLiteral("year = ?");
         edit.values.emplace_back(year.value);
+        edit.stores.emplace_back([value = year.value](Track& track) { track.year = value; });
     } else if (year.kind == BatchFieldDecision<qint64>::Kind::Clear) {
         edit.assignments << QStringLiteral("year = NULL");
+        edit.stores.emplace_back([](Track& track) { track.year.reset(); });
     }
     const bool tagChanges = !edit.tagsToAdd.isEmpty() || !edit.tagsToRemove.isEmpty();
     if (edit.assignments.size() == 1 && !tagChanges) {
@@ -145,11 +161,21 @@ QCoro::Task<qint64> LibraryViewModel::applyBatchMetadata(QStringList trackIds, B
         Logger::database().logError(texts::kStageBatchMetadataUpdate, written.error());
         co_return 0;
     }
-    co_await republishTracks(edit.ids);
+    const auto updated = static_cast<qint64>(edit.ids.size());
+    if (stored) {
+        stored(updated);
+    }
+    // The entries take what was stored, as a read of the rows would give them: 2,800 rows
+    // read back took longer than the write.
+    patchListedTracks(edit.ids, now, [&edit](Track& track) {
+        for (const std::function<void(Track&)>& store : edit.stores) {
+            store(track);
+        }
+    });
     if (tagChanges) {
         co_await reloadTags();
     }
-    co_return edit.ids.size();
+    co_return updated;
 }
 
 QCoro::Task<> LibraryViewModel::republishTracks(QStringList trackIds)

@@ -309,16 +309,13 @@ void LibraryViewModel::patchListedTrack(const QString& trackId, const QString& u
 void LibraryViewModel::patchListedTracks(const QStringList& trackIds, const QString& updatedAt,
                                          const std::function<void(Track&)>& patch)
 {
-    std::vector<Track> patched;
-    patched.reserve(static_cast<size_t>(trackIds.size()));
-    for (const QString& id : trackIds) {
-        if (const Track* entry = m_tracks->find(id)) {
-            patched.push_back(*entry);
-            patch(patched.back());
-            patched.back().updatedAt = updatedAt;
-        }
+    // One change per list: its listeners follow the whole batch in one pass.
+    for (TrackList* list : {m_tracks, m_trashedTracks}) {
+        list->patchMany(trackIds, [&](Track& track) {
+            patch(track);
+            track.updatedAt = updatedAt;
+        });
     }
-    m_tracks->replaceMany(patched);
 }
 
 }  // namespace quelto::library

@@ -15,13 +15,6 @@
 
 namespace quelto::library {
 
-namespace {
-
-// The most rows a watch scan's changes are moved in the published lists one by one.
-constexpr size_t kLargestRowRefresh = 2000;
-
-}  // namespace
-
 using import::ImportProgress;
 using import::WatchImportPrompt;
 using import::WatchMissingPrompt;
@@ -248,8 +241,8 @@ QCoro::Task<> LibraryViewModel::rescanWatchedFolders(bool reportUnavailable)
     // launch of a library with such tracks). Many rows are moved on the GUI thread one by one,
     // so past a few thousand the whole reload, prepared off it, is the cheaper one.
     if (!plan.changedTrackIds.empty()) {
-        if (plan.changedTrackIds.size() > kLargestRowRefresh) {
-            co_await reloadTracks();
+        if (plan.changedTrackIds.size() > kMostRowsRefreshed) {
+            co_await reloadWholeTracks();
         } else {
             co_await refreshTracks(plan.changedTrackIds);
         }

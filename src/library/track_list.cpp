@@ -78,8 +78,11 @@ void TrackList::replaceAll(std::vector<Track> tracks)
 void TrackList::replaceAllPrepared(PreparedTracks prepared)
 {
     beginResetModel();
+    ++m_changes;
     std::vector<Track> previous = std::exchange(m_tracks, std::move(prepared.tracks));
     QHash<QString, int> previousRows = std::exchange(m_rows, std::move(prepared.rows));
+    m_hashes = std::move(prepared.hashes);
+    m_hashes.resize(m_tracks.size(), 0);
     // Every row was read again: any of them may have been written meanwhile.
     m_listVersion = nextRowVersion();
     m_rowVersions.clear();
@@ -111,10 +114,18 @@ PreparedTracks TrackList::prepare(std::vector<Track> tracks, const PrepareJobs& 
     // Room for appended tracks, made here off the GUI thread.
     tracks.reserve(storage::withRoomForAppends(kept));
     prepared.tracks = std::move(tracks);
-    // The listeners' jobs are independent of each other: they run at the same time.
+    prepared.hashes.resize(kept);
+    // The listeners' jobs are independent of each other: they run at the same time, and beside
+    // them the rows' content hashes, in chunks.
     std::vector<PreparedData> made(jobs.size());
-    runChunks(static_cast<int>(jobs.size()), [&](int i) {
-        if (const PrepareJob& job = jobs[static_cast<size_t>(i)].second) {
+    const ChunkPlan hashing = planChunks(kept);
+    runChunks(static_cast<int>(jobs.size()) + hashing.count, [&](int i) {
+        if (static_cast<size_t>(i) >= jobs.size()) {
+            const int chunk = i - static_cast<int>(jobs.size());
+            for (size_t row = hashing.begin(chunk); row < hashing.end(chunk); ++row) {
+                prepared.hashes[row] = prepared.tracks[row].contentHash();
+            }
+        } else if (const PrepareJob& job = jobs[static_cast<size_t>(i)].second) {
             made[static_cast<size_t>(i)] = job(prepared.tracks);
         }
     });
@@ -169,6 +180,8 @@ bool TrackList::replace(const Track& track)
     }
     renewIfRewritten(m_tracks[static_cast<size_t>(row)], track);
     m_tracks[static_cast<size_t>(row)] = track;
+    m_hashes[static_cast<size_t>(row)] = 0;
+    ++m_changes;
     const QModelIndex changed = index(row);
     Q_EMIT dataChanged(changed, changed);
     return true;
@@ -179,7 +192,9 @@ void TrackList::append(const Track& track)
     Q_ASSERT(!contains(track.id.value));
     const int row = size();
     beginInsertRows(QModelIndex(), row, row);
+    ++m_changes;
     m_tracks.push_back(track);
+    m_hashes.push_back(0);
     m_rows.insert(track.id.value, row);
     renewRow(track.id.value);
     endInsertRows();
@@ -189,7 +204,9 @@ void TrackList::prepend(const Track& track)
 {
     Q_ASSERT(!contains(track.id.value));
     beginInsertRows(QModelIndex(), 0, 0);
+    ++m_changes;
     m_tracks.insert(m_tracks.begin(), track);
+    m_hashes.insert(m_hashes.begin(), 0);
     reindexFrom(0);
     renewRow(track.id.value);
     endInsertRows();
@@ -202,7 +219,9 @@ bool TrackList::remove(const QString& trackId)
         return false;
     }
     beginRemoveRows(QModelIndex(), row, row);
+    ++m_changes;
     m_tracks.erase(m_tracks.begin() + row);
+    m_hashes.erase(m_hashes.begin() + row);
     m_rows.remove(trackId);
     m_rowVersions.remove(trackId);
     reindexFrom(row);
@@ -212,11 +231,9 @@ bool TrackList::remove(const QString& trackId)
 
 namespace {
 
-// Sorted rows as [first, last] runs of neighbours.
-std::vector<std::pair<int, int>> runsOf(std::vector<int> rows)
+// Rows ascending, without repeats, as [first, last] runs of neighbours.
+std::vector<std::pair<int, int>> runsOf(const std::vector<int>& rows)
 {
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::vector<std::pair<int, int>> runs;
     for (int row : rows) {
         if (!runs.empty() && runs.back().second + 1 == row) {
@@ -230,21 +247,51 @@ std::vector<std::pair<int, int>> runsOf(std::vector<int> rows)
 
 }  // namespace
 
-int TrackList::replaceMany(const std::vector<Track>& tracks)
+int TrackList::replaceMany(std::vector<Track> tracks)
 {
     std::vector<int> rows;
     rows.reserve(tracks.size());
-    for (const Track& track : tracks) {
+    for (Track& track : tracks) {
         const int row = rowOf(track.id.value);
         if (row >= 0) {
             renewIfRewritten(m_tracks[static_cast<size_t>(row)], track);
-            m_tracks[static_cast<size_t>(row)] = track;
+            m_tracks[static_cast<size_t>(row)] = std::move(track);
+            m_hashes[static_cast<size_t>(row)] = 0;
             rows.push_back(row);
         }
     }
+    return announceReplaced(std::move(rows));
+}
+
+int TrackList::patchMany(const QStringList& trackIds, const std::function<void(Track&)>& patch)
+{
+    std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(trackIds.size()));
+    for (const QString& id : trackIds) {
+        const int row = rowOf(id);
+        if (row < 0) {
+            continue;
+        }
+        Track& track = m_tracks[static_cast<size_t>(row)];
+        const QString updatedAt = track.updatedAt;
+        const std::optional<QString> artworkPath = track.artworkPath;
+        patch(track);
+        Q_ASSERT(track.id.value == id);
+        if (track.updatedAt != updatedAt || track.artworkPath != artworkPath) {
+            renewRow(id);
+        }
+        m_hashes[static_cast<size_t>(row)] = 0;
+        rows.push_back(row);
+    }
+    return announceReplaced(std::move(rows));
+}
+
+int TrackList::announceReplaced(std::vector<int> rows)
+{
     if (rows.empty()) {
         return 0;
     }
+    ++m_changes;
     const int replaced = static_cast<int>(rows.size());
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -261,10 +308,12 @@ void TrackList::appendMany(const std::vector<Track>& tracks)
     }
     const int first = size();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(tracks.size()) - 1);
+    ++m_changes;
     for (const Track& track : tracks) {
         Q_ASSERT(!contains(track.id.value));
         m_rows.insert(track.id.value, size());
         m_tracks.push_back(track);
+        m_hashes.push_back(0);
         renewRow(track.id.value);
     }
     endInsertRows();
@@ -276,7 +325,9 @@ void TrackList::prependMany(const std::vector<Track>& tracks)
         return;
     }
     beginInsertRows(QModelIndex(), 0, static_cast<int>(tracks.size()) - 1);
+    ++m_changes;
     m_tracks.insert(m_tracks.begin(), tracks.begin(), tracks.end());
+    m_hashes.insert(m_hashes.begin(), tracks.size(), 0);
     reindexFrom(0);
     for (const Track& track : tracks) {
         renewRow(track.id.value);
@@ -294,14 +345,19 @@ int TrackList::removeMany(const QStringList& trackIds)
             rows.push_back(row);
         }
     }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    removeRows(rows);
+    return static_cast<int>(rows.size());
+}
+
+void TrackList::removeRows(const std::vector<int>& rows)
+{
     if (rows.empty()) {
-        return 0;
+        return;
     }
-    const std::vector<std::pair<int, int>> runs = runsOf(std::move(rows));
-    int removed = 0;
-    for (const auto& [first, last] : runs) {
-        removed += last - first + 1;
-    }
+    ++m_changes;
+    const std::vector<std::pair<int, int>> runs = runsOf(rows);
     if (static_cast<int>(runs.size()) <= kMaxAnnouncedRuns) {
         // From the bottom up, so the rows of the runs still to go stay where they are.
         for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
@@ -311,32 +367,230 @@ int TrackList::removeMany(const QStringList& trackIds)
                 m_rowVersions.remove(m_tracks[static_cast<size_t>(row)].id.value);
             }
             m_tracks.erase(m_tracks.begin() + run->first, m_tracks.begin() + run->second + 1);
-            reindexFrom(run->first);
+            m_hashes.erase(m_hashes.begin() + run->first, m_hashes.begin() + run->second + 1);
+            shiftIndex(run->second + 1, run->first - run->second - 1);
             endRemoveRows();
         }
-        return removed;
+        return;
     }
     beginResetModel();
     std::vector<bool> gone(m_tracks.size(), false);
-    for (const auto& [first, last] : runs) {
-        for (int row = first; row <= last; ++row) {
-            gone[static_cast<size_t>(row)] = true;
-        }
+    for (int row : rows) {
+        gone[static_cast<size_t>(row)] = true;
     }
     std::vector<Track> kept;
-    kept.reserve(m_tracks.size() - static_cast<size_t>(removed));
+    std::vector<quint64> keptHashes;
+    kept.reserve(m_tracks.size() - rows.size());
+    keptHashes.reserve(m_tracks.size() - rows.size());
     for (size_t i = 0; i < m_tracks.size(); ++i) {
         if (!gone[i]) {
             kept.push_back(std::move(m_tracks[i]));
+            keptHashes.push_back(m_hashes[i]);
         } else {
             m_rowVersions.remove(m_tracks[i].id.value);
         }
     }
     m_tracks = std::move(kept);
+    m_hashes = std::move(keptHashes);
     m_rows.clear();
     reindexFrom(0);
     endResetModel();
-    return removed;
+}
+
+void TrackList::insertRows(int row, std::vector<Track> tracks, std::vector<quint64> hashes)
+{
+    if (tracks.empty()) {
+        return;
+    }
+    beginInsertRows(QModelIndex(), row, row + static_cast<int>(tracks.size()) - 1);
+    ++m_changes;
+    for (const Track& track : tracks) {
+        Q_ASSERT(!contains(track.id.value));
+        renewRow(track.id.value);
+    }
+    const int count = static_cast<int>(tracks.size());
+    m_tracks.insert(m_tracks.begin() + row, std::make_move_iterator(tracks.begin()),
+                    std::make_move_iterator(tracks.end()));
+    hashes.resize(tracks.size(), 0);
+    m_hashes.insert(m_hashes.begin() + row, hashes.begin(), hashes.end());
+    shiftIndex(row, count);
+    for (int i = row; i < row + count; ++i) {
+        m_rows.insert(m_tracks[static_cast<size_t>(i)].id.value, i);
+    }
+    endInsertRows();
+}
+
+TrackListSnapshot TrackList::snapshot()
+{
+    TrackListSnapshot snapshot;
+    snapshot.ids.reserve(size());
+    for (size_t row = 0; row < m_tracks.size(); ++row) {
+        // Rows changed since their hash was known: a few, unless the list was just edited at
+        // large.
+        if (m_hashes[row] == 0) {
+            m_hashes[row] = m_tracks[row].contentHash();
+        }
+        snapshot.ids.append(m_tracks[row].id.value);
+    }
+    snapshot.hashes = m_hashes;
+    snapshot.changes = m_changes;
+    return snapshot;
+}
+
+bool TrackList::applySteps(TrackListSteps steps)
+{
+    if (steps.fromChanges != m_changes) {
+        return false;
+    }
+    // The rows that come are made before any goes: a moved row is copied from its old place.
+    std::vector<Track> coming;
+    std::vector<quint64> comingHashes;
+    coming.reserve(steps.inserted.size());
+    comingHashes.reserve(steps.inserted.size());
+    for (TrackListSteps::Coming& row : steps.inserted) {
+        if (row.track) {
+            coming.push_back(std::move(*row.track));
+            comingHashes.push_back(row.hash);
+        } else {
+            coming.push_back(m_tracks[static_cast<size_t>(row.oldRow)]);
+            comingHashes.push_back(m_hashes[static_cast<size_t>(row.oldRow)]);
+        }
+    }
+    removeRows(steps.removedRows);
+    replaceMany(std::move(steps.replaced));
+    // From the top down: the rows above each run are the new list's already.
+    for (size_t i = 0; i < steps.inserted.size();) {
+        size_t end = i + 1;
+        while (end < steps.inserted.size() && steps.inserted[end].place == steps.inserted[end - 1].place + 1) {
+            ++end;
+        }
+        insertRows(steps.inserted[i].place,
+                   std::vector<Track>(std::make_move_iterator(coming.begin() + static_cast<std::ptrdiff_t>(i)),
+                                      std::make_move_iterator(coming.begin() + static_cast<std::ptrdiff_t>(end))),
+                   std::vector<quint64>(comingHashes.begin() + static_cast<std::ptrdiff_t>(i),
+                                        comingHashes.begin() + static_cast<std::ptrdiff_t>(end)));
+        i = end;
+    }
+    return true;
+}
+
+// --- TrackListReread ---
+
+TrackListReread::TrackListReread(TrackListSnapshot snapshot, std::size_t mostChanged)
+    : m_from(std::move(snapshot)), m_mostChanged(mostChanged)
+{
+    m_rowOfHash.reserve(m_from.hashes.size());
+    m_rowOfId.reserve(m_from.ids.size());
+    for (size_t row = 0; row < m_from.hashes.size(); ++row) {
+        m_rowOfHash.emplace(m_from.hashes[row], static_cast<int>(row));
+        m_rowOfId.insert(m_from.ids.at(static_cast<qsizetype>(row)), static_cast<int>(row));
+    }
+}
+
+void TrackListReread::count(std::size_t rows)
+{
+    m_oldRowAt.assign(rows, -1);
+    m_unchanged.assign(rows, 0);
+}
+
+void TrackListReread::take(std::size_t place, Track&& track)
+{
+    const quint64 hash = track.contentHash();
+    const auto same = m_rowOfHash.find(hash);
+    if (same != m_rowOfHash.end() && m_from.ids.at(same->second) == track.id.value) {
+        m_oldRowAt[place] = same->second;
+        m_unchanged[place] = 1;
+        return;
+    }
+    m_oldRowAt[place] = m_rowOfId.value(track.id.value, -1);
+    std::lock_guard lock(m_mutex);
+    if (m_read.size() >= m_mostChanged) {
+        m_tooMany = true;
+        return;
+    }
+    m_read.emplace_back(static_cast<int>(place), std::move(track));
+    m_readHashes.emplace_back(static_cast<int>(place), hash);
+}
+
+std::optional<TrackListSteps> TrackListReread::steps()
+{
+    if (m_tooMany) {
+        return std::nullopt;
+    }
+    const auto places = static_cast<int>(m_oldRowAt.size());
+    // The rows that stay where they are: the longest run of old rows that the new list keeps in
+    // their order (a longest increasing subsequence of their old rows). Every other old row
+    // goes, and every other place of the new list takes a row that comes.
+    std::vector<int> ends;                         // ends[k]: the place ending the best run of k + 1
+    std::vector<int> before(m_oldRowAt.size(), -1);
+    for (int place = 0; place < places; ++place) {
+        const int oldRow = m_oldRowAt[static_cast<size_t>(place)];
+        if (oldRow < 0) {
+            continue;
+        }
+        const auto at = std::lower_bound(ends.begin(), ends.end(), oldRow, [this](int end, int row) {
+            return m_oldRowAt[static_cast<size_t>(end)] < row;
+        });
+        if (at != ends.begin()) {
+            before[static_cast<size_t>(place)] = *(at - 1);
+        }
+        if (at == ends.end()) {
+            ends.push_back(place);
+        } else {
+            *at = place;
+        }
+    }
+    std::vector<char> placeStays(m_oldRowAt.size(), 0);
+    std::vector<char> rowStays(m_from.ids.size(), 0);
+    for (int place = ends.empty() ? -1 : ends.back(); place >= 0; place = before[static_cast<size_t>(place)]) {
+        placeStays[static_cast<size_t>(place)] = 1;
+        rowStays[static_cast<size_t>(m_oldRowAt[static_cast<size_t>(place)])] = 1;
+    }
+
+    TrackListSteps steps;
+    steps.fromChanges = m_from.changes;
+    for (size_t row = 0; row < rowStays.size(); ++row) {
+        if (!rowStays[row]) {
+            steps.removedRows.push_back(static_cast<int>(row));
+        }
+    }
+    std::sort(m_read.begin(), m_read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(m_readHashes.begin(), m_readHashes.end());
+    size_t read = 0;
+    for (int place = 0; place < places; ++place) {
+        const bool unchanged = m_unchanged[static_cast<size_t>(place)] != 0;
+        if (placeStays[static_cast<size_t>(place)]) {
+            if (!unchanged) {
+                steps.replaced.push_back(std::move(m_read[read++].second));
+            }
+            continue;
+        }
+        TrackListSteps::Coming coming;
+        coming.place = place;
+        if (unchanged) {
+            coming.oldRow = m_oldRowAt[static_cast<size_t>(place)];
+        } else {
+            coming.hash = m_readHashes[read].second;
+            coming.track = std::move(m_read[read++].second);
+        }
+        steps.inserted.push_back(std::move(coming));
+    }
+    Q_ASSERT(read == m_read.size());
+    // Announced in steps only when few: each run is a change every listener follows.
+    const auto runs = [](const auto& items, auto positionOf) {
+        int count = 0;
+        for (size_t i = 0; i < items.size(); ++i) {
+            count += i == 0 || positionOf(items[i]) != positionOf(items[i - 1]) + 1 ? 1 : 0;
+        }
+        return count;
+    };
+    const std::size_t changed = steps.removedRows.size() + steps.replaced.size() + steps.inserted.size();
+    if (changed > m_mostChanged ||
+        runs(steps.removedRows, [](int row) { return row; }) > TrackList::kMaxAnnouncedRuns ||
+        runs(steps.inserted, [](const TrackListSteps::Coming& c) { return c.place; }) > TrackList::kMaxAnnouncedRuns) {
+        return std::nullopt;
+    }
+    return steps;
 }
 
 void TrackList::renewRow(const QString& trackId) { m_rowVersions.insert(trackId, nextRowVersion()); }
@@ -347,6 +601,24 @@ void TrackList::renewIfRewritten(const Track& stored, const Track& fresh)
     // patch of the listed row that changes it alone.
     if (stored.updatedAt != fresh.updatedAt || stored.artworkPath != fresh.artworkPath) {
         renewRow(fresh.id.value);
+    }
+}
+
+void TrackList::shiftIndex(int from, int by)
+{
+    if (by == 0) {
+        return;
+    }
+    // Rows moved near the top of a long list: each index entry's row moved, and adding to
+    // every entry costs less than hashing every moved id again.
+    if (static_cast<qsizetype>(m_tracks.size()) - from < m_rows.size() / 8) {
+        reindexFrom(from + by);
+        return;
+    }
+    for (auto it = m_rows.begin(); it != m_rows.end(); ++it) {
+        if (it.value() >= from) {
+            it.value() += by;
+        }
     }
 }
 

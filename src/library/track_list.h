@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,11 +27,65 @@ using PrepareJob = std::function<PreparedData(const std::vector<storage::Track>&
 using PrepareJobs = std::vector<std::pair<int, PrepareJob>>;
 
 // A whole new list made ready off the GUI thread: the tracks without repeated ids, their row
-// index, and each listener's prepared data by its token.
+// index, their content hashes, and each listener's prepared data by its token.
 struct PreparedTracks {
     std::vector<storage::Track> tracks;
     QHash<QString, int> rows;
+    std::vector<quint64> hashes;  // Track::contentHash() of each row
     std::vector<std::pair<int, PreparedData>> derived;
+};
+
+// What a list held at one moment, for reading it again off the GUI thread: each row's id and
+// content hash, and the number of the list's changes until then.
+struct TrackListSnapshot {
+    QStringList ids;
+    std::vector<quint64> hashes;
+    quint64 changes = 0;
+};
+
+// The steps from a snapshot's list to the list as read again (TrackListReread::steps), for
+// TrackList::applySteps. Tracks that stayed as they were are not in them.
+struct TrackListSteps {
+    quint64 fromChanges = 0;
+    std::vector<int> removedRows;            // rows of the old list that go, ascending
+    std::vector<storage::Track> replaced;    // changed tracks that keep their place
+    // Rows that come, by their place in the new list, ascending: a track read again (new or
+    // changed), or the old row of a track that is unchanged but moved.
+    struct Coming {
+        int place = 0;
+        int oldRow = -1;
+        std::optional<storage::Track> track;
+        quint64 hash = 0;
+    };
+    std::vector<Coming> inserted;
+};
+
+// The rows of a list read again (on the reader's threads), compared with a snapshot of the
+// list as they come: an unchanged row costs its comparison and is not kept, so a reload that
+// finds few changes never holds a second copy of the library.
+class TrackListReread {
+public:
+    // Keeps at most `mostChanged` rows that came or changed; past that steps() gives none.
+    TrackListReread(TrackListSnapshot snapshot, std::size_t mostChanged);
+    // The number of rows read, before the first take().
+    void count(std::size_t rows);
+    // The row at `place` of the new list; calls for different places may come at the same time.
+    void take(std::size_t place, storage::Track&& track);
+    // The steps, when they are few enough to announce as row changes (at most `mostChanged`
+    // rows, at most TrackList::kMaxAnnouncedRuns runs of removed and of inserted rows).
+    std::optional<TrackListSteps> steps();
+
+private:
+    TrackListSnapshot m_from;
+    std::size_t m_mostChanged;
+    std::unordered_map<quint64, int> m_rowOfHash;
+    QHash<QString, int> m_rowOfId;
+    std::vector<int> m_oldRowAt;   // per new place: the old row of its id, -1 for a new id
+    std::vector<char> m_unchanged; // per new place: its track is that old row's, as it was
+    std::mutex m_mutex;            // guards the rest
+    std::vector<std::pair<int, storage::Track>> m_read;  // places whose track was kept
+    std::vector<std::pair<int, quint64>> m_readHashes;
+    bool m_tooMany = false;
 };
 
 // One published list of tracks (the library list, Recently Deleted), as an item model on the
@@ -99,6 +155,18 @@ public:
     // While replaceAllPrepared() announces its reset: the data of the listener with that
     // token (the listener may take it), else null (a reset of another kind, or no job ran).
     PreparedData preparedFor(int token) const;
+    // --- reading again what the list holds ---
+
+    // Counts every change of the rows.
+    quint64 changeCount() const { return m_changes; }
+
+    // The list as it is, for a TrackListReread.
+    TrackListSnapshot snapshot();
+    // Takes the steps read from a snapshot of this list; false (and nothing changes) when the
+    // list changed since that snapshot. Removed rows are announced run by run, replaced ones as
+    // replaceMany announces them, inserted ones run by run from the top.
+    bool applySteps(TrackListSteps steps);
+
     // Replaces the track with track.id; false (and nothing changes) when there is none.
     bool replace(const storage::Track& track);
     void append(const storage::Track& track);
@@ -114,7 +182,11 @@ public:
     // skipped. Replaced tracks are announced as one change over the rows they span. Removed
     // tracks: a few contiguous runs are announced run by run, a scattered set as a reset, so
     // that listeners do one pass instead of one per track. The number replaced or removed.
-    int replaceMany(const std::vector<storage::Track>& tracks);
+    int replaceMany(std::vector<storage::Track> tracks);
+    // Changes the listed tracks with these ids where they lie, as replaceMany would replace
+    // them with changed copies (announced the same way) without copying them. `patch` must
+    // leave each track's id as it is. The number changed.
+    int patchMany(const QStringList& trackIds, const std::function<void(storage::Track&)>& patch);
     int removeMany(const QStringList& trackIds);
     // Above this many runs a removal is announced as a reset.
     static constexpr int kMaxAnnouncedRuns = 16;
@@ -145,6 +217,15 @@ public:
 
 private:
     void reindexFrom(int row);
+    // After the tracks from row `from` on moved by `by` rows: their index entries follow (ids
+    // inserted meanwhile are indexed by the caller).
+    void shiftIndex(int from, int by);
+    // Removes these rows (ascending, no repeats): a few runs each as its removal, else a reset.
+    void removeRows(const std::vector<int>& rows);
+    // Inserts `tracks` (with their hashes, 0 when not known) at `row`, as one insertion.
+    void insertRows(int row, std::vector<storage::Track> tracks, std::vector<quint64> hashes);
+    // Announces the replaced rows (any order, repeats allowed) as one dataChanged; their count.
+    int announceReplaced(std::vector<int> rows);
     // The row with that id was written or entered the list: a new version.
     void renewRow(const QString& trackId);
     // renewRow() when `fresh` differs from `stored` where a write shows.
@@ -152,6 +233,9 @@ private:
 
     std::vector<storage::Track> m_tracks;
     QHash<QString, int> m_rows;  // id -> row
+    // Each row's Track::contentHash(), 0 where the row changed since it was last known.
+    std::vector<quint64> m_hashes;
+    quint64 m_changes = 0;  // every change of the rows counts one
     quint64 m_structureVersion = 0;
     quint64 m_listVersion;                  // the version of every row not in m_rowVersions
     QHash<QString, quint64> m_rowVersions;  // rows renewed since the whole list was replaced

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <iterator>
 
+#include <QByteArrayView>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -138,6 +141,25 @@ std::vector<DbValue> Track::encode() const
     };
 }
 
+quint64 Track::contentHash() const
+{
+    // Each value with its kind, so that an absent field never hashes like an empty one.
+    size_t seed = 0x51ed270b27bf5a1dULL;
+    for (const DbValue& value : encode()) {
+        seed = ::qHash(value.index(), seed);
+        if (const auto* integer = std::get_if<qint64>(&value)) {
+            seed = ::qHash(*integer, seed);
+        } else if (const auto* real = std::get_if<double>(&value)) {
+            seed = ::qHash(std::bit_cast<quint64>(*real), seed);
+        } else if (const auto* text = std::get_if<QString>(&value)) {
+            seed = ::qHash(QStringView(*text), seed);
+        } else if (const auto* bytes = std::get_if<QByteArray>(&value)) {
+            seed = ::qHash(QByteArrayView(*bytes), seed);
+        }
+    }
+    return seed != 0 ? seed : 1;
+}
+
 Track Track::decode(RowDecoder& row)
 {
     Track t;
@@ -222,11 +244,17 @@ Result<std::vector<Track>> Track::fetchAllLight(SQLite::Database& db)
     return queryRecords<Track>(db, QStringLiteral("SELECT %1 FROM tracks").arg(listColumnsSql()), {}, count);
 }
 
-Result<std::vector<Track>> Track::fetchLightOrdered(SQLite::Database& db, const QString& condition,
-                                                    const QString& orderBy, ReadParts* parts,
-                                                    size_t minRowsPerPart)
+namespace {
+
+// The rows of `condition` in `orderBy` order, read in parts: `counted(n)` first, then
+// `take(place, row)` once per row (from several threads with parts). False in the result when
+// the rows read were not exactly those the order listed (see fetchLightOrdered).
+Result<bool> readOrderedRows(SQLite::Database& db, const QString& condition, const QString& orderBy,
+                             ReadParts* parts, size_t minRowsPerPart,
+                             const std::function<void(std::size_t)>& counted,
+                             const std::function<void(std::size_t, RowDecoder&)>& take)
 {
-    static_assert(kMostReadParts < DatabasePool::kMaxReaders, "a read in parts leaves a reader to other reads");
+    static_assert(Track::kMostReadParts < DatabasePool::kMaxReaders, "a read in parts leaves a reader to other reads");
     // Sorting whole light rows makes SQLite copy every row through its sorter, which doubled the
     // time of a 50,000-track load. So SQLite orders only the row keys (from an index, where one
     // covers the condition), and each row then goes straight to its place as it is read in
@@ -234,20 +262,14 @@ Result<std::vector<Track>> Track::fetchLightOrdered(SQLite::Database& db, const 
     std::vector<std::pair<qint64, qint64>> slots;  // (rowid, place), by rowid once filled
     Result<void> ordered = runQuery(
         db, QStringLiteral("SELECT rowid AS row_key FROM tracks WHERE %1 ORDER BY %2").arg(condition, orderBy), {},
-        kTable, [&](RowDecoder& row) {
+        Track::kTable, [&](RowDecoder& row) {
             slots.emplace_back(row.integer("row_key"), static_cast<qint64>(slots.size()));
         });
     if (!ordered) {
         return fail(ordered.error());
     }
     std::sort(slots.begin(), slots.end());
-
-    std::vector<Track> tracks;
-    // With the room a loaded list keeps for appended tracks (TrackList::prepare): it is not
-    // moved again to make that room. Only the rows are made resident now.
-    tracks.reserve(withRoomForAppends(slots.size()));
-    prepareLargeBuffer(tracks.data(), slots.size() * sizeof(Track));
-    tracks.resize(slots.size());
+    counted(slots.size());
 
     // Reads the rows of slots [begin, end) into their places; `bounded` limits the read to the
     // rowids of those slots. False in `matched` when the rows read are not exactly those keys.
@@ -266,7 +288,7 @@ Result<std::vector<Track>> Track::fetchLightOrdered(SQLite::Database& db, const 
             bounds = {first->first, std::prev(last)->first};
         }
         Result<void> read = runQuery(
-            connection, sql.arg(listColumnsSql(), condition), bounds, kTable, [&](RowDecoder& row) {
+            connection, sql.arg(Track::listColumnsSql(), condition), bounds, Track::kTable, [&](RowDecoder& row) {
                 const qint64 key = row.integer("row_key");
                 const auto slot = std::lower_bound(first, last, std::pair<qint64, qint64>(key, 0));
                 if (!partMatched || slot == last || slot->first != key) {
@@ -280,7 +302,7 @@ Result<std::vector<Track>> Track::fetchLightOrdered(SQLite::Database& db, const 
                 }
                 isFilled = 1;
                 ++filledCount;
-                decodeInto(row, tracks[static_cast<size_t>(slot->second)]);
+                take(static_cast<size_t>(slot->second), row);
             });
         if (read && (!partMatched || filledCount != end - begin)) {
             matched.store(false);
@@ -292,7 +314,7 @@ Result<std::vector<Track>> Track::fetchLightOrdered(SQLite::Database& db, const 
     // and is decoded by that part alone.
     const size_t rowsPerPart = std::max<size_t>(minRowsPerPart, 1);
     const int partCount =
-        parts ? static_cast<int>(std::clamp<size_t>(slots.size() / rowsPerPart, 1, kMostReadParts)) : 1;
+        parts ? static_cast<int>(std::clamp<size_t>(slots.size() / rowsPerPart, 1, Track::kMostReadParts)) : 1;
     Result<void> read;
     if (partCount == 1) {
         read = readRows(db, 0, slots.size(), false);
@@ -305,7 +327,30 @@ Result<std::vector<Track>> Track::fetchLightOrdered(SQLite::Database& db, const 
     if (!read) {
         return fail(read.error());
     }
-    if (matched.load()) {
+    return matched.load();
+}
+
+}  // namespace
+
+Result<std::vector<Track>> Track::fetchLightOrdered(SQLite::Database& db, const QString& condition,
+                                                    const QString& orderBy, ReadParts* parts,
+                                                    size_t minRowsPerPart)
+{
+    std::vector<Track> tracks;
+    const Result<bool> matched = readOrderedRows(
+        db, condition, orderBy, parts, minRowsPerPart,
+        [&tracks](std::size_t count) {
+            // With the room a loaded list keeps for appended tracks (TrackList::prepare): it is
+            // not moved again to make that room. Only the rows are made resident now.
+            tracks.reserve(withRoomForAppends(count));
+            prepareLargeBuffer(tracks.data(), count * sizeof(Track));
+            tracks.resize(count);
+        },
+        [&tracks](std::size_t place, RowDecoder& row) { decodeInto(row, tracks[place]); });
+    if (!matched) {
+        return fail(matched.error());
+    }
+    if (*matched) {
         return tracks;
     }
     // The reads saw different rows: outside a transaction the table changed in between, or
@@ -313,6 +358,29 @@ Result<std::vector<Track>> Track::fetchLightOrdered(SQLite::Database& db, const 
     tracks = {};
     return queryRecords<Track>(
         db, QStringLiteral("SELECT %1 FROM tracks WHERE %2 ORDER BY %3").arg(listColumnsSql(), condition, orderBy));
+}
+
+Result<std::optional<std::size_t>> Track::visitLightOrdered(
+    SQLite::Database& db, const QString& condition, const QString& orderBy, ReadParts* parts,
+    const std::function<void(std::size_t)>& counted,
+    const std::function<void(std::size_t, Track&&)>& visit, size_t minRowsPerPart)
+{
+    std::size_t rows = 0;
+    const Result<bool> matched = readOrderedRows(
+        db, condition, orderBy, parts, minRowsPerPart,
+        [&](std::size_t count) {
+            rows = count;
+            counted(count);
+        },
+        [&visit](std::size_t place, RowDecoder& row) {
+            Track track;
+            decodeInto(row, track);
+            visit(place, std::move(track));
+        });
+    if (!matched) {
+        return fail(matched.error());
+    }
+    return *matched ? std::optional<std::size_t>(rows) : std::nullopt;
 }
 
 Result<std::vector<Track>> Track::fetchLightByIds(SQLite::Database& db, const std::vector<TrackId>& ids)

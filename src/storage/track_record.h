@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -102,6 +103,9 @@ struct Track {
     static const QString& listColumnsSql();
 
     std::vector<DbValue> encode() const;
+    // A digest of every field (those encode() writes): equal tracks give equal digests, and a
+    // track changed in any field almost surely another. Never 0. Deterministic within a process.
+    quint64 contentHash() const;
     static Track decode(RowDecoder& row);
     // decode() into a default-constructed track, so that list loads fill their vector in place.
     static void decodeInto(RowDecoder& row, Track& track);
@@ -133,6 +137,16 @@ struct Track {
                                                                       size_t minRowsPerPart = kMinRowsPerPart);
     // The light rows of `ids` (chunked, at most 500 per statement), in no particular order;
     // ids without a row are left out.
+    // The same rows as fetchLightOrdered, each handed to `visit` with its place in the order
+    // (0 for the first) instead of being kept; `counted` gets the number of rows first. With
+    // parts, visits of different places come from several threads at the same time. nullopt
+    // (rows may have been visited) when the parts' reads did not see the same rows: another
+    // program wrote meanwhile, and fetchLightOrdered reads them again.
+    [[nodiscard]] static Result<std::optional<std::size_t>> visitLightOrdered(
+        SQLite::Database& db, const QString& condition, const QString& orderBy, ReadParts* parts,
+        const std::function<void(std::size_t count)>& counted,
+        const std::function<void(std::size_t place, Track&& track)>& visit,
+        size_t minRowsPerPart = kMinRowsPerPart);
     [[nodiscard]] static Result<std::vector<Track>> fetchLightByIds(SQLite::Database& db,
                                                                     const std::vector<TrackId>& ids);
     // The complete row (heavy columns included), or nullopt when there is none.

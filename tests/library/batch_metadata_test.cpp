@@ -1,5 +1,7 @@
 #include <QSignalSpy>
 
+#include <SQLiteCpp/Database.h>
+
 #include "library/library_view_model.h"
 #include "support/library_edit_fixture.h"
 
@@ -62,6 +64,34 @@ TEST_F(BatchMetadata, FieldsAreSetClearedOrKept)
     EXPECT_EQ(labels(), "Night Owl|Night Owl|NULL");
     EXPECT_EQ(queryText("SELECT year FROM tracks WHERE id = 'c'"), "");
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels"), 0);  // a label text creates no label
+}
+
+// The edited tracks' entries, live or in Recently Deleted, take what was stored as a read of
+// their rows gives it (trimmed and cleared texts, the year, the update time); the rest stay.
+TEST_F(BatchMetadata, EditedEntriesEqualTheStoredRows)
+{
+    exec("UPDATE tracks SET deleted_at = '2026-03-01T00:00:00Z' WHERE id = 'c'");
+    await(model->reloadTracks());
+    ASSERT_TRUE(model->trashedTracks().find(q("c")));
+    const std::vector<storage::DbValue> untouched = model->tracks().find(q("b"))->encode();
+
+    EXPECT_EQ(apply({q("a"), q("c")}, Text::set(q(" Night Owl\t")), Text::clear(), Year::set(1999),
+                    Text::set(q("Dub "))),
+              2);
+    const auto stored = library.pool().read([](SQLite::Database& db) {
+        return Track::fetchLightByIds(db, {storage::TrackId{q("a")}, storage::TrackId{q("c")}});
+    });
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 2u);
+    for (const Track& row : *stored) {
+        const Track* listed = row.deletedAt ? model->trashedTracks().find(row.id.value)
+                                            : model->tracks().find(row.id.value);
+        ASSERT_TRUE(listed) << row.id.value.toStdString();
+        EXPECT_EQ(listed->encode(), row.encode()) << row.id.value.toStdString();
+        EXPECT_EQ(listed->label, q("Night Owl"));
+        EXPECT_NE(listed->updatedAt, q(kOld));
+    }
+    EXPECT_EQ(model->tracks().find(q("b"))->encode(), untouched);
 }
 
 TEST_F(BatchMetadata, NothingToDoWritesNothing)

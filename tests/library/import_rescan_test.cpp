@@ -317,8 +317,9 @@ TEST_F(ImportRescan, RescanRepublishesOnlyTheRowsItChanged)
     await(model->reloadTracks());
     writeFileAt(changed, wavBytes(2, 4000));
     await(model->rescanWatchedFolders(false));
-    // Read before the event loop turns again, which could let the queue analyse the track.
-    EXPECT_EQ(resets.count(), 1) << "only the reload of the test itself";
+    // Read before the event loop turns again, which could let the queue analyse the track. The
+    // test's own reload took its one new row as an insertion.
+    EXPECT_EQ(resets.count(), 0);
     ASSERT_TRUE(model->tracks().find(q("gone")));
     EXPECT_EQ(model->tracks().find(q("gone"))->analysisStatus, AnalysisStatus::Unreachable);
     EXPECT_FALSE(model->tracks().find(q("kept"))) << "a track back in analysis leaves the list";

@@ -498,6 +498,20 @@ TEST_P(EngineAgreement, AgreesWithThePlainPipelineThroughEdits)
             break;
         }
         }
+        if (trackCount > 1000 && round % 8 == 0) {
+            // A batch edit of hundreds of rows, keyed again on several threads.
+            std::vector<Track> batch;
+            for (int k = 300 + pick(300); k > 0 && live.size() > 0; --k) {
+                Track changed = live.at(pick(live.size()));
+                const Track values = makeTrack();
+                changed.title = values.title;
+                changed.label = values.label;
+                changed.bpm = values.bpm;
+                changed.year = values.year;
+                batch.push_back(std::move(changed));
+            }
+            live.replaceMany(std::move(batch));
+        }
         settle();
         EXPECT_EQ(ids(engine->displayedTrackIds()),
                   ids(displayedTracks(live.tracks(), {}, engine->filterState(), TrackFilterContext{},

@@ -1,5 +1,7 @@
 #include <QSignalSpy>
 
+#include <qcoro/qcorotask.h>
+
 #include "library/library_view_model.h"
 #include "platform/values.h"
 #include "support/library_fixture.h"
@@ -41,6 +43,72 @@ TEST_F(LibraryLoads, ListsFinishedLiveTracksAndRecentlyDeleted)
     EXPECT_TRUE(model->isAnalysisInFlight());  // "fresh" and "busy"
     // Light columns only: the heavy ones are never read for the list.
     EXPECT_FALSE(model->tracks().find(QStringLiteral("done"))->fileBookmark.has_value());
+}
+
+// A reload that finds most rows as they were publishes only what changed, in the places a whole
+// load gives: the lists end as a fresh model's first load makes them, without a reset.
+TEST_F(LibraryLoads, AReloadOfFewChangesPublishesThemWhereAWholeLoadPutsThem)
+{
+    for (const char* id : {"a", "b", "c", "d", "e", "f"}) {
+        insertTrack(QString::fromLatin1(id), AnalysisStatus::Completed);
+    }
+    insertTrack(QStringLiteral("p"), AnalysisStatus::Pending, [](Track& t) {
+        t.createdAt = QStringLiteral("2025-06-01T00:00:00Z");
+        t.updatedAt = t.createdAt;
+    });
+    insertTrack(QStringLiteral("binned"), AnalysisStatus::Completed,
+                [](Track& t) { t.deletedAt = QStringLiteral("2026-02-01T00:00:00Z"); });
+    await(model->reloadTracks());
+    // A track whose analysis ended is appended, not placed by its creation time.
+    exec("UPDATE tracks SET analysis_status = 'completed' WHERE id = 'p'");
+    await(model->refreshTracks({storage::TrackId{QStringLiteral("p")}}));
+    ASSERT_EQ(ids(model->tracks()).last(), QStringLiteral("p"));
+
+    const auto sameAsAWholeLoad = [this](const char* what) {
+        LibraryEnvironment environment;
+        environment.pool = library.sharedPool();
+        LibraryViewModel fresh(std::move(environment));
+        QCoro::waitFor(fresh.reloadTracks());
+        for (const auto& [published, whole] : {std::pair{&model->tracks(), &fresh.tracks()},
+                                               std::pair{&model->trashedTracks(), &fresh.trashedTracks()}}) {
+            ASSERT_EQ(ids(*published), ids(*whole)) << what;
+            for (int row = 0; row < whole->size(); ++row) {
+                EXPECT_EQ(published->at(row).encode(), whole->at(row).encode()) << what << " row " << row;
+            }
+        }
+    };
+    QSignalSpy liveResets(&model->tracks(), &QAbstractItemModel::modelReset);
+    QSignalSpy trashResets(&model->trashedTracks(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model->tracks(), &QAbstractItemModel::dataChanged);
+
+    QSignalSpy inserts(&model->tracks(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removals(&model->tracks(), &QAbstractItemModel::rowsRemoved);
+
+    // The track that was appended moves where a whole load puts it: first, by its creation.
+    await(model->reloadTracks());
+    sameAsAWholeLoad("p placed by its creation");
+    EXPECT_EQ(ids(model->tracks()).first(), QStringLiteral("p"));
+    EXPECT_EQ(inserts.count(), 1);
+    EXPECT_EQ(removals.count(), 1);
+    EXPECT_EQ(changes.count(), 0);
+
+    // One changed in place, one gone, one to Recently Deleted, one back from it, one new.
+    exec("UPDATE tracks SET title = 'New title', updated_at = '2026-03-01T00:00:00Z' WHERE id = 'c'");
+    exec("DELETE FROM tracks WHERE id = 'b'");
+    exec("UPDATE tracks SET deleted_at = '2026-03-02T00:00:00Z' WHERE id = 'e'");
+    exec("UPDATE tracks SET deleted_at = NULL WHERE id = 'binned'");
+    insertTrack(QStringLiteral("new"), AnalysisStatus::Failed);
+    await(model->reloadTracks());
+    sameAsAWholeLoad("after the changes");
+    EXPECT_EQ(liveResets.count() + trashResets.count(), 0);
+    EXPECT_GE(changes.count(), 1);
+
+    // Nothing changed since: nothing is announced.
+    const int before = changes.count() + inserts.count() + removals.count();
+    await(model->reloadTracks());
+    sameAsAWholeLoad("again");
+    EXPECT_EQ(changes.count() + inserts.count() + removals.count(), before);
+    EXPECT_EQ(liveResets.count() + trashResets.count(), 0);
 }
 
 TEST_F(LibraryLoads, FailedLoadKeepsTheListsAndStillEndsTheInitialLoad)

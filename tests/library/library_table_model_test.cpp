@@ -284,37 +284,41 @@ struct DisplayedCase {
     int inserts;   // inserted runs
 };
 
+// Shows the case's first list, makes `change` and checks the rows it moved.
+void expectRowsMovedBy(const DisplayedCase& c, const std::function<void(LibraryTableModel&)>& change)
+{
+    TrackList list;
+    std::vector<Track> all;
+    for (const QString& id : QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"n"_s, u"x"_s, u"y"_s}) {
+        all.push_back(track(id));
+    }
+    list.replaceAll(all);
+    LibraryTableModel model(list);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setRowLimit(c.rowLimit);
+    model.setDisplayedIds(c.before, true);
+    QCoreApplication::processEvents();
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    change(model);
+    EXPECT_EQ(resets.count(), c.reset ? 1 : 0);
+    EXPECT_EQ(removed.count(), c.removals);
+    EXPECT_EQ(inserted.count(), c.inserts);
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        rows << model.trackIdAt(row);
+        EXPECT_EQ(model.rowOf(model.trackIdAt(row)), row);
+    }
+    EXPECT_EQ(rows, c.after.mid(0, c.rowLimit));
+    EXPECT_EQ(model.displayedIds(), c.after);
+}
+
 class DisplayedIdsChange : public testing::TestWithParam<DisplayedCase> {
 protected:
-    // Shows the case's first list, makes `change` and checks the rows it moved.
     void expectRowsMovedBy(const std::function<void(LibraryTableModel&)>& change)
     {
-        const DisplayedCase& c = GetParam();
-        TrackList list;
-        std::vector<Track> all;
-        for (const QString& id : QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"n"_s}) {
-            all.push_back(track(id));
-        }
-        list.replaceAll(all);
-        LibraryTableModel model(list);
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-        model.setRowLimit(c.rowLimit);
-        model.setDisplayedIds(c.before, true);
-        QCoreApplication::processEvents();
-        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-        change(model);
-        EXPECT_EQ(resets.count(), c.reset ? 1 : 0);
-        EXPECT_EQ(removed.count(), c.removals);
-        EXPECT_EQ(inserted.count(), c.inserts);
-        QStringList rows;
-        for (int row = 0; row < model.rowCount(); ++row) {
-            rows << model.trackIdAt(row);
-            EXPECT_EQ(model.rowOf(model.trackIdAt(row)), row);
-        }
-        EXPECT_EQ(rows, c.after.mid(0, c.rowLimit));
-        EXPECT_EQ(model.displayedIds(), c.after);
+        library::expectRowsMovedBy(GetParam(), change);
     }
 };
 
@@ -355,6 +359,27 @@ const DisplayedCase kDisplayedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, DisplayedIdsChange, testing::ValuesIn(kDisplayedCases),
                          [](const testing::TestParamInfo<DisplayedCase>& info) { return info.param.name; });
+
+// Steps that only take ids out or put ids in (the engine's, for a track that came, went or
+// moved) are followed by the rows as they are, the page filled up or cut at the row limit.
+TEST(DisplayedIdsSteps, ThatTakeOrPutIdsMoveOnlyTheirRows)
+{
+    const std::pair<DisplayedCase, DisplayedEdits> cases[] = {
+        {{"OneGoesAndOneComesBelowThePage", {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s},
+          {u"a"_s, u"c"_s, u"d"_s, u"n"_s, u"e"_s}, 3, false, 1, 1},
+         {{1, 1, 0}, {3, 0, 1}}},
+        {{"TwoComeOnTopAndPushTwoOut", {u"a"_s, u"b"_s, u"c"_s, u"d"_s},
+          {u"x"_s, u"y"_s, u"a"_s, u"b"_s, u"c"_s, u"d"_s}, 3, false, 1, 1},
+         {{0, 0, 2}}},
+        {{"OneMovesDown", {u"a"_s, u"b"_s, u"c"_s, u"d"_s}, {u"a"_s, u"c"_s, u"d"_s, u"b"_s}, 10, false, 1, 1},
+         {{1, 1, 0}, {3, 0, 1}}},
+        {{"TheLastGoesFromAShortList", {u"a"_s, u"b"_s}, {u"a"_s}, 10, false, 1, 0}, {{1, 1, 0}}},
+    };
+    for (const auto& [c, edits] : cases) {
+        SCOPED_TRACE(c.name);
+        expectRowsMovedBy(c, [&](LibraryTableModel& model) { ASSERT_TRUE(model.patchDisplayedIds(edits, c.after)); });
+    }
+}
 
 // A patch is taken only over the owner's list as it was: not over ids the model filtered on its
 // own, nor steps that do not fit the list.

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QThreadPool>
+#include <deque>
 #include <future>
 
 namespace quelto::library {
@@ -205,6 +206,124 @@ TEST_F(TrackListTest, RowVersionsChangeWithEveryWriteOfTheStoredRow)
     list.replaceAll({a, track("b")});
     EXPECT_GT(list.rowVersion(A), other.rowVersion(A));
     EXPECT_GT(list.rowVersion(B), back);
+}
+
+// --- reading a list again ---
+
+struct RereadCase {
+    const char* name;
+    std::vector<const char*> before;  // "id" or "id:title"
+    std::vector<const char*> after;
+    std::size_t mostChanged;
+    bool inSteps;  // else the change is too large for steps
+    int changes, inserts, removals;
+};
+
+storage::Track fromSpec(const char* spec)
+{
+    const QStringList parts = QString::fromLatin1(spec).split(QLatin1Char(':'));
+    storage::Track t = track(parts.at(0).toLatin1().constData());
+    if (parts.size() > 1) {
+        t.title = parts.at(1);
+    }
+    return t;
+}
+
+class TrackListRereadTest : public TrackListTest, public ::testing::WithParamInterface<RereadCase> {};
+
+// The rows read again against a snapshot: the steps bring the list to the new rows, in their
+// order and with their contents, announcing only the rows that changed.
+TEST_P(TrackListRereadTest, StepsBringTheListToTheRowsReadAgain)
+{
+    const RereadCase& c = GetParam();
+    std::vector<storage::Track> before;
+    for (const char* spec : c.before) {
+        before.push_back(fromSpec(spec));
+    }
+    list.replaceAll(before);
+    resets.clear();
+
+    TrackListReread reread(list.snapshot(), c.mostChanged);
+    reread.count(c.after.size());
+    // The rows come in any order, as parts read them.
+    for (std::size_t place = c.after.size(); place-- > 0;) {
+        reread.take(place, fromSpec(c.after[place]));
+    }
+    std::optional<TrackListSteps> steps = reread.steps();
+    ASSERT_EQ(steps.has_value(), c.inSteps);
+    if (!steps) {
+        return;
+    }
+    ASSERT_TRUE(list.applySteps(std::move(*steps)));
+    ASSERT_EQ(list.size(), static_cast<int>(c.after.size()));
+    for (std::size_t row = 0; row < c.after.size(); ++row) {
+        EXPECT_EQ(list.at(static_cast<int>(row)).encode(), fromSpec(c.after[row]).encode()) << row;
+    }
+    expectIndexConsistent();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(changes.count(), c.changes);
+    EXPECT_EQ(inserts.count(), c.inserts);
+    EXPECT_EQ(removals.count(), c.removals);
+}
+
+// Ids r0, r<step>, ... below `count`; the texts live as long as the cases.
+std::vector<const char*> manyIds(int count, int step)
+{
+    static std::deque<QByteArray> names;
+    std::vector<const char*> ids;
+    for (int i = 0; i < count; i += step) {
+        names.push_back("r" + QByteArray::number(i));
+        ids.push_back(names.back().constData());
+    }
+    return ids;
+}
+
+std::vector<const char*> insertedAt(std::vector<const char*> ids, std::size_t place, const char* id)
+{
+    ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(place), id);
+    return ids;
+}
+
+std::vector<const char*> erasedAt(std::vector<const char*> ids, std::size_t place)
+{
+    ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(place));
+    return ids;
+}
+
+const RereadCase kRereadCases[] = {
+    {"NothingChanged", {"a", "b", "c"}, {"a", "b", "c"}, 10, true, 0, 0, 0},
+    {"OneChangedInPlace", {"a", "b", "c"}, {"a", "b:New", "c"}, 10, true, 1, 0, 0},
+    {"GoneAndNewBetween", {"a", "b", "c", "d"}, {"a", "x", "c", "d"}, 10, true, 0, 1, 1},
+    {"NewAtBothEnds", {"b", "c"}, {"a", "b", "c", "d"}, 10, true, 0, 2, 0},
+    {"UnchangedRowMoved", {"a", "b", "c", "d"}, {"a", "c", "d", "b"}, 10, true, 0, 1, 1},
+    {"ChangedRowMoved", {"a", "b", "c", "d"}, {"b:New", "a", "c", "d"}, 10, true, 0, 1, 1},
+    {"EmptiedList", {"a", "b"}, {}, 10, true, 0, 0, 1},
+    {"TooManyChanges", {"a"}, {"x", "y", "z"}, 2, false, 0, 0, 0},
+    {"TooManyRuns", manyIds(40, 1), manyIds(40, 2), 100, false, 0, 0, 0},
+    // The index follows rows moved near the top and near the end of a longer list.
+    {"NewAtTheTopOfALongList", manyIds(40, 1), insertedAt(manyIds(40, 1), 0, "x"), 10, true, 0, 1, 0},
+    {"NewNearTheEndOfALongList", manyIds(40, 1), insertedAt(manyIds(40, 1), 38, "x"), 10, true, 0, 1, 0},
+    {"GoneNearTheTopOfALongList", manyIds(40, 1), erasedAt(manyIds(40, 1), 2), 10, true, 0, 0, 1},
+    {"GoneNearTheEndOfALongList", manyIds(40, 1), erasedAt(manyIds(40, 1), 37), 10, true, 0, 0, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrackListRereadTest, ::testing::ValuesIn(kRereadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Steps read against a snapshot fit only the list as it was: after a change they are refused
+// and the list stays as the change left it.
+TEST_F(TrackListTest, StepsAfterAChangeOfTheListAreRefused)
+{
+    list.replaceAll({track("a"), track("b")});
+    TrackListReread reread(list.snapshot(), 10);
+    reread.count(1);
+    reread.take(0, track("a"));
+    std::optional<TrackListSteps> steps = reread.steps();
+    ASSERT_TRUE(steps);
+    ASSERT_TRUE(list.replace(track("b", "Edited")));
+    EXPECT_FALSE(list.applySteps(std::move(*steps)));
+    EXPECT_EQ(order(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(list.at(1).title, QStringLiteral("Edited"));
 }
 
 }  // namespace

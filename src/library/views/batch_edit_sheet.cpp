@@ -1,5 +1,7 @@
 #include "library/views/batch_edit_sheet.h"
 
+#include <utility>
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
@@ -86,9 +88,9 @@ BatchEditSheet::BatchEditSheet(QStringList trackIds, LibraryViewModel& library, 
     setWindowModality(Qt::WindowModal);
     setWindowTitle(row_texts::kSheetTitle);
     setFixedSize(kSheetWidth, kSheetHeight);
-    m_apply = [this](BatchEditRequest r) {
+    m_apply = [this](BatchEditRequest r, std::function<void(qint64)> stored) {
         return m_library.applyBatchMetadata(r.trackIds, r.label, r.genre, r.year, r.mixType,
-                                            r.tagsToAdd, r.tagsToRemove);
+                                            r.tagsToAdd, r.tagsToRemove, std::move(stored));
     };
     const ui::SchemePtr scheme = ui::schemeFor(parent);
     setAutoFillBackground(true);
@@ -404,19 +406,36 @@ QCoro::Task<> BatchEditSheet::apply()
     setError(std::nullopt);
     setApplying(true);
     QPointer<BatchEditSheet> self(this);
-    auto running = m_apply(resolved);
+    // The sheet goes as soon as the edit is stored: the list's update that follows runs while
+    // the rows are re-read, after the window has gone.
+    auto running = m_apply(resolved, [self](qint64 updated) {
+        if (self && updated >= 1) {
+            self->closeAfterUpdate();
+        }
+    });
     const qint64 updated = co_await running;
-    // Cancel may have closed (and deleted) the sheet meanwhile.
+    // Cancel, or the stored update, may have closed (and deleted) the sheet meanwhile.
     if (!self) {
         co_return;
     }
     setApplying(false);
     if (updated >= 1) {
-        Q_EMIT closeRequested();
-        close();
+        closeAfterUpdate();
     } else if (hasChanges()) {
         setError(row_texts::kNothingUpdated);
     }
+}
+
+void BatchEditSheet::closeAfterUpdate()
+{
+    if (std::exchange(m_closedAfterUpdate, true)) {
+        return;
+    }
+    setApplying(false);
+    // Accepted, not rejected: the sheet goes without also asking through rejected(), which
+    // Escape and Cancel use, so the presenter hears of it once.
+    accept();
+    Q_EMIT closeRequested();
 }
 
 }  // namespace quelto::library

@@ -36,15 +36,18 @@ struct BatchEditRequest {
 
 // The batch metadata edit sheet: for label, genre, year and mix type a Keep/Set/Clear choice,
 // tags to add and to remove, and "Apply…" behind a confirmation. The sheet writes nothing
-// itself: it hands its decisions to the library model's batch update and closes when that
-// reports at least one track; otherwise it stays open with every choice as it was.
+// itself: it hands its decisions to the library model's batch update and closes as soon as
+// that has stored at least one track, before the list shows the new values (so they never
+// appear under a sheet on its way out); otherwise it stays open with every choice as it was.
 //
 // Window-modal over its parent's window; open it with open(). It deletes itself when closed.
 class BatchEditSheet final : public QDialog {
     Q_OBJECT
 public:
-    // The batch update; the number of tracks updated (0: nothing written).
-    using Applier = std::function<QCoro::Task<qint64>(BatchEditRequest request)>;
+    // The batch update; the number of tracks updated (0: nothing written). It calls `stored`
+    // with that number once the edit is stored, before the list shows it.
+    using Applier = std::function<QCoro::Task<qint64>(BatchEditRequest request,
+                                                      std::function<void(qint64)> stored)>;
 
     BatchEditSheet(QStringList trackIds, LibraryViewModel& library, QWidget* parent = nullptr);
 
@@ -99,6 +102,8 @@ private:
     void refreshFooter();
     void setError(const std::optional<QString>& message);
     void setApplying(bool applying);
+    // An update that stored at least one track: the sheet closes, once.
+    void closeAfterUpdate();
 
     QStringList m_trackIds;
     LibraryViewModel& m_library;
@@ -128,6 +133,7 @@ private:
     QPushButton* m_applyButton = nullptr;
     QWidget* m_spinner = nullptr;
     bool m_applying = false;
+    bool m_closedAfterUpdate = false;
 };
 
 }  // namespace quelto::library

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -294,9 +297,33 @@ TEST_F(BatchEditSheetTest, ApplyWritesAndCloses)
     EXPECT_EQ(queryInt("SELECT COUNT(*) FROM track_tags"), 5);  // warm + 2 × 2
 }
 
+// The sheet goes once the edit is stored, before the list takes the new values: they never
+// show under a sheet on its way out. Then the list shows what was stored.
+TEST_F(BatchEditSheetTest, TheSheetIsGoneBeforeTheListTakesTheEdit)
+{
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QSignalSpy closed(sheet.data(), &BatchEditSheet::closeRequested);
+    std::vector<bool> sheetUpAtChange;
+    QObject::connect(&model->tracks(), &QAbstractItemModel::dataChanged, &window,
+                     [&] { sheetUpAtChange.push_back(sheet && sheet->isVisible()); });
+    chooseAction("genre", batch_edit::FieldAction::Set);
+    sheet->genreField()->setText(s(" Techno "));
+    sheet->requestApply();
+    settle();
+    ASSERT_FALSE(sheetUpAtChange.empty());
+    EXPECT_EQ(std::count(sheetUpAtChange.begin(), sheetUpAtChange.end(), true), 0);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(sheet && sheet->isVisible());
+    for (const char* id : {"a", "b"}) {
+        EXPECT_EQ(model->tracks().find(s(id))->genre, s("Techno")) << id;
+    }
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tracks WHERE genre = 'Techno'"), 2);
+}
+
 TEST_F(BatchEditSheetTest, NothingUpdatedKeepsEveryChoice)
 {
-    sheet->setApplier([](BatchEditRequest) -> QCoro::Task<qint64> { co_return 0; });
+    sheet->setApplier([](BatchEditRequest, std::function<void(qint64)>) -> QCoro::Task<qint64> { co_return 0; });
     chooseAction("genre", batch_edit::FieldAction::Set);
     sheet->genreField()->setText(s("Techno"));
     sheet->requestApply();
@@ -344,7 +371,7 @@ TEST_F(BatchEditSheetTest, TheSharedConfirmationAsksBeforeTheUpdate)
 // word boundaries and shows its whole text, none is cut off mid-word.
 TEST_F(BatchEditSheetTest, FooterTextsFitBesideAnError)
 {
-    sheet->setApplier([](BatchEditRequest) -> QCoro::Task<qint64> { co_return 0; });
+    sheet->setApplier([](BatchEditRequest, std::function<void(qint64)>) -> QCoro::Task<qint64> { co_return 0; });
     for (const char* field : {"label", "genre", "year", "mixType"}) {
         chooseAction(field, batch_edit::FieldAction::Set);
     }
