@@ -1763,6 +1763,7 @@ SearchTiming typeSearch(Session& s, const QString& text)
     for (const std::function<void()>& key : keys) {
         probe.start();
         clock.start();  // so the paint is timed from the last key
+        logMark("search key");
         key();
         settle(150);
         timing.keyStallMs = std::max(timing.keyStallMs, probe.stop());

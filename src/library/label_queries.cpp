@@ -69,7 +69,8 @@ LabelQueries::LabelQueries(const TrackList& tracks, labels::SpectrumCache* cache
             invalidate();
             return;
         }
-        dropIndexAndSnapshot();
+        dropSnapshot();
+        m_index.rowsAppended(m_tracks.tracks(), first);
         if (m_allRowsChanged) {
             // No snapshot to share chunks with: the chunks made ahead before the new rows stay.
             keepWarmChunksBefore(first);
@@ -82,10 +83,11 @@ LabelQueries::LabelQueries(const TrackList& tracks, labels::SpectrumCache* cache
     connect(&tracks, &TrackList::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 if (topLeft.isValid() && bottomRight.isValid()) {
-                    dropIndexAndSnapshot();
+                    dropSnapshot();
                     // A batch spans more rows than it replaced: only its own rows are stale.
                     m_tracks.forEachChangedRow(topLeft.row(), bottomRight.row(), [this](int row) {
                         m_changedRows.emplace_back(row, row);
+                        m_index.rowChanged(m_tracks.tracks(), row);
                     });
                     keepWarmChunksBefore(topLeft.row());
                 } else {
@@ -94,13 +96,23 @@ LabelQueries::LabelQueries(const TrackList& tracks, labels::SpectrumCache* cache
             });
     m_warmTimer.setSingleShot(true);
     connect(&m_warmTimer, &QTimer::timeout, this, &LabelQueries::warmSnapshot);
+    m_indexTimer.setSingleShot(true);
+    connect(&m_indexTimer, &QTimer::timeout, this, [this] {
+        if (!m_index.build(m_tracks.tracks(), kWarmBudgetNs)) {
+            m_indexTimer.start(0);
+        }
+    });
 }
 
 LabelQueries::~LabelQueries() { m_worker.waitForDone(); }
 
 void LabelQueries::invalidate()
 {
-    dropIndexAndSnapshot();
+    dropSnapshot();
+    // Rows removed, moved or inserted before others renumber the rows after them: the index is
+    // made again, in idle turns unless a query needs it first.
+    freeOn(m_worker, m_index.takeGroups());
+    m_indexTimer.start(kWarmDelayMs);
     m_allRowsChanged = true;
     if (!m_warmChunks.empty()) {
         freeOn(m_worker, std::exchange(m_warmChunks, {}));
@@ -111,14 +123,10 @@ void LabelQueries::invalidate()
     m_warmTimer.start(kWarmDelayMs);
 }
 
-// What a change makes stale is let go of on the worker: the index's entries and a snapshot's
-// chunks are tens of thousands of nodes and strings to free.
-void LabelQueries::dropIndexAndSnapshot()
+// What a change makes stale is let go of on the worker: a snapshot's chunks are tens of
+// thousands of rows to free.
+void LabelQueries::dropSnapshot()
 {
-    if (m_index) {
-        freeOn(m_worker, std::move(*m_index));
-        m_index.reset();
-    }
     // Only a last reference frees anything: the snapshot is mostly kept as the last one too.
     if (m_snapshot.use_count() == 1) {
         freeOn(m_worker, std::move(m_snapshot));
@@ -177,17 +185,10 @@ void LabelQueries::warmSnapshot()
 
 void LabelQueries::ensureIndex()
 {
-    if (m_index) {
-        return;
+    if (!m_index.complete(m_tracks.tracks())) {
+        m_indexTimer.stop();
+        m_index.build(m_tracks.tracks());
     }
-    QHash<QString, std::vector<int>> index;
-    const std::vector<storage::Track>& tracks = m_tracks.tracks();
-    for (int row = 0; row < int(tracks.size()); ++row) {
-        if (const std::optional<QString>& label = tracks[size_t(row)].label) {
-            index[labels::labelKeyUntrimmed(*label)].push_back(row);
-        }
-    }
-    m_index = std::move(index);
 }
 
 QStringList LabelQueries::artistsForLabel(const QString& name)
@@ -203,7 +204,7 @@ QStringList LabelQueries::artistsForLabel(const QString& name)
             }
         }
     };
-    for (int row : m_index->value(labels::labelKeyUntrimmed(name))) {
+    for (int row : m_index.rowsOf(labels::labelKeyUntrimmed(name))) {
         const storage::Track& track = m_tracks.at(row);
         add(storage::splitCommaList(track.artist));
         add(storage::splitCommaList(track.remixers));
@@ -218,8 +219,7 @@ QStringList LabelQueries::artistsForLabel(const QString& name)
 qint64 LabelQueries::trackCountForLabel(const QString& name)
 {
     ensureIndex();
-    const auto found = m_index->constFind(labels::labelKeyUntrimmed(name));
-    return found == m_index->constEnd() ? 0 : qint64(found->size());
+    return qint64(m_index.rowsOf(labels::labelKeyUntrimmed(name)).size());
 }
 
 std::shared_ptr<const labels::RankingSnapshot> LabelQueries::snapshot()
@@ -280,7 +280,8 @@ std::vector<labels::FitTrack> LabelQueries::analysedTracksOfLabels(const QString
         keys.insert(labels::labelKeyTrimmed(name));
     }
     std::vector<int> rows;
-    for (auto group = m_index->constBegin(); group != m_index->constEnd(); ++group) {
+    const QHash<QString, std::vector<int>>& groups = m_index.groups();
+    for (auto group = groups.constBegin(); group != groups.constEnd(); ++group) {
         if (keys.contains(group.key().trimmed())) {
             rows.insert(rows.end(), group->begin(), group->end());
         }

@@ -14,6 +14,7 @@
 #include "labels/fit_score.h"
 #include "labels/label_ranking.h"
 #include "labels/spectrum_loader.h"
+#include "library/label_row_index.h"
 #include "platform/cancel_token.h"
 
 namespace quelto::library {
@@ -55,7 +56,7 @@ public:
 
 private:
     void invalidate();
-    void dropIndexAndSnapshot();
+    void dropSnapshot();
     // Rows from `row` on changed: the chunks made ahead from there on are stale.
     void keepWarmChunksBefore(int row);
     void warmSnapshot();
@@ -63,8 +64,10 @@ private:
     std::shared_ptr<const labels::RankingSnapshot> snapshot();
 
     const TrackList& m_tracks;
-    // Lower-cased label text -> rows of the tracks carrying it, in list order.
-    std::optional<QHash<QString, std::vector<int>>> m_index;
+    // Lower-cased label text -> rows of the tracks carrying it, in list order; made again in
+    // idle turns after rows are removed or moved.
+    LabelRowIndex m_index;
+    QTimer m_indexTimer;
     std::shared_ptr<const labels::RankingSnapshot> m_snapshot;  // none: taken again when asked
     // The last snapshot taken and what changed since: its unchanged chunks are shared.
     std::shared_ptr<const labels::RankingSnapshot> m_lastSnapshot;

@@ -83,6 +83,33 @@ TEST_F(LabelQueriesTest, ArtistsOfALabel)
     EXPECT_EQ(model->trackCountForLabel(QStringLiteral("Apex")), 3);
 }
 
+// The index is kept across edits in place and tracks appended by analysis, not made again.
+TEST_F(LabelQueriesTest, TheIndexFollowsEditsAndAppendedTracks)
+{
+    for (int i = 0; i < 600; ++i) {
+        addTrack(QStringLiteral("P%1").arg(i), i % 100 == 0 ? QStringLiteral("Apex") : QStringLiteral("Other"),
+                 [i](storage::Track& t) { t.artist = QStringLiteral("Artist %1").arg(i); });
+    }
+    addTrack(QStringLiteral("Late"), QStringLiteral("APEX"));
+    exec("UPDATE tracks SET analysis_status = 'pending' WHERE id = 'Late'");
+    await(model->reloadTracks());
+    ASSERT_EQ(model->trackCountForLabel(QStringLiteral("Apex")), 6);
+
+    exec("UPDATE tracks SET label = 'Other' WHERE id = 'P100'");
+    exec("UPDATE tracks SET label = 'apex' WHERE id = 'P7'");
+    model->applyRefreshedTracks({*readTrack(QStringLiteral("P100")), *readTrack(QStringLiteral("P7"))});
+    EXPECT_EQ(model->trackCountForLabel(QStringLiteral("Apex")), 6);
+    EXPECT_EQ(model->artistsForLabel(QStringLiteral("Apex")),
+              (QStringList{QStringLiteral("Artist 0"), QStringLiteral("Artist 200"),
+                           QStringLiteral("Artist 300"), QStringLiteral("Artist 400"),
+                           QStringLiteral("Artist 500"), QStringLiteral("Artist 7")}));
+
+    exec("UPDATE tracks SET analysis_status = 'completed' WHERE id = 'Late'");
+    model->applyRefreshedTracks({*readTrack(QStringLiteral("Late"))});
+    EXPECT_EQ(model->trackCountForLabel(QStringLiteral("apex")), 7);
+    EXPECT_EQ(model->trackCountForLabel(QStringLiteral("Other")), 594);
+}
+
 TEST_F(LabelQueriesTest, RankingEdges)
 {
     addTrack(QStringLiteral("A"), QStringLiteral("Apex"), [](storage::Track& t) {
