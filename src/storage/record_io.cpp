@@ -1,5 +1,6 @@
 #include "storage/record_io.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QStringDecoder>
@@ -68,10 +69,19 @@ void prepareLargeBuffer(void* data, size_t bytes)
     if (end <= begin) {
         return;
     }
-    void* const first = reinterpret_cast<void*>(begin);
-    const size_t length = end - begin;
-    (void)::madvise(first, length, MADV_HUGEPAGE);
-    (void)::madvise(first, length, MADV_POPULATE_WRITE);
+    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    // The pages are mapped a slice at a time: the kernel holds the process's memory map for
+    // the whole of one call, and every other thread that grows its heap meanwhile waits for it.
+    // Over tens of megabytes of fresh memory that held the window for 150 ms at launch; a
+    // slice of one huge page lets such a thread in within a few milliseconds.
+    constexpr uintptr_t kSlice = uintptr_t{2} << 20;
+    for (uintptr_t at = begin; at < end;) {
+        const uintptr_t next = std::min(end, (at + kSlice) & ~(kSlice - 1));
+        if (::madvise(reinterpret_cast<void*>(at), next - at, MADV_POPULATE_WRITE) != 0) {
+            return;  // not offered here: the pages come as they are first written
+        }
+        at = next;
+    }
 }
 
 Error recordError(RecordErrorCode code, const QString& message)

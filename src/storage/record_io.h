@@ -153,7 +153,8 @@ Result<void> forEachRow(SQLite::Statement& statement, const char* table,
 // Prepares a freshly allocated buffer of `bytes` that is about to be filled: a list of 50,000
 // records spans tens of megabytes, and taking its pages one fault at a time cost more than
 // decoding the rows. Large buffers get huge pages where the system offers them, and their pages
-// are mapped in one call. Advice only: the buffer works the same when the system declines.
+// are mapped ahead, a huge page's worth per call so that no other thread waits long for the
+// process's memory map. Advice only: the buffer works the same when the system declines.
 void prepareLargeBuffer(void* data, size_t bytes);
 
 // Gathers decoded records into a vector. A caller that knows about how many rows will come

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QSet>
 
 #include <SQLiteCpp/Statement.h>
@@ -437,6 +440,29 @@ TEST(LargeBuffers, PreparingABufferNeverChangesItsBytes)
     for (size_t i = 0; i < size; ++i) {
         ASSERT_EQ(buffer[i], static_cast<char>(i * 31 % 251)) << "byte " << i;
     }
+}
+
+// Every page of a prepared buffer is mapped, also past the first slice and in the last, partial one.
+TEST(LargeBuffers, EveryPageOfAPreparedBufferIsMapped)
+{
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t size = (size_t{13} << 20) + 5 * page;  // more than six slices, the last one short
+    void* probe = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(probe, MAP_FAILED);
+    const bool offered = ::madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+    ::munmap(probe, page);
+    if (!offered) {
+        GTEST_SKIP() << "this kernel does not map pages ahead on request";
+    }
+    void* buffer = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(buffer, MAP_FAILED);
+    prepareLargeBuffer(buffer, size);
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    ASSERT_EQ(::mincore(buffer, size, resident.data()), 0);
+    for (size_t i = 0; i < resident.size(); ++i) {
+        ASSERT_TRUE(resident[i] & 1) << "page " << i << " of " << resident.size();
+    }
+    ::munmap(buffer, size);
 }
 
 TEST_F(TrackRecordTest, UnknownAnalysisStatusReadsAsPending)
