@@ -43,8 +43,15 @@ public:
         setObjectName(kScrollRoomName);
         connect(m_bar, &QAbstractSlider::rangeChanged, this, [this](int, int maximum) {
             if (!m_adjusting) {
+                const bool nowFits = maximum <= 0 && m_own > 0;
                 m_own = maximum;
                 addRoom();
+                // What the area holds shrank until it fits: it shows from its top, as without
+                // the room. Kept inside the room, a search that leaves a few rows would show
+                // them scrolled away above an empty view.
+                if (nowFits && m_bar->value() > 0) {
+                    m_bar->setValue(0);
+                }
             }
         });
         connect(m_bar, &QAbstractSlider::valueChanged, this, [this](int value) {

@@ -150,6 +150,25 @@ TEST_F(OverlayRoomTest, TheRoomOutlivesTheAreasOwnChanges)
     EXPECT_EQ(lastRowAtTheEnd().bottom() + 1, card->y() - 40);
 }
 
+// A list scrolled into the room that shrinks until it fits (a search that leaves a few rows)
+// shows them from its top, not scrolled away above an empty view.
+TEST_F(OverlayRoomTest, AListThatShrinksUntilItFitsShowsItsRows)
+{
+    room->setCover(card->geometry());
+    QScrollBar* bar = list->verticalScrollBar();
+    for (const int kept : {1, 4}) {
+        SCOPED_TRACE(kept);
+        addRows(100 - rows.rowCount());
+        QCoreApplication::processEvents();
+        bar->setValue(bar->maximum());
+        rows.removeRows(kept, rows.rowCount() - kept);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(list->visualRect(rows.index(0, 0)).top(), 0);
+        EXPECT_GT(bottomRoom(*list), 0) << "the room stays for the rows under the card";
+    }
+}
+
 // Rows added by exactly the room make the list set its range to the very end the room had made,
 // which announces nothing; reaching the end measures again.
 TEST_F(OverlayRoomTest, RowsAddingUpToTheRoomStillLeaveIt)
