@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace quelto::ui {
@@ -34,6 +35,19 @@ public:
     {
         setObjectName(QString::fromLatin1(kKeeperName));
         window->installEventFilter(this);
+        // The frame's size may become known only after the last event that tells of the
+        // framing (a busy window manager sets it late): until it is, it is looked for now and
+        // then for a few seconds, so that a window fitted without its title bar is fitted again.
+        m_frameLook.setInterval(kFrameLookMs);
+        connect(&m_frameLook, &QTimer::timeout, this, [this] {
+            if (!m_awaitingFrame || !m_window->isVisible() || ++m_frameLooks > kFrameLooks) {
+                m_frameLook.stop();
+            } else if (hasFrame()) {
+                m_frameLook.stop();
+                m_awaitingFrame = false;
+                fit();
+            }
+        });
     }
 
     void fitSizeToo() { m_fitsSize = true; }
@@ -50,6 +64,10 @@ public:
             if (m_fitsSize) {
                 fit();
                 m_awaitingFrame = !hasFrame();
+                if (m_awaitingFrame) {
+                    m_frameLooks = 0;
+                    m_frameLook.start();
+                }
             }
             break;
         case QEvent::Move:
@@ -117,9 +135,14 @@ private:
         }
     }
 
+    static constexpr int kFrameLookMs = 100;
+    static constexpr int kFrameLooks = 50;
+
     QWidget* m_window;
     bool m_fitsSize;
     bool m_awaitingFrame = false;
+    QTimer m_frameLook;
+    int m_frameLooks = 0;
 };
 
 ScreenKeeper* keeperOf(QWidget* window)
