@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "platform/context_await.h"
+
 namespace quelto::library {
 
 namespace {
@@ -202,7 +204,7 @@ std::optional<QImage> ArtworkLoader::request(const QString& trackId, const QStri
     const Decoder decoder = m_decoder;
     QFuture<QImage> decoded =
         QtConcurrent::run(&m_pool, [decoder, path, targetPixels] { return decoder(path, targetPixels); });
-    decoded.then(this, [this, trackId, artworkPath, key, generation, version](const QImage& image) {
+    thenOn(this, decoded, [this, trackId, artworkPath, key, generation, version](const QImage& image) {
         m_inFlight.remove(key);
         if (image.isNull()) {
             m_failed.insert(key);

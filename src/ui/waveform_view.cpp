@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QPainter>
 
+#include "platform/context_await.h"
 #include "ui/theme_environment.h"
 
 namespace quelto::ui {
@@ -167,7 +168,7 @@ void WaveformThumbnail::startLoad()
 {
     m_loadedTrackId = m_trackId;
     const quint64 generation = ++m_generation;
-    m_load(m_trackId).then(this, [this, generation](const std::optional<QByteArray>& peaks) {
+    thenOn(this, m_load(m_trackId), [this, generation](const std::optional<QByteArray>& peaks) {
         if (generation != m_generation) {
             return;  // a later track id took over
         }

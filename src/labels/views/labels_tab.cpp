@@ -38,6 +38,7 @@
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 #include "ui/views/confirmation_alert.h"
+#include "platform/context_await.h"
 
 namespace quelto::labels {
 
@@ -633,7 +634,7 @@ void LabelsTab::importFile(const QString& path)
     m_importError.clear();
     const QString fileName = QFileInfo(path).fileName();
     QPointer<LabelsTab> self(this);
-    label_csv::loadPreviewAsync(path).then(this, [self, fileName](Result<LabelImportPreview> preview) {
+    thenOn(this, label_csv::loadPreviewAsync(path), [self, fileName](Result<LabelImportPreview> preview) {
         if (!self) return;
         if (!preview) {
             Logger::app().error(QStringLiteral("[csvImport] parse failed: ") +
