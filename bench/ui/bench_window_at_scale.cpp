@@ -214,17 +214,6 @@ private:
     qint64 m_longestNs = 0;
 };
 
-// With QUELTO_BENCH_STALL_LOG set: "mark <what> at <time>" on stderr, on the monotonic clock as
-// the stalls are, where a step's click falls.
-void logMark(const char* what)
-{
-    if (qEnvironmentVariableIsSet("QUELTO_BENCH_STALL_LOG")) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        fprintf(stderr, "mark %s at %lld.%09ld\n", what, static_cast<long long>(now.tv_sec), now.tv_nsec);
-    }
-}
-
 // Turns the event loop until `done` holds (checked every millisecond); false at the limit.
 bool waitUntil(const std::function<bool()>& done, int limitMs = kWaitLimitMs)
 {
@@ -794,7 +783,7 @@ void batchEditThroughSheet(benchmark::State& state, Session& s)
         });
         probe.start();
         watch.restart();
-        logMark("batch update");
+        logMoment("batch update");
         QTest::mouseClick(update, Qt::LeftButton);
         if (!waitUntil([&] { return watch.shownMs() >= 0; }, 60'000)) {
             state.SkipWithError("the table never painted the batch edit's values with the sheet gone");
@@ -1096,7 +1085,7 @@ bool sortByHeaders(benchmark::State& state, Session& s, int rounds)
                                 header->height() / 2);
                 probe.start();
                 clock.start();
-                logMark(name == "bpm" ? "sort bpm" : "sort title");
+                logMoment(name == "bpm" ? "sort bpm" : "sort title");
                 QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
                 waitUntil([&] { return paint.painted(); }, 60'000);
                 painted[name] = std::max(painted[name], paint.paintedMs());
@@ -1763,7 +1752,7 @@ SearchTiming typeSearch(Session& s, const QString& text)
     for (const std::function<void()>& key : keys) {
         probe.start();
         clock.start();  // so the paint is timed from the last key
-        logMark("search key");
+        logMoment("search key");
         key();
         settle(150);
         timing.keyStallMs = std::max(timing.keyStallMs, probe.stop());
@@ -1887,7 +1876,7 @@ void BM_WindowCancelAnalysis(benchmark::State& state)
         const double before = double(bench::residentKiB().value_or(0)) / 1024.0;
         bench::resetPeakResident();
         probe.start();
-        logMark("cancel panel");
+        logMoment("cancel panel");
         QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
         QMessageBox* confirmation = nullptr;
         waitUntil([&] {
@@ -1903,7 +1892,7 @@ void BM_WindowCancelAnalysis(benchmark::State& state)
         settle(500);
         QElapsedTimer clock;
         clock.start();
-        logMark("cancel confirm");
+        logMoment("cancel confirm");
         QTest::mouseClick(confirm, Qt::LeftButton);
         waitUntil([&] { return !s->model().isAnalysisInFlight(); }, 120'000);
         const double cancelMs = double(clock.nsecsElapsed()) / 1e6;

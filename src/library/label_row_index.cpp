@@ -36,9 +36,10 @@ void LabelRowIndex::add(const std::vector<storage::Track>& tracks, size_t row)
         m_rowKeys.emplace_back();
         return;
     }
-    auto group = m_groups.find(labels::labelKeyUntrimmed(*label));
+    const QString key = labels::labelKeyUntrimmed(*label);
+    auto group = m_groups.find(key);
     if (group == m_groups.end()) {
-        group = m_groups.insert(labels::labelKeyUntrimmed(*label), {});
+        group = m_groups.insert(key, {});
     }
     group->push_back(int(row));
     m_rowKeys.emplace_back(group.key());
@@ -51,9 +52,9 @@ bool LabelRowIndex::build(const std::vector<storage::Track>& tracks, std::option
     }
     QElapsedTimer turn;
     turn.start();
+    m_rowKeys.reserve(tracks.size());
     while (m_built < tracks.size()) {
         const size_t end = budgetNs ? std::min(tracks.size(), m_built + kRowsBetweenLooks) : tracks.size();
-        m_rowKeys.reserve(tracks.size());
         for (; m_built < end; ++m_built) {
             add(tracks, m_built);
         }

@@ -95,10 +95,11 @@ TEST_F(LabelQueriesTest, TheIndexFollowsEditsAndAppendedTracks)
     await(model->reloadTracks());
     ASSERT_EQ(model->trackCountForLabel(QStringLiteral("Apex")), 6);
 
-    exec("UPDATE tracks SET label = 'Other' WHERE id = 'P100'");
+    exec("UPDATE tracks SET label = 'Nobody' WHERE id = 'P100'");
     exec("UPDATE tracks SET label = 'apex' WHERE id = 'P7'");
     model->applyRefreshedTracks({*readTrack(QStringLiteral("P100")), *readTrack(QStringLiteral("P7"))});
     EXPECT_EQ(model->trackCountForLabel(QStringLiteral("Apex")), 6);
+    EXPECT_EQ(model->trackCountForLabel(QStringLiteral("Nobody")), 1);
     EXPECT_EQ(model->artistsForLabel(QStringLiteral("Apex")),
               (QStringList{QStringLiteral("Artist 0"), QStringLiteral("Artist 200"),
                            QStringLiteral("Artist 300"), QStringLiteral("Artist 400"),
@@ -107,7 +108,7 @@ TEST_F(LabelQueriesTest, TheIndexFollowsEditsAndAppendedTracks)
     exec("UPDATE tracks SET analysis_status = 'completed' WHERE id = 'Late'");
     model->applyRefreshedTracks({*readTrack(QStringLiteral("Late"))});
     EXPECT_EQ(model->trackCountForLabel(QStringLiteral("apex")), 7);
-    EXPECT_EQ(model->trackCountForLabel(QStringLiteral("Other")), 594);
+    EXPECT_EQ(model->trackCountForLabel(QStringLiteral("Other")), 593);
 }
 
 TEST_F(LabelQueriesTest, RankingEdges)

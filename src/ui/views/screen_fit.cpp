@@ -42,10 +42,8 @@ public:
         connect(&m_frameLook, &QTimer::timeout, this, [this] {
             if (!m_awaitingFrame || !m_window->isVisible() || ++m_frameLooks > kFrameLooks) {
                 m_frameLook.stop();
-            } else if (hasFrame()) {
+            } else if (fitOnceFramed()) {
                 m_frameLook.stop();
-                m_awaitingFrame = false;
-                fit();
             }
         });
     }
@@ -74,19 +72,13 @@ public:
         case QEvent::WindowActivate:
             // The window manager frames a window after it is shown, and tells of it with one of
             // these: the window is fitted again with its title bar.
-            if (m_awaitingFrame && m_window->isVisible() && hasFrame()) {
-                m_awaitingFrame = false;
-                fit();
+            if (m_window->isVisible()) {
+                (void)fitOnceFramed();
             }
             break;
         case QEvent::Resize:
-            if (m_window->isVisible()) {
-                if (m_awaitingFrame && hasFrame()) {
-                    m_awaitingFrame = false;
-                    fit();
-                } else {
-                    keepInside();
-                }
+            if (m_window->isVisible() && !fitOnceFramed()) {
+                keepInside();
             }
             break;
         default:
@@ -97,6 +89,18 @@ public:
 
 private:
     bool hasFrame() const { return !windowFrame(m_window).isNull(); }
+
+    // A window fitted before the window manager framed it is fitted again, once, when its frame
+    // is known. True when it was fitted now.
+    bool fitOnceFramed()
+    {
+        if (!m_awaitingFrame || !hasFrame()) {
+            return false;
+        }
+        m_awaitingFrame = false;
+        fit();
+        return true;
+    }
 
     void keepInside()
     {
