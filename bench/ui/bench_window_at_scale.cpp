@@ -290,7 +290,23 @@ struct Session {
             shell->mainWindow().rootView()->content()->tabView(app::AppTab::Library));
     }
     library::LibraryViewModel& model() const { return *context->library().library(); }
+    // The tracks the batch edit through the sheet changed: a user who has just edited them
+    // still has them selected when sorting or cancelling.
+    QSet<QString> batchEdited;
 };
+
+// Selects the tracks of the batch edit (the first 2,800 displayed when it did not run), as the
+// user who made it has them; how many.
+int selectBatchEdited(Session& s)
+{
+    QSet<QString> ids = s.batchEdited;
+    if (ids.isEmpty()) {
+        const QStringList& displayed = s.tab()->engine().displayedTrackIds();
+        ids = QSet<QString>(displayed.cbegin(), displayed.cbegin() + std::min<qsizetype>(displayed.size(), 2'800));
+    }
+    s.shell->mainWindow().rootView()->content()->state().setLibrarySelection(ids);
+    return static_cast<int>(ids.size());
+}
 
 Session& session()
 {
@@ -730,7 +746,8 @@ double showAllRows(Session& s);
 // table's rows first held the new genre, `values_under_sheet` how many rounds showed the new
 // values while the sheet was still up (goal 0); `batch_rows` the tracks edited, `batch_stall_ms`
 // the longest stall from the click until 1 s after the paint. Each the worst of its rounds. The
-// filter, the row limit and the selection are cleared again after it.
+// filter, the row limit and the selection are cleared again after it; the sort and the cancel
+// with every row shown select the edited tracks again.
 void batchEditThroughSheet(benchmark::State& state, Session& s)
 {
     app::ContentView* content = s.shell->mainWindow().rootView()->content();
@@ -802,6 +819,7 @@ void batchEditThroughSheet(benchmark::State& state, Session& s)
     state.counters["values_under_sheet"] = underSheet;
     state.counters["batch_rows"] = ids.size();
     state.counters["batch_stall_ms"] = stall;
+    s.batchEdited = QSet<QString>(ids.cbegin(), ids.cend());
     content->state().setLibrarySelection({});
     content->state().setLibraryLabelFilters({});
     settle(1500);
@@ -1234,10 +1252,11 @@ void BM_WindowShowAllAnalysis(benchmark::State& state)
 }
 BENCHMARK(BM_WindowShowAllAnalysis)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// With all rows shown (after BM_WindowShowAllAnalysis, or shown here) and the analysis queue
-// still delivering results: the headers of BPM and Title clicked three times each. The same
-// counters as BM_WindowSort, each the longest of its clicks, and `full_sort_shown_ms` the
-// longest of all from a click to the paint of the new order (goal 100 ms, as for the stalls).
+// With all rows shown (after BM_WindowShowAllAnalysis, or shown here), the analysis queue
+// still delivering results and the batch edit's tracks selected (`selected`): the headers of BPM
+// and Title clicked three times each. The same counters as BM_WindowSort, each the longest of
+// its clicks, and `full_sort_shown_ms` the longest of all from a click to the paint of the new
+// order (goal 100 ms, as for the stalls). The selection is cleared after it.
 void BM_WindowShowAllSort(benchmark::State& state)
 {
     Session* s = launched(state);
@@ -1248,6 +1267,7 @@ void BM_WindowShowAllSort(benchmark::State& state)
         state.SkipWithError("no \"Show all\" in the paging bar");
         return;
     }
+    state.counters["selected"] = selectBatchEdited(*s);
     settle(500);
     ResultCount count(s->model().tracks());
     if (sortByHeaders(state, *s, 3)) {
@@ -1256,6 +1276,8 @@ void BM_WindowShowAllSort(benchmark::State& state)
         state.counters["results"] = count.count();
         state.counters["rows"] = s->tab()->pane()->table()->tableModel().rowCount();
     }
+    s->shell->mainWindow().rootView()->content()->state().setLibrarySelection({});
+    settle(500);
 }
 BENCHMARK(BM_WindowShowAllSort)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -1837,8 +1859,10 @@ constexpr int kCancelFewestInFlight = 100;
 constexpr int kCancelInFlight = 200;
 
 // Cancel Analysis as the user cancels a run, at 50,000 tracks with about 100–260 tracks still to
-// analyse (when fewer are left, analysed ones are queued again, as "Retry Analysis" queues them):
-// the Cancel of the analysis panel, the confirmation with its counts, its "Cancel Analysis".
+// analyse (when fewer are left, analysed ones are queued again, as "Retry Analysis" queues them),
+// with the batch edit's tracks selected (`selected`): the Cancel of the analysis panel, the
+// confirmation with its counts, its "Cancel Analysis". `max_stall_ms` the longest stall from
+// that click until 3 s after the run has ended (goal 100, as for every step).
 // `cancel_peak_rise_mb` (goal 50) is the peak resident memory from the click on the panel's
 // Cancel until 3 s after the run has ended, less the resident memory before the click;
 // `cancel_ms` from the confirming click until no analysis is in flight; `in_flight` the tracks
@@ -1869,6 +1893,7 @@ void BM_WindowCancelAnalysis(benchmark::State& state)
         state.SkipWithError("no analysis panel on screen");
         return;
     }
+    state.counters["selected"] = selectBatchEdited(*s);
     settle(3000);
     state.counters["in_flight"] = tracksInFlight(*s);
     StallProbe probe;

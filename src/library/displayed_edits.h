@@ -19,6 +19,13 @@ struct DisplayedEdit {
 };
 using DisplayedEdits = std::vector<DisplayedEdit>;
 
+// How a whole new list of displayed ids came about, which says how a table takes it.
+enum class DisplayedChange {
+    Any,        // rows that stay are worked out and kept
+    Reorder,    // the same ids in a new order (a sort): the rows are reset at once
+    Scattered,  // ids came and went in many places: no rows could stay, reset at once
+};
+
 // Whether the steps take a list of `from` ids to one of `to`.
 inline bool displayedEditsFit(const DisplayedEdits& edits, qsizetype from, qsizetype to)
 {

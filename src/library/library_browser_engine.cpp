@@ -661,6 +661,24 @@ void LibraryBrowserEngine::setSortOrder(const TrackSortOrder& order)
     m_reordering = false;
 }
 
+bool LibraryBrowserEngine::sameRowsReordered(const std::vector<int>& before,
+                                             const std::vector<int>& after, int listSize)
+{
+    if (before.size() != after.size()) {
+        return false;
+    }
+    std::vector<char> seen(static_cast<size_t>(std::max(listSize, 0)), 0);
+    const auto mark = [&seen](int row, char from, char to) {
+        if (row < 0 || static_cast<size_t>(row) >= seen.size() || seen[size_t(row)] != from) {
+            return false;
+        }
+        seen[size_t(row)] = to;
+        return true;
+    };
+    return std::all_of(before.cbegin(), before.cend(), [&](int row) { return mark(row, 0, 1); }) &&
+           std::all_of(after.cbegin(), after.cend(), [&](int row) { return mark(row, 1, 2); });
+}
+
 // --- outputs ---
 
 const Track* LibraryBrowserEngine::displayedTrack(int row) const
@@ -1210,6 +1228,7 @@ void LibraryBrowserEngine::recompute()
     if (rows == m_displayedRows && index.list == m_displayedList &&
         index.shape == m_displayedShape) {
         m_scratch.rows = std::move(rows);
+        m_displayedStructure = index.list ? index.list->structureVersion() : 0;
         return;
     }
     if (index.list && index.list == m_displayedList && patchDisplayed(index, rows)) {
@@ -1220,14 +1239,46 @@ void LibraryBrowserEngine::recompute()
     for (int row : rows) {
         ids.append(index.list->at(row).id.value);
     }
+    // A sort that also lets a track in or out (a change not retested before it) is no reorder.
+    if (m_reordering && index.list && index.list == m_displayedList &&
+        index.shape == m_displayedShape &&
+        sameRowsReordered(m_displayedRows, rows, index.list->size())) {
+        m_change = DisplayedChange::Reorder;
+    } else if (std::exchange(m_scattered, false)) {
+        m_change = DisplayedChange::Scattered;
+    }
+    const auto changeTold = qScopeGuard([this] { m_change = DisplayedChange::Any; });
     m_scratch.rows = std::exchange(m_displayedRows, std::move(rows));
+    m_shownRows.clear();
     m_displayedList = index.list;
     m_displayedShape = index.shape;
+    m_displayedStructure = index.list ? index.list->structureVersion() : 0;
     index.edits.clear();
     if (ids != m_displayedIds) {
         m_displayedIds = std::move(ids);
         Q_EMIT displayedTracksChanged();
     }
+}
+
+std::optional<bool> LibraryBrowserEngine::displays(const QString& trackId) const
+{
+    if (!m_displayedList) {
+        return m_displayedRows.empty() ? std::optional<bool>(false) : std::nullopt;
+    }
+    if (m_displayedList->structureVersion() != m_displayedStructure) {
+        return std::nullopt;
+    }
+    if (m_shownRows.empty() && !m_displayedRows.empty()) {
+        m_shownRows.assign(static_cast<size_t>(m_displayedList->size()), 0);
+        for (int row : m_displayedRows) {
+            if (row >= 0 && static_cast<size_t>(row) < m_shownRows.size()) {
+                m_shownRows[static_cast<size_t>(row)] = 1;
+            }
+        }
+    }
+    const int row = m_displayedList->rowOf(trackId);
+    return row >= 0 && static_cast<size_t>(row) < m_shownRows.size() &&
+           m_shownRows[static_cast<size_t>(row)] != 0;
 }
 
 bool LibraryBrowserEngine::carryPasses(ListIndex& index, const TrackFilter& filter)
@@ -1275,6 +1326,7 @@ bool LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& ro
 {
     // The displayed rows carried over the insertions and removals since they were taken; a
     // reset among them, or more than were kept, leaves only the whole list.
+    m_scattered = false;
     const std::optional<std::span<const ListIndex::RowEdit>> edits = index.editsSince(m_displayedShape);
     if (!edits) {
         return false;
@@ -1333,8 +1385,11 @@ bool LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& ro
     const auto comes = [&](std::size_t at) {
         return oldPlace[static_cast<std::size_t>(rows[at])] < static_cast<int>(i);
     };
+    // The walk goes on past the most ids a patch takes, to tell a block of them (an import,
+    // whose rows a table can still keep) from changes in many places (which it can't).
     while (i < carried.size() || j < rows.size()) {
-        if (changedIds > kMostPatchedIds || steps.size() > kMostPatchSteps) {
+        if (steps.size() > kScatteredSteps) {
+            m_scattered = true;
             return false;
         }
         const auto position = static_cast<qsizetype>(j);
@@ -1365,7 +1420,9 @@ bool LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& ro
     }
 
     m_scratch.rows = std::exchange(m_displayedRows, std::move(rows));
+    m_shownRows.clear();
     m_displayedShape = index.shape;
+    m_displayedStructure = index.list->structureVersion();
     index.edits.clear();
     if (steps.empty()) {
         return true;  // the same tracks, shifted

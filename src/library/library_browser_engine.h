@@ -93,9 +93,13 @@ public:
     const TrackSortOrder& sortOrder() const { return m_sortOrder; }
     // The user's new sort: position order off, the first comparator kept when the user asks.
     void setSortOrder(const TrackSortOrder& order);
-    // While a new sort publishes its list: the displayed ids are the same tracks in a new
-    // order, which a table takes as a whole (comparing 50,000 rows to move a few costs more).
-    bool isReordering() const { return m_reordering; }
+    // While displayedTracksChanged is sent for a whole new list: how it came about. Reorder for a
+    // new sort of the same tracks, Scattered for tracks that came and went in too many places
+    // for a table to keep rows (comparing 50,000 rows to find that out costs more than it saves).
+    DisplayedChange displayedChange() const { return m_change; }
+    // Whether `after` holds the rows of `before`, each once, in any order.
+    static bool sameRowsReordered(const std::vector<int>& before, const std::vector<int>& after,
+                                  int listSize);
 
     // --- outputs ---
 
@@ -107,6 +111,10 @@ public:
     // can patch its copy instead of taking 50,000 ids again. Null for a new list.
     const DisplayedEdits* displayedEdits() const { return m_patch ? &*m_patch : nullptr; }
     int displayedCount() const { return static_cast<int>(m_displayedIds.size()); }
+    // Whether the track is among the displayed ones, from the rows they were made of: the cost
+    // of one look-up, however many are displayed. None when the list has changed since they
+    // were published (the next recompute decides).
+    std::optional<bool> displays(const QString& trackId) const;
     // The displayed track at `row`, or null; valid until the lists next change.
     const storage::Track* displayedTrack(int row) const;
 
@@ -207,6 +215,12 @@ private:
     TrackSortOrder m_sortOrder{TrackComparator{}};
     bool m_restored = false;
     bool m_reordering = false;
+    DisplayedChange m_change = DisplayedChange::Any;
+    bool m_scattered = false;  // the last patch given up had too many steps
+    // Per row of the displayed list, whether it is displayed; made at the first question after
+    // the rows change. With the list's structure number when they were published.
+    mutable std::vector<char> m_shownRows;
+    quint64 m_displayedStructure = 0;
 
     std::vector<int> m_displayedRows;  // rows of the source list
     // Room kept between recomputes for the lists each one makes over the whole library: an
@@ -238,6 +252,8 @@ private:
     // A change past these many ids, or in more steps, goes as a new list.
     static constexpr std::size_t kMostPatchedIds = 256;
     static constexpr std::size_t kMostPatchSteps = 16;
+    // More steps than this: the rows that stay are too few runs for a table to keep.
+    static constexpr std::size_t kScatteredSteps = 64;
     // Changed rows are keyed again in chunks of this many on the machine's cores: a row's keys
     // cost enough that a batch edit of a few thousand rows is worth cutting up.
     static constexpr std::size_t kRekeyRowsPerChunk = 256;

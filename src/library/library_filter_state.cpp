@@ -186,20 +186,19 @@ bool handlePlaylistsChange(LibraryFilterState& s, const QSet<QString>& playlistI
 
 std::optional<QSet<QString>> pruneSelection(const QSet<QString>& selection,
                                             const PlaylistSelection& scope, TrackListKind list,
-                                            const QStringList& listIds)
+                                            const std::function<bool(const QString&)>& listed)
 {
     const bool showsTrash = scope.isRecentlyDeleted();
     if ((list == TrackListKind::Trash) != showsTrash) {
         return std::nullopt;
     }
-    const QSet<QString> listed(listIds.begin(), listIds.end());
     QSet<QString> kept;
     for (const QString& id : selection) {
-        if (listed.contains(id)) {
+        if (listed(id)) {
             kept.insert(id);
         }
     }
-    if (kept == selection) {
+    if (kept.size() == selection.size()) {
         return std::nullopt;
     }
     return kept;

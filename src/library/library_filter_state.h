@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QSet>
@@ -81,12 +82,13 @@ bool handlePlaylistsChange(LibraryFilterState& state, const QSet<QString>& playl
 
 // Which list a selection belongs to.
 enum class TrackListKind { Live, Trash };
-// A track list changed to `listIds`: the selection keeps the ids still in that list. The live
-// list acts unless Recently Deleted is shown, the trash list only while it is. None when the
-// selection stays as it is (so nothing needs writing).
+// A track list changed: the selection keeps the ids still in that list (`listed`), each asked
+// once, so a removal from 50,000 tracks costs the selection, not the list. The live list acts
+// unless Recently Deleted is shown, the trash list only while it is. None when the selection
+// stays as it is (so nothing needs writing).
 std::optional<QSet<QString>> pruneSelection(const QSet<QString>& selection,
                                             const PlaylistSelection& scope, TrackListKind list,
-                                            const QStringList& listIds);
+                                            const std::function<bool(const QString&)>& listed);
 
 // The notice asking to show the files a scan reported missing ("trackIDs": a list of ids). An
 // empty, missing or mistyped list changes nothing; otherwise every filter is cleared and only

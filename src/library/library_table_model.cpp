@@ -39,7 +39,7 @@ LibraryTableModel::LibraryTableModel(const TrackList& tracks, const TableColumnS
     rebuild();
 }
 
-void LibraryTableModel::setDisplayedIds(const QStringList& ids, bool allListed, bool reordered)
+void LibraryTableModel::setDisplayedIds(const QStringList& ids, bool allListed, DisplayedChange change)
 {
     // The same ids again (a recompute after a changed track) keep the rows, the current row and
     // the selection anchor; the changed rows are repainted through dataChanged.
@@ -50,7 +50,7 @@ void LibraryTableModel::setDisplayedIds(const QStringList& ids, bool allListed, 
     m_explicitIds = allListed ? patchableCopy(ids) : ids;
     m_explicitIdsListed = allListed;
     refreshDisplayed();
-    publishRows(false, !reordered);
+    publishRows(false, change == DisplayedChange::Any);
     Q_EMIT displayedChanged();
 }
 
@@ -239,16 +239,32 @@ const QHash<QString, int>& LibraryTableModel::displayedPositions() const
 
 std::optional<QSet<QString>> LibraryTableModel::displayedAmong(const QSet<QString>& ids) const
 {
-    // Mostly every selected id is a row: then the whole list is not looked at.
-    if (std::all_of(ids.cbegin(), ids.cend(),
-                    [this](const QString& id) { return rowOf(id) >= 0; })) {
+    if (ids.isEmpty()) {
         return std::nullopt;
     }
-    const QHash<QString, int>& positions = displayedPositions();
+    // Mostly every selected id is a row: then the whole list is not looked at, as long as the
+    // row index is up to date or a page of rows brings it there. With every row shown, a sort or
+    // a step leaves 50,000 rows to index again: the owner of the list is asked instead, or else
+    // each displayed id is looked up in the selection (hashing each id once, storing none).
+    if (m_rowIds.size() - m_indexedRows <= kTablePageSize &&
+        std::all_of(ids.cbegin(), ids.cend(), [this](const QString& id) { return rowOf(id) >= 0; })) {
+        return std::nullopt;
+    }
     QSet<QString> kept;
-    for (const QString& id : ids) {
-        if (positions.contains(id)) {
-            kept.insert(id);
+    bool answered = m_displaysTrack && m_explicitIds && m_explicitIdsListed;
+    for (auto it = ids.cbegin(); answered && it != ids.cend(); ++it) {
+        const std::optional<bool> shown = m_displaysTrack(*it);
+        answered = shown.has_value();
+        if (shown.value_or(false)) {
+            kept.insert(*it);
+        }
+    }
+    if (!answered) {
+        kept.clear();
+        for (const QString& id : m_displayed) {
+            if (ids.contains(id)) {
+                kept.insert(id);
+            }
         }
     }
     if (kept.size() == ids.size()) {
@@ -570,6 +586,56 @@ void LibraryTableModel::publishRows(bool reset, bool tryMoves)
     endResetModel();
 }
 
+namespace {
+
+// The place in old[head, oldEnd) of each id of next[head, newEnd), -1 where it has none.
+// Ids are mostly copies of the list's own ids, sharing their text: those are matched by the
+// text's address, which reads no text (hashing 50,000 ids' texts held a sort or a cancelled
+// run's return for tens of milliseconds). Only the ids left over are matched by their text.
+std::vector<int> oldPlaces(const QStringList& old, qsizetype head, qsizetype oldEnd,
+                           const QStringList& next, qsizetype newEnd)
+{
+    const auto address = [](const QString& id) { return reinterpret_cast<quintptr>(id.constData()); };
+    QHash<quintptr, int> byAddress;
+    byAddress.reserve(oldEnd - head);
+    for (qsizetype row = head; row < oldEnd; ++row) {
+        byAddress.insert(address(old[row]), static_cast<int>(row));
+    }
+    std::vector<int> places(static_cast<size_t>(std::max<qsizetype>(newEnd - head, 0)), -1);
+    std::vector<char> matched(static_cast<size_t>(std::max<qsizetype>(oldEnd - head, 0)), 0);
+    qsizetype unmatched = 0;
+    for (qsizetype i = head; i < newEnd; ++i) {
+        const auto found = byAddress.constFind(address(next[i]));
+        // The same address and length: the same text.
+        if (found != byAddress.cend() && old[found.value()].size() == next[i].size()) {
+            places[size_t(i - head)] = found.value();
+            matched[size_t(found.value() - head)] = 1;
+        } else {
+            ++unmatched;
+        }
+    }
+    if (unmatched == 0) {
+        return places;
+    }
+    QHash<QString, int> byText;
+    for (qsizetype row = head; row < oldEnd; ++row) {
+        if (!matched[size_t(row - head)]) {
+            byText.insert(old[row], static_cast<int>(row));
+        }
+    }
+    if (byText.isEmpty()) {
+        return places;
+    }
+    for (qsizetype i = head; i < newEnd; ++i) {
+        if (int& place = places[size_t(i - head)]; place < 0) {
+            place = byText.value(next[i], -1);
+        }
+    }
+    return places;
+}
+
+}  // namespace
+
 bool LibraryTableModel::moveRowsTo(const QStringList& next)
 {
     // Rows equal at both ends stay where they are (a track that came or went leaves the rest of
@@ -591,12 +657,11 @@ bool LibraryTableModel::moveRowsTo(const QStringList& next)
     // in the same order (a longest increasing subsequence of their old row numbers). Every
     // other row goes, and every row of `next` not among them comes (a track whose sort value
     // changed does both).
-    indexRows();
+    const std::vector<int> placeOf = oldPlaces(m_rowIds, head, oldEnd, next, newEnd);
     std::vector<int> oldRows;   // old row of each id of `next` that was a row, in next's order
     std::vector<qsizetype> at;  // its index in `next`
     for (qsizetype i = head; i < newEnd; ++i) {
-        const int row = m_rowOfId.value(next[i], -1);
-        if (row >= head && row < oldEnd) {
+        if (const int row = placeOf[size_t(i - head)]; row >= 0) {
             oldRows.push_back(row);
             at.push_back(i);
         }

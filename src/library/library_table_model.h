@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,9 +63,16 @@ public:
     // `allListed`: the caller vouches that every id is in the list or the deleted list (the
     // browser engine's ids, made from those lists as they are now), so they are taken without
     // a look-up each, which at 50,000 ids costs more than the rest of a change.
-    // `reordered`: a new order of the list (a sort), published as a reset of the rows without
-    // working out which rows could stay.
-    void setDisplayedIds(const QStringList& ids, bool allListed = false, bool reordered = false);
+    // `change`: how the list came about (DisplayedChange); a sort, or changes in too many places
+    // for rows to stay, is published as a reset of the rows without working out which could.
+    void setDisplayedIds(const QStringList& ids, bool allListed = false,
+                         DisplayedChange change = DisplayedChange::Any);
+    // The owner of the ids handed in with `allListed` can say whether a track is among them
+    // without a look at each (a filter's engine, from its rows): true or false, or none when it
+    // can't say now. At 50,000 displayed ids that is what keeps a selection's check at the cost
+    // of the selection.
+    using DisplaysTrack = std::function<std::optional<bool>(const QString& trackId)>;
+    void setDisplaysTrack(DisplaysTrack displays) { m_displaysTrack = std::move(displays); }
     // A few displayed ids came, went or moved and the rest stayed in order: the steps take the
     // last list handed in to `ids`. Only over a list handed in with `allListed` (the owner's list
     // as it was): false, and nothing changes, when the model shows no such list or the steps do
@@ -188,6 +196,7 @@ private:
     const TrackList* m_deletedTracks = nullptr;
     std::optional<QStringList> m_explicitIds;
     bool m_explicitIdsListed = false;  // see setDisplayedIds()
+    DisplaysTrack m_displaysTrack;
     QStringList m_displayed;
     // Each displayed id's place, made when first asked for after the list changed.
     mutable std::optional<QHash<QString, int>> m_positions;

@@ -517,6 +517,14 @@ TEST_P(EngineAgreement, AgreesWithThePlainPipelineThroughEdits)
                   ids(displayedTracks(live.tracks(), {}, engine->filterState(), TrackFilterContext{},
                                       sort, collation)));
         EXPECT_EQ(engine->filterOptions(), computeFilterOptions(live.tracks()));
+        // What a selection is cut by: the engine's answer from its rows is the list's.
+        const QSet<QString> shown(engine->displayedTrackIds().cbegin(), engine->displayedTrackIds().cend());
+        int wrong = 0;
+        for (const Track& t : live.tracks()) {
+            wrong += engine->displays(t.id.value) != std::optional<bool>(shown.contains(t.id.value)) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(engine->displays(QStringLiteral("not a track")), std::optional<bool>(false));
     }
 }
 

@@ -251,8 +251,9 @@ class SelectionPruning : public testing::TestWithParam<PruneCase> {};
 TEST_P(SelectionPruning, WritesOnlyOnChange)
 {
     const QSet<QString> selection = set({"a", "b"});
-    const QStringList listIds{QStringLiteral("a"), QStringLiteral("c")};
-    EXPECT_EQ(pruneSelection(selection, GetParam().scope, GetParam().list, listIds),
+    const QSet<QString> listIds = set({"a", "c"});
+    EXPECT_EQ(pruneSelection(selection, GetParam().scope, GetParam().list,
+                             [&listIds](const QString& id) { return listIds.contains(id); }),
               GetParam().expected);
 }
 
@@ -273,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(FilterState, SelectionPruning, testing::ValuesIn(kPrune
 TEST(SelectionPruning, UnchangedSelectionIsNotWritten)
 {
     EXPECT_FALSE(pruneSelection(set({"a"}), PlaylistSelection::allTracks(), TrackListKind::Live,
-                                {QStringLiteral("a"), QStringLiteral("b")}));
+                                [](const QString& id) { return id == QStringLiteral("a"); }));
 }
 
 TEST(CodePointOrder, CanonicalFormsThenScalarValues)

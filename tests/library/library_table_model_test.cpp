@@ -263,12 +263,12 @@ TEST_F(LibraryTableModelTest, ANewSortResetsTheRows)
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     std::swap(ids[3], ids[4]);
-    model.setDisplayedIds(ids, true, true);
+    model.setDisplayedIds(ids, true, DisplayedChange::Reorder);
     EXPECT_EQ(resets.count(), 1) << "no rows moved one by one";
     EXPECT_EQ(inserted.count(), 0);
     EXPECT_EQ(rowIds(), ids);
     EXPECT_EQ(model.rowOf(ids[4]), 4);
-    model.setDisplayedIds(QStringList(ids), true, true);
+    model.setDisplayedIds(QStringList(ids), true, DisplayedChange::Reorder);
     EXPECT_EQ(resets.count(), 1);
 }
 
@@ -325,6 +325,23 @@ protected:
 TEST_P(DisplayedIdsChange, MovesOnlyTheRowsThatChange)
 {
     expectRowsMovedBy([](LibraryTableModel& model) { model.setDisplayedIds(GetParam().after, true); });
+}
+
+// Ids that hold copies of their texts of their own (read back from the database, say) rather
+// than the list's are the same ids: the same rows move, whether every id or every other one is
+// such a copy.
+TEST_P(DisplayedIdsChange, IdsWithTextsOfTheirOwnMoveTheSameRows)
+{
+    for (const int every : {1, 2}) {
+        SCOPED_TRACE(every);
+        QStringList after;
+        for (qsizetype i = 0; i < GetParam().after.size(); ++i) {
+            const QString& id = GetParam().after[i];
+            after << (i % every == 0 ? QString(id.constData(), id.size()) : id);
+            ASSERT_TRUE(i % every != 0 || after.back().constData() != id.constData());
+        }
+        expectRowsMovedBy([&after](LibraryTableModel& model) { model.setDisplayedIds(after, true); });
+    }
 }
 
 // The same changes handed in as a patch of the last list (one step over what lies between the

@@ -83,6 +83,8 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
     m_model->setDeletedTracks(trashList());
     m_model->setRowLimit(m_engine->tableRowLimit());
     m_model->setDisplayedIds(m_engine->displayedTrackIds(), true);
+    // The table's list is the engine's, which answers for it from its rows.
+    m_model->setDisplaysTrack([this](const QString& id) { return m_engine->displays(id); });
 
     library::LibraryTablePane::Actions paneActions;
     paneActions.importPaths = [this](const QStringList& paths) {
@@ -531,16 +533,10 @@ void LibraryTab::pruneSelection(library::TrackListKind list)
     if (!state || !tracks || state->librarySelection().isEmpty()) {
         return;  // nothing to prune; spares a pass over the whole list at each reset
     }
-    QStringList ids;
-    ids.reserve(tracks->size());
-    for (const storage::Track& track : tracks->tracks()) {
-        ids.append(track.id.value);
-    }
     if (const std::optional<QSet<QString>> kept = library::pruneSelection(
-            state->librarySelection(), m_engine->filterState().selectedPlaylist, list, ids)) {
-        if (*kept != state->librarySelection()) {
-            state->setLibrarySelection(*kept);
-        }
+            state->librarySelection(), m_engine->filterState().selectedPlaylist, list,
+            [tracks](const QString& id) { return tracks->contains(id); })) {
+        state->setLibrarySelection(*kept);
     }
 }
 
@@ -575,7 +571,7 @@ void LibraryTab::followEngine()
         m_model->patchDisplayedIds(*edits, ids);
     }
     if (m_model->displayedIds() != ids) {
-        m_model->setDisplayedIds(ids, true, m_engine->isReordering());
+        m_model->setDisplayedIds(ids, true, m_engine->displayedChange());
     }
 }
 

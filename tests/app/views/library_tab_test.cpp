@@ -568,5 +568,141 @@ TEST_F(LibraryTabTest, TheSelectionKeepsTheListedTracks)
     EXPECT_EQ(state.librarySelection(), QSet<QString>{last});
 }
 
+// With every row shown and a selection held, sorts and the steps between them (a track edited
+// out of the filter, a removed track) are checked against the selection without the rows'
+// index: a track that leaves the list leaves the selection, after any number of sorts, and the
+// rest stay.
+TEST_F(LibraryTabTest, TheSelectionFollowsSortsAndStepsWithEveryRowShown)
+{
+    // More rows than a page, so that the rows' index is not the cheap answer.
+    fill(1400, [](int i, storage::Track& t) {
+        t.genre = i % 2 == 0 ? u"Dub"_s : u"House"_s;
+        t.bpm = 60 + (i * 37) % 120;
+    });
+    NotificationBus bus;
+    MainWindowState state(bus, models);
+    LibraryTab tabWithState(models, prefs, OnboardingPage::Actions{}, &sessions, linksTo(&state));
+    library::LibraryBrowserEngine& engine = tabWithState.engine();
+    const library::LibraryTableModel& model = tabWithState.tableModel();
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    const auto sortBy = [&](const char* column) {
+        engine.setSortOrder({library::trackSortComparator(QString::fromLatin1(column),
+                                                          library::SortDirection::Forward)});
+        settle();
+    };
+    library::LibraryFilterState dubOnly = engine.filterState();
+    dubOnly.selectedGenres = {u"Dub"_s};
+    engine.setFilterState(dubOnly);
+    engine.showAllRows();
+    settle();
+    QSet<QString> selected(model.displayedIds().cbegin(), model.displayedIds().cend());
+    ASSERT_EQ(selected.size(), 700);
+    ASSERT_EQ(model.rowCount(), 700);
+    state.setLibrarySelection(selected);
+
+    sortBy("title");
+    EXPECT_EQ(state.librarySelection(), selected);
+
+    storage::Track edited = *live.find(model.displayedIds().at(3));
+    edited.genre = u"House"_s;
+    live.replace(edited);
+    settle();
+    selected.remove(edited.id.value);
+    EXPECT_EQ(state.librarySelection(), selected) << "a track the filter now hides leaves";
+
+    sortBy("bpm");
+    sortBy("title");
+    edited.genre = u"Dub"_s;
+    live.replace(edited);  // back in the list, not in the selection
+    settle();
+    const QString removed = model.displayedIds().at(50);
+    live.remove(removed);
+    settle();
+    selected.remove(removed);
+    EXPECT_EQ(state.librarySelection(), selected) << "a removed track leaves";
+    ASSERT_EQ(model.displayedIds(), engine.displayedTrackIds());
+
+    const QString hidden = model.displayedIds().at(10);
+    ASSERT_TRUE(selected.contains(hidden));
+    sortBy("bpm");
+    storage::Track hiddenTrack = *live.find(hidden);
+    hiddenTrack.genre = u"Techno"_s;
+    live.replace(hiddenTrack);
+    settle();
+    selected.remove(hidden);
+    EXPECT_EQ(state.librarySelection(), selected);
+}
+
+// Tracks that arrive in many places at once (a cancelled run's tracks, back as failed) reset
+// the rows at once, with no search for rows that could stay, and the table lists what the
+// engine lists; a selection among the rows keeps its listed tracks.
+TEST_F(LibraryTabTest, TracksArrivingInManyPlacesResetTheRowsOnce)
+{
+    fill(1400);
+    NotificationBus bus;
+    MainWindowState state(bus, models);
+    LibraryTab tabWithState(models, prefs, OnboardingPage::Actions{}, &sessions, linksTo(&state));
+    library::LibraryBrowserEngine& engine = tabWithState.engine();
+    const library::LibraryTableModel& model = tabWithState.tableModel();
+    engine.setSortOrder({library::trackSortComparator(u"title", library::SortDirection::Forward)});
+    engine.showAllRows();
+    QCoreApplication::processEvents();
+    const QSet<QString> selected{model.trackIdAt(3), model.trackIdAt(700), model.trackIdAt(1399)};
+    state.setLibrarySelection(selected);
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    std::vector<library::DisplayedChange> told;
+    QObject::connect(&engine, &library::LibraryBrowserEngine::displayedTracksChanged, &engine,
+                     [&] { told.push_back(engine.displayedChange()); });
+    std::vector<storage::Track> arriving;
+    for (int i = 0; i < 300; ++i) {
+        storage::Track t = live.at(0);
+        t.id = storage::TrackId{u"new-%1"_s.arg(i)};
+        t.filePath = u"/home/u/new %1.wav"_s.arg(i);
+        t.title = u"Song %1a"_s.arg(i * 4);  // each after another row, spread over the list
+        arriving.push_back(t);
+    }
+    live.appendMany(arriving);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, std::vector{library::DisplayedChange::Scattered});
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(model.displayedIds(), engine.displayedTrackIds());
+    EXPECT_EQ(model.displayedCount(), 1700);
+    // A sort of them all is the same tracks in a new order.
+    told.clear();
+    engine.setSortOrder({library::trackSortComparator(u"bpm", library::SortDirection::Forward)});
+    EXPECT_EQ(told, std::vector{library::DisplayedChange::Reorder});
+    EXPECT_EQ(model.rowCount(), 1400) << "the row limit stays where \"Show all\" put it";
+    EXPECT_EQ(state.librarySelection(), selected) << "tracks pushed past the limit stay selected";
+}
+
+// A sort publishes its list as the same tracks in a new order only when it is: rows let in or
+// out with it make it a change of the list like any other.
+TEST(SortReorders, OnlyTheSameRowsInAnotherOrder)
+{
+    struct Case {
+        std::vector<int> before;
+        std::vector<int> after;
+        bool same;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3}, {3, 1, 0, 2}, true},
+        {{}, {}, true},
+        {{0, 1, 2}, {0, 1, 3}, false},     // one row swapped for another
+        {{0, 1, 2}, {0, 1}, false},        // one left
+        {{0, 1, 2}, {2, 2, 1}, false},     // one twice, one gone
+        {{0, 1, 2}, {0, 1, 9}, false},     // a row the list does not hold
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(library::LibraryBrowserEngine::sameRowsReordered(c.before, c.after, 4), c.same);
+    }
+}
+
 }  // namespace
 }  // namespace quelto::app
