@@ -192,6 +192,12 @@ std::optional<QSet<QString>> pruneSelection(const QSet<QString>& selection,
     if ((list == TrackListKind::Trash) != showsTrash) {
         return std::nullopt;
     }
+    return keptSelection(selection, listed);
+}
+
+std::optional<QSet<QString>> keptSelection(const QSet<QString>& selection,
+                                           const std::function<bool(const QString&)>& listed)
+{
     QSet<QString> kept;
     for (const QString& id : selection) {
         if (listed(id)) {

@@ -82,10 +82,13 @@ bool handlePlaylistsChange(LibraryFilterState& state, const QSet<QString>& playl
 
 // Which list a selection belongs to.
 enum class TrackListKind { Live, Trash };
-// A track list changed: the selection keeps the ids still in that list (`listed`), each asked
-// once, so a removal from 50,000 tracks costs the selection, not the list. The live list acts
-// unless Recently Deleted is shown, the trash list only while it is. None when the selection
-// stays as it is (so nothing needs writing).
+// The selection reduced to the ids `listed` keeps, each asked once: a removal from 50,000
+// tracks costs the selection, not the list. None when nothing was dropped (nothing to write).
+std::optional<QSet<QString>> keptSelection(const QSet<QString>& selection,
+                                           const std::function<bool(const QString&)>& listed);
+// A track list changed: the selection keeps the ids still in that list (`listed`), as
+// keptSelection. The live list acts unless Recently Deleted is shown, the trash list only while
+// it is.
 std::optional<QSet<QString>> pruneSelection(const QSet<QString>& selection,
                                             const PlaylistSelection& scope, TrackListKind list,
                                             const std::function<bool(const QString&)>& listed);

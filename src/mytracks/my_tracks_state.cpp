@@ -115,21 +115,6 @@ bool handlePlaylistsChange(MyTracksState& state, const QSet<QString>& playlistId
     return true;
 }
 
-std::optional<QSet<QString>> prunedSelection(const QSet<QString>& selection,
-                                             const QSet<QString>& liveIds)
-{
-    QSet<QString> kept;
-    for (const QString& id : selection) {
-        if (liveIds.contains(id)) {
-            kept.insert(id);
-        }
-    }
-    if (kept.size() == selection.size()) {
-        return std::nullopt;
-    }
-    return kept;
-}
-
 QString bpmBucketLabel(const library::BpmBucket& bucket)
 {
     const qint64 high = bucket.low > std::numeric_limits<qint64>::max() - 4

@@ -83,10 +83,6 @@ void applyFacets(MyTracksState& state, const MyTracksFacets& facets);
 // when the state changed.
 bool handlePlaylistsChange(MyTracksState& state, const QSet<QString>& playlistIds);
 
-// The selection reduced to ids still in the library; none when nothing was dropped.
-std::optional<QSet<QString>> prunedSelection(const QSet<QString>& selection,
-                                             const QSet<QString>& liveIds);
-
 // One chip of the active-filter row: its symbol, its label and what removing it does.
 struct FilterChip {
     QString symbol;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "library/library_filter_state.h"
+
 #include "support/filter_fixtures.h"
 
 namespace quelto::mytracks {
@@ -262,8 +264,11 @@ TEST(MyTracksState, SignatureTellsFacetsApart)
 TEST(MyTracksState, PrunedSelection)
 {
     const QSet<QString> selection{QStringLiteral("a"), QStringLiteral("b")};
-    EXPECT_FALSE(prunedSelection(selection, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
-    EXPECT_EQ(prunedSelection(selection, {QStringLiteral("b")}), (QSet<QString>{QStringLiteral("b")}));
+    const auto in = [](QSet<QString> live) {
+        return [live](const QString& id) { return live.contains(id); };
+    };
+    EXPECT_FALSE(library::keptSelection(selection, in({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})));
+    EXPECT_EQ(library::keptSelection(selection, in({QStringLiteral("b")})), (QSet<QString>{QStringLiteral("b")}));
 }
 
 TEST(MyTracksPipeline, LargeListExportsEveryDisplayedId)

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "inspector/views/inspector_parts.h"
+#include "library/library_filter_state.h"
 #include "library/library_table_model.h"
 #include "library/library_table_state.h"
 #include "library/library_view_model.h"
@@ -492,16 +493,9 @@ void MyTracksView::exportVisibleTracks()
 void MyTracksView::followTracks()
 {
     m_pipeline->tracksChanged();
-    if (!m_selection.isEmpty()) {  // nothing to prune spares a pass over the whole list
-        QSet<QString> live;
-        const std::vector<storage::Track>& all = m_tracks.tracks();
-        live.reserve(static_cast<qsizetype>(all.size()));
-        for (const storage::Track& track : all) {
-            live.insert(track.id.value);
-        }
-        if (const std::optional<QSet<QString>> kept = prunedSelection(m_selection, live)) {
-            editSelection(*kept);
-        }
+    if (const std::optional<QSet<QString>> kept = library::keptSelection(
+            m_selection, [this](const QString& id) { return m_tracks.contains(id); })) {
+        editSelection(*kept);
     }
     scheduleRecompute();
 }
@@ -523,6 +517,12 @@ void MyTracksView::scheduleRecompute()
         return;
     }
     m_recomputeQueued = true;
+    // Behind another tab of a shown window the list is made when the tab shows (or a reader
+    // flushes): at 50,000 tracks, filtering a list nobody sees at every analysis result held the
+    // window longer than the result itself.
+    if (!isVisible() && window()->isVisible()) {
+        return;
+    }
     // A burst of one-track changes gives one recompute.
     QMetaObject::invokeMethod(this, &MyTracksView::recompute, Qt::QueuedConnection);
 }
@@ -681,14 +681,17 @@ QMenu* MyTracksView::scopeMenu()
 void MyTracksView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_hasLoadedFilterState) {
-        return;
+    if (!m_hasLoadedFilterState) {
+        // Once per view: a tab switch keeps the facets as they are.
+        m_hasLoadedFilterState = true;
+        MyTracksFacets restored = m_state.facets;
+        restoreFacets(m_preferences, restored);
+        setFacets(restored);
     }
-    // Once per view: a tab switch keeps the facets as they are.
-    m_hasLoadedFilterState = true;
-    MyTracksFacets restored = m_state.facets;
-    restoreFacets(m_preferences, restored);
-    setFacets(restored);
+    // What changed while another tab showed, before the first paint.
+    if (m_recomputeQueued) {
+        recompute();
+    }
 }
 
 const std::vector<storage::Playlist>& MyTracksView::playlists() const

@@ -311,6 +311,31 @@ TEST_F(ViewsFollowChanges, WaveformsFollowARetriedAnalysisInEveryView)
         << "the new waveform shows in the Library, My Tracks and the player bar";
 }
 
+// My Tracks behind another tab makes its list again only when it shows: what changed meanwhile
+// (a track moved to Recently Deleted) is in it from its first paint, and nothing before.
+TEST_F(ViewsFollowChanges, MyTracksBehindAnotherTabCatchesUpWhenItShows)
+{
+    storeLibrary();
+    launch();
+    state().setSelectedTab(AppTab::MyTracks);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return myTracks() && myTracks()->isVisible(); }, kWaitMs));
+    ASSERT_EQ(myTracks()->displayedIds().size(), 3);
+    state().setSelectedTab(AppTab::Library);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !myTracks()->isVisible(); }, kWaitMs));
+
+    auto moving = model().moveTracksToRecentlyDeleted({u"B"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().tracks().contains(u"B"_s); }, kWaitMs));
+    QTest::qWait(50);
+    EXPECT_EQ(myTracks()->displayedIds().size(), 3) << "no list made for a tab nobody sees";
+    EXPECT_TRUE(myTracks()->selection().isEmpty());
+
+    state().setSelectedTab(AppTab::MyTracks);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return myTracks()->isVisible(); }, kWaitMs));
+    EXPECT_EQ(myTracks()->displayedIds(), (QStringList{u"A"_s, u"C"_s}))
+        << "the list is made as the tab shows";
+    EXPECT_EQ(myTracks()->table()->model()->rowCount(), 2);
+}
+
 // A new scoring strictness widens or narrows the label profile's corridor in the open label
 // inspector, as it does in the track inspectors, without the label being picked again.
 TEST_F(ViewsFollowChanges, TheLabelInspectorFollowsTheScoringStrictness)
