@@ -216,15 +216,19 @@ QCollator suggestionCollator(const QLocale& locale)
     return collator;
 }
 
-FormSuggestions buildFormSuggestions(const std::vector<Track>& tracks,
-                                     const QStringList& labelNames, const QCollator& collator)
+namespace {
+
+// Tracks and their suggested values name the counted fields alike.
+template <class Row>
+FormSuggestions countSuggestions(const std::vector<Row>& tracks, const QStringList& labelNames,
+                                 const QCollator& collator)
 {
     QHash<QString, int> names;   // artist and remixer texts, whole
     QHash<QString, int> genres;  // untrimmed
     QHash<QString, int> keys;    // untrimmed
     QHash<qint64, int> years;
     QHash<qint64, int> bpms;
-    for (const Track& track : tracks) {
+    for (const Row& track : tracks) {
         countField(names, track.artist);
         countField(names, track.remixers);
         countField(genres, track.genre);
@@ -270,6 +274,25 @@ FormSuggestions buildFormSuggestions(const std::vector<Track>& tracks,
     suggestions.keys = rankCounts(trimmed(keys), collator);
     suggestions.labels = labelSuggestions(labelNames, collator);
     return suggestions;
+}
+
+}  // namespace
+
+SuggestedValues SuggestedValues::of(const Track& track)
+{
+    return {track.artist, track.remixers, track.genre, track.musicalKey, track.year, track.bpm};
+}
+
+FormSuggestions buildFormSuggestions(const std::vector<Track>& tracks,
+                                     const QStringList& labelNames, const QCollator& collator)
+{
+    return countSuggestions(tracks, labelNames, collator);
+}
+
+FormSuggestions buildFormSuggestions(const std::vector<SuggestedValues>& values,
+                                     const QStringList& labelNames, const QCollator& collator)
+{
+    return countSuggestions(values, labelNames, collator);
 }
 
 QStringList labelSuggestions(QStringList labelNames, const QCollator& collator)

@@ -67,6 +67,20 @@ struct FormSuggestions {
 // One pass over the library's tracks per list.
 FormSuggestions buildFormSuggestions(const std::vector<storage::Track>& tracks,
                                      const QStringList& labelNames, const QCollator& collator);
+// The values of a track that the suggestions count: taken from the library's tracks on the
+// window's thread (a few shared texts each), counted and sorted on another.
+struct SuggestedValues {
+    std::optional<QString> artist;
+    std::optional<QString> remixers;
+    std::optional<QString> genre;
+    std::optional<QString> musicalKey;
+    std::optional<qint64> year;
+    std::optional<double> bpm;
+
+    static SuggestedValues of(const storage::Track& track);
+};
+FormSuggestions buildFormSuggestions(const std::vector<SuggestedValues>& values,
+                                     const QStringList& labelNames, const QCollator& collator);
 // The label names of the suggestions, sorted under `collator` (duplicates kept).
 QStringList labelSuggestions(QStringList labelNames, const QCollator& collator);
 // The collator of the suggestions: case-insensitive, numbers by value, in `locale`.

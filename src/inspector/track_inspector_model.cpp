@@ -1,6 +1,8 @@
 #include "inspector/track_inspector_model.h"
 
 #include <QPointer>
+#include <algorithm>
+#include <iterator>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <SQLiteCpp/Database.h>
@@ -85,6 +87,7 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
         // The suggestions count the whole library: with no track shown they wait for the
         // first one, which works them out anyway.
         connect(m_links.labels, &labels::LabelsViewModel::labelsChanged, this, [this] {
+            ++m_labelsVersion;
             if (!m_hasTrack) {
                 m_suggestionsStale = true;
             } else {
@@ -100,11 +103,20 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
     if (m_links.library) {
         connect(m_links.library, &library::LibraryViewModel::tagsChanged, this,
                 &TrackInspectorModel::refreshTags);
-        // The ranking key counts the library's tracks.
+        // The ranking key counts the library's tracks: followed once per turn, as a reload
+        // inserts and removes its rows run by run (a cancelled run's return, hundreds of runs).
         const library::TrackList* list = &m_links.library->tracks();
-        connect(list, &QAbstractItemModel::rowsInserted, this, &TrackInspectorModel::followRankingKey);
-        connect(list, &QAbstractItemModel::rowsRemoved, this, &TrackInspectorModel::followRankingKey);
-        connect(list, &QAbstractItemModel::modelReset, this, &TrackInspectorModel::followRankingKey);
+        const auto followLater = [this] {
+            if (!std::exchange(m_rankingKeyQueued, true)) {
+                QMetaObject::invokeMethod(this, [this] {
+                    m_rankingKeyQueued = false;
+                    followRankingKey();
+                }, Qt::QueuedConnection);
+            }
+        };
+        connect(list, &QAbstractItemModel::rowsInserted, this, followLater);
+        connect(list, &QAbstractItemModel::rowsRemoved, this, followLater);
+        connect(list, &QAbstractItemModel::modelReset, this, followLater);
         // The suggestions come from every track: made again at the next switch only when the
         // list changed meanwhile, not on each switch (a pass over 50,000 tracks with sorting).
         const auto listChanged = [this] { m_suggestionsStale = true; };
@@ -354,11 +366,37 @@ QStringList TrackInspectorModel::labelNames() const
 
 void TrackInspectorModel::refreshSuggestions()
 {
-    static const std::vector<Track> kNoTracks;
-    const std::vector<Track>& tracks =
-        m_links.library ? m_links.library->tracks().tracks() : kNoTracks;
-    m_suggestions = buildFormSuggestions(tracks, labelNames(), suggestionCollator());
     m_suggestionsStale = false;
+    auto running = buildSuggestions(++m_suggestionsGeneration);
+    Q_UNUSED(running);
+}
+
+QCoro::Task<> TrackInspectorModel::buildSuggestions(quint64 generation)
+{
+    // Counting the texts of 50,000 tracks held the window for a tenth of a second at each
+    // switch to another track while the list changed (analysis running): only the values are
+    // taken here, and counted and sorted on another thread. The last suggestions stay until then.
+    ++m_inFlight;
+    std::vector<SuggestedValues> values;
+    if (m_links.library) {
+        const std::vector<Track>& tracks = m_links.library->tracks().tracks();
+        values.reserve(tracks.size());
+        std::transform(tracks.cbegin(), tracks.cend(), std::back_inserter(values), &SuggestedValues::of);
+    }
+    const quint64 labelsAt = m_labelsVersion;
+    auto build = awaitOn(this, QtConcurrent::run([values = std::move(values), names = labelNames(),
+                                                  collator = suggestionCollator()] {
+        return buildFormSuggestions(values, names, collator);
+    }));
+    FormSuggestions made = co_await build;
+    --m_inFlight;
+    if (generation != m_suggestionsGeneration) {
+        co_return;  // a later list or track decides
+    }
+    if (labelsAt != m_labelsVersion) {
+        made.labels = labelSuggestions(labelNames(), suggestionCollator());
+    }
+    m_suggestions = std::move(made);
     Q_EMIT suggestionsChanged();
 }
 

@@ -226,6 +226,7 @@ private:
                                      QCoro::Task<std::optional<QString>> operation);
     void startHydration();
     QCoro::Task<> hydrate(HydrationKey key, quint64 generation);
+    QCoro::Task<> buildSuggestions(quint64 generation);
     QCoro::Task<> loadArtwork(HydrationKey key, quint64 generation);
     void scheduleNotesAutosave();
     void saveNotesAndLinks(const storage::Track& copy);
@@ -244,11 +245,14 @@ private:
     bool m_linksExpanded = false;
     FormSuggestions m_suggestions;
     bool m_suggestionsStale = true;  // the library's list changed since m_suggestions was made
+    quint64 m_suggestionsGeneration = 0;
+    quint64 m_labelsVersion = 0;  // counts the labels' changes
     QStringList m_tagSuggestions;
     std::vector<labels::FitScore> m_matches;
     std::shared_ptr<const std::vector<labels::Label>> m_sharedLabels;  // none: taken at the next ranking
     QString m_rankedKey;
     quint64 m_rankGeneration = 0;
+    bool m_rankingKeyQueued = false;
     quint64 m_profileGeneration = 0;
     std::optional<curves::ActiveCurve> m_curveOverride;
     QList<labels::CustomReferenceCurve> m_customCurves;

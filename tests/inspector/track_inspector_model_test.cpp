@@ -414,6 +414,8 @@ TEST_F(InspectorModelTest, SuggestionsAreMadeAgainOnlyAfterTheLibraryChanged)
     ASSERT_TRUE(settled());
     EXPECT_EQ(listed("b").genre, q("Dub"));
     publish("b");
+    EXPECT_EQ(made.count(), 1) << "counted on another thread: the last suggestions stay until then";
+    ASSERT_TRUE(settled());
     EXPECT_EQ(made.count(), 2);
     EXPECT_EQ(m.suggestions().genres, QStringList{q("Dub")});
 }
@@ -495,6 +497,52 @@ TEST_F(InspectorModelTest, RevealFindsTheFileOffTheGuiThreadOrSaysItIsMissing)
     EXPECT_EQ(missing.count(), 1);
 }
 
+// The label matches count the library's tracks: a reload that inserts and removes rows run by
+// run ranks the labels once, after the runs, not once per run.
+TEST_F(InspectorModelTest, ABurstOfListChangesRanksTheLabelsOnce)
+{
+    exec("INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at) "
+         "VALUES ('L1', 'Acme', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+    labels::LabelsViewModel labels{library.manager()};
+    (void)labels.load();
+    ASSERT_TRUE(waitUntil([&] { return labels.labels().size() == 1; }));
+    TrackInspectorModel::Links links;
+    links.labels = &labels;
+    TrackInspectorModel& m = make(std::move(links));
+    publish("a");
+    ASSERT_TRUE(settled());
+    QSignalSpy ranked(&m, &TrackInspectorModel::labelMatchesChanged);
+
+    for (int i = 0; i < 5; ++i) {
+        Track added = listed("b");
+        added.id = storage::TrackId{QStringLiteral("new %1").arg(i)};
+        model->tracks().append(added);
+        model->tracks().remove(QStringLiteral("new %1").arg(i - 1));
+    }
+    EXPECT_EQ(m.operationsInFlight(), 0) << "nothing ranked inside the runs";
+    ASSERT_TRUE(waitUntil([&] { return ranked.count() > 0; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(ranked.count(), 1);
+}
+
+// Labels that change while the tracks are counted on another thread: the suggestions that come
+// name the labels as they are then.
+TEST_F(InspectorModelTest, LabelsChangedWhileCountingAreTheOnesSuggested)
+{
+    labels::LabelsViewModel labels{library.manager()};
+    TrackInspectorModel::Links links;
+    links.labels = &labels;
+    TrackInspectorModel& m = make(std::move(links));
+    publish("a");
+    exec("INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at) "
+         "VALUES ('L1', 'Acme', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+    (void)labels.load();
+    ASSERT_TRUE(waitUntil([&] { return labels.labels().size() == 1; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(m.suggestions().labels, QStringList{q("Acme")});
+    EXPECT_EQ(m.suggestions().remixers, QStringList{q("Ann")});
+}
+
 // The form's suggestions count the whole library: while no track is shown, a change of the
 // labels leaves them for the first track, which sees every label.
 TEST_F(InspectorModelTest, SuggestionsWaitForTheFirstTrackShown)
@@ -516,6 +564,7 @@ TEST_F(InspectorModelTest, SuggestionsWaitForTheFirstTrackShown)
     EXPECT_EQ(suggested.count(), 0) << "no track shown: nothing to count for";
 
     publish("a");
+    ASSERT_TRUE(settled());
     EXPECT_EQ(suggested.count(), 1);
     EXPECT_EQ(m.suggestions().labels, QStringList{q("Acme")});
     EXPECT_EQ(m.suggestions().remixers, QStringList{q("Ann")});
@@ -535,6 +584,7 @@ TEST_F(InspectorModelTest, SuggestionsWaitForTheFirstTrackShown)
     EXPECT_EQ(m.suggestions().labels, (QStringList{q("Acme"), q("Beta"), q("Gamma")}));
     EXPECT_EQ(m.suggestions().remixers, QStringList{q("Ann")});
     publish("b");
+    ASSERT_TRUE(settled());
     EXPECT_EQ(m.suggestions().remixers, (QStringList{q("Ann"), q("Zed")}));
     EXPECT_EQ(m.suggestions().labels, (QStringList{q("Acme"), q("Beta"), q("Gamma")}));
 }

@@ -309,6 +309,7 @@ TEST_F(InspectorViewTest, TypingWithTheSuggestionListOpenIsNotDisturbed)
     await(model->reloadTracks());
     publish("b");  // the suggestions are made again for the next track shown
     publish("a");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().operationsInFlight() == 0; }));
     ui::SuggestingInfoRow* year = view->metadataForm()->suggestingRow(q("Year"));
     QLineEdit* edit = year->lineEdit();
     type(edit, q("20"));
