@@ -1,5 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <QLocale>
 #include <QStringList>
 #include <vector>
@@ -9,9 +12,10 @@
 #include "support/bench_widgets.h"
 #include "ui/suggestion_session.h"
 
-// The inspector's suggestion lists, made once per track switch from the whole library: six
-// lists over 50,000 tracks and 2,000 labels at most 50 ms. And the per-key filter of the
-// longest list (the remixers) at most 1 ms.
+// The inspector's suggestion lists, made once per track switch from the whole library: the
+// values taken from 50,000 tracks on the window's thread, then six lists over them and 2,000
+// labels on another thread at most 50 ms. And the per-key filter of the longest list (the
+// remixers) at most 1 ms.
 namespace {
 
 constexpr int kTracks = 50'000;
@@ -19,8 +23,18 @@ constexpr int kLabels = 2'000;
 
 struct Data {
     std::vector<quelto::storage::Track> tracks;
+    std::vector<quelto::inspector::SuggestedValues> values;
     QStringList labels;
 };
+
+std::vector<quelto::inspector::SuggestedValues> valuesOf(const std::vector<quelto::storage::Track>& tracks)
+{
+    std::vector<quelto::inspector::SuggestedValues> values;
+    values.reserve(tracks.size());
+    std::transform(tracks.cbegin(), tracks.cend(), std::back_inserter(values),
+                   &quelto::inspector::SuggestedValues::of);
+    return values;
+}
 
 const Data& data()
 {
@@ -41,6 +55,7 @@ const Data& data()
         for (int k = 0; k < kLabels; ++k) {
             out.labels << quelto::bench::benchLabelName(k);
         }
+        out.values = valuesOf(out.tracks);
         return out;
     }();
     return d;
@@ -54,7 +69,7 @@ void BM_InspectorSuggestions(benchmark::State& state)
     qsizetype remixers = 0;
     for (auto _ : state) {
         const quelto::inspector::FormSuggestions lists =
-            quelto::inspector::buildFormSuggestions(d.tracks, d.labels, collator);
+            quelto::inspector::buildFormSuggestions(d.values, d.labels, collator);
         remixers = lists.remixers.size();
         benchmark::DoNotOptimize(lists);
     }
@@ -62,13 +77,23 @@ void BM_InspectorSuggestions(benchmark::State& state)
 }
 BENCHMARK(BM_InspectorSuggestions)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// What stays on the window's thread at a switch: the values taken from every track.
+void BM_InspectorSuggestionValues(benchmark::State& state)
+{
+    const Data& d = data();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(valuesOf(d.tracks));
+    }
+}
+BENCHMARK(BM_InspectorSuggestionValues)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // What a typed key costs: the field's filter over the remixer list, the longest of the six.
 void BM_SuggestionFilterPerKey(benchmark::State& state)
 {
     const Data& d = data();
     const QCollator collator =
         quelto::inspector::suggestionCollator(QLocale(QLocale::English, QLocale::UnitedStates));
-    const QStringList list = quelto::inspector::buildFormSuggestions(d.tracks, d.labels, collator).remixers;
+    const QStringList list = quelto::inspector::buildFormSuggestions(d.values, d.labels, collator).remixers;
     quelto::ui::SuggestionSession session(list, false);
     session.setFocused(true);
     int round = 0;

@@ -216,19 +216,20 @@ QCollator suggestionCollator(const QLocale& locale)
     return collator;
 }
 
-namespace {
+SuggestedValues SuggestedValues::of(const Track& track)
+{
+    return {track.artist, track.remixers, track.genre, track.musicalKey, track.year, track.bpm};
+}
 
-// Tracks and their suggested values name the counted fields alike.
-template <class Row>
-FormSuggestions countSuggestions(const std::vector<Row>& tracks, const QStringList& labelNames,
-                                 const QCollator& collator)
+FormSuggestions buildFormSuggestions(const std::vector<SuggestedValues>& tracks,
+                                     const QStringList& labelNames, const QCollator& collator)
 {
     QHash<QString, int> names;   // artist and remixer texts, whole
     QHash<QString, int> genres;  // untrimmed
     QHash<QString, int> keys;    // untrimmed
     QHash<qint64, int> years;
     QHash<qint64, int> bpms;
-    for (const Row& track : tracks) {
+    for (const SuggestedValues& track : tracks) {
         countField(names, track.artist);
         countField(names, track.remixers);
         countField(genres, track.genre);
@@ -276,24 +277,6 @@ FormSuggestions countSuggestions(const std::vector<Row>& tracks, const QStringLi
     return suggestions;
 }
 
-}  // namespace
-
-SuggestedValues SuggestedValues::of(const Track& track)
-{
-    return {track.artist, track.remixers, track.genre, track.musicalKey, track.year, track.bpm};
-}
-
-FormSuggestions buildFormSuggestions(const std::vector<Track>& tracks,
-                                     const QStringList& labelNames, const QCollator& collator)
-{
-    return countSuggestions(tracks, labelNames, collator);
-}
-
-FormSuggestions buildFormSuggestions(const std::vector<SuggestedValues>& values,
-                                     const QStringList& labelNames, const QCollator& collator)
-{
-    return countSuggestions(values, labelNames, collator);
-}
 
 QStringList labelSuggestions(QStringList labelNames, const QCollator& collator)
 {

@@ -64,9 +64,6 @@ struct FormSuggestions {
     QStringList bpms;      // rounded to whole numbers, halves away from zero
     QStringList keys;
 };
-// One pass over the library's tracks per list.
-FormSuggestions buildFormSuggestions(const std::vector<storage::Track>& tracks,
-                                     const QStringList& labelNames, const QCollator& collator);
 // The values of a track that the suggestions count: taken from the library's tracks on the
 // window's thread (a few shared texts each), counted and sorted on another.
 struct SuggestedValues {
@@ -79,6 +76,7 @@ struct SuggestedValues {
 
     static SuggestedValues of(const storage::Track& track);
 };
+// One pass over the library's tracks per list.
 FormSuggestions buildFormSuggestions(const std::vector<SuggestedValues>& values,
                                      const QStringList& labelNames, const QCollator& collator);
 // The label names of the suggestions, sorted under `collator` (duplicates kept).

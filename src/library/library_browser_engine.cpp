@@ -1231,7 +1231,9 @@ void LibraryBrowserEngine::recompute()
         m_displayedStructure = index.list ? index.list->structureVersion() : 0;
         return;
     }
-    if (index.list && index.list == m_displayedList && patchDisplayed(index, rows)) {
+    const Patch patch = index.list && index.list == m_displayedList ? patchDisplayed(index, rows)
+                                                                     : Patch::NewList;
+    if (patch == Patch::Published) {
         return;
     }
     QStringList ids;
@@ -1244,7 +1246,7 @@ void LibraryBrowserEngine::recompute()
         index.shape == m_displayedShape &&
         sameRowsReordered(m_displayedRows, rows, index.list->size())) {
         m_change = DisplayedChange::Reorder;
-    } else if (std::exchange(m_scattered, false)) {
+    } else if (patch == Patch::Scattered) {
         m_change = DisplayedChange::Scattered;
     }
     const auto changeTold = qScopeGuard([this] { m_change = DisplayedChange::Any; });
@@ -1322,14 +1324,13 @@ bool LibraryBrowserEngine::carryPasses(ListIndex& index, const TrackFilter& filt
     return true;
 }
 
-bool LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& rows)
+LibraryBrowserEngine::Patch LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& rows)
 {
     // The displayed rows carried over the insertions and removals since they were taken; a
     // reset among them, or more than were kept, leaves only the whole list.
-    m_scattered = false;
     const std::optional<std::span<const ListIndex::RowEdit>> edits = index.editsSince(m_displayedShape);
     if (!edits) {
-        return false;
+        return Patch::NewList;
     }
     std::vector<int>& carried = m_scratch.carried;
     carried = m_displayedRows;
@@ -1389,8 +1390,7 @@ bool LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& ro
     // whose rows a table can still keep) from changes in many places (which it can't).
     while (i < carried.size() || j < rows.size()) {
         if (steps.size() > kScatteredSteps) {
-            m_scattered = true;
-            return false;
+            return Patch::Scattered;
         }
         const auto position = static_cast<qsizetype>(j);
         if (i < carried.size() && j < rows.size() && carried[i] == rows[j]) {
@@ -1416,7 +1416,7 @@ bool LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& ro
         }
     }
     if (changedIds > kMostPatchedIds || steps.size() > kMostPatchSteps) {
-        return false;
+        return Patch::NewList;
     }
 
     m_scratch.rows = std::exchange(m_displayedRows, std::move(rows));
@@ -1425,7 +1425,7 @@ bool LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& ro
     m_displayedStructure = index.list->structureVersion();
     index.edits.clear();
     if (steps.empty()) {
-        return true;  // the same tracks, shifted
+        return Patch::Published;  // the same tracks, shifted
     }
     // The new ids, in place: the first patch after a whole list copies the list once (the
     // table shares it), the ones after it move only the ids behind each step.
@@ -1435,7 +1435,7 @@ bool LibraryBrowserEngine::patchDisplayed(ListIndex& index, std::vector<int>& ro
     m_patch = std::move(steps);
     Q_EMIT displayedTracksChanged();
     m_patch.reset();
-    return true;
+    return Patch::Published;
 }
 
 }  // namespace quelto::library

@@ -195,9 +195,14 @@ private:
     bool updateOptions();
     void applyState(LibraryFilterState state, bool resetRowLimit);
     void recompute();
-    // Publishes the new rows as a patch of the displayed ids when only a few came or went;
-    // false when the list must go as a whole.
-    bool patchDisplayed(ListIndex& index, std::vector<int>& rows);
+    // Publishes the new rows as a patch of the displayed ids when only a few came or went, or
+    // says why the list must go as a whole.
+    enum class Patch {
+        Published,  // the patch was sent
+        NewList,    // too many ids or steps, or edits not kept: a whole new list goes
+        Scattered,  // steps in so many places that a table keeps no rows: a new list too
+    };
+    Patch patchDisplayed(ListIndex& index, std::vector<int>& rows);
     // Brings the last recompute's verdicts (m_scratch.passes) over to the list as it is now,
     // testing only the rows inserted or changed since; false when they no longer hold (another
     // list, state or context, a reset) and every row must be tested.
@@ -216,7 +221,6 @@ private:
     bool m_restored = false;
     bool m_reordering = false;
     DisplayedChange m_change = DisplayedChange::Any;
-    bool m_scattered = false;  // the last patch given up had too many steps
     // Per row of the displayed list, whether it is displayed; made at the first question after
     // the rows change. With the list's structure number when they were published.
     mutable std::vector<char> m_shownRows;

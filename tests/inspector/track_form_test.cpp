@@ -1,5 +1,8 @@
 #include "inspector/track_form.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include <QUrlQuery>
@@ -228,8 +231,10 @@ TEST(InspectorSuggestions, ListsComeFromTheLibrary)
     tracks[1].remixers = q("Bob");
     tracks[2].musicalKey = q(" Am ");
     const QCollator collator = suggestionCollator(QLocale(QLocale::English, QLocale::UnitedStates));
+    std::vector<SuggestedValues> values;
+    std::transform(tracks.cbegin(), tracks.cend(), std::back_inserter(values), &SuggestedValues::of);
     const FormSuggestions lists =
-        buildFormSuggestions(tracks, {q("b Label"), q("A label"), q("b Label")}, collator);
+        buildFormSuggestions(values, {q("b Label"), q("A label"), q("b Label")}, collator);
     EXPECT_EQ(lists.genres, (QStringList{q("House"), q("Techno")}));
     EXPECT_EQ(lists.years, (QStringList{q("2019"), q("2020")}));
     EXPECT_EQ(lists.bpms, (QStringList{q("128"), q("99")}));

@@ -3,7 +3,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPromise>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <QFile>
 #include <SQLiteCpp/Statement.h>
@@ -526,18 +528,27 @@ TEST_F(InspectorModelTest, ABurstOfListChangesRanksTheLabelsOnce)
 }
 
 // Labels that change while the tracks are counted on another thread: the suggestions that come
-// name the labels as they are then.
+// name the labels as they are then, not as they were when the count began.
 TEST_F(InspectorModelTest, LabelsChangedWhileCountingAreTheOnesSuggested)
 {
     labels::LabelsViewModel labels{library.manager()};
     TrackInspectorModel::Links links;
     links.labels = &labels;
     TrackInspectorModel& m = make(std::move(links));
+    // The count waits behind a task that holds every thread of the pool it runs on.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore release;
+    pool->start([&release] { release.acquire(); });
     publish("a");
     exec("INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at) "
          "VALUES ('L1', 'Acme', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
     (void)labels.load();
-    ASSERT_TRUE(waitUntil([&] { return labels.labels().size() == 1; }));
+    const bool loaded = waitUntil([&] { return labels.labels().size() == 1; });
+    release.release();  // the count runs now, begun before the label came
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(loaded);
     ASSERT_TRUE(settled());
     EXPECT_EQ(m.suggestions().labels, QStringList{q("Acme")});
     EXPECT_EQ(m.suggestions().remixers, QStringList{q("Ann")});

@@ -327,18 +327,28 @@ TEST_P(DisplayedIdsChange, MovesOnlyTheRowsThatChange)
     expectRowsMovedBy([](LibraryTableModel& model) { model.setDisplayedIds(GetParam().after, true); });
 }
 
-// Ids that hold copies of their texts of their own (read back from the database, say) rather
-// than the list's are the same ids: the same rows move, whether every id or every other one is
-// such a copy.
+// Ids that share their texts with the rows' ids are matched by the texts' addresses; ids that
+// hold copies of their own (read back from the database, say) are the same ids all the same:
+// the same rows move whether every id is such a copy, every other one, or none.
 TEST_P(DisplayedIdsChange, IdsWithTextsOfTheirOwnMoveTheSameRows)
 {
-    for (const int every : {1, 2}) {
+    const DisplayedCase& c = GetParam();
+    for (const int every : {0, 1, 2}) {
         SCOPED_TRACE(every);
         QStringList after;
-        for (qsizetype i = 0; i < GetParam().after.size(); ++i) {
-            const QString& id = GetParam().after[i];
-            after << (i % every == 0 ? QString(id.constData(), id.size()) : id);
-            ASSERT_TRUE(i % every != 0 || after.back().constData() != id.constData());
+        for (qsizetype i = 0; i < c.after.size(); ++i) {
+            const QString& id = c.after[i];
+            if (every != 0 && i % every == 0) {
+                after << QString(id.constData(), id.size());
+            } else if (const qsizetype shared = c.before.indexOf(id); shared >= 0) {
+                after << c.before[shared];  // the text the rows' ids hold
+            } else {
+                after << id;
+            }
+            ASSERT_EQ(after.back().constData() == id.constData() ||
+                          (c.before.contains(id) &&
+                           after.back().constData() == c.before[c.before.indexOf(id)].constData()),
+                      every == 0 || i % every != 0);
         }
         expectRowsMovedBy([&after](LibraryTableModel& model) { model.setDisplayedIds(after, true); });
     }
