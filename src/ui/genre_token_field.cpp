@@ -75,6 +75,21 @@ QString GenreTokenField::input() const
     return inputEdit()->text();
 }
 
+void GenreTokenField::clearInput()
+{
+    if (!input().isEmpty()) {
+        setInputQuietly(QString());
+        refreshSuggestions();
+    }
+}
+
+void GenreTokenField::setInputQuietly(const QString& text)
+{
+    m_settingInput = true;
+    inputEdit()->setText(text);
+    m_settingInput = false;
+}
+
 void GenreTokenField::setRawString(const QString& raw)
 {
     m_raw = raw;
@@ -141,9 +156,7 @@ void GenreTokenField::inputChanged(const QString& text)
         if (result->raw != m_raw) {
             write(result->raw);
         }
-        m_settingInput = true;
-        inputEdit()->setText(result->remainder);
-        m_settingInput = false;
+        setInputQuietly(result->remainder);
     }
     refreshSuggestions();
 }
@@ -151,9 +164,7 @@ void GenreTokenField::inputChanged(const QString& text)
 void GenreTokenField::commitInput()
 {
     const QString typed = input();
-    m_settingInput = true;
-    inputEdit()->clear();
-    m_settingInput = false;
+    setInputQuietly(QString());
     if (auto next = genre_tokens::addToken(m_raw, typed, m_suggestions)) {
         write(*next);
     }
@@ -162,9 +173,7 @@ void GenreTokenField::commitInput()
 
 void GenreTokenField::take(const QString& suggestion)
 {
-    m_settingInput = true;
-    inputEdit()->clear();
-    m_settingInput = false;
+    setInputQuietly(QString());
     if (auto next = genre_tokens::addToken(m_raw, suggestion, m_suggestions)) {
         write(*next);
     }

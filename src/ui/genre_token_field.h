@@ -32,6 +32,10 @@ public:
 
     QLineEdit* inputEdit() const;
     QString input() const;
+    // Empties the input without committing what was typed there: the caller's text was
+    // replaced (another record, its stored value again), and half a genre typed for the old
+    // one must not be added to the new one.
+    void clearInput();
     QList<TagChip*> chips() const { return m_chips; }
     SuggestionList* suggestionList() const { return m_list; }
 
@@ -49,6 +53,8 @@ private:
     void write(const QString& raw);
     void rebuildChips();
     void refreshSuggestions();
+    // Sets the input's text without treating it as typed (no comma commits).
+    void setInputQuietly(const QString& text);
     void inputChanged(const QString& text);
     void commitInput();
     void take(const QString& suggestion);

@@ -340,6 +340,7 @@ void LabelInspectorView::dropDraft()
     m_hasLabel = false;
     m_draft = m_base;
     m_override.reset();
+    m_genres->clearInput();
 }
 
 void LabelInspectorView::setVisible(bool visible)
@@ -924,9 +925,11 @@ void LabelInspectorView::showDraft(FocusedField focused)
         m_genres->setRawString(m_draft.genres.value_or(QString()));
     }
     // The field the user is in keeps what is being typed ("12." is not rewritten while typed);
-    // it shows the draft once the user leaves it, or when the draft is saved or replaced.
+    // it shows the draft once the user leaves it, or when the draft is saved or replaced. A
+    // genre typed and not yet added belongs to the draft it was typed for: it goes with it.
     if (focused == FocusedField::Rewrite) {
         m_boundTexts.showAll();
+        m_genres->clearInput();
     } else {
         m_boundTexts.followRepublish();
     }

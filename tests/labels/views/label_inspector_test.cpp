@@ -128,7 +128,12 @@ protected:
         };
         links.storedCurveKey = [this] { return storedCurve; };
         links.viewArtistInLibrary = [this](const QString& name) { viewed << name; };
-        links.onClose = [this] { ++closes; };
+        links.onClose = [this] {
+            ++closes;
+            if (hostCloses) {
+                hostCloses();
+            }
+        };
         auto inspector = std::make_unique<LabelInspectorView>(std::move(links));
         inspector->resize(360, 900);
         return inspector;
@@ -153,6 +158,7 @@ protected:
     QString liveSubmissionFor;
     QStringList viewed;
     int closes = 0;
+    std::function<void()> hostCloses;  // what the host does on the close action, beyond counting
     int spectraLoads = 0;
 };
 
@@ -721,6 +727,90 @@ TEST_F(LabelInspectorTest, FollowsASchemeChosenAfterItWasMadeInPlace)
     saveShot(inspector.get(), "label-inspector-after-scheme-change.png");
     QApplication::setPalette(ui::paletteFor(before));
     ui::setApplicationScheme(before);
+}
+
+// A genre typed into "Add genre…" and not yet added belongs to the label it was typed for: a
+// scheme switch keeps it, and everything that puts another record in the draft empties it
+// (another label, Discard, a Save and its reload, a delete), so Return never adds it to the
+// wrong label. A change of the shown label made elsewhere keeps it, as it keeps other edits.
+TEST_F(LabelInspectorTest, TypedGenreTextStaysWithItsLabel)
+{
+    const LabelId apex{QStringLiteral("L1")};
+    const LabelId basin{QStringLiteral("L2")};
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    std::unique_ptr<LabelInspectorView> owned = makeInspector();
+    LabelInspectorView* inspector = owned.release();
+    layout->addWidget(inspector);
+    hostCloses = [inspector] { inspector->hide(); };
+    host.resize(360, 900);
+    inspector->setLabelId(apex);
+    ASSERT_TRUE(ui::test::showActive(&host));
+    const QPointer<QLineEdit> input = inspector->genreField()->inputEdit();
+    const QString typed = QStringLiteral("Deep Hou");
+    const auto type = [&] {
+        input->clear();
+        input->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(input, typed);
+        ASSERT_EQ(input->text(), typed);
+    };
+    const auto setScheme = [](const ui::theme::Scheme& scheme) {
+        QApplication::setPalette(ui::paletteFor(scheme));
+        ui::setApplicationScheme(scheme);
+        QApplication::processEvents();
+    };
+
+    {
+        SCOPED_TRACE("a scheme switch keeps the text");
+        type();
+        setScheme(ui::theme::pulse());
+        setScheme(ui::theme::nocturne());
+        ASSERT_TRUE(input);
+        EXPECT_EQ(input->text(), typed);
+    }
+    {
+        SCOPED_TRACE("a change of the label made elsewhere keeps it");
+        ASSERT_TRUE(settle(store.setRating(apex, 4)));
+        ASSERT_EQ(inspector->draft().rating, 4);
+        EXPECT_EQ(input->text(), typed);
+    }
+    {
+        SCOPED_TRACE("another label empties it, and Return adds nothing there");
+        inspector->setLabelId(basin);
+        EXPECT_TRUE(input->text().isEmpty()) << input->text().toStdString();
+        input->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(input, Qt::Key_Return);
+        EXPECT_EQ(inspector->draft().genres, std::nullopt);
+        EXPECT_TRUE(inspector->genreField()->chips().isEmpty());
+    }
+    {
+        SCOPED_TRACE("Discard empties it");
+        type();
+        QTest::mouseClick(inspector->discardButton(), Qt::LeftButton);
+        EXPECT_TRUE(input->text().isEmpty()) << input->text().toStdString();
+    }
+    {
+        SCOPED_TRACE("Save and the reload of the saved label empty it; nothing typed is stored");
+        type();
+        QTest::mouseClick(inspector->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return inspector->storedLabel().updatedAt != stored("L2").createdAt; }));
+        EXPECT_TRUE(input->text().isEmpty()) << input->text().toStdString();
+        EXPECT_EQ(stored("L2").genres, std::nullopt);
+    }
+    {
+        SCOPED_TRACE("a delete empties it");
+        type();
+        inspector->confirmDelete();
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (box = inspector->findChild<QMessageBox*>()) != nullptr; }));
+        QAbstractButton* confirm = ui::test::buttonTitled(box, QStringLiteral("Delete"));
+        ASSERT_NE(confirm, nullptr);
+        confirm->click();
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(inspector->isVisible());
+        EXPECT_TRUE(input->text().isEmpty()) << input->text().toStdString();
+        ASSERT_TRUE(waitFor([&] { return store.labels().size() == 1; }));
+    }
 }
 
 // The headline wraps onto at most two lines; a name that goes on ends the second line with an

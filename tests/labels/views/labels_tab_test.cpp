@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,11 +19,13 @@
 #include "labels/label_rows.h"
 #include "labels/labels_view_model.h"
 #include "labels/views/labels_table.h"
+#include "labels/views/new_label_sheet.h"
 #include "library/track_list.h"
 #include "platform/preferences.h"
 #include "support/storage_fixture.h"
 #include "ui/action_button.h"
 #include "ui/filter_dropdown.h"
+#include "ui/genre_token_field.h"
 #include "ui/more_filters_label.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
@@ -128,6 +131,11 @@ protected:
             };
         }
         links.showInInspector = [this](QWidget*, const Label& label) { inspected = label.name; };
+        if (withNewLabelSheet) {
+            links.newLabelSheet = [this](QWidget* parent) -> QDialog* {
+                return openNewLabelSheet(parent, {&store, {}});
+            };
+        }
         links.runImport = [this](std::vector<QStringList>, std::vector<LabelImportColumn>,
                                  LabelConflictPolicy) {
             promise = std::make_shared<QPromise<Result<LabelImportResult>>>();
@@ -159,6 +167,7 @@ protected:
     int resets = 0;
     std::pair<QStringList, QString> exported;
     bool withInspector = false;
+    bool withNewLabelSheet = false;
     std::function<void()> closeInspector;
     QString inspected;
     std::shared_ptr<QPromise<Result<LabelImportResult>>> promise;
@@ -878,6 +887,47 @@ TEST_F(LabelsTabTest, ViewTracksButtonPostsWithoutSelecting)
         s.trackCount = LabelTrackCountThreshold::Three;
     });
     saveShot(tab.get(), "labels-pills.png");
+}
+
+// The New Label sheet opens afresh each time: a genre typed and not added in a sheet that was
+// cancelled (its button or Escape) is not in the next one.
+TEST_F(LabelsTabTest, AReopenedNewLabelSheetHasAnEmptyGenreField)
+{
+    withNewLabelSheet = true;
+    make();
+    ASSERT_TRUE(ui::test::showActive(tab.get()));
+    const auto openSheet = [&]() -> NewLabelSheet* {
+        tab->openNewLabelSheet();
+        NewLabelSheet* sheet = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            sheet = tab->findChild<NewLabelSheet*>();
+            return sheet && sheet->isVisible();
+        });
+        return shown ? sheet : nullptr;
+    };
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "closed with Escape" : "closed with Cancel");
+        const QPointer<NewLabelSheet> sheet = openSheet();
+        ASSERT_TRUE(sheet);
+        sheet->moreToggle()->click();
+        QLineEdit* input = sheet->genreField()->inputEdit();
+        input->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(input, QStringLiteral("Deep Hou"));
+        ASSERT_EQ(input->text(), QStringLiteral("Deep Hou"));
+        if (escape) {
+            QTest::keyClick(input, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); })) << "the sheet closed";
+
+        NewLabelSheet* again = openSheet();
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->genreField()->input().isEmpty());
+        EXPECT_TRUE(again->genreField()->chips().isEmpty());
+        again->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->findChild<NewLabelSheet*>() == nullptr; }));
+    }
 }
 
 }  // namespace
