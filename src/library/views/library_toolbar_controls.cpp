@@ -238,21 +238,18 @@ void fillScopeMenu(QMenu* menu, const ScopeMenuContent& content)
         }
     };
     scopeEntry(texts::kScopeAllTracks, PlaylistSelection::allTracks());
-    if (!content.playlists.empty()) {
-        menu->addSeparator();
-    }
-    for (const auto& [id, name] : content.playlists) {
-        scopeEntry(name, PlaylistSelection::userPlaylist(id));
-    }
     if (content.deletedCount) {
-        if (!content.playlists.empty()) {
-            menu->addSeparator();
-        }
         scopeEntry(*content.deletedCount > 0
                        ? QStringLiteral("%1 (%2)").arg(texts::kScopeRecentlyDeleted,
                                                        QString::number(*content.deletedCount))
                        : texts::kScopeRecentlyDeleted,
                    PlaylistSelection::recentlyDeleted());
+    }
+    if (!content.playlists.empty()) {
+        menu->addSeparator();
+    }
+    for (const auto& [id, name] : content.playlists) {
+        scopeEntry(name, PlaylistSelection::userPlaylist(id));
     }
     menu->addSeparator();
     if (content.createPlaylist) {

@@ -86,10 +86,10 @@ struct ScopeMenuContent {
     std::function<void(const QString& playlistId)> deletePlaylist;
 };
 
-// Fills `menu` afresh: "All Tracks", the playlists between dividers when there are any, then
-// "Recently Deleted" (when asked for), each scope marked while it is the current one; then a
-// divider, "Create New Playlist…", and while a playlist is the scope "Rename Playlist…" and
-// "Delete Playlist…" (a destructive entry).
+// Fills `menu` afresh: "All Tracks", "Recently Deleted" (when asked for, with its count while
+// the trash holds tracks), the playlists after a divider when there are any, each scope marked
+// while it is the current one; then a divider, "Create New Playlist…", and while a playlist is
+// the scope "Rename Playlist…" and "Delete Playlist…" (a destructive entry).
 void fillScopeMenu(QMenu* menu, const ScopeMenuContent& content);
 
 }  // namespace quelto::library

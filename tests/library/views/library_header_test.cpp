@@ -390,8 +390,8 @@ TEST_F(LibraryHeaderTest, TheScopeMenuListsScopesAndOffersPlaylistCommandsOnAPla
         }
         return texts;
     };
-    EXPECT_EQ(titles(), (QStringList{u"All Tracks"_s, u"-"_s, u"Mix"_s, u"-"_s,
-                                     u"Recently Deleted (3)"_s, u"-"_s, u"Create New Playlist…"_s}));
+    EXPECT_EQ(titles(), (QStringList{u"All Tracks"_s, u"Recently Deleted (3)"_s, u"-"_s, u"Mix"_s,
+                                     u"-"_s, u"Create New Playlist…"_s}));
     EXPECT_EQ(scoped.scopeButton()->text(), u"Playlist: All Tracks"_s);
     EXPECT_FALSE(scoped.scopeButton()->isScoped());
 
@@ -401,7 +401,7 @@ TEST_F(LibraryHeaderTest, TheScopeMenuListsScopesAndOffersPlaylistCommandsOnAPla
     EXPECT_EQ(scoped.scopeButton()->text(), u"Playlist: Mix"_s);
     EXPECT_TRUE(scoped.scopeButton()->isScoped()) << "the face stands out off All Tracks";
     EXPECT_EQ(scoped.pillTexts(), (QStringList{u"Mix"_s, header_texts::kClearAll}));
-    EXPECT_EQ(titles().mid(6), (QStringList{u"Create New Playlist…"_s, u"Rename Playlist…"_s,
+    EXPECT_EQ(titles().mid(5), (QStringList{u"Create New Playlist…"_s, u"Rename Playlist…"_s,
                                             u"Delete Playlist…"_s}));
     EXPECT_TRUE(ui::isDestructive(menuEntry(scoped.scopeMenu(), u"Delete Playlist…"_s)));
     if (const QString folder = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !folder.isEmpty()) {
@@ -424,6 +424,59 @@ TEST_F(LibraryHeaderTest, TheScopeMenuListsScopesAndOffersPlaylistCommandsOnAPla
     menuEntry(scoped.scopeMenu(), u"Recently Deleted (3)"_s)->trigger();
     EXPECT_TRUE(state().selectedPlaylist.isRecentlyDeleted());
     EXPECT_EQ(scoped.scopeButton()->text(), u"Playlist: Recently Deleted"_s);
+}
+
+// The scope menu's entries in order: the two fixed scopes, the playlists after a divider when
+// there are any, a divider, then the playlist commands; the trash's count only while it holds
+// tracks. "-" stands for a divider, " ✓" follows the current scope.
+TEST_F(LibraryHeaderTest, TheScopeMenuListsItsEntriesInOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QString, QString>> playlists;
+        int trashed;
+        PlaylistSelection scope;
+        QStringList entries;
+    };
+    const QString create = u"Create New Playlist…"_s;
+    const Case cases[] = {
+        {"no playlists, empty trash", {}, 0, PlaylistSelection::allTracks(),
+         {u"All Tracks ✓"_s, u"Recently Deleted"_s, u"-"_s, create}},
+        {"no playlists, three trashed", {}, 3, PlaylistSelection::allTracks(),
+         {u"All Tracks ✓"_s, u"Recently Deleted (3)"_s, u"-"_s, create}},
+        {"no playlists, on the trash", {}, 3, PlaylistSelection::recentlyDeleted(),
+         {u"All Tracks"_s, u"Recently Deleted (3) ✓"_s, u"-"_s, create}},
+        {"playlists, empty trash", {{u"p1"_s, u"Demos"_s}, {u"p2"_s, u"Mix"_s}}, 0,
+         PlaylistSelection::allTracks(),
+         {u"All Tracks ✓"_s, u"Recently Deleted"_s, u"-"_s, u"Demos"_s, u"Mix"_s, u"-"_s, create}},
+        {"playlists, three trashed, on a playlist", {{u"p1"_s, u"Demos"_s}, {u"p2"_s, u"Mix"_s}}, 3,
+         PlaylistSelection::userPlaylist(u"p2"_s),
+         {u"All Tracks"_s, u"Recently Deleted (3)"_s, u"-"_s, u"Demos"_s, u"Mix ✓"_s, u"-"_s, create,
+          u"Rename Playlist…"_s, u"Delete Playlist…"_s}},
+    };
+    LibraryHeader::Actions actions;
+    actions.createPlaylist = [] {};
+    actions.renamePlaylist = [](const QString&, const QString&) {};
+    actions.deletePlaylist = [](const QString&) {};
+    LibraryHeader scoped(engine, actions);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scoped.setPlaylists(c.playlists);
+        scoped.setTrashedCount(c.trashed);
+        engine.setFilterState([&] {
+            LibraryFilterState s = engine.filterState();
+            s.selectedPlaylist = c.scope;
+            return s;
+        }());
+        Q_EMIT scoped.scopeMenu()->aboutToShow();
+        QStringList entries;
+        for (const QAction* action : scoped.scopeMenu()->actions()) {
+            entries << (action->isSeparator()
+                            ? u"-"_s
+                            : action->text() + (action->isChecked() ? u" ✓"_s : QString()));
+        }
+        EXPECT_EQ(entries, c.entries);
+    }
 }
 
 // A long playlist name is cut inside a bounded scope button: choosing it neither widens the
