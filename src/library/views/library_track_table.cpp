@@ -390,9 +390,21 @@ private:
         return layout;
     }
 
-    // A selected row keeps its icon, dot and seal, drawn in the selection's text colour: the
-    // accent, the status colours and the green vanish on the selection fill (the accent is the
-    // fill itself in a light scheme), and double-clicking a row both selects and plays it.
+    // The colour of a row's status icon. Selection does not change what a status says: a
+    // failed, unreachable or unreadable track keeps its status colour on the selection fill,
+    // as readable there as keptOnSelection() makes it. The speaker of the current row, in the
+    // accent (the fill itself in a light scheme), takes the selection's text colour, as the
+    // played dot and the seal do: double-clicking a row both selects and plays it.
+    QColor statusIconColor(RowStatusIcon icon, bool selected) const
+    {
+        const QColor color = statusColor(icon, *m_scheme);
+        if (!selected) {
+            return color;
+        }
+        const bool speaker = icon == RowStatusIcon::Playing || icon == RowStatusIcon::Paused;
+        return speaker ? m_tint->onSelection() : m_tint->keptOnSelection(color);
+    }
+
     void paintTitle(QPainter& painter, const QRect& cell, const QModelIndex& index, bool selected,
                     bool current) const
     {
@@ -401,8 +413,8 @@ private:
         const auto icon =
             static_cast<RowStatusIcon>(index.data(LibraryTableModel::StatusIconRole).toInt());
         if (icon != RowStatusIcon::None) {
-            m_symbols.draw(painter, layout.slot, statusSymbol(icon),
-                           selected ? m_tint->onSelection() : statusColor(icon, scheme), kIconSize);
+            m_symbols.draw(painter, layout.slot, statusSymbol(icon), statusIconColor(icon, selected),
+                           kIconSize);
         }
         QColor color = m_tint->primary(selected);
         if (index.data(LibraryTableModel::PermissionDeniedRole).toBool()) {

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <cmath>
+#include <optional>
 
 #include "analysis/waveform_peaks_cache.h"
 #include "library/library_table_model.h"
@@ -237,6 +239,46 @@ TEST_P(SelectedTrackRows, EveryPartStaysReadableOnTheSelection)
     }
 }
 
+// The pixel of `area` that stands out most from `background`: the colour a glyph was drawn in,
+// where it covers whole pixels.
+QColor strongestInk(const QImage& image, const QRect& area, const QColor& background)
+{
+    QColor ink = background;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (ui::contrastRatio(pixel, background) > ui::contrastRatio(ink, background)) {
+                ink = pixel;
+            }
+        }
+    }
+    return ink;
+}
+
+// How much of `pixel` is `ink` laid over `background` (0 to 1), where the pixel is a blend of
+// the two (each channel within 6 of it); none where it is a blend of something else. A symbol
+// is copied from an image drawn at one pixel per unit, so even its most solid pixel in a sharp
+// render may be part ink, part fill.
+std::optional<double> inkCoverage(const QColor& pixel, const QColor& ink, const QColor& background)
+{
+    const double towards[3] = {double(ink.red() - background.red()), double(ink.green() - background.green()),
+                               double(ink.blue() - background.blue())};
+    const double found[3] = {double(pixel.red() - background.red()),
+                             double(pixel.green() - background.green()),
+                             double(pixel.blue() - background.blue())};
+    const double length = towards[0] * towards[0] + towards[1] * towards[1] + towards[2] * towards[2];
+    if (length == 0) {
+        return std::nullopt;
+    }
+    const double share = (found[0] * towards[0] + found[1] * towards[1] + found[2] * towards[2]) / length;
+    for (int c = 0; c < 3; ++c) {
+        if (std::abs(found[c] - share * towards[c]) > 6) {
+            return std::nullopt;
+        }
+    }
+    return share;
+}
+
 // A selected row whose file the app may not read keeps its title red in every scheme, with the
 // window active or not: the error colour as keptOnSelection() keeps it readable, plainly red,
 // not the selection's white with a blush of red.
@@ -251,15 +293,7 @@ TEST_P(DeniedTitleOnTheSelection, StaysRedAndReadable)
         ui::test::sharp(areaOf(libraryTable, {"permission title", kDenied, TableColumn::Title,
                                               Area::TitleText}));
     // The most solid pixel of the title: a stem of a letter, covered whole at this scale.
-    QColor ink = scheme.selectBg;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (ui::contrastRatio(pixel, scheme.selectBg) > ui::contrastRatio(ink, scheme.selectBg)) {
-                ink = pixel;
-            }
-        }
-    }
+    const QColor ink = strongestInk(image, area, scheme.selectBg);
     const QColor expected = ui::keptOnSelection(scheme, scheme.error);
     EXPECT_TRUE(ui::test::near(ink, expected, 4))
         << ink.name().toStdString() << " drawn, " << expected.name().toStdString() << " expected";
@@ -270,6 +304,58 @@ TEST_P(DeniedTitleOnTheSelection, StaysRedAndReadable)
             .save(QStringLiteral("%1/denied-title-%2-%3.png")
                       .arg(shots, QString::fromLatin1(GetParam().scheme),
                            GetParam().windowActive ? u"active"_s : u"inactive"_s));
+    }
+}
+
+// Selection does not change what a row's status icon says: on a selected row the failed (!),
+// unreachable (?) and permission-denied (●) icons keep their status colour, as keptOnSelection()
+// keeps it readable on the fill (the same as the denied title), in every scheme with the window
+// active or not; in the Library table and in My Tracks, which shows a denied track as failed.
+class StatusIconsOnTheSelection : public SelectedTrackRows {};
+
+TEST_P(StatusIconsOnTheSelection, KeepTheirStatusColour)
+{
+    struct Icon {
+        const char* name;
+        int row;
+        QColor ui::theme::Scheme::*status;
+    };
+    const Icon icons[] = {
+        {"failed", kFailed, &ui::theme::Scheme::error},
+        {"unreachable", kUnreachable, &ui::theme::Scheme::warning},
+        {"permission denied", kDenied, &ui::theme::Scheme::error},
+    };
+    for (LibraryTrackTable* table : {&libraryTable, &myTracksTable}) {
+        SCOPED_TRACE(table == &myTracksTable ? "My Tracks" : "Library");
+        ASSERT_TRUE(ui::test::showActive(GetParam().windowActive ? static_cast<QWidget*>(table) : &other));
+        ASSERT_EQ(table->isActiveWindow(), GetParam().windowActive);
+        const QImage image = ui::test::renderSharp(table->viewport());
+        for (const Icon& icon : icons) {
+            SCOPED_TRACE(icon.name);
+            const QRect slot =
+                ui::test::sharp(areaOf(*table, {icon.name, icon.row, TableColumn::Title, Area::IconSlot}));
+            ASSERT_TRUE(ui::test::near(image.pixelColor(slot.topLeft()), scheme.selectBg))
+                << "the row is painted selected";
+            const QColor ink = strongestInk(image, slot, scheme.selectBg);
+            const QColor status = scheme.*icon.status;
+            const QColor expected = ui::keptOnSelection(scheme, status);
+            const std::optional<double> coverage = inkCoverage(ink, expected, scheme.selectBg);
+            EXPECT_TRUE(coverage && *coverage >= 0.75)
+                << ink.name().toStdString() << " drawn, " << expected.name().toStdString()
+                << " expected (" << status.name().toStdString() << " off the selection)";
+            EXPECT_TRUE(ui::test::showsHue(ink, status.hsvHueF() * 360.0))
+                << ink.name().toStdString() << " shows the hue of " << status.name().toStdString();
+            EXPECT_GE(ui::contrastRatio(ink, scheme.selectBg), 2.95);
+        }
+        if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+            const QRect rows = ui::test::sharp(areaOf(*table, {"", kFailed, TableColumn::Title, Area::Cell}))
+                                   .united(ui::test::sharp(areaOf(*table, {"", kDenied, TableColumn::Title,
+                                                                           Area::Cell})));
+            image.copy(rows).save(QStringLiteral("%1/status-icons-%2-%3-%4.png")
+                                      .arg(shots, QString::fromLatin1(GetParam().scheme),
+                                           GetParam().windowActive ? u"active"_s : u"inactive"_s,
+                                           table == &myTracksTable ? u"mytracks"_s : u"library"_s));
+        }
     }
 }
 
@@ -294,6 +380,8 @@ const Look kEverySchemeAndWindow[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Schemes, DeniedTitleOnTheSelection, testing::ValuesIn(kEverySchemeAndWindow),
+                         lookName);
+INSTANTIATE_TEST_SUITE_P(Schemes, StatusIconsOnTheSelection, testing::ValuesIn(kEverySchemeAndWindow),
                          lookName);
 
 // How far two renders of a symbol differ in shape: each pixel's ink is its distance from the
