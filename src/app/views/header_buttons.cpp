@@ -1,7 +1,6 @@
 #include "app/views/header_buttons.h"
 
 #include <QEasingCurve>
-#include <QEnterEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -37,7 +36,6 @@ TabButton::TabButton(const QString& title, QWidget* parent) : QAbstractButton(pa
     setText(title);
     setToolTip(title);
     setAccessibleName(title);
-    setAttribute(Qt::WA_Hover);
     ui::addPointingHandCursor(this);
     // Plain buttons worked with the mouse: taking focus would leave a ring on a tab that is not
     // the selected one once a window closes or a click lands elsewhere.
@@ -69,11 +67,9 @@ void TabButton::paintEvent(QPaintEvent*)
     const ui::SchemePtr scheme = ui::schemeFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF pill = QRectF(rect());
+    // The pointing hand is all the hover feedback: no fill follows the pointer or a press.
     if (m_selected) {
-        fillRoundedRect(painter, pill, scheme->accent);
-    } else if (underMouse()) {
-        fillRoundedRect(painter, pill, scheme->rowHover);
+        fillRoundedRect(painter, QRectF(rect()), scheme->accent);
     }
     painter.setFont(tabFont(m_selected));
     painter.setPen(m_selected ? scheme->textOnAccent : scheme->textSecondary);
@@ -125,28 +121,11 @@ void SymbolButton::setPulsing(bool pulsing)
 
 bool SymbolButton::isPulsing() const { return m_pulse != nullptr; }
 
-void SymbolButton::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SymbolButton::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void SymbolButton::paintEvent(QPaintEvent*)
 {
     const ui::SchemePtr scheme = ui::schemeFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered || isDown()) {
-        fillRoundedRect(painter, QRectF(rect()), isDown() ? scheme->bgSurface2 : scheme->rowHover);
-    }
     painter.setOpacity(m_opacity);
     painter.setFont(ui::symbols::font(14));
     painter.setPen(m_color.isValid() ? m_color : scheme->textSecondary);

@@ -8,7 +8,8 @@ class QVariantAnimation;
 namespace quelto::app {
 
 // A tab of the main window's header row: the title on an accent pill while selected, plain
-// secondary text otherwise. The whole pill takes clicks.
+// secondary text otherwise. The whole pill takes clicks; hovering shows the pointing hand and
+// nothing else.
 class TabButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -27,9 +28,10 @@ private:
     bool m_selected = false;
 };
 
-// A 26 × 26 button showing one symbol at 14 pixels. The symbol is drawn in the theme's
-// secondary text colour unless given a colour of its own; a pulsing button fades its symbol
-// between 55 % and full opacity, back and forth, every 1.5 s.
+// A 26 × 26 button showing one symbol at 14 pixels, with no fill of its own: hovering shows
+// the pointing hand and nothing else. The symbol is drawn in the theme's secondary text colour
+// unless given a colour of its own; a pulsing button fades its symbol between 55 % and full
+// opacity, back and forth, every 1.5 s.
 class SymbolButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -44,13 +46,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString m_glyph;
     QColor m_color;
-    bool m_hovered = false;
     double m_opacity = 1.0;
     QVariantAnimation* m_pulse = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "analysis/analysis_worker.h"
 #include "analysis/views/analysis_panel.h"
@@ -21,6 +22,7 @@
 #include "app/views/header_buttons.h"
 #include "platform/preferences.h"
 #include "support/fake_shell_models.h"
+#include "ui/ui_test_support.h"
 
 namespace quelto::app {
 namespace {
@@ -150,6 +152,62 @@ TEST_F(ContentViewTest, UtilityButtonsOpenTheGuideAndSettings)
         }
     }
     EXPECT_EQ(requests, (QStringList{QStringLiteral("guide"), QStringLiteral("settings")}));
+}
+
+// The header's buttons answer the pointer with the pointing hand alone: a tab, the selected
+// tab and the User Guide and Settings buttons look the same under a hovering pointer and while
+// pressed as untouched; a press that leaves the button clicks nothing.
+TEST_F(ContentViewTest, HeaderButtonsShowThePointingHandAndNoFill)
+{
+    ASSERT_TRUE(ui::test::showActive(&view()));
+    QWindow* window = view().windowHandle();
+    ASSERT_NE(window, nullptr);
+    QList<QAbstractButton*> buttons{view().tabButton(AppTab::MyTracks), view().tabButton(AppTab::Library)};
+    for (SymbolButton* b : view().findChildren<SymbolButton*>()) {
+        if (b->isVisible()) {
+            buttons << b;
+        }
+    }
+    ASSERT_EQ(buttons.size(), 4) << "two tabs, the User Guide and Settings";
+    ASSERT_TRUE(view().tabButton(AppTab::Library)->isSelected());
+    const QPoint away(view().width() / 2, view().height() - 10);
+    QTest::mouseMove(window, away);
+    const auto look = [&](QAbstractButton* b) {
+        return view().grab(QRect(b->mapTo(&view(), QPoint()), b->size())).toImage();
+    };
+    for (QAbstractButton* b : buttons) {
+        SCOPED_TRACE(b->accessibleName().toStdString());
+        const QImage untouched = look(b);
+        const QPoint centre = b->mapTo(&view(), b->rect().center());
+        QTest::mouseMove(window, centre);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return b->underMouse(); }, 2000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_TRUE(b->testAttribute(Qt::WA_SetCursor));
+        EXPECT_EQ(look(b), untouched) << "hovered";
+        QTest::mousePress(window, Qt::LeftButton, {}, centre);
+        ASSERT_TRUE(b->isDown());
+        EXPECT_EQ(look(b), untouched) << "pressed";
+        QTest::mouseMove(window, away);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, away);
+        EXPECT_EQ(look(b), untouched) << "left";
+    }
+    EXPECT_TRUE(requests.isEmpty());
+    expectShowing(AppTab::Library);
+
+    // Selecting a tab moves none of them.
+    const auto places = [&] {
+        QList<QRect> rects;
+        for (const AppTab tab : kAllAppTabs) {
+            rects << view().tabButton(tab)->geometry();
+        }
+        return rects;
+    };
+    const QList<QRect> before = places();
+    QTest::mouseClick(view().tabButton(AppTab::Submissions), Qt::LeftButton);
+    expectShowing(AppTab::Submissions);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(places(), before);
 }
 
 TEST_F(ContentViewTest, EnqueueAllAlertTitlesTheCountAndQueuesOnAnalyze)
