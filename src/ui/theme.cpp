@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include "ui/ui_face.h"
+
 namespace quelto::ui::theme {
 
 using namespace Qt::StringLiterals;
@@ -223,8 +225,10 @@ const Scheme& once(Build build)
 
 const QStringList& systemFamilies()
 {
-    static const QStringList families{u"Inter"_s, u"Noto Sans"_s, u"DejaVu Sans"_s,
-                                      u"Liberation Sans"_s, u"sans-serif"_s};
+    // Inter as the build derives it, then Inter itself where that face is missing.
+    static const QStringList families{QString::fromUtf16(kUiFaceFamily), u"Inter"_s,
+                                      u"Noto Sans"_s, u"DejaVu Sans"_s, u"Liberation Sans"_s,
+                                      u"sans-serif"_s};
     return families;
 }
 
@@ -317,6 +321,7 @@ Appearance appearanceOf(const Scheme& scheme, Appearance systemAppearance)
 
 QFont systemFont(double pixelSize, QFont::Weight weight)
 {
+    loadUiFace();
     QFont font;
     font.setFamilies(systemFamilies());
     font.setStyleHint(QFont::SansSerif);
