@@ -234,8 +234,10 @@ const QStringList& systemFamilies()
 
 const QStringList& monospacedFamilies()
 {
-    static const QStringList families{u"JetBrains Mono"_s, u"DejaVu Sans Mono"_s,
-                                      u"Liberation Mono"_s, u"monospace"_s};
+    // JetBrains Mono as the build derives it, then JetBrains Mono itself.
+    static const QStringList families{QString::fromUtf16(kUiMonoFamily), u"JetBrains Mono"_s,
+                                      u"DejaVu Sans Mono"_s, u"Liberation Mono"_s,
+                                      u"monospace"_s};
     return families;
 }
 
@@ -333,6 +335,7 @@ QFont systemFont(double pixelSize, QFont::Weight weight)
 
 QFont monospacedFont(double pixelSize, QFont::Weight weight)
 {
+    loadUiFace();
     QFont font;
     font.setFamilies(monospacedFamilies());
     font.setStyleHint(QFont::Monospace);

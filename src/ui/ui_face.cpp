@@ -30,20 +30,30 @@ bool loadUiFace(const QStringList& folders)
     static std::once_flag once;
     static bool loaded = false;
     std::call_once(once, [&folders] {
-        const QString family = QString::fromUtf16(kUiFaceFamily);
+        const QStringList families{QString::fromUtf16(kUiFaceFamily),
+                                   QString::fromUtf16(kUiMonoFamily)};
+        QStringList missing = families;
         for (const QString& folder : folders) {
             const QDir dir(folder);
-            for (const QString& file : dir.entryList({u"QueltoUI-*.otf"_s}, QDir::Files)) {
+            const QStringList files =
+                dir.entryList({u"QueltoUI-*.otf"_s, u"QueltoMono-*.ttf"_s}, QDir::Files);
+            for (const QString& file : files) {
                 const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
-                loaded = QFontDatabase::applicationFontFamilies(id).contains(family) || loaded;
+                for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+                    missing.removeAll(family);
+                }
             }
-            if (loaded) {
-                return;
+            if (!files.isEmpty()) {
+                break;
             }
         }
-        Logger::app().error(
-            u"The UI face %1 was not found in %2; text is drawn in Inter, which shows an \"x\" "
-            "between digits as \"\u00D7\""_s.arg(family, folders.join(u", "_s)));
+        loaded = missing.isEmpty();
+        if (!loaded) {
+            Logger::app().error(
+                u"The UI faces %1 were not found in %2; their text is drawn in the system's "
+                "faces, whose alternates change some characters (\"5000x5000\" as "
+                "\"5000\u00D75000\")"_s.arg(missing.join(u", "_s), folders.join(u", "_s)));
+        }
     });
     return loaded;
 }

@@ -125,7 +125,8 @@ const QString kNames[] = {
 };
 
 // Checks each painted run that holds `name`; fails when none does.
-void expectDrawnAsWritten(const std::vector<DrawnText>& texts, const QString& name)
+void expectDrawnAsWritten(const std::vector<DrawnText>& texts, const QString& name,
+                          const char16_t* face = kUiFaceFamily)
 {
     int found = 0;
     for (const DrawnText& drawn : texts) {
@@ -136,7 +137,7 @@ void expectDrawnAsWritten(const std::vector<DrawnText>& texts, const QString& na
         const Glyphs glyphs = glyphsOf(drawn);
         EXPECT_EQ(glyphs.shaped, glyphs.ofCharacters)
             << "\"" << drawn.text.toStdString() << "\" in " << glyphs.face.toStdString();
-        EXPECT_EQ(glyphs.face, QString::fromUtf16(kUiFaceFamily)) << "the interface's look";
+        EXPECT_EQ(glyphs.face, QString::fromUtf16(face)) << "the interface's look";
     }
     EXPECT_GT(found, 0) << "\"" << name.toStdString() << "\" was not painted";
 }
@@ -194,6 +195,21 @@ TEST_F(TextAsWritten, TheLibraryTablesTitles)
     for (const QString& name : kNames) {
         SCOPED_TRACE(name.toStdString());
         expectDrawnAsWritten(texts, name);
+    }
+}
+
+// Paths and cells shown in the monospaced face (the diagnostics' folders, a label sheet's CSV
+// cells) read as written too: no "->" or "!=" drawn as one joined sign.
+TEST_F(TextAsWritten, TheMonospacedFace)
+{
+    const QString names[] = {u"/music/intro->drop"_s, u"bpm != 128, key <= 5A"_s,
+                             u"cover-5000x5000.flac"_s};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QLabel label(name);
+        label.setFont(theme::monospacedFont(12));
+        label.adjustSize();
+        expectDrawnAsWritten(paintedTexts(&label), name, kUiMonoFamily);
     }
 }
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Derives the application's UI face from one Inter file.
+"""Derives one of the application's UI faces from a face of the system (Inter, JetBrains Mono).
 
-Inter's contextual alternates draw other characters than a text holds: an "x" between digits
-becomes a multiplication sign ("5000x5000" reads "5000×5000") and "->", "<-", "=>" and their
-kin become arrows. The UI shows file names, titles and typed text, which must read as written,
-and Qt 6.4 cannot switch a face's features. The derived face keeps every glyph, metric,
-kerning pair and feature of the source, including the contextual alternates that only swap a
-glyph for another form of the same character (the raised "(" and "-" beside capitals), and
-drops each contextual substitution whose glyph belongs to another character. It is renamed so
-that it never stands in for the system's Inter.
+Some faces' contextual alternates draw other characters than a text holds: Inter turns an "x"
+between digits into a multiplication sign ("5000x5000" reads "5000×5000") and "->", "<-", "=>"
+and their kin into arrows; JetBrains Mono draws "->", "!=", "<=" and the like as joined signs.
+The UI shows file names, titles and typed text, which must read as written, and Qt 6.4 cannot
+switch a face's features. The derived face keeps every glyph, metric, kerning pair and feature
+of the source, including the contextual alternates that only swap a glyph for another form of
+the same character (Inter's raised "(" and "-" beside capitals), and drops each contextual
+substitution whose glyph belongs to another character or to none. It is renamed so that it
+never stands in for the system's face.
 
 usage: derive_ui_face.py SOURCE DESTINATION FAMILY
 """
