@@ -14,6 +14,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-inter fonts-jetbrains-mono fonts-material-design-icons-iconfont fonts-noto-color-emoji
     xvfb xauth poppler-utils locales
+    python3 python3-fonttools
 )
 
 missing=()

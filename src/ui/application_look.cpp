@@ -5,6 +5,7 @@
 #include "ui/menu_mark_style.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
+#include "ui/ui_face.h"
 
 namespace quelto::ui {
 
@@ -31,6 +32,7 @@ QStyle* createApplicationStyle() { return new ApplicationStyle; }
 void setUpApplicationLook()
 {
     QApplication::setStyle(createApplicationStyle());
+    loadUiFace();
     QApplication::setFont(theme::fontBody());
     symbols::loadFont();
 }

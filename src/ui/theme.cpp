@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include "ui/ui_face.h"
+
 namespace quelto::ui::theme {
 
 using namespace Qt::StringLiterals;
@@ -223,15 +225,19 @@ const Scheme& once(Build build)
 
 const QStringList& systemFamilies()
 {
-    static const QStringList families{u"Inter"_s, u"Noto Sans"_s, u"DejaVu Sans"_s,
-                                      u"Liberation Sans"_s, u"sans-serif"_s};
+    // Inter as the build derives it, then Inter itself where that face is missing.
+    static const QStringList families{QString::fromUtf16(kUiFaceFamily), u"Inter"_s,
+                                      u"Noto Sans"_s, u"DejaVu Sans"_s, u"Liberation Sans"_s,
+                                      u"sans-serif"_s};
     return families;
 }
 
 const QStringList& monospacedFamilies()
 {
-    static const QStringList families{u"JetBrains Mono"_s, u"DejaVu Sans Mono"_s,
-                                      u"Liberation Mono"_s, u"monospace"_s};
+    // JetBrains Mono as the build derives it, then JetBrains Mono itself.
+    static const QStringList families{QString::fromUtf16(kUiMonoFamily), u"JetBrains Mono"_s,
+                                      u"DejaVu Sans Mono"_s, u"Liberation Mono"_s,
+                                      u"monospace"_s};
     return families;
 }
 
@@ -317,6 +323,7 @@ Appearance appearanceOf(const Scheme& scheme, Appearance systemAppearance)
 
 QFont systemFont(double pixelSize, QFont::Weight weight)
 {
+    loadUiFace();
     QFont font;
     font.setFamilies(systemFamilies());
     font.setStyleHint(QFont::SansSerif);
@@ -328,6 +335,7 @@ QFont systemFont(double pixelSize, QFont::Weight weight)
 
 QFont monospacedFont(double pixelSize, QFont::Weight weight)
 {
+    loadUiFace();
     QFont font;
     font.setFamilies(monospacedFamilies());
     font.setStyleHint(QFont::Monospace);

@@ -99,7 +99,8 @@ const QList<Scheme>& all();
 // The scheme's own appearance, else the given system appearance.
 Appearance appearanceOf(const Scheme& scheme, Appearance systemAppearance);
 
-// Font tokens: the system font (Inter, with fallbacks) at a size in device-independent pixels.
+// Font tokens: the system font (the UI face, Inter as the build derives it, with fallbacks) at a
+// size in device-independent pixels.
 const QFont& font9Semibold();
 const QFont& font11();
 const QFont& font12();

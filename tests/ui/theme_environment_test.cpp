@@ -1,7 +1,9 @@
+#include <QFontDatabase>
 #include <QProxyStyle>
 #include <QStyle>
 
 #include "ui/application_look.h"
+#include "ui/ui_face.h"
 #include "ui_test_support.h"
 
 namespace quelto::ui {
@@ -52,7 +54,9 @@ TEST_F(ThemeEnvironment, ApplicationLookUsesFusionAndInter)
     const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(style->baseStyle()->name(), u"fusion"_s);
-    EXPECT_EQ(QApplication::font().families().value(0), u"Inter"_s);
+    EXPECT_EQ(QApplication::font().families().value(0), QString::fromUtf16(kUiFaceFamily));
+    EXPECT_TRUE(QFontDatabase::families().contains(QString::fromUtf16(kUiFaceFamily)))
+        << "the face the build derives from Inter is loaded";
     EXPECT_EQ(QApplication::font().pixelSize(), 13);
 }
 

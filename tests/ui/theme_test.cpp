@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "ui/theme.h"
+#include "ui/ui_face.h"
 
 namespace quelto::ui::theme {
 namespace {
@@ -213,7 +214,8 @@ TEST(ThemeTokens, FontsAndPalette)
     EXPECT_EQ(font9Semibold().weight(), QFont::DemiBold);
     EXPECT_EQ(font13Semibold().weight(), QFont::DemiBold);
     EXPECT_EQ(font48().pixelSize(), 48);
-    EXPECT_EQ(font12().families().value(0), u"Inter"_s);
+    EXPECT_EQ(font12().families().value(0), QString::fromUtf16(kUiFaceFamily));
+    EXPECT_EQ(font12().families().value(1), u"Inter"_s) << "where the derived face is missing";
     EXPECT_EQ(&font12(), &font12()) << "built once";
     const auto& palette = chartPalette();
     EXPECT_EQ(palette[6], QColor::fromRgbF(0, 0.8f, 0.8f));

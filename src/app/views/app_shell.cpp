@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QApplication>
+#include <QSet>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -141,6 +142,55 @@ QWidget* makeSubmissionsTab(AppContext& context, QWidget* parent)
         }
     });
     return view;
+}
+
+// The top-level widget of `window`; null for a window of no widget.
+QWidget* windowOf(const QWindow* window)
+{
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* widget : windows) {
+        if (widget->windowHandle() == window) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+// Whether `window` is a sheet or an alert of `owner`: a modal window over it.
+bool isPromptOf(const QWidget* window, const QWidget* owner)
+{
+    const QWidget* parent = window->parentWidget();
+    return window->windowModality() != Qt::NonModal && parent != nullptr &&
+           parent->window() == owner;
+}
+
+// The open prompt that blocks `window`, as Qt blocks input: an application-modal prompt every
+// other window, a window-modal one the windows whose chain of parents meets its own (its parent
+// window and the windows beside it there). Null when `window` takes input.
+QWidget* promptBlocking(QWidget* window)
+{
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (prompt == nullptr || !prompt->isVisible()) {
+        return nullptr;
+    }
+    for (const QWidget* w = window; w != nullptr; w = w->parentWidget()) {
+        if (w == prompt) {
+            return nullptr;  // the prompt itself, or a window of its own (a menu, a popup)
+        }
+    }
+    if (prompt->windowModality() == Qt::ApplicationModal) {
+        return prompt;
+    }
+    QSet<const QWidget*> promptChain;
+    for (const QWidget* w = prompt->parentWidget(); w != nullptr; w = w->parentWidget()) {
+        promptChain.insert(w->window());
+    }
+    for (const QWidget* w = window; w != nullptr; w = w->parentWidget()) {
+        if (promptChain.contains(w->window())) {
+            return prompt;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -354,6 +404,8 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
         bringMainWindowToFront();
     });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &AppShell::followActiveWindow);
+    // Prompts come from many views; the shell sees each one shown and hidden.
+    qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive) {
@@ -364,6 +416,9 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
 
 AppShell::~AppShell()
 {
+    // Windows closing with the shell are not followed.
+    qApp->removeEventFilter(this);
+    disconnect(qApp, nullptr, this, nullptr);
     // The auxiliary windows are children of the main window and go with it.
     m_mainWindow.reset();
 }
@@ -413,50 +468,110 @@ void AppShell::followActiveWindow(QWindow* focus)
     if (focus == nullptr) {
         return;  // another application took the focus: the last window of ours stays known
     }
-    QWidget* active = nullptr;
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (window->windowHandle() == focus) {
-            active = window;
-            break;
-        }
-    }
-    if (active == nullptr || active == m_lastActive) {
+    QWidget* active = windowOf(focus);
+    if (active == nullptr) {
         return;
     }
-    auto* from = qobject_cast<AuxiliaryWindow*>(m_lastActive.data());
-    const QWidget* over = active->parentWidget() != nullptr ? active->parentWidget()->window() : nullptr;
-    const bool promptOfMain = over == m_mainWindow.get() && active->windowModality() != Qt::NonModal;
-    if (promptOfMain) {
-        // The main window's keys are blocked while its sheet or alert is up: Quit still answers
-        // (an import's progress sheet can stay up for many minutes).
-        AppMenus* menus = m_mainWindow->menus();
-        if (menus != nullptr && menus->quitItem() != nullptr &&
-            !active->actions().contains(menus->quitItem())) {
-            active->addAction(menus->quitItem());
-        }
+    if (QWidget* prompt = promptBlocking(active)) {
+        // The window manager gave the keyboard to a window that the prompt blocks (the main
+        // window, before or after the prompt itself, or the window whose key opened it): keys
+        // typed there go nowhere, so the prompt takes them.
+        prompt->raise();
+        prompt->activateWindow();
+        return;
     }
-    if (from != nullptr && promptOfMain && !m_returnTo.contains(active)) {
-        m_returnTo.insert(active, from);
-        active->installEventFilter(this);
-        connect(active, &QObject::destroyed, this,
-                [this](QObject* prompt) { m_returnTo.remove(prompt); });
+    if (m_returning) {
+        if (active == m_mainWindow.get()) {
+            // The window manager's own answer to the closed prompt, late or early: the return
+            // is made again.
+            returnFromPrompt();
+            return;
+        }
+        m_returning.reset();
+    }
+    if (active == m_mainWindow.get() || qobject_cast<AuxiliaryWindow*>(active) != nullptr) {
+        noteOnTop(active);
     }
     m_lastActive = active;
 }
 
+void AppShell::followPromptShown(QWidget* prompt)
+{
+    // The main window's keys are blocked while its sheet or alert is up: Quit still answers (an
+    // import's progress sheet can stay up for many minutes).
+    AppMenus* menus = m_mainWindow->menus();
+    if (menus != nullptr && menus->quitItem() != nullptr &&
+        !prompt->actions().contains(menus->quitItem())) {
+        prompt->addAction(menus->quitItem());
+    }
+    if (QApplication::activeWindow() == nullptr) {
+        return;  // shown while another application is in front: it does not take the keyboard
+    }
+    auto* from = qobject_cast<AuxiliaryWindow*>(m_lastActive.data());
+    if (from != nullptr && !m_returnTo.contains(prompt)) {
+        // A modal prompt brings the main window up, with its dialogs (Settings) but not its
+        // plain windows (Statistics): what stood over the main window is raised again.
+        Return back{from, {}};
+        bool overMain = false;
+        for (const QPointer<QWidget>& window : std::as_const(m_stacking)) {
+            if (window == m_mainWindow.get()) {
+                overMain = true;
+            } else if (overMain && window && window != from) {
+                back.raise.append(window);
+            }
+        }
+        back.raise.append(from);
+        m_returnTo.insert(prompt, back);
+        connect(prompt, &QObject::destroyed, this,
+                [this](QObject* closed) { m_returnTo.remove(closed); });
+    }
+    // Asked for at once: some window managers activate the blocked main window instead, or
+    // nothing, and followActiveWindow answers the first.
+    prompt->activateWindow();
+}
+
+void AppShell::returnFromPrompt()
+{
+    if (!m_returning || !m_returning->to || !m_returning->to->isVisible()) {
+        m_returning.reset();
+        return;
+    }
+    for (const QPointer<QWidget>& window : std::as_const(m_returning->raise)) {
+        if (window && window->isVisible()) {
+            bringForward(window);
+        }
+    }
+    m_returning->to->activateWindow();
+}
+
+void AppShell::bringForward(QWidget* window)
+{
+    window->raise();
+    noteOnTop(window);
+}
+
+void AppShell::noteOnTop(QWidget* window)
+{
+    m_stacking.removeAll(QPointer<QWidget>(window));
+    m_stacking.removeAll(QPointer<QWidget>());
+    m_stacking.append(window);
+}
+
 bool AppShell::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Hide && m_returnTo.contains(watched)) {
-        watched->removeEventFilter(this);
-        const QPointer<AuxiliaryWindow> window = m_returnTo.take(watched);
-        // After the window system and Qt have given the focus back to the main window.
-        QTimer::singleShot(0, this, [window] {
-            if (window && window->isVisible()) {
-                window->raise();
-                window->activateWindow();
-            }
-        });
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide) {
+        return QObject::eventFilter(watched, event);
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || !widget->isWindow()) {
+        return QObject::eventFilter(watched, event);
+    }
+    if (type == QEvent::Show && isPromptOf(widget, m_mainWindow.get())) {
+        followPromptShown(widget);
+    } else if (type == QEvent::Hide && m_returnTo.contains(watched)) {
+        m_returning = m_returnTo.take(watched);
+        returnFromPrompt();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -478,7 +593,7 @@ void AppShell::refrontAuxiliaryWindows()
     // Raised, not activated: the window the user just clicked keeps the keyboard.
     for (AuxiliaryWindow* window : {m_statistics.data(), m_settings.data()}) {
         if (window && window->isVisible()) {
-            window->raise();
+            bringForward(window);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "app/help_documents.h"
 #include "app/views/auxiliary_window.h"
@@ -59,11 +60,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the shell does when a prompt of the main window that a key of the Statistics or
+    // Settings window opened closes: the auxiliary windows that stood over the main window come
+    // back over it, bottom to top, the last being the one the key came from, which takes the
+    // keyboard again.
+    struct Return {
+        QPointer<AuxiliaryWindow> to;
+        QList<QPointer<QWidget>> raise;
+    };
+
     void takeApplicationShortcuts(AuxiliaryWindow& window);
-    // Follows which window is active. A prompt of the main window (a sheet or an alert) that
-    // takes over from the Statistics or Settings window (one of their keys opened it) gives
-    // the front back to that window when it closes.
+    // Follows which window is active. A window that an open prompt blocks hands the keyboard to
+    // the prompt, whenever and in whatever order the window manager activates it.
     void followActiveWindow(QWindow* focus);
+    // A prompt (a sheet or an alert) of the main window is shown: it takes the keyboard, and when
+    // one of the auxiliary windows' keys opened it, it gives the front back when it closes.
+    void followPromptShown(QWidget* prompt);
+    void returnFromPrompt();
+    // Raises one of the shell's windows and notes it as the top of the stacking.
+    void bringForward(QWidget* window);
+    void noteOnTop(QWidget* window);
 
     AppContext& m_context;
     ShellScreens m_screens;
@@ -72,9 +88,16 @@ private:
     std::unique_ptr<MainWindow> m_mainWindow;
     QPointer<AuxiliaryWindow> m_statistics;
     QPointer<AuxiliaryWindow> m_settings;
+    // The last active window that no prompt blocked.
     QPointer<QWidget> m_lastActive;
-    // Open prompts of the main window and the auxiliary window that was in front before each.
-    QHash<QObject*, QPointer<AuxiliaryWindow>> m_returnTo;
+    // The main window and the auxiliary windows, bottom to top, as they were last activated or
+    // raised while no prompt blocked them.
+    QList<QPointer<QWidget>> m_stacking;
+    // Open prompts of the main window and what their closing brings back.
+    QHash<QObject*, Return> m_returnTo;
+    // A prompt closed and its return is under way until the window it returns to is active: the
+    // window manager may hand the keyboard to the prompt's parent after the shell has asked.
+    std::optional<Return> m_returning;
 };
 
 }  // namespace quelto::app

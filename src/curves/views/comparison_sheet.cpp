@@ -29,10 +29,7 @@ enum Page { LoadingPage = 0, EmptyPage = 1, ContentPage = 2 };
 
 QFont monoFigureFont()
 {
-    QFont font(QStringLiteral("JetBrains Mono"));
-    font.setPixelSize(13);
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    return ui::theme::monospacedFont(13);
 }
 
 // One list row: swatch, title over subtitle, figure; a click toggles the highlight.

@@ -79,9 +79,7 @@ AnalysisSection::AnalysisSection(TrackInspectorModel& model, QWidget* parent)
     values->setSpacing(4);
     const QStringView labels[] = {texts::kLufsIntegrated, texts::kLufsRange, texts::kTruePeak,
                                   texts::kRmsLevel, texts::kCrestFactor};
-    QFont mono(QStringLiteral("JetBrains Mono"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(12);
+    const QFont mono = ui::theme::monospacedFont(12);
     for (size_t i = 0; i < 5; ++i) {
         auto* row = new QHBoxLayout;
         auto* label = new QLabel(labels[i].toString(), m_valuesBox);

@@ -91,10 +91,7 @@ FileDetailsSection::FileDetailsSection(TrackInspectorModel& model, QWidget* pare
     sizeRow->addStretch(1);
     sizeRow->addSpacing(8);
     m_size = new QLabel(this);
-    QFont mono(QStringLiteral("JetBrains Mono"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(12);
-    m_size->setFont(mono);
+    m_size->setFont(ui::theme::monospacedFont(12));
     sizeRow->addWidget(m_size);
     rows->addLayout(sizeRow);
     auto* revealRow = new QHBoxLayout;

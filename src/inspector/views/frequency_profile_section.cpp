@@ -34,10 +34,7 @@ namespace {
 
 QFont monoFont()
 {
-    QFont font(QStringLiteral("JetBrains Mono"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(12);
-    return font;
+    return ui::theme::monospacedFont(12);
 }
 
 }  // namespace

@@ -62,11 +62,7 @@ void StatusBadge::setBadge(const QString& text, QColor foreground, QColor backgr
 namespace {
 QFont badgeFont()
 {
-    QFont font(QStringLiteral("JetBrains Mono"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(10);
-    font.setWeight(QFont::Medium);
-    return font;
+    return ui::theme::monospacedFont(10, QFont::Medium);
 }
 }  // namespace
 

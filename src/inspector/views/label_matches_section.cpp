@@ -75,10 +75,7 @@ public:
         QObject::connect(m_chart, &QAbstractButton::clicked, this, [this] { m_model.showLabelProfile(m_score); });
         column->addLayout(main);
         auto* parts = new QLabel(partsLine(m_score), this);
-        QFont mono(QStringLiteral("JetBrains Mono"));
-        mono.setStyleHint(QFont::Monospace);
-        mono.setPixelSize(11);
-        parts->setFont(mono);
+        parts->setFont(ui::theme::monospacedFont(11));
         parts->setForegroundRole(QPalette::PlaceholderText);
         parts->setContentsMargins(2, 0, 0, 0);
         column->addWidget(parts);

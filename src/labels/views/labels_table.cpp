@@ -42,12 +42,7 @@ int wrappedLineSpacing()
 
 const QFont& figureFont()
 {
-    // Named, not checked: a missing face falls back to what the platform substitutes.
-    static const QFont font = [] {
-        QFont mono(QStringLiteral("JetBrains Mono"));
-        mono.setPixelSize(13);  // 12.5 points; pixel sizes are whole
-        return mono;
-    }();
+    static const QFont font = ui::theme::monospacedFont(13);  // 12.5 points; pixel sizes are whole
     return font;
 }
 

@@ -30,6 +30,7 @@
 #include "ui/row_tint.h"
 #include "ui/star_rating.h"
 #include "ui/symbols.h"
+#include "ui/theme.h"
 #include "ui/theme_environment.h"
 #include "ui/tool_tip_text.h"
 #include "ui/track_artwork_thumbnail.h"
@@ -93,12 +94,7 @@ QColor statusColor(RowStatusIcon icon, const ui::theme::Scheme& scheme)
 
 const QFont& monoFont()
 {
-    // Named, not checked: a missing face falls back to what the platform substitutes.
-    static const QFont font = [] {
-        QFont mono(QStringLiteral("JetBrains Mono"));
-        mono.setPixelSize(13);  // 12.5 points; pixel sizes are whole
-        return mono;
-    }();
+    static const QFont font = ui::theme::monospacedFont(13);  // 12.5 points; pixel sizes are whole
     return font;
 }
 

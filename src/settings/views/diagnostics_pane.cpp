@@ -14,6 +14,7 @@
 #include "settings/session_log_export.h"
 #include "ui/action_button.h"
 #include "ui/pointing_hand_cursor.h"
+#include "ui/theme.h"
 
 namespace quelto::settings::views {
 
@@ -36,11 +37,8 @@ void runThen(QObject* context, std::function<T()> work, std::function<void(T)> d
 
 QWidget* infoRow(const QString& label, const QString& value)
 {
-    // The system font of the same size stands in where the face is not installed.
-    QFont mono = theme::font13();
-    mono.setFamilies({QStringLiteral("JetBrains Mono")});
-    mono.setWeight(QFont::Normal);
-    auto* valueLabel = new ThemedLabel(value, mono, &theme::Scheme::textPrimary);
+    auto* valueLabel =
+        new ThemedLabel(value, theme::monospacedFont(13), &theme::Scheme::textPrimary);
     valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return new SettingsRow(new ThemedLabel(label, theme::font13(), &theme::Scheme::textSecondary), valueLabel);
 }

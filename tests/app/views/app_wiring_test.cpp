@@ -1116,18 +1116,20 @@ TEST_F(AppWiringTest, EscapeAndControlWCloseTheAuxiliaryWindows)
     }
 }
 
+// The keys that open a prompt of the main window from any window, as the File menu lends them.
+const std::pair<const char*, QKeyCombination> kPromptKeys[] = {
+    {"New Playlist", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_N)},
+    {"New Label", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_L)},
+};
+
 // A prompt that a key typed in Statistics or Settings opens on the main window (New Playlist,
 // New Label) takes the front; once it closes, the window that was in front is active again
 // rather than left behind the main window.
 TEST_F(AppWiringTest, APromptOfTheMainWindowGivesTheFrontBackWhenItCloses)
 {
     launch();
-    const std::pair<const char*, QKeyCombination> prompts[] = {
-        {"New Playlist", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_N)},
-        {"New Label", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_L)},
-    };
     for (const AuxiliaryCase& c : kAuxiliaryWindows) {
-        for (const auto& [prompt, key] : prompts) {
+        for (const auto& [prompt, key] : kPromptKeys) {
             SCOPED_TRACE(std::string(c.name) + ", " + prompt);
             AuxiliaryWindow* window = openActive(*shell, c);
             ASSERT_NE(window, nullptr);
@@ -1146,6 +1148,219 @@ TEST_F(AppWiringTest, APromptOfTheMainWindowGivesTheFrontBackWhenItCloses)
             EXPECT_TRUE(becomesActive(window))
                 << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
             window->close();
+        }
+    }
+}
+
+// Presses `key` in `window` and waits for the prompt of the main window it opens; null when
+// none opens.
+QWidget* openPromptByKey(AppShell& shell, QWidget* window, QKeyCombination key)
+{
+    QTest::keyClick(keyTarget(window), key.key(), key.keyboardModifiers());
+    QWidget* prompt = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            prompt = QApplication::activeModalWidget();
+            return prompt != nullptr && prompt->isVisible();
+        },
+        5000);
+    return prompt != nullptr && prompt->parentWidget() != nullptr &&
+                   prompt->parentWidget()->window() == &shell.mainWindow()
+               ? prompt
+               : nullptr;
+}
+
+// The first field of `prompt` in its tab order.
+QLineEdit* firstField(QWidget* prompt)
+{
+    for (QWidget* w = prompt->nextInFocusChain(); w != prompt; w = w->nextInFocusChain()) {
+        auto* field = qobject_cast<QLineEdit*>(w);
+        if (field != nullptr && field->isVisible() && field->isEnabled()) {
+            return field;
+        }
+    }
+    return nullptr;
+}
+
+// Activates `window` as the window manager does and waits until Qt has seen it.
+void activateAsTheWindowManager(QWidget* window)
+{
+    QSignalSpy focus(qApp, &QGuiApplication::focusWindowChanged);
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant>& change : std::as_const(focus)) {
+                if (change.value(0).value<QWindow*>() == window->windowHandle()) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        5000))
+        << window->windowTitle().toStdString() << " was never activated";
+}
+
+// What a window manager may do after a key of the Statistics or Settings window opened a
+// prompt of the main window: activate the main window the prompt blocks (once, or again later),
+// or the window the key came from. Whatever it does, and in whatever order, the prompt ends as
+// the active window with the focus in its first field, and typed text lands there.
+enum class Activated { MainWindow, Origin };
+struct WindowManagerOrder {
+    const char* name;
+    std::vector<Activated> activations;
+};
+const WindowManagerOrder kWindowManagerOrders[] = {
+    {"the main window", {Activated::MainWindow}},
+    {"the main window twice", {Activated::MainWindow, Activated::MainWindow}},
+    {"the window the key came from", {Activated::Origin}},
+    {"the main window, then the origin", {Activated::MainWindow, Activated::Origin}},
+};
+
+TEST_F(AppWiringTest, APromptOpenedByKeysHasTheKeyboardWhateverTheWindowManagerActivates)
+{
+    launch();
+    for (const AuxiliaryCase& c : kAuxiliaryWindows) {
+        for (const auto& [promptName, key] : kPromptKeys) {
+            for (const WindowManagerOrder& order : kWindowManagerOrders) {
+                SCOPED_TRACE(std::string(c.name) + ", " + promptName + ", then " + order.name);
+                AuxiliaryWindow* window = openActive(*shell, c);
+                ASSERT_NE(window, nullptr);
+                QWidget* prompt = openPromptByKey(*shell, window, key);
+                ASSERT_NE(prompt, nullptr);
+                for (const Activated activated : order.activations) {
+                    activateAsTheWindowManager(activated == Activated::MainWindow
+                                                   ? static_cast<QWidget*>(&shell->mainWindow())
+                                                   : window);
+                }
+                EXPECT_TRUE(becomesActive(prompt))
+                    << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
+                QLineEdit* field = firstField(prompt);
+                ASSERT_NE(field, nullptr);
+                EXPECT_EQ(QApplication::focusWidget(), field);
+                for (const char letter : std::string("Demo")) {
+                    QTest::keyClick(QGuiApplication::focusWindow(), letter);
+                }
+                EXPECT_EQ(field->text(), QStringLiteral("Demo")) << "typed text lands in the prompt";
+                qobject_cast<QDialog*>(prompt)->reject();
+                EXPECT_TRUE(becomesActive(window));
+                window->close();
+            }
+        }
+    }
+}
+
+// The stacking of a window manager like openbox, kept from what the app asks of it: a window
+// comes on top when it is shown, activated or raised; a dialog or sheet of the main window
+// (Settings, a prompt) is transient for it, and a modal one brings the main window up and every
+// dialog of it over that; a plain window (Statistics) moves alone.
+class WindowStack : public QObject {
+public:
+    explicit WindowStack(QWidget* mainWindow) : m_main(mainWindow)
+    {
+        m_stack.append(mainWindow);
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (focus != nullptr && widget->windowHandle() == focus) {
+                    bringUp(widget);
+                }
+            }
+        });
+    }
+
+    // The visible windows' titles, bottom to top.
+    std::string order() const
+    {
+        QStringList titles;
+        for (const QPointer<QWidget>& window : m_stack) {
+            if (window && window->isVisible()) {
+                titles.append(window->windowTitle());
+            }
+        }
+        return titles.join(QStringLiteral(" < ")).toStdString();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->isWindow() &&
+            (event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange) &&
+            (widget->windowType() == Qt::Window || transient(widget))) {
+            bringUp(widget);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The kinds of window that X11 makes transient for their parent.
+    static bool transient(const QWidget* window)
+    {
+        return window->windowType() == Qt::Dialog || window->windowType() == Qt::Sheet;
+    }
+    bool dialogOfMain(const QWidget* window) const
+    {
+        return window != m_main && transient(window) && window->parentWidget() != nullptr &&
+               window->parentWidget()->window() == m_main;
+    }
+    void toTop(QWidget* window)
+    {
+        m_stack.removeAll(QPointer<QWidget>(window));
+        m_stack.append(window);
+    }
+    void bringUp(QWidget* window)
+    {
+        if (window == m_main || (dialogOfMain(window) && window->isModal())) {
+            toTop(m_main);
+            const QList<QPointer<QWidget>> stack = m_stack;
+            for (const QPointer<QWidget>& other : stack) {
+                if (other && dialogOfMain(other)) {
+                    toTop(other);
+                }
+            }
+        }
+        toTop(window);
+    }
+
+    QWidget* m_main;
+    QList<QPointer<QWidget>> m_stack;
+};
+
+// Statistics and Settings both over the main window, a prompt opened by a key of the one in
+// front: once it closes, the two stand over the main window as before, in the same order, and
+// the one in front has the keyboard. (A modal prompt brings the main window and its dialogs up:
+// Statistics, a plain window, ended under the main window.)
+TEST_F(AppWiringTest, AuxiliaryWindowsKeepTheirStackingAfterAPrompt)
+{
+    launch();
+    for (const AuxiliaryCase& front : kAuxiliaryWindows) {
+        const AuxiliaryCase& behind = &front == &kAuxiliaryWindows[0] ? kAuxiliaryWindows[1]
+                                                                      : kAuxiliaryWindows[0];
+        for (const auto& [promptName, key] : kPromptKeys) {
+            SCOPED_TRACE(std::string(front.name) + " in front, " + promptName);
+            WindowStack stack(&shell->mainWindow());
+            AuxiliaryWindow* under = openActive(*shell, behind);
+            ASSERT_NE(under, nullptr);
+            (shell.get()->*front.open)();
+            AuxiliaryWindow* window = (shell.get()->*front.window)();
+            ASSERT_TRUE(window != nullptr && becomesActive(window));
+            const std::string before =
+                QStringList{shell->mainWindow().windowTitle(), under->windowTitle(),
+                            window->windowTitle()}
+                    .join(QStringLiteral(" < "))
+                    .toStdString();
+            ASSERT_EQ(stack.order(), before);
+
+            QWidget* prompt = openPromptByKey(*shell, window, key);
+            ASSERT_NE(prompt, nullptr);
+            ASSERT_TRUE(becomesActive(prompt));
+            qobject_cast<QDialog*>(prompt)->reject();
+            EXPECT_TRUE(becomesActive(window));
+            QTest::qWait(50);  // whatever the window system still delivers
+            EXPECT_EQ(stack.order(), before);
+            EXPECT_EQ(QApplication::activeWindow(), window);
+            window->close();
+            under->close();
         }
     }
 }
