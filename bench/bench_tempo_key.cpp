@@ -38,7 +38,8 @@ const std::vector<float>& fiveMinuteTrack()
 }
 
 // The whole detector as the decode pass drives it: windows, onset envelope, autocorrelation,
-// chroma and key ranking. It reads 165 s of the 300 s before it stops asking.
+// chroma and key ranking. It reads all 300 s, whose length places the key window; the stated
+// length is right, so there is no second read.
 void BM_TempoKeyFiveMinutes(benchmark::State& state)
 {
     const std::vector<float>& track = fiveMinuteTrack();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 
 namespace quelto::analysis {
 
@@ -9,7 +11,11 @@ namespace quelto::analysis {
 struct StreamFormat {
     int sampleRate = 0;
     int channels = 0;
-    std::optional<double> durationSeconds;  // from the container, when it knows
+    // What the container states, when it states anything. Only a claim: libavformat guesses it
+    // from the bit rate where a file does not say (an MP3 of varying bit rate without a Xing
+    // header, some five times too long), and a file cut short still states its full length.
+    // Analyzers that size or place something by the length check it against the frames decoded.
+    std::optional<double> durationSeconds;
 };
 
 // One consumer of a shared decode pass. The pass opens the file once and hands every block to
@@ -20,6 +26,10 @@ struct StreamFormat {
 //   process() for each block of interleaved float frames, in order; returns false once the
 //             analyzer has all it needs (the pass stops feeding it, and stops decoding when no
 //             analyzer wants more).
+//   readAgain() once, when the whole stream was read without an error while the analyzer still
+//             wanted more, with the number of frames the stream held. true asks for the stream
+//             once more from its first frame: process() then sees it again, until it returns
+//             false or the stream ends, and finish() follows without another readAgain().
 //   finish()  once, when the stream ended or the analyzer asked to stop.
 //   cancel()  instead of finish() when the pass is abandoned (time limit, a decode that fails
 //             before the first block, cancel). A decode failing later ends the stream early:
@@ -31,8 +41,19 @@ public:
 
     virtual bool begin(const StreamFormat& format) = 0;
     virtual bool process(const float* interleaved, std::size_t frames) = 0;
+    virtual bool readAgain(std::uint64_t streamFrames)
+    {
+        static_cast<void>(streamFrames);
+        return false;
+    }
     virtual void finish() = 0;
     virtual void cancel() {}
 };
+
+// Runs an analyzer over a whole stream held in memory (interleaved frames of format.channels
+// floats), in blocks of blockFrames, with the lifecycle a decode pass gives it. False when
+// begin() declined.
+bool feedStream(Analyzer& analyzer, std::span<const float> interleaved, const StreamFormat& format,
+                std::size_t blockFrames = 4096);
 
 }  // namespace quelto::analysis

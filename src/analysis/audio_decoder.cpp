@@ -169,11 +169,9 @@ Result<void, DecodeError> AudioDecoder::Impl::openStream(const QString& path)
     outLayout.assign(codec->ch_layout);
     format.sampleRate = codec->sample_rate;
     format.channels = codec->ch_layout.nb_channels;
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-        format.durationSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-    } else if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
-        format.durationSeconds = static_cast<double>(ctx->duration) / AV_TIME_BASE;
-    }
+    // A guess is checked against the frames decoded by the analyzers that need the length;
+    // where it is right (a constant bit rate) it spares them a second read.
+    format.durationSeconds = ffmpeg::statedSeconds(*ctx, *stream, true);
     return {};
 }
 

@@ -97,7 +97,13 @@ public:
             m_state->format = format;
         }
         beginAll(format);
-        readAll(*source, format);
+        const ReadEnd end = readAll(*source, format);
+        if (end.wholeStream(m_state->cancel) && askReadAgain(end.frames)) {
+            source.reset();
+            readAgain(interrupt, format);
+        } else {
+            settleAfter(end);
+        }
         source.reset();  // closes the file before the caller hears "done"
         std::lock_guard lock(m_state->mutex);
         finishLocked();
@@ -195,42 +201,102 @@ private:
         }
     }
 
-    void readAll(AudioSource& source, const StreamFormat& format)
+    // How one read of the stream ended.
+    struct ReadEnd {
+        std::uint64_t frames = 0;
+        std::optional<DecodeError> error;
+
+        bool wholeStream(const CancelToken& cancel) const
+        {
+            return !error && !cancel.isCancelled();
+        }
+    };
+
+    // Feeds the stream from its first frame to every active analyzer until it ends or none
+    // wants more.
+    ReadEnd readAll(AudioSource& source, const StreamFormat& format)
     {
         const std::size_t channels = static_cast<std::size_t>(std::max(format.channels, 1));
         std::vector<float> block(DecodePass::kBlockFrames * channels);
-        std::optional<DecodeError> error;
-        std::uint64_t frames = 0;
+        ReadEnd end;
         while (anyActive() && !m_state->cancel.isCancelled()) {
             auto got = source.read(block.data(), DecodePass::kBlockFrames);
             if (!got) {
-                error = got.error();
+                end.error = got.error();
                 break;
             }
             if (*got == 0) {
                 break;
             }
-            frames += *got;
+            end.frames += *got;
             {
                 std::lock_guard lock(m_state->mutex);
-                m_state->frames = frames;
+                m_state->frames += *got;
             }
             feed(block.data(), *got);
         }
-        {
-            std::lock_guard lock(m_state->mutex);
-            m_state->error = error;
-        }
+        std::lock_guard lock(m_state->mutex);
+        m_state->error = end.error;
+        return end;
+    }
+
+    // Settles every active analyzer once a read has ended.
+    void settleAfter(const ReadEnd& end)
+    {
         for (std::size_t i = 0; i < m_state->slots.size(); ++i) {
             if (m_state->cancel.isCancelled() ||
-                (error && error->code == DecodeErrorCode::Interrupted)) {
+                (end.error && end.error->code == DecodeErrorCode::Interrupted)) {
                 stopSlot(i, stoppedOutcome());
-            } else if (error && frames == 0) {
+            } else if (end.error && end.frames == 0) {
                 stopSlot(i, SlotOutcome::Failed);
             } else {
                 finishSlot(i);
             }
         }
+    }
+
+    // After a whole read: finishes the analyzers that have what they need and keeps those that
+    // ask for the stream again. True when any asks.
+    bool askReadAgain(std::uint64_t streamFrames)
+    {
+        bool any = false;
+        for (std::size_t i = 0; i < m_state->slots.size(); ++i) {
+            if (pastDeadline(i)) {
+                stopSlot(i, SlotOutcome::TimedOut);
+                continue;
+            }
+            Analyzer* analyzer = claim(i);
+            if (analyzer == nullptr) {
+                continue;
+            }
+            if (analyzer->readAgain(streamFrames)) {
+                any = true;
+            } else {
+                finishSlot(i);
+            }
+        }
+        return any;
+    }
+
+    // The second read, for the analyzers that asked. The file is opened anew; should it no
+    // longer open, or open as another stream, they fail as a file that does not decode.
+    void readAgain(const InterruptCheck& interrupt, const StreamFormat& format)
+    {
+        auto opened = m_opener(m_path, interrupt);
+        if (opened && ((*opened)->format().sampleRate != format.sampleRate ||
+                       (*opened)->format().channels != format.channels)) {
+            opened = fail(DecodeError{DecodeErrorCode::DecodeFailed,
+                                      QStringLiteral("the file changed while it was read")});
+        }
+        if (!opened) {
+            {
+                std::lock_guard lock(m_state->mutex);
+                m_state->error = opened.error();
+            }
+            settleAfter(ReadEnd{0, opened.error()});
+            return;
+        }
+        settleAfter(readAll(**opened, format));
     }
 
     void finishLocked()

@@ -56,7 +56,7 @@ struct PassReport {
     // block; after it, the analyzers finished on the frames read so far.
     std::optional<DecodeError> error;
     std::vector<SlotReport> slots;  // one per slot, in the order given
-    std::uint64_t framesDecoded = 0;
+    std::uint64_t framesDecoded = 0;       // a second read's frames included
     std::chrono::microseconds elapsed{0};  // until the file was closed, or the caller gave up
 };
 
@@ -71,6 +71,9 @@ struct PassReport {
 // Lifecycle rules on top of Analyzer's: begin() is called once the file has opened (not at
 // all when it does not open); an analyzer is cancelled, not finished, when decoding fails
 // before the first block; when it fails later, the analyzers finish on what was decoded.
+// Analyzers that ask to read the stream again (readAgain()) get the file opened anew and read
+// once more, on the same thread and within the same time limits; when it no longer opens as
+// the same stream, they fail.
 class DecodePass {
 public:
     static constexpr std::size_t kBlockFrames = 4096;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/ffmpeg_library.h"
 
@@ -20,6 +21,24 @@ struct PacketFreer {
 struct FrameFreer {
     void operator()(AVFrame* f) const { ffmpeg::av_frame_free(&f); }
 };
+
+// The length a file states for its audio stream, in seconds: the stream's own duration, else
+// the container's. None when it states none, and, unless `takeGuess`, when the length is only
+// libavformat's guess from the bit rate.
+inline std::optional<double> statedSeconds(const AVFormatContext& container, const AVStream& stream,
+                                           bool takeGuess)
+{
+    if (!takeGuess && durationIsBitRateGuess(container)) {
+        return std::nullopt;
+    }
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
+        return static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+    }
+    if (container.duration != AV_NOPTS_VALUE && container.duration > 0) {
+        return static_cast<double>(container.duration) / AV_TIME_BASE;
+    }
+    return std::nullopt;
+}
 
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
 using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;

@@ -39,6 +39,14 @@ void StreamWindow::push(const float* interleaved, std::size_t frames, int channe
     m_seen += wanted;
 }
 
+std::uint64_t StreamWindow::startIn(std::uint64_t streamFrames) const
+{
+    if (streamFrames >= m_offset + m_length) {
+        return m_offset;
+    }
+    return streamFrames > m_length ? streamFrames - m_length : 0;
+}
+
 std::vector<float> StreamWindow::take()
 {
     std::vector<float> ordered = std::move(m_ring);
@@ -56,32 +64,56 @@ TempoKeyAnalyzer::TempoKeyAnalyzer(std::optional<double> bpmHint)
 {
 }
 
+std::uint64_t TempoKeyAnalyzer::framesOf(double seconds) const
+{
+    return static_cast<std::uint64_t>(std::floor(seconds * m_rate));
+}
+
 bool TempoKeyAnalyzer::begin(const StreamFormat& format)
 {
     m_rate = format.sampleRate;
     m_channels = format.channels;
     m_framesSeen = 0;
+    m_secondRead = false;
     if (!(m_rate > 0) || m_channels <= 0) {
         m_result = fail(TempoKeyError::NoAudio);
         return false;
     }
-    const auto frames = [this](double seconds) {
-        return static_cast<std::uint64_t>(std::floor(seconds * m_rate));
-    };
-    const double duration = format.durationSeconds.value_or(0.0);
-    m_keyOffsetSeconds = keyWindowOffset(std::isfinite(duration) ? duration : 0.0);
-    m_tempoWindow = StreamWindow(frames(kTempoWindowOffset), frames(kTempoWindowSeconds));
-    m_keyWindow = StreamWindow(frames(m_keyOffsetSeconds), frames(kKeyWindowSeconds));
+    const double stated = format.durationSeconds.value_or(0.0);
+    m_keyOffsetSeconds = keyWindowOffset(std::isfinite(stated) ? stated : 0.0);
+    m_tempoWindow = StreamWindow(framesOf(kTempoWindowOffset), framesOf(kTempoWindowSeconds));
+    m_keyWindow = StreamWindow(framesOf(m_keyOffsetSeconds), framesOf(kKeyWindowSeconds));
     m_result = fail(TempoKeyError::DecodeFailed);
     return true;
 }
 
 bool TempoKeyAnalyzer::process(const float* interleaved, std::size_t frames)
 {
+    if (m_secondRead) {
+        m_keyWindow.push(interleaved, frames, m_channels);
+        return !m_keyWindow.complete();
+    }
+    // On to the end of the stream, whose length places the key window.
     m_framesSeen += frames;
     m_tempoWindow.push(interleaved, frames, m_channels);
     m_keyWindow.push(interleaved, frames, m_channels);
-    return !(m_tempoWindow.complete() && m_keyWindow.complete());
+    return true;
+}
+
+bool TempoKeyAnalyzer::readAgain(std::uint64_t streamFrames)
+{
+    m_keyOffsetSeconds = keyWindowOffset(double(streamFrames) / m_rate);
+    StreamWindow placed(framesOf(m_keyOffsetSeconds), framesOf(kKeyWindowSeconds));
+    const std::uint64_t kept = m_keyWindow.startIn(streamFrames);
+    const std::uint64_t wanted = placed.startIn(streamFrames);
+    // A window moved by less than a second hears the same music (a codec's delay and padding
+    // make a stated length a little longer than the decoded one).
+    if ((kept > wanted ? kept - wanted : wanted - kept) < framesOf(1.0)) {
+        return false;
+    }
+    m_keyWindow = std::move(placed);
+    m_secondRead = true;
+    return true;
 }
 
 void TempoKeyAnalyzer::finish()
@@ -118,19 +150,7 @@ Result<TempoKeyResult, TempoKeyError> detectTempoKey(std::span<const float> inte
                                                      std::optional<double> bpmHint)
 {
     TempoKeyAnalyzer analyzer(bpmHint);
-    if (!analyzer.begin(format)) {
-        return analyzer.result();
-    }
-    constexpr std::size_t kBlockFrames = 4096;
-    const std::size_t channels = std::size_t(format.channels);
-    const std::size_t totalFrames = interleaved.size() / channels;
-    for (std::size_t frame = 0; frame < totalFrames; frame += kBlockFrames) {
-        const std::size_t count = std::min(kBlockFrames, totalFrames - frame);
-        if (!analyzer.process(interleaved.data() + frame * channels, count)) {
-            break;
-        }
-    }
-    analyzer.finish();
+    feedStream(analyzer, interleaved, format);
     return analyzer.result();
 }
 

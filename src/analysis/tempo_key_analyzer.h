@@ -21,6 +21,8 @@ public:
     StreamWindow(std::uint64_t offset, std::uint64_t length);
 
     bool complete() const { return m_seen >= m_offset + m_length; }
+    // The first frame the window holds once a stream of streamFrames frames has passed.
+    std::uint64_t startIn(std::uint64_t streamFrames) const;
     // Takes the first channel of interleaved frames until the window is complete.
     void push(const float* interleaved, std::size_t frames, int channels);
     // The kept frames in stream order; the window is empty afterwards.
@@ -34,15 +36,21 @@ private:
 };
 
 // The tempo and key detector as a consumer of the shared decode pass. It keeps a 90-second
-// tempo window from 15 s in and a 60-second key window placed by the track's duration (from
-// 30 s in when the container does not tell the duration), both from the first channel at the
-// file's own rate, stops asking for audio once both are full, and estimates in finish().
+// tempo window from 15 s in and a 60-second key window placed by the track's length, both from
+// the first channel at the file's own rate, and estimates in finish().
+//
+// The key window is placed by the length the container states (from 30 s in when it states
+// none) and the stream is read to its end to learn the decoded length. When that puts the
+// window a second or more from where it was kept (a length guessed from the bit rate, a file
+// cut short), the analyzer asks for a second read and keeps the key window again, stopping once
+// it is full.
 class TempoKeyAnalyzer final : public Analyzer {
 public:
     explicit TempoKeyAnalyzer(std::optional<double> bpmHint = std::nullopt);
 
     bool begin(const StreamFormat& format) override;
     bool process(const float* interleaved, std::size_t frames) override;
+    bool readAgain(std::uint64_t streamFrames) override;
     void finish() override;
     void cancel() override;
 
@@ -52,14 +60,18 @@ public:
     // Both windows got every frame they asked for; false when the stream ended (or broke off)
     // before the end of either.
     bool windowsComplete() const { return m_tempoWindow.complete() && m_keyWindow.complete(); }
-    // Where the key window was asked to start, for the log line.
+    // Where the key window was asked to start, for the log line: by the decoded length once
+    // the stream was read to its end.
     double keyOffsetSeconds() const { return m_keyOffsetSeconds; }
 
 private:
+    std::uint64_t framesOf(double seconds) const;
+
     std::optional<double> m_hint;
     double m_rate = 0;
     int m_channels = 0;
-    std::uint64_t m_framesSeen = 0;
+    std::uint64_t m_framesSeen = 0;  // by the first read
+    bool m_secondRead = false;
     double m_keyOffsetSeconds = 0;
     StreamWindow m_tempoWindow;
     StreamWindow m_keyWindow;
@@ -67,6 +79,7 @@ private:
 };
 
 // Runs the analyzer over interleaved samples in memory, in blocks as the decode pass would.
+// format.durationSeconds is what the container would state.
 Result<TempoKeyResult, TempoKeyError> detectTempoKey(std::span<const float> interleaved,
                                                      const StreamFormat& format,
                                                      std::optional<double> bpmHint = std::nullopt);

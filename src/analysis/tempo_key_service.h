@@ -37,8 +37,9 @@ QString tempoKeyLogLine(const TempoKeyResult& result, double keyOffsetSeconds);
 
 // Estimates the tempo and the key of one audio file. An actor: the composition root moves it to
 // its own thread, where requestAnalysis() runs one file after another. analyze() is the plain
-// work method, callable from any thread. No time limit: it decodes at most the first 165 s of
-// a five-minute track (the end of its key window) and stops.
+// work method, callable from any thread. No time limit: it decodes the whole track, whose
+// decoded length places the key window, and decodes it a second time, up to the end of the key
+// window, only when the length the file states put the window elsewhere.
 class TempoKeyService : public QObject {
     Q_OBJECT
 public:

@@ -37,25 +37,37 @@ std::int32_t WaveformAnalyzer::frameLevel(const std::int16_t* samples, int chann
 bool WaveformAnalyzer::begin(const StreamFormat& format)
 {
     m_result.reset();
-    m_peaks.clear();
-    m_level = 0;
-    m_inWindow = 0;
-    if (format.sampleRate <= 0 || !format.durationSeconds ||
-        !std::isfinite(*format.durationSeconds) || *format.durationSeconds < 0) {
+    m_secondRead = false;
+    startSlices(0);
+    if (format.sampleRate <= 0) {
         return false;
     }
     m_channels = std::max(format.channels, 1);
-    // Capped far beyond any real file so that the conversion below stays defined.
-    const double totalFrames =
-        std::min(std::trunc(*format.durationSeconds * format.sampleRate), 0x1p62);
-    m_framesPerPeak = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(totalFrames) / m_count);
-    m_peaks.reserve(m_count + 1);
     m_frame.assign(static_cast<std::size_t>(m_channels), 0);
+    m_peaks.reserve(m_count + 1);
+    const std::optional<double> stated = format.durationSeconds;
+    if (stated && std::isfinite(*stated) && *stated >= 0) {
+        // Capped far beyond any real file so that the conversion below stays defined.
+        const double statedFrames = std::min(std::trunc(*stated * format.sampleRate), 0x1p62);
+        startSlices(std::max<std::uint64_t>(1, static_cast<std::uint64_t>(statedFrames) / m_count));
+    }
     return true;
+}
+
+void WaveformAnalyzer::startSlices(std::uint64_t framesPerPeak)
+{
+    m_framesPerPeak = framesPerPeak;
+    m_peaks.clear();
+    m_level = 0;
+    m_inWindow = 0;
 }
 
 bool WaveformAnalyzer::process(const float* interleaved, std::size_t frames)
 {
+    // The first read goes on to the end to learn the stream's length.
+    if (!m_secondRead && (m_framesPerPeak == 0 || m_peaks.size() >= m_count)) {
+        return true;
+    }
     const auto channels = static_cast<std::size_t>(m_channels);
     // Every frame of the block counts, even past the count-th byte; bytes past it are dropped.
     for (std::size_t f = 0; f < frames; ++f) {
@@ -71,11 +83,35 @@ bool WaveformAnalyzer::process(const float* interleaved, std::size_t frames)
             m_inWindow = 0;
         }
     }
-    return m_peaks.size() < m_count;
+    return m_secondRead ? m_peaks.size() < m_count : true;
+}
+
+bool WaveformAnalyzer::readAgain(std::uint64_t streamFrames)
+{
+    const std::uint64_t decoded = std::max<std::uint64_t>(1, streamFrames / m_count);
+    if (streamFrames == 0 || decoded == m_framesPerPeak) {
+        m_framesPerPeak = std::max<std::uint64_t>(m_framesPerPeak, 1);
+        return false;
+    }
+    // The stated length's slices stand when they end within one slice of the decoded end:
+    // no slice is left empty and less than one is cut off (a codec's delay and padding).
+    const std::uint64_t sliced = m_framesPerPeak * m_count;
+    const std::uint64_t apart =
+        sliced > streamFrames ? sliced - streamFrames : streamFrames - sliced;
+    if (m_framesPerPeak > 0 && apart < m_framesPerPeak) {
+        return false;
+    }
+    m_secondRead = true;
+    startSlices(decoded);
+    return true;
 }
 
 void WaveformAnalyzer::finish()
 {
+    if (m_framesPerPeak == 0) {
+        m_peaks = {};  // no stated length, and the read broke off before the end
+        return;
+    }
     if (m_peaks.size() < m_count && m_inWindow > 0) {
         m_peaks.push_back(peakByte(m_level));
     }

@@ -9,22 +9,31 @@
 
 namespace quelto::analysis {
 
-// Peak bytes of equal slices of a stream: byte i is floor(level * 255 / 32767) of slice i,
-// level being the highest per-frame mean absolute 16-bit sample in the slice. A slice holds
-// floor(declared frames / count) frames (at least 1), counted from the first decoded frame;
-// slices past the end of the decoded audio are 0. Stops wanting data once count bytes exist.
+// Peak bytes of equal slices of a stream as decoded: byte i is floor(level * 255 / 32767) of
+// slice i, level being the highest per-frame mean absolute 16-bit sample in the slice. A slice
+// holds floor(frames / count) frames (at least 1), counted from the first decoded frame, where
+// frames is the length of the decoded stream, whatever the container states.
+//
+// The stream is sliced as it arrives by the container's length, and read to its end to learn
+// the real one. When the two slicings differ by more than the last slice (a length guessed from
+// the bit rate, a file cut short, or no stated length), the analyzer asks for a second read and
+// slices that by the decoded length, stopping once count bytes exist. Memory stays at count
+// bytes either way, and a file whose container tells the truth is decoded once.
 class WaveformAnalyzer final : public Analyzer {
 public:
     explicit WaveformAnalyzer(int count);  // count >= 1
 
     bool begin(const StreamFormat& format) override;
     bool process(const float* interleaved, std::size_t frames) override;
+    bool readAgain(std::uint64_t streamFrames) override;
     void finish() override;
     void cancel() override;
 
-    // After finish(): exactly count bytes. None after cancel(), and when begin() declined
-    // because the stream's length (duration times rate) is unknown.
+    // After finish(): exactly count bytes. None after cancel(), when begin() declined (no
+    // sample rate), and when the stream stated no length and a read error kept it from being
+    // learnt.
     const std::optional<std::vector<std::uint8_t>>& peaks() const { return m_result; }
+    // Frames a slice holds; 0 while the length is not known.
     std::uint64_t framesPerPeak() const { return m_framesPerPeak; }
 
     // The byte of one slice's level (0..32767).
@@ -33,9 +42,12 @@ public:
     static std::int32_t frameLevel(const std::int16_t* samples, int channels);
 
 private:
+    void startSlices(std::uint64_t framesPerPeak);
+
     std::size_t m_count;
     int m_channels = 1;
-    std::uint64_t m_framesPerPeak = 1;
+    std::uint64_t m_framesPerPeak = 0;
+    bool m_secondRead = false;
     std::int32_t m_level = 0;
     std::uint64_t m_inWindow = 0;
     std::vector<std::uint8_t> m_peaks;

@@ -26,7 +26,8 @@ WaveformOutcome WaveformJob::outcome(const PassReport& report, std::size_t slotI
     }
     const auto& peaks = analyzer().peaks();
     if (!peaks) {
-        // begin() declined: without a known length the slices cannot be sized.
+        // No slices: the stream has no sample rate, or it stated no length and a read error
+        // kept the pass from learning it.
         const QString why = QStringLiteral("unknown duration");
         Logger::analysis().error(kServiceName + QStringLiteral(": decoder failed to start — ") +
                                  why);

@@ -119,11 +119,6 @@ std::optional<double> assetDuration(const QString& path)
     return audioFileDuration(path);
 }
 
-bool durationIsBitRateGuess(const AVFormatContext& context)
-{
-    return context.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
-}
-
 std::optional<double> scannedStreamSeconds(AVFormatContext& context, int streamIndex,
                                            const CancelToken& cancel)
 {

@@ -6,9 +6,8 @@
 #include <QtGlobal>
 
 #include "platform/cancel_token.h"
+#include "platform/ffmpeg_library.h"
 #include "platform/result.h"
-
-struct AVFormatContext;
 
 // Size and playing time of one media file. Durations come from libavformat: the container's
 // duration (what the file as a whole reports) and the audio stream's own length. Where
@@ -32,8 +31,7 @@ std::optional<double> audioFileDuration(const QString& path, const CancelToken& 
 // The container's duration when it is above 0, else audioFileDuration. Never fails.
 std::optional<double> assetDuration(const QString& path);
 
-// Whether libavformat guessed the opened file's durations from its bit rate.
-bool durationIsBitRateGuess(const AVFormatContext& context);
+using ffmpeg::durationIsBitRateGuess;
 
 // The length in seconds of stream `streamIndex` of an opened file whose stream information has
 // been read, from the durations of its packets, read to the end of the file. Nothing when no

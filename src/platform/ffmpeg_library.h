@@ -100,6 +100,14 @@ void loadInBackground();
 // FFmpeg's words for an error code; for kLibraryUnavailable, the load error.
 QString errorText(int code);
 
+// Whether libavformat guessed an opened file's durations from its bit rate: an MP3 of varying
+// bit rate without a Xing or VBRI header, whose guess may be several times too long or too
+// short.
+inline bool durationIsBitRateGuess(const AVFormatContext& context)
+{
+    return context.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+}
+
 // Makes this process use the libraries named by `sonames`, loaded now, while it lives; for
 // tests of a missing or broken library.
 class ScopedSonamesOverride {

@@ -125,11 +125,9 @@ Result<void> PlaybackDecoder::Impl::openStream(const QString& path, std::optiona
     format.channels = codec->ch_layout.nb_channels == 1 ? 1 : 2;
     ffmpeg::av_channel_layout_default(&outLayout, format.channels);
     format.sampleRate = outputRate && *outputRate > 0 ? *outputRate : codec->sample_rate;
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-        format.durationSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-    } else if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) {
-        format.durationSeconds = static_cast<double>(ctx->duration) / AV_TIME_BASE;
-    }
+    // The player holds its position to this length: a guess from the bit rate, which may be
+    // far too short, would stop the position while the audio plays on.
+    format.durationSeconds = ffmpeg::statedSeconds(*ctx, *stream, false).value_or(0);
     return {};
 }
 

@@ -20,7 +20,7 @@ public:
     struct Format {
         int sampleRate = 0;
         int channels = 0;
-        double durationSeconds = 0;  // 0 when unknown
+        double durationSeconds = 0;  // 0 when unknown or only guessed from the bit rate
     };
 
     // Opens `path`; `outputRate` (when set) is the rate to deliver, else the stream's own.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -85,10 +86,12 @@ public:
     std::chrono::milliseconds firstBlockDelay{0};
     CancelToken* cancelOnSecondBlock = nullptr;
     bool declines = false;
+    bool asksAgain = false;  // wants the stream a second time
 
     int begins = 0, finishes = 0, cancels = 0;
     std::vector<std::size_t> blockSizes;
     std::vector<float> firstChannel;
+    std::vector<std::uint64_t> readAgainAsked;  // the stream lengths readAgain() was told
 
     bool begin(const StreamFormat& format) override
     {
@@ -109,6 +112,11 @@ public:
             firstChannel.push_back(interleaved[f * m_channels]);
         }
         return firstChannel.size() < wantFrames;
+    }
+    bool readAgain(std::uint64_t streamFrames) override
+    {
+        readAgainAsked.push_back(streamFrames);
+        return asksAgain;
     }
     void finish() override { ++finishes; }
     void cancel() override { ++cancels; }
@@ -199,6 +207,107 @@ TEST(DecodePass, FailureAfterSomeBlocksFinishesOnWhatWasRead)
     ASSERT_TRUE(report.error);
     EXPECT_EQ(a->firstChannel.size(), 6000u);
     EXPECT_EQ(a->finishes, 1);
+}
+
+// The frames 0, 1, 2, ... twice over, in blocks.
+std::vector<float> readTwice(std::size_t frames)
+{
+    std::vector<float> once(frames);
+    std::iota(once.begin(), once.end(), 0.0f);
+    std::vector<float> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    return twice;
+}
+
+TEST(DecodePass, AnalyzersThatAskReadTheStreamAgain)
+{
+    SourcePlan plan;
+    plan.frames = 10000;
+    int opens = 0;
+    const DecodePass pass(
+        [&plan, &opens](const QString&,
+                        const InterruptCheck&) -> Result<std::unique_ptr<AudioSource>, DecodeError> {
+            ++opens;
+            return std::unique_ptr<AudioSource>(std::make_unique<FakeSource>(plan));
+        });
+    auto again = std::make_shared<Recorder>();
+    again->asksAgain = true;
+    auto once = std::make_shared<Recorder>();
+    auto early = std::make_shared<Recorder>();
+    early->wantFrames = 100;
+    early->asksAgain = true;
+    const PassReport report =
+        pass.run(QStringLiteral("x"), {{again, {}}, {once, {}}, {early, {}}});
+
+    EXPECT_EQ(opens, 2);
+    EXPECT_FALSE(report.error);
+    EXPECT_EQ(report.framesDecoded, 20000u);
+    for (const SlotReport& slot : report.slots) {
+        EXPECT_EQ(slot.outcome, SlotOutcome::Finished);
+    }
+    // Told the stream's length after the whole first read, then fed it again from its start.
+    EXPECT_EQ(again->readAgainAsked, (std::vector<std::uint64_t>{10000}));
+    EXPECT_EQ(again->firstChannel, readTwice(10000));
+    EXPECT_EQ(again->finishes, 1);
+    // One that has all it needs is finished after the first read and not fed again.
+    EXPECT_EQ(once->readAgainAsked, (std::vector<std::uint64_t>{10000}));
+    EXPECT_EQ(once->firstChannel.size(), 10000u);
+    EXPECT_EQ(once->finishes, 1);
+    EXPECT_LE(report.slots[1].settledAfter, report.slots[0].settledAfter);
+    // One that stopped asking before the end is never asked.
+    EXPECT_TRUE(early->readAgainAsked.empty());
+    EXPECT_EQ(early->firstChannel.size(), 4096u);
+}
+
+TEST(DecodePass, SecondReadFailures)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> firstFailsAt;  // a read error in the first read
+        std::optional<DecodeError> reopenError;
+        int reopenedChannels = 2;
+        std::optional<std::size_t> secondFailsAt;
+        SlotOutcome outcome;
+        bool asked;
+        std::size_t framesFed;
+    };
+    const DecodeError gone{DecodeErrorCode::OpenFailed, QStringLiteral("no such file")};
+    const Case cases[] = {
+        {"the file no longer opens", {}, gone, 2, {}, SlotOutcome::Failed, true, 10000},
+        {"the file opens as another stream", {}, {}, 1, {}, SlotOutcome::Failed, true, 10000},
+        {"the second read breaks off", {}, {}, 2, 6000, SlotOutcome::Finished, true, 16000},
+        {"the second read fails at once", {}, {}, 2, 0, SlotOutcome::Failed, true, 10000},
+        {"the first read broke off", 6000, {}, 2, {}, SlotOutcome::Finished, false, 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int opens = 0;
+        const DecodePass pass(
+            [&c, &opens](const QString&, const InterruptCheck&)
+                -> Result<std::unique_ptr<AudioSource>, DecodeError> {
+                SourcePlan plan;
+                plan.frames = 10000;
+                plan.failAt = c.firstFailsAt;
+                if (++opens == 2) {
+                    if (c.reopenError) {
+                        return fail(*c.reopenError);
+                    }
+                    plan.channels = c.reopenedChannels;
+                    plan.failAt = c.secondFailsAt;
+                }
+                return std::unique_ptr<AudioSource>(std::make_unique<FakeSource>(plan));
+            });
+        auto a = std::make_shared<Recorder>();
+        a->asksAgain = true;
+        const PassReport report = pass.run(QStringLiteral("x"), {{a, {}}});
+
+        EXPECT_EQ(report.slots[0].outcome, c.outcome);
+        EXPECT_EQ(a->readAgainAsked.empty(), !c.asked);
+        EXPECT_EQ(a->firstChannel.size(), c.framesFed);
+        EXPECT_EQ(a->finishes + a->cancels, 1);
+        EXPECT_EQ(a->cancels, c.outcome == SlotOutcome::Failed ? 1 : 0);
+        EXPECT_TRUE(report.error);
+    }
 }
 
 TEST(DecodePass, OpenFailureReachesNoAnalyzer)

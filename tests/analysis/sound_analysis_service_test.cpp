@@ -7,7 +7,9 @@
 
 #include "analysis/analysis_metatypes.h"
 #include "analysis/pcm.h"
+#include "analysis/tempo_key_analyzer.h"
 #include "support/audio_fixtures.h"
+#include "support/generated_audio.h"
 #include "support/service_thread.h"
 
 namespace quelto::analysis {
@@ -87,6 +89,37 @@ TEST_F(SoundAnalysisServiceTest, OnePassEqualsSeparateReads)
         EXPECT_EQ(window->samples().size(), 88200u);
         EXPECT_EQ(window->samples(), alone.samples());
     }
+}
+
+// The pass of the library's analysis over an MP3 whose length FFmpeg guesses some four times
+// too long (no Xing header): the waveform spans the strip and the key window is placed by the
+// length as decoded.
+TEST_F(SoundAnalysisServiceTest, HeaderlessVbrMp3IsMeasuredAsDecoded)
+{
+    const QString path = test::varyingRateMp3(m_dir.path(), QStringLiteral("vbr.mp3"),
+                                              test::Mp3Start::Quiet, false);
+    if (path.isEmpty()) {
+        GTEST_SKIP() << "ffmpeg not available";
+    }
+    ASSERT_FALSE(test::hasMp3LengthHeader(path)) << "the fixture lost its point";
+    auto tempoKey = std::make_shared<TempoKeyAnalyzer>();
+    const SoundAnalysis analysis = m_service.analyze(path, {{tempoKey, std::nullopt}});
+    ASSERT_TRUE(analysis.format);
+    ASSERT_GT(analysis.format->durationSeconds.value_or(0), 3 * 24.0)
+        << "FFmpeg's estimate is right: the fixture lost its point";
+
+    ASSERT_TRUE(analysis.waveform) << analysis.waveform.error().describe().toStdString();
+    const QByteArray& peaks = *analysis.waveform;
+    const auto lastSounding =
+        std::find_if(peaks.rbegin(), peaks.rend(), [](char peak) { return peak != 0; });
+    EXPECT_LT(lastSounding - peaks.rbegin(), 100) << "the song is drawn in the start of the strip";
+    EXPECT_TRUE(analysis.spectrum);
+
+    ASSERT_EQ(analysis.extras[0].outcome, SlotOutcome::Finished);
+    // 24 s as decoded: the key window is asked from 30 s in (and pulled back to the whole file),
+    // where the guessed length would ask from 35 s.
+    EXPECT_DOUBLE_EQ(tempoKey->keyOffsetSeconds(), tempo_key::keyWindowOffset(24.0));
+    EXPECT_TRUE(tempoKey->result().has_value());
 }
 
 TEST_F(SoundAnalysisServiceTest, FilesThatCannotBeAnalysedGiveTypedErrors)

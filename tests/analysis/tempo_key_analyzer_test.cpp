@@ -55,26 +55,72 @@ TEST(TempoKeyWindows, PlacedByDurationAndMovedBackAtTheEnd)
     EXPECT_DOUBLE_EQ(keyWindowOffset(97), 32);
 }
 
-TEST(TempoKeyAnalyzer, StopsAskingOnceBothWindowsAreFull)
+// The key window is placed by the length of the stream as decoded: the first read goes to the
+// end to learn it, and a second read, which stops once the key window is full, follows when
+// the stated length put the window elsewhere.
+TEST(TempoKeyAnalyzer, KeyWindowFollowsTheDecodedLength)
 {
     struct Case {
-        std::optional<double> duration;
-        double stopsAfterSeconds;
+        const char* name;
+        double decoded;
+        std::optional<double> stated;
+        bool readsAgain;
+        double keyOffset;
     };
-    // The key window of a 300 s track ends at 165 s; with no known duration it starts at 30 s
-    // and the tempo window (15-105 s) ends last.
-    const Case cases[] = {{300.0, 165}, {std::nullopt, 105}, {1000.0, 410}};
+    const Case cases[] = {
+        {"stated right", 300, 300.0, false, 105},
+        {"stated by the encoder with its padding", 300, 300.05, false, 105},
+        {"stated four times too long", 300, 1200.0, true, 105},
+        {"stated too short", 300, 100.0, true, 105},
+        {"not stated", 300, std::nullopt, true, 105},
+        // Stated 162 s in, the window was pulled back to end at the end: where the decoded
+        // length puts it too.
+        {"79 s stated as 462.9 s", 79, 462.9, false, 30},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stopsAfterSeconds);
+        SCOPED_TRACE(c.name);
         TempoKeyAnalyzer analyzer;
-        ASSERT_TRUE(analyzer.begin(StreamFormat{1000, 2, c.duration}));
+        ASSERT_TRUE(analyzer.begin(StreamFormat{1000, 2, c.stated}));
         const std::vector<float> block(2 * 1000, 0.1f);
-        int seconds = 0;
-        while (analyzer.process(block.data(), 1000)) {
-            ++seconds;
-            ASSERT_LT(seconds, 2000);
+        for (int second = 0; second < c.decoded; ++second) {
+            ASSERT_TRUE(analyzer.process(block.data(), 1000)) << "asked to stop at " << second;
         }
-        EXPECT_EQ(seconds + 1, c.stopsAfterSeconds);
+        EXPECT_EQ(analyzer.readAgain(std::uint64_t(c.decoded * 1000)), c.readsAgain);
+        EXPECT_DOUBLE_EQ(analyzer.keyOffsetSeconds(), c.keyOffset);
+        EXPECT_DOUBLE_EQ(keyWindowOffset(c.decoded), c.keyOffset);
+        if (c.readsAgain) {
+            int seconds = 1;
+            while (analyzer.process(block.data(), 1000)) {
+                ++seconds;
+                ASSERT_LT(seconds, c.decoded);
+            }
+            EXPECT_EQ(seconds, c.keyOffset + 60) << "the second read stops with the key window";
+        }
+        analyzer.finish();
+        EXPECT_EQ(analyzer.windowsComplete(), c.decoded == 300);  // 79 s fill neither window
+        EXPECT_TRUE(analyzer.result().has_value());
+    }
+}
+
+// A track in C major that turns to F# major at 135 s: the key comes from 70-130 s, where the
+// decoded length of 200 s puts the window, whatever length the container states.
+TEST(TempoKeyAnalyzer, KeyComesFromWhereTheDecodedLengthPutsTheWindow)
+{
+    const int rate = 11025;
+    std::vector<float> track =
+        test::chordProgression({{60, 64, 67}, {65, 69, 72}, {67, 71, 74}}, 135, rate);
+    const std::vector<float> turn =
+        test::chordProgression({{66, 70, 73}, {71, 75, 78}, {61, 65, 68}}, 65, rate);
+    track.insert(track.end(), turn.begin(), turn.end());
+
+    const auto truthful = detectTempoKey(track, StreamFormat{rate, 1, 200.0});
+    ASSERT_TRUE(truthful.has_value());
+    EXPECT_EQ(truthful->musicalKey, "Cmaj");
+    for (const std::optional<double> stated : {std::optional<double>(800.0),
+                                               std::optional<double>(50.0),
+                                               std::optional<double>()}) {
+        SCOPED_TRACE(stated.value_or(-1));
+        EXPECT_EQ(detectTempoKey(track, StreamFormat{rate, 1, stated}), truthful);
     }
 }
 

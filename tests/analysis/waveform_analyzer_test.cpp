@@ -68,52 +68,106 @@ TEST(WaveformAnalyzer, FadeInRises)
     }
 }
 
-TEST(WaveformAnalyzer, SlicesBeyondTheDecodedAudioAreZero)
+// Slices are slices of the stream as decoded, whatever length the container states.
+TEST(WaveformAnalyzer, SlicesFollowTheDecodedLength)
 {
-    // Declares 2 s, holds 1 s of full-scale square wave.
+    // 1 s at 8000 Hz: full scale, then half scale from 0.6 s on.
     test::Samples square(8000);
     for (std::size_t i = 0; i < square.size(); ++i) {
-        square[i] = i % 2 == 0 ? 32767 : -32767;
+        const std::int16_t level = i < 4800 ? 32767 : 16384;
+        square[i] = i % 2 == 0 ? level : static_cast<std::int16_t>(-level);
     }
-    const auto peaks = peaksOf(square, 8000, 1, 2.0);
-    ASSERT_EQ(peaks.size(), 1000u);
-    EXPECT_EQ(std::vector<std::uint8_t>(peaks.begin(), peaks.begin() + 500),
-              std::vector<std::uint8_t>(500, 255));
-    EXPECT_EQ(std::vector<std::uint8_t>(peaks.begin() + 500, peaks.end()),
-              std::vector<std::uint8_t>(500, 0));
+    std::vector<std::uint8_t> expected(1000, 255);
+    std::fill(expected.begin() + 600, expected.end(), std::uint8_t(127));
+
+    struct Case {
+        const char* name;
+        std::optional<double> stated;
+    };
+    const Case cases[] = {
+        {"stated right", 1.0},
+        {"stated twice as long (a file cut short)", 2.0},
+        {"stated five times as long (a guess from the bit rate)", 5.0},
+        {"stated half as long", 0.5},
+        {"stated as nothing", 0.0},
+        {"not stated", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaveformAnalyzer analyzer(1000);
+        ASSERT_TRUE(test::feedAnalyzer(analyzer, square, 8000, 1, c.stated));
+        EXPECT_EQ(analyzer.framesPerPeak(), 8u);
+        EXPECT_EQ(analyzer.peaks(), expected);
+    }
 }
 
-TEST(WaveformAnalyzer, FewerFramesThanSlicesGiveOneBytePerFrame)
+// A stated length that misses the decoded one by less than a slice (an encoder's delay and
+// padding) keeps its own slices: the stream is read once and the peaks are today's.
+TEST(WaveformAnalyzer, StatedLengthWithinASliceIsKept)
 {
-    const test::Samples frames{32767, 0, 16384, -32768};
-    WaveformAnalyzer analyzer(1000);
-    ASSERT_TRUE(test::feedAnalyzer(analyzer, frames, 44100, 1, 4.0 / 44100));
-    EXPECT_EQ(analyzer.framesPerPeak(), 1u);
-    std::vector<std::uint8_t> expected(1000, 0);
-    expected[0] = 255;
-    expected[2] = 127;
-    expected[3] = 255;
+    // 1000 frames at 100 Hz, stated as 10.5 s: 105 frames a slice, where the decoded length
+    // would give 100. Frames 905 to 944 are loud: the stated slices put them in slice 8, the
+    // decoded ones in slice 9.
+    std::vector<float> stream(1000, 0.5f);
+    std::fill(stream.begin() + 905, stream.begin() + 945, 1.0f);
+    WaveformAnalyzer analyzer(10);
+    ASSERT_TRUE(analyzer.begin({100, 1, 10.5}));
+    for (std::size_t at = 0; at < stream.size(); at += 100) {
+        ASSERT_TRUE(analyzer.process(stream.data() + at, 100));
+    }
+    EXPECT_FALSE(analyzer.readAgain(1000));
+    analyzer.finish();
+    EXPECT_EQ(analyzer.framesPerPeak(), 105u);
+    std::vector<std::uint8_t> expected(10, 127);
+    expected[8] = 255;
     EXPECT_EQ(analyzer.peaks(), expected);
 }
 
-TEST(WaveformAnalyzer, StopsWantingDataOnceTheSlicesAreFull)
+// The first read goes to the end of the stream to learn its length; a second read stops once
+// the slices are full.
+TEST(WaveformAnalyzer, ReadsToTheEndThenStopsOnceTheSlicesAreFull)
 {
     WaveformAnalyzer analyzer(10);
-    ASSERT_TRUE(analyzer.begin({100, 1, 1.0}));  // 10 frames a slice
+    ASSERT_TRUE(analyzer.begin({100, 1, 1.0}));  // 10 frames a slice, as stated
     std::vector<float> block(95, 0.5f);
+    EXPECT_TRUE(analyzer.process(block.data(), block.size()));
+    EXPECT_TRUE(analyzer.process(block.data(), block.size()));
+    EXPECT_TRUE(analyzer.readAgain(190));
+    EXPECT_EQ(analyzer.framesPerPeak(), 19u);
     EXPECT_TRUE(analyzer.process(block.data(), block.size()));
     EXPECT_FALSE(analyzer.process(block.data(), block.size()));
     analyzer.finish();
     EXPECT_EQ(analyzer.peaks(), std::vector<std::uint8_t>(10, 127));
 }
 
-TEST(WaveformAnalyzer, UnknownLengthIsDeclined)
+TEST(WaveformAnalyzer, UnknownLengthIsLearntFromTheStream)
 {
-    WaveformAnalyzer analyzer(1000);
-    EXPECT_FALSE(analyzer.begin({44100, 2, std::nullopt}));
-    EXPECT_FALSE(analyzer.begin({44100, 2, std::numeric_limits<double>::infinity()}));
-    EXPECT_FALSE(analyzer.begin({0, 2, 10.0}));
-    EXPECT_FALSE(analyzer.peaks());
+    test::Samples tone(4000, 16384);
+    for (const double stated : {std::numeric_limits<double>::infinity(), -1.0,
+                                std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(stated);
+        WaveformAnalyzer analyzer(1000);
+        ASSERT_TRUE(test::feedAnalyzer(analyzer, tone, 8000, 1, stated));
+        EXPECT_EQ(analyzer.framesPerPeak(), 4u);
+        EXPECT_EQ(analyzer.peaks(), std::vector<std::uint8_t>(1000, 127));
+    }
+
+    // A read that broke off never told the length: no peaks, rather than a guess.
+    WaveformAnalyzer brokenOff(1000);
+    ASSERT_TRUE(brokenOff.begin({8000, 1, std::nullopt}));
+    const std::vector<float> block(4000, 0.5f);
+    EXPECT_TRUE(brokenOff.process(block.data(), block.size()));
+    brokenOff.finish();
+    EXPECT_FALSE(brokenOff.peaks());
+
+    // An empty stream is silence.
+    WaveformAnalyzer empty(1000);
+    ASSERT_TRUE(test::feedAnalyzer(empty, {}, 8000, 1));
+    EXPECT_EQ(empty.peaks(), std::vector<std::uint8_t>(1000, 0));
+
+    WaveformAnalyzer noRate(1000);
+    EXPECT_FALSE(noRate.begin({0, 2, 10.0}));
+    EXPECT_FALSE(noRate.peaks());
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "analysis/analysis_metatypes.h"
+#include "analysis/audio_decoder.h"
+#include "analysis/pcm.h"
 #include "support/audio_fixtures.h"
+#include "support/generated_audio.h"
 #include "support/service_thread.h"
 
 namespace quelto::analysis {
@@ -16,11 +19,161 @@ namespace {
 using namespace std::chrono_literals;
 using Code = WaveformError::Code;
 
+// Every frame a pass decodes from a file, and the format the decoder told.
+struct Decoded {
+    StreamFormat format;
+    std::vector<float> samples;
+
+    std::uint64_t frames() const { return samples.size() / std::size_t(format.channels); }
+    // The length the container states, in frames.
+    std::uint64_t statedFrames() const
+    {
+        return std::uint64_t(std::trunc(format.durationSeconds.value_or(0) * format.sampleRate));
+    }
+};
+
+class Collector final : public Analyzer {
+public:
+    explicit Collector(Decoded& into) : m_into(into) {}
+    bool begin(const StreamFormat& format) override
+    {
+        m_into.format = format;
+        return true;
+    }
+    bool process(const float* interleaved, std::size_t frames) override
+    {
+        m_into.samples.insert(m_into.samples.end(), interleaved,
+                              interleaved + frames * std::size_t(m_into.format.channels));
+        return true;
+    }
+    void finish() override {}
+
+private:
+    Decoded& m_into;
+};
+
+Decoded decode(const QString& path)
+{
+    Decoded decoded;
+    DecodePass().run(path, {{std::make_shared<Collector>(decoded), std::nullopt}});
+    return decoded;
+}
+
+// The peak bytes of `count` equal slices of `length` frames in all, written out plainly: slice
+// i holds frames [i * f, (i + 1) * f) with f = max(1, length / count); frames the stream does
+// not have count as silence.
+QByteArray slicedPeaks(const Decoded& decoded, std::uint64_t length, int count = 1000)
+{
+    const auto channels = std::size_t(decoded.format.channels);
+    const std::uint64_t perSlice = std::max<std::uint64_t>(1, length / std::uint64_t(count));
+    QByteArray peaks(count, 0);
+    std::vector<std::int16_t> frame(channels);
+    for (std::uint64_t f = 0; f < std::min(decoded.frames(), perSlice * std::uint64_t(count));
+         ++f) {
+        for (std::size_t c = 0; c < channels; ++c) {
+            frame[c] = pcm::toInt16(decoded.samples[f * channels + c]);
+        }
+        char& peak = peaks[qsizetype(f / perSlice)];
+        peak = char(std::max(quint8(peak), WaveformAnalyzer::peakByte(WaveformAnalyzer::frameLevel(
+                                               frame.data(), int(channels)))));
+    }
+    return peaks;
+}
+
+qsizetype lastSoundingSlice(const QByteArray& peaks)
+{
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < peaks.size(); ++i) {
+        if (peaks[i] != 0) {
+            last = i;
+        }
+    }
+    return last;
+}
+
+// A waveform service whose pass counts how often it opens the file.
+struct CountingService {
+    std::shared_ptr<std::atomic<int>> opens = std::make_shared<std::atomic<int>>(0);
+    WaveformService service{
+        DecodePass([opens = opens](const QString& path, const InterruptCheck& interrupt) {
+            ++*opens;
+            return AudioDecoder::open(path, interrupt);
+        }),
+        WaveformService::kTimeLimit};
+};
+
 class WaveformServiceTest : public testing::Test {
 protected:
     QTemporaryDir m_dir;
     WaveformService m_service;
 };
+
+// An MP3 of varying bit rate without a Xing header: FFmpeg guesses its length from the bit rate
+// of the quiet start, some four times too long. The slices are slices of the audio as decoded,
+// so the sound reaches the end of the strip.
+TEST_F(WaveformServiceTest, HeaderlessVbrMp3SpansTheStrip)
+{
+    const QString path = test::varyingRateMp3(m_dir.path(), QStringLiteral("vbr.mp3"),
+                                              test::Mp3Start::Quiet, false);
+    if (path.isEmpty()) {
+        GTEST_SKIP() << "ffmpeg not available";
+    }
+    ASSERT_FALSE(test::hasMp3LengthHeader(path)) << "the fixture lost its point";
+    const Decoded decoded = decode(path);
+    const double seconds = double(decoded.frames()) / decoded.format.sampleRate;
+    ASSERT_NEAR(seconds, 24.0, 0.1);
+    ASSERT_GT(decoded.format.durationSeconds.value_or(0), 3 * seconds)
+        << "FFmpeg's estimate is right: the fixture lost its point";
+
+    CountingService counting;
+    const WaveformOutcome peaks = counting.service.peaks(path);
+    ASSERT_TRUE(peaks) << peaks.error().describe().toStdString();
+    ASSERT_EQ(peaks->size(), 1000);
+    EXPECT_GE(lastSoundingSlice(*peaks), 900) << "the song is drawn in the start of the strip";
+    EXPECT_EQ(*peaks, slicedPeaks(decoded, decoded.frames()));
+    EXPECT_EQ(*counting.opens, 2);  // the guess proved wrong after the first read
+}
+
+// Files whose container states their real length keep the peaks they have always had: slices of
+// the stated length, from one read. An MP3's Xing header states a length a little longer than
+// the decoded one (the encoder's delay and padding), which misses it by less than a slice.
+TEST_F(WaveformServiceTest, TruthfulContainersKeepTheirPeaks)
+{
+    test::Samples fade = test::sine(440, 44100, 441777, 32000);
+    for (std::size_t i = 0; i < fade.size(); ++i) {
+        fade[i] = std::int16_t(fade[i] * double(i) / double(fade.size()));
+    }
+    const QString wav = m_dir.filePath(QStringLiteral("fade.wav"));
+    ASSERT_TRUE(test::writeWav(wav, 44100, 2, test::toChannels(fade, 2, true)));
+    const QString shortWav = m_dir.filePath(QStringLiteral("short.wav"));
+    ASSERT_TRUE(test::writeWav(shortWav, 8000, 1, test::whiteNoise(777, 20000)));
+    const QString flac = test::generateWithFfmpeg(
+        m_dir.path(), QStringLiteral("pink.flac"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("anoisesrc=c=pink:d=7.3:r=48000:a=0.4:seed=5")});
+    const QString xing = test::varyingRateMp3(m_dir.path(), QStringLiteral("xing.mp3"),
+                                              test::Mp3Start::Quiet, true);
+    if (flac.isEmpty() || xing.isEmpty()) {
+        GTEST_SKIP() << "ffmpeg not available";
+    }
+    ASSERT_TRUE(test::hasMp3LengthHeader(xing));
+
+    struct Case {
+        QString path;
+        bool statesTheDecodedLength;
+    };
+    for (const Case& c : {Case{wav, true}, Case{shortWav, true}, Case{flac, true},
+                          Case{xing, false}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        const Decoded decoded = decode(c.path);
+        EXPECT_EQ(decoded.statedFrames() == decoded.frames(), c.statesTheDecodedLength);
+        CountingService counting;
+        const WaveformOutcome peaks = counting.service.peaks(c.path);
+        ASSERT_TRUE(peaks) << peaks.error().describe().toStdString();
+        EXPECT_EQ(*peaks, slicedPeaks(decoded, decoded.statedFrames()));
+        EXPECT_EQ(*counting.opens, 1);
+    }
+}
 
 TEST_F(WaveformServiceTest, ThousandBytesTracingAFadeIn)
 {
@@ -39,9 +192,9 @@ TEST_F(WaveformServiceTest, ThousandBytesTracingAFadeIn)
     EXPECT_LT(quint8(peaks->at(250)), quint8(peaks->at(750)));
 }
 
-// The container declares 2 s but the file was cut after about half of it: the slices past
-// the real end are 0.
-TEST_F(WaveformServiceTest, StreamShorterThanDeclaredEndsInZeros)
+// The container states 2 s but the file was cut after about half of it: the slices are slices
+// of what decodes.
+TEST_F(WaveformServiceTest, StreamShorterThanStatedSpansTheStrip)
 {
     test::Samples square(16000);
     for (std::size_t i = 0; i < square.size(); ++i) {
@@ -59,10 +212,11 @@ TEST_F(WaveformServiceTest, StreamShorterThanDeclaredEndsInZeros)
     ASSERT_TRUE(file.resize(file.size() / 2));
     file.close();
 
+    const Decoded decoded = decode(mkv);
+    ASSERT_LT(decoded.frames(), decoded.statedFrames() * 3 / 4) << "the cut lost its point";
     const WaveformOutcome peaks = m_service.peaks(mkv);
     ASSERT_TRUE(peaks) << peaks.error().describe().toStdString();
-    EXPECT_EQ(peaks->left(300), QByteArray(300, char(233)));
-    EXPECT_EQ(peaks->mid(500), QByteArray(500, 0));
+    EXPECT_EQ(*peaks, QByteArray(1000, char(233)));
 }
 
 // A file whose decoding fails before any audio is a failure, not a flat waveform.

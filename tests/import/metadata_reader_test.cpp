@@ -420,16 +420,10 @@ TEST_F(GeneratedFileTest, VbrMp3WithoutHeaderIsTimedByItsPackets)
 {
     // Quiet frames first, so the bit rate libavformat guesses from is far below the average:
     // without a Xing header the guess is some four times the real 24 s.
-    const QString file = test::generateWithFfmpeg(
-        m_dir.path(), QStringLiteral("vbr.mp3"),
-        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("anullsrc=r=44100:cl=stereo:d=4"), QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("anoisesrc=d=20:r=44100:a=0.5"), QStringLiteral("-filter_complex"),
-         QStringLiteral("[0][1]concat=n=2:v=0:a=1"), QStringLiteral("-c:a"),
-         QStringLiteral("libmp3lame"), QStringLiteral("-q:a"), QStringLiteral("0"),
-         QStringLiteral("-write_xing"), QStringLiteral("0")});
+    const QString file = test::varyingRateMp3(m_dir.path(), QStringLiteral("vbr.mp3"),
+                                              test::Mp3Start::Quiet, false);
     ASSERT_FALSE(file.isEmpty());
+    ASSERT_FALSE(test::hasMp3LengthHeader(file)) << "the fixture lost its point";
     {
         const CancelToken never;
         auto opened = openLocalMediaFile(file, never);
@@ -466,16 +460,11 @@ TEST_F(GeneratedFileTest, VbrMp3WithoutHeaderIsTimedByItsPackets)
 TEST_F(GeneratedFileTest, Mp3HeaderStatesTheLengthWithoutTheContainer)
 {
     // The same quiet start as above, with the Xing header the encoder writes by default.
-    const QString file = test::generateWithFfmpeg(
-        m_dir.path(), QStringLiteral("vbr-xing.mp3"),
-        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("anullsrc=r=44100:cl=stereo:d=4"), QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("anoisesrc=d=20:r=44100:a=0.5"), QStringLiteral("-filter_complex"),
-         QStringLiteral("[0][1]concat=n=2:v=0:a=1"), QStringLiteral("-c:a"),
-         QStringLiteral("libmp3lame"), QStringLiteral("-q:a"), QStringLiteral("0"),
-         QStringLiteral("-metadata"), QStringLiteral("title=Stated")});
+    const QString file =
+        test::varyingRateMp3(m_dir.path(), QStringLiteral("vbr-xing.mp3"), test::Mp3Start::Quiet,
+                             true, {QStringLiteral("-metadata"), QStringLiteral("title=Stated")});
     ASSERT_FALSE(file.isEmpty());
+    ASSERT_TRUE(test::hasMp3LengthHeader(file));
     constexpr double kSeconds = 24.0;
     constexpr double kTolerance = 0.1;
 

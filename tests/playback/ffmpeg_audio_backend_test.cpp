@@ -182,6 +182,29 @@ FfmpegAudioBackend::OutputLookup fakeOutput(OutputBehaviour behaviour)
     return [device] { return device; };
 }
 
+// An MP3 of varying bit rate without a Xing header that starts loud: 40 s long, where
+// libavformat guesses some 16 s from the bit rate of its start. The position is not held to the
+// guess.
+TEST(FfmpegAudioBackendTest, AGuessedLengthHoldsNoPositionBack)
+{
+    QTemporaryDir dir;
+    const QString path =
+        test::varyingRateMp3(dir.path(), u"loud.mp3"_s, test::Mp3Start::Loud, false);
+    if (path.isEmpty()) {
+        GTEST_SKIP() << "ffmpeg not available";
+    }
+    FfmpegAudioBackend backend(std::make_shared<EqTapState>(), fakeOutput(OutputBehaviour::Plays));
+    backend.load(path);
+    backend.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.currentTime() > 0.2; }, 5000));
+    QSignalSpy seeked(&backend, &AudioBackend::seekFinished);
+    backend.seek(30.0, 1);
+    ASSERT_TRUE(seeked.wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backend.currentTime() > 30.2; }, 5000))
+        << "the position stays at " << backend.currentTime() << " s";
+    backend.unload();
+}
+
 class FailedStart : public testing::Test {
 protected:
     void SetUp() override

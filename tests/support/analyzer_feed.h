@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -9,29 +8,18 @@
 
 namespace quelto::test {
 
-// Runs an analyzer over 16-bit frames as a decode pass would, in blocks of blockFrames.
-// Returns false when begin() declined.
+// Runs an analyzer over 16-bit frames as a decode pass would, in blocks of blockFrames, the
+// container stating durationSeconds. Returns false when begin() declined.
 inline bool feedAnalyzer(analysis::Analyzer& analyzer, const Samples& interleaved, int sampleRate,
                          int channels, std::optional<double> durationSeconds = std::nullopt,
                          std::size_t blockFrames = 4096)
 {
-    if (!analyzer.begin({sampleRate, channels, durationSeconds})) {
-        return false;
+    std::vector<float> floats(interleaved.size());
+    for (std::size_t i = 0; i < interleaved.size(); ++i) {
+        floats[i] = static_cast<float>(interleaved[i]) / 32768.0f;
     }
-    const auto ch = static_cast<std::size_t>(channels);
-    const std::size_t frames = interleaved.size() / ch;
-    std::vector<float> block(blockFrames * ch);
-    for (std::size_t start = 0; start < frames; start += blockFrames) {
-        const std::size_t n = std::min(blockFrames, frames - start);
-        for (std::size_t i = 0; i < n * ch; ++i) {
-            block[i] = static_cast<float>(interleaved[start * ch + i]) / 32768.0f;
-        }
-        if (!analyzer.process(block.data(), n)) {
-            break;
-        }
-    }
-    analyzer.finish();
-    return true;
+    return analysis::feedStream(analyzer, floats, {sampleRate, channels, durationSeconds},
+                                blockFrames);
 }
 
 }  // namespace quelto::test

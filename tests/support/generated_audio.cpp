@@ -55,6 +55,52 @@ QString sharedSine(const QString& fileName, double seconds)
     return path;
 }
 
+QString varyingRateMp3(const QString& dir, const QString& fileName, Mp3Start start,
+                       bool xingHeader, const QStringList& extra)
+{
+    const QString silence = QStringLiteral("anullsrc=r=44100:cl=stereo:d=%1");
+    const QString noise = QStringLiteral("anoisesrc=d=%1:r=44100:a=0.5,aformat=channel_layouts=stereo");
+    const bool quiet = start == Mp3Start::Quiet;
+    QStringList arguments{QStringLiteral("-f"),
+                          QStringLiteral("lavfi"),
+                          QStringLiteral("-i"),
+                          quiet ? silence.arg(4) : noise.arg(10),
+                          QStringLiteral("-f"),
+                          QStringLiteral("lavfi"),
+                          QStringLiteral("-i"),
+                          quiet ? noise.arg(20) : silence.arg(30),
+                          QStringLiteral("-filter_complex"),
+                          QStringLiteral("[0][1]concat=n=2:v=0:a=1"),
+                          QStringLiteral("-c:a"),
+                          QStringLiteral("libmp3lame"),
+                          QStringLiteral("-q:a"),
+                          QStringLiteral("0")};
+    if (!xingHeader) {
+        arguments << QStringLiteral("-write_xing") << QStringLiteral("0");
+    }
+    return generateWithFfmpeg(dir, fileName, arguments + extra);
+}
+
+bool hasMp3LengthHeader(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QByteArray head = file.read(10);
+    qint64 firstFrame = 0;
+    if (head.size() == 10 && head.startsWith("ID3")) {
+        // The ID3v2 tag's size is stored in four bytes of seven bits each.
+        for (int i = 6; i < 10; ++i) {
+            firstFrame = (firstFrame << 7) | (static_cast<unsigned char>(head[i]) & 0x7f);
+        }
+        firstFrame += 10;
+    }
+    file.seek(firstFrame);
+    const QByteArray frame = file.read(2048);  // more than the longest first frame
+    return frame.contains("Xing") || frame.contains("Info") || frame.contains("VBRI");
+}
+
 QString writeFile(const QString& dir, const QString& fileName, const QByteArray& bytes)
 {
     const QString path = QDir(dir).filePath(fileName);

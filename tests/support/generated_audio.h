@@ -17,6 +17,18 @@ QString generateSine(const QString& dir, const QString& fileName, double seconds
 // folder. Tests must not change the file; copy it first.
 QString sharedSine(const QString& fileName, double seconds);
 
+// Stereo MP3 at a varying bit rate. Quiet: 4 s of silence, then 20 s of noise. Loud: 10 s of
+// noise, then 30 s of silence. Without `xingHeader` the encoder writes no Xing header, and
+// libavformat guesses the length from the bit rate of the start: a quiet start some four times
+// too long, a loud one about a third of the real length. `extra` arguments go before the path.
+enum class Mp3Start { Quiet, Loud };
+QString varyingRateMp3(const QString& dir, const QString& fileName, Mp3Start start,
+                       bool xingHeader, const QStringList& extra = {});
+
+// Whether the first frame of an MP3 file carries a Xing, Info or VBRI header (the encoder's
+// statement of the length).
+bool hasMp3LengthHeader(const QString& path);
+
 // Writes `bytes` to a new file and returns its path.
 QString writeFile(const QString& dir, const QString& fileName, const QByteArray& bytes);
 
