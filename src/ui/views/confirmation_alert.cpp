@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <algorithm>
@@ -161,6 +163,86 @@ private:
     QString m_name;
 };
 
+// The Return key of a confirmation that wants a word typed first: it presses the confirming
+// button once the word is there and does nothing before; the confirming button shows as the
+// default exactly then. Escape, and a button that has the focus, work as ever.
+class ArmedReturn final : public QObject {
+public:
+    ArmedReturn(QMessageBox* box, QLineEdit* field, QPushButton* confirm,
+                std::function<bool(const QString&)> armed)
+        : QObject(box), m_box(box), m_field(field), m_confirm(confirm), m_armed(std::move(armed))
+    {
+        box->installEventFilter(this);
+        field->installEventFilter(this);
+        connect(field, &QLineEdit::textChanged, this, &ArmedReturn::showDefault);
+        showDefault();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_field && event->type() == QEvent::FocusIn) {
+            // A push button that lost the focus hands the default back to the dialog's own.
+            showDefault();
+        } else if (watched == m_box && event->type() == QEvent::KeyPress) {
+            // The field passes Return on to the alert; a focused button takes it itself.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool plain = key->modifiers() == Qt::NoModifier ||
+                               (key->modifiers() == Qt::KeypadModifier && key->key() == Qt::Key_Enter);
+            if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+                if (isArmed()) {
+                    m_confirm->click();
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool isArmed() const { return m_armed(m_field->text()); }
+
+    void showDefault()
+    {
+        const bool armed = isArmed();
+        for (QPushButton* button : m_box->findChildren<QPushButton*>()) {
+            button->setDefault(armed && button == m_confirm);
+        }
+    }
+
+    QMessageBox* m_box;
+    QLineEdit* m_field;
+    QPushButton* m_confirm;
+    std::function<bool(const QString&)> m_armed;
+};
+
+struct BuiltConfirmation {
+    QMessageBox* box;
+    QPushButton* confirm;
+    QPushButton* cancel;
+};
+
+// The confirmation's alert without a default button.
+BuiltConfirmation buildConfirmation(QWidget* parent, const Confirmation& confirmation,
+                                    std::function<void()> onConfirm)
+{
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(confirmation.icon);
+    box->setTextFormat(Qt::PlainText);
+    setAlertTitle(box, confirmation.title, confirmation.name);
+    setPlainInformativeText(box, confirmation.message, confirmation.name);
+    QPushButton* confirm = box->addButton(confirmation.confirmTitle, confirmation.confirmRole);
+    QPushButton* cancel = box->addButton(confirmation.cancelTitle, QMessageBox::RejectRole);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [confirm, onConfirm = std::move(onConfirm)](QAbstractButton* clicked) {
+                         if (clicked == confirm && onConfirm) {
+                             onConfirm();
+                         }
+                     });
+    return {box, confirm, cancel};
+}
+
 }  // namespace
 
 QString elideLongWords(const QFont& font, const QString& text, double width)
@@ -277,25 +359,22 @@ void setWholeInformativeText(QMessageBox* box, const QString& text)
 QMessageBox* makeConfirmation(QWidget* parent, const Confirmation& confirmation,
                               std::function<void()> onConfirm)
 {
-    auto* box = new QMessageBox(parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(confirmation.icon);
-    box->setTextFormat(Qt::PlainText);
-    setAlertTitle(box, confirmation.title, confirmation.name);
-    setPlainInformativeText(box, confirmation.message, confirmation.name);
-    QPushButton* confirm = box->addButton(confirmation.confirmTitle, confirmation.confirmRole);
-    QPushButton* cancel = box->addButton(confirmation.cancelTitle, QMessageBox::RejectRole);
+    const BuiltConfirmation built = buildConfirmation(parent, confirmation, std::move(onConfirm));
     // Nothing is lost by a reflexive Return or Escape, unless the button only applies what the
     // user prepared.
-    box->setDefaultButton(confirmation.confirmRole == QMessageBox::AcceptRole ? confirm : cancel);
-    box->setEscapeButton(cancel);
-    QObject::connect(box, &QMessageBox::buttonClicked, box,
-                     [confirm, onConfirm = std::move(onConfirm)](QAbstractButton* clicked) {
-                         if (clicked == confirm && onConfirm) {
-                             onConfirm();
-                         }
-                     });
-    return box;
+    built.box->setDefaultButton(confirmation.confirmRole == QMessageBox::AcceptRole ? built.confirm
+                                                                                     : built.cancel);
+    return built.box;
+}
+
+QMessageBox* makeTypedConfirmation(QWidget* parent, const Confirmation& confirmation,
+                                   QLineEdit* field, std::function<bool(const QString&)> armed,
+                                   std::function<void()> onConfirm)
+{
+    const BuiltConfirmation built = buildConfirmation(parent, confirmation, std::move(onConfirm));
+    addAlertField(built.box, field);
+    new ArmedReturn(built.box, field, built.confirm, std::move(armed));
+    return built.box;
 }
 
 QMessageBox* makeNotice(QWidget* parent, const Notice& notice)

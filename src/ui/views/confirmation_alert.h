@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 namespace quelto::ui {
@@ -98,6 +99,15 @@ QMessageBox* openNotice(QWidget* parent, const Notice& notice);
 // whenever the box shows. Call it once the box's texts and icon are set: setting them again lays
 // the box out anew without the field.
 void addAlertField(QMessageBox* box, QWidget* field);
+
+// A confirmation that asks for a word typed into `field` first (the library reset's "RESET"),
+// built but not shown: the field under the message, with the focus; Escape cancels; Return
+// presses the confirming button once `armed` holds for the field's text and does nothing
+// before, and the confirming button shows as the default exactly then. The field belongs to the
+// alert from here on.
+QMessageBox* makeTypedConfirmation(QWidget* parent, const Confirmation& confirmation,
+                                   QLineEdit* field, std::function<bool(const QString&)> armed,
+                                   std::function<void()> onConfirm);
 
 // Opens the alert without blocking: window-modal over `parent`'s window, or application-modal
 // without a parent. `onConfirm` runs when the destructive button is chosen; any other answer
