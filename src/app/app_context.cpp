@@ -28,7 +28,10 @@
 #include "playback/ffmpeg_audio_backend.h"
 #include "playback/playback_library.h"
 #include "playback/playback_service.h"
+#include "analysis/analysis_worker.h"
+#include "library/library_view_model.h"
 #include "settings/artist_profile.h"
+#include "settings/library_reset.h"
 #include "settings/maintenance_runs.h"
 #include "storage/database_bootstrap.h"
 #include "storage/database_manager.h"
@@ -139,9 +142,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
                      [this, library](storage::DatabaseBootstrap::State state) {
                          if (state == storage::DatabaseBootstrap::State::Ready) {
                              library->attach(m_database->pool());
-                             if (m_maintenance) {
-                                 m_maintenance->forgetResults();
-                             }
+                             libraryReplaced();
                          }
                      });
     // A saved or deleted custom reference curve changes what the labels show.
@@ -160,6 +161,32 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     maintenance.services.clearSpectrumCache = [this] { m_spectrumCache->clear(); };
     maintenance.postResetLibrary = [this] { m_bus->post(note::kResetLibrary); };
     m_maintenance = std::make_unique<settings::MaintenanceRunner>(std::move(maintenance));
+}
+
+void AppContext::libraryReplaced()
+{
+    if (m_maintenance) {
+        m_maintenance->forgetResults();
+    }
+}
+
+QCoro::Task<bool> AppContext::resetLibrary()
+{
+    settings::LibraryResetServices services;
+    services.clearModel = [this]() -> QCoro::Task<> {
+        if (library::LibraryViewModel* model = m_library->library()) {
+            QCoro::Task<> clearing = model->clearForLibraryReset();
+            co_await clearing;
+        }
+    };
+    services.stopPlayback = [this] { m_playback->stop(); };
+    services.libraryEmptied = [this] { libraryReplaced(); };
+    services.resumeAnalysis = [this] { m_library->analysisWorker().resume(); };
+    services.postClearOnscreenFilters = [this] { m_bus->post(note::kClearOnscreenFilters); };
+    services.postResetLibrary = [this] { m_bus->post(note::kResetLibrary); };
+    QCoro::Task<bool> resetting =
+        settings::resetLibrary(m_database->pool(), *m_preferences, std::move(services), m_bus.get());
+    co_return co_await resetting;
 }
 
 void AppContext::shutDown()

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QThread>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 #include "app/crash_reporter.h"
 #include "app/updater_controller.h"
@@ -137,6 +138,11 @@ public:
     // The Data pane's repair runs and their state; quitting cancels them.
     settings::MaintenanceRunner& maintenance() { return *m_maintenance; }
 
+    // Empties the open library (settings::resetLibrary) with this process's library model,
+    // player, analysis queue and notifications. Once its rows are gone, nothing that described
+    // the old library stays (libraryReplaced). True when the library was emptied.
+    QCoro::Task<bool> resetLibrary();
+
     // How long quitting waits for a cancelled import to stop; the rest of the shutdown fits
     // in what is left of two seconds.
     static constexpr std::chrono::milliseconds kImportStopLimit{1500};
@@ -144,6 +150,10 @@ public:
     static constexpr std::chrono::milliseconds kHeapReleaseInterval{20'000};
 
 private:
+    // The library is another one from now on: opened anew (after the recovery screen, say) or
+    // emptied by a reset. The repair runs' finished lines spoke of the old one and go; a run
+    // still under way keeps its line.
+    void libraryReplaced();
     [[noreturn]] void endWithStuckImport();
     std::unique_ptr<playback::PlaybackService> makePlayer();
 

@@ -568,9 +568,12 @@ void PlaybackService::handleOpenFailed(quint64 item, AudioBackend::OpenFailure f
     Logger::playback().error(
         texts::kLogOpenFailed.toString().arg(track.displayName(), message));
     failPlayback(track.id);
-    setFailureMessage(failure == AudioBackend::OpenFailure::NoOutputDevice
-                          ? texts::kNoOutputDevice.toString()
-                          : texts::kUndecodable.toString().arg(track.displayName(), message));
+    if (failure == AudioBackend::OpenFailure::NoOutputDevice) {
+        setFailureMessage(texts::kNoOutputDevice.toString());
+    } else {
+        setFailureMessage(texts::kUndecodable.toString().arg(track.displayName(), message),
+                          track.displayName());
+    }
 }
 
 void PlaybackService::unloadCommon()
@@ -891,11 +894,12 @@ void PlaybackService::setLoopRegion(std::optional<LoopRegion> region)
     Q_EMIT loopRegionChanged();
 }
 
-void PlaybackService::setFailureMessage(const QString& message)
+void PlaybackService::setFailureMessage(const QString& message, const QString& name)
 {
     if (m_failureMessage == message) {
         return;
     }
+    m_failureName = name;
     m_failureMessage = message;
     Q_EMIT failureMessageChanged(message);
 }

@@ -114,6 +114,8 @@ public:
     QList<PlaybackBand> soloBands() const override;
     // Why the last play attempt could not start, for the user; empty after a start or stop.
     const QString& failureMessage() const { return m_failureMessage; }
+    // The track's name that failureMessage() quotes; empty when it quotes none.
+    const QString& failureName() const { return m_failureName; }
     const PlaybackQueue& queue() const { return m_queue; }
     // The list in use: the play order (indices into the queue).
     const std::vector<int>& playOrder() const { return m_playOrder; }
@@ -196,7 +198,7 @@ private:
     void setPlaying(bool playing);
     void setRepeatModeValue(RepeatMode mode);
     void setLoopRegion(std::optional<LoopRegion> region);
-    void setFailureMessage(const QString& message);
+    void setFailureMessage(const QString& message, const QString& name = {});
     void sendTime(double seconds);
     double now() const;
     void runOffThread(TaskRunner::Work work);
@@ -241,6 +243,7 @@ private:
     std::optional<ListenMark> m_listenMark;
     quint64 m_playGeneration = 0;
     QString m_failureMessage;
+    QString m_failureName;
 };
 
 }  // namespace quelto::playback

@@ -61,6 +61,9 @@ QCoro::Task<bool> resetLibrary(std::shared_ptr<storage::DatabasePool> pool, Pref
         Logger::database().logError(QStringLiteral("library_reset"), deleted.error());
         co_return false;
     }
+    if (services.libraryEmptied) {
+        services.libraryEmptied();
+    }
 
     const QString artwork = QFileInfo(pool->path()).absoluteDir().filePath(QStringLiteral("artwork"));
     auto recreating = QtConcurrent::run([artwork] { storage::DatabaseManager::recreateArtworkFolder(artwork); });

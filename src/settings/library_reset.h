@@ -48,6 +48,8 @@ struct LibraryResetServices {
     // Cancels imports, scans and prompts of the library model; awaited before the delete.
     std::function<QCoro::Task<>()> clearModel;
     std::function<void()> stopPlayback;
+    // Once the rows are deleted: what describes the old library (a repair run's last line) goes.
+    std::function<void()> libraryEmptied;
     std::function<void()> resumeAnalysis;
     // Posted in this order after a successful delete.
     std::function<void()> postClearOnscreenFilters;
@@ -55,8 +57,8 @@ struct LibraryResetServices {
 };
 
 // The reset on `context`'s thread (the GUI thread): clears the model, stops playback, deletes
-// the rows in one write off this thread, replaces the artwork folder beside the database off
-// this thread, resumes analysis, posts the clear-filters notice (views store their cleared
+// the rows in one write off this thread, says the library was emptied, replaces the artwork
+// folder beside the database off this thread, resumes analysis, posts the clear-filters notice (views store their cleared
 // filters as they clear them), clears the settings, syncs them and posts the reset notice.
 // When the delete fails, it is logged ("library_reset") and nothing after it happens: rows,
 // artwork and settings stay. Without a pool the reset logs and changes nothing. True when the

@@ -97,6 +97,7 @@ protected:
             co_return;
         };
         s.stopPlayback = [this] { calls.push_back(QStringLiteral("stop")); };
+        s.libraryEmptied = [this] { calls.push_back(QStringLiteral("emptied")); };
         s.resumeAnalysis = [this] { calls.push_back(QStringLiteral("resume")); };
         s.postClearOnscreenFilters = [this] {
             calls.push_back(QStringLiteral("clearOnscreenFilters"));
@@ -153,8 +154,8 @@ TEST_F(LibraryResetTest, EmptiesTheLibraryAndKeepsSchemaAudioAndOtherSettings)
     EXPECT_FALSE(reread.contains(kLibraryColumnLayout.toString()));
 
     const std::vector<QString> expected = {QStringLiteral("clearModel"), QStringLiteral("stop"),
-                                           QStringLiteral("resume"), QStringLiteral("clearOnscreenFilters"),
-                                           QStringLiteral("resetLibrary")};
+                                           QStringLiteral("emptied"), QStringLiteral("resume"),
+                                           QStringLiteral("clearOnscreenFilters"), QStringLiteral("resetLibrary")};
     EXPECT_EQ(calls, expected);
 }
 

@@ -391,12 +391,15 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
     // A track that could not start (no audio output, a file that does not decode) is named in
     // an alert; the library keeps the track as it is.
     connect(&context.playback(), &playback::PlaybackService::failureMessageChanged,
-            m_mainWindow.get(), [window = m_mainWindow.get()](const QString& message) {
+            m_mainWindow.get(),
+            [window = m_mainWindow.get(), &player = context.playback()](const QString& message) {
                 if (message.isEmpty()) {
                     return;
                 }
-                ui::openNotice(window, {texts::kPlaybackAlertTitle.toString(), message,
-                                        texts::kOk.toString()});
+                ui::Notice notice{texts::kPlaybackAlertTitle.toString(), message,
+                                  texts::kOk.toString()};
+                notice.name = player.failureName();
+                ui::openNotice(window, notice);
             });
 
     connect(&context.instanceChannel(), &InstanceChannel::raiseRequested, this, [this] {

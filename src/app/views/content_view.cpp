@@ -291,10 +291,11 @@ void ContentView::showReachabilityAlert()
     if (!title) {
         return;
     }
-    QMessageBox* alert = ui::makeNotice(
-        this, {texts::kCantReachTrack.toString(),
-               u"\""_s + *title + u"\""_s + texts::kCantReachTrackMessage.toString(),
-               texts::kOk.toString()});
+    ui::Notice notice{texts::kCantReachTrack.toString(),
+                      u"\""_s + *title + u"\""_s + texts::kCantReachTrackMessage.toString(),
+                      texts::kOk.toString()};
+    notice.name = *title;
+    QMessageBox* alert = ui::makeNotice(this, notice);
     connect(alert, &QMessageBox::finished, this, [this] { m_models.clearReachabilityAlert(); });
     m_alert = alert;
     alert->open();

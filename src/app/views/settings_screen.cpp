@@ -24,7 +24,6 @@
 #include "playback/views/playback_settings_pane.h"
 #include "settings/artist_profile.h"
 #include "settings/keys.h"
-#include "settings/library_reset.h"
 #include "settings/maintenance_runs.h"
 #include "settings/views/appearance_pane.h"
 #include "settings/views/artist_pane.h"
@@ -208,8 +207,6 @@ DataPaneLinks dataLinks(AppContext& context)
     LibraryShellModels& shell = context.library();
     storage::DatabaseManager& database = context.database();
     Preferences& preferences = context.preferences();
-    NotificationBus& bus = context.bus();
-    playback::PlaybackService& player = context.playback();
     DataPaneLinks links;
     links.missingFileCount = [&shell]() -> qint64 {
         library::LibraryViewModel* model = shell.library();
@@ -275,22 +272,12 @@ DataPaneLinks dataLinks(AppContext& context)
         observeLibraryOpen(context, receiver, std::move(onChange));
     };
     links.runs = &context.maintenance();
-    links.resetLibrary = [&shell, &database, &preferences, &bus, &player] {
-        settings::LibraryResetServices services;
-        services.clearModel = [&shell]() -> QCoro::Task<> {
-            if (library::LibraryViewModel* model = shell.library()) {
-                co_await model->clearForLibraryReset();
-            }
+    links.resetLibrary = [&context] {
+        auto reset = [](AppContext& app) -> QCoro::Task<> {
+            QCoro::Task<bool> resetting = app.resetLibrary();
+            co_await resetting;
         };
-        services.stopPlayback = [&player] { player.stop(); };
-        services.resumeAnalysis = [&shell] { shell.analysisWorker().resume(); };
-        services.postClearOnscreenFilters = [&bus] { bus.post(note::kClearOnscreenFilters); };
-        services.postResetLibrary = [&bus] { bus.post(note::kResetLibrary); };
-        auto reset = [](std::shared_ptr<storage::DatabasePool> pool, Preferences& preferences,
-                        settings::LibraryResetServices services, QObject* context) -> QCoro::Task<> {
-            co_await settings::resetLibrary(std::move(pool), preferences, std::move(services), context);
-        };
-        start(reset(database.pool(), preferences, std::move(services), &bus), &bus);
+        start(reset(context), &context.bus());
     };
     return links;
 }

@@ -50,11 +50,14 @@ QMessageBox* nameDialog(QWidget* parent, const QString& title, const QString& co
 }
 
 // A confirmation of something that cannot be undone, Cancel the default and the escape button.
+// `name` is the playlist's name the title quotes, if any.
 QMessageBox* confirmDialog(QWidget* parent, const QString& title, const QString& message,
-                           const QString& confirm, std::function<void()> onConfirm)
+                           const QString& confirm, std::function<void()> onConfirm,
+                           const QString& name = {})
 {
-    QMessageBox* box =
-        ui::makeConfirmation(parent, {title, message, confirm, kCancel}, std::move(onConfirm));
+    ui::Confirmation asking{title, message, confirm, kCancel};
+    asking.name = name;
+    QMessageBox* box = ui::makeConfirmation(parent, asking, std::move(onConfirm));
     box->setWindowModality(Qt::WindowModal);
     return box;
 }
@@ -171,7 +174,8 @@ void LibraryDialogs::askDeletePlaylist(const QString& playlistId)
     }
     present(confirmDialog(m_parent, deletePlaylistTitle(name, found),
                           QStringLiteral("Tracks in your library are not affected."),
-                          QStringLiteral("Delete"), [this, playlistId] { deletePlaylist(playlistId); }));
+                          QStringLiteral("Delete"), [this, playlistId] { deletePlaylist(playlistId); },
+                          name));
 }
 
 void LibraryDialogs::askRemoveTracks(const QSet<QString>& trackIds)

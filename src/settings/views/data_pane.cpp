@@ -307,18 +307,19 @@ void DataPane::openResetPrompt()
     auto* field = new QLineEdit;
     field->setObjectName(QStringLiteral("resetTypeInput"));
     field->setPlaceholderText(QStringLiteral("Type RESET"));
-    // Reset is always enabled: without the exact word it only closes the alert.
-    QMessageBox* alert = ui::makeConfirmation(
+    // Reset is always enabled: without the exact word it only closes the alert. Return presses
+    // it once the word is typed, and does nothing before.
+    QMessageBox* alert = ui::makeTypedConfirmation(
         window(),
         {QStringLiteral("Type RESET to confirm"), QStringLiteral("This is your last chance to cancel."),
          QStringLiteral("Reset"), QStringLiteral("Cancel")},
+        field, &resetWordMatches,
         [this, field] {
             if (resetWordMatches(field->text())) {
                 // Started once the alert has closed.
                 QMetaObject::invokeMethod(this, [this] { m_links.resetLibrary(); }, Qt::QueuedConnection);
             }
         });
-    ui::addAlertField(alert, field);
     m_prompt = alert;
     alert->setWindowModality(Qt::WindowModal);
     alert->open();

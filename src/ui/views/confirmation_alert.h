@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 namespace quelto::ui {
@@ -16,10 +17,9 @@ struct Confirmation {
     QString confirmTitle;  // the confirming button
     QString cancelTitle;   // the cancel button; also Escape
     QMessageBox::Icon icon = QMessageBox::Warning;
-    // Outside text that `title` quotes (a folder, curve or label name). When the title would
-    // not fit the alert, this part is cut in its middle, so the words around it, the closing
-    // quote and the question mark stay; the whole title is the text's tooltip then.
-    QString name;
+    // Outside text that `title` or `message` quotes (a playlist, label, tag, folder or curve
+    // name): cut as setAlertTitle and setPlainInformativeText say.
+    QString name{};
     // DestructiveRole: the confirming button destroys something and Cancel is the default
     // (Return cancels). AcceptRole: it only applies changes the user prepared and is the default.
     QMessageBox::ButtonRole confirmRole = QMessageBox::DestructiveRole;
@@ -34,9 +34,13 @@ struct Notice {
     // A message that carries something to act on (a path to open by hand) is shown whole and
     // selectable (setWholeInformativeText), not with its overlong runs cut.
     bool wholeMessage = false;
+    // Outside text that `title` or `message` quotes (a track's title): cut as setAlertTitle and
+    // setPlainInformativeText say.
+    QString name{};
 };
 
-// How wide an alert's title and message lines may run, in pixels.
+// How wide an alert's title and message lines may ask the alert to be, in pixels. What they are
+// fitted to is the width their labels get, which may be more (a wider message or field).
 inline constexpr double kAlertTitleWidth = 380.0;
 inline constexpr double kAlertMessageWidth = 380.0;
 // The least width of an alert's texts: a short title and message do not make a narrow alert.
@@ -51,16 +55,26 @@ QString elideLongWords(const QFont& font, const QString& text, double width);
 QString fitTitleAroundName(const QFont& font, const QString& title, const QString& name,
                            double width);
 
-// Sets `box`'s title and main text to `title`, fitted to the alert's width (`name` cut in its
-// middle when given, any other overlong word too), with the whole title as the tooltip when
-// anything was cut. The texts get kAlertLeastTextWidth at the least.
+// `text` as a paragraph of lines `width` wide: the first occurrence of `name` cut in its middle so
+// that it and what clings to it (its quotes, a question mark) fit one line, then every other
+// run without white space wider than a line cut in its middle (elideLongWords).
+QString fitParagraphAroundName(const QFont& font, const QString& text, const QString& name,
+                               double width);
+
+// Sets `box`'s title and main text to `title` on one line. The title asks for its own width, at
+// least kAlertLeastTextWidth and at most kAlertTitleWidth; whatever width the alert's layout
+// then gives its label, the text is fitted to it, now and whenever it changes: `name` cut in its
+// middle (fitTitleAroundName), so the words around it, the closing quote and the question mark
+// stay, and any other overlong word cut too. The whole title is the label's tooltip whenever
+// anything is cut. The window's title is the title as fitted to the width it asked for.
 void setAlertTitle(QMessageBox* box, const QString& title, const QString& name = {});
 
 // Sets `box`'s informative text to be shown as written. Qt reads that text as rich text when it
 // looks like markup, and opens its links: a track title, a path or a feed's text must never
-// turn into formatting or a link. A run without blanks wider than the message (a folder name)
-// is cut in its middle, and the text wraps at a paragraph's width, not in a narrow column.
-void setPlainInformativeText(QMessageBox* box, const QString& text);
+// turn into formatting or a link. The text wraps at a paragraph's width, not in a narrow
+// column; `name` and any run without blanks (a folder's path) are cut to the width the label
+// gets (fitParagraphAroundName), with the whole text as its tooltip then.
+void setPlainInformativeText(QMessageBox* box, const QString& text, const QString& name = {});
 
 // Sets `box`'s informative text to be shown as written and whole, for a text that carries
 // something to act on (a path to open by hand): a long path wraps at a paragraph's width instead
@@ -85,6 +99,15 @@ QMessageBox* openNotice(QWidget* parent, const Notice& notice);
 // whenever the box shows. Call it once the box's texts and icon are set: setting them again lays
 // the box out anew without the field.
 void addAlertField(QMessageBox* box, QWidget* field);
+
+// A confirmation that asks for a word typed into `field` first (the library reset's "RESET"),
+// built but not shown: the field under the message, with the focus; Escape cancels; Return
+// presses the confirming button once `armed` holds for the field's text and does nothing
+// before, and the confirming button shows as the default exactly then. The field belongs to the
+// alert from here on.
+QMessageBox* makeTypedConfirmation(QWidget* parent, const Confirmation& confirmation,
+                                   QLineEdit* field, std::function<bool(const QString&)> armed,
+                                   std::function<void()> onConfirm);
 
 // Opens the alert without blocking: window-modal over `parent`'s window, or application-modal
 // without a parent. `onConfirm` runs when the destructive button is chosen; any other answer

@@ -2,7 +2,9 @@
 // root on a 1,366 × 768 screen over a library whose names (playlist, label, artist, genre, tag,
 // title) run to 200 characters: each lies within the screen's available area, and each of its
 // buttons and other controls lies inside it and inside the screen, or inside a part that scrolls
-// to it. A row of the walk opens one thing; a new window, sheet or menu gets a row here.
+// to it. No label in it draws text past its edge: a text too long for its label is cut and ends
+// in "…", or, in a confirmation, keeps the "…" inside the quotes around the cut name. A row of
+// the walk opens one thing; a new window, sheet or menu gets a row here.
 //
 // The offscreen platform takes its screen from a configuration file read at start, so the walk
 // runs in a child process of this binary.
@@ -25,14 +27,18 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QWheelEvent>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "analysis/analysis_worker.h"
 #include "analysis/views/analysis_panel.h"
@@ -50,6 +56,8 @@
 #include "inspector/views/artwork_well.h"
 #include "labels/label_record.h"
 #include "labels/labels_view_model.h"
+#include "labels/views/label_inspector.h"
+#include "labels/views/label_view_parts.h"
 #include "labels/views/labels_tab.h"
 #include "library/library_browser_engine.h"
 #include "library/views/library_dialogs.h"
@@ -63,6 +71,8 @@
 #include "playback/views/player_bar_controls.h"
 #include "settings/views/settings_test_support.h"
 #include "settings/views/settings_view.h"
+#include "settings/views/settings_widgets.h"
+#include "settings/views/tags_pane.h"
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "storage/playlist_records.h"
@@ -78,6 +88,7 @@
 #include "ui/symbols.h"
 #include "ui/text_elide.h"
 #include "ui/theme_environment.h"
+#include "ui/themed_text.h"
 
 namespace quelto::app::screen_walk {
 namespace {
@@ -105,6 +116,8 @@ QString longName(const QString& start)
 
 const QString kPlaylist = longName(u"Playlist Late Night Demos"_s);
 const QString kLabel = longName(u"Label Northern Lights Recordings"_s);
+// A label no track names, which can be deleted.
+const QString kSpareLabel = longName(u"Label Southern Skies Recordings"_s);
 const QString kArtist = longName(u"Artist The Harbour Collective"_s);
 const QString kGenre = longName(u"Genre Deep Melodic Progressive House"_s);
 const QString kTag = longName(u"Tag Ready For Club Testing"_s);
@@ -176,6 +189,95 @@ bool isControl(const QWidget* widget)
            qobject_cast<const QLineEdit*>(widget) != nullptr ||
            qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
            qobject_cast<const QSlider*>(widget) != nullptr;
+}
+
+// What `label` draws: its lines as drawn, whether it wraps them at its width, and whether they
+// are rich text.
+struct DrawnText {
+    QStringList lines;
+    bool wraps = false;
+    bool rich = false;
+};
+
+DrawnText drawnText(const QLabel* label)
+{
+    if (const auto* limited = qobject_cast<const labels::LineLimitedLabel*>(label)) {
+        return {limited->shownLines(), false, false};
+    }
+    if (const auto* themed = qobject_cast<const settings::views::ThemedLabel*>(label)) {
+        return {themed->shownText().split(u'\n'), themed->wordWrap(), false};
+    }
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    // ThemedText draws its lines as they are, never wrapped.
+    const bool wraps = label->wordWrap() && dynamic_cast<const ui::ThemedText*>(label) == nullptr;
+    return {rich ? QStringList{label->text()} : label->text().split(u'\n'), wraps, rich};
+}
+
+// The width `label` has for its text, as QLabel lays it out.
+double textRoom(const QLabel* label)
+{
+    const int indent = std::max(0, label->indent());
+    return label->contentsRect().width() - 2 * label->margin() - indent;
+}
+
+// The text `label` draws past its right edge: a line, or in a wrapped label a word, wider than
+// its room, unless it ends in "…" (cut on purpose). Nothing when all of it shows.
+std::optional<QString> clippedText(const QLabel* label)
+{
+    const DrawnText drawn = drawnText(label);
+    const double room = textRoom(label);
+    constexpr double kSlack = 0.5;  // fractional advances against whole pixels
+    if (drawn.rich) {
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        document.setHtml(drawn.lines.join(u'\n'));
+        if (drawn.wraps) {
+            document.setTextWidth(room);
+        }
+        const QString plain = document.toPlainText().trimmed();
+        if (document.idealWidth() > room + kSlack && !plain.endsWith(u'…')) {
+            return plain;
+        }
+        return std::nullopt;
+    }
+    const QFontMetricsF metrics(label->font());
+    for (const QString& line : drawn.lines) {
+        if (line.trimmed().endsWith(u'…')) {
+            continue;
+        }
+        const double width =
+            drawn.wraps ? QFontMetrics(label->font())
+                              .boundingRect(QRect(0, 0, std::max(1, int(room)), 1 << 20),
+                                            Qt::TextWordWrap | Qt::AlignLeft, line)
+                              .width()
+                        : metrics.horizontalAdvance(line);
+        if (width > room + kSlack) {
+            return line;
+        }
+    }
+    return std::nullopt;
+}
+
+// No visible label of `part` (in `window`) draws text past its edge.
+void expectNoClippedLabel(const QWidget* part, const QWidget* window)
+{
+    QList<QLabel*> labels = part->findChildren<QLabel*>();
+    if (auto* self = qobject_cast<QLabel*>(const_cast<QWidget*>(part))) {
+        labels.prepend(self);
+    }
+    for (const QLabel* label : labels) {
+        if (!label->isVisible() || label->window() != window || label->text().isEmpty() ||
+            label->width() <= 0) {
+            continue;
+        }
+        const std::optional<QString> clipped = clippedText(label);
+        EXPECT_FALSE(clipped.has_value())
+            << "a " << label->metaObject()->className() << " " << textRoom(label)
+            << " px wide draws past its edge: \"" << clipped.value_or(QString()).toStdString()
+            << "\"";
+    }
 }
 
 // What a row of the walk opened.
@@ -259,6 +361,7 @@ void expectWithinScreen(const Shown& shown, const QRect& available)
     if (shown.hasControls) {
         EXPECT_GT(checked, 0) << "no control was checked";
     }
+    expectNoClippedLabel(part, window);
     if (shown.alsoCheck) {
         shown.alsoCheck();
     }
@@ -422,10 +525,10 @@ public:
         return qobject_cast<labels::LabelsTab*>(content()->tabView(AppTab::Labels));
     }
     QString playlistId() const { return model().allPlaylists().front().id.value; }
-    QString labelId() const
+    QString labelId(const QString& name = kLabel) const
     {
         for (const labels::Label& label : context->labels().labels()) {
-            if (label.name == kLabel) {
+            if (label.name == name) {
                 return label.id.value;
             }
         }
@@ -567,6 +670,11 @@ private:
             label.genres = kGenre;
             label.autoCreated = false;
             if (Result<void> inserted = label.insert(db); !inserted) {
+                return inserted;
+            }
+            labels::Label spare = labels::Label::autoCreatedNamed(kSpareLabel, now);
+            spare.autoCreated = false;
+            if (Result<void> inserted = spare.insert(db); !inserted) {
                 return inserted;
             }
             storage::Tag tag{storage::TagId{u"TAG1"_s}, kTag, now};
@@ -867,6 +975,28 @@ Shown prompt(const std::function<void()>& ask)
     return {ScreenWalkChild::windowOpenedBy(ask), nullptr, {}};
 }
 
+// A confirmation that `ask` opens, whose title quotes a 200-character `name`: the name is cut
+// with "…" in its middle, the title keeps its start and its end (`start`, `end`: the quote and
+// the question mark), and the whole title is the hover text.
+Shown nameConfirmation(const std::function<void()>& ask, const QString& start, const QString& name,
+                       const QString& end)
+{
+    Shown shown = prompt(ask);
+    shown.alsoCheck = [window = shown.window, start, name, end] {
+        auto* title = window->findChild<QLabel*>(u"qt_msgbox_label"_s);
+        ASSERT_NE(title, nullptr);
+        const QString text = title->text();
+        EXPECT_TRUE(text.startsWith(start + name.left(8))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(name.right(3) + end)) << text.toStdString();
+        EXPECT_TRUE(text.contains(u'…')) << text.toStdString();
+        const QString tip = Qt::mightBeRichText(title->toolTip())
+                                ? QTextDocumentFragment::fromHtml(title->toolTip()).toPlainText()
+                                : title->toolTip();
+        EXPECT_EQ(tip.simplified(), (start + name + end).simplified()) << "the whole title on hover";
+    };
+    return shown;
+}
+
 Shown batchEditSheet(ScreenWalkChild& walk)
 {
     return prompt([&walk] { walk.libraryTab()->openBatchEdit({u"T1"_s, u"T2"_s}); });
@@ -955,7 +1085,46 @@ Shown renamePlaylistPrompt(ScreenWalkChild& w)
 }
 Shown deletePlaylistConfirmation(ScreenWalkChild& w)
 {
-    return prompt([&w] { w.libraryTab()->dialogs().askDeletePlaylist(w.playlistId()); });
+    return nameConfirmation([&w] { w.libraryTab()->dialogs().askDeletePlaylist(w.playlistId()); },
+                            u"Delete \""_s, kPlaylist, u"\"?"_s);
+}
+Shown myTracksDeletePlaylistConfirmation(ScreenWalkChild& w)
+{
+    mytracks::MyTracksView* view = w.myTracks();
+    return nameConfirmation([&w, view] { view->dialogs()->askDeletePlaylist(w.playlistId()); },
+                            u"Delete \""_s, kPlaylist, u"\"?"_s);
+}
+// The inspector of the label no track names offers its delete.
+Shown deleteLabelConfirmation(ScreenWalkChild& w)
+{
+    labels::LabelsTab* tab = w.labelsTab();
+    w.content()->state().setLabelsSelection({w.labelId(kSpareLabel)});
+    labels::LabelInspectorView* inspector = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWidget* slot = tab->inspector();
+            inspector = slot == nullptr ? nullptr : qobject_cast<labels::LabelInspectorView*>(slot);
+            if (slot != nullptr && inspector == nullptr) {
+                inspector = slot->findChild<labels::LabelInspectorView*>();
+            }
+            return inspector != nullptr && inspector->deleteButton()->isVisible();
+        },
+        kWaitMs));
+    if (inspector == nullptr) {
+        return {};
+    }
+    return nameConfirmation([inspector] { inspector->deleteButton()->click(); }, u"Delete \""_s,
+                            kSpareLabel, u"\"?"_s);
+}
+Shown deleteTagConfirmation(ScreenWalkChild& w)
+{
+    settingsPane(w, u"Tags"_s);
+    auto* tags = w.appShell().settingsWindow()->findChild<settings::views::TagsPane*>();
+    EXPECT_NE(tags, nullptr);
+    if (tags == nullptr) {
+        return {};
+    }
+    return nameConfirmation([tags] { tags->confirmDelete(0); }, u"Delete "_s, kTag, u"?"_s);
 }
 Shown removeTracksConfirmation(ScreenWalkChild& w)
 {
@@ -1013,6 +1182,9 @@ const WalkRow kRows[] = {
     {"AboutPanel", aboutPanel, "About QUELTO"},
     {"RenamePlaylistPrompt", renamePlaylistPrompt, "Rename"},
     {"DeletePlaylistConfirmation", deletePlaylistConfirmation, "Delete"},
+    {"MyTracksDeletePlaylistConfirmation", myTracksDeletePlaylistConfirmation, "Delete"},
+    {"DeleteLabelConfirmation", deleteLabelConfirmation, "Delete"},
+    {"DeleteTagConfirmation", deleteTagConfirmation, "Delete"},
     {"RemoveTracksConfirmation", removeTracksConfirmation, "Remove"},
     {"CancelAnalysisConfirmation", cancelAnalysisConfirmation, "Cancel"},
     // Given the app's alert look by another change; walked here for their size and place.

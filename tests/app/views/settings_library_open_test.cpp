@@ -1,13 +1,15 @@
 // The Settings window of the running app while the library is not open (the recovery screen
-// shows) and after it opens. Over a library that failed to open, no pane acts on the library;
-// a pane built then follows the library that a reset or a retry opens, and its later changes,
-// without being shown again.
+// shows), after it opens and after a reset empties it. Over a library that failed to open, no
+// pane acts on the library; a pane built then follows the library that a reset or a retry
+// opens, and its later changes, without being shown again. What a pane says of the library
+// (a repair run's result) goes with the library it spoke of.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,7 @@
 #include "library/library_view_model.h"
 #include "platform/preferences.h"
 #include "settings/artist_profile.h"
+#include "settings/maintenance_runs.h"
 #include "settings/views/artist_pane.h"
 #include "settings/views/audio_pane.h"
 #include "settings/views/data_pane.h"
@@ -41,6 +44,7 @@
 #include "storage/track_record.h"
 #include "support/test_app_context.h"
 #include "ui/action_button.h"
+#include "ui/bulk_action_button.h"
 #include "ui/theme_environment.h"
 
 namespace quelto::app {
@@ -338,6 +342,49 @@ TEST(SettingsLibraryOpenTest, AudioPaneListsTheCurvesOfALibraryThatOpensLater)
         [&] { return pickerTexts(audio->curvePicker()).contains(QStringLiteral("Warm Mix")); }, kOpenWaitMs));
     EXPECT_EQ(app.currentPane(), audio);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.context().launch().isFinished(); }, kOpenWaitMs));
+}
+
+// A repair run's line speaks of the library it ran on. After the Data pane's own reset has
+// emptied the library, the Waveforms block no longer reports on the old one: not in the pane
+// that showed the line, nor in one built after switching panes.
+TEST(SettingsLibraryOpenTest, AResetThroughTheDataPaneForgetsTheRepairLines)
+{
+    QTemporaryDir dir;
+    SettingsApp app(dir);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.context().bootstrap().state() == State::Ready; },
+                                kOpenWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.context().launch().isFinished(); }, kOpenWaitMs));
+    auto* data = qobject_cast<DataPane*>(app.showPane(QStringLiteral("Data")));
+    ASSERT_TRUE(data);
+    settings::views::BulkActionSection* waveforms = data->runSection(settings::MaintenanceRun::Waveforms);
+    ASSERT_TRUE(waveforms);
+    waveforms->button()->click();
+    const QString done = QStringLiteral("All tracks already have waveforms – nothing to compute.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waveforms->statusLabel()->text() == done; }, kOpenWaitMs));
+    ASSERT_TRUE(waveforms->statusLabel()->isVisibleTo(data));
+
+    int resets = 0;
+    QObject receiver;
+    app.context().bus().observe(note::kResetLibrary, &receiver, [&resets](const UserInfo&) { ++resets; });
+    data->resetButton()->click();
+    settings::views::test::pressBoxButton(data->pendingConfirmation(), QStringLiteral("Continue"));
+    QApplication::processEvents();
+    auto* prompt = qobject_cast<QMessageBox*>(data->resetPrompt());
+    ASSERT_TRUE(prompt);
+    prompt->findChild<QLineEdit*>(QStringLiteral("resetTypeInput"))->setText(QStringLiteral("RESET"));
+    settings::views::test::pressBoxButton(prompt, QStringLiteral("Reset"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resets == 1; }, kOpenWaitMs)) << "the library was reset";
+
+    EXPECT_TRUE(waveforms->statusLabel()->text().isEmpty()) << waveforms->statusLabel()->text().toStdString();
+    EXPECT_FALSE(waveforms->statusLabel()->isVisibleTo(data));
+    EXPECT_TRUE(waveforms->button()->isActionEnabled());
+
+    app.showPane(QStringLiteral("General"));
+    auto* again = qobject_cast<DataPane*>(app.showPane(QStringLiteral("Data")));
+    ASSERT_TRUE(again);
+    settings::views::BulkActionSection* block = again->runSection(settings::MaintenanceRun::Waveforms);
+    EXPECT_TRUE(block->statusLabel()->text().isEmpty()) << block->statusLabel()->text().toStdString();
+    EXPECT_FALSE(block->statusLabel()->isVisibleTo(again));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "settings/views/data_pane.h"
 
 #include <QDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -286,8 +287,8 @@ TEST_F(DataPaneTest, ResetNeedsTheExactWordAndStartsEmpty)
 }
 
 // The typed confirmation is an alert like the app's others: the title in its text, the
-// warning icon, the message, the field under it and the two buttons, Cancel taking Return and
-// Escape and Reset destructive and always enabled.
+// warning icon, the message, the field under it and the two buttons, Cancel taking Escape and
+// Reset destructive, always enabled, and the default once the word is typed.
 TEST_F(DataPaneTest, TheTypedResetPromptIsAnAlert)
 {
     DataPane pane(links());
@@ -317,7 +318,8 @@ TEST_F(DataPaneTest, TheTypedResetPromptIsAnAlert)
     EXPECT_EQ(alert->buttonRole(cancel), QMessageBox::RejectRole);
     EXPECT_EQ(alert->buttonRole(reset), QMessageBox::DestructiveRole);
     EXPECT_EQ(alert->escapeButton(), cancel);
-    EXPECT_EQ(alert->defaultButton(), cancel);
+    EXPECT_FALSE(cancel->isDefault());
+    EXPECT_FALSE(reset->isDefault()) << "Return does nothing before the word is typed";
     EXPECT_TRUE(reset->isEnabled()) << "enabled before anything is typed";
 
     auto* field = alert->findChild<QLineEdit*>(QStringLiteral("resetTypeInput"));
@@ -335,11 +337,68 @@ TEST_F(DataPaneTest, TheTypedResetPromptIsAnAlert)
     EXPECT_TRUE(alert->rect().contains(fieldRect));
     QTest::keyClicks(field, QStringLiteral("RESET"));
     EXPECT_EQ(field->text(), QStringLiteral("RESET"));
+    EXPECT_TRUE(reset->isDefault());
+    EXPECT_FALSE(cancel->isDefault());
     const QPointer<QMessageBox> closing(alert);
     reset->click();
     QApplication::processEvents();
     EXPECT_EQ(resetCalls, 1);
     EXPECT_TRUE(closing.isNull() || !closing->isVisible());
+}
+
+// The keys of the typed prompt, as the user presses them in its field: Return resets once the
+// field holds exactly the word and does nothing before; Escape cancels whatever is typed.
+TEST_F(DataPaneTest, ReturnResetsOnlyOnceTheWordIsTypedAndEscapeCancels)
+{
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool closes;
+        int resets;
+    };
+    const Case cases[] = {
+        {"", Qt::Key_Return, Qt::NoModifier, false, 0},
+        {"RESE", Qt::Key_Return, Qt::NoModifier, false, 0},
+        {"reset", Qt::Key_Return, Qt::NoModifier, false, 0},
+        {"RESET ", Qt::Key_Return, Qt::NoModifier, false, 0},
+        {"RESET", Qt::Key_Return, Qt::NoModifier, true, 1},
+        {"RESET", Qt::Key_Enter, Qt::KeypadModifier, true, 1},
+        {"", Qt::Key_Escape, Qt::NoModifier, true, 0},
+        {"RESET", Qt::Key_Escape, Qt::NoModifier, true, 0},
+    };
+    QWidget window;
+    window.resize(400, 300);
+    DataPane* pane = new DataPane(links(), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("\"%1\" then %2")
+                         .arg(QString::fromUtf8(c.typed), QKeySequence(c.key).toString())
+                         .toStdString());
+        resetCalls = 0;
+        pane->resetButton()->click();
+        test::pressBoxButton(pane->pendingConfirmation(), QStringLiteral("Continue"));
+        QApplication::processEvents();
+        const QPointer<QDialog> prompt = pane->resetPrompt();
+        ASSERT_NE(prompt, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(prompt));
+        QApplication::setActiveWindow(prompt);
+        auto* field = prompt->findChild<QLineEdit*>(QStringLiteral("resetTypeInput"));
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); })) << "typing goes into the field";
+        QTest::keyClicks(field, QString::fromUtf8(c.typed));
+        QTest::keyClick(field, c.key, c.modifiers);
+        QApplication::processEvents();
+        EXPECT_EQ(prompt.isNull() || !prompt->isVisible(), c.closes);
+        EXPECT_EQ(resetCalls, c.resets);
+        if (prompt && prompt->isVisible()) {
+            QTest::keyClick(field, Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return prompt.isNull() || !prompt->isVisible(); }));
+            EXPECT_EQ(resetCalls, c.resets) << "Escape resets nothing";
+        }
+        QApplication::processEvents();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/views/confirmation_alert.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -109,8 +110,9 @@ void expectWholeText(QMessageBox* box, QLabel* label)
     EXPECT_LE(label->mapTo(box, QPoint(label->width(), 0)).x(), box->width());
 }
 
-// A long name in the title is cut in its middle: the sentence around it, the closing quote and
-// the question mark stay on screen, and the whole title is the tooltip. The alert fits its text.
+// A long name in the title is cut in its middle to the width the alert's layout gives the title,
+// whatever the message beside it: the sentence around it, the closing quote and the question
+// mark stay on screen, and the whole title is the tooltip. The alert fits its text.
 TEST_F(ConfirmationAlert, ALongNameIsCutInTheMiddleOfTheTitle)
 {
     struct Case {
@@ -118,13 +120,19 @@ TEST_F(ConfirmationAlert, ALongNameIsCutInTheMiddleOfTheTitle)
         QString prefix;
         QString suffix;
         QString itemName;
+        QString message;
     };
     const QString folder = u"Samples"_s.repeated(29).left(200);
     const QString curve = u"My bright club curve "_s.repeated(10).left(200);
+    const QString label = (u"Northern Lights Recordings "_s.repeated(8)).left(199) + u"Z"_s;
     const Case cases[] = {
-        {"folder without blanks", u"Stop watching \""_s, u"\"?"_s, folder},
-        {"curve with blanks", u"Delete '"_s, u"'?"_s, curve},
-        {"short name", u"Delete \""_s, u"\"?"_s, u"Apex"_s},
+        {"folder without blanks", u"Stop watching \""_s, u"\"?"_s, folder, kRemove.message},
+        {"curve with blanks", u"Delete '"_s, u"'?"_s, curve, kRemove.message},
+        {"short name", u"Delete \""_s, u"\"?"_s, u"Apex"_s, kRemove.message},
+        // A message narrower than the title's room: the title's label gets what the title asks.
+        {"label beside a short message", u"Delete \""_s, u"\"?"_s, label,
+         u"This removes the label record. Tracks are not affected."_s},
+        {"without a message", u"Delete \""_s, u"\"?"_s, label, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +140,7 @@ TEST_F(ConfirmationAlert, ALongNameIsCutInTheMiddleOfTheTitle)
         Confirmation confirmation = kRemove;
         confirmation.title = c.prefix + c.itemName + c.suffix;
         confirmation.name = c.itemName;
+        confirmation.message = c.message;
         QMessageBox* box = openConfirmation(&window, confirmation, [] {});
         ASSERT_TRUE(test::showActive(&window));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
@@ -155,6 +164,49 @@ TEST_F(ConfirmationAlert, ALongNameIsCutInTheMiddleOfTheTitle)
             box->grab().save(shots + u"/confirmation_long_"_s +
                              QString::fromLatin1(c.name).replace(u' ', u'_') + u".png"_s);
         }
+        box->close();
+    }
+}
+
+// A name a notice's message quotes (a track's title) is cut in its middle to one line of the
+// message as laid out, inside its quotes; the sentence after it stays, nothing runs past the
+// label's edge, and the whole message is the tooltip. A short name stays whole.
+TEST_F(ConfirmationAlert, ALongNameInAMessageIsCutToOneLine)
+{
+    struct Case {
+        const char* name;
+        QString title;
+    };
+    const Case cases[] = {
+        {"title with blanks", (u"Lights Over The Harbour "_s.repeated(9)).left(200)},
+        {"title without blanks", u"Harbour"_s.repeated(29).left(200)},
+        {"short title", u"Apex"_s},
+    };
+    const QString after = u" isn't available. The file may have been moved or deleted."_s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        Notice notice{u"Can't reach this track"_s, u"\""_s + c.title + u"\""_s + after, u"OK"_s};
+        notice.name = c.title;
+        QMessageBox* box = openNotice(&window, notice);
+        ASSERT_TRUE(test::showActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        auto* message = box->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s);
+        ASSERT_NE(message, nullptr);
+        const QString shown = message->text();
+        EXPECT_TRUE(shown.endsWith(u"\""_s + after)) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(u"\""_s + c.title.left(3))) << shown.toStdString();
+        if (c.title.size() < 10) {
+            EXPECT_EQ(shown, notice.message);
+            EXPECT_TRUE(message->toolTip().isEmpty());
+        } else {
+            EXPECT_TRUE(shown.contains(u'…')) << shown.toStdString();
+            const QString cutName = shown.mid(1, shown.indexOf(u'"', 1) - 1);
+            EXPECT_LE(QFontMetricsF(message->font()).horizontalAdvance(cutName), message->width())
+                << "at most a line";
+            EXPECT_EQ(test::toolTipText(message->toolTip()), notice.message);
+        }
+        expectWholeText(box, message);
         box->close();
     }
 }
