@@ -315,7 +315,8 @@ TEST_P(RevealBeyondThePage, CentresTheRow)
     const auto shownIds = [&] {
         return library ? engine().displayedTrackIds() : myTracks()->displayedIds();
     };
-    QTest::qWaitFor([&] { return shownIds().size() == 3000; }, kWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds().size() == 3000; }, kWaitMs))
+        << "the tab shows " << shownIds().size() << " of the 3000 tracks";
     const QStringList ids = shownIds();
     ASSERT_EQ(ids.size(), 3000);
     const QString id = ids.at(1200);
@@ -332,9 +333,9 @@ TEST_P(RevealBeyondThePage, CentresTheRow)
         return std::abs(shown.center().y() - table->viewport()->height() / 2);
     };
     // The table scrolls there in a short animation.
-    QTest::qWaitFor([&] { return offCentre() <= 20; }, 3000);
-    EXPECT_LE(offCentre(), 20) << "scroll bar at " << table->verticalScrollBar()->value() << " of "
-                               << table->verticalScrollBar()->maximum();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offCentre() <= 20; }, 3000))
+        << "the row stays " << offCentre() << " px off the middle; scroll bar at "
+        << table->verticalScrollBar()->value() << " of " << table->verticalScrollBar()->maximum();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, RevealBeyondThePage,
