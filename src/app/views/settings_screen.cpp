@@ -263,9 +263,10 @@ DataPaneLinks dataLinks(AppContext& context)
             return;
         }
         // The purge reloads the trash only once it committed; a failure leaves it as it was.
-        auto purge = [](library::LibraryViewModel* model, std::function<void(bool)> done) -> QCoro::Task<> {
-            co_await model->emptyRecentlyDeleted();
-            done(model->trashedTracks().size() == 0);
+        auto purge = [](library::LibraryViewModel* target,
+                        std::function<void(bool)> onPurged) -> QCoro::Task<> {
+            co_await target->emptyRecentlyDeleted();
+            onPurged(target->trashedTracks().size() == 0);
         };
         start(purge(model, std::move(done)), model);
     };
@@ -286,9 +287,9 @@ DataPaneLinks dataLinks(AppContext& context)
         services.resumeAnalysis = [&shell] { shell.analysisWorker().resume(); };
         services.postClearOnscreenFilters = [&bus] { bus.post(note::kClearOnscreenFilters); };
         services.postResetLibrary = [&bus] { bus.post(note::kResetLibrary); };
-        auto reset = [](std::shared_ptr<storage::DatabasePool> pool, Preferences& preferences,
-                        settings::LibraryResetServices services, QObject* context) -> QCoro::Task<> {
-            co_await settings::resetLibrary(std::move(pool), preferences, std::move(services), context);
+        auto reset = [](std::shared_ptr<storage::DatabasePool> pool, Preferences& prefs,
+                        settings::LibraryResetServices steps, QObject* owner) -> QCoro::Task<> {
+            co_await settings::resetLibrary(std::move(pool), prefs, std::move(steps), owner);
         };
         start(reset(database.pool(), preferences, std::move(services), &bus), &bus);
     };

@@ -341,7 +341,7 @@ TEST_P(RevealBeyondThePage, CentresTheRow)
 INSTANTIATE_TEST_SUITE_P(Tabs, RevealBeyondThePage,
                          testing::Values(RevealCase{"Library", AppTab::Library},
                                          RevealCase{"MyTracks", AppTab::MyTracks}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 class SelectionPastThePage : public ListsWiringTest,
                              public testing::WithParamInterface<RevealCase> {};
@@ -426,7 +426,7 @@ TEST_P(SelectionPastThePage, KeepsTheTrackItsInspectorAndItsDraft)
 INSTANTIATE_TEST_SUITE_P(Tabs, SelectionPastThePage,
                          testing::Values(RevealCase{"Library", AppTab::Library},
                                          RevealCase{"MyTracks", AppTab::MyTracks}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // A search that hides the inspected track while an Album is typed and unsaved takes the row out
 // of the selection (row actions act on the rows in view) but keeps the inspector on the track
@@ -595,7 +595,7 @@ TEST_P(DraftUnderSearch, AFailedSaveKeepsTheHold)
 INSTANTIATE_TEST_SUITE_P(Tabs, DraftUnderSearch,
                          testing::Values(RevealCase{"Library", AppTab::Library},
                                          RevealCase{"MyTracks", AppTab::MyTracks}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // The widget a drag over `point` of `tab` is offered to: the first one under it, or above it,
 // that takes drops (as the window hands drags on).
@@ -849,7 +849,7 @@ TEST_P(FindShortcut, FocusesTheShownTabsSearchField)
 INSTANTIATE_TEST_SUITE_P(Tabs, FindShortcut,
                          testing::Values(RevealCase{"Library", AppTab::Library},
                                          RevealCase{"MyTracks", AppTab::MyTracks}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // The search field's clear button goes with the text however the text is emptied: Clear All in
 // the Library, the window's "clear the filters" notice in both tabs.
@@ -885,7 +885,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, SearchClearButton,
                          testing::Values(ClearCase{"LibraryClearAll", AppTab::Library, false},
                                          ClearCase{"LibraryNotice", AppTab::Library, true},
                                          ClearCase{"MyTracksNotice", AppTab::MyTracks, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // My Tracks' row menu: "Show in File Manager" only for a file that is found while the menu is
 // built, a file that is not found reported to nobody, and "Remove from Library…" on no rows

@@ -1043,8 +1043,8 @@ TEST_P(ScreenWalkChild, LiesWithinTheScreenWithItsControlsInReach)
 }
 
 INSTANTIATE_TEST_SUITE_P(Walk, ScreenWalkChild, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<WalkRow>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<WalkRow>& param) {
+                             return std::string(param.param.name);
                          });
 
 // The walk, on a laptop's 1,366 × 768 screen.
