@@ -19,7 +19,7 @@ struct Confirmation {
     // Outside text that `title` quotes (a folder, curve or label name). When the title would
     // not fit the alert, this part is cut in its middle, so the words around it, the closing
     // quote and the question mark stay; the whole title is the text's tooltip then.
-    QString name;
+    QString name = {};
     // DestructiveRole: the confirming button destroys something and Cancel is the default
     // (Return cancels). AcceptRole: it only applies changes the user prepared and is the default.
     QMessageBox::ButtonRole confirmRole = QMessageBox::DestructiveRole;

@@ -88,7 +88,7 @@ struct StoredTrack {
     QString id;
     bool ownWork = false;
     bool deleted = false;
-    QString file;  // empty: a path that does not exist, and no bookmark
+    QString file = {};  // empty: a path that does not exist, and no bookmark
 };
 
 class ListsWiringTest : public testing::Test {
