@@ -399,7 +399,7 @@ QStringList staleColours(QWidget* root, const theme::Scheme& old, const theme::S
         const QPalette palette = widget->palette();
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
             const auto colorRole = static_cast<QPalette::ColorRole>(role);
-            if (!(palette.resolveMask() & (quint64(1) << (QPalette::Active * QPalette::NColorRoles + role)))) {
+            if (!(palette.resolveMask() & (quint64(1) << (int(QPalette::Active) * QPalette::NColorRoles + role)))) {
                 continue;  // not set on the widget: it follows the application's palette
             }
             const QRgb rgb = palette.color(QPalette::Active, colorRole).rgb() & 0xFFFFFF;
