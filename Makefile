@@ -1,8 +1,8 @@
 # QUELTO: two commands set up everything on a fresh Debian 12 machine.
 #   make run    install missing packages, build a release and start the app
 #   make test   install missing packages, build every program with ASan/UBSan (the benchmarks
-#               and tools too, so none falls behind a change) and run every test, twice: as
-#               set up, then under de_DE.UTF-8
+#               and tools too, so none falls behind a change; a compiler warning in our code
+#               fails it) and run every test, twice: as set up, then under de_DE.UTF-8
 #   make bench  build optimised and run every benchmark and harness (offscreen)
 
 JOBS ?= $(shell nproc)

@@ -1564,8 +1564,10 @@ void BM_WindowTrackInspector(benchmark::State& state)
     }
     measureInspectorsInTurn(
         state, ids, [slot] { return slot->inspector(); },
-        [content](const QSet<QString>& ids) { content->state().setLibrarySelection(ids); }, 100,
-        "the track inspector did not paint");
+        [content](const QSet<QString>& selected) {
+            content->state().setLibrarySelection(selected);
+        },
+        100, "the track inspector did not paint");
 }
 BENCHMARK(BM_WindowTrackInspector)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -1596,8 +1598,10 @@ void BM_WindowMyTracksInspector(benchmark::State& state)
     }
     measureInspectorsInTurn(
         state, ids, [view] { return view->inspector(); },
-        [content](const QSet<QString>& ids) { content->state().setMyTracksSelection(ids); }, 100,
-        "the My Tracks inspector did not paint");
+        [content](const QSet<QString>& selected) {
+            content->state().setMyTracksSelection(selected);
+        },
+        100, "the My Tracks inspector did not paint");
 }
 BENCHMARK(BM_WindowMyTracksInspector)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -1625,8 +1629,10 @@ void BM_WindowLabelInspectors(benchmark::State& state)
     }
     measureInspectorsInTurn(
         state, ids, [tab] { return tab->inspector(); },
-        [content](const QSet<QString>& ids) { content->state().setLabelsSelection(ids); }, 200,
-        "the label inspector did not paint");
+        [content](const QSet<QString>& selected) {
+            content->state().setLabelsSelection(selected);
+        },
+        200, "the label inspector did not paint");
     content->state().setSelectedTab(app::AppTab::Library);
     settle(300);
 }

@@ -422,8 +422,8 @@ LibraryBrowserEngine::LibraryBrowserEngine(const TrackList& tracks,
         index->preparerToken = index->list->addPreparer([this, isLive]() -> PrepareJob {
             // Copies of what the job needs: it runs on the loader's thread.
             return [isLive, order = m_sortOrder, locale = m_collation->locale(),
-                    usesCollator = m_collation->usesCollator()](const std::vector<Track>& tracks) {
-                return PreparedData(prepareIndex(tracks, isLive, order, locale, usesCollator));
+                    usesCollator = m_collation->usesCollator()](const std::vector<Track>& loaded) {
+                return PreparedData(prepareIndex(loaded, isLive, order, locale, usesCollator));
             };
         });
     }

@@ -71,13 +71,15 @@ void ScanOutcomeWriter::recordSizeChange(const TrackId& id, qint64 size) const
 bool ScanOutcomeWriter::reanalyzeTrack(const TrackId& id, const QString& path, qint64 size) const
 {
     const import::ProbeOutcome probe = m_environment.probe(path);
-    const std::optional<double> duration =
-        probe.kind == import::ProbeOutcome::Kind::Audio ? probe.durationSeconds : std::nullopt;
+    // NULL unless the probe found audio and measured its length.
+    DbValue duration;
+    if (probe.kind == import::ProbeOutcome::Kind::Audio && probe.durationSeconds) {
+        duration = DbValue(*probe.durationSeconds);
+    }
     const std::optional<QByteArray> bookmark = bookmarkFor(path);
     const Result<void> written =
         writeOne(*m_pool, kReanalyzeSql,
-                 {size, duration ? DbValue(*duration) : DbValue(), optionalValue(bookmark),
-                  m_environment.nowText(), id.value});
+                 {size, duration, optionalValue(bookmark), m_environment.nowText(), id.value});
     if (!written) {
         logFailure(texts::kStageReanalyze, written.error());
         return false;

@@ -22,8 +22,6 @@ using analysis::AnalysisStatus;
 using library::test::LibraryEditTest;
 using storage::Track;
 
-QString q(const char* text) { return QString::fromUtf8(text); }
-
 QByteArray pngBytes()
 {
     QImage image(16, 12, QImage::Format_RGB32);

@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Longer than a write waits and retries: the first track's results cannot be stored;
         // it is analysed again once the lock is gone.
         LockCase{"LongWhileATrackRuns", true, 35000, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(AnalysisEndToEnd, AnUnreadableFileIsRefusedAtOnce)
 {

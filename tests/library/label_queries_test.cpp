@@ -250,7 +250,7 @@ TEST_F(LabelQueriesTest, AppendedTracksReachTheNextRanking)
     ASSERT_EQ(model->tracks().size(), kTracks);
     EXPECT_EQ(apexCount(), 11);
     int expected = 11;
-    for (const QString id : {QStringLiteral("P1023"), QStringLiteral("P1024")}) {
+    for (const QString& id : {QStringLiteral("P1023"), QStringLiteral("P1024")}) {
         SCOPED_TRACE(id.toStdString());
         exec("UPDATE tracks SET analysis_status = 'completed' WHERE id = '" + id.toStdString() + "'");
         model->applyRefreshedTracks({*readTrack(id)});

@@ -185,9 +185,9 @@ TEST_P(PreparedIndexChunks, ChunksMakeWhatOneChunkMakes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, PreparedIndexChunks, testing::ValuesIn(kPrepareCases),
-                         [](const testing::TestParamInfo<PrepareCase>& info) {
+                         [](const testing::TestParamInfo<PrepareCase>& param) {
                              std::string name;
-                             for (const char* c = info.param.name; *c; ++c) {
+                             for (const char* c = param.param.name; *c; ++c) {
                                  if (std::isalnum(static_cast<unsigned char>(*c))) {
                                      name += *c;
                                  }

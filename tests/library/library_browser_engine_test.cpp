@@ -760,11 +760,11 @@ TEST_F(EngineTest, APreparedLoadListsAndOffersWhatALoadOnTheGuiThreadDoes)
                         engine->setCollationLocale(german);
                     }
                 }
-                auto [live, trashed] = made.get();
+                auto [madeLive, madeTrash] = made.get();
                 plainLive.replaceAll(tracks);
                 plainTrash.replaceAll(trash);
-                preparedLive.replaceAllPrepared(std::move(live));
-                preparedTrash.replaceAllPrepared(std::move(trashed));
+                preparedLive.replaceAllPrepared(std::move(madeLive));
+                preparedTrash.replaceAllPrepared(std::move(madeTrash));
 
                 EXPECT_EQ(prepared.displayedTrackIds(), plain.displayedTrackIds());
                 EXPECT_EQ(prepared.filterOptions(), plain.filterOptions());

@@ -215,7 +215,7 @@ TEST_P(ScanNotice, EmptyOrMistypedListsChangeNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Notices, ScanNotice, testing::ValuesIn(kScanNotices),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(TagFilterPruning, GoesByTagId)
 {

@@ -84,37 +84,42 @@ INSTANTIATE_TEST_SUITE_P(
     Columns, CellTexts,
     testing::Values(
         CellCase{"NoArtist", [](Track&) {}, TableColumn::Artist, kDash, true},
-        CellCase{"EmptyLabelIsPresent", [](Track& t) { t.label = QString(); }, TableColumn::Label,
-                 QString(), false},
-        CellCase{"WholeBpm", [](Track& t) { t.bpm = 128.0; }, TableColumn::Bpm, u"128"_s, false},
-        CellCase{"HalfBpm", [](Track& t) { t.bpm = 127.5; }, TableColumn::Bpm, u"127.5"_s, false},
+        CellCase{"EmptyLabelIsPresent", [](Track& track) { track.label = QString(); },
+                 TableColumn::Label, QString(), false},
+        CellCase{"WholeBpm", [](Track& track) { track.bpm = 128.0; }, TableColumn::Bpm, u"128"_s,
+                 false},
+        CellCase{"HalfBpm", [](Track& track) { track.bpm = 127.5; }, TableColumn::Bpm, u"127.5"_s,
+                 false},
         CellCase{"NoBpm", [](Track&) {}, TableColumn::Bpm, kDash, true},
-        CellCase{"Lufs", [](Track& t) { t.lufsIntegrated = -8.04; }, TableColumn::Lufs, u"-8.0"_s,
-                 false},
+        CellCase{"Lufs", [](Track& track) { track.lufsIntegrated = -8.04; }, TableColumn::Lufs,
+                 u"-8.0"_s, false},
         // printf rounds the binary value: 1.25 is exact and goes to even.
-        CellCase{"LraTie", [](Track& t) { t.lufsRange = 1.25; }, TableColumn::Lra, u"1.2"_s, false},
-        CellCase{"CrestTie", [](Track& t) { t.crestFactor = -8.25; }, TableColumn::Crest, u"-8.2"_s,
+        CellCase{"LraTie", [](Track& track) { track.lufsRange = 1.25; }, TableColumn::Lra, u"1.2"_s,
                  false},
+        CellCase{"CrestTie", [](Track& track) { track.crestFactor = -8.25; }, TableColumn::Crest,
+                 u"-8.2"_s, false},
         CellCase{"NoRms", [](Track&) {}, TableColumn::Rms, kDash, true},
-        CellCase{"YearWithoutGrouping", [](Track& t) { t.year = 2025; }, TableColumn::Year, u"2025"_s,
-                 false},
-        CellCase{"Camelot", [](Track& t) { t.musicalKey = QStringLiteral("A minor"); },
+        CellCase{"YearWithoutGrouping", [](Track& track) { track.year = 2025; }, TableColumn::Year,
+                 u"2025"_s, false},
+        CellCase{"Camelot", [](Track& track) { track.musicalKey = QStringLiteral("A minor"); },
                  TableColumn::Camelot, u"8A"_s, false},
-        CellCase{"NoCamelotForOddKey", [](Track& t) { t.musicalKey = QStringLiteral("weird"); },
+        CellCase{"NoCamelotForOddKey",
+                 [](Track& track) { track.musicalKey = QStringLiteral("weird"); },
                  TableColumn::Camelot, kDash, true},
-        CellCase{"ZeroDurationIsPresent", [](Track& t) { t.durationSeconds = 0.0; },
+        CellCase{"ZeroDurationIsPresent", [](Track& track) { track.durationSeconds = 0.0; },
                  TableColumn::Duration, kDash, false},
-        CellCase{"Duration", [](Track& t) { t.durationSeconds = 185.9; }, TableColumn::Duration,
-                 u"3:05"_s, false},
-        CellCase{"TypeWithoutExtension", [](Track& t) { t.filePath = QStringLiteral("/m/noext"); },
+        CellCase{"Duration", [](Track& track) { track.durationSeconds = 185.9; },
+                 TableColumn::Duration, u"3:05"_s, false},
+        CellCase{"TypeWithoutExtension",
+                 [](Track& track) { track.filePath = QStringLiteral("/m/noext"); },
                  TableColumn::FileType, QString(), false},
         CellCase{"Type", [](Track&) {}, TableColumn::FileType, u"WAV"_s, false},
-        CellCase{"NoTitleStaysEmpty", [](Track& t) { t.title.reset(); }, TableColumn::Title,
+        CellCase{"NoTitleStaysEmpty", [](Track& track) { track.title.reset(); }, TableColumn::Title,
                  QString(), true},
         CellCase{"AddedNotStrictAsStored",
-                 [](Track& t) { t.createdAt = QStringLiteral("2025-03-01T00:30:00.250Z"); },
+                 [](Track& track) { track.createdAt = QStringLiteral("2025-03-01T00:30:00.250Z"); },
                  TableColumn::Added, u"2025-03-01T00:30:00.250Z"_s, false}),
-    [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CellCase>& param) { return std::string(param.param.name); });
 
 TEST(LibraryTableColumns, AddedDatesAreShortDatesInTheUsersZone)
 {
@@ -385,7 +390,9 @@ const DisplayedCase kDisplayedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, DisplayedIdsChange, testing::ValuesIn(kDisplayedCases),
-                         [](const testing::TestParamInfo<DisplayedCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<DisplayedCase>& param) {
+                             return param.param.name;
+                         });
 
 // Steps that only take ids out or put ids in (the engine's, for a track that came, went or
 // moved) are followed by the rows as they are, the page filled up or cut at the row limit.
@@ -535,22 +542,22 @@ INSTANTIATE_TEST_SUITE_P(
         IconCase{"Unreachable", unreachable, false, false, RowStatusIcon::Unreachable,
                  u"Unreachable"_s},
         IconCase{"UnreachableWithReason",
-                 [](Track& t) {
-                     t.analysisStatus = AnalysisStatus::Unreachable;
-                     t.analysisFailureReason = texts::kReasonNotLocated;
+                 [](Track& track) {
+                     track.analysisStatus = AnalysisStatus::Unreachable;
+                     track.analysisFailureReason = texts::kReasonNotLocated;
                  },
                  false, false, RowStatusIcon::Unreachable, texts::kReasonNotLocated},
         IconCase{"Failed", failed, false, false, RowStatusIcon::Failed, u"Failed"_s},
         IconCase{"DeniedOnlyExactly",
-                 [](Track& t) {
-                     t.analysisStatus = AnalysisStatus::Failed;
-                     t.analysisFailureReason = QStringLiteral("TCC_denied");
+                 [](Track& track) {
+                     track.analysisStatus = AnalysisStatus::Failed;
+                     track.analysisFailureReason = QStringLiteral("TCC_denied");
                  },
                  false, false, RowStatusIcon::Failed, u"TCC_denied"_s},
         IconCase{"CompletedKeepsNoTooltip",
-                 [](Track& t) { t.analysisFailureReason = QStringLiteral("old reason"); }, false,
-                 false, RowStatusIcon::None, QString()}),
-    [](const testing::TestParamInfo<IconCase>& info) { return std::string(info.param.name); });
+                 [](Track& track) { track.analysisFailureReason = QStringLiteral("old reason"); },
+                 false, false, RowStatusIcon::None, QString()}),
+    [](const testing::TestParamInfo<IconCase>& param) { return std::string(param.param.name); });
 
 TEST_F(LibraryTableModelTest, TheCurrentTrackRepaintsOnlyItsRows)
 {

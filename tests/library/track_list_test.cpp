@@ -308,7 +308,7 @@ const RereadCase kRereadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrackListRereadTest, ::testing::ValuesIn(kRereadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Steps read against a snapshot fit only the list as it was: after a change they are refused
 // and the list stays as the change left it.

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"DurationEnDash", keys::kDurationBucket, text(u"1:00\u20133:00"), [](const auto& f) { return f.durationBucket == library::DurationBucket::OneToThree; }},
         StoredCase{"Played", keys::kPlayed, QStringLiteral("Never played"), [](const auto& f) { return f.played == library::PlayedFilter::NeverPlayed; }},
         StoredCase{"YearAsText", keys::kYear, QStringLiteral("2020"), [](const auto& f) { return !f.year; }}),
-    [](const testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StoredCase>& param) { return std::string(param.param.name); });
 
 TEST_F(MyTracksFacetStore, OffWritesNothingAndKeepsLegacyKey)
 {

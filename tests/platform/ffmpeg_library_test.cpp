@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral(": libavformat.so.0-not-installed: ")},
                     BrokenCase{"WithoutTheFunctions", "libz.so.1",
                                QStringLiteral("av_find_best_stream")}),
-    [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BrokenCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace quelto::ffmpeg

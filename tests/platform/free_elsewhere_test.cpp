@@ -12,7 +12,7 @@ namespace {
 
 // Notes the thread that destroys it.
 struct Probe {
-    explicit Probe(std::atomic<QThread*>* freedOn) : freedOn(freedOn) {}
+    explicit Probe(std::atomic<QThread*>* notedIn) : freedOn(notedIn) {}
     ~Probe() { freedOn->store(QThread::currentThread()); }
     std::atomic<QThread*>* freedOn;
 };

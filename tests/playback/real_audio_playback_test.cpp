@@ -2,6 +2,7 @@
 // PulseAudio server with a null sink, on generated files, with what reaches the sink recorded
 // from its monitor.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,6 +228,20 @@ protected:
     QElapsedTimer clock;
     std::vector<TimeReport> reports;
 };
+
+// The sink's recorder itself: a recording that does not fill in time fails the test and says
+// how much came, instead of handing on a short recording whose last frames the checks measure
+// (those would include the frames right after the switch before it).
+TEST(RealAudioRecorder, ARecordingThatDoesNotFillFailsWithWhatCame)
+{
+    QString error;
+    PulseDaemon* daemon = PulseDaemon::shared(&error);
+    ASSERT_NE(daemon, nullptr) << error.toStdString();
+    QByteArray recorded;
+    EXPECT_NONFATAL_FAILURE(recorded = daemon->recordMonitor(PulseDaemon::kSampleRate * 60, 300),
+                            "did not fill within 300 ms");
+    EXPECT_TRUE(recorded.isEmpty());
+}
 
 TEST_F(RealAudioPlayback, CurrentTimeFollowsTheWallClock)
 {

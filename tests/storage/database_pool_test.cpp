@@ -108,7 +108,7 @@ TEST_P(AWriteUnderALock, WaitsForALockHeldByAnotherProcess)
 INSTANTIATE_TEST_SUITE_P(FirstStatement, AWriteUnderALock,
                          testing::Values(HeldLockCase{"Writes", false},
                                          HeldLockCase{"ReadsThenWrites", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(DatabasePoolTest, AWriteFailsOnceALockIsHeldPastItsBound)
 {

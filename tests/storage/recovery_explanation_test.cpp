@@ -14,7 +14,7 @@ Error fileDomainError(FileErrorCode code)
                  false};
 }
 
-struct Case {
+struct ExplanationCase {
     const char* name;
     Error error;
     QString title;
@@ -24,7 +24,7 @@ struct Case {
 
 TEST(RecoveryExplanation, ClassifiesByDomainAndCode)
 {
-    const Case cases[] = {
+    const ExplanationCase cases[] = {
         {"not a database", sqliteError(26, QStringLiteral("file is not a database")),
          texts::kCorruptedTitle, texts::kCorruptedDetail, texts::kCorruptedAdvice},
         {"corrupt, extended code 267", sqliteError(267, QStringLiteral("vtab")),
@@ -57,7 +57,7 @@ TEST(RecoveryExplanation, ClassifiesByDomainAndCode)
         {"other domain", Error{QStringLiteral("posix"), 26, QStringLiteral("x"), false},
          texts::kUnableTitle, texts::kUnableOtherDetail, std::nullopt},
     };
-    for (const Case& c : cases) {
+    for (const ExplanationCase& c : cases) {
         SCOPED_TRACE(c.name);
         const RecoveryExplanation explanation = explainRecovery(c.error);
         EXPECT_EQ(explanation.title, c.title);

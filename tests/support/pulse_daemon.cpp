@@ -196,15 +196,25 @@ QByteArray PulseDaemon::recordMonitor(std::size_t frames, int timeoutMs) const
                 {u"--device="_s + monitorSource(), u"--raw"_s, u"--format=float32le"_s,
                  u"--rate=%1"_s.arg(kSampleRate), u"--channels=2"_s, u"--latency-msec=20"_s});
     if (!parec.waitForStarted(5000)) {
+        ADD_FAILURE() << "parec did not start: " << parec.errorString().toStdString();
         return {};
     }
-    const qint64 bytes = static_cast<qint64>(frames * 2 * sizeof(float));
+    const qint64 frameBytes = 2 * sizeof(float);
+    const qint64 bytes = static_cast<qint64>(frames) * frameBytes;
     // The player's reports keep arriving while this waits.
-    QTest::qWaitFor([&] { return QFileInfo(path).size() >= bytes; }, timeoutMs);
+    const bool filled =
+        QTest::qWaitFor([&] { return QFileInfo(path).size() >= bytes; }, timeoutMs);
     ::kill(static_cast<pid_t>(parec.processId()), SIGTERM);
     if (!parec.waitForFinished(5000)) {
         parec.kill();
         parec.waitForFinished(1000);
+    }
+    // A short recording would hold the frames right after the switch the caller leaves out.
+    if (!filled) {
+        ADD_FAILURE() << "the sink's monitor did not fill within " << timeoutMs << " ms: "
+                      << QFileInfo(path).size() / frameBytes << " of " << frames
+                      << " frames recorded";
+        return {};
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

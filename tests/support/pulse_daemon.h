@@ -47,7 +47,8 @@ public:
 
     // Records the sink's monitor as interleaved 32-bit float stereo frames at kSampleRate until
     // it holds `frames` frames (recording time, not wall time: a busy machine starts parec
-    // late), or `timeoutMs` have passed. Empty when parec failed.
+    // late), or `timeoutMs` have passed. Empty, and the test failed with what was missing, when
+    // parec did not start or the recording did not fill in time.
     QByteArray recordMonitor(std::size_t frames, int timeoutMs = 15000) const;
 
 private:

@@ -65,7 +65,7 @@ TEST_P(MenuMarks, OnlyTheCurrentEntryCarriesAMark)
 
 const MarkCase kMarkCases[] = {{"Loose", false}, {"Exclusive", true}};
 INSTANTIATE_TEST_SUITE_P(Menus, MenuMarks, testing::ValuesIn(kMarkCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // The columns where two pictures of the same size differ, as [first, last]; {-1, -1} when none.
 std::pair<int, int> differingColumns(const QImage& a, const QImage& b)

@@ -99,8 +99,8 @@ LabelsTabHooks labelsTabHooks(AppContext& context, QWidget* parent)
                                window ? window->window() : nullptr);
     };
     hooks.comparisonSheet = [sheetLinks = curveSheetLinks(context)](const QStringList& labelNames,
-                                                                    QWidget* parent) {
-        return curves::openLabelComparison(sheetLinks, labelNames, parent);
+                                                                    QWidget* owner) {
+        return curves::openLabelComparison(sheetLinks, labelNames, owner);
     };
     addLabelInspector(context, hooks);
     hooks.submittedLabelIds = [&store] {
@@ -291,8 +291,8 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
             links.openLink = [](const QUrl& url) { openLink(url); };
             links.normalizeLink = [](const std::optional<QString>& link) { return normalizedLinkURL(link); };
             links.exportTracks = [&context](const std::optional<QStringList>& ids,
-                                            const QString& fileTag, QWidget* parent) {
-                stats::csvExportTracks(context.database().pool(), ids, fileTag, parent);
+                                            const QString& fileTag, QWidget* owner) {
+                stats::csvExportTracks(context.database().pool(), ids, fileTag, owner);
             };
             auto* view = new LibraryTab(context.models(), context.preferences(), std::move(actions),
                                         &context.importSession(), std::move(links), parent);

@@ -260,9 +260,10 @@ DataPaneLinks dataLinks(AppContext& context)
             return;
         }
         // The purge reloads the trash only once it committed; a failure leaves it as it was.
-        auto purge = [](library::LibraryViewModel* model, std::function<void(bool)> done) -> QCoro::Task<> {
-            co_await model->emptyRecentlyDeleted();
-            done(model->trashedTracks().size() == 0);
+        auto purge = [](library::LibraryViewModel* target,
+                        std::function<void(bool)> onPurged) -> QCoro::Task<> {
+            co_await target->emptyRecentlyDeleted();
+            onPurged(target->trashedTracks().size() == 0);
         };
         start(purge(model, std::move(done)), model);
     };

@@ -109,7 +109,9 @@ MyTracksView::MyTracksView(Links links, QWidget* parent)
             [this](const QModelIndex& first, const QModelIndex& last) {
                 // Tracks replaced in place: only their keys are made again.
                 m_tracks.forEachChangedRow(first.row(), last.row(),
-                                           [this](int row) { m_pipeline->trackReplaced(row); });
+                                           [this](int changed) {
+                                               m_pipeline->trackReplaced(changed);
+                                           });
                 scheduleRecompute();
             });
     if (m_library) {

@@ -97,7 +97,7 @@ void start(CsvExportKind kind, std::shared_ptr<storage::DatabasePool> pool, Read
 QString csvExportStage(CsvExportKind kind)
 {
     switch (kind) {
-    case CsvExportKind::Tracks:
+    case CsvExportKind::TrackRows:
         return u"csv_export_tracks"_s;
     case CsvExportKind::Labels:
         return u"csv_export_labels"_s;
@@ -113,7 +113,7 @@ void csvExportTracks(std::shared_ptr<storage::DatabasePool> pool,
                      const std::optional<QStringList>& trackIds, const QString& fileTag,
                      QWidget* parent)
 {
-    start(CsvExportKind::Tracks, std::move(pool),
+    start(CsvExportKind::TrackRows, std::move(pool),
           [trackIds](SQLite::Database& db) { return csvFetchTrackRows(db, trackIds); }, fileTag,
           parent);
 }

@@ -21,7 +21,8 @@ class DatabasePool;
 // exactly those, in its order.
 namespace quelto::stats {
 
-enum class CsvExportKind { Tracks, Labels, Submissions, Playlists };
+// TrackRows, not Tracks: the stats namespace has a Tracks, the list of tracks counted.
+enum class CsvExportKind { TrackRows, Labels, Submissions, Playlists };
 
 // "csv_export_tracks", "csv_export_labels", "csv_export_submissions", "csv_export_playlists".
 QString csvExportStage(CsvExportKind kind);

@@ -88,7 +88,7 @@ struct StoredTrack {
     QString id;
     bool ownWork = false;
     bool deleted = false;
-    QString file;  // empty: a path that does not exist, and no bookmark
+    QString file = {};  // empty: a path that does not exist, and no bookmark
 };
 
 class ListsWiringTest : public testing::Test {
@@ -315,7 +315,8 @@ TEST_P(RevealBeyondThePage, CentresTheRow)
     const auto shownIds = [&] {
         return library ? engine().displayedTrackIds() : myTracks()->displayedIds();
     };
-    QTest::qWaitFor([&] { return shownIds().size() == 3000; }, kWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds().size() == 3000; }, kWaitMs))
+        << "the tab shows " << shownIds().size() << " of the 3000 tracks";
     const QStringList ids = shownIds();
     ASSERT_EQ(ids.size(), 3000);
     const QString id = ids.at(1200);
@@ -332,15 +333,15 @@ TEST_P(RevealBeyondThePage, CentresTheRow)
         return std::abs(shown.center().y() - table->viewport()->height() / 2);
     };
     // The table scrolls there in a short animation.
-    QTest::qWaitFor([&] { return offCentre() <= 20; }, 3000);
-    EXPECT_LE(offCentre(), 20) << "scroll bar at " << table->verticalScrollBar()->value() << " of "
-                               << table->verticalScrollBar()->maximum();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offCentre() <= 20; }, 3000))
+        << "the row stays " << offCentre() << " px off the middle; scroll bar at "
+        << table->verticalScrollBar()->value() << " of " << table->verticalScrollBar()->maximum();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, RevealBeyondThePage,
                          testing::Values(RevealCase{"Library", AppTab::Library},
                                          RevealCase{"MyTracks", AppTab::MyTracks}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 class SelectionPastThePage : public ListsWiringTest,
                              public testing::WithParamInterface<RevealCase> {};
@@ -425,7 +426,7 @@ TEST_P(SelectionPastThePage, KeepsTheTrackItsInspectorAndItsDraft)
 INSTANTIATE_TEST_SUITE_P(Tabs, SelectionPastThePage,
                          testing::Values(RevealCase{"Library", AppTab::Library},
                                          RevealCase{"MyTracks", AppTab::MyTracks}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // A search that hides the inspected track while an Album is typed and unsaved takes the row out
 // of the selection (row actions act on the rows in view) but keeps the inspector on the track
@@ -594,7 +595,7 @@ TEST_P(DraftUnderSearch, AFailedSaveKeepsTheHold)
 INSTANTIATE_TEST_SUITE_P(Tabs, DraftUnderSearch,
                          testing::Values(RevealCase{"Library", AppTab::Library},
                                          RevealCase{"MyTracks", AppTab::MyTracks}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // The widget a drag over `point` of `tab` is offered to: the first one under it, or above it,
 // that takes drops (as the window hands drags on).
@@ -848,7 +849,7 @@ TEST_P(FindShortcut, FocusesTheShownTabsSearchField)
 INSTANTIATE_TEST_SUITE_P(Tabs, FindShortcut,
                          testing::Values(RevealCase{"Library", AppTab::Library},
                                          RevealCase{"MyTracks", AppTab::MyTracks}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // The search field's clear button goes with the text however the text is emptied: Clear All in
 // the Library, the window's "clear the filters" notice in both tabs.
@@ -884,7 +885,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, SearchClearButton,
                          testing::Values(ClearCase{"LibraryClearAll", AppTab::Library, false},
                                          ClearCase{"LibraryNotice", AppTab::Library, true},
                                          ClearCase{"MyTracksNotice", AppTab::MyTracks, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // My Tracks' row menu: "Show in File Manager" only for a file that is found while the menu is
 // built, a file that is not found reported to nobody, and "Remove from Library…" on no rows

@@ -104,6 +104,8 @@ protected:
                 {},
                 [this](QWidget*) { requests.append(QStringLiteral("exportTracks")); },
                 [this](QWidget*) { requests.append(QStringLiteral("exportLabels")); },
+                {},  // no submissions export: its item is disabled
+                {},  // nor a playlists export
             };
             screens.recovery = [this](storage::DatabaseBootstrap& failed, QWidget* parent) {
                 recoveryBuiltWith = &failed;

@@ -547,6 +547,15 @@ public:
         }
     }
 
+    // Waits until `window` is on the screen, then lets its layout settle; the test fails,
+    // naming the window, when it never shows.
+    static void showAndSettle(QWidget* window)
+    {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window))
+            << describe(window) << " never showed on the screen";
+        settle();
+    }
+
     // The top-level window that `act` opens: the newest visible one that was not shown before.
     static QWidget* windowOpenedBy(const std::function<void()>& act)
     {
@@ -558,7 +567,7 @@ public:
         }
         act();
         QWidget* opened = nullptr;
-        QTest::qWaitFor(
+        const bool appeared = QTest::qWaitFor(
             [&] {
                 for (QWidget* window : QApplication::topLevelWidgets()) {
                     if (window->isVisible() && !before.contains(window) &&
@@ -569,10 +578,11 @@ public:
                 return opened != nullptr;
             },
             10000);
-        if (opened != nullptr) {
-            QTest::qWaitForWindowExposed(opened);
-            settle();
+        if (!appeared) {
+            ADD_FAILURE() << "no new window opened within 10 s";
+            return nullptr;
         }
+        showAndSettle(opened);
         return opened;
     }
 
@@ -583,8 +593,7 @@ public:
             return nullptr;
         }
         menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
-        QTest::qWaitForWindowExposed(menu);
-        settle();
+        showAndSettle(menu);
         return menu;
     }
 
@@ -726,8 +735,7 @@ Shown settingsPane(ScreenWalkChild& walk, const QString& pane)
             row->click();
         }
     }
-    QTest::qWaitForWindowExposed(window);
-    ScreenWalkChild::settle();
+    ScreenWalkChild::showAndSettle(window);
     return {window, nullptr, {}};
 }
 
@@ -735,8 +743,7 @@ Shown statistics(ScreenWalkChild& walk)
 {
     walk.appShell().openStatistics();
     QWidget* window = walk.appShell().statisticsWindow();
-    QTest::qWaitForWindowExposed(window);
-    ScreenWalkChild::settle();
+    ScreenWalkChild::showAndSettle(window);
     return {window, nullptr, {}};
 }
 
@@ -926,8 +933,7 @@ Shown libraryRowSubmenu(ScreenWalkChild& walk, const QString& title)
             QMenu* sub = action->menu();
             Q_EMIT sub->aboutToShow();
             sub->popup(menu->mapToGlobal(menu->actionGeometry(action).topRight()));
-            QTest::qWaitForWindowExposed(sub);
-            ScreenWalkChild::settle();
+            ScreenWalkChild::showAndSettle(sub);
             return {sub, nullptr, {}};
         }
     }
@@ -1209,8 +1215,8 @@ TEST_P(ScreenWalkChild, LiesWithinTheScreenWithItsControlsInReach)
 }
 
 INSTANTIATE_TEST_SUITE_P(Walk, ScreenWalkChild, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<WalkRow>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<WalkRow>& param) {
+                             return std::string(param.param.name);
                          });
 
 // The walk, on a laptop's 1,366 × 768 screen.

@@ -165,7 +165,7 @@ struct PaneCase {
     std::function<void(QWidget* pane, SettingsApp& app)> whileBroken;
     std::function<void(SettingsApp& app)> change;
     std::function<bool(QWidget* pane)> follows;  // waited for
-    std::function<void(QWidget* pane, SettingsApp& app)> andThen;  // may be empty
+    std::function<void(QWidget* pane, SettingsApp& app)> andThen = {};  // may be empty
 };
 
 const PaneCase kPaneCases[] = {

@@ -211,8 +211,8 @@ TEST_P(SheetsOnScreen, GrownSheetsKeepTheirButtonsOnTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SheetsOnScreen, testing::ValuesIn(kScreens),
-                         [](const testing::TestParamInfo<Screen>& info) {
-                             return std::string("Screen") + info.param.name;
+                         [](const testing::TestParamInfo<Screen>& param) {
+                             return std::string("Screen") + param.param.name;
                          });
 
 }  // namespace

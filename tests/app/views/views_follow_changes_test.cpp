@@ -192,7 +192,9 @@ protected:
     T* waitForChild(QWidget* root) const
     {
         T* found = nullptr;
-        QTest::qWaitFor([&] { return (found = root->findChild<T*>()) != nullptr; }, kWaitMs);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return (found = root->findChild<T*>()) != nullptr; }, kWaitMs))
+            << "no " << T::staticMetaObject.className() << " came";
         return found;
     }
     // The Labels tab showing the label's inspector.
@@ -201,11 +203,15 @@ protected:
         state().setSelectedTab(AppTab::Labels);
         state().setLabelsSelection({u"L1"_s});
         labels::LabelInspectorView* inspector = nullptr;
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             inspector = content()->tabView(AppTab::Labels)->findChild<labels::LabelInspectorView*>();
             return inspector && inspector->isVisible() && inspector->labelId().value == u"L1" &&
                    !inspector->chart()->corridor().empty();
         }, kWaitMs);
+        if (!shown) {
+            ADD_FAILURE() << "the Labels tab never showed L1's inspector with its corridor";
+            return nullptr;
+        }
         return inspector;
     }
     static QString shotsDir()
@@ -393,7 +399,7 @@ QStringList staleColours(QWidget* root, const theme::Scheme& old, const theme::S
         const QPalette palette = widget->palette();
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
             const auto colorRole = static_cast<QPalette::ColorRole>(role);
-            if (!(palette.resolveMask() & (quint64(1) << (QPalette::Active * QPalette::NColorRoles + role)))) {
+            if (!(palette.resolveMask() & (quint64(1) << (int(QPalette::Active) * QPalette::NColorRoles + role)))) {
                 continue;  // not set on the widget: it follows the application's palette
             }
             const QRgb rgb = palette.color(QPalette::Active, colorRole).rgb() & 0xFFFFFF;

@@ -42,8 +42,6 @@ using analysis::AnalysisStatus;
 using library::test::LibraryEditTest;
 using storage::Track;
 
-QString q(const char* text) { return QString::fromUtf8(text); }
-
 void saveShot(QWidget* widget, const char* name)
 {
     const QString dir = qEnvironmentVariable("QUELTO_SHOTS_DIR");

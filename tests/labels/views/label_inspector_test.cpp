@@ -425,9 +425,9 @@ TEST_P(LabelFieldShows, WhatTheBindingReadsBack)
 INSTANTIATE_TEST_SUITE_P(
     Fields, LabelFieldShows,
     testing::Combine(testing::ValuesIn(kShownFieldCases), testing::Values(Done::Save, Done::Leave)),
-    [](const testing::TestParamInfo<std::tuple<ShownFieldCase, Done>>& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == Done::Save ? "_Save" : "_Leave");
+    [](const testing::TestParamInfo<std::tuple<ShownFieldCase, Done>>& param) {
+        return std::string(std::get<0>(param.param).name) +
+               (std::get<1>(param.param) == Done::Save ? "_Save" : "_Leave");
     });
 
 TEST_F(LabelInspectorTest, ProfileCaptionCorridorAndFigures)

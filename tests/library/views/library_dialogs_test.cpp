@@ -165,7 +165,9 @@ TEST_F(LibraryDialogsTest, ConfirmationsDefaultToCancel)
             const bool cancel = button->text() == u"Cancel"_s;
             EXPECT_EQ(box->buttonRole(button),
                       cancel ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
-            if (!cancel) EXPECT_EQ(button->text(), c.confirm);
+            if (!cancel) {
+                EXPECT_EQ(button->text(), c.confirm);
+            }
         }
         ASSERT_NE(box->defaultButton(), nullptr);
         EXPECT_EQ(box->defaultButton()->text(), u"Cancel"_s);

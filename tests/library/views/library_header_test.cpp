@@ -704,7 +704,11 @@ TEST_F(LibraryHeaderTest, TagChipsAreMadeAgainOnlyForTagsOrTheirSelection)
     const Step steps[] = {
         {"a keystroke", [this] { QTest::keyClicks(header->searchField(), u"w"_s); }, false},
         {"the search settles",
-         [this] { QTest::qWaitFor([this] { return !header->isSearchPending(); }, 5000); }, false},
+         [this] {
+             EXPECT_TRUE(QTest::qWaitFor([this] { return !header->isSearchPending(); }, 5000))
+                 << "the search never settled";
+         },
+         false},
         {"another filter", [this] { choose(u"Genre"_s, u"House"_s); }, false},
         {"the same tags again",
          [this] { header->setTags({{u"t1"_s, u"Warm"_s}, {u"t2"_s, u"Peak"_s}}); }, false},
@@ -739,7 +743,11 @@ TEST_F(LibraryHeaderTest, ThePillsRowIsMadeAgainOnlyWhenItsPillsChange)
     const Step steps[] = {
         {"a second keystroke", [this] { QTest::keyClicks(header->searchField(), u"o"_s); }, false},
         {"the search settles",
-         [this] { QTest::qWaitFor([this] { return !header->isSearchPending(); }, 5000); }, false},
+         [this] {
+             EXPECT_TRUE(QTest::qWaitFor([this] { return !header->isSearchPending(); }, 5000))
+                 << "the search never settled";
+         },
+         false},
         {"another filter", [this] { choose(u"Genre"_s, u"House"_s); }, true},
         {"a third keystroke", [this] { QTest::keyClicks(header->searchField(), u"u"_s); }, false},
     };

@@ -342,8 +342,8 @@ const SelectedCellCase kSelectedCells[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Schemes, SelectedRowsStayReadable, testing::ValuesIn(kSelectedCells),
-                         [](const testing::TestParamInfo<SelectedCellCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<SelectedCellCase>& param) {
+                             return std::string(param.param.name);
                          });
 
 }  // namespace

@@ -34,14 +34,6 @@ using storage::Track;
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 QString id(int i) { return QStringLiteral("T%1").arg(i); }
-QStringList ids(std::initializer_list<int> rows)
-{
-    QStringList out;
-    for (int row : rows) {
-        out << id(row);
-    }
-    return out;
-}
 QStringList idRange(int from, int count)
 {
     QStringList out;

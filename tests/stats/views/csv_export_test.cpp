@@ -33,7 +33,9 @@ protected:
 
     QFileDialog* awaitDialog()
     {
-        QTest::qWaitFor([&] { return window.findChild<QFileDialog*>() != nullptr; }, 10'000);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return window.findChild<QFileDialog*>() != nullptr; }, 10'000))
+            << "no save dialog opened within 10 s";
         return window.findChild<QFileDialog*>();
     }
 

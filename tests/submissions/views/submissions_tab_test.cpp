@@ -398,8 +398,8 @@ const SelectedTextCase kTrackerCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Schemes, TrackerSelectedRow, testing::ValuesIn(kTrackerCases),
-                         [](const testing::TestParamInfo<SelectedTextCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<SelectedTextCase>& param) {
+                             return std::string(param.param.name);
                          });
 
 class SubmissionInspectorTest : public SubmissionsTabTest {
