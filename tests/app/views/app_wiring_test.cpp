@@ -1158,13 +1158,13 @@ QWidget* openPromptByKey(AppShell& shell, QWidget* window, QKeyCombination key)
 {
     QTest::keyClick(keyTarget(window), key.key(), key.keyboardModifiers());
     QWidget* prompt = nullptr;
-    QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             prompt = QApplication::activeModalWidget();
             return prompt != nullptr && prompt->isVisible();
         },
         5000);
-    return prompt != nullptr && prompt->parentWidget() != nullptr &&
+    return shown && prompt != nullptr && prompt->parentWidget() != nullptr &&
                    prompt->parentWidget()->window() == &shell.mainWindow()
                ? prompt
                : nullptr;

@@ -124,15 +124,15 @@ TEST_F(ConfirmationAlert, ALongNameIsCutInTheMiddleOfTheTitle)
     };
     const QString folder = u"Samples"_s.repeated(29).left(200);
     const QString curve = u"My bright club curve "_s.repeated(10).left(200);
-    const QString label = (u"Northern Lights Recordings "_s.repeated(8)).left(199) + u"Z"_s;
+    const QString labelName = (u"Northern Lights Recordings "_s.repeated(8)).left(199) + u"Z"_s;
     const Case cases[] = {
         {"folder without blanks", u"Stop watching \""_s, u"\"?"_s, folder, kRemove.message},
         {"curve with blanks", u"Delete '"_s, u"'?"_s, curve, kRemove.message},
         {"short name", u"Delete \""_s, u"\"?"_s, u"Apex"_s, kRemove.message},
         // A message narrower than the title's room: the title's label gets what the title asks.
-        {"label beside a short message", u"Delete \""_s, u"\"?"_s, label,
+        {"label beside a short message", u"Delete \""_s, u"\"?"_s, labelName,
          u"This removes the label record. Tracks are not affected."_s},
-        {"without a message", u"Delete \""_s, u"\"?"_s, label, QString()},
+        {"without a message", u"Delete \""_s, u"\"?"_s, labelName, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
