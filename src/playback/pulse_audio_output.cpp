@@ -101,12 +101,15 @@ std::optional<bool> settled(bool ready, bool good)
 }
 
 // Waits on the client thread's signal until `settled` gives an answer; true when it is ready.
-// Otherwise `why` says what went wrong: the server's error, or `lateText` after `timeoutMs`.
-// Called with the lock held.
+// Otherwise `why` says what went wrong: the server's error, or `lateText` after
+// kConnectTimeoutMs or at `by`, whichever comes first. Called with the lock held.
 bool waitUntil(pa_threaded_mainloop* mainloop, pa_context* context,
-               const std::function<std::optional<bool>()>& settled, int timeoutMs,
+               const std::function<std::optional<bool>()>& settled, QDeadlineTimer by,
                const QString& lateText, QString* why)
 {
+    const qint64 timeoutMs = by.isForever()
+                                 ? kConnectTimeoutMs
+                                 : std::clamp<qint64>(by.remainingTime(), 0, kConnectTimeoutMs);
     const pa_usec_t deadline = pa_rtclock_now() + static_cast<pa_usec_t>(timeoutMs) * 1000;
     pa_time_event* wake = pa_context_rttime_new(context, deadline, &signalMainloop, mainloop);
     std::optional<bool> answer;
@@ -128,8 +131,8 @@ bool waitUntil(pa_threaded_mainloop* mainloop, pa_context* context,
 class PulseConnection {
 public:
     // The connection in use, or a new one when there is none or the server went away; null
-    // when no server answers. Called on the audio thread.
-    static std::shared_ptr<PulseConnection> acquire(QString* why)
+    // when no server answers by `by`. Called on the audio thread.
+    static std::shared_ptr<PulseConnection> acquire(QDeadlineTimer by, QString* why)
     {
         static std::mutex mutex;
         static std::shared_ptr<PulseConnection> current;
@@ -139,7 +142,7 @@ public:
         }
         current.reset();
         auto fresh = std::shared_ptr<PulseConnection>(new PulseConnection);
-        if (!fresh->connect(why)) {
+        if (!fresh->connect(by, why)) {
             return nullptr;
         }
         current = fresh;
@@ -169,7 +172,7 @@ public:
 private:
     PulseConnection() = default;
 
-    bool connect(QString* why)
+    bool connect(QDeadlineTimer by, QString* why)
     {
         m_mainloop = pa_threaded_mainloop_new();
         if (!m_mainloop) {
@@ -198,8 +201,8 @@ private:
             const pa_context_state_t state = pa_context_get_state(m_context);
             return settled(state == PA_CONTEXT_READY, PA_CONTEXT_IS_GOOD(state));
         };
-        if (!waitUntil(m_mainloop, m_context, ready, kConnectTimeoutMs,
-                       u"the sound server did not answer"_s, why)) {
+        if (!waitUntil(m_mainloop, m_context, ready, by, u"the sound server did not answer"_s,
+                       why)) {
             m_gone = true;
             return false;
         }
@@ -242,8 +245,9 @@ public:
 
     ~PulseOutput() override { release(); }
 
-    // Makes the stream on the server, corked; false (with `why`) when the server refuses.
-    bool connectStream(QString* why)
+    // Makes the stream on the server, corked; false (with `why`) when the server refuses or
+    // has not made it by `by`.
+    bool connectStream(QDeadlineTimer by, QString* why)
     {
         pa_context* context = m_connection->context();
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(m_rate),
@@ -283,8 +287,8 @@ public:
             const pa_stream_state_t state = pa_stream_get_state(m_stream);
             return settled(state == PA_STREAM_READY, PA_STREAM_IS_GOOD(state));
         };
-        if (!waitUntil(m_mainloop, context, ready, kConnectTimeoutMs,
-                       u"the sound server made no stream in time"_s, why)) {
+        if (!waitUntil(m_mainloop, context, ready, by, u"the sound server made no stream in time"_s,
+                       why)) {
             return false;
         }
         m_tick = pa_context_rttime_new(context, pa_rtclock_now() + kTickMs * 1000,
@@ -737,23 +741,24 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> openPulseOutput(const QAudioFormat& format, QString* why)
+std::unique_ptr<AudioOutput> openPulseOutput(const QAudioFormat& format, QDeadlineTimer deadline,
+                                             QString* why)
 {
-    std::shared_ptr<PulseConnection> connection = PulseConnection::acquire(why);
+    std::shared_ptr<PulseConnection> connection = PulseConnection::acquire(deadline, why);
     if (!connection) {
         return nullptr;
     }
     auto output = std::make_unique<PulseOutput>(connection, format);
-    if (!output->connectStream(why)) {
+    if (!output->connectStream(deadline, why)) {
         return nullptr;
     }
     return output;
 }
 
-bool pulseServerAnswers()
+bool pulseServerAnswers(QDeadlineTimer deadline)
 {
     QString why;
-    return PulseConnection::acquire(&why) != nullptr;
+    return PulseConnection::acquire(deadline, &why) != nullptr;
 }
 
 }  // namespace quelto::playback
