@@ -96,55 +96,7 @@ void fail(benchmark::State& state, const QString& message)
     state.SkipWithError(message.toStdString().c_str());
 }
 
-// parec on the null sink's monitor for as long as the object lives, into a file read while it
-// grows: interleaved float stereo at kRate.
-class MonitorRecording {
-public:
-    explicit MonitorRecording(const PulseDaemon& daemon, const QString& path) : m_path(path)
-    {
-        QFile::remove(path);
-        m_parec.setStandardInputFile(QProcess::nullDevice());
-        m_parec.setStandardOutputFile(path);
-        // Apart from the player in the scheduler, as the server is: the recorder is no part of
-        // what is measured.
-        m_parec.setChildProcessModifier([] { ::setsid(); });
-        m_parec.start(u"parec"_s, {u"--device="_s + daemon.monitorSource(), u"--raw"_s,
-                                   u"--format=float32le"_s, u"--rate=%1"_s.arg(kRate),
-                                   u"--channels=2"_s, u"--latency-msec=5"_s});
-        m_started = m_parec.waitForStarted(5000);
-    }
-    ~MonitorRecording()
-    {
-        m_parec.terminate();
-        if (!m_parec.waitForFinished(3000)) {
-            m_parec.kill();
-            m_parec.waitForFinished(1000);
-        }
-    }
-
-    bool started() const { return m_started && m_parec.state() == QProcess::Running; }
-    // Frames recorded so far.
-    qint64 frames() const { return QFileInfo(m_path).size() / qint64(2 * sizeof(float)); }
-    // Frames [from, to) as left/right pairs.
-    std::vector<float> read(qint64 from, qint64 to) const
-    {
-        QFile file(m_path);
-        std::vector<float> samples;
-        if (!file.open(QIODevice::ReadOnly) || to <= from ||
-            !file.seek(from * qint64(2 * sizeof(float)))) {
-            return samples;
-        }
-        const QByteArray bytes = file.read((to - from) * qint64(2 * sizeof(float)));
-        samples.resize(static_cast<std::size_t>(bytes.size()) / sizeof(float));
-        std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
-        return samples;
-    }
-
-private:
-    QString m_path;
-    QProcess m_parec;
-    bool m_started = false;
-};
+using testing_support::MonitorRecording;
 
 bool audible(const float* frame) { return std::abs(frame[0]) > kSilence || std::abs(frame[1]) > kSilence; }
 
@@ -261,7 +213,8 @@ struct Listening {
     bool start(benchmark::State& state, const PulseDaemon& daemon, AudioLibrary& library)
     {
         player = makePlayer(library, tap);
-        recording = std::make_unique<MonitorRecording>(daemon, library.dir.filePath(u"monitor.raw"_s));
+        recording = std::make_unique<MonitorRecording>(daemon.monitorSource(),
+                                                       library.dir.filePath(u"monitor.raw"_s));
         if (!recording->started()) {
             fail(state, u"parec did not start"_s);
             return false;

@@ -12,7 +12,7 @@ namespace quelto::bench {
 // Plays nothing and always reports playing.
 class SilentBackend final : public playback::AudioBackend {
 public:
-    quint64 load(const QString&) override { return ++m_item; }
+    quint64 load(const QString&, Clock::time_point) override { return ++m_item; }
     void unload() override {}
     void play() override {}
     void pause() override {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QObject>
 #include <QString>
 
@@ -19,11 +21,15 @@ public:
     Q_ENUM(Status)
     Q_ENUM(OpenFailure)
 
+    using Clock = std::chrono::steady_clock;
+
     using QObject::QObject;
 
     // Makes the file at `path` the current item and returns its id (ids are never reused). The
-    // file is opened off the GUI thread; a failure comes back as openFailed().
-    virtual quint64 load(const QString& path) = 0;
+    // file is opened off the GUI thread; a failure comes back as openFailed(). `requestedAt` is
+    // the moment the user asked for this file to play: the item's first play() is a start
+    // asked for then, and whatever opening the file takes counts towards it.
+    virtual quint64 load(const QString& path, Clock::time_point requestedAt) = 0;
     // Pauses and removes the current item.
     virtual void unload() = 0;
     virtual void play() = 0;

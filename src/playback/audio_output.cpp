@@ -128,7 +128,8 @@ class SinkDevice final : public AudioOutputDevice {
 public:
     explicit SinkDevice(QAudioDevice device) : m_device(std::move(device)) {}
 
-    int outputRate(int rate, int channels) const override
+    // QAudioSink answers without waiting: the deadline is the start check's.
+    int outputRate(int rate, int channels, QDeadlineTimer) const override
     {
         QAudioFormat format;
         format.setSampleRate(rate);
@@ -141,7 +142,7 @@ public:
         return preferred > 0 ? preferred : rate;
     }
 
-    std::unique_ptr<AudioOutput> open(const QAudioFormat& format) override
+    std::unique_ptr<AudioOutput> open(const QAudioFormat& format, QDeadlineTimer) override
     {
         return std::make_unique<SinkOutput>(m_device, format);
     }
@@ -167,20 +168,20 @@ public:
     explicit SystemDevice(QAudioDevice fallback) : m_fallback(std::move(fallback)) {}
 
     // The sound server resamples any rate; a QAudioSink says what its device takes.
-    int outputRate(int rate, int channels) const override
+    int outputRate(int rate, int channels, QDeadlineTimer deadline) const override
     {
-        if (pulseServerAnswers() || m_fallback.isNull()) {
+        if (pulseServerAnswers(deadline) || m_fallback.isNull()) {
             return rate;
         }
-        return SinkDevice(m_fallback).outputRate(rate, channels);
+        return SinkDevice(m_fallback).outputRate(rate, channels, deadline);
     }
 
-    std::unique_ptr<AudioOutput> open(const QAudioFormat& format) override
+    std::unique_ptr<AudioOutput> open(const QAudioFormat& format, QDeadlineTimer deadline) override
     {
         QString why;
-        std::unique_ptr<AudioOutput> output = openPulseOutput(format, &why);
+        std::unique_ptr<AudioOutput> output = openPulseOutput(format, deadline, &why);
         if (!output && !m_fallback.isNull()) {
-            output = SinkDevice(m_fallback).open(format);
+            output = SinkDevice(m_fallback).open(format, deadline);
         }
         noteOutputInUse(output ? output->describe()
                                : texts::kLogNoAudioOutput.toString().arg(why));

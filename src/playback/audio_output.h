@@ -6,6 +6,7 @@
 #include <QAudio>
 #include <QAudioDevice>
 #include <QAudioFormat>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -56,10 +57,13 @@ class AudioOutputDevice {
 public:
     virtual ~AudioOutputDevice() = default;
     // The rate the device takes for float frames of `channels` channels at `rate` Hz: `rate`
-    // itself when it is supported, else the device's own. Called on the audio thread.
-    virtual int outputRate(int rate, int channels) const = 0;
-    // An output for `format`, or null when none can be opened now; called on the audio thread.
-    virtual std::unique_ptr<AudioOutput> open(const QAudioFormat& format) = 0;
+    // itself when it is supported, else the device's own. Called on the audio thread; waits for
+    // the device no longer than `deadline`.
+    virtual int outputRate(int rate, int channels, QDeadlineTimer deadline) const = 0;
+    // An output for `format`, or null when none can be opened by `deadline` (the start it is for
+    // has failed by then); called on the audio thread.
+    virtual std::unique_ptr<AudioOutput> open(const QAudioFormat& format,
+                                              QDeadlineTimer deadline) = 0;
 };
 
 // Milliseconds of audio the QAudioSink output buffers: short, so that pauses and seeks are heard

@@ -6,6 +6,7 @@
 
 #include <QAudioDevice>
 #include <QAudioFormat>
+#include <QDeadlineTimer>
 #include <QMediaDevices>
 #include <QPointer>
 #include <QTimer>
@@ -43,16 +44,20 @@ public:
         m_positionTimer->setTimerType(Qt::PreciseTimer);
         connect(m_positionTimer, &QTimer::timeout, this, &Engine::observe);
         m_startCheck->setSingleShot(true);
-        m_startCheck->setInterval(kStartDeadlineMs);
+        m_startCheck->setTimerType(Qt::PreciseTimer);
         connect(m_startCheck, &QTimer::timeout, this, &Engine::checkStart);
     }
 
     ~Engine() override { close(); }
 
-    void open(quint64 item, const QString& path, const std::shared_ptr<AudioOutputDevice>& device)
+    // `startBy` is the item's start deadline: its request and kStartDeadlineMs. The opening
+    // counts towards it, and waits for the output no longer.
+    void open(quint64 item, const QString& path, const std::shared_ptr<AudioOutputDevice>& device,
+              QDeadlineTimer startBy)
     {
         close();
         m_item = item;
+        m_startBy = startBy;
         m_time->store(0);
         QAudioFormat format;
         auto decoder = PlaybackDecoder::open(path);
@@ -63,7 +68,8 @@ public:
         format.setSampleRate((*decoder)->format().sampleRate);
         format.setChannelCount((*decoder)->format().channels);
         format.setSampleFormat(QAudioFormat::Float);
-        if (const int rate = device->outputRate(format.sampleRate(), format.channelCount());
+        if (const int rate =
+                device->outputRate(format.sampleRate(), format.channelCount(), startBy);
             rate > 0 && rate != format.sampleRate()) {
             decoder = PlaybackDecoder::open(path, rate);
             if (!decoder) {
@@ -104,7 +110,7 @@ public:
             std::make_unique<PlaybackPipeline>(std::move(*decoder), m_tap, std::move(callbacks));
         m_pipeline->prepareTap();
         m_pipeline->start();
-        m_sink = device->open(format);
+        m_sink = device->open(format, startBy);
         if (!m_sink) {
             const quint64 opened = m_item;
             close();
@@ -127,6 +133,9 @@ public:
         if (!m_sink) {
             return;
         }
+        // The item's first play is the start its request asked for; a later one resumes now.
+        const QDeadlineTimer startBy =
+            m_started ? QDeadlineTimer(kStartDeadlineMs, Qt::PreciseTimer) : m_startBy;
         if (!m_started) {
             m_started = true;
             m_sink->start(*m_pipeline);
@@ -141,7 +150,7 @@ public:
         }
         m_positionTimer->start();
         if (!m_outputTookAudio) {
-            m_startCheck->start();
+            m_startCheck->start(static_cast<int>(std::max<qint64>(startBy.remainingTime(), 0)));
         }
     }
 
@@ -368,6 +377,7 @@ private:
     std::unique_ptr<AudioOutput> m_sink;
     QTimer* m_positionTimer;
     QTimer* m_startCheck;
+    QDeadlineTimer m_startBy;
     quint64 m_item = 0;
     bool m_started = false;
     bool m_outputTookAudio = false;
@@ -419,7 +429,7 @@ FfmpegAudioBackend::~FfmpegAudioBackend()
     m_thread.wait();
 }
 
-quint64 FfmpegAudioBackend::load(const QString& path)
+quint64 FfmpegAudioBackend::load(const QString& path, Clock::time_point requestedAt)
 {
     const quint64 item = ++m_nextItem;
     m_item = item;
@@ -437,9 +447,11 @@ quint64 FfmpegAudioBackend::load(const QString& path)
             Qt::QueuedConnection);
         return item;
     }
+    const QDeadlineTimer startBy(requestedAt + std::chrono::milliseconds(kStartDeadlineMs),
+                                 Qt::PreciseTimer);
     Engine* engine = m_engine;
-    QMetaObject::invokeMethod(engine, [engine, item, path, device = std::move(device)] {
-        engine->open(item, path, device);
+    QMetaObject::invokeMethod(engine, [engine, item, path, device = std::move(device), startBy] {
+        engine->open(item, path, device, startBy);
     });
     return item;
 }

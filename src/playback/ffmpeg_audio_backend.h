@@ -28,8 +28,10 @@ class EqTapState;
 //
 // A start counts only once the output plays audio. An error the output reports before that (of
 // any kind, not only a failed open), or an output that has played nothing kStartDeadlineMs
-// after play(), fails the item as openFailed(NoOutputDevice). The deadline is one timer,
-// started by play() and stopped by pause(); nothing else starts it again.
+// after the start was asked for, fails the item as openFailed(NoOutputDevice). The start is
+// asked for at load()'s `requestedAt`, so opening the file and the output count towards the
+// deadline; a resume by a later play() is asked for when it is called. The deadline is one
+// timer, started by play() and stopped by pause(); nothing else starts it again.
 class FfmpegAudioBackend final : public AudioBackend {
     Q_OBJECT
 public:
@@ -50,7 +52,7 @@ public:
                        QObject* parent = nullptr);
     ~FfmpegAudioBackend() override;
 
-    quint64 load(const QString& path) override;
+    quint64 load(const QString& path, Clock::time_point requestedAt) override;
     void unload() override;
     void play() override;
     void pause() override;

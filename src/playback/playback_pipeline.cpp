@@ -1,6 +1,7 @@
 #include "playback/playback_pipeline.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "playback/eq_tap_state.h"
@@ -56,17 +57,35 @@ void PlaybackPipeline::requestSeek(double seconds, quint64 token)
     }
 }
 
+void PlaybackPipeline::copyIntoRing(std::size_t at, const float* frames, std::size_t samples)
+{
+    const std::size_t first = std::min(samples, m_ring.size() - at);
+    std::memcpy(m_ring.data() + at, frames, first * sizeof(float));
+    std::memcpy(m_ring.data(), frames + first, (samples - first) * sizeof(float));
+}
+
+void PlaybackPipeline::copyOutOfRing(std::size_t at, float* frames, std::size_t samples) const
+{
+    const std::size_t first = std::min(samples, m_ring.size() - at);
+    std::memcpy(frames, m_ring.data() + at, first * sizeof(float));
+    std::memcpy(frames + first, m_ring.data(), (samples - first) * sizeof(float));
+}
+
 void PlaybackPipeline::decodeLoop()
 {
     const auto channels = static_cast<std::size_t>(m_format.channels);
     std::vector<float> chunk(kBlockFrames * channels);
+    // Once the ring is full the decoder rests until a quarter of it is free again.
+    const std::size_t refillRoom = std::max(chunk.size(), m_ring.size() / 4);
+    std::size_t wantRoom = chunk.size();
     while (true) {
         std::optional<std::pair<double, quint64>> seek;
+        std::size_t writeAt = 0;
         {
             std::unique_lock lock(m_mutex);
+            m_decoderWaitsFor = wantRoom;
             m_wake.wait(lock, [&] {
-                return m_stopping || m_seekRequest ||
-                       (!m_ended && m_ring.size() - m_count >= chunk.size());
+                return m_stopping || m_seekRequest || (!m_ended && room() >= m_decoderWaitsFor);
             });
             if (m_stopping) {
                 return;
@@ -74,11 +93,13 @@ void PlaybackPipeline::decodeLoop()
             seek = std::exchange(m_seekRequest, std::nullopt);
             if (seek) {
                 // What the ring holds belongs before the seek: nothing of it is pulled while the
-                // decoder moves.
+                // decoder moves. A pull copying out of it finishes first.
+                m_wake.wait(lock, [&] { return !m_pullCopying; });
                 m_readPos = 0;
                 m_count = 0;
                 m_ended = false;
             }
+            writeAt = (m_readPos + m_count) % m_ring.size();
         }
         if (seek) {
             const bool ok = m_decoder->seek(seek->first).has_value();
@@ -88,6 +109,7 @@ void PlaybackPipeline::decodeLoop()
                 m_count = 0;
                 m_ended = false;
             }
+            wantRoom = chunk.size();
             if (seek->second != 0 && m_callbacks.seekDone) {
                 m_callbacks.seekDone(seek->second, ok);
             }
@@ -95,15 +117,14 @@ void PlaybackPipeline::decodeLoop()
         }
 
         auto read = m_decoder->read(chunk.data(), kBlockFrames);
+        const std::size_t samples = read ? *read * channels : 0;
+        // Where no frame is held: nothing reads there, and only this thread moves it.
+        copyIntoRing(writeAt, chunk.data(), samples);
         bool wake = false;
         {
             std::lock_guard lock(m_mutex);
             if (m_seekRequest) {
                 continue;  // these frames belong before the seek
-            }
-            const std::size_t samples = read ? *read * channels : 0;
-            for (std::size_t i = 0; i < samples; ++i) {
-                m_ring[(m_readPos + m_count + i) % m_ring.size()] = chunk[i];
             }
             m_count += samples;
             if (!read || *read < kBlockFrames) {
@@ -111,6 +132,7 @@ void PlaybackPipeline::decodeLoop()
             }
             wake = m_ranDry;
             m_ranDry = false;
+            wantRoom = room() >= chunk.size() ? chunk.size() : refillRoom;
         }
         if (!read && m_callbacks.failed) {
             m_callbacks.failed(read.error().message);
@@ -137,21 +159,38 @@ std::size_t PlaybackPipeline::pullDry(float* out, std::size_t frames)
 {
     const auto channels = static_cast<std::size_t>(m_format.channels);
     std::size_t got = 0;
+    std::size_t readAt = 0;
     {
         std::lock_guard lock(m_mutex);
         // What the ring holds while a seek waits belongs before the seek: none of it is played.
         got = m_seekRequest ? 0 : std::min(frames, m_count / channels);
-        const std::size_t samples = got * channels;
-        for (std::size_t i = 0; i < samples; ++i) {
-            out[i] = m_ring[(m_readPos + i) % m_ring.size()];
-        }
-        m_readPos = (m_readPos + samples) % m_ring.size();
-        m_count -= samples;
         if (got == 0) {
             m_ranDry = true;
+            return 0;
         }
+        readAt = m_readPos;
+        m_pullCopying = true;
     }
-    m_wake.notify_all();
+    const std::size_t samples = got * channels;
+    copyOutOfRing(readAt, out, samples);
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_pullCopying = false;
+        if (m_seekRequest) {
+            // Asked for while this copied: what it copied belongs before the seek.
+            m_ranDry = true;
+            got = 0;
+        }
+        const std::size_t roomBefore = room();
+        m_readPos = (m_readPos + got * channels) % m_ring.size();
+        m_count -= got * channels;
+        // The decoder waits for room, or for this copy to end before a seek.
+        wake = (roomBefore < m_decoderWaitsFor && room() >= m_decoderWaitsFor) || m_seekRequest;
+    }
+    if (wake) {
+        m_wake.notify_all();
+    }
     return got;
 }
 

@@ -217,6 +217,9 @@ void PlaybackService::rebuildPlayOrder()
 void PlaybackService::play(const PlaybackTrack& requested, PlaybackQueue queue,
                            bool skipUnreachable, int direction, QSet<QString> triedIds)
 {
+    if (triedIds.isEmpty()) {
+        m_playRequestedAt = AudioBackend::Clock::now();
+    }
     // Tracks known to be unreachable are passed over silently while moving through the list.
     PlaybackTrack track = requested;
     while (skipUnreachable && track.analysisStatus == analysis::AnalysisStatus::Unreachable) {
@@ -316,7 +319,7 @@ void PlaybackService::continuePlay(quint64 generation, const PlaybackTrack& trac
 
 void PlaybackService::startResolved(const PlaybackTrack& track, const QString& path)
 {
-    const quint64 item = m_backend->load(path);
+    const quint64 item = m_backend->load(path, m_playRequestedAt);
     setFailureMessage(QString());
     m_failedPlayId.reset();
     setCurrentTrack(track);

@@ -242,6 +242,9 @@ private:
     };
     std::optional<ListenMark> m_listenMark;
     quint64 m_playGeneration = 0;
+    // When the start under way was asked for: a play() that passes over unplayable tracks
+    // continues the request it came from.
+    AudioBackend::Clock::time_point m_playRequestedAt{};
     QString m_failureMessage;
     QString m_failureName;
 };

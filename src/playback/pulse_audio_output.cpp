@@ -19,11 +19,16 @@
 // size. We write every block at its index (PA_SEEK_ABSOLUTE), so the index of what we write is
 // always ours to know, and the server's timing tells which index is being heard now. Between
 // the two lies what the server holds: we keep it at kPulseBufferMs, topping it up from the
-// client thread every kTickMs and whenever the server asks.
+// client thread every kTopUpMs and whenever the server asks (which it does only once its own
+// share of the buffer runs low: with adjusted latency it counts on its sink holding the rest).
+// Seldom: on a busy machine each wake-up of the client thread is one more chance to wait long
+// for the processor, and a wait longer than what the server holds is a dropout; a top-up every
+// kTopUpMs keeps that much less than kPulseBufferMs against such a wait.
 //
 // What is heard is what the server has consumed: the read index of its last timing report (we
-// ask for one every tick), less what its sink still holds, and the time since the report while
-// the sink plays. It never runs past that read index. libpulse's own interpolated time
+// ask for one at each top-up, each request of the server's, each jump and whenever the sink or
+// the stream stops or starts), less what its sink still holds, and the time since the report
+// while the sink plays. It never runs past that read index. libpulse's own interpolated time
 // (pa_stream_get_time) is no measure of it: it runs on while a sink that never started, or one
 // suspended before the stream came, takes nothing, and it never goes back. So a suspended or
 // sleeping sink holds the playhead where the sound stopped, a start on one has played nothing
@@ -44,9 +49,13 @@
 //
 // Threads: libpulse runs one client thread per connection (the threaded main loop), and calls
 // our callbacks there with its lock held. Everything below that the callbacks touch is guarded
-// by that lock; the audio thread takes it (MainloopLock) for every call it makes. The client
-// thread waits for nothing but the pipeline's own short lock. State changes go to the audio
-// thread as queued calls.
+// by that lock; the audio thread takes it (MainloopLock) for the calls that change something (a
+// start, a pause, a jump, a volume), never for its frequent readings of the playhead, which the
+// client thread publishes in atomics. On a busy machine any thread may wait a long while for
+// the processor, and one that does so holding the lock would keep the client thread from
+// feeding the stream. For the same reason the client thread waits for nothing but the
+// pipeline's short bookkeeping (playback_pipeline.h). State changes go to the audio thread as
+// queued calls.
 
 namespace quelto::playback {
 
@@ -57,7 +66,7 @@ using namespace Qt::StringLiterals;
 constexpr int kMinRequestMs = 20;
 // The server starts playing once this much is queued (after a start, a seek or an underrun).
 constexpr int kPrebufferMs = 60;
-constexpr int kTickMs = 10;
+constexpr int kTopUpMs = 50;
 constexpr int kConnectTimeoutMs = 2000;
 // Frames of the decoded, unfiltered audio kept for rewrites; well beyond what the server holds.
 constexpr int kHistorySeconds = 2;
@@ -101,12 +110,15 @@ std::optional<bool> settled(bool ready, bool good)
 }
 
 // Waits on the client thread's signal until `settled` gives an answer; true when it is ready.
-// Otherwise `why` says what went wrong: the server's error, or `lateText` after `timeoutMs`.
-// Called with the lock held.
+// Otherwise `why` says what went wrong: the server's error, or `lateText` after
+// kConnectTimeoutMs or at `by`, whichever comes first. Called with the lock held.
 bool waitUntil(pa_threaded_mainloop* mainloop, pa_context* context,
-               const std::function<std::optional<bool>()>& settled, int timeoutMs,
+               const std::function<std::optional<bool>()>& settled, QDeadlineTimer by,
                const QString& lateText, QString* why)
 {
+    const qint64 timeoutMs = by.isForever()
+                                 ? kConnectTimeoutMs
+                                 : std::clamp<qint64>(by.remainingTime(), 0, kConnectTimeoutMs);
     const pa_usec_t deadline = pa_rtclock_now() + static_cast<pa_usec_t>(timeoutMs) * 1000;
     pa_time_event* wake = pa_context_rttime_new(context, deadline, &signalMainloop, mainloop);
     std::optional<bool> answer;
@@ -128,8 +140,8 @@ bool waitUntil(pa_threaded_mainloop* mainloop, pa_context* context,
 class PulseConnection {
 public:
     // The connection in use, or a new one when there is none or the server went away; null
-    // when no server answers. Called on the audio thread.
-    static std::shared_ptr<PulseConnection> acquire(QString* why)
+    // when no server answers by `by`. Called on the audio thread.
+    static std::shared_ptr<PulseConnection> acquire(QDeadlineTimer by, QString* why)
     {
         static std::mutex mutex;
         static std::shared_ptr<PulseConnection> current;
@@ -139,7 +151,7 @@ public:
         }
         current.reset();
         auto fresh = std::shared_ptr<PulseConnection>(new PulseConnection);
-        if (!fresh->connect(why)) {
+        if (!fresh->connect(by, why)) {
             return nullptr;
         }
         current = fresh;
@@ -169,7 +181,7 @@ public:
 private:
     PulseConnection() = default;
 
-    bool connect(QString* why)
+    bool connect(QDeadlineTimer by, QString* why)
     {
         m_mainloop = pa_threaded_mainloop_new();
         if (!m_mainloop) {
@@ -198,8 +210,8 @@ private:
             const pa_context_state_t state = pa_context_get_state(m_context);
             return settled(state == PA_CONTEXT_READY, PA_CONTEXT_IS_GOOD(state));
         };
-        if (!waitUntil(m_mainloop, m_context, ready, kConnectTimeoutMs,
-                       u"the sound server did not answer"_s, why)) {
+        if (!waitUntil(m_mainloop, m_context, ready, by, u"the sound server did not answer"_s,
+                       why)) {
             m_gone = true;
             return false;
         }
@@ -242,8 +254,9 @@ public:
 
     ~PulseOutput() override { release(); }
 
-    // Makes the stream on the server, corked; false (with `why`) when the server refuses.
-    bool connectStream(QString* why)
+    // Makes the stream on the server, corked; false (with `why`) when the server refuses or
+    // has not made it by `by`.
+    bool connectStream(QDeadlineTimer by, QString* why)
     {
         pa_context* context = m_connection->context();
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(m_rate),
@@ -283,12 +296,12 @@ public:
             const pa_stream_state_t state = pa_stream_get_state(m_stream);
             return settled(state == PA_STREAM_READY, PA_STREAM_IS_GOOD(state));
         };
-        if (!waitUntil(m_mainloop, context, ready, kConnectTimeoutMs,
-                       u"the sound server made no stream in time"_s, why)) {
+        if (!waitUntil(m_mainloop, context, ready, by, u"the sound server made no stream in time"_s,
+                       why)) {
             return false;
         }
-        m_tick = pa_context_rttime_new(context, pa_rtclock_now() + kTickMs * 1000,
-                                       &PulseOutput::ticked, this);
+        m_topUp = pa_context_rttime_new(context, pa_rtclock_now() + kTopUpMs * 1000,
+                                        &PulseOutput::toppingUp, this);
         return true;
     }
 
@@ -347,6 +360,7 @@ public:
             MainloopLock lock(m_mainloop);
             move();  // under our lock: no frame of the new place is written before we know
             if (!m_stream || !m_pipeline || m_broken) {
+                publish();
                 return;
             }
             // What the server holds from the point heard on belongs before the jump.
@@ -362,35 +376,26 @@ public:
             m_stretchPending = true;
             m_drainSent = false;
             ++m_drainSerial;
+            askForTiming();  // the new place starts where the sound is when its frames come
+            publish();
         }
         if (m_state == QAudio::IdleState) {
             setState(QAudio::ActiveState);  // it had played to its end: now it plays again
         }
     }
 
+    // The engine asks these every few milliseconds: they read what the client thread published
+    // last (each time the server reports), never the main loop's lock. A caller holding that
+    // lock keeps the client thread from feeding the stream, and a busy machine can stall any
+    // thread for a while, lock held or not.
     qint64 stretchUSecs() const override
     {
-        MainloopLock lock(m_mainloop);
-        if (!m_stream || m_stretchPending) {
-            return 0;
-        }
-        const std::int64_t heard = std::min(heardIndex(), m_written);
-        if (heard <= m_stretchStart) {
-            return 0;
-        }
-        return (heard - m_stretchStart) * 1000000 / m_rate;
+        return m_publishedStretch.load(std::memory_order_relaxed);
     }
-
-    bool hasPlayed() const override
-    {
-        MainloopLock lock(m_mainloop);
-        return m_played;
-    }
-
+    bool hasPlayed() const override { return m_publishedPlayed.load(std::memory_order_relaxed); }
     bool outputSuspended() const override
     {
-        MainloopLock lock(m_mainloop);
-        return m_stream && pa_stream_is_suspended(m_stream) > 0;
+        return m_publishedSuspended.load(std::memory_order_relaxed);
     }
 
     void setVolume(float volume) override
@@ -459,6 +464,7 @@ private:
                 pa_operation_unref(operation);
             }
             askForTiming();
+            publish();
         }
     }
 
@@ -476,6 +482,7 @@ private:
     void service()
     {
         if (!m_stream || !m_pipeline || m_broken) {
+            publish();
             return;
         }
         if (!m_pipeline->tapIsCurrent() || m_volume != m_renderedVolume) {
@@ -492,6 +499,29 @@ private:
                 pa_operation_unref(operation);
             }
         }
+        publish();
+    }
+
+    // Under the lock: what the engine reads without it.
+    void publish()
+    {
+        m_publishedStretch.store(currentStretchUSecs(), std::memory_order_relaxed);
+        m_publishedPlayed.store(m_played, std::memory_order_relaxed);
+        m_publishedSuspended.store(m_stream && pa_stream_is_suspended(m_stream) > 0,
+                                   std::memory_order_relaxed);
+    }
+
+    // Microseconds of the present stretch heard so far.
+    qint64 currentStretchUSecs() const
+    {
+        if (!m_stream || m_stretchPending) {
+            return 0;
+        }
+        const std::int64_t heard = std::min(heardIndex(), m_written);
+        if (heard <= m_stretchStart) {
+            return 0;
+        }
+        return (heard - m_stretchStart) * 1000000 / m_rate;
     }
 
     void fill()
@@ -624,9 +654,9 @@ private:
     void release()
     {
         MainloopLock lock(m_mainloop);
-        if (m_tick) {
-            pa_threaded_mainloop_get_api(m_mainloop)->time_free(m_tick);
-            m_tick = nullptr;
+        if (m_topUp) {
+            pa_threaded_mainloop_get_api(m_mainloop)->time_free(m_topUp);
+            m_topUp = nullptr;
         }
         if (m_timing) {
             pa_operation_cancel(m_timing);
@@ -642,6 +672,7 @@ private:
             m_stream = nullptr;
         }
         m_pipeline = nullptr;
+        publish();
     }
 
     static void streamStateChanged(pa_stream* stream, void* self)
@@ -653,15 +684,20 @@ private:
         pa_threaded_mainloop_signal(output->m_mainloop, 0);
     }
 
+    // The server has played some and asks for more: where is it now, and what it asks for.
     static void writeRequested(pa_stream*, std::size_t, void* self)
     {
-        static_cast<PulseOutput*>(self)->service();
+        auto* output = static_cast<PulseOutput*>(self);
+        output->askForTiming();
+        output->service();
     }
 
     static void suspendedChanged(pa_stream*, void* self)
     {
         // Where the sink stopped, or from where it goes on: ask at once.
-        static_cast<PulseOutput*>(self)->askForTiming();
+        auto* output = static_cast<PulseOutput*>(self);
+        output->askForTiming();
+        output->publish();
     }
 
     static void timingArrived(pa_stream*, int, void* self)
@@ -674,13 +710,13 @@ private:
         output->service();
     }
 
-    static void ticked(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* self)
+    static void toppingUp(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* self)
     {
         auto* output = static_cast<PulseOutput*>(self);
         output->askForTiming();
         output->service();
         pa_context_rttime_restart(output->m_connection->context(), event,
-                                  pa_rtclock_now() + kTickMs * 1000);
+                                  pa_rtclock_now() + kTopUpMs * 1000);
     }
 
     static void drained(pa_stream*, int success, void* self)
@@ -710,7 +746,7 @@ private:
 
     // Under the main loop's lock.
     pa_stream* m_stream = nullptr;
-    pa_time_event* m_tick = nullptr;
+    pa_time_event* m_topUp = nullptr;
     pa_operation* m_timing = nullptr;  // the timing question out, if any
     PlaybackPipeline* m_pipeline = nullptr;
     std::vector<float> m_history;   // decoded frames before the tap, by index
@@ -730,6 +766,11 @@ private:
     float m_volume = 1.0f;
     float m_renderedVolume = 1.0f;
 
+    // Written under the lock, read without it (publish()).
+    std::atomic<qint64> m_publishedStretch{0};
+    std::atomic<bool> m_publishedPlayed{false};
+    std::atomic<bool> m_publishedSuspended{false};
+
     // Audio thread.
     QAudio::State m_state = QAudio::StoppedState;
     QAudio::Error m_error = QAudio::NoError;
@@ -737,23 +778,24 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> openPulseOutput(const QAudioFormat& format, QString* why)
+std::unique_ptr<AudioOutput> openPulseOutput(const QAudioFormat& format, QDeadlineTimer deadline,
+                                             QString* why)
 {
-    std::shared_ptr<PulseConnection> connection = PulseConnection::acquire(why);
+    std::shared_ptr<PulseConnection> connection = PulseConnection::acquire(deadline, why);
     if (!connection) {
         return nullptr;
     }
     auto output = std::make_unique<PulseOutput>(connection, format);
-    if (!output->connectStream(why)) {
+    if (!output->connectStream(deadline, why)) {
         return nullptr;
     }
     return output;
 }
 
-bool pulseServerAnswers()
+bool pulseServerAnswers(QDeadlineTimer deadline)
 {
     QString why;
-    return PulseConnection::acquire(&why) != nullptr;
+    return PulseConnection::acquire(deadline, &why) != nullptr;
 }
 
 }  // namespace quelto::playback

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QAudioFormat>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include "playback/audio_output.h"
@@ -15,12 +16,14 @@ namespace quelto::playback {
 // loop return, a band or channel-mode change and a volume change heard at once by writing over
 // what the server holds from the point being heard. pulse_audio_output.cpp tells how.
 //
-// Null when no server answers now (`why` then says what went wrong). One connection serves the
-// process; once the server goes away it is dropped, and the next open connects anew, so a
-// server that comes back is used again without a restart.
-std::unique_ptr<AudioOutput> openPulseOutput(const QAudioFormat& format, QString* why);
-// Whether a sound server answers now (connecting when there is no connection yet).
-bool pulseServerAnswers();
+// Null when no server answers by `deadline` (or within a couple of seconds, whichever comes
+// first; `why` then says what went wrong). One connection serves the process; once the server
+// goes away it is dropped, and the next open connects anew, so a server that comes back is used
+// again without a restart.
+std::unique_ptr<AudioOutput> openPulseOutput(const QAudioFormat& format, QDeadlineTimer deadline,
+                                             QString* why);
+// Whether a sound server answers by `deadline` (connecting when there is no connection yet).
+bool pulseServerAnswers(QDeadlineTimer deadline);
 
 // Milliseconds of audio the stream keeps on the server ahead of what is heard.
 inline constexpr int kPulseBufferMs = 400;

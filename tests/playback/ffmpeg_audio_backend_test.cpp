@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -31,7 +32,8 @@ TEST(FfmpegAudioBackendTest, NoOutputDeviceFailsTheItem)
 {
     FfmpegAudioBackend backend(std::make_shared<EqTapState>(), [] { return QAudioDevice(); });
     QSignalSpy failed(&backend, &AudioBackend::openFailed);
-    const quint64 item = backend.load(QStringLiteral("/nowhere/track.flac"));
+    const quint64 item =
+        backend.load(QStringLiteral("/nowhere/track.flac"), AudioBackend::Clock::now());
     backend.play();
     ASSERT_TRUE(failed.wait(5000));
     EXPECT_EQ(failed.first().at(0).value<quint64>(), item);
@@ -156,16 +158,20 @@ private:
 };
 
 // Opens outputs that behave as `behaviours` says, one after the other (the last one for all the
-// rest).
+// rest), each after `openMs` (as a server on a busy machine takes its time to make a stream).
 class FakeOutputDevice final : public AudioOutputDevice {
 public:
-    explicit FakeOutputDevice(std::vector<OutputBehaviour> behaviours, bool eventsWhenDestroyed = false)
-        : m_behaviours(std::move(behaviours)), m_eventsWhenDestroyed(eventsWhenDestroyed)
+    explicit FakeOutputDevice(std::vector<OutputBehaviour> behaviours,
+                              bool eventsWhenDestroyed = false, int openMs = 0)
+        : m_behaviours(std::move(behaviours)),
+          m_eventsWhenDestroyed(eventsWhenDestroyed),
+          m_openMs(openMs)
     {
     }
-    int outputRate(int rate, int) const override { return rate; }
-    std::unique_ptr<AudioOutput> open(const QAudioFormat& format) override
+    int outputRate(int rate, int, QDeadlineTimer) const override { return rate; }
+    std::unique_ptr<AudioOutput> open(const QAudioFormat& format, QDeadlineTimer) override
     {
+        QThread::msleep(static_cast<unsigned long>(m_openMs));
         const OutputBehaviour behaviour = m_behaviours[std::min(m_opened++, m_behaviours.size() - 1)];
         return std::make_unique<FakeOutput>(behaviour, format, m_eventsWhenDestroyed);
     }
@@ -173,12 +179,14 @@ public:
 private:
     std::vector<OutputBehaviour> m_behaviours;
     bool m_eventsWhenDestroyed;
+    int m_openMs;
     std::size_t m_opened = 0;
 };
 
-FfmpegAudioBackend::OutputLookup fakeOutput(OutputBehaviour behaviour)
+FfmpegAudioBackend::OutputLookup fakeOutput(OutputBehaviour behaviour, int openMs = 0)
 {
-    auto device = std::make_shared<FakeOutputDevice>(std::vector<OutputBehaviour>{behaviour});
+    auto device =
+        std::make_shared<FakeOutputDevice>(std::vector<OutputBehaviour>{behaviour}, false, openMs);
     return [device] { return device; };
 }
 
@@ -232,7 +240,7 @@ TEST_P(FailedStartCases, TheBackendReportsWhetherTheOutputPlays)
 {
     FfmpegAudioBackend backend(std::make_shared<EqTapState>(), fakeOutput(GetParam().behaviour));
     QSignalSpy failed(&backend, &AudioBackend::openFailed);
-    const quint64 item = backend.load(path);
+    const quint64 item = backend.load(path, AudioBackend::Clock::now());
     backend.play();
     QElapsedTimer clock;
     clock.start();
@@ -272,13 +280,13 @@ TEST_F(FailedStart, AStartThatReplacesAPlayingOutputAndTakesNothingFails)
     FfmpegAudioBackend backend(std::make_shared<EqTapState>(),
                                FfmpegAudioBackend::OutputLookup([device] { return device; }));
     QSignalSpy failed(&backend, &AudioBackend::openFailed);
-    backend.load(path);
+    backend.load(path, AudioBackend::Clock::now());
     backend.play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend.currentTime() > 0.2; }, 5000))
         << "the first output plays";
 
     // play() comes while the audio thread replaces the first output, as it does in the app.
-    const quint64 second = backend.load(path);
+    const quint64 second = backend.load(path, AudioBackend::Clock::now());
     QThread::msleep(30);
     backend.play();
     QElapsedTimer clock;
@@ -330,6 +338,62 @@ TEST_F(FailedStart, TheServiceShowsTheFailureAndCountsNoPlay)
         EXPECT_FALSE(service.isPlaying());
     }
 }
+
+struct SlowOpenCase {
+    const char* name;
+    OutputBehaviour behaviour;
+    bool fails;
+};
+
+class SlowOpenCases : public FailedStart, public testing::WithParamInterface<SlowOpenCase> {};
+
+// The start deadline counts from the user's request, not from the moment the output is open: on
+// a busy machine opening the output takes most of it, and a start whose output then takes
+// nothing still fails within the deadline of the request. One whose output plays still starts.
+TEST_P(SlowOpenCases, TheStartDeadlineCountsFromTheRequest)
+{
+    constexpr int kOpenMs = 1500;
+    // What the report takes to reach the service once the deadline has passed.
+    constexpr int kDeliveryMs = 300;
+    auto tap = std::make_shared<EqTapState>();
+    Preferences prefs(dir.filePath(u"settings.json"_s));
+    auto library = std::make_shared<testing_support::FilePlaybackLibrary>();
+    PlaybackService service(
+        std::make_unique<FfmpegAudioBackend>(tap, fakeOutput(GetParam().behaviour, kOpenMs)), tap,
+        prefs, library, PlaybackService::Hooks{});
+    PlaybackTrack track;
+    track.id = u"T1"_s;
+    track.filePath = path;
+    track.title = u"Tone"_s;
+    track.durationSeconds = 8;
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    service.play(track, makeQueue(std::vector<PlaybackTrack>{track}));
+    const auto failed = [&] { return !service.failureMessage().isEmpty(); };
+    if (GetParam().fails) {
+        ASSERT_TRUE(QTest::qWaitFor(failed, FfmpegAudioBackend::kStartDeadlineMs + kOpenMs + 2000));
+        EXPECT_LE(sinceRequest.elapsed(), FfmpegAudioBackend::kStartDeadlineMs + kDeliveryMs)
+            << "the deadline ran from the end of the open, not from the request";
+        EXPECT_EQ(service.failureMessage(), texts::kNoOutputDevice.toString());
+        EXPECT_FALSE(service.isPlaying());
+        return;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed() || service.currentTime() > 0.2; }, 5000));
+    // Past the deadline of the request: the start stands.
+    QTest::qWait(std::max(0, FfmpegAudioBackend::kStartDeadlineMs + kDeliveryMs -
+                                 static_cast<int>(sinceRequest.elapsed())));
+    EXPECT_FALSE(failed()) << service.failureMessage().toStdString();
+    EXPECT_TRUE(service.isPlaying());
+}
+
+const SlowOpenCase kSlowOpenCases[] = {
+    {"SilentOutput", OutputBehaviour::TakesNothing, true},
+    {"WorkingOutput", OutputBehaviour::Plays, false},
+};
+INSTANTIATE_TEST_SUITE_P(Outputs, SlowOpenCases, testing::ValuesIn(kSlowOpenCases),
+                         [](const testing::TestParamInfo<SlowOpenCase>& start) {
+                             return std::string(start.param.name);
+                         });
 
 }  // namespace
 }  // namespace quelto::playback

@@ -26,7 +26,7 @@ public:
     quint64 item = 0;
     float volume = 1;
 
-    quint64 load(const QString& path) override
+    quint64 load(const QString& path, Clock::time_point) override
     {
         calls.append(QStringLiteral("load ") + path);
         return ++item;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QAudioDevice>
@@ -24,6 +26,7 @@
 #include "playback/playback_service.h"
 #include "playback/playback_texts.h"
 #include "playback/playback_values.h"
+#include "support/audio_fixtures.h"
 #include "support/generated_audio.h"
 #include "support/child_test.h"
 #include "support/file_playback_library.h"
@@ -488,6 +491,103 @@ TEST_F(RealAudioPlayback, ASinkSuspendedWhileATrackPlaysHoldsThePlayhead)
         << "the playhead goes on from where it was held, with the wall clock";
     EXPECT_TRUE(service->isPlaying());
     expectTheSinkHearsTheTrack("the track reaches the sink again");
+}
+
+// Where `count` frames of `heard` stand in `source` (both mono): the first frame at which they
+// match, frame for frame, within a rounding error; -1 when nowhere. In noise any few frames
+// match at one place only, and a wrong place is told after a frame or two.
+qint64 findIn(const std::vector<float>& source, const float* heard, std::size_t count)
+{
+    constexpr double kError = 1e-3;
+    for (std::size_t at = 0; at + count <= source.size(); ++at) {
+        double error = 0;
+        std::size_t i = 0;
+        for (; i < count && error <= kError * double(count); ++i) {
+            error += std::abs(double(source[at + i]) - double(heard[i]));
+        }
+        if (i == count && error <= kError * double(count)) {
+            return static_cast<qint64>(at);
+        }
+    }
+    return -1;
+}
+
+// A sink that was suspended while a track played, once it takes audio again, plays on from the
+// place the bar has held meanwhile. The track is noise, so the frames recorded from the sink's
+// monitor on either side of the suspension tell where in the track the sound stopped and where
+// it went on. The recorder asks for a short latency, so the sink renders little ahead of what it
+// has played: what it recorded is what was heard.
+TEST_F(RealAudioPlayback, AResumedSinkPlaysOnFromWhereTheBarStands)
+{
+    constexpr int kRate = PulseDaemon::kSampleRate;
+    constexpr int kRecorderLatencyMs = 5;
+    constexpr std::size_t kWindow = kRate / 100;  // 10 ms
+    const test::Samples noise = test::whiteNoise(std::size_t(kRate) * 20, 8000, 79);
+    const QString path = dir.filePath(u"noise.wav"_s);
+    ASSERT_TRUE(test::writeWav(path, kRate, 2, test::toChannels(noise, 2)));
+    std::vector<float> source(noise.size());
+    std::transform(noise.begin(), noise.end(), source.begin(),
+                   [](std::int16_t s) { return float(s) / 32768.0f; });
+    PlaybackTrack track;
+    track.id = u"N"_s;
+    track.filePath = path;
+    track.title = u"noise"_s;
+    track.durationSeconds = 20;
+    track.analysisStatus = analysis::AnalysisStatus::Completed;
+
+    testing_support::MonitorRecording recording(daemon->monitorSource(),
+                                                dir.filePath(u"monitor.raw"_s), kRecorderLatencyMs);
+    ASSERT_TRUE(recording.started());
+    startAndWaitForSound({track}, 0);
+    ASSERT_TRUE(waitUntilTime(2.0, 5000)) << "the playhead stands at " << service->currentTime();
+    SuspendedSink sink(*daemon);
+    ASSERT_TRUE(sink.suspended());
+    // Everything the sink played before it stopped reaches the recording meanwhile.
+    QTest::qWait(1500);
+    const double held = service->currentTime();
+    const qint64 resumedFrom = recording.frames();
+    ASSERT_TRUE(sink.resume());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return recording.frames() >= resumedFrom + kRate / 2; }, 5000))
+        << "nothing reached the sink after the resume";
+
+    // Where the sound stood on either side of the suspension: the nearest 10 ms that are found in
+    // the track, a millisecond further at a time (the recorder may cut a block at the seam).
+    constexpr qint64 kReach = kRate / 10;
+    constexpr qint64 kStep = kRate / 1000;
+    const std::vector<float> stereo = recording.read(resumedFrom - kReach, resumedFrom + kReach);
+    ASSERT_EQ(stereo.size(), 4 * std::size_t(kReach));
+    std::vector<float> heard(2 * std::size_t(kReach));
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        heard[i] = (stereo[2 * i] + stereo[2 * i + 1]) / 2;
+    }
+    const float* seam = heard.data() + kReach;
+    std::optional<double> stoppedAt;
+    std::optional<double> resumedAt;
+    for (qint64 away = 0; away + qint64(kWindow) <= kReach && !(stoppedAt && resumedAt);
+         away += kStep) {
+        if (!stoppedAt) {
+            if (const qint64 at = findIn(source, seam - away - qint64(kWindow), kWindow); at >= 0) {
+                stoppedAt = double(at + qint64(kWindow) + away) / kRate;
+            }
+        }
+        if (!resumedAt) {
+            if (const qint64 at = findIn(source, seam + away, kWindow); at >= 0) {
+                resumedAt = double(at - away) / kRate;
+            }
+        }
+    }
+    ASSERT_TRUE(stoppedAt) << "the sound before the suspension is not the track's";
+    ASSERT_TRUE(resumedAt) << "the sound after the resume is not the track's";
+    // The recorder may miss the sink's first block after the resume: a few milliseconds.
+    constexpr double kTolerance = 0.02;
+    const auto where = [&] {
+        return "the bar held " + std::to_string(held) + " s; the sound stopped at " +
+               std::to_string(*stoppedAt) + " s and went on at " + std::to_string(*resumedAt) +
+               " s";
+    };
+    EXPECT_NEAR(*stoppedAt, held, kTolerance) << where();
+    EXPECT_NEAR(*resumedAt, held, kTolerance) << where();
 }
 
 constexpr const char* kServerStopVariable = "QUELTO_PULSE_STOP_CHILD";

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -159,6 +161,17 @@ bool PulseDaemon::startServer(QString* error)
             runTool(u"pactl"_s, {u"list"_s, u"short"_s, u"sinks"_s}, &sinks) &&
             sinks.contains(kSinkName)) {
             runTool(u"pactl"_s, {u"set-default-sink"_s, QString::fromLatin1(kSinkName)});
+            m_keepShort.setProcessEnvironment(clientEnvironment());
+            m_keepShort.setStandardInputFile(QProcess::nullDevice());
+            m_keepShort.setStandardOutputFile(QProcess::nullDevice());
+            m_keepShort.setChildProcessModifier([] { ::setsid(); });
+            m_keepShort.start(u"parec"_s, {u"--device="_s + monitorSource(), u"--raw"_s,
+                                           u"--latency-msec=20"_s});
+            if (!m_keepShort.waitForStarted(5000)) {
+                *error = u"parec did not start: "_s + m_keepShort.errorString();
+                stopServer();
+                return false;
+            }
             return true;
         }
         QThread::msleep(100);
@@ -173,6 +186,13 @@ bool PulseDaemon::startServer(QString* error)
 
 void PulseDaemon::stopServer()
 {
+    if (m_keepShort.state() != QProcess::NotRunning) {
+        m_keepShort.terminate();
+        if (!m_keepShort.waitForFinished(3000)) {
+            m_keepShort.kill();
+            m_keepShort.waitForFinished(1000);
+        }
+    }
     if (m_pid <= 0) {
         return;
     }
@@ -187,40 +207,90 @@ void PulseDaemon::stopServer()
 QByteArray PulseDaemon::recordMonitor(std::size_t frames, int timeoutMs) const
 {
     const QString path = m_dir.filePath(u"monitor.raw"_s);
-    QFile::remove(path);
-    QProcess parec;
-    parec.setProcessEnvironment(clientEnvironment());
-    parec.setStandardInputFile(QProcess::nullDevice());
-    parec.setStandardOutputFile(path);
-    parec.start(u"parec"_s,
-                {u"--device="_s + monitorSource(), u"--raw"_s, u"--format=float32le"_s,
-                 u"--rate=%1"_s.arg(kSampleRate), u"--channels=2"_s, u"--latency-msec=20"_s});
-    if (!parec.waitForStarted(5000)) {
-        ADD_FAILURE() << "parec did not start: " << parec.errorString().toStdString();
-        return {};
-    }
-    const qint64 frameBytes = 2 * sizeof(float);
-    const qint64 bytes = static_cast<qint64>(frames) * frameBytes;
-    // The player's reports keep arriving while this waits.
-    const bool filled =
-        QTest::qWaitFor([&] { return QFileInfo(path).size() >= bytes; }, timeoutMs);
-    ::kill(static_cast<pid_t>(parec.processId()), SIGTERM);
-    if (!parec.waitForFinished(5000)) {
-        parec.kill();
-        parec.waitForFinished(1000);
-    }
-    // A short recording would hold the frames right after the switch the caller leaves out.
-    if (!filled) {
-        ADD_FAILURE() << "the sink's monitor did not fill within " << timeoutMs << " ms: "
-                      << QFileInfo(path).size() / frameBytes << " of " << frames
-                      << " frames recorded";
-        return {};
+    {
+        const MonitorRecording recording(monitorSource(), path, 20);
+        if (!recording.started()) {
+            return {};
+        }
+        // The player's reports keep arriving while this waits.
+        const bool filled = QTest::qWaitFor(
+            [&] { return recording.frames() >= static_cast<qint64>(frames); }, timeoutMs);
+        // A short recording would hold the frames right after the switch the caller leaves out.
+        if (!filled) {
+            ADD_FAILURE() << "the sink's monitor did not fill within " << timeoutMs << " ms: "
+                          << recording.frames() << " of " << frames << " frames recorded";
+            return {};
+        }
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
     return file.readAll();
+}
+
+ExtraNullSink::ExtraNullSink(const PulseDaemon&, const QString& name) : m_name(name)
+{
+    QByteArray output;
+    if (runTool(u"pactl"_s, {u"load-module"_s, u"module-null-sink"_s, u"sink_name="_s + name,
+                             u"rate=%1"_s.arg(PulseDaemon::kSampleRate), u"channels=2"_s},
+                &output)) {
+        m_module = QString::fromLatin1(output.trimmed());
+    }
+}
+
+ExtraNullSink::~ExtraNullSink()
+{
+    if (loaded()) {
+        runTool(u"pactl"_s, {u"unload-module"_s, m_module});
+    }
+}
+
+QString ExtraNullSink::monitorSource() const { return m_name + u".monitor"_s; }
+
+MonitorRecording::MonitorRecording(const QString& source, const QString& path, int latencyMs)
+    : m_path(path)
+{
+    QFile::remove(path);
+    m_parec.setProcessEnvironment(clientEnvironment());
+    m_parec.setStandardInputFile(QProcess::nullDevice());
+    m_parec.setStandardOutputFile(path);
+    // Apart from the player in the scheduler, as the server is: the recorder is no part of what
+    // is measured.
+    m_parec.setChildProcessModifier([] { ::setsid(); });
+    m_parec.start(u"parec"_s, {u"--device="_s + source, u"--raw"_s,
+                               u"--format=float32le"_s,
+                               u"--rate=%1"_s.arg(PulseDaemon::kSampleRate), u"--channels=2"_s,
+                               u"--latency-msec=%1"_s.arg(latencyMs)});
+    m_started = m_parec.waitForStarted(5000);
+}
+
+MonitorRecording::~MonitorRecording()
+{
+    m_parec.terminate();
+    if (!m_parec.waitForFinished(3000)) {
+        m_parec.kill();
+        m_parec.waitForFinished(1000);
+    }
+}
+
+qint64 MonitorRecording::frames() const
+{
+    return QFileInfo(m_path).size() / qint64(2 * sizeof(float));
+}
+
+std::vector<float> MonitorRecording::read(qint64 from, qint64 to) const
+{
+    QFile file(m_path);
+    std::vector<float> samples;
+    if (!file.open(QIODevice::ReadOnly) || to <= from ||
+        !file.seek(from * qint64(2 * sizeof(float)))) {
+        return samples;
+    }
+    const QByteArray bytes = file.read((to - from) * qint64(2 * sizeof(float)));
+    samples.resize(static_cast<std::size_t>(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
 }
 
 }  // namespace quelto::testing_support

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
-
 #include <memory>
+#include <vector>
 
 #include <QByteArray>
 #include <QProcess>
@@ -19,6 +19,11 @@ namespace quelto::testing_support {
 // One server per test process: the audio output of Qt connects once and stays connected, so
 // the server is started by the first test that asks for it and stopped, by its pid, when the
 // test program ends.
+//
+// The null sink is kept at a short latency, as a sound card's sink is when a stream comes: a
+// recorder on its monitor asks for 20 ms as long as the server runs. Left alone, an idle null
+// sink renders two seconds of silence ahead and, unable to take them back, makes the next
+// stream wait up to that long before it is heard.
 class PulseDaemon {
 public:
     static constexpr const char* kSinkName = "quelto_null";
@@ -57,6 +62,49 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     qint64 m_pid = 0;
+    QProcess m_keepShort;  // the recorder that keeps the sink's latency short
+};
+
+// Another null sink of the server, beside its default one, for as long as the object lives: a
+// client that plays there is recorded apart (MonitorRecording on monitorSource()).
+class ExtraNullSink {
+public:
+    ExtraNullSink(const PulseDaemon& daemon, const QString& name);
+    ~ExtraNullSink();
+    ExtraNullSink(const ExtraNullSink&) = delete;
+    ExtraNullSink& operator=(const ExtraNullSink&) = delete;
+
+    bool loaded() const { return !m_module.isEmpty(); }
+    QString name() const { return m_name; }
+    QString monitorSource() const;
+
+private:
+    QString m_name;
+    QString m_module;  // the index of the server's module, once loaded
+};
+
+// parec on a monitor source (`source`, a null sink's monitor) for as long as the object lives,
+// into `path`, which may be read while it grows: interleaved float stereo at
+// PulseDaemon::kSampleRate. parec asks for `latencyMs`, and the sink then holds no more than that
+// ahead of what it has played. While the sink is suspended nothing is recorded: the recording
+// goes on where the sound goes on.
+class MonitorRecording {
+public:
+    MonitorRecording(const QString& source, const QString& path, int latencyMs = 5);
+    ~MonitorRecording();
+    MonitorRecording(const MonitorRecording&) = delete;
+    MonitorRecording& operator=(const MonitorRecording&) = delete;
+
+    bool started() const { return m_started && m_parec.state() == QProcess::Running; }
+    // Frames recorded so far.
+    qint64 frames() const;
+    // Frames [from, to) as left/right pairs.
+    std::vector<float> read(qint64 from, qint64 to) const;
+
+private:
+    QString m_path;
+    QProcess m_parec;
+    bool m_started = false;
 };
 
 }  // namespace quelto::testing_support

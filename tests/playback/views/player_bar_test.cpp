@@ -28,7 +28,7 @@ using Status = AudioBackend::Status;
 class QuietBackend final : public AudioBackend {
 public:
     QStringList seeks;
-    quint64 load(const QString&) override { return ++m_item; }
+    quint64 load(const QString&, Clock::time_point) override { return ++m_item; }
     void unload() override {}
     void play() override {}
     void pause() override {}
