@@ -202,7 +202,7 @@ TEST(FfmpegAudioBackendTest, AGuessedLengthHoldsNoPositionBack)
         GTEST_SKIP() << "ffmpeg not available";
     }
     FfmpegAudioBackend backend(std::make_shared<EqTapState>(), fakeOutput(OutputBehaviour::Plays));
-    backend.load(path);
+    backend.load(path, AudioBackend::Clock::now());
     backend.play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend.currentTime() > 0.2; }, 5000));
     QSignalSpy seeked(&backend, &AudioBackend::seekFinished);
