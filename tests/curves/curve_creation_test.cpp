@@ -6,6 +6,7 @@
 #include "platform/preferences.h"
 #include "support/number_text.h"
 #include "support/storage_fixture.h"
+#include "support/restrict_false_positive.h"
 
 namespace quelto::labels {
 namespace {
@@ -28,7 +29,7 @@ TEST_F(CurveCreationTest, TenSelectedFourWithSpectraSavesFour)
 {
     QStringList ids;
     for (int i = 0; i < 10; ++i) {
-        const std::string id = "T" + quelto::testing_support::num(i);
+        QUELTO_NO_FALSE_RESTRICT(const std::string id = "T" + quelto::testing_support::num(i);)
         // Spectra on every other track up to the eighth; the gaps must not shift the values read.
         const bool analysed = i % 2 == 0 && i < 8;
         const std::string spectrum =

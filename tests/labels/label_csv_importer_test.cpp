@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "support/storage_fixture.h"
+#include "support/restrict_false_positive.h"
 
 namespace quelto::labels {
 namespace {
@@ -151,12 +152,13 @@ protected:
     void addLabel(const char* id, const char* name, const std::string& extraColumns = {},
                   const std::string& extraValues = {}, const char* deletedAt = nullptr)
     {
+        QUELTO_NO_FALSE_RESTRICT(
+            const std::string deleted = deletedAt ? "'" + std::string(deletedAt) + "'" : "NULL";)
         exec(std::string("INSERT INTO labels (id, name, rating, submission_status, created_at, "
                          "updated_at, deleted_at") +
              extraColumns + ") VALUES ('" + id + "', '" + name +
-             "', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', " +
-             (deletedAt ? "'" + std::string(deletedAt) + "'" : std::string("NULL")) + extraValues +
-             ")");
+             "', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', " + deleted +
+             extraValues + ")");
     }
     Result<LabelImportResult> run(const std::vector<QStringList>& rows, const std::vector<C>& mapping,
                                   P policy)

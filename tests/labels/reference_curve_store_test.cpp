@@ -9,6 +9,7 @@
 #include "storage/storage_error.h"
 #include "support/number_text.h"
 #include "support/storage_fixture.h"
+#include "support/restrict_false_positive.h"
 
 namespace quelto::labels {
 namespace {
@@ -32,7 +33,8 @@ protected:
 
     static std::string flatWith(double first)
     {
-        return "[" + quelto::testing_support::num(first) + ",0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]";
+        QUELTO_NO_FALSE_RESTRICT(return "[" + quelto::testing_support::num(first) +
+                                        ",0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]";)
     }
 
     static bool failsWith(const Result<void>& result, Code code)

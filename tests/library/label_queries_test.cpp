@@ -8,6 +8,7 @@
 #include "labels/spectrum_cache.h"
 #include "support/library_fixture.h"
 #include "support/number_text.h"
+#include "support/restrict_false_positive.h"
 
 namespace quelto::library::test {
 namespace {
@@ -279,7 +280,8 @@ TEST_F(LabelQueriesTest, ATrackAppendedBeforeTheFirstRankingIsCounted)
                          t.bandSpectrum = QStringLiteral("[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]");
                      });
         }
-        const std::string last = "P" + quelto::testing_support::num(c.listed);
+        QUELTO_NO_FALSE_RESTRICT(
+            const std::string last = "P" + quelto::testing_support::num(c.listed);)
         exec("UPDATE tracks SET analysis_status = 'pending' WHERE id = '" + last + "'");
         await(model->reloadTracks());
         ASSERT_EQ(model->tracks().size(), c.listed);

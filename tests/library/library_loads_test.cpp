@@ -6,6 +6,7 @@
 #include "platform/values.h"
 #include "support/library_fixture.h"
 #include "support/number_text.h"
+#include "support/restrict_false_positive.h"
 
 namespace quelto::library::test {
 namespace {
@@ -309,7 +310,7 @@ TEST_F(LibraryLoads, PruningRemovesOnlyUnusedAutoCreatedLabels)
     });
     int n = 0;
     for (const PruneCase& c : kPruneCases) {
-        const std::string id = "L" + quelto::testing_support::num(n++);
+        QUELTO_NO_FALSE_RESTRICT(const std::string id = "L" + quelto::testing_support::num(n++);)
         exec("INSERT INTO labels (id, name, auto_created, created_at, updated_at) VALUES ('" + id +
              "', '" + id + "', 1, 'x', 'x')");
         if (*c.columns) {
@@ -327,7 +328,7 @@ TEST_F(LibraryLoads, PruningRemovesOnlyUnusedAutoCreatedLabels)
     qint64 expected = 0;
     for (const PruneCase& c : kPruneCases) {
         SCOPED_TRACE(c.name);
-        const std::string id = "L" + quelto::testing_support::num(n++);
+        QUELTO_NO_FALSE_RESTRICT(const std::string id = "L" + quelto::testing_support::num(n++);)
         EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels WHERE id = '" + id + "'"),
                   c.pruned ? 0 : 1);
         expected += c.pruned ? 1 : 0;

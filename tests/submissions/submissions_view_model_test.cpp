@@ -10,6 +10,7 @@
 #include "storage/database_manager.h"
 #include "support/number_text.h"
 #include "support/storage_fixture.h"
+#include "support/restrict_false_positive.h"
 
 namespace quelto::submissions {
 namespace {
@@ -202,7 +203,7 @@ TEST_F(SubmissionsStoreTest, DeleteManyCrossesTheStatementChunk)
     QStringList all;
     std::string sql;
     for (int i = 0; i < 1203; ++i) {
-        const std::string id = "S" + quelto::testing_support::num(i);
+        QUELTO_NO_FALSE_RESTRICT(const std::string id = "S" + quelto::testing_support::num(i);)
         all << QString::fromStdString(id);
         sql += "INSERT INTO submissions (id, track_id, label_id, status, created_at, updated_at) "
                "VALUES ('" + id + "', 'T1', 'L1', 'draft', '2026-01-01T00:00:00Z', "

@@ -12,6 +12,7 @@
 #include "platform/preferences.h"
 #include "support/number_text.h"
 #include "support/storage_fixture.h"
+#include "support/restrict_false_positive.h"
 #include "watch/volume_path.h"
 #include "watch/watch_test_support.h"
 
@@ -40,15 +41,18 @@ protected:
     void watch(const QString& folderPath) { watchRow(folderPath, test::bookmarkOf(folderPath)); }
     void watchRow(const QString& displayPath, const QByteArray& bookmark)
     {
+        QUELTO_NO_FALSE_RESTRICT(
+            const std::string id = "F" + quelto::testing_support::num(m_folders++);)
+        const std::string added =
+            "2026-01-0" + quelto::testing_support::num(m_folders) + "T00:00:00Z";
         ASSERT_TRUE(pool().write([&](SQLite::Database& db) {
             SQLite::Statement st(db,
                                  "INSERT INTO watched_folders (id, bookmark, display_path, "
                                  "added_at) VALUES (?, ?, ?, ?)");
-            const std::string id = "F" + quelto::testing_support::num(m_folders++);
             st.bind(1, id);
             st.bind(2, bookmark.constData(), static_cast<int>(bookmark.size()));
             st.bind(3, displayPath.toStdString());
-            st.bind(4, "2026-01-0" + quelto::testing_support::num(m_folders) + "T00:00:00Z");
+            st.bind(4, added);
             st.exec();
         }));
     }

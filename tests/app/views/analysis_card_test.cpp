@@ -43,6 +43,7 @@
 #include "storage/database_pool.h"
 #include "submissions/views/submissions_tab.h"
 #include "support/test_app_context.h"
+#include "support/restrict_false_positive.h"
 #include "ui/overlay_room.h"
 #include "ui/theme_environment.h"
 #include "ui/theme_manager.h"
@@ -599,8 +600,9 @@ TEST_P(AnalysisCardTest, TheCurrentRowMovedWithTheKeysEndsClearOfIt)
 INSTANTIATE_TEST_SUITE_P(Screens, AnalysisCardTest,
                          testing::Values(QSize(1280, 800), QSize(1366, 728)),
                          [](const testing::TestParamInfo<QSize>& screen) {
-                             return "w" + std::to_string(screen.param.width()) + "h" +
-                                    std::to_string(screen.param.height());
+                             QUELTO_NO_FALSE_RESTRICT(
+                                 return "w" + std::to_string(screen.param.width()) + "h" +
+                                        std::to_string(screen.param.height());)
                          });
 
 }  // namespace
