@@ -319,6 +319,16 @@ QJsonObject runAnalysisQueue(std::shared_ptr<storage::DatabasePool> pool, Prefer
                          run.completed = completed;
                          runs.push_back(run);
                      });
+    QTimer stopCheck;
+    QObject::connect(&stopCheck, &QTimer::timeout, &loop, [&] {
+        if (queueRunning && options.stopWhen()) {
+            queueRunning = false;
+            loop.quit();
+        }
+    });
+    if (options.stopWhen) {
+        stopCheck.start(50);
+    }
     QObject::connect(&worker, &analysis::AnalysisWorker::stateChanged, &loop, [&] {
         ++stateChanges;
         if (queueRunning && !runs.empty() && !worker.isActive()) {

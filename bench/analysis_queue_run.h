@@ -49,6 +49,9 @@ struct AnalysisQueueOptions {
     // starts: what shows the model's tracks (a table of its rows, say), as in the app. What it
     // returns lives until the queue has stopped and goes before the model.
     std::function<std::shared_ptr<void>(library::LibraryViewModel&)> showLibrary;
+    // Asked on the main thread every 50 ms: true ends the run at once (the track under way is
+    // cancelled), whatever is still pending.
+    std::function<bool()> stopWhen;
 };
 
 // Analyses every pending track of the library through the queue, as the app does after an

@@ -23,6 +23,17 @@
 //     that holds 440 Hz soloed, the 8000 Hz tone 30 dB down or more while 440 Hz still sounds;
 //     the median of ten and heard_max_ms (goal: at most 150); unsolo_heard_ms, until the high
 //     tone is back, for information.
+//   BM_PlayUnderOverload: 60 s of music through the app's playback path and, at the same time on
+//     a null sink of its own, the same 60 s through a plain client (a libpulse playback stream of
+//     its own with the app's buffer attributes, fed the same decoded frames from memory on its
+//     own thread), while four busy loops per core of another program run at this process's
+//     priority and the app imports and analyses files in this process; each client's dropouts
+//     (stretches of 1 ms or more of digital zero on its sink's monitor inside the music, which
+//     has none) as app_gaps and plain_gaps, their longest as app_gap_ms and plain_gap_ms,
+//     busy_loops, and the machine's load average when the clients start (load_at_start) (goal:
+//     no more app gaps than plain gaps, and none when the plain client has none).
+//     QUELTO_BENCH_OVERLOAD_SECONDS plays less, for trying it out. It overloads the machine for
+//     about two minutes, so bench/run_all.sh leaves it out unless QUELTO_BENCH_OVERLOAD=1.
 //
 // Without the server (pulseaudio, parec) the benchmark fails: it reports an error and the
 // program exits with status 1. Run it at the normal priority (nice 0, as `make bench` does), and
@@ -35,6 +46,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -44,6 +56,7 @@
 #include <thread>
 #include <vector>
 
+#include <pulse/pulseaudio.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,8 +84,10 @@
 #include "platform/preferences.h"
 #include "playback/eq_tap_state.h"
 #include "playback/ffmpeg_audio_backend.h"
+#include "playback/playback_decoder.h"
 #include "playback/playback_library.h"
 #include "playback/playback_service.h"
+#include "playback/pulse_audio_output.h"
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "storage/track_record.h"
@@ -145,50 +160,113 @@ struct AudioLibrary {
     }
 };
 
-// Makes `files` (name, ffmpeg arguments after -i ... before the output) in a folder and imports
-// that folder into a new library.
+// Makes `files` (name, ffmpeg arguments after -i ... before the output) in `folder`; empty when
+// every one was made, else what went wrong.
+QString generateFiles(const QString& folder,
+                      const std::vector<std::pair<QString, QStringList>>& files)
+{
+    QDir().mkpath(folder);
+    for (const auto& [name, arguments] : files) {
+        if (QString error = runFfmpeg(arguments + QStringList{QDir(folder).filePath(name)});
+            !error.isEmpty()) {
+            return error;
+        }
+    }
+    return {};
+}
+
+// One run of the app's import service over the files of `music` into a new library made in the
+// folder of `library`, on the service's own thread, from construction until finished(); a run
+// destroyed before that is stopped where it is.
+class ImportRun {
+public:
+    ImportRun(AudioLibrary& library, const QString& music)
+    {
+        library.database =
+            std::make_unique<storage::DatabaseManager>(library.dir.filePath(u"library"_s));
+        if (Result<void> opened = library.database->setup(); !opened) {
+            library.error = opened.error().message;
+            m_finished = true;
+            return;
+        }
+        library.preferences =
+            std::make_unique<Preferences>(library.dir.filePath(u"settings.json"_s));
+        library.preferences->setValue(import::kMinimumDurationKey.toString(), u"off"_s);
+        m_reader = std::make_unique<import::MetadataReader>(import::systemFfmpegLookup(),
+                                                            library.preferences.get());
+        m_service =
+            new import::ImportService(*library.database, *m_reader, *library.preferences, &m_store);
+        m_service->moveToThread(&m_worker);
+        QObject::connect(&m_worker, &QThread::finished, m_service, &QObject::deleteLater);
+        m_worker.start();
+        QObject::connect(m_service, &import::ImportService::importFinished, &m_context,
+                         [this](const import::ImportProgress&, bool) { m_finished = true; });
+        m_store.followImportRun(
+            m_service->requestImport({music}, library.database->artworkFolder()),
+            import::ImportProgress{});
+    }
+    ~ImportRun()
+    {
+        if (m_service) {
+            if (!m_finished) {
+                m_service->stopImport();
+            }
+            m_worker.quit();
+            m_worker.wait();
+        }
+    }
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
+
+    bool finished() const { return m_finished; }
+
+private:
+    QObject m_context;  // where the service's reports arrive; none arrives once the run is gone
+    import::ImportSessionStore m_store;
+    std::unique_ptr<import::MetadataReader> m_reader;
+    QThread m_worker;
+    import::ImportService* m_service = nullptr;  // lives on m_worker
+    bool m_finished = false;
+};
+
+// Imports the `expected` files of `music` into a new library in the folder of `library`, as the
+// app does, and waits for it; `library.error` says what went wrong, if anything.
+void importInto(AudioLibrary& library, const QString& music, std::size_t expected)
+{
+    {
+        const ImportRun run(library, music);
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (run.finished()) {
+                loop.quit();
+            }
+        });
+        poll.start(10);
+        loop.exec();
+        QCoreApplication::processEvents();
+    }
+    if (!library.error.isEmpty()) {
+        return;
+    }
+    auto tracks = library.database->pool()->read(
+        [](SQLite::Database& db) { return storage::Track::fetchAllLight(db); });
+    if (!tracks || tracks->size() != expected) {
+        library.error = u"the import did not bring in every file"_s;
+        return;
+    }
+    library.tracks = std::move(*tracks);
+}
+
+// Makes `files` in a folder and imports that folder into a new library.
 std::unique_ptr<AudioLibrary> makeLibrary(const std::vector<std::pair<QString, QStringList>>& files)
 {
     auto library = std::make_unique<AudioLibrary>();
     const QString music = library->dir.filePath(u"music"_s);
-    QDir().mkpath(music);
-    for (const auto& [name, arguments] : files) {
-        if (const QString error = runFfmpeg(arguments + QStringList{QDir(music).filePath(name)});
-            !error.isEmpty()) {
-            library->error = error;
-            return library;
-        }
+    library->error = generateFiles(music, files);
+    if (library->error.isEmpty()) {
+        importInto(*library, music, files.size());
     }
-    library->database = std::make_unique<storage::DatabaseManager>(library->dir.filePath(u"library"_s));
-    if (Result<void> opened = library->database->setup(); !opened) {
-        library->error = opened.error().message;
-        return library;
-    }
-    library->preferences = std::make_unique<Preferences>(library->dir.filePath(u"settings.json"_s));
-    library->preferences->setValue(import::kMinimumDurationKey.toString(), u"off"_s);
-    const import::MetadataReader reader(import::systemFfmpegLookup(), library->preferences.get());
-    import::ImportSessionStore store;
-    QThread worker;
-    auto* service = new import::ImportService(*library->database, reader, *library->preferences, &store);
-    service->moveToThread(&worker);
-    QObject::connect(&worker, &QThread::finished, service, &QObject::deleteLater);
-    worker.start();
-    QEventLoop loop;
-    QObject::connect(service, &import::ImportService::importFinished, &loop,
-                     [&](const import::ImportProgress&, bool) { loop.quit(); });
-    store.followImportRun(service->requestImport({music}, library->database->artworkFolder()),
-                          import::ImportProgress{});
-    loop.exec();
-    QCoreApplication::processEvents();
-    worker.quit();
-    worker.wait();
-    auto tracks = library->database->pool()->read(
-        [](SQLite::Database& db) { return storage::Track::fetchAllLight(db); });
-    if (!tracks || tracks->size() != files.size()) {
-        library->error = u"the import did not bring in every file"_s;
-        return library;
-    }
-    library->tracks = std::move(*tracks);
     return library;
 }
 
@@ -534,12 +612,17 @@ public:
     explicit BusyLoops(unsigned perCore)
     {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const pid_t parent = ::getpid();
         for (unsigned i = 0; i < cores * perCore; ++i) {
             const pid_t pid = ::fork();
             if (pid == 0) {
-                // Only what is safe after fork() in a process with threads: a system call, then
-                // a loop that touches nothing shared.
+                // Only what is safe after fork() in a process with threads: system calls, then
+                // a loop that touches nothing shared. A parent that ended before the first call
+                // sends no signal: the loop then does not start.
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (::getppid() != parent) {
+                    ::_exit(0);
+                }
                 volatile std::uint64_t spin = 0;
                 while (true) {
                     spin = spin + 1;
@@ -689,6 +772,42 @@ Gaps gapsIn(const std::vector<float>& samples)
     return gaps;
 }
 
+// Files for the analysis queue: noise and a pulsing tone, so every analysis stage has work; a
+// third of them FLAC.
+std::vector<std::pair<QString, QStringList>> filesToAnalyse(int count, double seconds)
+{
+    std::vector<std::pair<QString, QStringList>> files;
+    for (int i = 0; i < count; ++i) {
+        const QString expression =
+            u"(0.3*random(%1)-0.15)+0.4*sin(2*PI*%2*t)*(0.5+0.5*sin(4*PI*t))"_s.arg(i).arg(
+                60 + i * 7);
+        const QString name = u"analysed-%1.%2"_s.arg(i, 2, 10, QLatin1Char('0'))
+                                 .arg(i % 3 == 0 ? u"flac"_s : u"wav"_s);
+        files.push_back({name,
+                         {u"-f"_s, u"lavfi"_s, u"-i"_s,
+                          u"aevalsrc=%1:s=44100:d=%2"_s.arg(expression).arg(seconds), u"-ac"_s,
+                          u"2"_s}});
+    }
+    return files;
+}
+
+// The private server and the ffmpeg executable, which the cases with an analysis load need;
+// false, the failure reported, without either.
+bool startServerWithFfmpeg(benchmark::State& state, PulseDaemon** daemon, QString* ffmpeg)
+{
+    *daemon = startServer(state);
+    if (*daemon == nullptr) {
+        return false;
+    }
+    const Result<QString> located = FfmpegLocator::locate();
+    if (!located) {
+        fail(state, located.error().message);
+        return false;
+    }
+    *ffmpeg = *located;
+    return true;
+}
+
 // 30 s of a tone through the app's playback path while the analysis queue works through
 // generated files, the library's rows are republished as results come in, and two busy loops
 // per core of another program run beside them.
@@ -698,25 +817,13 @@ void BM_PlayWhileAnalysing(benchmark::State& state)
     constexpr int kAnalysedFiles = 38;
     constexpr int kStoredTracks = 2000;
     constexpr unsigned kBusyLoopsPerCore = 2;
-    PulseDaemon* daemon = startServer(state);
-    if (daemon == nullptr) {
+    PulseDaemon* daemon = nullptr;
+    QString ffmpeg;
+    if (!startServerWithFfmpeg(state, &daemon, &ffmpeg)) {
         return;
     }
-    const Result<QString> ffmpeg = FfmpegLocator::locate();
-    if (!ffmpeg) {
-        fail(state, ffmpeg.error().message);
-        return;
-    }
-    std::vector<std::pair<QString, QStringList>> files;
-    files.push_back({u"played.wav"_s, toneArguments(kPlaySeconds + 15, {})});
-    for (int i = 0; i < kAnalysedFiles; ++i) {
-        // Noise and a pulsing tone, so every analysis stage has work; a third of them FLAC.
-        const QString expression =
-            u"(0.3*random(%1)-0.15)+0.4*sin(2*PI*%2*t)*(0.5+0.5*sin(4*PI*t))"_s.arg(i).arg(60 + i * 7);
-        files.push_back({u"analysed-%1.%2"_s.arg(i, 2, 10, QLatin1Char('0')).arg(i % 3 == 0 ? u"flac"_s : u"wav"_s),
-                         {u"-f"_s, u"lavfi"_s, u"-i"_s,
-                          u"aevalsrc=%1:s=44100:d=150"_s.arg(expression), u"-ac"_s, u"2"_s}});
-    }
+    std::vector<std::pair<QString, QStringList>> files = filesToAnalyse(kAnalysedFiles, 150);
+    files.insert(files.begin(), {u"played.wav"_s, toneArguments(kPlaySeconds + 15, {})});
     for (auto _ : state) {
         const std::unique_ptr<AudioLibrary> library = makeLibrary(files);
         if (!library->error.isEmpty()) {
@@ -751,7 +858,7 @@ void BM_PlayWhileAnalysing(benchmark::State& state)
         const QString staging = library->dir.filePath(u"staging"_s);
         QDir().mkpath(staging);
         AnalysisQueueOptions options;
-        options.ffmpegPath = *ffmpeg;
+        options.ffmpegPath = ffmpeg;
         options.stagingFolder = staging;
         options.idleWatch = std::chrono::milliseconds(0);
         // The generated files at the top of the table, where the analysis results show.
@@ -831,6 +938,491 @@ void BM_PlayWhileAnalysing(benchmark::State& state)
     }
 }
 
+// --- playback on an overloaded machine, against a plain client ---
+
+// Seconds each client plays in BM_PlayUnderOverload; 60 unless this variable says otherwise
+// (shorter, for trying the case out: the figures to report are those of 60 s).
+constexpr const char* kOverloadSecondsVariable = "QUELTO_BENCH_OVERLOAD_SECONDS";
+
+int overloadPlaySeconds()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue(kOverloadSecondsVariable, &ok);
+    return ok && seconds > 0 ? seconds : 60;
+}
+
+// The machine's load average over the last minute; -1 when the system does not say.
+double loadAverage()
+{
+    QFile file(u"/proc/loadavg"_s);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    bool ok = false;
+    const double load = file.readLine().split(' ').value(0).toDouble(&ok);
+    return ok ? load : -1;
+}
+
+// ffmpeg arguments for `seconds` of music at the sink's rate: a bass and two chord tones that
+// move every two seconds and a melody of plucked eighth notes over them, the channels mixed
+// differently. Every frame sounds: it has no silence, not even a digital zero of a millisecond.
+QStringList musicArguments(double seconds)
+{
+    const QString step = u"pow(2,mod(floor(t/2)*5+%1,12)/12)"_s;
+    const QString bass = u"0.22*sin(2*PI*55*%1*t)"_s.arg(step.arg(0));
+    const QString chord =
+        u"(0.12*sin(2*PI*220*%1*t)+0.1*sin(2*PI*220*%2*t))"_s.arg(step.arg(4), step.arg(7));
+    const QString melody =
+        u"0.15*sin(2*PI*440*pow(2,mod(floor(t*4)*7,12)/12)*t)*(0.4+0.6*exp(-6*mod(t,0.25)))"_s;
+    const QString left = bass + u"+"_s + chord + u"+"_s + melody;
+    const QString right = bass + u"+0.8*"_s + chord + u"+0.6*"_s + melody;
+    return {u"-f"_s, u"lavfi"_s, u"-i"_s,
+            u"aevalsrc=exprs='%1|%2':s=%3:d=%4"_s.arg(left, right).arg(kRate).arg(seconds)};
+}
+
+// Stretches of digital zero (every channel exactly 0) in interleaved stereo.
+struct ZeroRuns {
+    static constexpr std::size_t kShortest = kRate / 1000;  // 1 ms: a music signal has none
+
+    int count = 0;
+    double longestMs = 0;
+    double totalMs = 0;
+};
+
+// The zero runs of kShortest frames or more between the first and the last frame that sounds.
+ZeroRuns zeroRunsIn(const float* samples, std::size_t frames)
+{
+    const auto zero = [samples](std::size_t frame) {
+        return samples[2 * frame] == 0.0f && samples[2 * frame + 1] == 0.0f;
+    };
+    std::size_t first = 0;
+    while (first < frames && zero(first)) {
+        ++first;
+    }
+    std::size_t last = frames;
+    while (last > first && zero(last - 1)) {
+        --last;
+    }
+    ZeroRuns runs;
+    std::size_t run = 0;
+    for (std::size_t i = first; i <= last; ++i) {
+        if (i < last && zero(i)) {
+            ++run;
+            continue;
+        }
+        if (run >= ZeroRuns::kShortest) {
+            const double ms = framesToMs(qint64(run));
+            ++runs.count;
+            runs.totalMs += ms;
+            runs.longestMs = std::max(runs.longestMs, ms);
+        }
+        run = 0;
+    }
+    return runs;
+}
+
+// A plain client of the sound server, as a simple player is: a playback stream on a connection
+// of its own, with the buffer attributes and latency mode of the app's stream, fed from memory
+// on a thread of its own (libpulse's threaded main loop), in order, as much as the server asks
+// for whenever it asks. Nothing else runs on that thread.
+class PlainClient {
+public:
+    PlainClient(const std::vector<float>& pcm, int rate, int channels)
+        : m_pcm(pcm), m_rate(rate), m_channels(channels)
+    {
+    }
+    ~PlainClient() { stop(); }
+    PlainClient(const PlainClient&) = delete;
+    PlainClient& operator=(const PlainClient&) = delete;
+
+    // Connects and starts playing from the first frame on the sink named `sink`; false, with
+    // `error`, when the server refuses or does not answer within 5 s.
+    bool start(const QString& sink, QString* error)
+    {
+        m_mainloop = pa_threaded_mainloop_new();
+        if (!m_mainloop) {
+            *error = u"no main loop"_s;
+            return false;
+        }
+        pa_threaded_mainloop_set_name(m_mainloop, "plain-client");
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), "plain client");
+        pa_context_set_state_callback(m_context, &PlainClient::signal, this);
+        if (pa_threaded_mainloop_start(m_mainloop) < 0) {
+            *error = u"the main loop did not start"_s;
+            return false;
+        }
+        pa_threaded_mainloop_lock(m_mainloop);
+        const bool ready = connect(sink.toUtf8(), error);
+        pa_threaded_mainloop_unlock(m_mainloop);
+        return ready;
+    }
+
+    void stop()
+    {
+        if (!m_mainloop) {
+            return;
+        }
+        pa_threaded_mainloop_lock(m_mainloop);
+        if (m_stream) {
+            pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+            pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
+            pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+            m_stream = nullptr;
+        }
+        if (m_context) {
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+            m_context = nullptr;
+        }
+        pa_threaded_mainloop_unlock(m_mainloop);
+        pa_threaded_mainloop_stop(m_mainloop);
+        pa_threaded_mainloop_free(m_mainloop);
+        m_mainloop = nullptr;
+    }
+
+    // How often the server said the stream ran dry.
+    int underflows() const { return m_underflows.load(); }
+
+private:
+    // Under the main loop's lock: waits until `ready` or `failed` says so, 5 s at most.
+    bool waitFor(const std::function<bool()>& ready, const std::function<bool()>& failed)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!ready()) {
+            if (failed() || clock.elapsed() > 5000) {
+                return false;
+            }
+            pa_threaded_mainloop_unlock(m_mainloop);
+            QThread::msleep(2);
+            pa_threaded_mainloop_lock(m_mainloop);
+        }
+        return true;
+    }
+
+    bool connect(const QByteArray& sink, QString* error)
+    {
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+            !waitFor([this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; },
+                     [this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)); })) {
+            *error = u"no connection: "_s +
+                     QString::fromUtf8(pa_strerror(pa_context_errno(m_context)));
+            return false;
+        }
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(m_rate),
+                                  static_cast<std::uint8_t>(m_channels)};
+        m_stream = pa_stream_new(m_context, "plain client", &spec, nullptr);
+        pa_stream_set_state_callback(m_stream, &PlainClient::signalStream, this);
+        pa_stream_set_write_callback(m_stream, &PlainClient::writeRequested, this);
+        pa_stream_set_underflow_callback(m_stream, &PlainClient::underflow, this);
+        const pa_buffer_attr attributes =
+            playback::pulseBufferAttributes(m_rate, frameBytes());
+        if (pa_stream_connect_playback(m_stream, sink.constData(), &attributes,
+                                       PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0 ||
+            !waitFor([this] { return pa_stream_get_state(m_stream) == PA_STREAM_READY; },
+                     [this] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)); })) {
+            *error = u"no stream: "_s + QString::fromUtf8(pa_strerror(pa_context_errno(m_context)));
+            return false;
+        }
+        return true;
+    }
+
+    std::size_t frameBytes() const { return sizeof(float) * static_cast<std::size_t>(m_channels); }
+
+    static void signal(pa_context*, void* self)
+    {
+        pa_threaded_mainloop_signal(static_cast<PlainClient*>(self)->m_mainloop, 0);
+    }
+    static void signalStream(pa_stream*, void* self)
+    {
+        pa_threaded_mainloop_signal(static_cast<PlainClient*>(self)->m_mainloop, 0);
+    }
+    static void underflow(pa_stream*, void* self)
+    {
+        ++static_cast<PlainClient*>(self)->m_underflows;
+    }
+
+    static void writeRequested(pa_stream* stream, std::size_t bytes, void* self)
+    {
+        auto* client = static_cast<PlainClient*>(self);
+        const std::size_t total = client->m_pcm.size() * sizeof(float);
+        const std::size_t frame = client->frameBytes();
+        const std::size_t count = std::min(bytes, total - client->m_written) / frame * frame;
+        if (count == 0) {
+            return;
+        }
+        const auto* from = reinterpret_cast<const char*>(client->m_pcm.data()) + client->m_written;
+        if (pa_stream_write(stream, from, count, nullptr, 0, PA_SEEK_RELATIVE) == 0) {
+            client->m_written += count;
+        }
+    }
+
+    const std::vector<float>& m_pcm;
+    const int m_rate;
+    const int m_channels;
+    pa_threaded_mainloop* m_mainloop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    std::size_t m_written = 0;  // bytes of m_pcm
+    std::atomic<int> m_underflows{0};
+};
+
+// Every frame of `path` as the app's decoder gives it, interleaved; empty when it cannot be
+// decoded at the sink's rate in stereo.
+std::vector<float> decodeAll(const QString& path)
+{
+    auto decoder = playback::PlaybackDecoder::open(path);
+    if (!decoder || (*decoder)->format().sampleRate != kRate ||
+        (*decoder)->format().channels != 2) {
+        return {};
+    }
+    std::vector<float> pcm;
+    std::vector<float> block(2 * 4096);
+    while (true) {
+        auto read = (*decoder)->read(block.data(), 4096);
+        if (!read) {
+            return {};
+        }
+        if (*read == 0) {
+            return pcm;
+        }
+        pcm.insert(pcm.end(), block.begin(),
+                   block.begin() + static_cast<std::ptrdiff_t>(*read * 2));
+    }
+}
+
+// The app importing the files of `folder` again and again, each time into a new library, on the
+// import service's own thread, for as long as the object lives (the run under way is stopped
+// then). The main thread's event loop must run meanwhile.
+class ImportLoop {
+public:
+    explicit ImportLoop(QString folder) : m_folder(std::move(folder))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this] {
+            if (!m_run->finished()) {
+                return;
+            }
+            if (!m_library->error.isEmpty()) {
+                m_error = m_library->error;
+                m_poll.stop();
+                return;
+            }
+            ++m_rounds;
+            next();
+        });
+        next();
+        m_poll.start(50);
+    }
+
+    // Imports that ran to their end.
+    int rounds() const { return m_rounds; }
+    QString error() const { return m_error; }
+
+private:
+    void next()
+    {
+        m_run.reset();
+        m_library = std::make_unique<AudioLibrary>();
+        m_run = std::make_unique<ImportRun>(*m_library, m_folder);
+    }
+
+    QString m_folder;
+    std::unique_ptr<AudioLibrary> m_library;  // outlives the run
+    std::unique_ptr<ImportRun> m_run;
+    QTimer m_poll;
+    int m_rounds = 0;
+    QString m_error;
+};
+
+// Marks every track of `library` pending, so that the analysis queue takes them again; empty
+// when it did, else what went wrong.
+QString markPending(AudioLibrary& library)
+{
+    auto marked = library.database->pool()->write([](SQLite::Database& db) -> Result<void> {
+        SQLite::Statement update(db, "UPDATE tracks SET analysis_status = 'pending'");
+        update.exec();
+        return {};
+    });
+    return marked ? QString() : marked.error().message;
+}
+
+// The same music through the app's playback path and through a plain client, at the same time,
+// while four busy loops per core of another program run at this process's priority and the app
+// imports and analyses files, again and again, in the same process.
+void BM_PlayUnderOverload(benchmark::State& state)
+{
+    const int playSeconds = overloadPlaySeconds();
+    constexpr unsigned kBusyLoopsPerCore = 4;
+    constexpr int kFilesAnalysed = 3;
+    // The load runs this long before the clients start, so that the load average shows it.
+    constexpr int kWarmUpMs = 30000;
+    PulseDaemon* daemon = nullptr;
+    QString ffmpeg;
+    if (!startServerWithFfmpeg(state, &daemon, &ffmpeg)) {
+        return;
+    }
+    for (auto _ : state) {
+        const std::unique_ptr<AudioLibrary> music =
+            makeLibrary({{u"music.wav"_s, musicArguments(playSeconds + 10)}});
+        QTemporaryDir loadFolder;
+        QString error = music->error;
+        if (error.isEmpty()) {
+            error = generateFiles(loadFolder.path(), filesToAnalyse(kFilesAnalysed, 60));
+        }
+        if (!error.isEmpty()) {
+            fail(state, error);
+            return;
+        }
+        const std::vector<float> pcm = decodeAll(music->tracks.front().filePath);
+        if (pcm.empty()) {
+            fail(state, u"the music could not be decoded at the sink's rate"_s);
+            return;
+        }
+        if (const ZeroRuns own = zeroRunsIn(pcm.data(), pcm.size() / 2); own.count > 0) {
+            fail(state, u"the music itself holds digital silence"_s);
+            return;
+        }
+        // The files the queue analyses, imported while the machine is still quiet.
+        AudioLibrary analysedLibrary;
+        importInto(analysedLibrary, loadFolder.path(), kFilesAnalysed);
+        if (!analysedLibrary.error.isEmpty()) {
+            fail(state, analysedLibrary.error);
+            return;
+        }
+        const QString staging = analysedLibrary.dir.filePath(u"staging"_s);
+        QDir().mkpath(staging);
+        const playback::PlaybackQueue queue = playback::makeQueue(music->tracks);
+        Listening session;
+        if (!session.start(state, *daemon, *music)) {
+            return;
+        }
+        playback::PlaybackService* player = session.player.get();
+        const MonitorRecording& recording = *session.recording;
+        // The plain client plays on a null sink of its own, recorded apart, at the same time as
+        // the app: both under the same load at every moment. (One after the other, the first
+        // fared worse whichever it was: the machine's load is not the same from minute to
+        // minute.)
+        const testing_support::ExtraNullSink plainSink(*daemon, u"quelto_plain"_s);
+        if (!plainSink.loaded()) {
+            fail(state, u"no second null sink for the plain client"_s);
+            return;
+        }
+        const MonitorRecording plainRecording(plainSink.monitorSource(),
+                                              music->dir.filePath(u"plain.raw"_s));
+        if (!plainRecording.started()) {
+            fail(state, u"parec did not start on the plain client's sink"_s);
+            return;
+        }
+        PlainClient plain(pcm, kRate, 2);
+
+        enum class Phase { WarmUp, Playing, Done };
+        Phase phase = Phase::WarmUp;
+        QString failure;
+        const qint64 playFrames = qint64(playSeconds + 1) * kRate;
+        qint64 appFrom = -1;
+        qint64 appTo = -1;
+        qint64 plainFrom = -1;
+        qint64 plainTo = -1;
+        QElapsedTimer clock;
+        clock.start();
+        // Bounded by its scope: the loops end with the case, whichever way it ends.
+        BusyLoops busy(kBusyLoopsPerCore);
+        QTimer conductor;
+        QObject::connect(&conductor, &QTimer::timeout, [&] {
+            switch (phase) {
+            case Phase::WarmUp:
+                if (clock.elapsed() >= kWarmUpMs) {
+                    state.counters["load_at_start"] = loadAverage();
+                    appFrom = recording.frames();
+                    plainFrom = plainRecording.frames();
+                    player->play(queue->front(), queue);
+                    QString why;
+                    if (!plain.start(plainSink.name(), &why)) {
+                        failure = u"the plain client did not start: "_s + why;
+                        phase = Phase::Done;
+                        return;
+                    }
+                    phase = Phase::Playing;
+                }
+                return;
+            case Phase::Playing:
+                if (!player->failureMessage().isEmpty()) {
+                    failure = u"the app's player failed: "_s + player->failureMessage();
+                    phase = Phase::Done;
+                    return;
+                }
+                if (appTo < 0 && recording.frames() - appFrom >= playFrames) {
+                    appTo = recording.frames();
+                    player->stop();
+                }
+                if (plainTo < 0 && plainRecording.frames() - plainFrom >= playFrames) {
+                    plainTo = plainRecording.frames();
+                    plain.stop();
+                }
+                if (appTo >= 0 && plainTo >= 0) {
+                    phase = Phase::Done;
+                } else if (clock.elapsed() > kWarmUpMs + (playSeconds + 30) * 1000) {
+                    failure = u"a recording stopped growing"_s;
+                    phase = Phase::Done;
+                }
+                return;
+            case Phase::Done:
+                return;
+            }
+        });
+        conductor.start(20);
+
+        // The app's own work meanwhile, until both have played: the files imported into a new
+        // library, again and again, and the files imported before analysed, again and again.
+        auto app = static_cast<TimerCountingApplication*>(QCoreApplication::instance());
+        double analysed = 0;
+        const auto done = [&] { return phase == Phase::Done; };
+        ImportLoop imports(loadFolder.path());
+        while (!done()) {
+            AnalysisQueueOptions options;
+            options.ffmpegPath = ffmpeg;
+            options.stagingFolder = staging;
+            options.idleWatch = std::chrono::milliseconds(0);
+            options.stopWhen = done;
+            const QJsonObject figures =
+                runAnalysisQueue(analysedLibrary.database->pool(), *analysedLibrary.preferences,
+                                 *app, options);
+            analysed += figures.value(u"completed"_s).toDouble();
+            if (const QString repended = markPending(analysedLibrary); !repended.isEmpty()) {
+                failure = repended;
+                break;
+            }
+        }
+        if (failure.isEmpty()) {
+            failure = imports.error();
+        }
+        const int importRounds = imports.rounds();
+        conductor.stop();
+        plain.stop();
+        player->stop();
+        if (!failure.isEmpty()) {
+            fail(state, failure);
+            return;
+        }
+        const std::vector<float> appSamples = recording.read(appFrom, appTo);
+        const std::vector<float> plainSamples = plainRecording.read(plainFrom, plainTo);
+        const ZeroRuns appGaps = zeroRunsIn(appSamples.data(), appSamples.size() / 2);
+        const ZeroRuns plainGaps = zeroRunsIn(plainSamples.data(), plainSamples.size() / 2);
+        state.counters["app_gaps"] = appGaps.count;
+        state.counters["app_gap_ms"] = appGaps.longestMs;
+        state.counters["plain_gaps"] = plainGaps.count;
+        state.counters["plain_gap_ms"] = plainGaps.longestMs;
+        state.counters["plain_underflows"] = plain.underflows();
+        state.counters["busy_loops"] = double(busy.count());
+        state.counters["play_seconds"] = playSeconds;
+        state.counters["imports"] = importRounds;
+        state.counters["tracks_analysed"] = analysed;
+    }
+}
+
 BENCHMARK_CAPTURE(BM_FirstSound, wav, u"wav"_s)
     ->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstSound, flac, u"flac"_s)
@@ -838,6 +1430,7 @@ BENCHMARK_CAPTURE(BM_FirstSound, flac, u"flac"_s)
 BENCHMARK(BM_PlayWhileAnalysing)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SeekHeard)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandChangeHeard)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayUnderOverload)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace quelto::bench

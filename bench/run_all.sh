@@ -16,7 +16,13 @@ export QT_QPA_PLATFORM=offscreen
 for program in "$build"/bench/bench_*; do
     [[ -f "$program" && -x "$program" ]] || continue  # skips the build's *_autogen folders
     echo "== $program"
-    "$program"
+    arguments=()
+    # BM_PlayUnderOverload keeps every core busy for about two minutes, on a machine others may
+    # share: it runs only when asked, QUELTO_BENCH_OVERLOAD=1 bench/run_all.sh.
+    if [[ $(basename "$program") == bench_real_audio && ${QUELTO_BENCH_OVERLOAD:-0} != 1 ]]; then
+        arguments+=(--benchmark_filter=-BM_PlayUnderOverload)
+    fi
+    "$program" "${arguments[@]}"
 done
 
 work=$(mktemp -d)

@@ -180,7 +180,9 @@ public:
     {
         QString why;
         std::unique_ptr<AudioOutput> output = openPulseOutput(format, deadline, &why);
-        if (!output && !m_fallback.isNull()) {
+        // Past the deadline the start has failed whatever opens now: a server too busy to make
+        // the stream in time is no reason to leave it for another output.
+        if (!output && !m_fallback.isNull() && !deadline.hasExpired()) {
             output = SinkDevice(m_fallback).open(format, deadline);
         }
         noteOutputInUse(output ? output->describe()

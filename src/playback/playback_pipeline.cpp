@@ -84,8 +84,10 @@ void PlaybackPipeline::decodeLoop()
         {
             std::unique_lock lock(m_mutex);
             m_decoderWaitsFor = wantRoom;
+            // A seek waits for a pull copying out of the ring to finish: it empties the ring.
             m_wake.wait(lock, [&] {
-                return m_stopping || m_seekRequest || (!m_ended && room() >= m_decoderWaitsFor);
+                return m_stopping || (m_seekRequest && !m_pullCopying) ||
+                       (!m_seekRequest && !m_ended && room() >= m_decoderWaitsFor);
             });
             if (m_stopping) {
                 return;
@@ -93,8 +95,7 @@ void PlaybackPipeline::decodeLoop()
             seek = std::exchange(m_seekRequest, std::nullopt);
             if (seek) {
                 // What the ring holds belongs before the seek: nothing of it is pulled while the
-                // decoder moves. A pull copying out of it finishes first.
-                m_wake.wait(lock, [&] { return !m_pullCopying; });
+                // decoder moves.
                 m_readPos = 0;
                 m_count = 0;
                 m_ended = false;

@@ -280,12 +280,7 @@ public:
         pa_stream_set_state_callback(m_stream, &PulseOutput::streamStateChanged, this);
         pa_stream_set_write_callback(m_stream, &PulseOutput::writeRequested, this);
         pa_stream_set_suspended_callback(m_stream, &PulseOutput::suspendedChanged, this);
-        pa_buffer_attr attributes;
-        attributes.maxlength = static_cast<std::uint32_t>(-1);
-        attributes.tlength = bytesFor(kPulseBufferMs);
-        attributes.prebuf = bytesFor(kPrebufferMs);
-        attributes.minreq = bytesFor(kMinRequestMs);
-        attributes.fragsize = static_cast<std::uint32_t>(-1);
+        const pa_buffer_attr attributes = pulseBufferAttributes(m_rate, m_frameBytes);
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_playback(m_stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
@@ -421,12 +416,6 @@ public:
     }
 
 private:
-    std::uint32_t bytesFor(int ms) const
-    {
-        return static_cast<std::uint32_t>(static_cast<std::size_t>(m_rate) * m_frameBytes *
-                                          static_cast<std::size_t>(ms) / 1000);
-    }
-
     std::int64_t framesIn(pa_usec_t usec) const
     {
         return static_cast<std::int64_t>(usec * static_cast<pa_usec_t>(m_rate) / 1000000);
@@ -777,6 +766,21 @@ private:
 };
 
 }  // namespace
+
+pa_buffer_attr pulseBufferAttributes(int rate, std::size_t frameBytes)
+{
+    const auto bytesFor = [rate, frameBytes](int ms) {
+        return static_cast<std::uint32_t>(static_cast<std::size_t>(std::max(rate, 0)) *
+                                          frameBytes * static_cast<std::size_t>(ms) / 1000);
+    };
+    pa_buffer_attr attributes;
+    attributes.maxlength = static_cast<std::uint32_t>(-1);
+    attributes.tlength = bytesFor(kPulseBufferMs);
+    attributes.prebuf = bytesFor(kPrebufferMs);
+    attributes.minreq = bytesFor(kMinRequestMs);
+    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    return attributes;
+}
 
 std::unique_ptr<AudioOutput> openPulseOutput(const QAudioFormat& format, QDeadlineTimer deadline,
                                              QString* why)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+
+#include <pulse/def.h>
 
 #include <QAudioFormat>
 #include <QDeadlineTimer>
@@ -27,5 +30,9 @@ bool pulseServerAnswers(QDeadlineTimer deadline);
 
 // Milliseconds of audio the stream keeps on the server ahead of what is heard.
 inline constexpr int kPulseBufferMs = 400;
+
+// The buffer the stream asks of the server (with PA_STREAM_ADJUST_LATENCY) for frames of
+// `frameBytes` bytes at `rate` Hz: kPulseBufferMs in all, playing once a little is queued.
+pa_buffer_attr pulseBufferAttributes(int rate, std::size_t frameBytes);
 
 }  // namespace quelto::playback

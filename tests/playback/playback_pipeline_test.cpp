@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -139,6 +140,79 @@ TEST_F(PlaybackPipelineTest, APullRightAfterASeekRequestGetsNothingFromBeforeIt)
         ASSERT_GE(out.size(), 2u);
         EXPECT_FLOAT_EQ(out[0], expectedAt(static_cast<std::size_t>(std::llround(target * kRate))));
     }
+}
+
+// The same while the sink pulls without pause on a thread of its own, as the sound server's
+// client thread does: a pull under way when a seek is asked for may still bring what it was
+// copying, but a pull that begins after the request brings only the new place, from its first
+// frame on. The file tells each frame's index (its high part in one channel, its low part in
+// the other); the seeks go round eight places.
+TEST_F(PlaybackPipelineTest, APullThatBeginsAfterASeekRequestNeverBringsTheOldPlace)
+{
+    constexpr int kIndexRate = 8000;
+    constexpr int kPlaces = 8;
+    constexpr qint64 kPlaceFrames = 2 * kIndexRate;
+    const auto frames = static_cast<std::size_t>(kPlaceFrames * (kPlaces + 1));
+    test::Samples indexed(2 * frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        indexed[2 * i] = static_cast<std::int16_t>(i / 32768);
+        indexed[2 * i + 1] = static_cast<std::int16_t>(i % 32768);
+    }
+    const QString path = dir.filePath(QStringLiteral("indexed.wav"));
+    ASSERT_TRUE(test::writeWav(path, kIndexRate, 2, indexed));
+    auto decoder = PlaybackDecoder::open(path);
+    ASSERT_TRUE(decoder);
+    PlaybackPipeline pipeline(std::move(*decoder), tap, {}, 1.0);
+    pipeline.start();
+
+    const auto placeOf = [](int request) { return qint64(request % kPlaces) * kPlaceFrames; };
+    std::atomic<int> asking{0};     // the latest seek asked for, returned or not
+    std::atomic<int> requested{0};  // the latest seek asked for and returned
+    std::atomic<bool> done{false};
+    std::atomic<int> stale{0};
+    std::thread sink([&] {
+        std::vector<float> block(2 * 256);
+        int runOf = 0;         // the seek whose place the sink is taking in order
+        qint64 runNext = -1;  // the index of that place's next frame
+        while (!done) {
+            // Seeks up to `from` came before this pull; those up to `to` may have come during it.
+            const int from = requested.load();
+            const std::size_t got = pipeline.pullDry(block.data(), 256);
+            const int to = asking.load();
+            if (got == 0 || from == 0) {
+                continue;
+            }
+            const qint64 first = std::lround(block[0] * 32768.0f) * 32768 +
+                                 std::lround(block[1] * 32768.0f);
+            if (to - from >= kPlaces - 1) {
+                // So many seeks meanwhile that any place may have come: the run starts afresh.
+                runOf = to;
+                runNext = first + qint64(got);
+                continue;
+            }
+            bool fair = false;
+            for (int request = from; request <= to && !fair; ++request) {
+                if (first == placeOf(request)) {
+                    runOf = request;  // a place from its first frame
+                    fair = true;
+                }
+            }
+            if (!fair && first == runNext && runOf >= from) {
+                fair = true;  // the rest of a place asked for since the pull began
+            }
+            stale += fair ? 0 : 1;
+            runNext = first + qint64(got);
+        }
+    });
+    for (int request = 1; request <= 1500; ++request) {
+        asking.store(request);
+        pipeline.requestSeek(double(placeOf(request)) / kIndexRate);
+        requested.store(request);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    done = true;
+    sink.join();
+    EXPECT_EQ(stale.load(), 0) << "pulls begun after a seek request brought the place before it";
 }
 
 TEST_F(PlaybackPipelineTest, ADryRingAnnouncesNewData)

@@ -14,12 +14,15 @@
 #include <vector>
 
 #include <QAudioDevice>
+#include <QAudioFormat>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/preferences.h"
+#include "playback/audio_output.h"
 #include "playback/eq_tap_state.h"
 #include "playback/ffmpeg_audio_backend.h"
 #include "playback/playback_library.h"
@@ -399,6 +402,22 @@ TEST_F(RealAudioPlayback, SideModeOfIdenticalChannelsIsSilent)
     const std::vector<float> side = lastFramesMono(daemon->recordMonitor(kFrames + kLeadFrames), kFrames);
     ASSERT_EQ(side.size(), kFrames);
     EXPECT_LT(rmsDb(side), -70.0);
+}
+
+// An output asked for once the start it is for has run out of time opens nothing: the sound
+// server has no time left to make a stream, and the QAudioSink that stands in where no server
+// answers is no answer either, since the start has failed whatever opens now.
+TEST_F(RealAudioPlayback, NoOutputOpensPastTheStartDeadline)
+{
+    QAudioFormat format;
+    format.setSampleRate(PulseDaemon::kSampleRate);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Float);
+    const std::shared_ptr<AudioOutputDevice> device =
+        makeSystemDevice(QMediaDevices::defaultAudioOutput());
+    EXPECT_NE(device->open(format, QDeadlineTimer(FfmpegAudioBackend::kStartDeadlineMs)), nullptr)
+        << "in time, the server's stream opens";
+    EXPECT_EQ(device->open(format, QDeadlineTimer(0)), nullptr);
 }
 
 // The null sink suspended for as long as the object lives, as a sleeping or vanished output is:
