@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config git
+    build-essential cmake ninja-build pkg-config git lld
     qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-multimedia-dev qt6-svg-dev libqt6opengl6-dev
     qt6-qpa-plugins qt6-image-formats-plugins libqt6sql6-sqlite
     libsqlite3-dev libsqlitecpp-dev
