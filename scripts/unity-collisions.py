@@ -5,9 +5,10 @@ A unity build glues several .cpp files into one translation unit, so a helper in
 anonymous namespace becomes visible to the files after it. Redefinitions fail to compile, but
 an overload with other parameters in the same namespace can silently change which function a
 later file calls, and a using-directive changes what every later file's names mean. Run this
-after a configure with QUELTO_UNITY_BUILD=ON (it exits 1 when it prints anything) and exclude
-one file of each clash in cmake/QueltoUnityBuild.cmake. It reads .cpp files only: a clash with
-a name that a header declares shows up as a compile error.
+after a configure with QUELTO_UNITY_BUILD=ON (it exits 1 when it prints anything) and keep one
+file of each clash out of the regular batches, with the names it clashes through, in
+cmake/QueltoUnityBuild.cmake. It reads .cpp files only: a clash with a name that a header
+declares shows up as a compile error.
 
     scripts/unity-collisions.py [--whole-target] [build/asan]
 """
@@ -25,13 +26,15 @@ TEST_MACROS = {"TEST", "TEST_F", "TEST_P", "TYPED_TEST", "TYPED_TEST_P", "INSTAN
 
 
 def batches(whole_target):
-    """The files of each batch, or with --whole-target each target's batched files as one
+    """The files of each batch, or with --whole-target each target's regular batches as one
     group: batches shift whenever a file is added, so a clash anywhere in a target is one
-    that a later change can bring into a batch."""
+    that a later change can bring into a batch. The batches of files kept out of them
+    (unity_apart_*) are formed by the names they clash through, and checked one by one."""
     groups = collections.defaultdict(list)
     for unity in sorted(build.glob("**/CMakeFiles/*/Unity/unity_*_cxx.cxx")):
         target = unity.parent.parent.name.removesuffix(".dir")
-        key = target if whole_target else f"{target}/{unity.name}"
+        apart = unity.name.startswith("unity_apart_")
+        key = target if whole_target and not apart else f"{target}/{unity.name}"
         groups[key] += re.findall(r'#include "([^"]+\.cpp)"', unity.read_text())
     for key, files in sorted(groups.items()):
         if len(files) > 1:
