@@ -5,6 +5,10 @@
 # off for day-to-day work if that hurts:  cmake --preset asan -DQUELTO_UNITY_BUILD=OFF
 option(QUELTO_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
 set(QUELTO_UNITY_BATCH_SIZE 12 CACHE STRING "Source files per unity batch")
+# A test program's batches are larger: its files are small and each batch parses the Qt,
+# GoogleTest and GoogleMock headers and instantiates their templates once. Two batches of 12
+# test files compiled as one take a fifth less CPU time than apart (sanitizer build, GCC 12).
+set(QUELTO_UNITY_TEST_BATCH_SIZE 24 CACHE STRING "Source files per unity batch of a test program")
 
 # Files kept out of the regular batches. scripts/unity-collisions.py lists the names that two
 # files of one target define in the same namespace (run it after adding files); each file below
@@ -80,10 +84,15 @@ set(QUELTO_UNITY_EXCLUDED
     tests/app/views/views_follow_changes_test.cpp:FixedColors,kWaitMs
 )
 
-# quelto_unity(target): batch the target's sources unless unity builds are off.
+# quelto_unity(target [BATCH_SIZE n]): batch the target's sources unless unity builds are off,
+# n files a batch (QUELTO_UNITY_BATCH_SIZE unless given).
 function(quelto_unity target)
     if(NOT QUELTO_UNITY_BUILD)
         return()
+    endif()
+    cmake_parse_arguments(UNITY "" "BATCH_SIZE" "" ${ARGN})
+    if(NOT UNITY_BATCH_SIZE)
+        set(UNITY_BATCH_SIZE ${QUELTO_UNITY_BATCH_SIZE})
     endif()
     # GROUP mode: the batches are the UNITY_GROUP values given below, not CMake's own.
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
@@ -109,7 +118,7 @@ function(quelto_unity target)
         file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${f}")
         string(MAKE_C_IDENTIFIER "${path}" key)
         if(NOT DEFINED clashes_${key})
-            math(EXPR batch "${batched} / ${QUELTO_UNITY_BATCH_SIZE}")
+            math(EXPR batch "${batched} / ${UNITY_BATCH_SIZE}")
             math(EXPR batched "${batched} + 1")
             set(group ${batch})
         elseif(clashes_${key} STREQUAL "using")
@@ -127,7 +136,7 @@ function(quelto_unity target)
                         set(free FALSE)
                     endif()
                 endforeach()
-                if(free AND count LESS QUELTO_UNITY_BATCH_SIZE)
+                if(free AND count LESS UNITY_BATCH_SIZE)
                     set(group apart_${batch})
                 else()
                     math(EXPR batch "${batch} + 1")

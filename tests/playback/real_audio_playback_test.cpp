@@ -538,12 +538,12 @@ qint64 findIn(const std::vector<float>& source, const float* heard, std::size_t 
 // has played: what it recorded is what was heard.
 TEST_F(RealAudioPlayback, AResumedSinkPlaysOnFromWhereTheBarStands)
 {
-    constexpr int kRate = PulseDaemon::kSampleRate;
+    constexpr int kSinkRate = PulseDaemon::kSampleRate;
     constexpr int kRecorderLatencyMs = 5;
-    constexpr std::size_t kWindow = kRate / 100;  // 10 ms
-    const test::Samples noise = test::whiteNoise(std::size_t(kRate) * 20, 8000, 79);
+    constexpr std::size_t kWindow = kSinkRate / 100;  // 10 ms
+    const test::Samples noise = test::whiteNoise(std::size_t(kSinkRate) * 20, 8000, 79);
     const QString path = dir.filePath(u"noise.wav"_s);
-    ASSERT_TRUE(test::writeWav(path, kRate, 2, test::toChannels(noise, 2)));
+    ASSERT_TRUE(test::writeWav(path, kSinkRate, 2, test::toChannels(noise, 2)));
     std::vector<float> source(noise.size());
     std::transform(noise.begin(), noise.end(), source.begin(),
                    [](std::int16_t s) { return float(s) / 32768.0f; });
@@ -567,13 +567,13 @@ TEST_F(RealAudioPlayback, AResumedSinkPlaysOnFromWhereTheBarStands)
     const qint64 resumedFrom = recording.frames();
     ASSERT_TRUE(sink.resume());
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return recording.frames() >= resumedFrom + kRate / 2; }, 5000))
+        QTest::qWaitFor([&] { return recording.frames() >= resumedFrom + kSinkRate / 2; }, 5000))
         << "nothing reached the sink after the resume";
 
     // Where the sound stood on either side of the suspension: the nearest 10 ms that are found in
     // the track, a millisecond further at a time (the recorder may cut a block at the seam).
-    constexpr qint64 kReach = kRate / 10;
-    constexpr qint64 kStep = kRate / 1000;
+    constexpr qint64 kReach = kSinkRate / 10;
+    constexpr qint64 kStep = kSinkRate / 1000;
     const std::vector<float> stereo = recording.read(resumedFrom - kReach, resumedFrom + kReach);
     ASSERT_EQ(stereo.size(), 4 * std::size_t(kReach));
     std::vector<float> heard(2 * std::size_t(kReach));
@@ -587,12 +587,12 @@ TEST_F(RealAudioPlayback, AResumedSinkPlaysOnFromWhereTheBarStands)
          away += kStep) {
         if (!stoppedAt) {
             if (const qint64 at = findIn(source, seam - away - qint64(kWindow), kWindow); at >= 0) {
-                stoppedAt = double(at + qint64(kWindow) + away) / kRate;
+                stoppedAt = double(at + qint64(kWindow) + away) / kSinkRate;
             }
         }
         if (!resumedAt) {
             if (const qint64 at = findIn(source, seam + away, kWindow); at >= 0) {
-                resumedAt = double(at - away) / kRate;
+                resumedAt = double(at - away) / kSinkRate;
             }
         }
     }
