@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -617,6 +618,86 @@ void BM_WindowLaunchPending(benchmark::State& state)
     reportMemory(state);
 }
 BENCHMARK(BM_WindowLaunchPending)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Typing "shadow" into the empty search field of the Library tab, a key every 150 ms as a
+// person types, and the list following. Each key owns a frame: until the next key, and for the
+// last key until the table has painted the rows its text finds (the search's pause ends 200 ms
+// after it), since those rows are what the last key brings. `search_key_stall_ms` is the
+// longest stall over all frames, the first key's and the results' included (goal 16 ms);
+// `first_key_stall_ms` the first key's 150 ms, `middle_key_stall_ms` the longest of the keys
+// between, `last_key_stall_ms` the last key's 150 ms, `results_stall_ms` from then until the
+// rows are painted; `search_results_ms` the last key until that paint (goal 400 ms). Runs
+// before the other searches, so that its first key is the session's first. Analysis results
+// that come meanwhile count, as they do for the user.
+void BM_WindowSearchKeys(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    s->shell->mainWindow().rootView()->content()->state().setSelectedTab(app::AppTab::Library);
+    app::LibraryTab* tab = s->tab();
+    QLineEdit* field = tab->header()->searchField();
+    const library::LibraryBrowserEngine& engine = tab->engine();
+    library::LibraryTrackTable* table = tab->pane()->table();
+    const QString text = QStringLiteral("shadow");
+    field->setFocus();
+    settle(1000);
+    StallProbe probe;
+    QElapsedTimer clock;
+    // The table holds the list the engine made for the whole text, and the page in front paints
+    // it: the table's rows, or the no-match state when the text finds nothing.
+    const auto* pages = qobject_cast<const QStackedWidget*>(table->parentWidget());
+    PaintWatch results(
+        [&](QObject* watched) {
+            if (engine.filterState().debouncedSearchQuery != text ||
+                table->tableModel().displayedIds() != engine.displayedTrackIds()) {
+                return false;
+            }
+            QWidget* page = pages ? pages->currentWidget() : table;
+            auto* widget = qobject_cast<QWidget*>(watched);
+            return page == table ? watched == table->viewport()
+                                 : widget && (widget == page || page->isAncestorOf(widget));
+        },
+        &clock);
+    std::vector<double> keyStalls;
+    double resultsStall = 0;
+    double resultsMs = -1;
+    for (auto _ : state) {
+        for (const QChar c : text) {
+            probe.start();
+            clock.start();
+            logMoment("search key");
+            QTest::keyClicks(field, QString(c));
+            settle(150);
+            keyStalls.push_back(probe.stop());
+        }
+        probe.start();
+        if (waitUntil([&] { return results.painted(); }, 60'000)) {
+            resultsMs = results.paintedMs();
+        }
+        resultsStall = probe.stop();
+        state.SetIterationTime(std::max(resultsMs, 0.0) / 1000.0);
+    }
+    if (resultsMs < 0) {
+        state.SkipWithError("the table never painted the search's rows");
+        return;
+    }
+    const double middle = *std::max_element(keyStalls.cbegin() + 1, keyStalls.cend() - 1);
+    state.counters["first_key_stall_ms"] = keyStalls.front();
+    state.counters["middle_key_stall_ms"] = middle;
+    state.counters["last_key_stall_ms"] = keyStalls.back();
+    state.counters["results_stall_ms"] = resultsStall;
+    state.counters["search_results_ms"] = resultsMs;
+    state.counters["found"] = engine.displayedCount();
+    state.counters["search_key_stall_ms"] =
+        std::max(*std::max_element(keyStalls.cbegin(), keyStalls.cend()), resultsStall);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    waitUntil([&] { return engine.filterState().debouncedSearchQuery.isEmpty(); }, 60'000);
+    settle(1500);
+}
+BENCHMARK(BM_WindowSearchKeys)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Typing "mid" into the search field, a key every 150 ms, and the list following.
 // `key_stall_ms` is the longest stall while the keys are typed, before the pause after which

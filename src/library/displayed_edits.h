@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QStringList>
+#include <QThreadPool>
 #include <algorithm>
+#include <utility>
 #include <vector>
+
+#include "platform/free_elsewhere.h"
 
 namespace quelto::library {
 
@@ -74,6 +78,23 @@ void applyDisplayedEdits(QStringList& ids, const DisplayedEdits& edits, IdAt&& i
                 ids[i] = idAt(i);
             }
         }
+    }
+}
+
+// From this many ids on, a displayed list that a new one replaces is let go of off the GUI thread.
+inline constexpr qsizetype kIdsFreedElsewhere = 4096;
+
+// Lets go of `held` (a list of `count` ids, or what was made from one), moved from. Dropping the
+// last reference to 50,000 ids releases each id's string and a mapping of over a megabyte,
+// which took more of the frame in which a search emptied the table than the search itself: a
+// long list goes to a thread of the global pool instead.
+template <class T>
+void letGoOfIds(T&& held, qsizetype count)
+{
+    if (count >= kIdsFreedElsewhere) {
+        freeOn(*QThreadPool::globalInstance(), std::forward<T>(held));
+    } else {
+        [[maybe_unused]] std::decay_t<T> gone = std::forward<T>(held);
     }
 }
 

@@ -1257,7 +1257,8 @@ void LibraryBrowserEngine::recompute()
     m_displayedStructure = index.list ? index.list->structureVersion() : 0;
     index.edits.clear();
     if (ids != m_displayedIds) {
-        m_displayedIds = std::move(ids);
+        const qsizetype replaced = m_displayedIds.size();
+        letGoOfIds(std::exchange(m_displayedIds, std::move(ids)), replaced);
         Q_EMIT displayedTracksChanged();
     }
 }

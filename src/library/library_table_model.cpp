@@ -47,7 +47,12 @@ void LibraryTableModel::setDisplayedIds(const QStringList& ids, bool allListed, 
         return;
     }
     // A list every id of which is listed takes patches later: the table keeps its own.
-    m_explicitIds = allListed ? patchableCopy(ids) : ids;
+    QStringList next = allListed ? patchableCopy(ids) : ids;
+    // The lists it replaces (elsewhere when long, see letGoOfIds).
+    const qsizetype replaced = std::max(m_displayed.size(), m_explicitIds ? m_explicitIds->size() : 0);
+    letGoOfIds(std::exchange(m_explicitIds, std::move(next)), replaced);
+    letGoOfIds(std::exchange(m_displayed, {}), replaced);
+    letGoOfIds(std::exchange(m_positions, std::nullopt), replaced);
     m_explicitIdsListed = allListed;
     refreshDisplayed();
     publishRows(false, change == DisplayedChange::Any);

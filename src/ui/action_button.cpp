@@ -112,6 +112,11 @@ void ActionButton::setButtonSize(Size size)
 
 void ActionButton::setActionEnabled(bool enabled)
 {
+    // Toolbars set it again at every change of what they follow (each key typed into a search
+    // field): the same state paints nothing.
+    if (enabled == m_actionEnabled) {
+        return;
+    }
     m_actionEnabled = enabled;
     if (m_kind == Kind::Destructive) {
         setEnabled(enabled);  // clicks and shortcuts no longer reach it

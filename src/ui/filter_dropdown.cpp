@@ -190,10 +190,17 @@ void FilterDropdownBase::selectionChangedInternally()
 {
     // The face's size follows its text alone: the same text asks no new layout of the window
     // (option lists change with every search, and a layout pass there measures every label).
+    // The face shows the text and whether anything is chosen: a keystroke elsewhere that sets
+    // the same selection again paints nothing.
     const QString label = labelText();
     const QString text = menuSafeText(label);
+    const bool chosen = isActive();
+    const bool activeChanged = chosen != m_faceActive;
+    m_faceActive = chosen;
     if (text == this->text()) {
-        update();
+        if (activeChanged) {
+            update();
+        }
         return;
     }
     setText(text);  // also what assistive technology announces

@@ -87,6 +87,7 @@ private:
     QStringList m_names;  // of m_options, in order
     DisplayName m_displayName;
     MenuList* m_list = nullptr;  // in m_menu, when the options are too many for plain entries
+    bool m_faceActive = false;  // the face was last asked to paint with a selection
     bool m_entriesCurrent = false;  // the menu's entries are those of m_options
     bool m_replaceWhenClosed = false;  // the options changed while the menu was open
 

@@ -24,6 +24,10 @@ MoreFiltersLabel::MoreFiltersLabel(const QString& label, int activeCount, QWidge
 
 void MoreFiltersLabel::setLabel(const QString& label)
 {
+    // Set again at every change of the filters (each key typed into a search field).
+    if (label == m_label) {
+        return;
+    }
     m_label = label;
     QString shown = label;
     setText(shown.replace(u'&', QStringLiteral("&&")));
@@ -33,6 +37,9 @@ void MoreFiltersLabel::setLabel(const QString& label)
 
 void MoreFiltersLabel::setActiveCount(int count)
 {
+    if (count == m_activeCount) {
+        return;
+    }
     m_activeCount = count;
     update();
 }

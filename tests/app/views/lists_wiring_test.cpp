@@ -887,6 +887,63 @@ INSTANTIATE_TEST_SUITE_P(Ways, SearchClearButton,
                                          ClearCase{"MyTracksNotice", AppTab::MyTracks, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Counts the paints of a set of widgets.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(const QList<QWidget*>& widgets)
+    {
+        for (QWidget* widget : widgets) {
+            widget->installEventFilter(this);
+        }
+    }
+    QStringList painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            m_painted << QString::fromLatin1(watched->metaObject()->className());
+        }
+        return false;
+    }
+
+private:
+    QStringList m_painted;
+};
+
+// Each key typed into the Library's search field sets the header's controls to the filters again:
+// those that show the same thing are not painted again. In a window of 50,000 tracks every key
+// repainted the toolbar's buttons and the filter bar.
+TEST_F(ListsWiringTest, SearchKeysRepaintNothingOfTheToolbarAndTheFilterBar)
+{
+    storeMany(3);
+    launch();
+    state().setSelectedTab(AppTab::Library);
+    library::LibraryHeader* header = libraryTab()->header();
+    QLineEdit* search = header->searchField();
+    QTest::qWait(300);
+    const int withoutRow = header->height();
+    // The first key brings the row of active filters; the text finds every track.
+    QTest::keyClicks(search, u"T"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->height() > withoutRow; }, kWaitMs));
+    QTest::qWait(400);
+    // What stands above that row and shows nothing of the text (the search box does).
+    QList<QWidget*> above;
+    for (QWidget* widget : header->findChildren<QWidget*>()) {
+        const QRect place(widget->mapTo(header, QPoint(0, 0)), widget->size());
+        if (widget->isVisible() && widget != header->searchBox() &&
+            !header->searchBox()->isAncestorOf(widget) && place.bottom() < withoutRow - 8) {
+            above << widget;
+        }
+    }
+    ASSERT_GT(above.size(), 5);
+    const PaintCount count(above);
+    // Within the search's pause.
+    QTest::keyClicks(search, u"rack"_s);
+    QTest::qWait(50);
+    EXPECT_EQ(count.painted().join(u", "_s).toStdString(), std::string());
+}
+
 // My Tracks' row menu: "Show in File Manager" only for a file that is found while the menu is
 // built, a file that is not found reported to nobody, and "Remove from Library…" on no rows
 // still asks.
