@@ -1280,6 +1280,116 @@ QString writeImportFiles(const QString& folder, int count, int seconds, int firs
     return {};
 }
 
+// The tracks of files under `folder` in the library list, followed as they arrive (a row
+// appended, or a list read again) and as their analysis ends.
+class FolderTracks {
+public:
+    FolderTracks(const library::TrackList& tracks, QString folder)
+        : m_tracks(tracks), m_prefix(std::move(folder) + u'/')
+    {
+        m_inserted = QObject::connect(&tracks, &QAbstractItemModel::rowsInserted,
+                                      [this](const QModelIndex&, int first, int last) {
+                                          take(first, last);
+                                      });
+        m_reset = QObject::connect(&tracks, &QAbstractItemModel::modelReset,
+                                   [this] { take(0, m_tracks.size() - 1); });
+        take(0, m_tracks.size() - 1);
+    }
+    ~FolderTracks()
+    {
+        QObject::disconnect(m_inserted);
+        QObject::disconnect(m_reset);
+    }
+    // How many of them are listed with their analysis over (completed or failed).
+    int analysed() const
+    {
+        int count = 0;
+        for (const QString& id : m_ids) {
+            const storage::Track* track = m_tracks.find(id);
+            count += track && track->analysisStatus != analysis::AnalysisStatus::Pending &&
+                             track->analysisStatus != analysis::AnalysisStatus::Running
+                         ? 1
+                         : 0;
+        }
+        return count;
+    }
+
+private:
+    void take(int first, int last)
+    {
+        for (int row = std::max(first, 0); row <= last && row < m_tracks.size(); ++row) {
+            if (m_tracks.at(row).filePath.startsWith(m_prefix)) {
+                m_ids.insert(m_tracks.at(row).id.value);
+            }
+        }
+    }
+    const library::TrackList& m_tracks;
+    QString m_prefix;
+    QSet<QString> m_ids;
+    QMetaObject::Connection m_inserted;
+    QMetaObject::Connection m_reset;
+};
+
+constexpr int kBrowsingImportFiles = 40;
+constexpr int kBrowsingImportSeconds = 30;
+// Analysis results watched after the import has finished. The new tracks queue behind those
+// still pending from the launch (oldest first, a second or two each), so the watch ends after
+// these many results unless every new track's result has come first.
+constexpr int kBrowsingResultsAfter = 10;
+
+// File › Import Folder… on a folder of 40 real files (written before the step, each its own
+// tone), handed to the app as the menu hands it the chosen folder, with the Library in front
+// and the analysis queue still working through the tracks that waited at launch.
+// `import_stall_ms` (and `max_stall_ms`) is the longest stall from the import's start until
+// the last result watched has been painted: the import's end and ten analysis results after
+// it, or every new track's result when they come sooner. `import_ms` until the import finished,
+// `results_ms` until that last result, `results` how many results reached the list in the
+// watch, `analysed` how many of the new tracks were among them.
+void BM_WindowImportWhileBrowsing(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    const QString folder = s->audio.filePath(QStringLiteral("import-browsing"));
+    if (const QString error =
+            writeImportFiles(folder, kBrowsingImportFiles, kBrowsingImportSeconds, 2200);
+        !error.isEmpty()) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    showLibraryTab(*s, 500);
+    for (auto _ : state) {
+        FolderTracks imported(s->model().tracks(), folder);
+        ResultCount results(s->model().tracks());
+        QElapsedTimer clock;
+        StallProbe probe;
+        probe.start();
+        clock.start();
+        logMoment("import started");
+        s->context->models().importPaths({folder});
+        waitUntil([&] { return !s->model().isImportRunning(); });
+        state.counters["import_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        const int before = results.count();
+        waitUntil([&] {
+            return imported.analysed() >= kBrowsingImportFiles ||
+                   results.count() >= before + kBrowsingResultsAfter;
+        });
+        const double shown = double(clock.nsecsElapsed()) / 1e6;
+        s->tab()->pane()->table()->viewport()->update();
+        settle(300);  // the paint of the last result
+        const double longest = probe.stop();
+        state.SetIterationTime(shown / 1000.0);
+        state.counters["results_ms"] = shown;
+        state.counters["results"] = results.count();
+        state.counters["analysed"] = imported.analysed();
+        state.counters["import_stall_ms"] = longest;
+        state.counters["max_stall_ms"] = longest;
+    }
+    reportMemory(state);
+}
+BENCHMARK(BM_WindowImportWhileBrowsing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 constexpr int kShowAllImportFiles = 20;
 constexpr int kShowAllWatchMs = 20'000;
 

@@ -52,6 +52,8 @@ struct Label {
     std::optional<QString> deletedAt;  // set while soft-deleted
     bool autoCreated = false;          // made by the app from a track's label text
 
+    bool operator==(const Label&) const = default;
+
     // A label the app makes from a track's label text: a new id, `name` as given (trim it
     // first), rating 0, status "pending", auto-created, both timestamps `now`.
     static Label autoCreatedNamed(const QString& name, const QString& now);

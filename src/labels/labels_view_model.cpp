@@ -65,15 +65,20 @@ Label* LabelsViewModel::find(const LabelId& id)
     return it == m_labels.end() ? nullptr : &*it;
 }
 
-QFuture<void> LabelsViewModel::load()
+QFuture<void> LabelsViewModel::load() { return load(Publish::Always); }
+
+QFuture<void> LabelsViewModel::load(Publish publish)
 {
     const std::shared_ptr<storage::DatabasePool> pool = m_database.pool();
     QFuture<Result<std::vector<Label>>> read =
         pool ? pool->readAsync([](SQLite::Database& db) { return Label::fetchLive(db); })
              : QtFuture::makeReadyFuture(Result<std::vector<Label>>(fail(noLibraryError())));
-    return thenOn(this, read, [this](Result<std::vector<Label>> labels) {
+    return thenOn(this, read, [this, publish](Result<std::vector<Label>> labels) {
         if (!labels) {
             Logger::database().logError(strings::kStageLoad, labels.error());
+            return;
+        }
+        if (publish == Publish::WhenChanged && *labels == m_labels) {
             return;
         }
         m_labels = std::move(*labels);
@@ -111,7 +116,7 @@ QFuture<void> LabelsViewModel::backfillFromTracks()
                           return QtFuture::makeReadyFuture();
                       }
                       m_lockedOut->wentThrough(kBackfillRetry);
-                      return load();
+                      return load(Publish::WhenChanged);
                   })
         .unwrap();
 }

@@ -35,7 +35,9 @@ public:
     // Reads the live labels and replaces labels() with them.
     QFuture<void> load();
     // Creates an auto-created label for every track label text that names no live label, all
-    // in one transaction, then load()s. A write that another process's lock keeps out runs
+    // in one transaction, then reads the live labels again; labels() is published again only
+    // when they differ from it (at launch the backfill follows a load, and rebuilding every
+    // view of 2,000 unchanged labels stalled the window just after its first rows). A write that another process's lock keeps out runs
     // again after a back-off until it goes through (storage::LockedOutRetry).
     QFuture<void> backfillFromTracks();
     // Soft-deletes the label (no row is no error), then load()s.
@@ -67,6 +69,8 @@ Q_SIGNALS:
     void labelsChanged();
 
 private:
+    enum class Publish { Always, WhenChanged };
+    QFuture<void> load(Publish publish);
     Label* find(const LabelId& id);
     // load() once `written` succeeded; its failure is logged under `stage` instead.
     template <class T>

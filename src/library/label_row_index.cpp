@@ -52,7 +52,12 @@ bool LabelRowIndex::build(const std::vector<storage::Track>& tracks, std::option
     }
     QElapsedTimer turn;
     turn.start();
-    m_rowKeys.reserve(tracks.size());
+    // Room for the whole list when a build starts; rows appended later grow it as a vector grows,
+    // since asking for exactly one more row moved every key the index holds, once per appended
+    // track (an analysis result or an import at 50,000 tracks paid a 1.6 MB move for each).
+    if (m_built == 0) {
+        m_rowKeys.reserve(tracks.size());
+    }
     while (m_built < tracks.size()) {
         const size_t end = budgetNs ? std::min(tracks.size(), m_built + kRowsBetweenLooks) : tracks.size();
         for (; m_built < end; ++m_built) {

@@ -29,6 +29,9 @@ public:
     // Rows from `first` on were appended to `tracks`; taken when the build had reached them.
     void rowsAppended(const std::vector<storage::Track>& tracks, int first);
 
+    // How many rows the index has room for before its per-row storage moves.
+    size_t capacity() const { return m_rowKeys.capacity(); }
+
     // The rows of the label whose key is `key` (lower-cased, untrimmed), in list order.
     const std::vector<int>& rowsOf(const QString& key) const;
     const QHash<QString, std::vector<int>>& groups() const { return m_groups; }

@@ -83,6 +83,35 @@ TEST_F(LabelsViewModelTest, BackfillWithoutTracksStillReloads)
     EXPECT_EQ(names(), QStringList{QStringLiteral("Existing")});
 }
 
+// The launch loads the labels and then backfills them: a backfill that creates nothing leaves
+// the published labels as they were instead of publishing them again to every view; one that
+// creates a label, or finds a row changed meanwhile, publishes once.
+TEST_F(LabelsViewModelTest, BackfillPublishesOnlyWhatChanged)
+{
+    addLabel("L1", "Known");
+    addTrack(1, "Known");
+    settle(model.load());
+    QSignalSpy changed(&model, &LabelsViewModel::labelsChanged);
+    settle(model.backfillFromTracks());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Known")});
+
+    exec("UPDATE labels SET notes = 'met at ADE' WHERE id = 'L1'");
+    settle(model.backfillFromTracks());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model.labels().front().notes, QStringLiteral("met at ADE"));
+
+    addTrack(2, "Fresh");
+    settle(model.backfillFromTracks());
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Fresh"), QStringLiteral("Known")}));
+
+    // A plain load publishes even an unchanged list (a custom curve's change reaches the views
+    // that way).
+    settle(model.load());
+    EXPECT_EQ(changed.count(), 3);
+}
+
 TEST_F(LabelsViewModelTest, BackfillCreatesOneLabelPerName)
 {
     addTrack(1, "Night Shift");

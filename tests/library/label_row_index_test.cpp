@@ -94,5 +94,28 @@ TEST(LabelRowIndex, RowsOfALabelInListOrder)
     EXPECT_EQ(index.groups(), builtAtOnce(tracks));
 }
 
+// Tracks appended one at a time (each analysis result of a running queue) grow the index as a
+// vector grows: its rows are not moved to new storage once per appended track.
+TEST(LabelRowIndex, TracksAppendedOneByOneMoveItsRowsSeldom)
+{
+    std::vector<storage::Track> tracks;
+    for (int i = 0; i < 5'000; ++i) {
+        tracks.push_back(trackOf(QStringLiteral("Label %1").arg(i % 40)));
+    }
+    tracks.reserve(7'000);
+    LabelRowIndex index;
+    ASSERT_TRUE(index.build(tracks));
+    int moves = 0;
+    for (int i = 0; i < 2'000; ++i) {
+        const size_t room = index.capacity();
+        tracks.push_back(trackOf(QStringLiteral("Label %1").arg(i % 40)));
+        index.rowsAppended(tracks, int(tracks.size()) - 1);
+        moves += index.capacity() != room ? 1 : 0;
+    }
+    EXPECT_TRUE(index.complete(tracks));
+    EXPECT_LE(moves, 4);
+    EXPECT_EQ(index.groups(), builtAtOnce(tracks));
+}
+
 }  // namespace
 }  // namespace quelto::library::test
