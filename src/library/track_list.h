@@ -60,6 +60,53 @@ struct TrackListSteps {
     std::vector<Coming> inserted;
 };
 
+// Many rows removed and inserted at once, wherever they lie: the list announces them as one
+// reset, during which its listeners can ask for this (TrackList::announcedSplice) and patch what
+// they keep per row in one pass instead of making it again from the whole list.
+struct TrackListSplice {
+    std::vector<int> removedRows;   // rows of the list before, ascending
+    QStringList removedIds;         // the ids of those rows, in the same order
+    std::vector<int> insertedRows;  // rows of the list after, ascending
+    std::vector<int> newRowOfOld;   // per row before: its row after, -1 when removed
+};
+
+// Applies a splice to a vector kept per row, in place (no second vector): the elements of the
+// removed rows go, and the element of each inserted row is made by make(row after), in
+// ascending order, once every other element is in its place after.
+template <class T, class Make>
+void spliceRows(std::vector<T>& values, const TrackListSplice& splice, Make&& make)
+{
+    if (!splice.removedRows.empty()) {
+        auto gone = splice.removedRows.begin();
+        auto out = static_cast<std::size_t>(*gone);
+        for (auto row = out; row < values.size(); ++row) {
+            if (gone != splice.removedRows.end() && static_cast<std::size_t>(*gone) == row) {
+                ++gone;
+                continue;
+            }
+            values[out++] = std::move(values[row]);
+        }
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(out), values.end());
+    }
+    if (splice.insertedRows.empty()) {
+        return;
+    }
+    // From the end: each kept element moves down by the inserted rows above it.
+    auto from = static_cast<std::ptrdiff_t>(values.size()) - 1;
+    values.resize(values.size() + splice.insertedRows.size());
+    auto coming = splice.insertedRows.rbegin();
+    for (auto row = static_cast<std::ptrdiff_t>(values.size()) - 1; row >= 0 && coming != splice.insertedRows.rend(); --row) {
+        if (*coming == row) {
+            ++coming;
+        } else {
+            values[static_cast<std::size_t>(row)] = std::move(values[static_cast<std::size_t>(from--)]);
+        }
+    }
+    for (int row : splice.insertedRows) {
+        values[static_cast<std::size_t>(row)] = make(row);
+    }
+}
+
 // The rows of a list read again (on the reader's threads), compared with a snapshot of the
 // list as they come: an unchanged row costs its comparison and is not kept, so a reload that
 // finds few changes never holds a second copy of the library.
@@ -164,8 +211,13 @@ public:
     TrackListSnapshot snapshot();
     // Takes the steps read from a snapshot of this list; false (and nothing changes) when the
     // list changed since that snapshot. Removed rows are announced run by run, replaced ones as
-    // replaceMany announces them, inserted ones run by run from the top.
+    // replaceMany announces them, inserted ones run by run from the top. Removed or inserted rows
+    // in more than kMaxAnnouncedRuns runs are moved in place and announced together as one
+    // reset that carries the splice (announcedSplice), however many and wherever they are.
     bool applySteps(TrackListSteps steps);
+    // While applySteps() announces its reset: the rows it removed and inserted, else null (a
+    // reset of another kind).
+    const TrackListSplice* announcedSplice() const { return m_announcedSplice; }
 
     // Replaces the track with track.id; false (and nothing changes) when there is none.
     bool replace(const storage::Track& track);
@@ -224,6 +276,10 @@ private:
     void removeRows(const std::vector<int>& rows);
     // Inserts `tracks` (with their hashes, 0 when not known) at `row`, as one insertion.
     void insertRows(int row, std::vector<storage::Track> tracks, std::vector<quint64> hashes);
+    // Removes and inserts the rows of `steps` (with the inserted tracks and their hashes) in
+    // place, as one reset that carries the splice.
+    void spliceInPlace(const TrackListSteps& steps, std::vector<storage::Track> coming,
+                       std::vector<quint64> comingHashes);
     // Announces the replaced rows (any order, repeats allowed) as one dataChanged; their count.
     int announceReplaced(std::vector<int> rows);
     // The row with that id was written or entered the list: a new version.
@@ -243,6 +299,7 @@ private:
     mutable int m_nextPreparerToken = 1;
     const std::vector<std::pair<int, PreparedData>>* m_announcedPrepared = nullptr;
     const std::vector<int>* m_announcedRows = nullptr;  // sorted; set while replaceMany announces
+    const TrackListSplice* m_announcedSplice = nullptr;  // set while applySteps announces a splice
 };
 
 }  // namespace quelto::library
