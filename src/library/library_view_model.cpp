@@ -23,11 +23,13 @@ namespace quelto::library {
 
 using storage::DbValue;
 using storage::Track;
+using analysis::AnalysisStatus;
 
 namespace {
 
 const QString kFinishedCondition = QStringLiteral(
     "analysis_status IN ('completed', 'failed', 'unreachable') AND deleted_at IS NULL");
+const QString kFinishedOrder = QStringLiteral("created_at ASC");
 const QString kTrashedCondition = QStringLiteral("deleted_at IS NOT NULL");
 
 constexpr const char* kBackfillSql =
@@ -221,7 +223,7 @@ struct WholeLists {
 Result<WholeLists> readWholeLists(SQLite::Database& db, storage::ReadParts& parts,
                                   const PrepareJobs& liveJobs, const PrepareJobs& trashJobs)
 {
-    auto live = Track::fetchLightOrdered(db, kFinishedCondition, QStringLiteral("created_at ASC"), &parts);
+    auto live = Track::fetchLightOrdered(db, kFinishedCondition, kFinishedOrder, &parts);
     if (!live) {
         return fail(live.error());
     }
@@ -273,7 +275,7 @@ QCoro::Task<> LibraryViewModel::reloadTracks()
                                    liveJobs = m_tracks->prepareJobs(), trashJobs = m_trashedTracks->prepareJobs()](
                                       SQLite::Database& db, storage::ReadParts& parts) -> Result<Reread> {
         Reread reread;
-        auto liveSteps = rereadList(db, parts, kFinishedCondition, QStringLiteral("created_at ASC"), live);
+        auto liveSteps = rereadList(db, parts, kFinishedCondition, kFinishedOrder, live);
         if (!liveSteps) {
             return fail(liveSteps.error());
         }
@@ -316,6 +318,138 @@ QCoro::Task<> LibraryViewModel::reloadTracks()
         m_didInitialLoad = true;
         Q_EMIT didInitialLoadChanged();
     }
+}
+
+QCoro::Task<> LibraryViewModel::takeSettledTracks(QStringList changed, QStringList deleted)
+{
+    OperationScope scope(*this);
+    // Each finished row that is not listed (a changed one, or an analysis result whose refresh
+    // the cancel dropped) goes right after the listed row that comes before it in a whole
+    // load's order (its neighbour); the listed rows keep the places they have (an analysis
+    // result appended at the end of the list stays there, as with every other change that
+    // publishes rows).
+    struct Place {
+        std::optional<QString> neighbour;  // none: the first row
+        int sequence = 0;                  // its place in a whole load's list
+    };
+    struct Settled {
+        std::vector<Track> rows;       // the changed rows and the rows that come
+        QHash<QString, Place> places;  // of the rows that come
+        int listed = 0;                // the rows a whole load lists
+    };
+    const quint64 changes = m_tracks->changeCount();
+    QStringList listedIds;
+    listedIds.reserve(m_tracks->size());
+    for (const Track& track : m_tracks->tracks()) {
+        listedIds.append(track.id.value);
+    }
+    auto read = readDb([changed, listedIds = std::move(listedIds)](SQLite::Database& db) -> Result<Settled> {
+        Settled settled;
+        const QSet<QString> listed(listedIds.cbegin(), listedIds.cend());
+        // Along the whole load's own order of the rows (its query, with the id beside).
+        std::optional<QString> last;
+        SQLite::Statement order(db, QStringLiteral("SELECT rowid AS row_key, id FROM tracks WHERE %1 ORDER BY %2")
+                                        .arg(kFinishedCondition, kFinishedOrder)
+                                        .toStdString());
+        std::vector<storage::TrackId> ids;
+        ids.reserve(static_cast<size_t>(changed.size()));
+        for (const QString& id : changed) {
+            ids.push_back(storage::TrackId{id});
+        }
+        while (order.executeStep()) {
+            QString id = storage::text(order.getColumn(1));
+            if (listed.contains(id)) {
+                last = std::move(id);
+            } else {
+                settled.places.insert(id, Place{last, settled.listed});
+                if (!changed.contains(id)) {
+                    ids.push_back(storage::TrackId{id});
+                }
+            }
+            ++settled.listed;
+        }
+        auto rows = Track::fetchLightByIds(db, ids);
+        if (!rows) {
+            return fail(rows.error());
+        }
+        settled.rows = std::move(*rows);
+        return settled;
+    });
+    Result<Settled> settled = co_await read;
+    if (!settled) {
+        Logger::database().logError(texts::kStageTracksLoad, settled.error());
+        co_await reloadTracks();
+        co_return;
+    }
+    // The steps from the list as it is, if it has not changed meanwhile: the deleted and
+    // unfinished rows go, the listed ones are replaced, the others come after their
+    // neighbours (in the whole load's order when several share one).
+    TrackListSteps steps;
+    steps.fromChanges = changes;
+    bool inStep = m_tracks->changeCount() == changes;
+    for (const QString& id : std::as_const(deleted)) {
+        if (const int row = m_tracks->rowOf(id); row >= 0) {
+            steps.removedRows.push_back(row);
+        }
+    }
+    struct Coming {
+        int after = -1;  // the row of the neighbour, -1 for the top
+        int sequence = 0;
+        Track track;
+    };
+    std::vector<Coming> coming;
+    QStringList touched = deleted;
+    for (Track& row : settled->rows) {
+        touched.append(row.id.value);
+        const int listedRow = m_tracks->rowOf(row.id.value);
+        const auto place = settled->places.constFind(row.id.value);
+        inStep = inStep && !row.deletedAt && !m_trashedTracks->contains(row.id.value);
+        if (listedRow >= 0) {
+            const bool finished = row.analysisStatus == AnalysisStatus::Completed ||
+                                  row.analysisStatus == AnalysisStatus::Failed ||
+                                  row.analysisStatus == AnalysisStatus::Unreachable;
+            if (finished) {
+                steps.replaced.push_back(std::move(row));
+            } else {
+                steps.removedRows.push_back(listedRow);
+            }
+        } else if (place != settled->places.constEnd()) {
+            const int after = place->neighbour ? m_tracks->rowOf(*place->neighbour) : -1;
+            inStep = inStep && (!place->neighbour || after >= 0);
+            coming.push_back({after, place->sequence, std::move(row)});
+        }
+    }
+    std::sort(steps.removedRows.begin(), steps.removedRows.end());
+    steps.removedRows.erase(std::unique(steps.removedRows.begin(), steps.removedRows.end()), steps.removedRows.end());
+    inStep = inStep && m_tracks->size() - static_cast<int>(steps.removedRows.size()) +
+                               static_cast<int>(coming.size()) == settled->listed;
+    if (!inStep) {
+        // The list is not the store's but for these rows: it is read again.
+        co_await reloadTracks();
+        co_return;
+    }
+    // Rows with one neighbour keep the whole load's order among them.
+    std::sort(coming.begin(), coming.end(), [](const Coming& a, const Coming& b) {
+        return a.after != b.after ? a.after < b.after : a.sequence < b.sequence;
+    });
+    auto gone = steps.removedRows.cbegin();
+    int removedAbove = 0;
+    for (std::size_t i = 0; i < coming.size(); ++i) {
+        while (gone != steps.removedRows.cend() && *gone <= coming[i].after) {
+            ++gone;
+            ++removedAbove;
+        }
+        TrackListSteps::Coming step;
+        step.place = coming[i].after + 1 - removedAbove + static_cast<int>(i);
+        step.track = std::move(coming[i].track);
+        steps.inserted.push_back(std::move(step));
+    }
+    if (m_environment.forgetCachedSound) {
+        for (const QString& id : std::as_const(touched)) {
+            m_environment.forgetCachedSound(id);
+        }
+    }
+    m_tracks->applySteps(std::move(steps));
 }
 
 QCoro::Task<> LibraryViewModel::reloadWholeTracks()
