@@ -320,136 +320,145 @@ QCoro::Task<> LibraryViewModel::reloadTracks()
     }
 }
 
+namespace {
+
+// The steps that bring a list (`listedIds`, by row) to the store for the rows `changed` and
+// `deleted` named, read in one go off the GUI thread; none when the list is not the store's but
+// for those rows. Each finished row that is not listed (a changed one, or an analysis result
+// whose refresh was dropped) comes right after the listed row before it in a whole load's
+// order (its neighbour); the listed rows keep their places (an analysis result appended at the
+// end of the list stays there, as with every other change that publishes rows).
+Result<std::optional<TrackListSteps>> settledSteps(SQLite::Database& db, const QStringList& listedIds,
+                                                   const QStringList& changed, const QStringList& deleted)
+{
+    QHash<QString, int> rowOf;
+    rowOf.reserve(listedIds.size());
+    for (int row = 0; row < listedIds.size(); ++row) {
+        rowOf.insert(listedIds.at(row), row);
+    }
+    struct Coming {
+        int after = -1;  // the row of the neighbour, -1 for the top
+        int sequence = 0;
+    };
+    QHash<QString, Coming> places;
+    std::vector<storage::TrackId> ids;
+    ids.reserve(static_cast<size_t>(changed.size()));
+    for (const QString& id : changed) {
+        ids.push_back(storage::TrackId{id});
+    }
+    // Along the whole load's own order of the rows (its query, with the id beside).
+    SQLite::Statement order(db, QStringLiteral("SELECT rowid AS row_key, id FROM tracks WHERE %1 ORDER BY %2")
+                                    .arg(kFinishedCondition, kFinishedOrder)
+                                    .toStdString());
+    int after = -1;
+    int finished = 0;
+    while (order.executeStep()) {
+        const QString id = storage::text(order.getColumn(1));
+        if (const auto listed = rowOf.constFind(id); listed != rowOf.constEnd()) {
+            after = *listed;
+        } else {
+            places.insert(id, Coming{after, finished});
+            if (!changed.contains(id)) {
+                ids.push_back(storage::TrackId{id});
+            }
+        }
+        ++finished;
+    }
+    auto rows = Track::fetchLightByIds(db, ids);
+    if (!rows) {
+        return fail(rows.error());
+    }
+    TrackListSteps steps;
+    for (const QString& id : deleted) {
+        if (const int row = rowOf.value(id, -1); row >= 0) {
+            steps.removedRows.push_back(row);
+        }
+    }
+    std::vector<std::pair<Coming, Track>> coming;
+    for (Track& row : *rows) {
+        const int listedRow = rowOf.value(row.id.value, -1);
+        if (row.deletedAt) {
+            return std::optional<TrackListSteps>();  // a row in Recently Deleted: read it all
+        }
+        if (listedRow >= 0) {
+            const bool done = row.analysisStatus == AnalysisStatus::Completed ||
+                              row.analysisStatus == AnalysisStatus::Failed ||
+                              row.analysisStatus == AnalysisStatus::Unreachable;
+            if (done) {
+                steps.replaced.push_back(std::move(row));
+            } else {
+                steps.removedRows.push_back(listedRow);
+            }
+        } else if (const auto place = places.constFind(row.id.value); place != places.constEnd()) {
+            coming.emplace_back(*place, std::move(row));
+        }
+    }
+    std::sort(steps.removedRows.begin(), steps.removedRows.end());
+    steps.removedRows.erase(std::unique(steps.removedRows.begin(), steps.removedRows.end()), steps.removedRows.end());
+    if (static_cast<int>(listedIds.size() - static_cast<qsizetype>(steps.removedRows.size()) +
+                         static_cast<qsizetype>(coming.size())) != finished) {
+        return std::optional<TrackListSteps>();
+    }
+    // Rows with one neighbour keep the whole load's order among them.
+    std::sort(coming.begin(), coming.end(), [](const auto& a, const auto& b) {
+        return a.first.after != b.first.after ? a.first.after < b.first.after : a.first.sequence < b.first.sequence;
+    });
+    auto gone = steps.removedRows.cbegin();
+    int removedAbove = 0;
+    for (std::size_t i = 0; i < coming.size(); ++i) {
+        while (gone != steps.removedRows.cend() && *gone <= coming[i].first.after) {
+            ++gone;
+            ++removedAbove;
+        }
+        TrackListSteps::Coming step;
+        step.place = coming[i].first.after + 1 - removedAbove + static_cast<int>(i);
+        step.track = std::move(coming[i].second);
+        steps.inserted.push_back(std::move(step));
+    }
+    return std::optional<TrackListSteps>(std::move(steps));
+}
+
+}  // namespace
+
 QCoro::Task<> LibraryViewModel::takeSettledTracks(QStringList changed, QStringList deleted)
 {
     OperationScope scope(*this);
-    // Each finished row that is not listed (a changed one, or an analysis result whose refresh
-    // the cancel dropped) goes right after the listed row that comes before it in a whole
-    // load's order (its neighbour); the listed rows keep the places they have (an analysis
-    // result appended at the end of the list stays there, as with every other change that
-    // publishes rows).
-    struct Place {
-        std::optional<QString> neighbour;  // none: the first row
-        int sequence = 0;                  // its place in a whole load's list
-    };
-    struct Settled {
-        std::vector<Track> rows;       // the changed rows and the rows that come
-        QHash<QString, Place> places;  // of the rows that come
-        int listed = 0;                // the rows a whole load lists
-    };
     const quint64 changes = m_tracks->changeCount();
     QStringList listedIds;
     listedIds.reserve(m_tracks->size());
     for (const Track& track : m_tracks->tracks()) {
         listedIds.append(track.id.value);
     }
-    auto read = readDb([changed, listedIds = std::move(listedIds)](SQLite::Database& db) -> Result<Settled> {
-        Settled settled;
-        const QSet<QString> listed(listedIds.cbegin(), listedIds.cend());
-        // Along the whole load's own order of the rows (its query, with the id beside).
-        std::optional<QString> last;
-        SQLite::Statement order(db, QStringLiteral("SELECT rowid AS row_key, id FROM tracks WHERE %1 ORDER BY %2")
-                                        .arg(kFinishedCondition, kFinishedOrder)
-                                        .toStdString());
-        std::vector<storage::TrackId> ids;
-        ids.reserve(static_cast<size_t>(changed.size()));
-        for (const QString& id : changed) {
-            ids.push_back(storage::TrackId{id});
-        }
-        while (order.executeStep()) {
-            QString id = storage::text(order.getColumn(1));
-            if (listed.contains(id)) {
-                last = std::move(id);
-            } else {
-                settled.places.insert(id, Place{last, settled.listed});
-                if (!changed.contains(id)) {
-                    ids.push_back(storage::TrackId{id});
-                }
-            }
-            ++settled.listed;
-        }
-        auto rows = Track::fetchLightByIds(db, ids);
-        if (!rows) {
-            return fail(rows.error());
-        }
-        settled.rows = std::move(*rows);
-        return settled;
+    auto read = readDb([listedIds = std::move(listedIds), changed, deleted](SQLite::Database& db) {
+        return settledSteps(db, listedIds, changed, deleted);
     });
-    Result<Settled> settled = co_await read;
-    if (!settled) {
-        Logger::database().logError(texts::kStageTracksLoad, settled.error());
-        co_await reloadTracks();
-        co_return;
+    Result<std::optional<TrackListSteps>> steps = co_await read;
+    if (!steps) {
+        Logger::database().logError(texts::kStageTracksLoad, steps.error());
     }
-    // The steps from the list as it is, if it has not changed meanwhile: the deleted and
-    // unfinished rows go, the listed ones are replaced, the others come after their
-    // neighbours (in the whole load's order when several share one).
-    TrackListSteps steps;
-    steps.fromChanges = changes;
-    bool inStep = m_tracks->changeCount() == changes;
-    for (const QString& id : std::as_const(deleted)) {
-        if (const int row = m_tracks->rowOf(id); row >= 0) {
-            steps.removedRows.push_back(row);
+    bool inStep = steps && *steps && m_tracks->changeCount() == changes;
+    if (inStep) {
+        for (const TrackListSteps::Coming& row : (*steps)->inserted) {
+            inStep = inStep && !m_trashedTracks->contains(row.track->id.value);
         }
     }
-    struct Coming {
-        int after = -1;  // the row of the neighbour, -1 for the top
-        int sequence = 0;
-        Track track;
-    };
-    std::vector<Coming> coming;
-    QStringList touched = deleted;
-    for (Track& row : settled->rows) {
-        touched.append(row.id.value);
-        const int listedRow = m_tracks->rowOf(row.id.value);
-        const auto place = settled->places.constFind(row.id.value);
-        inStep = inStep && !row.deletedAt && !m_trashedTracks->contains(row.id.value);
-        if (listedRow >= 0) {
-            const bool finished = row.analysisStatus == AnalysisStatus::Completed ||
-                                  row.analysisStatus == AnalysisStatus::Failed ||
-                                  row.analysisStatus == AnalysisStatus::Unreachable;
-            if (finished) {
-                steps.replaced.push_back(std::move(row));
-            } else {
-                steps.removedRows.push_back(listedRow);
-            }
-        } else if (place != settled->places.constEnd()) {
-            const int after = place->neighbour ? m_tracks->rowOf(*place->neighbour) : -1;
-            inStep = inStep && (!place->neighbour || after >= 0);
-            coming.push_back({after, place->sequence, std::move(row)});
-        }
-    }
-    std::sort(steps.removedRows.begin(), steps.removedRows.end());
-    steps.removedRows.erase(std::unique(steps.removedRows.begin(), steps.removedRows.end()), steps.removedRows.end());
-    inStep = inStep && m_tracks->size() - static_cast<int>(steps.removedRows.size()) +
-                               static_cast<int>(coming.size()) == settled->listed;
     if (!inStep) {
-        // The list is not the store's but for these rows: it is read again.
+        // The list is not the store's but for these rows (or the read failed): read it again.
         co_await reloadTracks();
         co_return;
-    }
-    // Rows with one neighbour keep the whole load's order among them.
-    std::sort(coming.begin(), coming.end(), [](const Coming& a, const Coming& b) {
-        return a.after != b.after ? a.after < b.after : a.sequence < b.sequence;
-    });
-    auto gone = steps.removedRows.cbegin();
-    int removedAbove = 0;
-    for (std::size_t i = 0; i < coming.size(); ++i) {
-        while (gone != steps.removedRows.cend() && *gone <= coming[i].after) {
-            ++gone;
-            ++removedAbove;
-        }
-        TrackListSteps::Coming step;
-        step.place = coming[i].after + 1 - removedAbove + static_cast<int>(i);
-        step.track = std::move(coming[i].track);
-        steps.inserted.push_back(std::move(step));
     }
     if (m_environment.forgetCachedSound) {
-        for (const QString& id : std::as_const(touched)) {
-            m_environment.forgetCachedSound(id);
+        for (const QStringList& ids : {changed, deleted}) {
+            for (const QString& id : ids) {
+                m_environment.forgetCachedSound(id);
+            }
+        }
+        for (const TrackListSteps::Coming& row : (*steps)->inserted) {
+            m_environment.forgetCachedSound(row.track->id.value);
         }
     }
-    m_tracks->applySteps(std::move(steps));
+    (*steps)->fromChanges = changes;
+    m_tracks->applySteps(std::move(**steps));
 }
 
 QCoro::Task<> LibraryViewModel::reloadWholeTracks()
