@@ -322,100 +322,76 @@ QCoro::Task<> LibraryViewModel::reloadTracks()
 
 namespace {
 
-// The steps that bring a list (`listedIds`, by row) to the store for the rows `changed` and
-// `deleted` named, read in one go off the GUI thread; none when the list is not the store's but
-// for those rows. Each finished row that is not listed (a changed one, or an analysis result
-// whose refresh was dropped) comes right after the listed row before it in a whole load's
-// order (its neighbour); the listed rows keep their places (an analysis result appended at the
-// end of the list stays there, as with every other change that publishes rows).
-Result<std::optional<TrackListSteps>> settledSteps(SQLite::Database& db, const QStringList& listedIds,
-                                                   const QStringList& changed, const QStringList& deleted)
+// The steps that bring a list (`listedIds`, by row) to the list a whole load gives, when only
+// the rows `changed` and `deleted` name (and any analysis result whose refresh was dropped, or
+// appended at the end of the list) differ from it; read off the GUI thread by ids, with only
+// the rows that come or change read whole. The listed rows that the whole load keeps in their
+// order stay; every other row goes and comes at its place, a listed one that did not change
+// taken from the list.
+Result<TrackListSteps> settledSteps(SQLite::Database& db, const QStringList& listedIds,
+                                    const QStringList& changed)
 {
     QHash<QString, int> rowOf;
     rowOf.reserve(listedIds.size());
     for (int row = 0; row < listedIds.size(); ++row) {
         rowOf.insert(listedIds.at(row), row);
     }
-    struct Coming {
-        int after = -1;  // the row of the neighbour, -1 for the top
-        int sequence = 0;
-    };
-    QHash<QString, Coming> places;
-    std::vector<storage::TrackId> ids;
-    ids.reserve(static_cast<size_t>(changed.size()));
-    for (const QString& id : changed) {
-        ids.push_back(storage::TrackId{id});
-    }
-    // Along the whole load's own order of the rows (its query, with the id beside).
+    const QSet<QString> changedIds(changed.cbegin(), changed.cend());
+    // The whole load's own order of the rows (its query, with the id beside).
     SQLite::Statement order(db, QStringLiteral("SELECT rowid AS row_key, id FROM tracks WHERE %1 ORDER BY %2")
                                     .arg(kFinishedCondition, kFinishedOrder)
                                     .toStdString());
-    int after = -1;
-    int finished = 0;
+    QStringList idAt;
+    std::vector<int> oldRowAt;
     while (order.executeStep()) {
-        const QString id = storage::text(order.getColumn(1));
-        if (const auto listed = rowOf.constFind(id); listed != rowOf.constEnd()) {
-            after = *listed;
-        } else {
-            places.insert(id, Coming{after, finished});
-            if (!changed.contains(id)) {
-                ids.push_back(storage::TrackId{id});
-            }
+        idAt.append(storage::text(order.getColumn(1)));
+        oldRowAt.push_back(rowOf.value(idAt.back(), -1));
+    }
+    std::vector<char> placeStays;
+    std::vector<char> rowStays;
+    keptInOrder(oldRowAt, static_cast<std::size_t>(listedIds.size()), placeStays, rowStays);
+    // The rows to read whole: the changed ones the new list holds, and the new ones.
+    std::vector<storage::TrackId> ids;
+    for (qsizetype place = 0; place < idAt.size(); ++place) {
+        if (changedIds.contains(idAt.at(place)) || oldRowAt[static_cast<size_t>(place)] < 0) {
+            ids.push_back(storage::TrackId{idAt.at(place)});
         }
-        ++finished;
     }
     auto rows = Track::fetchLightByIds(db, ids);
     if (!rows) {
         return fail(rows.error());
     }
-    TrackListSteps steps;
-    for (const QString& id : deleted) {
-        if (const int row = rowOf.value(id, -1); row >= 0) {
-            steps.removedRows.push_back(row);
-        }
-    }
-    std::vector<std::pair<Coming, Track>> coming;
+    QHash<QString, Track*> readRow;
     for (Track& row : *rows) {
-        const int listedRow = rowOf.value(row.id.value, -1);
-        if (row.deletedAt) {
-            return std::optional<TrackListSteps>();  // a row in Recently Deleted: read it all
+        readRow.insert(row.id.value, &row);
+    }
+    TrackListSteps steps;
+    for (size_t row = 0; row < rowStays.size(); ++row) {
+        if (!rowStays[row]) {
+            steps.removedRows.push_back(static_cast<int>(row));
         }
-        if (listedRow >= 0) {
-            const bool done = row.analysisStatus == AnalysisStatus::Completed ||
-                              row.analysisStatus == AnalysisStatus::Failed ||
-                              row.analysisStatus == AnalysisStatus::Unreachable;
-            if (done) {
-                steps.replaced.push_back(std::move(row));
-            } else {
-                steps.removedRows.push_back(listedRow);
+    }
+    for (qsizetype place = 0; place < idAt.size(); ++place) {
+        Track* read = readRow.value(idAt.at(place));
+        const int oldRow = oldRowAt[static_cast<size_t>(place)];
+        if (placeStays[static_cast<size_t>(place)]) {
+            if (read) {
+                steps.replaced.push_back(std::move(*read));
             }
-        } else if (const auto place = places.constFind(row.id.value); place != places.constEnd()) {
-            coming.emplace_back(*place, std::move(row));
+            continue;
         }
-    }
-    std::sort(steps.removedRows.begin(), steps.removedRows.end());
-    steps.removedRows.erase(std::unique(steps.removedRows.begin(), steps.removedRows.end()), steps.removedRows.end());
-    if (static_cast<int>(listedIds.size() - static_cast<qsizetype>(steps.removedRows.size()) +
-                         static_cast<qsizetype>(coming.size())) != finished) {
-        return std::optional<TrackListSteps>();
-    }
-    // Rows with one neighbour keep the whole load's order among them.
-    std::sort(coming.begin(), coming.end(), [](const auto& a, const auto& b) {
-        return a.first.after != b.first.after ? a.first.after < b.first.after : a.first.sequence < b.first.sequence;
-    });
-    auto gone = steps.removedRows.cbegin();
-    int removedAbove = 0;
-    for (std::size_t i = 0; i < coming.size(); ++i) {
-        while (gone != steps.removedRows.cend() && *gone <= coming[i].first.after) {
-            ++gone;
-            ++removedAbove;
+        TrackListSteps::Coming coming;
+        coming.place = static_cast<int>(place);
+        if (read) {
+            coming.track = std::move(*read);
+        } else if (oldRow >= 0) {
+            coming.oldRow = oldRow;
+        } else {
+            return fail(QStringLiteral("database"), 0, QStringLiteral("track %1 was not read").arg(idAt.at(place)));
         }
-        TrackListSteps::Coming step;
-        step.place = coming[i].first.after + 1 - removedAbove + static_cast<int>(i);
-        step.track = std::move(coming[i].second);
-        steps.inserted.push_back(std::move(step));
+        steps.inserted.push_back(std::move(coming));
     }
-    return std::optional<TrackListSteps>(std::move(steps));
+    return steps;
 }
 
 }  // namespace
@@ -429,21 +405,21 @@ QCoro::Task<> LibraryViewModel::takeSettledTracks(QStringList changed, QStringLi
     for (const Track& track : m_tracks->tracks()) {
         listedIds.append(track.id.value);
     }
-    auto read = readDb([listedIds = std::move(listedIds), changed, deleted](SQLite::Database& db) {
-        return settledSteps(db, listedIds, changed, deleted);
+    auto read = readDb([listedIds = std::move(listedIds), changed](SQLite::Database& db) {
+        return settledSteps(db, listedIds, changed);
     });
-    Result<std::optional<TrackListSteps>> steps = co_await read;
+    Result<TrackListSteps> steps = co_await read;
     if (!steps) {
         Logger::database().logError(texts::kStageTracksLoad, steps.error());
     }
-    bool inStep = steps && *steps && m_tracks->changeCount() == changes;
+    bool inStep = steps && m_tracks->changeCount() == changes;
     if (inStep) {
-        for (const TrackListSteps::Coming& row : (*steps)->inserted) {
-            inStep = inStep && !m_trashedTracks->contains(row.track->id.value);
+        for (const TrackListSteps::Coming& row : steps->inserted) {
+            inStep = inStep && (!row.track || !m_trashedTracks->contains(row.track->id.value));
         }
     }
     if (!inStep) {
-        // The list is not the store's but for these rows (or the read failed): read it again.
+        // The list changed meanwhile (or the read failed): it is read again.
         co_await reloadTracks();
         co_return;
     }
@@ -453,12 +429,14 @@ QCoro::Task<> LibraryViewModel::takeSettledTracks(QStringList changed, QStringLi
                 m_environment.forgetCachedSound(id);
             }
         }
-        for (const TrackListSteps::Coming& row : (*steps)->inserted) {
-            m_environment.forgetCachedSound(row.track->id.value);
+        for (const TrackListSteps::Coming& row : steps->inserted) {
+            if (row.track) {
+                m_environment.forgetCachedSound(row.track->id.value);
+            }
         }
     }
-    (*steps)->fromChanges = changes;
-    m_tracks->applySteps(std::move(**steps));
+    steps->fromChanges = changes;
+    m_tracks->applySteps(std::move(*steps));
 }
 
 QCoro::Task<> LibraryViewModel::reloadWholeTracks()

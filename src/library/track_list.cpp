@@ -561,6 +561,39 @@ void TrackList::spliceInPlace(const TrackListSteps& steps, std::vector<Track> co
     m_announcedSplice = nullptr;
 }
 
+void keptInOrder(const std::vector<int>& oldRowAt, std::size_t oldRows, std::vector<char>& placeStays,
+                 std::vector<char>& rowStays)
+{
+    // The longest run of old rows that the new list keeps in their order (a longest increasing
+    // subsequence of their old rows).
+    const auto places = static_cast<int>(oldRowAt.size());
+    std::vector<int> ends;  // ends[k]: the place ending the best run of k + 1
+    std::vector<int> before(oldRowAt.size(), -1);
+    for (int place = 0; place < places; ++place) {
+        const int oldRow = oldRowAt[static_cast<size_t>(place)];
+        if (oldRow < 0) {
+            continue;
+        }
+        const auto at = std::lower_bound(ends.begin(), ends.end(), oldRow, [&oldRowAt](int end, int row) {
+            return oldRowAt[static_cast<size_t>(end)] < row;
+        });
+        if (at != ends.begin()) {
+            before[static_cast<size_t>(place)] = *(at - 1);
+        }
+        if (at == ends.end()) {
+            ends.push_back(place);
+        } else {
+            *at = place;
+        }
+    }
+    placeStays.assign(oldRowAt.size(), 0);
+    rowStays.assign(oldRows, 0);
+    for (int place = ends.empty() ? -1 : ends.back(); place >= 0; place = before[static_cast<size_t>(place)]) {
+        placeStays[static_cast<size_t>(place)] = 1;
+        rowStays[static_cast<size_t>(oldRowAt[static_cast<size_t>(place)])] = 1;
+    }
+}
+
 // --- TrackListReread ---
 
 TrackListReread::TrackListReread(TrackListSnapshot snapshot, std::size_t mostChanged)
@@ -605,34 +638,9 @@ std::optional<TrackListSteps> TrackListReread::steps()
         return std::nullopt;
     }
     const auto places = static_cast<int>(m_oldRowAt.size());
-    // The rows that stay where they are: the longest run of old rows that the new list keeps in
-    // their order (a longest increasing subsequence of their old rows). Every other old row
-    // goes, and every other place of the new list takes a row that comes.
-    std::vector<int> ends;                         // ends[k]: the place ending the best run of k + 1
-    std::vector<int> before(m_oldRowAt.size(), -1);
-    for (int place = 0; place < places; ++place) {
-        const int oldRow = m_oldRowAt[static_cast<size_t>(place)];
-        if (oldRow < 0) {
-            continue;
-        }
-        const auto at = std::lower_bound(ends.begin(), ends.end(), oldRow, [this](int end, int row) {
-            return m_oldRowAt[static_cast<size_t>(end)] < row;
-        });
-        if (at != ends.begin()) {
-            before[static_cast<size_t>(place)] = *(at - 1);
-        }
-        if (at == ends.end()) {
-            ends.push_back(place);
-        } else {
-            *at = place;
-        }
-    }
-    std::vector<char> placeStays(m_oldRowAt.size(), 0);
-    std::vector<char> rowStays(m_from.ids.size(), 0);
-    for (int place = ends.empty() ? -1 : ends.back(); place >= 0; place = before[static_cast<size_t>(place)]) {
-        placeStays[static_cast<size_t>(place)] = 1;
-        rowStays[static_cast<size_t>(m_oldRowAt[static_cast<size_t>(place)])] = 1;
-    }
+    std::vector<char> placeStays;
+    std::vector<char> rowStays;
+    keptInOrder(m_oldRowAt, static_cast<std::size_t>(m_from.ids.size()), placeStays, rowStays);
 
     TrackListSteps steps;
     steps.fromChanges = m_from.changes;

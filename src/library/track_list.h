@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "storage/row_splice.h"
 #include "storage/track_record.h"
 
 namespace quelto::library {
@@ -62,50 +63,17 @@ struct TrackListSteps {
 
 // Many rows removed and inserted at once, wherever they lie: the list announces them as one
 // reset, during which its listeners can ask for this (TrackList::announcedSplice) and patch what
-// they keep per row in one pass instead of making it again from the whole list.
-struct TrackListSplice {
-    std::vector<int> removedRows;   // rows of the list before, ascending
-    QStringList removedIds;         // the ids of those rows, in the same order
-    std::vector<int> insertedRows;  // rows of the list after, ascending
-    std::vector<int> newRowOfOld;   // per row before: its row after, -1 when removed
-};
+// they keep per row in one pass (storage::spliceRows) instead of making it again.
+using TrackListSplice = storage::RowSplice;
+using storage::spliceRows;
 
-// Applies a splice to a vector kept per row, in place (no second vector): the elements of the
-// removed rows go, and the element of each inserted row is made by make(row after), in
-// ascending order, once every other element is in its place after.
-template <class T, class Make>
-void spliceRows(std::vector<T>& values, const TrackListSplice& splice, Make&& make)
-{
-    if (!splice.removedRows.empty()) {
-        auto gone = splice.removedRows.begin();
-        auto out = static_cast<std::size_t>(*gone);
-        for (auto row = out; row < values.size(); ++row) {
-            if (gone != splice.removedRows.end() && static_cast<std::size_t>(*gone) == row) {
-                ++gone;
-                continue;
-            }
-            values[out++] = std::move(values[row]);
-        }
-        values.erase(values.begin() + static_cast<std::ptrdiff_t>(out), values.end());
-    }
-    if (splice.insertedRows.empty()) {
-        return;
-    }
-    // From the end: each kept element moves down by the inserted rows above it.
-    auto from = static_cast<std::ptrdiff_t>(values.size()) - 1;
-    values.resize(values.size() + splice.insertedRows.size());
-    auto coming = splice.insertedRows.rbegin();
-    for (auto row = static_cast<std::ptrdiff_t>(values.size()) - 1; row >= 0 && coming != splice.insertedRows.rend(); --row) {
-        if (*coming == row) {
-            ++coming;
-        } else {
-            values[static_cast<std::size_t>(row)] = std::move(values[static_cast<std::size_t>(from--)]);
-        }
-    }
-    for (int row : splice.insertedRows) {
-        values[static_cast<std::size_t>(row)] = make(row);
-    }
-}
+// Of the places of a new list (`oldRowAt`: the row its track had in the old list of `oldRows`
+// rows, -1 for a track that was not there), those whose rows stay where they are: the longest
+// run of old rows the new list keeps in their order. Every other old row goes, and every other
+// place takes a row that comes. Marks them in `placeStays` (per place) and `rowStays` (per old
+// row).
+void keptInOrder(const std::vector<int>& oldRowAt, std::size_t oldRows, std::vector<char>& placeStays,
+                 std::vector<char>& rowStays);
 
 // The rows of a list read again (on the reader's threads), compared with a snapshot of the
 // list as they come: an unchanged row costs its comparison and is not kept, so a reload that

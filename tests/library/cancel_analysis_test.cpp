@@ -579,6 +579,14 @@ TEST_P(CancelOfMany, TheListsTakeExactlyTheSettledRowsAndEndAsAWholeLoad)
                          live.forEachChangedRow(first.row(), last.row(),
                                                 [&](int row) { changed.insert(live.at(row).id.value); });
                      });
+    // One of them finished before the cancel: appended at the end of the list, where a whole
+    // load does not put it; the cancel moves it to its place.
+    const QString finished = inFlightId(1);
+    exec("UPDATE tracks SET analysis_status = 'completed', lufs_integrated = -7 WHERE id = '" +
+         finished.toStdString() + "'");
+    await(model->refreshTracks({storage::TrackId{finished}}));
+    ASSERT_EQ(ids(live).last(), finished);
+    came.clear();
     // A whole read of the library goes through the pool in parts.
     std::atomic<int> partedReads{0};
     library.pool().setPartStartHook([&partedReads](bool) { ++partedReads; });
@@ -601,7 +609,7 @@ TEST_P(CancelOfMany, TheListsTakeExactlyTheSettledRowsAndEndAsAWholeLoad)
     EXPECT_EQ(splices, 1);
     EXPECT_EQ(came.size(), reverted.size());
     EXPECT_TRUE(came == reverted);
-    EXPECT_TRUE(went.isEmpty());  // the removed fresh imports were never listed
+    EXPECT_EQ(went, QSet<QString>{finished});  // the removed fresh imports were never listed
     EXPECT_EQ(changed.size(), listedBefore.size());
     EXPECT_TRUE(changed == listedBefore);
 
