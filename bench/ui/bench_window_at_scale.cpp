@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
@@ -36,6 +37,10 @@
 #include <QToolTip>
 
 #include <qcoro/qcorotask.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include "analysis/views/analysis_panel.h"
 #include "app/app_context.h"
@@ -67,6 +72,7 @@
 #include "library/views/library_track_table.h"
 #include "mytracks/views/my_tracks_view.h"
 #include "platform/logger.h"
+#include "platform/values.h"
 #include "stats/views/library_stats_view.h"
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
@@ -403,6 +409,16 @@ QString prepareLibrary(Session& s)
     }
     if (const QString error = placePendingAndOfflineTracks(s); !error.isEmpty()) {
         return error;
+    }
+    // Tracks imported one second apart, in their order, as a library grows: the list's order
+    // stays, and a later import can sit between two of them.
+    const auto stamped = s.library->pool->write([](SQLite::Database& db) -> Result<void> {
+        db.exec("UPDATE tracks SET created_at = strftime('%Y-%m-%dT%H:%M:%SZ', '2026-01-01', "
+                "'+' || rowid || ' seconds')");
+        return {};
+    });
+    if (!stamped) {
+        return stamped.error().message;
     }
     s.library->pool.reset();  // the app opens the file itself
     // The generator's own memory is not the app's: what it freed goes back, its peak is forgotten.
@@ -2055,6 +2071,81 @@ int tracksInFlight(Session& s)
 constexpr int kCancelFewestInFlight = 100;
 constexpr int kCancelInFlight = 200;
 
+// What one Cancel Analysis through the panel cost: the resident memory before the click on the
+// panel's Cancel and its peak from then until 3 s after no analysis is in flight, the time from
+// the confirming click until then, and the longest stall of it all.
+struct CancelFigures {
+    double beforeMb = 0;
+    double peakMb = 0;
+    double cancelMs = 0;
+    double stallMs = 0;
+};
+
+// Cancel Analysis as the user cancels a run: the Cancel of the analysis panel, the confirmation
+// with its counts, its "Cancel Analysis"; none (and the state skipped) when the confirmation
+// offered no such button.
+std::optional<CancelFigures> cancelThroughPanel(benchmark::State& state, Session& s,
+                                                QPointer<analysis::AnalysisPanel> panel, StallProbe& probe)
+{
+    CancelFigures figures;
+    figures.beforeMb = double(bench::residentKiB().value_or(0)) / 1024.0;
+    bench::resetPeakResident();
+    probe.start();
+    logMoment("cancel panel");
+    QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+    QMessageBox* confirmation = nullptr;
+    waitUntil([&] {
+        confirmation = panel ? panel->cancelConfirmation() : nullptr;
+        return confirmation && confirmation->isVisible();
+    }, 30'000);
+    QAbstractButton* confirm =
+        confirmation ? buttonNamed(confirmation, QStringLiteral("Cancel Analysis")) : nullptr;
+    if (!confirm) {
+        state.SkipWithError("the cancel's confirmation offered no \"Cancel Analysis\"");
+        return std::nullopt;
+    }
+    settle(500);
+    QElapsedTimer clock;
+    clock.start();
+    logMoment("cancel confirm");
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    waitUntil([&] { return !s.model().isAnalysisInFlight(); }, 120'000);
+    figures.cancelMs = double(clock.nsecsElapsed()) / 1e6;
+    settle(3000);
+    figures.stallMs = probe.stop();
+    figures.peakMb = double(bench::peakResidentKiB().value_or(0)) / 1024.0;
+    return figures;
+}
+
+// Cancels once per iteration through the panel; `max_stall_ms` and `rss_before_mb` of the
+// cancel, and `report` for the case's own counters.
+void measureCancels(benchmark::State& state, Session& s, analysis::AnalysisPanel* panel,
+                    const std::function<void(const CancelFigures&)>& report)
+{
+    StallProbe probe;
+    for (auto _ : state) {
+        const std::optional<CancelFigures> figures = cancelThroughPanel(state, s, panel, probe);
+        if (!figures) {
+            return;
+        }
+        state.SetIterationTime(figures->cancelMs / 1000.0);
+        state.counters["max_stall_ms"] = figures->stallMs;
+        state.counters["rss_before_mb"] = figures->beforeMb;
+        report(*figures);
+    }
+}
+
+// The analysis panel once it is on screen; null after 30 s without it.
+analysis::AnalysisPanel* shownAnalysisPanel(app::ContentView* content)
+{
+    analysis::AnalysisPanel* panel = nullptr;
+    waitUntil([&] {
+        panel = qobject_cast<analysis::AnalysisPanel*>(content->analysisPanel());
+        return panel && panel->isVisible();
+    }, 30'000);
+    return panel && panel->isVisible() ? panel : nullptr;
+}
+
 // Cancel Analysis as the user cancels a run, at 50,000 tracks with about 100–260 tracks still to
 // analyse (when fewer are left, analysed ones are queued again, as "Retry Analysis" queues them),
 // with the batch edit's tracks selected (`selected`): the Cancel of the analysis panel, the
@@ -2082,55 +2173,173 @@ void BM_WindowCancelAnalysis(benchmark::State& state)
         }
         QCoro::waitFor(s->model().retryAnalyses(ids));
     }
-    auto* panel = qobject_cast<analysis::AnalysisPanel*>(content->analysisPanel());
-    if (!waitUntil([&] {
-            panel = qobject_cast<analysis::AnalysisPanel*>(content->analysisPanel());
-            return panel && panel->isVisible();
-        }, 30'000)) {
+    analysis::AnalysisPanel* panel = shownAnalysisPanel(content);
+    if (!panel) {
         state.SkipWithError("no analysis panel on screen");
         return;
     }
     state.counters["selected"] = selectBatchEdited(*s);
     settle(3000);
     state.counters["in_flight"] = tracksInFlight(*s);
-    StallProbe probe;
-    for (auto _ : state) {
-        const double before = double(bench::residentKiB().value_or(0)) / 1024.0;
-        bench::resetPeakResident();
-        probe.start();
-        logMoment("cancel panel");
-        QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
-        QMessageBox* confirmation = nullptr;
-        waitUntil([&] {
-            confirmation = panel ? panel->cancelConfirmation() : nullptr;
-            return confirmation && confirmation->isVisible();
-        }, 30'000);
-        QAbstractButton* confirm =
-            confirmation ? buttonNamed(confirmation, QStringLiteral("Cancel Analysis")) : nullptr;
-        if (!confirm) {
-            state.SkipWithError("the cancel's confirmation offered no \"Cancel Analysis\"");
-            return;
-        }
-        settle(500);
-        QElapsedTimer clock;
-        clock.start();
-        logMoment("cancel confirm");
-        QTest::mouseClick(confirm, Qt::LeftButton);
-        waitUntil([&] { return !s->model().isAnalysisInFlight(); }, 120'000);
-        const double cancelMs = double(clock.nsecsElapsed()) / 1e6;
-        settle(3000);
-        state.counters["max_stall_ms"] = probe.stop();
-        const double peak = double(bench::peakResidentKiB().value_or(0)) / 1024.0;
-        state.SetIterationTime(cancelMs / 1000.0);
-        state.counters["cancel_ms"] = cancelMs;
-        state.counters["rss_before_mb"] = before;
-        state.counters["cancel_peak_rss_mb"] = peak;
-        state.counters["cancel_peak_rise_mb"] = peak - before;
-    }
+    measureCancels(state, *s, panel, [&state](const CancelFigures& figures) {
+        state.counters["cancel_ms"] = figures.cancelMs;
+        state.counters["cancel_peak_rss_mb"] = figures.peakMb;
+        state.counters["cancel_peak_rise_mb"] = figures.peakMb - figures.beforeMb;
+    });
     state.counters["in_flight_after"] = tracksInFlight(*s);
     reportMemory(state);
 }
 BENCHMARK(BM_WindowCancelAnalysis)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Writes `count` never-analysed imports into the launched window's library as an import writes
+// them: new rows waiting for their first analysis, never tried, carrying nothing the user made,
+// each over a real file (a hard link of the pending tracks' file, with its bookmark). `fresh`:
+// marked as fresh by the library's own trigger, so that a cancel removes them; else without the
+// mark, as the rows of a library imported before the mark existed (and the bench's own pending
+// tracks), which a cancel keeps and settles as failed, so they enter the list. The n-th takes
+// the import time of track `besideTrack(n)`, so that it sits right after that track in the
+// library's order, or the time now when none is given. Then the model takes the rows written
+// since, as at the end of an import. Empty when done, else what went wrong.
+QString writeNeverAnalysedImports(Session& s, const QString& name, int count, bool fresh,
+                                  const std::function<int(int)>& besideTrack)
+{
+    const QString source = s.audio.filePath(QStringLiteral("pending-source.flac"));
+    const QString folder = s.audio.filePath(name);
+    QDir().mkpath(folder);
+    const import::BookmarkResolver resolver;
+    const QString since = isoNow();
+    try {
+        SQLite::Database db(QFile::encodeName(s.library->dir.filePath(QStringLiteral("library.sqlite"))).toStdString(),
+                            SQLite::OPEN_READWRITE);
+        db.setBusyTimeout(30'000);
+        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        db.exec("DROP TABLE IF EXISTS temp.fresh_seed");
+        db.exec("CREATE TEMP TABLE fresh_seed AS SELECT * FROM tracks WHERE id = 'T00000'");
+        SQLite::Statement placed(db, "SELECT created_at FROM tracks WHERE id = ?");
+        SQLite::Statement seed(
+            db,
+            "UPDATE temp.fresh_seed SET id = ?, file_path = ?, file_bookmark = ?, file_hash = ?, "
+            "created_at = ?, updated_at = ?, analysis_status = 'pending', analysis_attempts = 0, "
+            "analysis_failure_reason = NULL, analysis_failed_at = NULL, deleted_at = NULL, "
+            "star_rating = 0, notes = NULL, waveform_peaks = NULL, band_spectrum = NULL, "
+            "band_low = NULL, band_mid = NULL, band_high = NULL, lufs_integrated = NULL, "
+            "lufs_range = NULL, true_peak = NULL, crest_factor = NULL, rms_level = NULL");
+        SQLite::Statement insert(db, "INSERT INTO tracks SELECT * FROM temp.fresh_seed");
+        SQLite::Statement unmark(db, "DELETE FROM fresh_imports WHERE track_id = ?");
+        for (int i = 0; i < count; ++i) {
+            const QString path = QStringLiteral("%1/fresh %2.flac").arg(folder).arg(i);
+            if (::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) != 0) {
+                return QStringLiteral("cannot link %1").arg(path);
+            }
+            const auto bookmark = resolver.makeBookmark(path);
+            if (!bookmark) {
+                return QStringLiteral("no bookmark for %1").arg(path);
+            }
+            QString createdAt = since;
+            if (besideTrack) {
+                storage::bindText(placed, 1, bench::benchTrackId(besideTrack(i)));
+                if (placed.executeStep()) {
+                    createdAt = storage::text(placed.getColumn(0));
+                }
+                placed.reset();
+            }
+            storage::bindText(seed, 1, QStringLiteral("%1-%2").arg(name).arg(i));
+            storage::bindText(seed, 2, path);
+            seed.bind(3, bookmark->constData(), int(bookmark->size()));
+            storage::bindText(seed, 4, QStringLiteral("%1-%2").arg(name).arg(i, 12, 10, QLatin1Char('0')));
+            storage::bindText(seed, 5, createdAt);
+            storage::bindText(seed, 6, since);
+            seed.exec();
+            seed.reset();
+            insert.exec();
+            insert.reset();
+            if (!fresh) {
+                storage::bindText(unmark, 1, QStringLiteral("%1-%2").arg(name).arg(i));
+                unmark.exec();
+                unmark.reset();
+            }
+        }
+        db.exec("DROP TABLE temp.fresh_seed");
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    QCoro::waitFor(s.model().mergeTracksChangedSince(since));
+    return {};
+}
+
+// A cancel of many never-analysed imports, through the analysis panel as BM_WindowCancelAnalysis
+// runs it, after `count` such imports were written (see writeNeverAnalysedImports) and the
+// analysis queue has worked on them for 3 s. `<prefix>_rise_mb` (goal 50) is the peak resident
+// memory from the click on the panel's Cancel until 3 s after no analysis is in flight, less
+// the resident memory before the click; `<prefix>_stall_ms` (goal 100) the longest stall of
+// that time; `<prefix>_ms` from the confirming click until no analysis is in flight;
+// `in_flight` what the cancel settled, `listed_after` how many of the imports the library
+// lists afterwards.
+void cancelImports(benchmark::State& state, const QString& name, int count, bool fresh,
+                   const std::function<int(int)>& besideTrack, const std::string& prefix)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    app::ContentView* content = s->shell->mainWindow().rootView()->content();
+    content->state().setSelectedTab(app::AppTab::Library);
+    if (const QString error = writeNeverAnalysedImports(*s, name, count, fresh, besideTrack); !error.isEmpty()) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    analysis::AnalysisPanel* panel = shownAnalysisPanel(content);
+    if (!panel) {
+        state.SkipWithError("no analysis panel on screen");
+        return;
+    }
+    settle(3000);
+    state.counters["in_flight"] = tracksInFlight(*s);
+    measureCancels(state, *s, panel, [&state, &prefix](const CancelFigures& figures) {
+        state.counters[prefix + "_rise_mb"] = figures.peakMb - figures.beforeMb;
+        state.counters[prefix + "_stall_ms"] = figures.stallMs;
+        state.counters[prefix + "_ms"] = figures.cancelMs;
+    });
+    int listed = 0;
+    for (int i = 0; i < count; ++i) {
+        listed += s->model().tracks().contains(QStringLiteral("%1-%2").arg(name).arg(i)) ? 1 : 0;
+    }
+    state.counters["listed_after"] = listed;
+    state.counters["in_flight_after"] = tracksInFlight(*s);
+    reportMemory(state);
+}
+
+constexpr int kCancelSpreadImports = 500;
+constexpr int kCancelBigImports = 3'000;
+
+// 500 imports never analysed, spread evenly through the 50,000 tracks (one after every 100th
+// track, by import time) and kept by the cancel, which settles them as failed at 500 places of
+// the list: `cancel_spread_rise_mb`, `cancel_spread_stall_ms`.
+void BM_WindowCancelSpreadImports(benchmark::State& state)
+{
+    cancelImports(state, QStringLiteral("spread"), kCancelSpreadImports, false,
+                  [](int i) { return i * (kTracks / kCancelSpreadImports) + kTracks / kCancelSpreadImports / 2; },
+                  "cancel_spread");
+}
+BENCHMARK(BM_WindowCancelSpreadImports)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 3,000 imports of one folder never analysed (the producer who imports too much and cancels),
+// kept by the cancel as failed: more rows than a reload compares before it reads the library
+// whole. `cancel_big_rise_mb`, `cancel_big_stall_ms`.
+void BM_WindowCancelBigImport(benchmark::State& state)
+{
+    cancelImports(state, QStringLiteral("big"), kCancelBigImports, false, {}, "cancel_big");
+}
+BENCHMARK(BM_WindowCancelBigImport)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same 3,000 as fresh imports, which the cancel removes: `cancel_fresh_rise_mb`,
+// `cancel_fresh_stall_ms`.
+void BM_WindowCancelFreshImport(benchmark::State& state)
+{
+    cancelImports(state, QStringLiteral("fresh"), kCancelBigImports, true, {}, "cancel_fresh");
+}
+BENCHMARK(BM_WindowCancelFreshImport)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // This process's child processes, from /proc.
 QList<int> childProcesses()

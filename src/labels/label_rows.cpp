@@ -436,6 +436,24 @@ void LabelTrackIndex::removeRows(int first, int last, QSet<QString>& touchedKeys
     recomputeDirty(touchedKeys);
 }
 
+void LabelTrackIndex::spliceRows(const std::vector<storage::Track>& tracks, const storage::RowSplice& splice,
+                                 QSet<QString>& touchedKeys)
+{
+    for (int row : splice.removedRows) {
+        const Entry& gone = m_entries[static_cast<size_t>(row)];
+        countArtists(gone, -1);
+        markDirty(gone.key);
+    }
+    storage::spliceRows(m_entries, splice, [&](int row) {
+        Entry e = entryOf(tracks[static_cast<size_t>(row)]);
+        countArtists(e, 1);
+        markDirty(e.key);
+        return e;
+    });
+    storage::spliceRows(m_rowKeys, splice, [&](int row) { return m_entries[static_cast<size_t>(row)].key; });
+    recomputeDirty(touchedKeys);
+}
+
 const QCollatorSortKey& LabelTrackIndex::artistSortKey(int artist) const
 {
     std::optional<QCollatorSortKey>& key = m_artistSortKeys[static_cast<size_t>(artist)];
@@ -650,6 +668,16 @@ void LabelRows::connectTracks()
 
 void LabelRows::tracksReset()
 {
+    if (const storage::RowSplice* splice = m_sources.announcedSplice ? m_sources.announcedSplice() : nullptr;
+        splice && m_index.size() + static_cast<int>(splice->insertedRows.size()) -
+                          static_cast<int>(splice->removedRows.size()) ==
+                      static_cast<int>(m_sources.tracks().size())) {
+        // Rows went and came in place: as many removals and insertions.
+        QSet<QString> keys;
+        m_index.spliceRows(m_sources.tracks(), *splice, keys);
+        afterTracksTouched(keys);
+        return;
+    }
     const std::shared_ptr<void> prepared =
         m_preparerToken != 0 ? m_sources.preparedFor(m_preparerToken) : nullptr;
     if (prepared) {

@@ -17,6 +17,7 @@
 
 #include "labels/label_filters.h"
 #include "labels/label_record.h"
+#include "storage/row_splice.h"
 #include "storage/track_record.h"
 
 namespace quelto::labels {
@@ -101,6 +102,10 @@ public:
     void settle(QSet<QString>& touchedKeys) { recomputeDirty(touchedKeys); }
     // Rows [first, last] are going; adds the keys they touched.
     void removeRows(int first, int last, QSet<QString>& touchedKeys);
+    // The rows of `splice` went and came (`tracks` is the list after it); adds the keys they
+    // touched.
+    void spliceRows(const std::vector<storage::Track>& tracks, const storage::RowSplice& splice,
+                    QSet<QString>& touchedKeys);
     // The number of rows mirrored.
     int size() const { return static_cast<int>(m_entries.size()); }
 
@@ -245,6 +250,9 @@ public:
         std::function<int(std::function<TrackIndexJob()>)> addPreparer;
         std::function<void(int)> removePreparer;
         std::function<std::shared_ptr<void>(int)> preparedFor;
+        // Optional: during a reset, the rows it removed and inserted when it carries them (then
+        // the index follows them instead of being made again), else null.
+        std::function<const storage::RowSplice*()> announcedSplice;
     };
 
     explicit LabelRows(Sources sources, QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <numeric>
 #include <limits>
 #include <span>
 #include <utility>
@@ -831,9 +832,14 @@ void LibraryBrowserEngine::onReset(ListIndex& index)
 {
     ++index.shape;
     index.edits.clear();
-    index.changedIds.clear();
-    if (!adoptPrepared(index)) {
-        forget(index);
+    if (const TrackListSplice* splice = index.list ? index.list->announcedSplice() : nullptr) {
+        // Rows changed before keep their ids: they are still rekeyed when flushed.
+        followSplice(index, *splice);
+    } else {
+        index.changedIds.clear();
+        if (!adoptPrepared(index)) {
+            forget(index);
+        }
     }
     if (index.isLive) {
         liveTracksChanged();
@@ -889,6 +895,59 @@ bool LibraryBrowserEngine::adoptPrepared(ListIndex& index)
     return true;
 }
 
+void LibraryBrowserEngine::followSplice(ListIndex& index, const TrackListSplice& splice)
+{
+    if (!index.built) {
+        return;  // made from the whole list when first needed
+    }
+    const TrackList& list = *index.list;
+    if (index.isLive) {
+        for (int row : splice.removedRows) {
+            index.optionCounts.remove(index.optionValues[static_cast<size_t>(row)]);
+        }
+    }
+    spliceRows(index.keys, splice,
+               [&](int row) { return TrackFilterKeys::of(list.at(row), &index.textPool); });
+    if (index.isLive) {
+        spliceRows(index.optionValues, splice, [&](int row) {
+            FilterOptionCounts::Values values =
+                FilterOptionCounts::valuesOf(list.at(row), index.keys[static_cast<size_t>(row)]);
+            index.optionCounts.add(values);
+            return values;
+        });
+    }
+    for (auto& [key, keys] : index.textKeys) {
+        spliceRows(keys, splice, [&, sortKey = key](int row) {
+            return m_collation->sortKey(sortText(list.at(row), sortKey));
+        });
+    }
+    if (!index.orderValid) {
+        return;
+    }
+    // The rows that stay keep their order under their new numbers; the inserted ones are
+    // merged in.
+    std::vector<int> stayed;
+    stayed.reserve(index.order.size());
+    for (int row : index.order) {
+        if (const int now = splice.newRowOfOld[static_cast<size_t>(row)]; now >= 0) {
+            stayed.push_back(now);
+        }
+    }
+    mergeIntoOrder(index, std::move(stayed), splice.insertedRows);
+}
+
+void LibraryBrowserEngine::mergeIntoOrder(ListIndex& index, std::vector<int> ordered, std::vector<int> rows)
+{
+    // Ties by row, as in a stable sort of the list.
+    const auto less = [this, &index](int a, int b) {
+        return orderLess(index, a, b) || (!orderLess(index, b, a) && a < b);
+    };
+    std::sort(rows.begin(), rows.end(), less);
+    index.order.clear();
+    index.order.reserve(ordered.size() + rows.size());
+    std::merge(ordered.begin(), ordered.end(), rows.begin(), rows.end(), std::back_inserter(index.order), less);
+}
+
 void LibraryBrowserEngine::onInserted(ListIndex& index, int first, int last)
 {
     ++index.shape;
@@ -926,8 +985,14 @@ void LibraryBrowserEngine::onInserted(ListIndex& index, int first, int last)
                     row += count;
                 }
             }
-            for (int row = first; row <= last; ++row) {
-                placeInOrder(index, row);
+            if (count == 1) {
+                placeInOrder(index, first);
+            } else {
+                // Many rows (an import, a cancelled analysis): merged in one pass rather than
+                // each moving the rows after its place.
+                std::vector<int> rows(static_cast<size_t>(count));
+                std::iota(rows.begin(), rows.end(), first);
+                mergeIntoOrder(index, std::move(index.order), std::move(rows));
             }
         }
     }

@@ -173,6 +173,10 @@ private:
 
     void connectList(ListIndex& index);
     bool adoptPrepared(ListIndex& index);
+    // Patches what the index keeps per row by the splice the list announces with its reset.
+    void followSplice(ListIndex& index, const TrackListSplice& splice);
+    // Makes the order `ordered` (sorted) with `rows` (any order) merged in.
+    void mergeIntoOrder(ListIndex& index, std::vector<int> ordered, std::vector<int> rows);
     ListIndex& sourceIndex();
     const TrackList* sourceList() const;
     // Drops what the index kept of its list.

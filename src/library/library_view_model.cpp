@@ -23,11 +23,13 @@ namespace quelto::library {
 
 using storage::DbValue;
 using storage::Track;
+using analysis::AnalysisStatus;
 
 namespace {
 
 const QString kFinishedCondition = QStringLiteral(
     "analysis_status IN ('completed', 'failed', 'unreachable') AND deleted_at IS NULL");
+const QString kFinishedOrder = QStringLiteral("created_at ASC");
 const QString kTrashedCondition = QStringLiteral("deleted_at IS NOT NULL");
 
 constexpr const char* kBackfillSql =
@@ -221,7 +223,7 @@ struct WholeLists {
 Result<WholeLists> readWholeLists(SQLite::Database& db, storage::ReadParts& parts,
                                   const PrepareJobs& liveJobs, const PrepareJobs& trashJobs)
 {
-    auto live = Track::fetchLightOrdered(db, kFinishedCondition, QStringLiteral("created_at ASC"), &parts);
+    auto live = Track::fetchLightOrdered(db, kFinishedCondition, kFinishedOrder, &parts);
     if (!live) {
         return fail(live.error());
     }
@@ -273,7 +275,7 @@ QCoro::Task<> LibraryViewModel::reloadTracks()
                                    liveJobs = m_tracks->prepareJobs(), trashJobs = m_trashedTracks->prepareJobs()](
                                       SQLite::Database& db, storage::ReadParts& parts) -> Result<Reread> {
         Reread reread;
-        auto liveSteps = rereadList(db, parts, kFinishedCondition, QStringLiteral("created_at ASC"), live);
+        auto liveSteps = rereadList(db, parts, kFinishedCondition, kFinishedOrder, live);
         if (!liveSteps) {
             return fail(liveSteps.error());
         }
@@ -316,6 +318,125 @@ QCoro::Task<> LibraryViewModel::reloadTracks()
         m_didInitialLoad = true;
         Q_EMIT didInitialLoadChanged();
     }
+}
+
+namespace {
+
+// The steps that bring a list (`listedIds`, by row) to the list a whole load gives, when only
+// the rows `changed` and `deleted` name (and any analysis result whose refresh was dropped, or
+// appended at the end of the list) differ from it; read off the GUI thread by ids, with only
+// the rows that come or change read whole. The listed rows that the whole load keeps in their
+// order stay; every other row goes and comes at its place, a listed one that did not change
+// taken from the list.
+Result<TrackListSteps> settledSteps(SQLite::Database& db, const QStringList& listedIds,
+                                    const QStringList& changed)
+{
+    QHash<QString, int> rowOf;
+    rowOf.reserve(listedIds.size());
+    for (int row = 0; row < listedIds.size(); ++row) {
+        rowOf.insert(listedIds.at(row), row);
+    }
+    const QSet<QString> changedIds(changed.cbegin(), changed.cend());
+    // The whole load's own order of the rows (its query, with the id beside).
+    SQLite::Statement order(db, QStringLiteral("SELECT rowid AS row_key, id FROM tracks WHERE %1 ORDER BY %2")
+                                    .arg(kFinishedCondition, kFinishedOrder)
+                                    .toStdString());
+    QStringList idAt;
+    std::vector<int> oldRowAt;
+    while (order.executeStep()) {
+        idAt.append(storage::text(order.getColumn(1)));
+        oldRowAt.push_back(rowOf.value(idAt.back(), -1));
+    }
+    std::vector<char> placeStays;
+    std::vector<char> rowStays;
+    keptInOrder(oldRowAt, static_cast<std::size_t>(listedIds.size()), placeStays, rowStays);
+    // The rows to read whole: the changed ones the new list holds, and the new ones.
+    std::vector<storage::TrackId> ids;
+    for (qsizetype place = 0; place < idAt.size(); ++place) {
+        if (changedIds.contains(idAt.at(place)) || oldRowAt[static_cast<size_t>(place)] < 0) {
+            ids.push_back(storage::TrackId{idAt.at(place)});
+        }
+    }
+    auto rows = Track::fetchLightByIds(db, ids);
+    if (!rows) {
+        return fail(rows.error());
+    }
+    QHash<QString, Track*> readRow;
+    for (Track& row : *rows) {
+        readRow.insert(row.id.value, &row);
+    }
+    TrackListSteps steps;
+    for (size_t row = 0; row < rowStays.size(); ++row) {
+        if (!rowStays[row]) {
+            steps.removedRows.push_back(static_cast<int>(row));
+        }
+    }
+    for (qsizetype place = 0; place < idAt.size(); ++place) {
+        Track* read = readRow.value(idAt.at(place));
+        const int oldRow = oldRowAt[static_cast<size_t>(place)];
+        if (placeStays[static_cast<size_t>(place)]) {
+            if (read) {
+                steps.replaced.push_back(std::move(*read));
+            }
+            continue;
+        }
+        TrackListSteps::Coming coming;
+        coming.place = static_cast<int>(place);
+        if (read) {
+            coming.track = std::move(*read);
+        } else if (oldRow >= 0) {
+            coming.oldRow = oldRow;
+        } else {
+            return fail(QStringLiteral("database"), 0, QStringLiteral("track %1 was not read").arg(idAt.at(place)));
+        }
+        steps.inserted.push_back(std::move(coming));
+    }
+    return steps;
+}
+
+}  // namespace
+
+QCoro::Task<> LibraryViewModel::takeSettledTracks(QStringList changed, QStringList deleted)
+{
+    OperationScope scope(*this);
+    const quint64 changes = m_tracks->changeCount();
+    QStringList listedIds;
+    listedIds.reserve(m_tracks->size());
+    for (const Track& track : m_tracks->tracks()) {
+        listedIds.append(track.id.value);
+    }
+    auto read = readDb([listedIds = std::move(listedIds), changed](SQLite::Database& db) {
+        return settledSteps(db, listedIds, changed);
+    });
+    Result<TrackListSteps> steps = co_await read;
+    if (!steps) {
+        Logger::database().logError(texts::kStageTracksLoad, steps.error());
+    }
+    bool inStep = steps && m_tracks->changeCount() == changes;
+    if (inStep) {
+        for (const TrackListSteps::Coming& row : steps->inserted) {
+            inStep = inStep && (!row.track || !m_trashedTracks->contains(row.track->id.value));
+        }
+    }
+    if (!inStep) {
+        // The list changed meanwhile (or the read failed): it is read again.
+        co_await reloadTracks();
+        co_return;
+    }
+    if (m_environment.forgetCachedSound) {
+        for (const QStringList& ids : {changed, deleted}) {
+            for (const QString& id : ids) {
+                m_environment.forgetCachedSound(id);
+            }
+        }
+        for (const TrackListSteps::Coming& row : steps->inserted) {
+            if (row.track) {
+                m_environment.forgetCachedSound(row.track->id.value);
+            }
+        }
+    }
+    steps->fromChanges = changes;
+    m_tracks->applySteps(std::move(*steps));
 }
 
 QCoro::Task<> LibraryViewModel::reloadWholeTracks()

@@ -207,6 +207,13 @@ public:
     // Re-reads these rows and moves each where a reload would put it (a row gone back to
     // analysis leaves the list); a failed read falls back to reloadTracks().
     QCoro::Task<> refreshTracks(std::vector<storage::TrackId> ids);
+    // After a write that knows which rows it changed and which it deleted: the deleted ids leave
+    // the live list, and each changed row, read again, is replaced where it is listed, inserted
+    // where a whole load places it, or leaves the list when it is no longer finished. However
+    // many and wherever they are, only those rows are read and published (TrackList::applySteps),
+    // never a second copy of the library. A failed read, a list that changed meanwhile, or a
+    // changed row in Recently Deleted fall back to reloadTracks().
+    QCoro::Task<> takeSettledTracks(QStringList changed, QStringList deleted);
     // Fills in titles and artists (and missing BPM, key, year) from file and folder names.
     QCoro::Task<> backfillMetadata();
     QCoro::Task<> reloadTags();

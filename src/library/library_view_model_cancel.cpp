@@ -61,6 +61,26 @@ const QByteArray kRevertFailedSql =
     "    analysis_failed_at = ?,\n    updated_at = ?\nWHERE " +
     kInFlight + kKept;
 const QByteArray kDeleteFreshSql = "DELETE FROM tracks WHERE " + kInFlight + kFresh;
+const QByteArray kRevertedIdsSql =
+    "SELECT id FROM tracks WHERE " + kInFlight + " AND (lufs_integrated IS NOT NULL OR NOT " + kFreshImport + ")";
+const QByteArray kFreshIdsSql = "SELECT id FROM tracks WHERE " + kInFlight + kFresh;
+
+QStringList queryIds(SQLite::Database& db, const char* sql)
+{
+    QStringList ids;
+    SQLite::Statement query(db, sql);
+    while (query.executeStep()) {
+        ids.append(storage::text(query.getColumn(0)));
+    }
+    return ids;
+}
+
+// What the cancel did, read in its write before the rows change: the tracks it settled (to
+// completed, failed or unreachable) and the fresh imports it removed.
+struct Settled {
+    QStringList reverted;
+    QStringList deleted;
+};
 
 CancelAnalysisImpact readImpact(SQLite::Database& db)
 {
@@ -152,16 +172,23 @@ QCoro::Task<> LibraryViewModel::cancelAnalysis()
 
     const QString now = isoNow();
     auto settle = writeDb([now, missing](SQLite::Database& db) {
+        Settled settled{queryIds(db, kRevertedIdsSql.constData()), queryIds(db, kFreshIdsSql.constData())};
         execute(db, kRevertCompletedSql.constData(), {now});
         executeForIdChunks(db, kRevertUnreachablePrefix.constData(),
                            {texts::kReasonNotLocated, now, now}, missing);
         execute(db, kRevertFailedSql.constData(), {now, now});
         execute(db, kDeleteFreshSql.constData());
         deleteOrphanLabels(db);
+        return settled;
     });
-    const Result<void> written = co_await settle;
-    Q_UNUSED(written);  // a failed write leaves the tracks pending; they are analysed again
-    co_await reloadTracks();
+    const Result<Settled> written = co_await settle;
+    // A failed write leaves the tracks pending (they are analysed again) and the lists as they
+    // are. Else the lists take exactly what the cancel changed, however many rows and wherever
+    // they lie: a reload that compared the whole library read it all again and, past a few
+    // changes, published it whole as a second copy.
+    if (written) {
+        co_await takeSettledTracks(written->reverted, written->deleted);
+    }
     co_await refreshAnalysisInFlight();
     Q_EMIT libraryResetPosted();
     Logger::analysis().info(texts::kLogAnalysisCancelled.arg(impact.toRevertCompleted)

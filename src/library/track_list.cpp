@@ -420,6 +420,31 @@ void TrackList::insertRows(int row, std::vector<Track> tracks, std::vector<quint
     endInsertRows();
 }
 
+namespace {
+
+// The runs of neighbouring rows among the removed and among the inserted rows of steps.
+template <class Items, class PositionOf>
+int runCount(const Items& items, PositionOf positionOf)
+{
+    int count = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        count += i == 0 || positionOf(items[i]) != positionOf(items[i - 1]) + 1 ? 1 : 0;
+    }
+    return count;
+}
+
+int removedRuns(const TrackListSteps& steps)
+{
+    return runCount(steps.removedRows, [](int row) { return row; });
+}
+
+int insertedRuns(const TrackListSteps& steps)
+{
+    return runCount(steps.inserted, [](const TrackListSteps::Coming& c) { return c.place; });
+}
+
+}  // namespace
+
 TrackListSnapshot TrackList::snapshot()
 {
     TrackListSnapshot snapshot;
@@ -456,6 +481,12 @@ bool TrackList::applySteps(TrackListSteps steps)
             comingHashes.push_back(m_hashes[static_cast<size_t>(row.oldRow)]);
         }
     }
+    if (removedRuns(steps) > kMaxAnnouncedRuns ||
+        insertedRuns(steps) > kMaxAnnouncedRuns) {
+        spliceInPlace(steps, std::move(coming), std::move(comingHashes));
+        replaceMany(std::move(steps.replaced));
+        return true;
+    }
     removeRows(steps.removedRows);
     replaceMany(std::move(steps.replaced));
     // From the top down: the rows above each run are the new list's already.
@@ -472,6 +503,95 @@ bool TrackList::applySteps(TrackListSteps steps)
         i = end;
     }
     return true;
+}
+
+void TrackList::spliceInPlace(const TrackListSteps& steps, std::vector<Track> coming,
+                              std::vector<quint64> comingHashes)
+{
+    TrackListSplice splice;
+    splice.removedRows = steps.removedRows;
+    splice.removedIds.reserve(static_cast<qsizetype>(steps.removedRows.size()));
+    for (int row : steps.removedRows) {
+        splice.removedIds.append(m_tracks[static_cast<size_t>(row)].id.value);
+    }
+    splice.insertedRows.reserve(steps.inserted.size());
+    for (const TrackListSteps::Coming& row : steps.inserted) {
+        splice.insertedRows.push_back(row.place);
+    }
+    // Where each row that stays lands: the rows after take the places the inserted ones leave.
+    splice.newRowOfOld.assign(m_tracks.size(), -1);
+    {
+        auto gone = splice.removedRows.begin();
+        auto taken = splice.insertedRows.begin();
+        int next = 0;
+        for (int row = 0; row < static_cast<int>(m_tracks.size()); ++row) {
+            if (gone != splice.removedRows.end() && *gone == row) {
+                ++gone;
+                continue;
+            }
+            while (taken != splice.insertedRows.end() && *taken == next) {
+                ++taken;
+                ++next;
+            }
+            splice.newRowOfOld[static_cast<size_t>(row)] = next++;
+        }
+    }
+    beginResetModel();
+    ++m_changes;
+    for (const QString& id : std::as_const(splice.removedIds)) {
+        m_rows.remove(id);
+        m_rowVersions.remove(id);
+    }
+    for (auto it = m_rows.begin(); it != m_rows.end(); ++it) {
+        it.value() = splice.newRowOfOld[static_cast<size_t>(it.value())];
+    }
+    comingHashes.resize(coming.size(), 0);
+    std::size_t next = 0;
+    spliceRows(m_tracks, splice, [&](int) { return std::move(coming[next++]); });
+    next = 0;
+    spliceRows(m_hashes, splice, [&](int) { return comingHashes[next++]; });
+    for (int row : splice.insertedRows) {
+        const QString& id = m_tracks[static_cast<size_t>(row)].id.value;
+        Q_ASSERT(!m_rows.contains(id));
+        m_rows.insert(id, row);
+        renewRow(id);
+    }
+    m_announcedSplice = &splice;
+    endResetModel();
+    m_announcedSplice = nullptr;
+}
+
+void keptInOrder(const std::vector<int>& oldRowAt, std::size_t oldRows, std::vector<char>& placeStays,
+                 std::vector<char>& rowStays)
+{
+    // The longest run of old rows that the new list keeps in their order (a longest increasing
+    // subsequence of their old rows).
+    const auto places = static_cast<int>(oldRowAt.size());
+    std::vector<int> ends;  // ends[k]: the place ending the best run of k + 1
+    std::vector<int> before(oldRowAt.size(), -1);
+    for (int place = 0; place < places; ++place) {
+        const int oldRow = oldRowAt[static_cast<size_t>(place)];
+        if (oldRow < 0) {
+            continue;
+        }
+        const auto at = std::lower_bound(ends.begin(), ends.end(), oldRow, [&oldRowAt](int end, int row) {
+            return oldRowAt[static_cast<size_t>(end)] < row;
+        });
+        if (at != ends.begin()) {
+            before[static_cast<size_t>(place)] = *(at - 1);
+        }
+        if (at == ends.end()) {
+            ends.push_back(place);
+        } else {
+            *at = place;
+        }
+    }
+    placeStays.assign(oldRowAt.size(), 0);
+    rowStays.assign(oldRows, 0);
+    for (int place = ends.empty() ? -1 : ends.back(); place >= 0; place = before[static_cast<size_t>(place)]) {
+        placeStays[static_cast<size_t>(place)] = 1;
+        rowStays[static_cast<size_t>(oldRowAt[static_cast<size_t>(place)])] = 1;
+    }
 }
 
 // --- TrackListReread ---
@@ -518,34 +638,9 @@ std::optional<TrackListSteps> TrackListReread::steps()
         return std::nullopt;
     }
     const auto places = static_cast<int>(m_oldRowAt.size());
-    // The rows that stay where they are: the longest run of old rows that the new list keeps in
-    // their order (a longest increasing subsequence of their old rows). Every other old row
-    // goes, and every other place of the new list takes a row that comes.
-    std::vector<int> ends;                         // ends[k]: the place ending the best run of k + 1
-    std::vector<int> before(m_oldRowAt.size(), -1);
-    for (int place = 0; place < places; ++place) {
-        const int oldRow = m_oldRowAt[static_cast<size_t>(place)];
-        if (oldRow < 0) {
-            continue;
-        }
-        const auto at = std::lower_bound(ends.begin(), ends.end(), oldRow, [this](int end, int row) {
-            return m_oldRowAt[static_cast<size_t>(end)] < row;
-        });
-        if (at != ends.begin()) {
-            before[static_cast<size_t>(place)] = *(at - 1);
-        }
-        if (at == ends.end()) {
-            ends.push_back(place);
-        } else {
-            *at = place;
-        }
-    }
-    std::vector<char> placeStays(m_oldRowAt.size(), 0);
-    std::vector<char> rowStays(m_from.ids.size(), 0);
-    for (int place = ends.empty() ? -1 : ends.back(); place >= 0; place = before[static_cast<size_t>(place)]) {
-        placeStays[static_cast<size_t>(place)] = 1;
-        rowStays[static_cast<size_t>(m_oldRowAt[static_cast<size_t>(place)])] = 1;
-    }
+    std::vector<char> placeStays;
+    std::vector<char> rowStays;
+    keptInOrder(m_oldRowAt, static_cast<std::size_t>(m_from.ids.size()), placeStays, rowStays);
 
     TrackListSteps steps;
     steps.fromChanges = m_from.changes;
@@ -577,17 +672,10 @@ std::optional<TrackListSteps> TrackListReread::steps()
     }
     Q_ASSERT(read == m_read.size());
     // Announced in steps only when few: each run is a change every listener follows.
-    const auto runs = [](const auto& items, auto positionOf) {
-        int count = 0;
-        for (size_t i = 0; i < items.size(); ++i) {
-            count += i == 0 || positionOf(items[i]) != positionOf(items[i - 1]) + 1 ? 1 : 0;
-        }
-        return count;
-    };
     const std::size_t changed = steps.removedRows.size() + steps.replaced.size() + steps.inserted.size();
     if (changed > m_mostChanged ||
-        runs(steps.removedRows, [](int row) { return row; }) > TrackList::kMaxAnnouncedRuns ||
-        runs(steps.inserted, [](const TrackListSteps::Coming& c) { return c.place; }) > TrackList::kMaxAnnouncedRuns) {
+        removedRuns(steps) > TrackList::kMaxAnnouncedRuns ||
+        insertedRuns(steps) > TrackList::kMaxAnnouncedRuns) {
         return std::nullopt;
     }
     return steps;

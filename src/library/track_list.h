@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "storage/row_splice.h"
 #include "storage/track_record.h"
 
 namespace quelto::library {
@@ -59,6 +60,20 @@ struct TrackListSteps {
     };
     std::vector<Coming> inserted;
 };
+
+// Many rows removed and inserted at once, wherever they lie: the list announces them as one
+// reset, during which its listeners can ask for this (TrackList::announcedSplice) and patch what
+// they keep per row in one pass (storage::spliceRows) instead of making it again.
+using TrackListSplice = storage::RowSplice;
+using storage::spliceRows;
+
+// Of the places of a new list (`oldRowAt`: the row its track had in the old list of `oldRows`
+// rows, -1 for a track that was not there), those whose rows stay where they are: the longest
+// run of old rows the new list keeps in their order. Every other old row goes, and every other
+// place takes a row that comes. Marks them in `placeStays` (per place) and `rowStays` (per old
+// row).
+void keptInOrder(const std::vector<int>& oldRowAt, std::size_t oldRows, std::vector<char>& placeStays,
+                 std::vector<char>& rowStays);
 
 // The rows of a list read again (on the reader's threads), compared with a snapshot of the
 // list as they come: an unchanged row costs its comparison and is not kept, so a reload that
@@ -164,8 +179,13 @@ public:
     TrackListSnapshot snapshot();
     // Takes the steps read from a snapshot of this list; false (and nothing changes) when the
     // list changed since that snapshot. Removed rows are announced run by run, replaced ones as
-    // replaceMany announces them, inserted ones run by run from the top.
+    // replaceMany announces them, inserted ones run by run from the top. Removed or inserted rows
+    // in more than kMaxAnnouncedRuns runs are moved in place and announced together as one
+    // reset that carries the splice (announcedSplice), however many and wherever they are.
     bool applySteps(TrackListSteps steps);
+    // While applySteps() announces its reset: the rows it removed and inserted, else null (a
+    // reset of another kind).
+    const TrackListSplice* announcedSplice() const { return m_announcedSplice; }
 
     // Replaces the track with track.id; false (and nothing changes) when there is none.
     bool replace(const storage::Track& track);
@@ -224,6 +244,10 @@ private:
     void removeRows(const std::vector<int>& rows);
     // Inserts `tracks` (with their hashes, 0 when not known) at `row`, as one insertion.
     void insertRows(int row, std::vector<storage::Track> tracks, std::vector<quint64> hashes);
+    // Removes and inserts the rows of `steps` (with the inserted tracks and their hashes) in
+    // place, as one reset that carries the splice.
+    void spliceInPlace(const TrackListSteps& steps, std::vector<storage::Track> coming,
+                       std::vector<quint64> comingHashes);
     // Announces the replaced rows (any order, repeats allowed) as one dataChanged; their count.
     int announceReplaced(std::vector<int> rows);
     // The row with that id was written or entered the list: a new version.
@@ -243,6 +267,7 @@ private:
     mutable int m_nextPreparerToken = 1;
     const std::vector<std::pair<int, PreparedData>>* m_announcedPrepared = nullptr;
     const std::vector<int>* m_announcedRows = nullptr;  // sorted; set while replaceMany announces
+    const TrackListSplice* m_announcedSplice = nullptr;  // set while applySteps announces a splice
 };
 
 }  // namespace quelto::library

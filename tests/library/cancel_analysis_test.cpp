@@ -4,6 +4,7 @@
 
 #include "analysis/analysis_panel_model.h"
 #include "analysis/analysis_worker.h"
+#include "library/library_browser_engine.h"
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
 #include "support/library_fixture.h"
@@ -460,6 +461,180 @@ TEST_P(CancelConfirmation, SaysWhatTheCancelDoes)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CancelConfirmation, testing::ValuesIn(kConfirmationCases),
                          [](const testing::TestParamInfo<ConfirmationCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// A cancel of many in-flight tracks, spread between the listed ones or in one large block: the
+// lists take exactly the rows the cancel settled, without a read of the whole library.
+struct ManyCase {
+    const char* name;
+    int listed;    // completed tracks listed before the cancel
+    int inFlight;  // tracks in flight, each after every `listed / inFlight`-th listed one, or
+                   // after all of them when 0
+    int every;
+};
+
+const ManyCase kManyCases[] = {
+    {"Spread", 600, 300, 2},  // 300 runs of one row
+    {"Large", 100, 3'300, 0},  // more rows than a reload compares before reading whole
+};
+
+class CancelOfMany : public LibraryModelTest, public testing::WithParamInterface<ManyCase> {
+protected:
+    // The n-th track in flight: re-analysed (back to completed), retried (to failed) or fresh
+    // (removed), in turn; every seventh re-analysis was listed already while it ran.
+    enum class Kind { Reanalysis, ListedReanalysis, Retry, Fresh };
+    static Kind kindOf(int n)
+    {
+        switch (n % 3) {
+            case 0:
+                return n % 7 == 0 ? Kind::ListedReanalysis : Kind::Reanalysis;
+            case 1:
+                return Kind::Retry;
+            default:
+                return Kind::Fresh;
+        }
+    }
+    static QString inFlightId(int n) { return QStringLiteral("flight-%1").arg(n, 5, 10, QLatin1Char('0')); }
+
+    void SetUp() override
+    {
+        const ManyCase& c = GetParam();
+        int placed = 0;
+        const auto placeInFlight = [&] {
+            const int n = placed++;
+            const Kind kind = kindOf(n);
+            insertTrack(inFlightId(n), kind == Kind::ListedReanalysis ? AnalysisStatus::Completed
+                                                                      : AnalysisStatus::Pending,
+                        [&](Track& t) {
+                            t.title = QStringLiteral("In flight %1").arg(c.inFlight - n);
+                            t.label = QStringLiteral("Label %1").arg(n % 5);
+                            t.analysisAttempts = kind == Kind::Retry ? 1 : 0;
+                            if (kind == Kind::Reanalysis || kind == Kind::ListedReanalysis) {
+                                t.lufsIntegrated = -9;
+                            }
+                        });
+        };
+        for (int i = 0; i < c.listed; ++i) {
+            insertTrack(QStringLiteral("listed-%1").arg(i, 5, 10, QLatin1Char('0')), AnalysisStatus::Completed,
+                        [i](Track& t) {
+                            t.title = QStringLiteral("Listed %1").arg(i % 97);
+                            t.label = QStringLiteral("Label %1").arg(i % 3);
+                        });
+            if (c.every > 0 && i % c.every == c.every - 1 && placed < c.inFlight) {
+                placeInFlight();
+            }
+        }
+        while (placed < c.inFlight) {
+            placeInFlight();
+        }
+        await(model->reloadTracks());
+        // The listed re-analyses go back to analysis while the list still shows them, as a
+        // running track that was listed stays listed.
+        exec("UPDATE tracks SET analysis_status = 'running' WHERE id LIKE 'flight-%' AND analysis_status = 'completed'");
+    }
+};
+
+TEST_P(CancelOfMany, TheListsTakeExactlyTheSettledRowsAndEndAsAWholeLoad)
+{
+    const ManyCase& c = GetParam();
+    LibraryBrowserEngine engine(*model);
+    engine.setSortOrder({TrackComparator{TrackSortKey::Title, SortDirection::Forward}});
+    (void)engine.filterOptions();
+
+    // What the live list announces: the ids that come, go or change in place, and whether any
+    // reset came without the rows it moved.
+    const TrackList& live = model->tracks();
+    QSet<QString> came;
+    QSet<QString> went;
+    QSet<QString> changed;
+    int splices = 0;
+    int plainResets = 0;
+    QObject watcher;
+    QObject::connect(&live, &QAbstractItemModel::rowsInserted, &watcher, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            came.insert(live.at(row).id.value);
+        }
+    });
+    QObject::connect(&live, &QAbstractItemModel::rowsAboutToBeRemoved, &watcher,
+                     [&](const QModelIndex&, int first, int last) {
+                         for (int row = first; row <= last; ++row) {
+                             went.insert(live.at(row).id.value);
+                         }
+                     });
+    QObject::connect(&live, &QAbstractItemModel::modelReset, &watcher, [&] {
+        const TrackListSplice* splice = live.announcedSplice();
+        if (!splice) {
+            ++plainResets;
+            return;
+        }
+        ++splices;
+        went.unite(QSet<QString>(splice->removedIds.cbegin(), splice->removedIds.cend()));
+        for (int row : splice->insertedRows) {
+            came.insert(live.at(row).id.value);
+        }
+    });
+    QObject::connect(&live, &QAbstractItemModel::dataChanged, &watcher,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         live.forEachChangedRow(first.row(), last.row(),
+                                                [&](int row) { changed.insert(live.at(row).id.value); });
+                     });
+    // One of them finished before the cancel: appended at the end of the list, where a whole
+    // load does not put it; the cancel moves it to its place.
+    const QString finished = inFlightId(1);
+    exec("UPDATE tracks SET analysis_status = 'completed', lufs_integrated = -7 WHERE id = '" +
+         finished.toStdString() + "'");
+    await(model->refreshTracks({storage::TrackId{finished}}));
+    ASSERT_EQ(ids(live).last(), finished);
+    came.clear();
+    // A whole read of the library goes through the pool in parts.
+    std::atomic<int> partedReads{0};
+    library.pool().setPartStartHook([&partedReads](bool) { ++partedReads; });
+
+    await(model->cancelAnalysis());
+    library.pool().setPartStartHook({});
+
+    QSet<QString> reverted;
+    QSet<QString> listedBefore;
+    for (int n = 0; n < c.inFlight; ++n) {
+        const Kind kind = kindOf(n);
+        if (kind == Kind::ListedReanalysis) {
+            listedBefore.insert(inFlightId(n));
+        } else if (kind != Kind::Fresh) {
+            reverted.insert(inFlightId(n));
+        }
+    }
+    EXPECT_EQ(partedReads.load(), 0) << "the library was read whole";
+    EXPECT_EQ(plainResets, 0);
+    EXPECT_EQ(splices, 1);
+    EXPECT_EQ(came.size(), reverted.size());
+    EXPECT_TRUE(came == reverted);
+    EXPECT_EQ(went, QSet<QString>{finished});  // the removed fresh imports were never listed
+    EXPECT_EQ(changed.size(), listedBefore.size());
+    EXPECT_TRUE(changed == listedBefore);
+
+    // The same lists, and the same displayed rows and filter options, as a whole load gives.
+    LibraryEnvironment environment;
+    environment.pool = library.sharedPool();
+    LibraryViewModel whole(std::move(environment));
+    await(whole.reloadTracks());
+    for (const auto& [published, loaded] : {std::pair{&model->tracks(), &whole.tracks()},
+                                            std::pair{&model->trashedTracks(), &whole.trashedTracks()}}) {
+        ASSERT_EQ(ids(*published), ids(*loaded));
+        for (int row = 0; row < loaded->size(); ++row) {
+            ASSERT_EQ(published->at(row).encode(), loaded->at(row).encode()) << "row " << row;
+            EXPECT_EQ(published->rowOf(loaded->at(row).id.value), row);
+        }
+    }
+    LibraryBrowserEngine wholeEngine(whole);
+    wholeEngine.setSortOrder({TrackComparator{TrackSortKey::Title, SortDirection::Forward}});
+    settle(std::chrono::milliseconds(20));
+    EXPECT_EQ(engine.displayedTrackIds(), wholeEngine.displayedTrackIds());
+    EXPECT_EQ(engine.filterOptions(), wholeEngine.filterOptions());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CancelOfMany, testing::ValuesIn(kManyCases),
+                         [](const testing::TestParamInfo<ManyCase>& param) {
                              return std::string(param.param.name);
                          });
 

@@ -326,5 +326,72 @@ TEST_F(TrackListTest, StepsAfterAChangeOfTheListAreRefused)
     EXPECT_EQ(list.at(1).title, QStringLiteral("Edited"));
 }
 
+// Removals and insertions in more runs than are announced one by one: moved in place and told as
+// one reset that carries them, with the index, the hashes' rows and the kept rows' versions right.
+TEST_F(TrackListTest, ScatteredStepsAreOneResetCarryingTheSplice)
+{
+    std::vector<storage::Track> tracks;
+    for (int i = 0; i < 60; ++i) {
+        tracks.push_back(track(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData()));
+    }
+    list.replaceAll(tracks);
+    const quint64 keptVersion = list.rowVersion(QStringLiteral("k01"));
+    TrackListSteps steps;
+    steps.fromChanges = list.changeCount();
+    QStringList expected;
+    for (int i = 0; i < 60; ++i) {
+        const QString id = QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0'));
+        if (i % 3 == 2) {
+            steps.removedRows.push_back(i);  // every third row goes
+            continue;
+        }
+        expected << id;
+        if (i % 4 == 0) {  // and a new row comes after every fourth one
+            TrackListSteps::Coming coming;
+            coming.place = static_cast<int>(expected.size());
+            coming.track = track(QStringLiteral("n%1").arg(i).toLatin1().constData());
+            steps.inserted.push_back(std::move(coming));
+            expected << QStringLiteral("n%1").arg(i);
+        }
+    }
+    steps.replaced.push_back(track("k01", "Edited"));
+    QStringList removedIds;
+    std::vector<int> insertedRows;
+    std::vector<int> newRowOfOld;
+    QObject::connect(&list, &TrackList::modelReset, [&] {
+        const TrackListSplice* splice = list.announcedSplice();
+        ASSERT_NE(splice, nullptr);
+        removedIds = splice->removedIds;
+        insertedRows = splice->insertedRows;
+        newRowOfOld = splice->newRowOfOld;
+    });
+    const int resetsBefore = static_cast<int>(resets.count());
+
+    ASSERT_TRUE(list.applySteps(std::move(steps)));
+
+    EXPECT_EQ(order(), expected);
+    expectIndexConsistent();
+    EXPECT_EQ(resets.count(), resetsBefore + 1);
+    EXPECT_EQ(inserts.count() + removals.count(), 0);
+    EXPECT_EQ(removedIds.size(), 20);
+    EXPECT_EQ(removedIds.front(), QStringLiteral("k02"));
+    ASSERT_EQ(insertedRows.size(), 10U);
+    for (int row : insertedRows) {
+        EXPECT_TRUE(list.at(row).id.value.startsWith(u'n'));
+    }
+    for (int old = 0; old < 60; ++old) {
+        const QString id = QStringLiteral("k%1").arg(old, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(newRowOfOld[static_cast<size_t>(old)], list.rowOf(id)) << old;
+    }
+    EXPECT_EQ(list.at(list.rowOf(QStringLiteral("k01"))).title, QStringLiteral("Edited"));
+    EXPECT_EQ(list.rowVersion(QStringLiteral("k01")), keptVersion);  // kept rows keep their versions
+    EXPECT_NE(list.rowVersion(QStringLiteral("n0")), list.rowVersion(QStringLiteral("k04")));
+    // A snapshot after it names each row's own content.
+    const TrackListSnapshot snapshot = list.snapshot();
+    for (int row = 0; row < list.size(); ++row) {
+        EXPECT_EQ(snapshot.hashes[static_cast<size_t>(row)], list.at(row).contentHash()) << row;
+    }
+}
+
 }  // namespace
 }  // namespace quelto::library

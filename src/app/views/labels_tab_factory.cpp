@@ -137,6 +137,7 @@ QWidget* makeLabelsTab(AppContext& context, MainWindowState& state, QWidget* par
         };
         sources.removePreparer = [&tracks](int token) { tracks.removePreparer(token); };
         sources.preparedFor = [&tracks](int token) { return tracks.preparedFor(token); };
+        sources.announcedSplice = [&tracks] { return tracks.announcedSplice(); };
     }
     sources.store = &context.labels();
     sources.submittedLabelIds = hooks.submittedLabelIds;

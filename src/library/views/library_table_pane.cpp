@@ -229,7 +229,17 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
     // The strips count the unreachable and the denied tracks: a change of other tracks (most
     // analysis results and edits) leaves them as they are without a pass over the library.
     connect(&m_library, &QAbstractItemModel::modelReset, this, [this] {
-        m_stripsStale = !adoptPreparedStrips();
+        if (const TrackListSplice* splice = m_library.announcedSplice()) {
+            // Rows removed and inserted in place: as many removals and insertions.
+            for (const QString& id : splice->removedIds) {
+                m_stripsStale = m_stripsStale || m_stripTracks.contains(id);
+            }
+            for (int row : splice->insertedRows) {
+                m_stripsStale = m_stripsStale || countsInStrips(m_library.at(row));
+            }
+        } else {
+            m_stripsStale = !adoptPreparedStrips();
+        }
         queueStripsRefresh();
     });
     connect(&m_library, &QAbstractItemModel::rowsInserted, this,
