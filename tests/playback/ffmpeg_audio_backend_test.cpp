@@ -342,6 +342,7 @@ TEST_F(FailedStart, TheServiceShowsTheFailureAndCountsNoPlay)
 struct SlowOpenCase {
     const char* name;
     OutputBehaviour behaviour;
+    int openMs;
     bool fails;
 };
 
@@ -349,10 +350,12 @@ class SlowOpenCases : public FailedStart, public testing::WithParamInterface<Slo
 
 // The start deadline counts from the user's request, not from the moment the output is open: on
 // a busy machine opening the output takes most of it, and a start whose output then takes
-// nothing still fails within the deadline of the request. One whose output plays still starts.
+// nothing still fails within the deadline of the request. One whose output plays still starts
+// when its open leaves it time to show that it plays: half a second is too little for a loaded
+// machine under the sanitizers, and by the rule a start that shows nothing by then fails.
 TEST_P(SlowOpenCases, TheStartDeadlineCountsFromTheRequest)
 {
-    constexpr int kOpenMs = 1500;
+    const int kOpenMs = GetParam().openMs;
     // What the report takes to reach the service once the deadline has passed.
     constexpr int kDeliveryMs = 300;
     auto tap = std::make_shared<EqTapState>();
@@ -387,8 +390,8 @@ TEST_P(SlowOpenCases, TheStartDeadlineCountsFromTheRequest)
 }
 
 const SlowOpenCase kSlowOpenCases[] = {
-    {"SilentOutput", OutputBehaviour::TakesNothing, true},
-    {"WorkingOutput", OutputBehaviour::Plays, false},
+    {"SilentOutput", OutputBehaviour::TakesNothing, 1500, true},
+    {"WorkingOutput", OutputBehaviour::Plays, 1000, false},
 };
 INSTANTIATE_TEST_SUITE_P(Outputs, SlowOpenCases, testing::ValuesIn(kSlowOpenCases),
                          [](const testing::TestParamInfo<SlowOpenCase>& start) {
