@@ -601,9 +601,10 @@ TEST_F(RealAudioPlayback, AResumedSinkPlaysOnFromWhereTheBarStands)
     // The recorder may miss the sink's first block after the resume: a few milliseconds.
     constexpr double kTolerance = 0.02;
     const auto where = [&] {
-        return "the bar held " + std::to_string(held) + " s; the sound stopped at " +
-               std::to_string(*stoppedAt) + " s and went on at " + std::to_string(*resumedAt) +
-               " s";
+        // QString::number: a fraction written the same under every locale.
+        return u"the bar held %1 s; the sound stopped at %2 s and went on at %3 s"_s
+            .arg(QString::number(held), QString::number(*stoppedAt), QString::number(*resumedAt))
+            .toStdString();
     };
     EXPECT_NEAR(*stoppedAt, held, kTolerance) << where();
     EXPECT_NEAR(*resumedAt, held, kTolerance) << where();
