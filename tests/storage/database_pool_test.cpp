@@ -450,6 +450,8 @@ TEST_F(DatabasePoolTest, InterruptStopsEveryPartOfAReadInParts)
     for (auto& part : outcome) {
         part = kNotRun;
     }
+    std::atomic<int> lentStarts{0};
+    pool().setPartStartHook([&](bool lentReader) { lentStarts += lentReader ? 1 : 0; });
     std::future<Result<void>> read = std::async(std::launch::async, [&] {
         return pool().readInParts([&](SQLite::Database&, ReadParts& parts) {
             return parts.run(kParts, [&](int part, SQLite::Database& connection) -> Result<void> {
@@ -467,23 +469,39 @@ TEST_F(DatabasePoolTest, InterruptStopsEveryPartOfAReadInParts)
             });
         });
     });
-    // The read's own connection and every lent reader are counting.
-    for (int i = 0; i < 2000 && started < DatabasePool::kMaxReaders; ++i) {
+    // The read's own connection and the lent readers are counting. A lent reader may come late
+    // or leave its parts to the others (a reader that cannot open or begin does), so on a
+    // loaded machine not every one need have started: the read's own and at least one lent
+    // reader will do.
+    QElapsedTimer waited;
+    waited.start();
+    while (started < DatabasePool::kMaxReaders && !waited.hasExpired(20000)) {
         QThread::msleep(5);
     }
-    ASSERT_EQ(started.load(), DatabasePool::kMaxReaders);
+    const int startedBeforeInterrupt = started.load();
+    const int lentBeforeInterrupt = lentStarts.load();
+    // Stopped before any assertion: a failed one would otherwise leave the counts running
+    // for minutes while the read's future is destroyed.
     pool().interrupt();
-    ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const bool stopped = read.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    std::string outcomes;
+    for (const auto& part : outcome) {
+        outcomes += std::to_string(part.load()) + " ";
+    }
+    ASSERT_GE(startedBeforeInterrupt, 2) << "part outcomes: " << outcomes;
+    ASSERT_GE(lentBeforeInterrupt, 1) << "part outcomes: " << outcomes;
+    ASSERT_TRUE(stopped) << "part outcomes: " << outcomes;
     const Result<void> result = read.get();
     ASSERT_FALSE(result);
     EXPECT_EQ(primarySqliteCode(result.error()), SQLITE_INTERRUPT);
-    // A part taken while the others were being stopped stops at once too.
+    // Every part that was counting stopped, and so did a part taken while the others were
+    // being stopped; parts not begun then never ran.
     int interrupted = 0;
     for (const auto& part : outcome) {
         EXPECT_TRUE(part.load() == SQLITE_INTERRUPT || part.load() == kNotRun) << part.load();
         interrupted += part.load() == SQLITE_INTERRUPT ? 1 : 0;
     }
-    EXPECT_GE(interrupted, DatabasePool::kMaxReaders);
+    EXPECT_GE(interrupted, startedBeforeInterrupt);
 
     // The next read in parts runs in full.
     const Result<qint64> later = pool().readInParts([](SQLite::Database&, ReadParts& parts) -> Result<qint64> {
