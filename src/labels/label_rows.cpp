@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include <QLocale>
 
@@ -686,12 +687,22 @@ void LabelRows::tracksReset()
     } else {
         m_index.reset(m_sources.tracks());
     }
+    if (m_behind) {
+        m_figuresStale = true;
+        m_artistOptionsOwed = true;
+        return;
+    }
+    refillFigures();
+    refreshDisplayed({}, false, true);
+    Q_EMIT artistOptionsChanged();
+}
+
+void LabelRows::refillFigures()
+{
     for (LabelRow& row : m_rows) {
         m_index.fillFigures(row.label.name.toLower(), row);
         fillKeys(row);
     }
-    refreshDisplayed({}, false, true);
-    Q_EMIT artistOptionsChanged();
 }
 
 void LabelRows::tracksChanged(int first, int last)
@@ -722,7 +733,12 @@ void LabelRows::tracksAboutToBeRemoved(int first, int last)
 
 void LabelRows::afterTracksTouched(const QSet<QString>& keys)
 {
-    if (m_index.artistOptionsDirty()) {
+    if (m_behind) {
+        m_artistOptionsOwed = m_artistOptionsOwed || m_index.artistOptionsDirty();
+        if (isStale()) {
+            return;  // every row is made afresh when the table comes forward
+        }
+    } else if (m_index.artistOptionsDirty()) {
         Q_EMIT artistOptionsChanged();
     }
     QSet<int> changed;
@@ -749,6 +765,39 @@ void LabelRows::afterTracksTouched(const QSet<QString>& keys)
 }
 
 void LabelRows::setLabels(std::vector<Label> labels)
+{
+    if (m_behind) {
+        m_pendingLabels = std::move(labels);
+        return;
+    }
+    applyLabels(std::move(labels));
+}
+
+void LabelRows::setBehind(bool behind)
+{
+    if (behind == m_behind) {
+        return;
+    }
+    m_behind = behind;
+    if (behind) {
+        return;
+    }
+    if (m_pendingLabels) {
+        std::vector<Label> labels = std::move(*m_pendingLabels);
+        m_pendingLabels.reset();
+        m_figuresStale = false;  // the rows are made with the figures as they stand
+        applyLabels(std::move(labels));
+    } else if (m_figuresStale) {
+        m_figuresStale = false;
+        refillFigures();
+        refreshDisplayed({}, false, true);
+    }
+    if (std::exchange(m_artistOptionsOwed, false) || m_index.artistOptionsDirty()) {
+        Q_EMIT artistOptionsChanged();
+    }
+}
+
+void LabelRows::applyLabels(std::vector<Label> labels)
 {
     bool sameIds = labels.size() == m_labels.size();
     for (size_t i = 0; sameIds && i < labels.size(); ++i) {

@@ -260,6 +260,14 @@ public:
 
     // --- sources ---
     void setLabels(std::vector<Label> labels);
+    // Behind another tab, a new set of labels or a whole new track list only marks the rows
+    // stale (the track index still follows every change): publishing 2,000 labels into the
+    // hidden tab's rows stalled the window just after its first rows at launch. The rows are
+    // made, and the changes announced, when the table comes forward.
+    void setBehind(bool behind);
+    bool isBehind() const { return m_behind; }
+    // Whether rows wait to be made when the table comes forward.
+    bool isStale() const { return m_pendingLabels.has_value() || m_figuresStale; }
     // The submissions changed: the submitted set is read again when the filter needs it.
     void submissionsChanged();
 
@@ -310,7 +318,10 @@ private:
     void tracksInserted(int first, int last);
     void tracksAboutToBeRemoved(int first, int last);
     void afterTracksTouched(const QSet<QString>& keys);
+    void applyLabels(std::vector<Label> labels);
     void rebuildRows();
+    // Every row's figures from the track index again.
+    void refillFigures();
     void fillKeys(LabelRow& row);
     // Runs the pipeline; `changedRows` are positions in m_rows whose values changed.
     // `allChanged`: every row's values may have changed.
@@ -334,6 +345,12 @@ private:
     QSet<QString> m_submitted;
     bool m_submittedStale = true;
     QSet<QString> m_pendingRemovedKeys;  // keys of rows about to be removed
+    // Behind another tab: the labels not applied yet, whether the figures wait for a new
+    // track list, and whether new artist options wait to be announced.
+    bool m_behind = false;
+    std::optional<std::vector<Label>> m_pendingLabels;
+    bool m_figuresStale = false;
+    bool m_artistOptionsOwed = false;
 };
 
 }  // namespace quelto::labels

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "labels/label_keys.h"
+#include "storage/list_capacity.h"
 
 namespace quelto::library {
 
@@ -52,11 +53,13 @@ bool LabelRowIndex::build(const std::vector<storage::Track>& tracks, std::option
     }
     QElapsedTimer turn;
     turn.start();
-    // Room for the whole list when a build starts; rows appended later grow it as a vector grows,
-    // since asking for exactly one more row moved every key the index holds, once per appended
-    // track (an analysis result or an import at 50,000 tracks paid a 1.6 MB move for each).
+    // Room for the whole list and the tracks appended after it when a build starts (the first
+    // analysis result after a launch moved every key of a list built to its exact size), then
+    // growth as a vector grows, since asking for exactly one more row moved every key the index
+    // holds, once per appended track (an analysis result or an import at 50,000 tracks paid a
+    // 1.6 MB move for each).
     if (m_built == 0) {
-        m_rowKeys.reserve(tracks.size());
+        m_rowKeys.reserve(storage::withRoomForAppends(tracks.size()));
     }
     while (m_built < tracks.size()) {
         const size_t end = budgetNs ? std::min(tracks.size(), m_built + kRowsBetweenLooks) : tracks.size();

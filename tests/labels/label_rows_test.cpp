@@ -524,6 +524,75 @@ TEST_F(LabelRowsTest, OptionsSortByCodePoint)
     EXPECT_EQ(rows->artistOptions(), (strs({"Alpha", "zed"})));
 }
 
+// Behind another tab, new labels and a new track list wait: no row is made and nothing is
+// announced until the table comes forward, and then the rows are what a fresh build gives.
+TEST_F(LabelRowsTest, BehindAnotherTabChangesWaitUntilItComesForward)
+{
+    struct Case {
+        const char* name;
+        bool newLabels;
+        bool newTracks;
+        bool appended;
+    };
+    const Case cases[] = {
+        {"new labels", true, false, false},
+        {"a new track list", false, true, false},
+        {"both, then an appended track", true, true, true},
+        {"only an appended track", false, false, true},
+        {"nothing", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = track("T1", QStringLiteral("Acme"));
+        first.artist = QStringLiteral("Ann");
+        first.bpm = 120;
+        make({label("L1", "Acme"), label("L2", "Beta")}, {first});
+        (void)rows->artistOptions();  // as the tab reads them when it is made
+        rows->setBehind(true);
+        QSignalSpy resets(rows.get(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(rows.get(), &QAbstractItemModel::dataChanged);
+        QSignalSpy replaced(rows.get(), &LabelRows::labelsReplaced);
+        QSignalSpy options(rows.get(), &LabelRows::artistOptionsChanged);
+
+        std::vector<Label> labels{label("L1", "Acme"), label("L2", "Beta")};
+        if (c.newLabels) {
+            labels.push_back(label("L3", "Cobalt"));
+            rows->setLabels(labels);
+        }
+        if (c.newTracks) {
+            auto second = track("T2", QStringLiteral("Cobalt"));
+            second.artist = QStringLiteral("Bob");
+            auto third = track("T3", QStringLiteral("acme"));
+            third.bpm = 130;
+            list.replaceAll({first, second, third});
+        }
+        if (c.appended) {
+            auto fourth = track("T4", QStringLiteral("Beta"));
+            fourth.artist = QStringLiteral("Cy");
+            list.append(fourth);
+        }
+        EXPECT_EQ(rows->allRows().size(), 2u);
+        EXPECT_EQ(rows->isStale(), c.newLabels || c.newTracks);
+        EXPECT_EQ(resets.count() + replaced.count() + options.count(), 0);
+        if (c.newLabels || c.newTracks) {
+            EXPECT_EQ(changes.count(), 0);
+        }
+
+        rows->setBehind(false);
+        EXPECT_FALSE(rows->isStale());
+        LabelRows::Sources sources;
+        sources.tracks = [this]() -> const std::vector<storage::Track>& { return list.tracks(); };
+        LabelRows fresh(sources);
+        fresh.setLabels(labels);
+        expectSameFigures(fresh, *rows);
+        EXPECT_EQ(shownNames().size(), static_cast<qsizetype>(labels.size()));
+        EXPECT_EQ(replaced.count(), c.newLabels ? 1 : 0);
+        EXPECT_EQ(options.count(), c.newTracks || c.appended ? 1 : 0);
+        tester.reset();
+        rows.reset();
+    }
+}
+
 // The track index built ahead of a reset on the loader's thread gives the rows, their order
 // and the artist options that the index built during the reset gives.
 TEST(LabelRowsPrepared, AnIndexBuiltAheadGivesWhatTheResetBuilds)

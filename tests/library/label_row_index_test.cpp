@@ -14,6 +14,31 @@ storage::Track trackOf(std::optional<QString> label)
     return track;
 }
 
+// `count` tracks of 40 labels in turn, room kept for `room` more; and the next `count` of them.
+std::vector<storage::Track> tracksOfFortyLabels(int count, int room = 0)
+{
+    std::vector<storage::Track> tracks;
+    tracks.reserve(size_t(count + room));
+    for (int i = 0; i < count; ++i) {
+        tracks.push_back(trackOf(QStringLiteral("Label %1").arg(i % 40)));
+    }
+    return tracks;
+}
+
+// Appends `count` tracks to `tracks` one at a time, as the index hears of each; how many
+// times the index's rows moved to new storage.
+int appendOneByOne(std::vector<storage::Track>& tracks, LabelRowIndex& index, int count)
+{
+    int moves = 0;
+    for (const storage::Track& track : tracksOfFortyLabels(count)) {
+        const size_t room = index.capacity();
+        tracks.push_back(track);
+        index.rowsAppended(tracks, int(tracks.size()) - 1);
+        moves += index.capacity() != room ? 1 : 0;
+    }
+    return moves;
+}
+
 // What an index built at once over `tracks` holds.
 QHash<QString, std::vector<int>> builtAtOnce(const std::vector<storage::Track>& tracks)
 {
@@ -98,22 +123,23 @@ TEST(LabelRowIndex, RowsOfALabelInListOrder)
 // vector grows: its rows are not moved to new storage once per appended track.
 TEST(LabelRowIndex, TracksAppendedOneByOneMoveItsRowsSeldom)
 {
-    std::vector<storage::Track> tracks;
-    for (int i = 0; i < 5'000; ++i) {
-        tracks.push_back(trackOf(QStringLiteral("Label %1").arg(i % 40)));
-    }
-    tracks.reserve(7'000);
+    std::vector<storage::Track> tracks = tracksOfFortyLabels(5'000, 2'000);
     LabelRowIndex index;
     ASSERT_TRUE(index.build(tracks));
-    int moves = 0;
-    for (int i = 0; i < 2'000; ++i) {
-        const size_t room = index.capacity();
-        tracks.push_back(trackOf(QStringLiteral("Label %1").arg(i % 40)));
-        index.rowsAppended(tracks, int(tracks.size()) - 1);
-        moves += index.capacity() != room ? 1 : 0;
-    }
+    const int moves = appendOneByOne(tracks, index, 2'000);
     EXPECT_TRUE(index.complete(tracks));
     EXPECT_LE(moves, 4);
+    EXPECT_EQ(index.groups(), builtAtOnce(tracks));
+}
+
+// The first tracks appended after a build (the first analysis results after a launch) find
+// room: the index built to the list's exact size moved every row for the first of them.
+TEST(LabelRowIndex, TracksAppendedAfterABuildFindRoom)
+{
+    std::vector<storage::Track> tracks = tracksOfFortyLabels(5'000, 500);
+    LabelRowIndex index;
+    ASSERT_TRUE(index.build(tracks));
+    EXPECT_EQ(appendOneByOne(tracks, index, 500), 0) << "the index's rows moved for appended tracks";
     EXPECT_EQ(index.groups(), builtAtOnce(tracks));
 }
 

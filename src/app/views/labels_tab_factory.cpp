@@ -171,6 +171,12 @@ QWidget* makeLabelsTab(AppContext& context, MainWindowState& state, QWidget* par
 
     auto* tab = new labels::LabelsTab(*rows, context.preferences(), std::move(links), parent);
     rows->setParent(tab);
+    // Behind another tab the rows wait: they are made when the tab comes forward.
+    const auto followSelectedTab = [rows, &state] {
+        rows->setBehind(state.selectedTab() != AppTab::Labels);
+    };
+    followSelectedTab();
+    QObject::connect(&state, &MainWindowState::selectedTabChanged, rows, followSelectedTab);
     tab->setSelectedIds(state.labelsSelection());
     QObject::connect(&state, &MainWindowState::selectionsChanged, tab,
                      [tab, &state] { tab->setSelectedIds(state.labelsSelection()); });

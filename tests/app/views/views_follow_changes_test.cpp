@@ -37,7 +37,12 @@
 #include "inspector/views/metadata_form.h"
 #include "inspector/views/track_inspector_view.h"
 #include "labels/scoring_strictness.h"
+#include "labels/label_rows.h"
+#include "labels/labels_view_model.h"
 #include "labels/views/label_inspector.h"
+#include "labels/views/labels_tab.h"
+#include "labels/views/labels_table.h"
+#include "ui/filter_dropdown.h"
 #include "library/library_view_model.h"
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
@@ -340,6 +345,36 @@ TEST_F(ViewsFollowChanges, MyTracksBehindAnotherTabCatchesUpWhenItShows)
     EXPECT_EQ(myTracks()->displayedIds(), (QStringList{u"A"_s, u"C"_s}))
         << "the list is made as the tab shows";
     EXPECT_EQ(myTracks()->table()->model()->rowCount(), 2);
+}
+
+// The Labels tab behind another tab makes no rows for the labels the launch loads, nor for a
+// label changed meanwhile; its rows, with their figures, and its filter options are there as it
+// comes forward, before it paints.
+TEST_F(ViewsFollowChanges, TheLabelsTabBehindAnotherMakesItsRowsWhenItComesForward)
+{
+    storeLibrary();
+    launch();
+    auto* tab = qobject_cast<labels::LabelsTab*>(content()->tabView(AppTab::Labels));
+    ASSERT_TRUE(tab);
+    ASSERT_EQ(context->labels().labels().size(), 1u);
+    const QFuture<void> rated = context->labels().setRating(labels::LabelId{u"L1"_s}, 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rated.isFinished(); }, kWaitMs));
+    ASSERT_EQ(context->labels().labels().front().rating, 4);
+    QTest::qWait(50);
+    EXPECT_TRUE(tab->rows().allRows().empty()) << "no rows made for a tab nobody sees";
+    EXPECT_EQ(tab->table()->model()->rowCount(), 0);
+
+    state().setSelectedTab(AppTab::Labels);
+    ASSERT_EQ(tab->rows().displayedCount(), 1) << "the rows are made as the tab comes forward";
+    const labels::LabelRow& row = tab->rows().displayedRow(0);
+    EXPECT_EQ(row.label.name, u"Apex Audio"_s);
+    EXPECT_EQ(row.label.rating, 4);
+    EXPECT_EQ(row.trackCount, 3);
+    EXPECT_EQ(row.aggregatedArtists, QStringList{u"Mara Quell"_s});
+    EXPECT_EQ(tab->table()->model()->rowCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return tab->artistDropdown()->options() == QVariantList{u"Mara Quell"_s}; }, kWaitMs))
+        << "the Artist filter offers the library's artists";
 }
 
 // A new scoring strictness widens or narrows the label profile's corridor in the open label
