@@ -445,8 +445,10 @@ QCoro::Task<> LibraryViewModel::takeSettledTracks(QStringList changed, QStringLi
     // event-loop turn: its listeners' work for all of them at once held the window.
     while (true) {
         if (!m_tracks->applyStepsInPart(*steps, kSettledRowsPerTurn)) {
-            // The list changed between two parts: the rest is read again.
-            co_await reloadTracks();
+            // The list changed between two parts: the settled rows are taken again from the
+            // list as it is now (the rows already in it compare as they are), still by their
+            // ids, never by a read of the whole library.
+            co_await takeSettledTracks(std::move(changed), std::move(deleted));
             co_return;
         }
         if (steps->insertedDone == steps->inserted.size()) {
