@@ -1,6 +1,9 @@
 #include "analysis/waveform_peaks_cache.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include <QObject>
 #include <QtConcurrent/QtConcurrentRun>
@@ -158,9 +161,32 @@ int WaveformPeaksCache::addRemovalObserver(RemovalObserver observer)
 
 int WaveformPeaksCache::addRemovalObserver(QObject* receiver, RemovalObserver dropped)
 {
-    return addRemovalObserver([receiver, dropped = std::move(dropped)](const QString& trackId) {
-        QMetaObject::invokeMethod(receiver, [dropped, trackId] { dropped(trackId); },
-                                  Qt::QueuedConnection);
+    // A burst of removals (a cancelled analysis drops thousands of tracks) reaches the receiver
+    // as one queued call that runs `dropped` for each, not as one posted event per track.
+    struct Pending {
+        std::mutex mutex;
+        QStringList trackIds;  // told since the queued call last ran; a call is queued when any
+    };
+    auto pending = std::make_shared<Pending>();
+    return addRemovalObserver([receiver, pending, dropped = std::move(dropped)](const QString& trackId) {
+        std::lock_guard lock(pending->mutex);
+        pending->trackIds.append(trackId);
+        if (pending->trackIds.size() > 1) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            receiver,
+            [pending, dropped] {
+                QStringList told;
+                {
+                    std::lock_guard taken(pending->mutex);
+                    told = std::exchange(pending->trackIds, {});
+                }
+                for (const QString& id : std::as_const(told)) {
+                    dropped(id);
+                }
+            },
+            Qt::QueuedConnection);
     });
 }
 

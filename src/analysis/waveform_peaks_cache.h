@@ -71,7 +71,8 @@ public:
     // Views that show peaks take theirs again, whether or not the row was republished.
     using RemovalObserver = std::function<void(const QString& trackId)>;
     int addRemovalObserver(RemovalObserver observer);
-    // The same, with `dropped` run on `receiver`'s thread, queued there, while it lives.
+    // The same, with `dropped` run on `receiver`'s thread, queued there, while it lives; the
+    // removals told before the queued call runs come in that one call, in their order.
     int addRemovalObserver(QObject* receiver, RemovalObserver dropped);
     void removeRemovalObserver(int token);
 

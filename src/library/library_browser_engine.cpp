@@ -1481,7 +1481,9 @@ LibraryBrowserEngine::Patch LibraryBrowserEngine::patchDisplayed(ListIndex& inde
             }
         }
     }
-    if (changedIds > kMostPatchedIds || steps.size() > kMostPatchSteps) {
+    // A patch costs its ids, a new list every displayed id: a block of thousands in a long list
+    // (an import, a cancelled analysis that settles them) still goes as a patch.
+    if (changedIds > std::max(kMostPatchedIds, rows.size() / kPatchedShare) || steps.size() > kMostPatchSteps) {
         return Patch::NewList;
     }
 

@@ -257,8 +257,10 @@ private:
     quint64 m_displayedShape = 0;
     QStringList m_displayedIds;
     std::optional<DisplayedEdits> m_patch;  // while displayedTracksChanged announces one
-    // A change past these many ids, or in more steps, goes as a new list.
+    // A change past these many ids (or past this share of the displayed ones, when more), or in
+    // more steps, goes as a new list.
     static constexpr std::size_t kMostPatchedIds = 256;
+    static constexpr std::size_t kPatchedShare = 8;
     static constexpr std::size_t kMostPatchSteps = 16;
     // More steps than this: the rows that stay are too few runs for a table to keep.
     static constexpr std::size_t kScatteredSteps = 64;

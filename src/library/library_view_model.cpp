@@ -31,6 +31,8 @@ const QString kFinishedCondition = QStringLiteral(
     "analysis_status IN ('completed', 'failed', 'unreachable') AND deleted_at IS NULL");
 const QString kFinishedOrder = QStringLiteral("created_at ASC");
 const QString kTrashedCondition = QStringLiteral("deleted_at IS NOT NULL");
+// The most rows a cancel's settled tracks insert into the list per event-loop turn.
+constexpr std::size_t kSettledRowsPerTurn = 500;
 
 constexpr const char* kBackfillSql =
     "UPDATE tracks\nSET title=?, artist=?, bpm=?, musical_key=?, year=?, updated_at=?\nWHERE id=?";
@@ -383,6 +385,8 @@ Result<TrackListSteps> settledSteps(SQLite::Database& db, const QStringList& lis
         TrackListSteps::Coming coming;
         coming.place = static_cast<int>(place);
         if (read) {
+            // Hashed here rather than by the next reload's snapshot, on the GUI thread.
+            coming.hash = read->contentHash();
             coming.track = std::move(*read);
         } else if (oldRow >= 0) {
             coming.oldRow = oldRow;
@@ -424,19 +428,34 @@ QCoro::Task<> LibraryViewModel::takeSettledTracks(QStringList changed, QStringLi
         co_return;
     }
     if (m_environment.forgetCachedSound) {
-        for (const QStringList& ids : {changed, deleted}) {
-            for (const QString& id : ids) {
-                m_environment.forgetCachedSound(id);
-            }
-        }
+        // Each track once: the rows read again are mostly the changed ones.
+        QSet<QString> forgotten(changed.cbegin(), changed.cend());
+        forgotten.unite(QSet<QString>(deleted.cbegin(), deleted.cend()));
         for (const TrackListSteps::Coming& row : steps->inserted) {
             if (row.track) {
-                m_environment.forgetCachedSound(row.track->id.value);
+                forgotten.insert(row.track->id.value);
             }
+        }
+        for (const QString& id : std::as_const(forgotten)) {
+            m_environment.forgetCachedSound(id);
         }
     }
     steps->fromChanges = changes;
-    m_tracks->applySteps(std::move(*steps));
+    // A block of thousands (a cancelled import of a whole folder) comes a few hundred rows per
+    // event-loop turn: its listeners' work for all of them at once held the window.
+    while (true) {
+        if (!m_tracks->applyStepsInPart(*steps, kSettledRowsPerTurn)) {
+            // The list changed between two parts: the settled rows are taken again from the
+            // list as it is now (the rows already in it compare as they are), still by their
+            // ids, never by a read of the whole library.
+            co_await takeSettledTracks(std::move(changed), std::move(deleted));
+            co_return;
+        }
+        if (steps->insertedDone == steps->inserted.size()) {
+            co_return;
+        }
+        co_await sleepOn(this, std::chrono::milliseconds(0));
+    }
 }
 
 QCoro::Task<> LibraryViewModel::reloadWholeTracks()

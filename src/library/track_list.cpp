@@ -397,25 +397,28 @@ void TrackList::removeRows(const std::vector<int>& rows)
     endResetModel();
 }
 
-void TrackList::insertRows(int row, std::vector<Track> tracks, std::vector<quint64> hashes)
+void TrackList::insertRows(int row, std::span<TrackListSteps::Coming> coming)
 {
-    if (tracks.empty()) {
+    if (coming.empty()) {
         return;
     }
-    beginInsertRows(QModelIndex(), row, row + static_cast<int>(tracks.size()) - 1);
+    const int count = static_cast<int>(coming.size());
+    beginInsertRows(QModelIndex(), row, row + count - 1);
     ++m_changes;
-    for (const Track& track : tracks) {
-        Q_ASSERT(!contains(track.id.value));
-        renewRow(track.id.value);
-    }
-    const int count = static_cast<int>(tracks.size());
-    m_tracks.insert(m_tracks.begin() + row, std::make_move_iterator(tracks.begin()),
-                    std::make_move_iterator(tracks.end()));
-    hashes.resize(tracks.size(), 0);
-    m_hashes.insert(m_hashes.begin() + row, hashes.begin(), hashes.end());
+    // Each track is moved once, from the steps to its row: the rows below make room in place.
+    const std::size_t end = m_tracks.size();
+    m_tracks.resize(end + coming.size());
+    std::move_backward(m_tracks.begin() + row, m_tracks.begin() + static_cast<std::ptrdiff_t>(end), m_tracks.end());
+    m_hashes.insert(m_hashes.begin() + row, coming.size(), 0);
     shiftIndex(row, count);
-    for (int i = row; i < row + count; ++i) {
-        m_rows.insert(m_tracks[static_cast<size_t>(i)].id.value, i);
+    for (std::size_t i = 0; i < coming.size(); ++i) {
+        const auto at = static_cast<std::size_t>(row) + i;
+        m_tracks[at] = std::move(*coming[i].track);
+        m_hashes[at] = coming[i].hash;
+        const QString& id = m_tracks[at].id.value;
+        Q_ASSERT(!contains(id));
+        renewRow(id);
+        m_rows.insert(id, static_cast<int>(at));
     }
     endInsertRows();
 }
@@ -464,49 +467,51 @@ TrackListSnapshot TrackList::snapshot()
 
 bool TrackList::applySteps(TrackListSteps steps)
 {
+    return applyStepsInPart(steps, std::numeric_limits<std::size_t>::max());
+}
+
+bool TrackList::applyStepsInPart(TrackListSteps& steps, std::size_t mostRows)
+{
     if (steps.fromChanges != m_changes) {
         return false;
     }
-    // The rows that come are made before any goes: a moved row is copied from its old place.
-    std::vector<Track> coming;
-    std::vector<quint64> comingHashes;
-    coming.reserve(steps.inserted.size());
-    comingHashes.reserve(steps.inserted.size());
+    // A row that moved unchanged is copied from its old place before any row goes; every other
+    // coming track moves once, from the steps to its row.
     for (TrackListSteps::Coming& row : steps.inserted) {
-        if (row.track) {
-            coming.push_back(std::move(*row.track));
-            comingHashes.push_back(row.hash);
-        } else {
-            coming.push_back(m_tracks[static_cast<size_t>(row.oldRow)]);
-            comingHashes.push_back(m_hashes[static_cast<size_t>(row.oldRow)]);
+        if (!row.track) {
+            row.track = m_tracks[static_cast<size_t>(row.oldRow)];
+            row.hash = m_hashes[static_cast<size_t>(row.oldRow)];
         }
     }
     if (removedRuns(steps) > kMaxAnnouncedRuns ||
         insertedRuns(steps) > kMaxAnnouncedRuns) {
-        spliceInPlace(steps, std::move(coming), std::move(comingHashes));
-        replaceMany(std::move(steps.replaced));
+        spliceInPlace(steps);
+        replaceMany(std::exchange(steps.replaced, {}));
+        steps.removedRows.clear();
+        steps.insertedDone = steps.inserted.size();
+        steps.fromChanges = m_changes;
         return true;
     }
-    removeRows(steps.removedRows);
-    replaceMany(std::move(steps.replaced));
-    // From the top down: the rows above each run are the new list's already.
-    for (size_t i = 0; i < steps.inserted.size();) {
+    removeRows(std::exchange(steps.removedRows, {}));
+    replaceMany(std::exchange(steps.replaced, {}));
+    // From the top down: the rows above each run are the new list's already, so the rows after
+    // a part go in just as well by a later call.
+    const std::span<TrackListSteps::Coming> coming =
+        std::span(steps.inserted).subspan(steps.insertedDone, std::min(mostRows, steps.inserted.size() - steps.insertedDone));
+    for (size_t i = 0; i < coming.size();) {
         size_t end = i + 1;
-        while (end < steps.inserted.size() && steps.inserted[end].place == steps.inserted[end - 1].place + 1) {
+        while (end < coming.size() && coming[end].place == coming[end - 1].place + 1) {
             ++end;
         }
-        insertRows(steps.inserted[i].place,
-                   std::vector<Track>(std::make_move_iterator(coming.begin() + static_cast<std::ptrdiff_t>(i)),
-                                      std::make_move_iterator(coming.begin() + static_cast<std::ptrdiff_t>(end))),
-                   std::vector<quint64>(comingHashes.begin() + static_cast<std::ptrdiff_t>(i),
-                                        comingHashes.begin() + static_cast<std::ptrdiff_t>(end)));
+        insertRows(coming[i].place, coming.subspan(i, end - i));
         i = end;
     }
+    steps.insertedDone += coming.size();
+    steps.fromChanges = m_changes;
     return true;
 }
 
-void TrackList::spliceInPlace(const TrackListSteps& steps, std::vector<Track> coming,
-                              std::vector<quint64> comingHashes)
+void TrackList::spliceInPlace(TrackListSteps& steps)
 {
     TrackListSplice splice;
     splice.removedRows = steps.removedRows;
@@ -545,11 +550,10 @@ void TrackList::spliceInPlace(const TrackListSteps& steps, std::vector<Track> co
     for (auto it = m_rows.begin(); it != m_rows.end(); ++it) {
         it.value() = splice.newRowOfOld[static_cast<size_t>(it.value())];
     }
-    comingHashes.resize(coming.size(), 0);
     std::size_t next = 0;
-    spliceRows(m_tracks, splice, [&](int) { return std::move(coming[next++]); });
+    spliceRows(m_tracks, splice, [&](int) { return std::move(*steps.inserted[next++].track); });
     next = 0;
-    spliceRows(m_hashes, splice, [&](int) { return comingHashes[next++]; });
+    spliceRows(m_hashes, splice, [&](int) { return steps.inserted[next++].hash; });
     for (int row : splice.insertedRows) {
         const QString& id = m_tracks[static_cast<size_t>(row)].id.value;
         Q_ASSERT(!m_rows.contains(id));

@@ -5,9 +5,11 @@
 #include <QString>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -59,6 +61,7 @@ struct TrackListSteps {
         quint64 hash = 0;
     };
     std::vector<Coming> inserted;
+    std::size_t insertedDone = 0;  // the first of `inserted` that TrackList::applyStepsInPart took
 };
 
 // Many rows removed and inserted at once, wherever they lie: the list announces them as one
@@ -183,6 +186,13 @@ public:
     // in more than kMaxAnnouncedRuns runs are moved in place and announced together as one
     // reset that carries the splice (announcedSplice), however many and wherever they are.
     bool applySteps(TrackListSteps steps);
+    // As applySteps, but rows inserted in few runs (not a splice) go in at most `mostRows` at a
+    // time: applies the removals, the replacements and the next `mostRows` inserted rows, and
+    // leaves `steps` ready for the next call (fromChanges the list's count now, insertedDone
+    // past the rows taken), so that thousands of rows can come over several event-loop turns.
+    // Done when insertedDone reaches inserted.size(). False (and nothing changes) when the
+    // list changed since the steps were read or last applied.
+    bool applyStepsInPart(TrackListSteps& steps, std::size_t mostRows);
     // While applySteps() announces its reset: the rows it removed and inserted, else null (a
     // reset of another kind).
     const TrackListSplice* announcedSplice() const { return m_announcedSplice; }
@@ -242,12 +252,12 @@ private:
     void shiftIndex(int from, int by);
     // Removes these rows (ascending, no repeats): a few runs each as its removal, else a reset.
     void removeRows(const std::vector<int>& rows);
-    // Inserts `tracks` (with their hashes, 0 when not known) at `row`, as one insertion.
-    void insertRows(int row, std::vector<storage::Track> tracks, std::vector<quint64> hashes);
-    // Removes and inserts the rows of `steps` (with the inserted tracks and their hashes) in
+    // Inserts the tracks of `coming` (each with its track, moved from) at `row`, as one
+    // insertion.
+    void insertRows(int row, std::span<TrackListSteps::Coming> coming);
+    // Removes and inserts the rows of `steps` (each coming with its track, moved from) in
     // place, as one reset that carries the splice.
-    void spliceInPlace(const TrackListSteps& steps, std::vector<storage::Track> coming,
-                       std::vector<quint64> comingHashes);
+    void spliceInPlace(TrackListSteps& steps);
     // Announces the replaced rows (any order, repeats allowed) as one dataChanged; their count.
     int announceReplaced(std::vector<int> rows);
     // The row with that id was written or entered the list: a new version.

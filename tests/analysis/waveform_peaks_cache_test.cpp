@@ -2,6 +2,9 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <gtest/gtest.h>
 
 #include "support/storage_fixture.h"
@@ -84,6 +87,48 @@ TEST(WaveformPeaksCache, RemovalsRaiseTheGenerationAndAreTold)
     own.removeRemovalObserver(token);
     own.remove(QStringLiteral("D"));
     EXPECT_EQ(told.size(), 3);
+}
+
+// Counts the queued calls (metacall events) that reach an object.
+class QueuedCallCounter : public QObject {
+public:
+    int calls = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::MetaCall) {
+            ++calls;
+        }
+        return QObject::event(e);
+    }
+};
+
+// A burst of removals (a cancelled analysis drops thousands of tracks) reaches an observer on
+// its object's thread as one queued call, which tells every id in order; removals after it
+// ran are told by the next one.
+TEST(WaveformPeaksCache, ABurstOfRemovalsIsOneQueuedCall)
+{
+    WaveformPeaksCache cache(CountingLoader{}.loader());
+    QueuedCallCounter receiver;
+    QStringList told;
+    const int token = cache.addRemovalObserver(&receiver, [&](const QString& id) { told << id; });
+    QStringList removed;
+    for (int i = 0; i < 1000; ++i) {
+        removed << QStringLiteral("T%1").arg(i);
+        cache.remove(removed.back());
+    }
+    EXPECT_TRUE(told.isEmpty()) << "told through the event loop";
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_EQ(receiver.calls, 1);
+    EXPECT_EQ(told, removed);
+
+    cache.remove(QStringLiteral("later"));
+    cache.removeAll();
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_EQ(receiver.calls, 2);
+    EXPECT_EQ(told.mid(removed.size()), (QStringList{QStringLiteral("later"), QString()}));
+    cache.removeRemovalObserver(token);
 }
 
 TEST(WaveformPeaksCache, MissesAndFailuresAreNotCached)

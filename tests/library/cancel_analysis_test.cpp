@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
 
 #include "analysis/analysis_panel_model.h"
 #include "analysis/analysis_worker.h"
@@ -637,6 +638,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, CancelOfMany, testing::ValuesIn(kManyCases),
                          [](const testing::TestParamInfo<ManyCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// A cancel that settles a block of thousands of tracks in one place (a whole folder imported
+// and cancelled before its analysis) hands them to the list a few hundred per insertion, one
+// insertion per event-loop turn, and drops each track's cached sound once; the list ends as a
+// whole load gives it.
+class CancelOfABlock : public LibraryModelTest {};
+
+TEST_F(CancelOfABlock, ComesInPartsAndForgetsEachSoundOnce)
+{
+    constexpr int kListed = 50;
+    constexpr int kBlock = 1'200;
+    for (int i = 0; i < kListed; ++i) {
+        insertTrack(QStringLiteral("listed-%1").arg(i, 5, 10, QLatin1Char('0')), AnalysisStatus::Completed);
+    }
+    QSet<QString> block;
+    for (int i = 0; i < kBlock; ++i) {
+        const QString id = QStringLiteral("block-%1").arg(i, 5, 10, QLatin1Char('0'));
+        insertTrack(id, AnalysisStatus::Pending, [](Track& t) { t.analysisAttempts = 1; });
+        block.insert(id);
+    }
+    await(model->reloadTracks());
+    const TrackList& live = model->tracks();
+    ASSERT_EQ(live.size(), kListed);
+    std::vector<int> insertions;
+    int resets = 0;
+    QObject watcher;
+    QObject::connect(&live, &QAbstractItemModel::rowsInserted, &watcher,
+                     [&](const QModelIndex&, int first, int last) { insertions.push_back(last - first + 1); });
+    QObject::connect(&live, &QAbstractItemModel::modelReset, &watcher, [&] { ++resets; });
+    forgottenSound.clear();
+
+    await(model->cancelAnalysis());
+
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(std::accumulate(insertions.begin(), insertions.end(), 0), kBlock);
+    EXPECT_GE(insertions.size(), 3u);
+    EXPECT_LE(*std::max_element(insertions.begin(), insertions.end()), 500);
+    EXPECT_EQ(forgottenSound.size(), kBlock);
+    EXPECT_TRUE(QSet<QString>(forgottenSound.cbegin(), forgottenSound.cend()) == block);
+
+    LibraryEnvironment environment;
+    environment.pool = library.sharedPool();
+    LibraryViewModel whole(std::move(environment));
+    await(whole.reloadTracks());
+    ASSERT_EQ(ids(live), ids(whole.tracks()));
+    for (int row = 0; row < live.size(); ++row) {
+        ASSERT_EQ(live.at(row).encode(), whole.tracks().at(row).encode()) << "row " << row;
+        EXPECT_EQ(live.rowOf(live.at(row).id.value), row);
+    }
+}
 
 }  // namespace
 }  // namespace quelto::library::test

@@ -533,6 +533,37 @@ INSTANTIATE_TEST_SUITE_P(Lists, EngineAgreement, testing::Values(120, 2600),
                              return std::to_string(param.param) + "Tracks";
                          });
 
+// A listener's copy of the engine's displayed ids: each published patch is applied to it, each
+// new list taken whole, and the copy must then be the engine's list.
+class DisplayedCopy {
+public:
+    QStringList ids;
+    int patches = 0;
+    int wholeLists = 0;
+
+    explicit DisplayedCopy(LibraryBrowserEngine& engine) : ids(engine.displayedTrackIds())
+    {
+        m_connection = QObject::connect(&engine, &LibraryBrowserEngine::displayedTracksChanged, [this, &engine] {
+            const QStringList& now = engine.displayedTrackIds();
+            if (const DisplayedEdits* edits = engine.displayedEdits()) {
+                ++patches;
+                ASSERT_TRUE(displayedEditsFit(*edits, ids.size(), now.size()));
+                applyDisplayedEdits(ids, *edits, [&now](qsizetype i) { return now.at(i); });
+            } else {
+                ++wholeLists;
+                ids = now;
+            }
+            EXPECT_EQ(ids, now);
+        });
+    }
+    ~DisplayedCopy() { QObject::disconnect(m_connection); }
+    DisplayedCopy(const DisplayedCopy&) = delete;
+    DisplayedCopy& operator=(const DisplayedCopy&) = delete;
+
+private:
+    QMetaObject::Connection m_connection;
+};
+
 // Under a steady filter and sort, a track that comes, goes, or moves is published as a patch of
 // the last list; a listener that applies each patch to its copy holds the new list every time,
 // and the list is the plain pipeline's.
@@ -558,21 +589,10 @@ TEST_F(EngineTest, APublishedPatchTurnsTheLastListIntoTheNewOne)
     state.selectedMinRating = 1;
     engine->setFilterState(state);
 
-    QStringList copy = engine->displayedTrackIds();
-    int patches = 0;
-    int wholeLists = 0;
-    QObject::connect(engine.get(), &LibraryBrowserEngine::displayedTracksChanged, [&] {
-        const QStringList& now = engine->displayedTrackIds();
-        if (const DisplayedEdits* edits = engine->displayedEdits()) {
-            ++patches;
-            ASSERT_TRUE(displayedEditsFit(*edits, copy.size(), now.size()));
-            applyDisplayedEdits(copy, *edits, [&now](qsizetype i) { return now.at(i); });
-        } else {
-            ++wholeLists;
-            copy = now;
-        }
-        EXPECT_EQ(copy, now);
-    });
+    DisplayedCopy copied(*engine);
+    const QStringList& copy = copied.ids;
+    const int& patches = copied.patches;
+    const int& wholeLists = copied.wholeLists;
     const TextCollation collation(locale);
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
@@ -627,6 +647,34 @@ TEST_F(EngineTest, APublishedPatchTurnsTheLastListIntoTheNewOne)
     engine->setFilterState(state);
     EXPECT_EQ(wholeLists, 1);
     EXPECT_EQ(copy, engine->displayedTrackIds());
+}
+
+// A block of tracks that comes in one place of a long list (an import, a cancelled analysis that
+// settles a folder) is published as a patch, however many hundreds: a new list of every
+// displayed id costs more than the block.
+TEST_F(EngineTest, ABlockOfManyTracksInALongListIsPublishedAsAPatch)
+{
+    std::vector<Track> initial;
+    for (int i = 0; i < 4000; ++i) {
+        initial.push_back(titled(QStringLiteral("L%1").arg(i), QStringLiteral("Song %1").arg(i % 50)));
+    }
+    live.replaceAll(initial);
+    auto engine = makeEngine();
+    const TrackSortOrder sort{{TrackSortKey::Title, SortDirection::Forward}};
+    engine->setSortOrder(sort);
+    DisplayedCopy copied(*engine);
+    std::vector<Track> block;
+    for (int i = 0; i < 480; ++i) {
+        block.push_back(titled(QStringLiteral("B%1").arg(i), QStringLiteral("Added %1").arg(i, 3, 10, QLatin1Char('0'))));
+    }
+    live.appendMany(block);
+    settle();
+    EXPECT_EQ(copied.patches, 1);
+    EXPECT_EQ(copied.wholeLists, 0);
+    EXPECT_EQ(copied.ids, engine->displayedTrackIds());
+    EXPECT_EQ(ids(engine->displayedTrackIds()),
+              ids(displayedTracks(live.tracks(), {}, engine->filterState(), TrackFilterContext{}, sort,
+                                  TextCollation(locale))));
 }
 
 // Loads `tracks` as the library model does: the listeners' jobs taken on this thread, run on
