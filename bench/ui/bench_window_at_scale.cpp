@@ -2090,6 +2090,10 @@ std::optional<CancelFigures> cancelThroughPanel(benchmark::State& state, Session
     CancelFigures figures;
     figures.beforeMb = double(bench::residentKiB().value_or(0)) / 1024.0;
     bench::resetPeakResident();
+    // An earlier case's confirmation closed with a deferred delete, which this program's own
+    // event loops (it never enters the application's) leave pending; while it lives the panel
+    // takes it for an open confirmation and ignores its Cancel. Gone now, as in the app.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     probe.start();
     logMoment("cancel panel");
     QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
@@ -2098,8 +2102,9 @@ std::optional<CancelFigures> cancelThroughPanel(benchmark::State& state, Session
         confirmation = panel ? panel->cancelConfirmation() : nullptr;
         return confirmation && confirmation->isVisible();
     }, 30'000);
-    QAbstractButton* confirm =
-        confirmation ? buttonNamed(confirmation, QStringLiteral("Cancel Analysis")) : nullptr;
+    QAbstractButton* confirm = confirmation && confirmation->isVisible()
+                                   ? buttonNamed(confirmation, QStringLiteral("Cancel Analysis"))
+                                   : nullptr;
     if (!confirm) {
         state.SkipWithError("the cancel's confirmation offered no \"Cancel Analysis\"");
         return std::nullopt;
