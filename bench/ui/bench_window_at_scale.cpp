@@ -57,6 +57,7 @@
 #include "app/views/root_view.h"
 #include "playback/playback_service.h"
 #include "import/bookmark_resolver.h"
+#include "import/import_minimum_duration.h"
 #include "import/import_session_store.h"
 #include "labels/label_rows.h"
 #include "labels/views/labels_table.h"
@@ -1296,6 +1297,34 @@ QString writeImportFiles(const QString& folder, int count, int seconds, int firs
     return {};
 }
 
+// Seconds of audio in each file an import brings: the import skips files shorter than the
+// session's minimum duration (60 s unless the user changed it) as likely samples, so each file
+// is a few seconds longer, as the shortest track a producer imports.
+int importableSeconds(Session& s)
+{
+    const std::optional<double> minimum =
+        import::minimumSeconds(import::currentMinimumDuration(s.context->preferences()));
+    return static_cast<int>(minimum.value_or(60.0)) + 5;
+}
+
+// Empty when the import that ended brought all `expected` files, else what it left out.
+QString importShortfall(const std::optional<import::ImportProgress>& progress, int expected)
+{
+    if (!progress) {
+        return QStringLiteral("the import reported nothing");
+    }
+    if (progress->imported >= expected) {
+        return {};
+    }
+    return QStringLiteral("the import brought %1 of %2 files (%3 skipped as likely samples, %4 "
+                          "duplicates, %5 failed)")
+        .arg(progress->imported)
+        .arg(expected)
+        .arg(progress->skippedLikelySamples.size())
+        .arg(progress->duplicates)
+        .arg(progress->failed.size());
+}
+
 // The tracks of files under `folder` in the library list, followed as they arrive (a row
 // appended, or a list read again) and as their analysis ends.
 class FolderTracks {
@@ -1347,7 +1376,6 @@ private:
 };
 
 constexpr int kBrowsingImportFiles = 40;
-constexpr int kBrowsingImportSeconds = 30;
 // Analysis results watched after the import has finished. The new tracks queue behind those
 // still pending from the launch (oldest first, a second or two each), so the watch ends after
 // these many results unless every new track's result has come first.
@@ -1360,7 +1388,9 @@ constexpr int kBrowsingResultsAfter = 10;
 // the last result watched has been painted: the import's end and ten analysis results after
 // it, or every new track's result when they come sooner. `import_ms` until the import finished,
 // `results_ms` until that last result, `results` how many results reached the list in the
-// watch, `analysed` how many of the new tracks were among them.
+// watch, `analysed` how many of the new tracks were among them, `imported` how many files the
+// import brought. The step fails unless the import brought all 40 and the watch saw its
+// results.
 void BM_WindowImportWhileBrowsing(benchmark::State& state)
 {
     Session* s = launched(state);
@@ -1369,7 +1399,7 @@ void BM_WindowImportWhileBrowsing(benchmark::State& state)
     }
     const QString folder = s->audio.filePath(QStringLiteral("import-browsing"));
     if (const QString error =
-            writeImportFiles(folder, kBrowsingImportFiles, kBrowsingImportSeconds, 2200);
+            writeImportFiles(folder, kBrowsingImportFiles, importableSeconds(*s), 2200);
         !error.isEmpty()) {
         state.SkipWithError(error.toStdString().c_str());
         return;
@@ -1386,8 +1416,10 @@ void BM_WindowImportWhileBrowsing(benchmark::State& state)
         s->context->models().importPaths({folder});
         waitUntil([&] { return !s->model().isImportRunning(); });
         state.counters["import_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        const std::optional<import::ImportProgress> progress =
+            s->context->importSession().importProgress();
         const int before = results.count();
-        waitUntil([&] {
+        const bool watched = waitUntil([&] {
             return imported.analysed() >= kBrowsingImportFiles ||
                    results.count() >= before + kBrowsingResultsAfter;
         });
@@ -1399,8 +1431,15 @@ void BM_WindowImportWhileBrowsing(benchmark::State& state)
         state.counters["results_ms"] = shown;
         state.counters["results"] = results.count();
         state.counters["analysed"] = imported.analysed();
+        state.counters["imported"] = progress ? progress->imported : -1;
         state.counters["import_stall_ms"] = longest;
         state.counters["max_stall_ms"] = longest;
+        if (const QString shortfall = importShortfall(progress, kBrowsingImportFiles);
+            !shortfall.isEmpty()) {
+            state.SkipWithError(shortfall.toStdString().c_str());
+        } else if (!watched) {
+            state.SkipWithError("the analysis results after the import never came");
+        }
     }
     reportMemory(state);
 }
@@ -1412,9 +1451,10 @@ constexpr int kShowAllWatchMs = 20'000;
 // "Show all" clicked (`show_all_ms` until every row is painted, `show_all_stall_ms` its
 // longest stall), then the window with all 50,000 rows watched for 20 s while the app's own
 // analysis queue delivers results and an import of 20 real files runs (the files are written
-// before the step). `results` how many analysis results reached the list meanwhile; the step
-// fails without any. `max_stall_ms` is the longest stall of the 20 s. All rows stay shown for
-// the cases after it, as they do for the user.
+// before the step). `results` how many analysis results reached the list meanwhile, `imported`
+// how many files the import brought; the step fails without any result or with a file left
+// out. `max_stall_ms` is the longest stall of the 20 s. All rows stay shown for the cases after
+// it, as they do for the user.
 void BM_WindowShowAllAnalysis(benchmark::State& state)
 {
     Session* s = launched(state);
@@ -1423,7 +1463,8 @@ void BM_WindowShowAllAnalysis(benchmark::State& state)
     }
     s->shell->mainWindow().rootView()->content()->state().setSelectedTab(app::AppTab::Library);
     const QString folder = s->audio.filePath(QStringLiteral("import-show-all"));
-    if (const QString error = writeImportFiles(folder, kShowAllImportFiles, 45, 1200);
+    if (const QString error =
+            writeImportFiles(folder, kShowAllImportFiles, importableSeconds(*s), 1200);
         !error.isEmpty()) {
         state.SkipWithError(error.toStdString().c_str());
         return;
@@ -1442,6 +1483,7 @@ void BM_WindowShowAllAnalysis(benchmark::State& state)
     state.counters["rows"] = s->tab()->pane()->table()->tableModel().rowCount();
     int results = 0;
     bool imported = false;
+    std::optional<import::ImportProgress> progress;
     measure(state, [&] {
         ResultCount count(s->model().tracks());
         QCoro::Task<std::optional<import::ImportProgress>> import =
@@ -1449,12 +1491,19 @@ void BM_WindowShowAllAnalysis(benchmark::State& state)
         settle(kShowAllWatchMs);
         imported = import.isReady();
         waitUntil([&] { return import.isReady(); });
+        if (import.isReady()) {
+            progress = QCoro::waitFor(import);
+        }
         results = count.count();
     }, 500);
     state.counters["results"] = results;
+    state.counters["imported"] = progress ? progress->imported : -1;
     state.counters["import_done_in_window"] = imported ? 1 : 0;
     if (results == 0) {
         state.SkipWithError("no analysis result came while the window was watched");
+    } else if (const QString shortfall = importShortfall(progress, kShowAllImportFiles);
+               !shortfall.isEmpty()) {
+        state.SkipWithError(shortfall.toStdString().c_str());
     }
 }
 BENCHMARK(BM_WindowShowAllAnalysis)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -1906,8 +1955,9 @@ void reportHeapDetail(benchmark::State& state)
 // Last, after the batch edits and ratings of the cases before: a track played for 5 s, an
 // import of 39 new files (made before the step, each its own tone) while the analysis queue
 // still works, then the process's memory. `import_ms` until the import has finished and the
-// list holds the new tracks' rows; `imported` how many it brought; `rss_mb` and `peak_rss_mb`
-// what the session holds and held (with reportHeapDetail's figures). A user's window then
+// list holds the new tracks' rows; `imported` how many it brought (the step fails with a file
+// left out); `rss_mb` and `peak_rss_mb` what the session holds and held (with
+// reportHeapDetail's figures). A user's window then
 // sits idle while the heap releaser hands freed pages back: `rss_settled_mb` and
 // `rss_anon_settled_mb` are the figures one release interval later, the ones to compare with
 // the running app's VmRSS after use.
@@ -1923,15 +1973,19 @@ void BM_WindowImportMemory(benchmark::State& state)
         state.SkipWithError(error.toStdString().c_str());
         return;
     }
+    std::optional<import::ImportProgress> progress;
     measure(state, [&] {
         QElapsedTimer clock;
         clock.start();
-        const std::optional<import::ImportProgress> progress =
-            QCoro::waitFor(s->model().importURLs({folder}));
+        progress = QCoro::waitFor(s->model().importURLs({folder}));
         state.counters["import_ms"] = double(clock.nsecsElapsed()) / 1e6;
         state.counters["imported"] = progress ? progress->imported : -1;
     }, 3000);
     state.counters["analysed"] = analysedPendingTracks(*s);
+    if (const QString shortfall = importShortfall(progress, kImportFiles); !shortfall.isEmpty()) {
+        state.SkipWithError(shortfall.toStdString().c_str());
+        return;
+    }
     reportHeapDetail(state);
     settle(static_cast<int>(app::AppContext::kHeapReleaseInterval.count()) + 2'000);
     state.counters["rss_settled_mb"] = double(bench::residentKiB().value_or(0)) / 1024.0;

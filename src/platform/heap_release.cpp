@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QThread>
 #include <algorithm>
 
@@ -49,10 +50,45 @@ void trimEveryPool()
 #endif
 }
 
+// The process's anonymous resident memory less what malloc has handed out (its pools' chunks
+// in use and the blocks it mapped on their own): the pools' free memory still resident, plus
+// the stacks and other anonymous mappings, which change little.
+std::optional<qint64> poolsHeldFree()
+{
+#ifdef __GLIBC__
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    std::optional<qint64> anonymousKiB;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:")) {
+            bool ok = false;
+            const qint64 kib = line.mid(8).trimmed().split(' ').value(0).toLongLong(&ok);
+            if (ok) {
+                anonymousKiB = kib;
+            }
+            break;
+        }
+    }
+    if (!anonymousKiB) {
+        return std::nullopt;
+    }
+    const struct mallinfo2 heap = mallinfo2();
+    return *anonymousKiB * 1024 - qint64(heap.uordblks) - qint64(heap.hblkhd);
+#else
+    return std::nullopt;
+#endif
+}
+
 }  // namespace
 
-HeapReleaser::HeapReleaser(Timing timing, std::function<void()> work, QObject* parent)
-    : QObject(parent), m_timing(timing), m_work(work ? std::move(work) : trimEveryPool)
+HeapReleaser::HeapReleaser(Timing timing, std::function<void()> work, HeldFree heldFree,
+                           QObject* parent)
+    : QObject(parent),
+      m_timing(timing),
+      m_work(work ? std::move(work) : trimEveryPool),
+      m_heldFree(heldFree ? std::move(heldFree) : poolsHeldFree)
 {
     m_thread.setMaxThreadCount(1);
     m_thread.setObjectName(QStringLiteral("quelto-heap-release"));
@@ -96,8 +132,20 @@ void HeapReleaser::release()
 {
     if (m_thread.activeThreadCount() == 0) {
         m_sinceRelease.start();
-        m_thread.start(m_work);
+        m_thread.start([this] { walkIfWorthIt(); });
     }
+}
+
+void HeapReleaser::walkIfWorthIt()
+{
+    const std::optional<qint64> held = m_heldFree();
+    if (held && m_heldAfterWalk && *held - *m_heldAfterWalk < kWorthWalking) {
+        // What was freed since has mostly been taken again: growth is counted from the least.
+        m_heldAfterWalk = std::min(*m_heldAfterWalk, *held);
+        return;
+    }
+    m_work();
+    m_heldAfterWalk = m_heldFree();
 }
 
 }  // namespace quelto

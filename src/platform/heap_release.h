@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace quelto {
 
@@ -18,10 +19,15 @@ namespace quelto {
 // keep its largest extent in every one of them: the resident memory only grows. A release
 // walks every pool and gives back each whole free page; it runs on a thread of its own, so
 // the GUI waits only should it allocate from the GUI's pool at the moment that pool is
-// walked. That walk takes up to about 50 ms at 50,000 tracks: a key, a click or the results
-// they bring would stall that long. So a release that falls due while the user types or
-// moves the mouse waits for a pause, however long the interval has been. Without glibc it
-// does nothing.
+// walked. That walk takes up to about 50 ms at 50,000 tracks on a quiet machine, and three
+// times that on a busy one (it hands back every free page again, one system call per free
+// block, whether or not an earlier release already did): a key, a click or the results they
+// bring would stall that long. So a release that falls due while the user types or moves the
+// mouse waits for a pause, however long the interval has been; and a release walks the pools
+// only when they hold, resident, at least kWorthWalking more free memory than the last walk
+// left (the process's anonymous resident memory less what malloc has handed out), so that a
+// session that frees little (analysis results, an import beside them) is not stalled each
+// interval for nothing to give back. Without glibc it does nothing.
 //
 // Before that, the allocator is set up for a long session (tuneAllocator, called once as the
 // application's services are made): a buffer of a megabyte or more (a track list, a decoded
@@ -43,12 +49,22 @@ public:
         std::chrono::milliseconds longestWait{120'000};
     };
 
-    // `work` frees the memory; by default glibc's trim of every pool.
-    explicit HeapReleaser(Timing timing, std::function<void()> work = {}, QObject* parent = nullptr);
+    // The free memory the pools hold resident, in bytes; empty when it cannot be told.
+    using HeldFree = std::function<std::optional<qint64>()>;
+
+    // The least growth of the held free memory since the last walk that is worth a walk.
+    static constexpr qint64 kWorthWalking = qint64(16) << 20;
+
+    // `work` frees the memory; by default glibc's trim of every pool. `heldFree` tells what
+    // the pools hold; by default from /proc/self/status and malloc's own figures. Both run on
+    // the release's thread.
+    explicit HeapReleaser(Timing timing, std::function<void()> work = {}, HeldFree heldFree = {},
+                          QObject* parent = nullptr);
     // Waits for a release under way.
     ~HeapReleaser() override;
 
-    // Starts a release now, unless one is under way.
+    // Starts a release now, unless one is under way: the pools are walked when they gained
+    // enough free memory since the last walk (or its figure cannot be told).
     void release();
 
 protected:
@@ -56,9 +72,15 @@ protected:
 
 private:
     void due();
+    // On the release's thread.
+    void walkIfWorthIt();
 
     Timing m_timing;
     std::function<void()> m_work;
+    HeldFree m_heldFree;
+    // What the pools held just after the last walk, lowered as memory is taken again; only
+    // touched on the release's thread (one run at a time).
+    std::optional<qint64> m_heldAfterWalk;
     QTimer m_timer;
     QThreadPool m_thread;
     QElapsedTimer m_sinceInput;

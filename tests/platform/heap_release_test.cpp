@@ -4,7 +4,10 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,9 +20,15 @@ struct HeapReleaseTest : testing::Test {
     std::atomic<int> releases{0};
     QObject window;
 
+    std::atomic<qint64> held{0};
+
+    // Over pools that gain a walk's worth of free memory between any two looks, so that each
+    // release that falls due walks them.
     std::unique_ptr<HeapReleaser> releaser(HeapReleaser::Timing timing)
     {
-        return std::make_unique<HeapReleaser>(timing, [this] { ++releases; });
+        return std::make_unique<HeapReleaser>(
+            timing, [this] { ++releases; },
+            [this] { return std::optional<qint64>(held += HeapReleaser::kWorthWalking); });
     }
 
     // The user at work: a mouse move every 20 ms for `length`.
@@ -71,6 +80,68 @@ TEST_F(HeapReleaseTest, ReleasesAnywayWhenTheInputNeverPauses)
     auto heap = releaser({50ms, 500ms, 700ms});
     work(2500ms);
     EXPECT_GE(releases, 1);
+}
+
+// The walk stalls the GUI should it allocate meanwhile, and hands back the same free pages
+// again each time: with the process quiet, the pools gain nothing to give back, and a release
+// that falls due then does not walk them; once a large share of the heap has been freed, the
+// next one does.
+TEST_F(HeapReleaseTest, WalksThePoolsOnlyWhenTheyGainedFreeMemory)
+{
+    const auto heap = std::make_unique<HeapReleaser>(HeapReleaser::Timing{20ms, 0ms, 10s},
+                                                     [this] { ++releases; });
+    ASSERT_TRUE(waitForRelease(5s));
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 500) {  // about 25 intervals
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(releases, 1) << "walked the pools with nothing new freed";
+
+    // Blocks below malloc's own-mapping bound, every other one freed: the holes stay in the
+    // pools, resident, and cannot merge into the heap's end.
+    constexpr int kBlocks = 4 * int(HeapReleaser::kWorthWalking / (64 << 10));
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (int i = 0; i < kBlocks; ++i) {
+        blocks.emplace_back(new char[64 << 10]);
+        std::fill_n(blocks.back().get(), 64 << 10, char(i));
+    }
+    for (int i = 0; i < kBlocks; i += 2) {
+        blocks[static_cast<size_t>(i)].reset();
+    }
+    releases = 0;
+    EXPECT_TRUE(waitForRelease(5s)) << "kept what was freed";
+}
+
+// Free memory taken again and other memory freed since: the growth that earns a walk counts
+// from the least the pools held since the last one, not from what that walk left.
+TEST_F(HeapReleaseTest, CountsTheGainFromTheLeastHeldSinceTheLastWalk)
+{
+    held = qint64(40) << 20;
+    std::atomic<int> looks{0};
+    HeapReleaser heap({20ms, 0ms, 10s}, [this] { ++releases; }, [&]() -> std::optional<qint64> {
+        ++looks;
+        return held.load();
+    });
+    const auto lookedAgain = [&](int times) {
+        const int from = looks;
+        while (looks < from + times) {
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+    };
+    ASSERT_TRUE(waitForRelease(5s));
+    lookedAgain(3);
+    EXPECT_EQ(releases, 1) << "walked with nothing freed";
+    held -= HeapReleaser::kWorthWalking / 2;  // free memory taken again
+    lookedAgain(3);
+    held += HeapReleaser::kWorthWalking * 3 / 4;  // freed, less than a walk's worth
+    lookedAgain(3);
+    EXPECT_EQ(releases, 1) << "walked for less than a walk's worth";
+    held += HeapReleaser::kWorthWalking / 2;  // a walk's worth over the least, not over the walk
+    lookedAgain(3);
+    EXPECT_EQ(releases, 2) << "the gain was counted from what the last walk left";
 }
 
 }  // namespace
