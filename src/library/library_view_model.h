@@ -205,8 +205,12 @@ public:
     // revived or purged trashed row, or a failed read, falls back to reloadTracks().
     QCoro::Task<> mergeTracksChangedSince(QString since);
     // Re-reads these rows and moves each where a reload would put it (a row gone back to
-    // analysis leaves the list); a failed read falls back to reloadTracks().
+    // analysis leaves the list); a failed read falls back to reloadTracks(). However many there
+    // are, they are read and published kRowsRefreshedPerTurn at a time, each slice read off the
+    // GUI thread and published in a turn of its own, so that no listener follows more rows than
+    // that in one turn (a rescan that finds a drive gone changes tens of thousands of rows).
     QCoro::Task<> refreshTracks(std::vector<storage::TrackId> ids);
+    static constexpr std::size_t kRowsRefreshedPerTurn = 500;
     // After a write that knows which rows it changed and which it deleted: the deleted ids leave
     // the live list, and each changed row, read again, is replaced where it is listed, inserted
     // where a whole load places it, or leaves the list when it is no longer finished. However

@@ -238,14 +238,11 @@ QCoro::Task<> LibraryViewModel::rescanWatchedFolders(bool reportUnavailable)
     const int requeued = plan.reanalyzedCount + plan.relinkedCount;
     // Only the rows the scan wrote are read again: a track that was already unreachable and
     // is still missing is shown as it is (a whole reload here cost the GUI a stall at every
-    // launch of a library with such tracks). Many rows are moved on the GUI thread one by one,
-    // so past a few thousand the whole reload, prepared off it, is the cheaper one.
+    // launch of a library with such tracks). A drive gone marks tens of thousands of rows at
+    // once: they are published a slice per turn (refreshTracks), never as a whole reload, whose
+    // reset had every listener rebuild what it keeps of the library in one turn.
     if (!plan.changedTrackIds.empty()) {
-        if (plan.changedTrackIds.size() > kMostRowsRefreshed) {
-            co_await reloadWholeTracks();
-        } else {
-            co_await refreshTracks(plan.changedTrackIds);
-        }
+        co_await refreshTracks(plan.changedTrackIds);
         if (state.watchScanEpoch != epoch) {
             discard();
             co_return;

@@ -1,6 +1,7 @@
 // The analysis refresh: re-reading single rows whose analysis state changed and republishing
 // them without reloading the library.
 #include <algorithm>
+#include <utility>
 
 #include <SQLiteCpp/Database.h>
 
@@ -166,8 +167,8 @@ void LibraryViewModel::applyRefreshedTracks(const std::vector<Track>& rows,
     std::reverse(appendLive.begin(), appendLive.end());
     m_tracks->removeMany(leaveLive);
     m_trashedTracks->removeMany(leaveTrash);
-    m_tracks->replaceMany(replaceLive);
-    m_trashedTracks->replaceMany(replaceTrash);
+    m_tracks->replaceMany(std::move(replaceLive));
+    m_trashedTracks->replaceMany(std::move(replaceTrash));
     m_tracks->appendMany(appendLive);
     m_trashedTracks->prependMany(prependTrash);
 }
@@ -175,14 +176,22 @@ void LibraryViewModel::applyRefreshedTracks(const std::vector<Track>& rows,
 QCoro::Task<> LibraryViewModel::refreshTracks(std::vector<storage::TrackId> ids)
 {
     OperationScope scope(*this);
-    auto read = readDb([ids](SQLite::Database& db) { return Track::fetchLightByIds(db, ids); });
-    const Result<std::vector<Track>> rows = co_await read;
-    if (!rows) {
-        Logger::database().logError(texts::kStageTracksLoad, rows.error());
-        co_await reloadTracks();
-        co_return;
+    // Each slice is read when the one before it is published: the rows are as the store holds
+    // them at that moment, whatever was published meanwhile.
+    for (std::size_t from = 0; from < ids.size(); from += kRowsRefreshedPerTurn) {
+        const auto first = ids.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto last = ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), from + kRowsRefreshedPerTurn));
+        auto read = readDb([slice = std::vector<storage::TrackId>(first, last)](SQLite::Database& db) {
+            return Track::fetchLightByIds(db, slice);
+        });
+        const Result<std::vector<Track>> rows = co_await read;
+        if (!rows) {
+            Logger::database().logError(texts::kStageTracksLoad, rows.error());
+            co_await reloadTracks();
+            co_return;
+        }
+        applyRefreshedTracks(*rows, UnfinishedRows::Leave);
     }
-    applyRefreshedTracks(*rows, UnfinishedRows::Leave);
     co_await refreshAnalysisInFlight();
 }
 

@@ -1,3 +1,7 @@
+#include <algorithm>
+
+#include <SQLiteCpp/Database.h>
+
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTimer>
@@ -12,6 +16,7 @@
 #include "library/library_view_model.h"
 #include "library/pending_count_probe.h"
 #include "platform/mount_watcher.h"
+#include "platform/values.h"
 #include "support/library_fixture.h"
 #include "support/number_text.h"
 #include "support/service_thread.h"
@@ -324,6 +329,58 @@ TEST_F(ImportRescan, RescanRepublishesOnlyTheRowsItChanged)
     EXPECT_EQ(model->tracks().find(q("gone"))->analysisStatus, AnalysisStatus::Unreachable);
     EXPECT_FALSE(model->tracks().find(q("kept"))) << "a track back in analysis leaves the list";
     EXPECT_TRUE(model->tracks().find(q("away")));
+    stopWorker();
+}
+
+// A rescan that finds thousands of files gone (their drive unplugged) publishes their marks a
+// slice at a time: the list is never reset (every listener rebuilding what it keeps of the
+// library in one turn), and no change announces more rows than a slice.
+TEST_F(ImportRescan, RescanPublishesManyMissingTracksASliceAtATime)
+{
+    const QString music = folder("Music");
+    watch(music);
+    ASSERT_TRUE(idle());
+    const int count = static_cast<int>(LibraryViewModel::kMostRowsRefreshed) + 500;
+    const Result<void> inserted = library.pool().write([&](SQLite::Database& db) -> Result<void> {
+        const QDateTime start(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+        for (int i = 0; i < count; ++i) {
+            Track track;
+            track.id = storage::TrackId{q("gone%1").arg(i)};
+            track.filePath = music + q("/gone%1.wav").arg(i);
+            track.analysisStatus = AnalysisStatus::Completed;
+            track.createdAt = isoTimestamp(start.addSecs(i));
+            track.updatedAt = track.createdAt;
+            if (Result<void> one = track.insert(db); !one) {
+                return one;
+            }
+        }
+        return {};
+    });
+    ASSERT_TRUE(inserted);
+    await(model->reloadTracks());
+    ASSERT_EQ(model->tracks().size(), count);
+    const QSignalSpy resets(&model->tracks(), &QAbstractItemModel::modelReset);
+    int announced = 0;
+    int mostAnnounced = 0;
+    QObject::connect(&model->tracks(), &QAbstractItemModel::dataChanged, &model->tracks(),
+                     [&](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         int rows = 0;
+                         model->tracks().forEachChangedRow(topLeft.row(), bottomRight.row(),
+                                                           [&rows](int) { ++rows; });
+                         announced += rows;
+                         mostAnnounced = std::max(mostAnnounced, rows);
+                     });
+
+    await(model->rescanWatchedFolders(false));
+    EXPECT_EQ(resets.count(), 0) << "the whole list was reset";
+    EXPECT_EQ(announced, count);
+    EXPECT_LE(mostAnnounced, static_cast<int>(LibraryViewModel::kRowsRefreshedPerTurn));
+    ASSERT_EQ(model->tracks().size(), count);
+    for (const Track& track : model->tracks().tracks()) {
+        ASSERT_EQ(track.analysisStatus, AnalysisStatus::Unreachable) << track.id.value.toStdString();
+    }
+    ASSERT_TRUE(sessions.watchMissingPrompt().has_value());
+    EXPECT_EQ(static_cast<int>(sessions.watchMissingPrompt()->trackIds.size()), count);
     stopWorker();
 }
 

@@ -215,6 +215,12 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
     m_dropHighlight = new DropHighlight(this);
 
     connect(&m_model, &LibraryTableModel::displayedChanged, this, &LibraryTablePane::followDisplayed);
+    m_stripsLater.setSingleShot(true);
+    connect(&m_stripsLater, &QTimer::timeout, this, [this] {
+        if (m_stripsStale) {
+            refreshStrips();
+        }
+    });
     // A reload of the whole library counts the strips beside the load, off the GUI thread, with
     // the mount table of the moment the load began: a library whose drive went away has tens of
     // thousands of tracks to count.
@@ -359,11 +365,26 @@ void LibraryTablePane::queueStripsRefresh()
         [this] {
             m_stripsRefreshQueued = false;
             if (m_stripsStale) {
-                refreshStrips();
+                refreshStripsSoon();
             }
             followDisplayed();
         },
         Qt::QueuedConnection);
+}
+
+void LibraryTablePane::refreshStripsSoon()
+{
+    // Each count is a pass over the library. In a large one, changes that come in a burst (a
+    // rescan that finds a drive gone publishes tens of thousands of marks, a slice per turn) are
+    // counted at most once per gap, not once per slice.
+    const bool slow = m_library.size() >= kLargeLibraryTracks;
+    const qint64 since = m_stripsCounted.isValid() ? m_stripsCounted.elapsed() : kStripsCountGapMs;
+    if (!slow || since >= kStripsCountGapMs) {
+        m_stripsLater.stop();
+        refreshStrips();
+    } else if (!m_stripsLater.isActive()) {
+        m_stripsLater.start(static_cast<int>(kStripsCountGapMs - since));
+    }
 }
 
 bool LibraryTablePane::countsInStrips(const storage::Track& track)
@@ -431,6 +452,7 @@ void LibraryTablePane::refreshStrips()
     StripCounts counts =
         countStrips(m_library.tracks(), currentMounts(), watch::VolumePath::currentUserName());
     m_stripsStale = false;
+    m_stripsCounted.start();
     showStrips(counts);
 }
 

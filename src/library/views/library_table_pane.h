@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -128,6 +130,11 @@ private:
     // A drag of the app's own rows, or one that started inside the drop area.
     bool isOwnRowDrag(const QDropEvent& event) const;
     void queueStripsRefresh();
+    // Counts the strips again now; in a library of kLargeLibraryTracks or more, once
+    // kStripsCountGapMs have passed since the last count.
+    void refreshStripsSoon();
+    static constexpr qint64 kStripsCountGapMs = 250;
+    static constexpr int kLargeLibraryTracks = 10'000;
     // Whether a track counts in the drive or permission strips.
     static bool countsInStrips(const storage::Track& track);
     // What the strips read of a counted track: which strip it counts in, and its path (its
@@ -201,6 +208,8 @@ private:
     QHash<QString, StripKey> m_stripTracks;
     bool m_stripsStale = true;
     int m_stripsPreparer = 0;  // the list's token for the strips' share of a load
+    QElapsedTimer m_stripsCounted;  // since the strips last counted
+    QTimer m_stripsLater;           // a count put off by refreshStripsSoon()
 };
 
 }  // namespace quelto::library
