@@ -71,16 +71,35 @@ QString hiddenByFiltersText(int libraryCount)
     return libraryCount == 1 ? t::kHiddenOne : t::kHiddenMany.arg(libraryCount);
 }
 
+VolumeTallies volumeTallies(const std::vector<const storage::Track*>& tracks,
+                            const MountTable& mounts, const QString& userName)
+{
+    VolumeTallies volumes;
+    for (watch::UnreachableGroup& group : watch::VolumePath::unreachableGroups(tracks, mounts, userName)) {
+        const QString root = group.rootPath;
+        volumes.insert(root, std::move(group));
+    }
+    return volumes;
+}
+
+std::vector<watch::UnreachableGroup> disconnectedVolumeGroups(const VolumeTallies& volumes,
+                                                              const MountTable& mounts)
+{
+    std::vector<watch::UnreachableGroup> groups;
+    for (const watch::UnreachableGroup& group : volumes) {
+        if (group.trackCount > 0 && !watch::VolumePath::isMounted(group.rootPath, mounts)) {
+            groups.push_back(group);
+        }
+    }
+    watch::VolumePath::sortGroups(groups);
+    return groups;
+}
+
 std::vector<watch::UnreachableGroup> disconnectedVolumeGroups(
     const std::vector<const storage::Track*>& tracks, const MountTable& mounts,
     const QString& userName)
 {
-    std::vector<watch::UnreachableGroup> groups =
-        watch::VolumePath::unreachableGroups(tracks, mounts, userName);
-    std::erase_if(groups, [&mounts](const watch::UnreachableGroup& group) {
-        return watch::VolumePath::isMounted(group.rootPath, mounts);
-    });
-    return groups;
+    return disconnectedVolumeGroups(volumeTallies(tracks, mounts, userName), mounts);
 }
 
 bool isNarrowedToVolume(const std::optional<QString>& volumeFilter, const QString& volumeName)

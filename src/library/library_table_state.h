@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -44,6 +45,13 @@ QString permissionDeniedText(int count);
 QString driveDisconnectedText(const QString& volumeName, int trackCount);
 QString hiddenByFiltersText(int libraryCount);
 
+// The unreachable tracks of each external volume, by root: mounted or not.
+using VolumeTallies = QHash<QString, watch::UnreachableGroup>;
+VolumeTallies volumeTallies(const std::vector<const storage::Track*>& tracks,
+                            const MountTable& mounts, const QString& userName);
+// Those of the tallies whose drive is away (not mounted) and holds a track, by name.
+std::vector<watch::UnreachableGroup> disconnectedVolumeGroups(const VolumeTallies& volumes,
+                                                              const MountTable& mounts);
 // The external drives that hold unreachable tracks and are not mounted, by name.
 std::vector<watch::UnreachableGroup> disconnectedVolumeGroups(
     const std::vector<const storage::Track*>& tracks, const MountTable& mounts,

@@ -146,13 +146,18 @@ std::vector<UnreachableGroup> VolumePath::unreachableGroups(
             ++groups[group].trackCount;
         }
     }
+    sortGroups(groups);
+    return groups;
+}
+
+void VolumePath::sortGroups(std::vector<UnreachableGroup>& groups)
+{
     std::sort(groups.begin(), groups.end(),
               [](const UnreachableGroup& a, const UnreachableGroup& b) {
                   const int byName = QString::localeAwareCompare(a.volumeName.toCaseFolded(),
                                                                  b.volumeName.toCaseFolded());
                   return byName != 0 ? byName < 0 : a.rootPath < b.rootPath;
               });
-    return groups;
 }
 
 bool VolumePath::isMounted(const QString& rootPath, const MountTable& mounts)

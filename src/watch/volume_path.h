@@ -47,6 +47,8 @@ public:
     static std::vector<UnreachableGroup> unreachableGroups(
         const std::vector<const storage::Track*>& tracks, const MountTable& mounts,
         const QString& userName = currentUserName());
+    // Puts groups in that order.
+    static void sortGroups(std::vector<UnreachableGroup>& groups);
 
     // True when the table has an entry mounted exactly at `rootPath`.
     static bool isMounted(const QString& rootPath, const MountTable& mounts);

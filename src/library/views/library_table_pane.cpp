@@ -172,8 +172,9 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
     m_permission->setBottomLine(true);
     connect(m_permission->addButton(t::kShowInFileManager), &QAbstractButton::clicked, this,
             [this] {
-                if (m_actions.revealFile && !m_firstDeniedPath.isEmpty()) {
-                    m_actions.revealFile(m_firstDeniedPath);
+                const QString path = firstDeniedPath();
+                if (m_actions.revealFile && !path.isEmpty()) {
+                    m_actions.revealFile(path);
                 }
             });
     groupColumn->addWidget(m_permission);
@@ -225,23 +226,22 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
     // the mount table of the moment the load began: a library whose drive went away has tens of
     // thousands of tracks to count.
     m_stripsPreparer = m_library.addPreparer([this]() -> PrepareJob {
-        return [mounts = currentMounts()](const std::vector<storage::Track>& tracks) {
-            auto prepared = std::make_shared<PreparedStrips>();
-            prepared->mounts = mounts;
-            prepared->counts = countStrips(tracks, mounts, watch::VolumePath::currentUserName());
-            return PreparedData(std::move(prepared));
+        return [mounts = currentMounts(), userName = m_userName](const std::vector<storage::Track>& tracks) {
+            return PreparedData(std::make_shared<StripCounts>(countStrips(tracks, mounts, userName)));
         };
     });
-    // The strips count the unreachable and the denied tracks: a change of other tracks (most
-    // analysis results and edits) leaves them as they are without a pass over the library.
+    // Every other change of the list adjusts the counts by the tracks it touched: a rescan that
+    // finds a drive gone marks tens of thousands of tracks a slice at a time, and a pass over
+    // the library per slice would cost the window a stall each time.
     connect(&m_library, &QAbstractItemModel::modelReset, this, [this] {
         if (const TrackListSplice* splice = m_library.announcedSplice()) {
             // Rows removed and inserted in place: as many removals and insertions.
             for (const QString& id : splice->removedIds) {
-                m_stripsStale = m_stripsStale || m_stripTracks.contains(id);
+                followStripTrack(id, nullptr);
             }
             for (int row : splice->insertedRows) {
-                m_stripsStale = m_stripsStale || countsInStrips(m_library.at(row));
+                const storage::Track& track = m_library.at(row);
+                followStripTrack(track.id.value, &track);
             }
         } else {
             m_stripsStale = !adoptPreparedStrips();
@@ -250,27 +250,33 @@ LibraryTablePane::LibraryTablePane(const TrackList& library, LibraryTableModel& 
     });
     connect(&m_library, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) {
-                for (int row = first; row <= last && !m_stripsStale; ++row) {
-                    m_stripsStale = countsInStrips(m_library.at(row));
+                for (int row = first; row <= last; ++row) {
+                    const storage::Track& track = m_library.at(row);
+                    followStripTrack(track.id.value, &track);
                 }
                 queueStripsRefresh();
             });
     connect(&m_library, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex&, int first, int last) {
-                for (int row = first; row <= last && !m_stripsStale; ++row) {
-                    m_stripsStale = m_stripTracks.contains(m_library.at(row).id.value);
+                for (int row = first; row <= last; ++row) {
+                    const QString& id = m_library.at(row).id.value;
+                    if (m_strips.tracks.contains(id)) {
+                        m_stripsLeaving.append(id);
+                    }
                 }
             });
-    connect(&m_library, &QAbstractItemModel::rowsRemoved, this, &LibraryTablePane::queueStripsRefresh);
+    connect(&m_library, &QAbstractItemModel::rowsRemoved, this, [this] {
+        for (const QString& id : std::as_const(m_stripsLeaving)) {
+            followStripTrack(id, nullptr);
+        }
+        m_stripsLeaving.clear();
+        queueStripsRefresh();
+    });
     connect(&m_library, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 m_library.forEachChangedRow(topLeft.row(), bottomRight.row(), [this](int row) {
                     const storage::Track& track = m_library.at(row);
-                    const auto counted = m_stripTracks.constFind(track.id.value);
-                    m_stripsStale = m_stripsStale ||
-                                    (counted == m_stripTracks.constEnd()
-                                         ? countsInStrips(track)
-                                         : *counted != stripKeyOf(track));
+                    followStripTrack(track.id.value, &track);
                 });
                 queueStripsRefresh();
             });
@@ -344,7 +350,11 @@ void LibraryTablePane::setVolumeFilter(const std::optional<QString>& volumeName)
         return;
     }
     m_volumeFilter = volumeName;
-    refreshStrips();
+    if (m_stripsStale) {
+        refreshStrips();
+    } else {
+        showStrips();
+    }
 }
 
 void LibraryTablePane::scrollToTrack(const QString& trackId)
@@ -366,6 +376,8 @@ void LibraryTablePane::queueStripsRefresh()
             m_stripsRefreshQueued = false;
             if (m_stripsStale) {
                 refreshStripsSoon();
+            } else if (m_stripsChanged) {
+                showStrips();
             }
             followDisplayed();
         },
@@ -411,21 +423,78 @@ LibraryTablePane::StripCounts LibraryTablePane::countStrips(
         }
     }
     StripCounts counts;
+    counts.mounts = mounts;
     // Sized once: a library whose drive went away counts nearly every track.
     counts.tracks.reserve(static_cast<qsizetype>(counted.size()));
     for (const storage::Track* track : counted) {
         counts.tracks.insert(track->id.value, stripKeyOf(*track));
     }
     counts.denied = permissionDeniedCount(counted);
-    if (counts.denied > 0) {
-        const auto first = std::find_if(counted.begin(), counted.end(),
-                                        [](const storage::Track* t) { return isPermissionDenied(*t); });
-        counts.firstDeniedPath = (*first)->filePath;
-    }
     if (mounts) {
-        counts.driveGroups = disconnectedVolumeGroups(counted, *mounts, userName);
+        counts.volumes = volumeTallies(counted, *mounts, userName);
     }
     return counts;
+}
+
+void LibraryTablePane::followStripTrack(const QString& id, const storage::Track* now)
+{
+    if (m_stripsStale) {
+        return;  // a count of the whole list is on its way
+    }
+    const bool counts = now && countsInStrips(*now);
+    const auto counted = m_strips.tracks.find(id);
+    if (counted == m_strips.tracks.end() && !counts) {
+        return;  // most changes: a track the strips never saw
+    }
+    const StripKey key = counts ? stripKeyOf(*now) : StripKey{};
+    if (counted != m_strips.tracks.end()) {
+        if (counts && *counted == key) {
+            return;
+        }
+        tallyStripKey(*counted, -1);
+        m_strips.tracks.erase(counted);
+    }
+    if (counts) {
+        tallyStripKey(key, 1);
+        m_strips.tracks.insert(id, key);
+    }
+    m_stripsChanged = true;
+}
+
+void LibraryTablePane::tallyStripKey(const StripKey& key, int delta)
+{
+    if (key.denied) {
+        m_strips.denied += delta;
+    }
+    // The drive of a path is worked out with the table the counts were made with; a new table
+    // has them counted again (refreshStrips()).
+    if (!key.unreachable || !m_strips.mounts) {
+        return;
+    }
+    const std::optional<watch::VolumeRoot> root =
+        watch::VolumePath::volumeRoot(key.filePath, *m_strips.mounts, m_userName);
+    if (!root) {
+        return;
+    }
+    watch::UnreachableGroup& group = m_strips.volumes[root->path];
+    if (group.rootPath.isEmpty()) {
+        group = watch::UnreachableGroup{root->name, root->path, 0};
+    }
+    group.trackCount += delta;
+    if (group.trackCount <= 0) {
+        m_strips.volumes.remove(root->path);
+    }
+}
+
+QString LibraryTablePane::firstDeniedPath() const
+{
+    if (m_strips.denied <= 0) {
+        return {};
+    }
+    const std::vector<storage::Track>& tracks = m_library.tracks();
+    const auto first = std::find_if(tracks.begin(), tracks.end(),
+                                    [](const storage::Track& track) { return isPermissionDenied(track); });
+    return first != tracks.end() ? first->filePath : QString();
 }
 
 std::optional<MountTable> LibraryTablePane::currentMounts() const
@@ -436,39 +505,52 @@ std::optional<MountTable> LibraryTablePane::currentMounts() const
 bool LibraryTablePane::adoptPreparedStrips()
 {
     const auto prepared =
-        std::static_pointer_cast<PreparedStrips>(m_library.preparedFor(m_stripsPreparer));
+        std::static_pointer_cast<StripCounts>(m_library.preparedFor(m_stripsPreparer));
     // A drive that came or went while the list loaded: the strips count again.
     if (!prepared || prepared->mounts != currentMounts()) {
         return false;
     }
     // What the strips counted before goes back with the prepared data, which the list frees
     // off the GUI thread.
-    showStrips(prepared->counts);
+    std::swap(m_strips, *prepared);
+    showStrips();
     return true;
 }
 
 void LibraryTablePane::refreshStrips()
 {
-    StripCounts counts =
-        countStrips(m_library.tracks(), currentMounts(), watch::VolumePath::currentUserName());
+    m_strips = countStrips(m_library.tracks(), currentMounts(), m_userName);
     m_stripsStale = false;
     m_stripsCounted.start();
-    showStrips(counts);
+    showStrips();
 }
 
-void LibraryTablePane::showStrips(StripCounts& counts)
+void LibraryTablePane::showStrips()
 {
-    std::swap(m_stripTracks, counts.tracks);
-    m_firstDeniedPath = counts.firstDeniedPath;
-    if (counts.denied > 0) {
-        m_permission->setText(permissionDeniedText(counts.denied));
+    m_stripsChanged = false;
+    if (m_strips.denied > 0) {
+        m_permission->setText(permissionDeniedText(m_strips.denied));
     }
-    m_permission->setVisible(counts.denied > 0);
+    m_permission->setVisible(m_strips.denied > 0);
 
-    // Most list changes (an analysis result, an edit) leave the drives as they were: the strips
-    // stay, so the pane is neither laid out nor painted again.
-    if (counts.driveGroups == m_driveGroups && m_volumeFilter == m_stripsVolumeFilter &&
-        m_driveStrips.size() == counts.driveGroups.size()) {
+    std::vector<watch::UnreachableGroup> groups;
+    if (m_strips.mounts) {
+        groups = disconnectedVolumeGroups(m_strips.volumes, *m_strips.mounts);
+    }
+    // Most list changes (an analysis result, an edit) leave the drives as they were, and a
+    // rescan that finds more of a drive's tracks missing changes only its count: the strips
+    // stay, so the pane is neither laid out again nor painted more than their text.
+    const auto sameDrive = [](const watch::UnreachableGroup& a, const watch::UnreachableGroup& b) {
+        return a.rootPath == b.rootPath && a.volumeName == b.volumeName;
+    };
+    if (m_volumeFilter == m_stripsVolumeFilter && m_driveStrips.size() == groups.size() &&
+        std::equal(groups.begin(), groups.end(), m_driveGroups.begin(), m_driveGroups.end(), sameDrive)) {
+        for (size_t i = 0; i < groups.size(); ++i) {
+            if (groups[i].trackCount != m_driveGroups[i].trackCount) {
+                m_driveStrips[i]->setText(driveDisconnectedText(groups[i].volumeName, groups[i].trackCount));
+            }
+        }
+        m_driveGroups = std::move(groups);
         followBody();
         return;
     }
@@ -477,7 +559,7 @@ void LibraryTablePane::showStrips(StripCounts& counts)
         strip->deleteLater();
     }
     m_driveStrips.clear();
-    std::swap(m_driveGroups, counts.driveGroups);
+    m_driveGroups = std::move(groups);
     for (const watch::UnreachableGroup& group : m_driveGroups) {
         auto* strip = new ui::InfoStrip(u"externaldrive.badge.xmark"_s, &ui::theme::Scheme::warning,
                                         driveDisconnectedText(group.volumeName, group.trackCount),

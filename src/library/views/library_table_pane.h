@@ -89,7 +89,8 @@ public:
     // Makes the track's row exist (raising the row limit as far as it and a page more) and
     // centres it; a track that is not displayed changes nothing.
     void scrollToTrack(const QString& trackId);
-    // Re-reads the library for the strips (also done on every change of the list).
+    // Counts the library again for the strips (a new mount table); changes of the list adjust
+    // the counts by themselves.
     void refreshStrips();
     // Takes drops over the whole of `area` (an ancestor, such as the tab), with the highlight
     // over all of it, in place of over the pane alone.
@@ -146,26 +147,26 @@ private:
         friend bool operator==(const StripKey&, const StripKey&) = default;
     };
     static StripKey stripKeyOf(const storage::Track& track);
-    // What the strips show of a list: the tracks they count (with what they read of each),
-    // the permission strip's count and first path, and the disconnected drives (none without
+    // What the strips count of a list: the tracks (with what they read of each), the denied
+    // ones, and the unreachable ones of each drive, worked out with `mounts` (no drives without
     // a mount table).
     struct StripCounts {
         QHash<QString, StripKey> tracks;
         int denied = 0;
-        QString firstDeniedPath;
-        std::vector<watch::UnreachableGroup> driveGroups;
+        std::optional<MountTable> mounts;
+        VolumeTallies volumes;
     };
     static StripCounts countStrips(const std::vector<storage::Track>& tracks,
                                    const std::optional<MountTable>& mounts,
                                    const QString& userName);
+    // Adjusts the counts for one track that changed: `now` is the track as it is, none when it
+    // left the list.
+    void followStripTrack(const QString& id, const storage::Track* now);
+    void tallyStripKey(const StripKey& key, int delta);
+    // The path of the first denied track in the list, which the permission strip offers.
+    QString firstDeniedPath() const;
     std::optional<MountTable> currentMounts() const;
-    // Shows `counts`, which it leaves holding what the strips counted before.
-    void showStrips(StripCounts& counts);
-    // The strips' share of a whole new list, made on the loader's thread.
-    struct PreparedStrips {
-        std::optional<MountTable> mounts;  // the table the drives were worked out with
-        StripCounts counts;
-    };
+    void showStrips();
     // Takes the strips' share of the whole new list being announced; false when it has none
     // or the mount table changed since it was made.
     bool adoptPreparedStrips();
@@ -178,7 +179,7 @@ private:
     bool m_hasActiveFilters = false;
     std::optional<QString> m_statusOverride;
     std::optional<QString> m_volumeFilter;
-    QString m_firstDeniedPath;
+    const QString m_userName = watch::VolumePath::currentUserName();
 
     ui::InfoStrip* m_newFiles = nullptr;
     ui::InfoStrip* m_missingFiles = nullptr;
@@ -203,10 +204,13 @@ private:
     QWidget* m_tablePage = nullptr;
     QWidget* m_libraryGroup = nullptr;  // permission and drive strips
     bool m_stripsRefreshQueued = false;
-    // The tracks the strips counted at their last refresh (with what the strips read of each),
-    // and whether a change since touched what they read.
-    QHash<QString, StripKey> m_stripTracks;
+    // What the strips counted, adjusted by every change of the list since; whether only a new
+    // count can follow the list (a reload without its counts); whether the counts moved since
+    // the strips showed them; the counted ids of the rows being removed.
+    StripCounts m_strips;
     bool m_stripsStale = true;
+    bool m_stripsChanged = false;
+    QStringList m_stripsLeaving;
     int m_stripsPreparer = 0;  // the list's token for the strips' share of a load
     QElapsedTimer m_stripsCounted;  // since the strips last counted
     QTimer m_stripsLater;           // a count put off by refreshStripsSoon()

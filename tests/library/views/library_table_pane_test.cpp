@@ -44,7 +44,9 @@ protected:
         };
         actions.clearAllFilters = [this] { calls << QStringLiteral("clear"); };
         actions.dropPaths = [this](const QStringList& p) { calls << u"drop "_s + p.join(u','); };
+        actions.revealFile = [this](const QString& p) { calls << u"reveal "_s + p; };
         actions.mounts = [this] { return mounts; };
+        paneActions = actions;
         pane = std::make_unique<LibraryTablePane>(list, model, &session, actions);
         pane->resize(1000, 700);
         pane->show();
@@ -67,11 +69,31 @@ protected:
         QTest::qWait(1);  // the pane follows on the next turn
     }
 
+    // What a pane's strips say: the permission strip's text (empty while hidden), then each
+    // drive strip's.
+    static QStringList stripTexts(const LibraryTablePane& shown)
+    {
+        QStringList texts{shown.permissionStrip()->isVisibleTo(&shown) ? shown.permissionStrip()->text()
+                                                                        : QString()};
+        for (const ui::InfoStrip* strip : shown.driveStrips()) {
+            texts << strip->text();
+        }
+        return texts;
+    }
+    // What the strips of a pane made now over the same list say: a count of the whole list.
+    QStringList freshStripTexts()
+    {
+        LibraryTableModel freshModel{list};
+        const LibraryTablePane fresh(list, freshModel, nullptr, paneActions);
+        return stripTexts(fresh);
+    }
+
     MountTable mounts;
     TrackList list;
     LibraryTableModel model{list};
     import::ImportSessionStore session;
     QStringList calls;
+    LibraryTablePane::Actions paneActions;
     std::unique_ptr<LibraryTablePane> pane;
 };
 
@@ -189,9 +211,11 @@ TEST_F(LibraryTablePaneTest, ARowChangeKeepsTheStripsAndThePagingBar)
     lost.filePath = QStringLiteral("/mnt/Crate/8.wav");
     list.replace(lost);
     QTest::qWait(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(pane->driveStrips().size(), 1u);
     EXPECT_EQ(pane->driveStrips()[0]->text(),
               QStringLiteral("Drive \"Crate\" disconnected \u2013 13 tracks unavailable."));
+    EXPECT_EQ(pane->driveStrips()[0], strip.data()) << "a new count retitles the drive's strip";
 
     // A counted track that is found again, or that goes, counts no more.
     storage::Track found = list.at(8);
@@ -325,6 +349,152 @@ TEST_F(LibraryTablePaneTest, DropsTakeLocalFilesOnly)
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
     EXPECT_FALSE(pane->isDropHighlighted());
     EXPECT_EQ(calls.last(), QStringLiteral("drop /m/a.wav"));
+}
+
+// The strips adjust their counts by the tracks each change touches (a rescan marks a missing
+// drive's tracks a slice at a time): after every kind of change they say what a count of the
+// whole list says.
+TEST_F(LibraryTablePaneTest, StripsFollowEveryKindOfChangeAsACountOfTheWholeListWould)
+{
+    const auto unreachableOn = [](storage::Track& t, const QString& drive, int i) {
+        t.analysisStatus = AnalysisStatus::Unreachable;
+        t.filePath = QStringLiteral("/mnt/%1/set %2/%3.wav").arg(drive).arg(i / 10).arg(i);
+    };
+    const auto deny = [](storage::Track& t) {
+        t.analysisStatus = AnalysisStatus::Failed;
+        t.analysisFailureReason = texts::kReasonPermissionDenied;
+    };
+    const auto fresh = [](const QString& id) {
+        storage::Track t;
+        t.id = storage::TrackId{id};
+        t.filePath = u"/home/u/"_s + id + u".wav"_s;
+        t.analysisStatus = AnalysisStatus::Completed;
+        return t;
+    };
+    fill(300, [&](int i, storage::Track& t) {
+        if (i % 10 == 0) {
+            unreachableOn(t, u"Crate"_s, i);
+        } else if (i % 40 == 7) {
+            deny(t);
+        }
+    });
+    mounts = watch::test::mountTable({u"/mnt/Plugged"_s});
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes{
+        {"a track goes missing on a second drive",
+         [&] {
+             storage::Track t = list.at(1);
+             unreachableOn(t, u"Disk"_s, 1);
+             list.replace(t);
+         }},
+        {"a missing track's path moves to the other drive",
+         [&] {
+             storage::Track t = list.at(20);
+             unreachableOn(t, u"Disk"_s, 20);
+             list.replace(t);
+         }},
+        {"a scattered slice of a rescan marks tracks missing",
+         [&] {
+             QStringList ids;
+             for (int i = 3; i < 300; i += 9) {
+                 ids << list.at(i).id.value;
+             }
+             list.patchMany(ids, [&](storage::Track& t) { unreachableOn(t, u"Crate"_s, 3); });
+         }},
+        {"a denied track goes missing",
+         [&] {
+             storage::Track t = list.at(list.rowOf(u"T47"_s));
+             unreachableOn(t, u"Crate"_s, 47);
+             list.replace(t);
+         }},
+        {"tracks on a mounted drive and elsewhere go missing: no strip of their own",
+         [&] {
+             storage::Track onPlugged = list.at(2);
+             onPlugged.analysisStatus = AnalysisStatus::Unreachable;
+             onPlugged.filePath = u"/mnt/Plugged/2.wav"_s;
+             storage::Track onHome = list.at(4);
+             onHome.analysisStatus = AnalysisStatus::Unreachable;
+             list.replaceMany({onPlugged, onHome});
+         }},
+        {"new tracks come, missing and denied",
+         [&] {
+             storage::Track missing = fresh(u"new1"_s);
+             unreachableOn(missing, u"Disk"_s, 5);
+             storage::Track denied = fresh(u"new2"_s);
+             deny(denied);
+             list.appendMany({missing, denied, fresh(u"new3"_s)});
+         }},
+        {"counted tracks leave the list one at a time", [&] { list.remove(u"T30"_s); list.remove(u"T7"_s); }},
+        {"scattered removals and insertions in place",
+         [&] {
+             TrackListSteps steps;
+             steps.fromChanges = list.changeCount();
+             int place = 0;
+             for (int row = 0; row < list.size(); ++row) {
+                 if (row % 6 == 0) {
+                     steps.removedRows.push_back(row);
+                     continue;
+                 }
+                 ++place;
+                 if (row % 11 == 0) {
+                     TrackListSteps::Coming coming;
+                     coming.place = place++;
+                     coming.track = fresh(u"spliced%1"_s.arg(row));
+                     if (row % 2 == 0) {
+                         unreachableOn(*coming.track, u"Disk"_s, row);
+                     } else {
+                         deny(*coming.track);
+                     }
+                     steps.inserted.push_back(std::move(coming));
+                 }
+             }
+             ASSERT_TRUE(list.applySteps(std::move(steps)));
+         }},
+        {"the second drive's tracks are found again",
+         [&] {
+             QStringList ids;
+             for (const storage::Track& t : list.tracks()) {
+                 if (t.filePath.startsWith(u"/mnt/Disk/"_s)) {
+                     ids << t.id.value;
+                 }
+             }
+             list.patchMany(ids, [](storage::Track& t) {
+                 t.analysisStatus = AnalysisStatus::Completed;
+                 t.filePath = u"/home/u/back/"_s + t.id.value + u".wav"_s;
+             });
+         }},
+    };
+    pane->refreshStrips();  // the new mount table
+    ASSERT_EQ(stripTexts(*pane), freshStripTexts());
+    for (const Change& change : changes) {
+        change.apply();
+        QTest::qWait(1);
+        EXPECT_EQ(stripTexts(*pane), freshStripTexts()) << change.what;
+    }
+    EXPECT_TRUE(pane->driveStrips().size() == 1 && pane->permissionStrip()->isVisible())
+        << stripTexts(*pane).join(u'|').toStdString();
+
+    // The permission strip reveals the first denied track of the list, whichever that is now.
+    const auto firstDenied = [&]() -> storage::Track {
+        for (const storage::Track& t : list.tracks()) {
+            if (t.analysisFailureReason == texts::kReasonPermissionDenied) {
+                return t;
+            }
+        }
+        return {};
+    };
+    storage::Track allowed = firstDenied();
+    allowed.analysisStatus = AnalysisStatus::Completed;
+    allowed.analysisFailureReason.reset();
+    list.replace(allowed);
+    QTest::qWait(1);
+    QTest::mouseClick(button(pane->permissionStrip(), QStringLiteral("Show in File Manager")),
+                      Qt::LeftButton);
+    EXPECT_EQ(calls.last(), u"reveal "_s + firstDenied().filePath);
 }
 
 TEST_F(LibraryTablePaneTest, AScrollRequestRaisesTheLimitForItsTrack)
