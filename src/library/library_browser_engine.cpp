@@ -1245,10 +1245,22 @@ void LibraryBrowserEngine::recompute()
         } else {
             if (!carryPasses(index, filter)) {
                 passes.assign(static_cast<size_t>(list.size()), 0);
-                const ChunkPlan plan = planChunks(passes.size());
+                // A search rules out most rows by their keys' character pairs alone, here and
+                // without helpers (a helper the machine is slow to run holds the window until
+                // its chunk is done); only the rows left are tested in full, on the machine's
+                // cores when there are many.
+                std::vector<int>& candidates = m_scratch.candidates;
+                candidates.clear();
+                for (int row = 0; row < list.size(); ++row) {
+                    if (filter.mayMatch(index.keys[static_cast<size_t>(row)])) {
+                        candidates.push_back(row);
+                    }
+                }
+                const ChunkPlan plan = planChunks(candidates.size());
                 runChunks(plan.count, [&](int c) {
-                    for (size_t row = plan.begin(c); row < plan.end(c); ++row) {
-                        passes[row] = filter.matches(list.at(static_cast<int>(row)), index.keys[row]) ? 1 : 0;
+                    for (size_t i = plan.begin(c); i < plan.end(c); ++i) {
+                        const auto row = static_cast<size_t>(candidates[i]);
+                        passes[row] = filter.matches(list.at(candidates[i]), index.keys[row]) ? 1 : 0;
                     }
                 });
             }

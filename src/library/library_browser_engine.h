@@ -237,6 +237,7 @@ private:
     struct Scratch {
         std::vector<int> rows;      // the next displayed rows
         std::vector<char> passes;   // whether each row passes the filter
+        std::vector<int> candidates;  // the rows the search does not rule out at a glance
         std::vector<int> carried;   // the displayed rows carried over the list's edits
         std::vector<int> newPlace;  // per source row, its place in the new and the old rows
         std::vector<int> oldPlace;

@@ -168,6 +168,7 @@ TrackFilterKeys TrackFilterKeys::of(const Track& track, TrackKeyPool* pool)
         appendSearchFolded(keys.searchText, field);
         return false;
     });
+    keys.searchPairs = TextPairs::of(keys.searchText);
     keys.artistNames = storage::splitCommaList(track.artist);
     keys.artistNames.append(storage::splitCommaList(track.remixers));
     if (const std::optional<BpmBucket> bucket = BpmBucket::forBpm(track.bpm)) {
@@ -235,15 +236,34 @@ TrackFilterKeys TrackFilterKeys::of(const Track& track, TrackKeyPool* pool)
     return keys;
 }
 
-bool trackMatchesSearch(const Track& track, const TrackFilterKeys& keys, const QString& foldedQuery)
+TextPairs TextPairs::of(QStringView text)
 {
-    if (!foldedQuery.contains(kFieldSeparator)) {
-        // A match cannot span two fields: the separator is not in the query.
-        return keys.searchText.contains(foldedQuery);
+    TextPairs pairs;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const quint32 pair = (quint32(text[i - 1].unicode()) << 16) | text[i].unicode();
+        const quint32 bit = (pair * 0x9E3779B1u) >> 24;  // the top 8 bits of a Fibonacci hash
+        pairs.bits[bit >> 6] |= quint64(1) << (bit & 63);
+    }
+    return pairs;
+}
+
+SearchQuery::SearchQuery(const QString& query)
+    : m_folded(searchFolded(query)),
+      m_pairs(TextPairs::of(m_folded)),
+      m_hasSeparator(m_folded.contains(kFieldSeparator))
+{
+}
+
+bool SearchQuery::matches(const Track& track, const TrackFilterKeys& keys) const
+{
+    if (!m_hasSeparator) {
+        // A match cannot span two fields: the separator is not in the query. Most texts lack
+        // one of the query's pairs, and are ruled out without reading them.
+        return mayMatch(keys) && keys.searchText.contains(m_folded);
     }
     bool found = false;
     forEachSearchedField(track, [&](const QString& field) {
-        found = searchFolded(field).contains(foldedQuery);
+        found = searchFolded(field).contains(m_folded);
         return found;
     });
     return found;
@@ -251,14 +271,14 @@ bool trackMatchesSearch(const Track& track, const TrackFilterKeys& keys, const Q
 
 bool trackMatchesSearch(const Track& track, const QString& query)
 {
-    return trackMatchesSearch(track, TrackFilterKeys::of(track), searchFolded(query));
+    return SearchQuery(query).matches(track, TrackFilterKeys::of(track));
 }
 
 TrackFilter::TrackFilter(const LibraryFilterState& state, const TrackFilterContext& context)
     : m_state(state), m_context(context)
 {
     if (!state.debouncedSearchQuery.isEmpty()) {
-        m_query = searchFolded(state.debouncedSearchQuery);
+        m_query = SearchQuery(state.debouncedSearchQuery);
     }
     for (const QString& label : state.labelFilters) {
         m_labelsLower.insert(label.toLower());
@@ -303,7 +323,7 @@ bool TrackFilter::matches(const Track& track, const TrackFilterKeys& keys) const
     if (s.missingScanIDs && !s.missingScanIDs->contains(id)) {
         return false;
     }
-    if (!m_query.isEmpty() && !trackMatchesSearch(track, keys, m_query)) {
+    if (!m_query.isEmpty() && !m_query.matches(track, keys)) {
         return false;
     }
     if (!m_labelsLower.isEmpty() &&

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -21,10 +23,30 @@ namespace quelto::library {
 // equivalent texts compare equal.
 QString searchFolded(const QString& text);
 
+// The pairs of neighbouring characters a text holds, each hashed to one of 256 bits. A text
+// holds a query only if it holds each of the query's pairs: one test of the bits rules out
+// nearly every text that does not hold the query, without reading the text.
+struct TextPairs {
+    std::array<quint64, 4> bits{};
+
+    static TextPairs of(QStringView text);
+    // Whether every pair of `other` may be here as well.
+    bool mayHold(const TextPairs& other) const
+    {
+        return ((bits[0] & other.bits[0]) == other.bits[0]) &
+               ((bits[1] & other.bits[1]) == other.bits[1]) &
+               ((bits[2] & other.bits[2]) == other.bits[2]) &
+               ((bits[3] & other.bits[3]) == other.bits[3]);
+    }
+
+    friend bool operator==(const TextPairs&, const TextPairs&) = default;
+};
+
 struct TrackFilterKeys {
     // Title, artist, remixers, album and label, each searchFolded, absent ones skipped, joined
     // by U+0000.
     QString searchText;
+    TextPairs searchPairs;              // of searchText
     std::optional<QString> labelLower;  // lower-cased, untrimmed
     QString genreTrimmed;               // empty when absent
     QStringList artistNames;            // comma-list names of artist, then remixers
@@ -72,9 +94,28 @@ private:
     std::vector<FileType> m_fileTypes;  // a handful per library
 };
 
-// Whether a track's searched fields contain an already searchFolded query.
-bool trackMatchesSearch(const storage::Track& track, const TrackFilterKeys& keys,
-                        const QString& foldedQuery);
+// A search query, folded and prepared once to test many tracks.
+class SearchQuery {
+public:
+    SearchQuery() = default;
+    // `query` as typed: it is searchFolded here.
+    explicit SearchQuery(const QString& query);
+
+    bool isEmpty() const { return m_folded.isEmpty(); }
+    // False when the keys' pairs alone show that the track cannot match; reads no text.
+    bool mayMatch(const TrackFilterKeys& keys) const
+    {
+        return m_hasSeparator || keys.searchPairs.mayHold(m_pairs);
+    }
+    // Whether one of the track's searched fields contains the query.
+    bool matches(const storage::Track& track, const TrackFilterKeys& keys) const;
+
+private:
+    QString m_folded;
+    TextPairs m_pairs;
+    bool m_hasSeparator = false;
+};
+
 // The same without precomputed keys; the query is lower-cased here.
 bool trackMatchesSearch(const storage::Track& track, const QString& query);
 
@@ -92,6 +133,11 @@ public:
     TrackFilter(const LibraryFilterState& state, const TrackFilterContext& context);
 
     bool matches(const storage::Track& track, const TrackFilterKeys& keys) const;
+    // False when the track cannot pass, as seen at a glance from its keys; matches() decides.
+    bool mayMatch(const TrackFilterKeys& keys) const
+    {
+        return m_query.isEmpty() || m_query.mayMatch(keys);
+    }
     // True when no track can pass (an empty scan set, a playlist without an entry).
     bool rejectsAll() const { return m_rejectsAll; }
     // True when every track passes.
@@ -100,8 +146,7 @@ public:
 private:
     const LibraryFilterState& m_state;
     const TrackFilterContext& m_context;
-    QString m_query;
-    bool m_queryHasSeparator = false;
+    SearchQuery m_query;
     QSet<QString> m_labelsLower;
     std::optional<QSet<QString>> m_playlistMembers;
     bool m_rejectsAll = false;

@@ -250,16 +250,14 @@ QStringList MyTracksPipeline::displayedIds(const MyTracksState& state,
     if (playlist) {
         positions = library::playlistPositions(*playlist);
     }
-    const QString query = state.debouncedSearchQuery.isEmpty()
-                              ? QString()
-                              : library::searchFolded(state.debouncedSearchQuery);
+    const library::SearchQuery query(state.debouncedSearchQuery);
     const bool anyFacet = state.facets != MyTracksFacets{};
 
     std::vector<int> kept;  // indexes into m_own, in the order walked
     const auto consider = [&](int index) {
         const OwnTrack& own = (*m_own)[static_cast<size_t>(index)];
         const Track& track = m_tracks[static_cast<size_t>(own.row)];
-        if (!query.isEmpty() && !library::trackMatchesSearch(track, own.keys, query)) {
+        if (!query.isEmpty() && !query.matches(track, own.keys)) {
             return;
         }
         if (anyFacet && !facetsMatch(state.facets, track, own.keys)) {

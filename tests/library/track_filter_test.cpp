@@ -207,6 +207,38 @@ TEST(TrackSearch, FieldsAreSearchedOneByOne)
     EXPECT_FALSE(trackMatchesSearch(t, QString(QChar(0)) + QStringLiteral("c")));
 }
 
+// A search first rules tracks out by the character pairs of their keys: no track that holds
+// the query may be ruled out, whatever its case, composition or characters outside the BMP.
+TEST(TrackSearch, EveryPartOfAFieldIsFound)
+{
+    const Track t = track("t", [](Track& x) {
+        x.title = QStringLiteral("Shadow Dub (Cafe\u0301 Mix)");  // decomposed é
+        x.artist = QStringLiteral("\u00C4RZTE & \U0001F3B9 Keys");  // Ä, then a keyboard emoji
+        x.remixers = QStringLiteral("\u212Aelvin");                   // KELVIN SIGN folds to k
+        x.album = QStringLiteral("Night\tDrive");
+        x.label = QStringLiteral("A&R Records");
+    });
+    const QString folded[] = {QStringLiteral("shadow dub (caf\u00E9 mix)"),
+                              QStringLiteral("\u00E4rzte & \U0001F3B9 keys"),
+                              QStringLiteral("kelvin"), QStringLiteral("night\tdrive"),
+                              QStringLiteral("a&r records")};
+    const TrackFilterKeys keys = TrackFilterKeys::of(t);
+    for (const QString& field : folded) {
+        for (qsizetype from = 0; from < field.size(); ++from) {
+            for (qsizetype length = 1; from + length <= field.size(); ++length) {
+                const QString part = field.mid(from, length);
+                SCOPED_TRACE(part.toStdString());
+                EXPECT_TRUE(SearchQuery(part).mayMatch(keys));
+                EXPECT_TRUE(SearchQuery(part.toUpper()).matches(t, keys));
+            }
+        }
+    }
+    for (const char* absent : {"shadows", "dubb", "mix)x", "kelvin records", "zz"}) {
+        SCOPED_TRACE(absent);
+        EXPECT_FALSE(SearchQuery(QString::fromLatin1(absent)).matches(t, keys));
+    }
+}
+
 // The shared pool works each repeated label, genre, key and file type out once; the keys it
 // gives must be those worked out from scratch, whatever came before in the same pool.
 TEST(TrackFilterKeys, PooledKeysEqualKeysWorkedOutAlone)
