@@ -1,6 +1,7 @@
 #include "library/library_browser_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <iterator>
 #include <numeric>
@@ -241,6 +242,32 @@ std::vector<int> orderedRows(const std::vector<Track>& tracks, const TrackSortOr
         runs[static_cast<std::size_t>(c)] = sortedRows(values, plan.begin(c), plan.end(c));
     });
     return mergedRuns(std::move(runs), [&values](int a, int b) { return values.less(a, b); });
+}
+
+// `rows` sorted by `less` and merged into `kept` (ordered by `less` too) in `out`; of equal rows,
+// those of `kept` come first, as std::merge has them. A comparison reads collation keys and
+// copying a row costs next to nothing: a few rows (an analysis result, an import's part) each
+// find their place by binary search, not by a comparison with every row of the library.
+template <class Less>
+void mergeSortedRows(const std::vector<int>& kept, std::vector<int>& rows, std::vector<int>& out,
+                     Less less)
+{
+    std::sort(rows.begin(), rows.end(), less);
+    out.clear();
+    out.reserve(kept.size() + rows.size());
+    const std::size_t probes = rows.size() * (static_cast<std::size_t>(std::bit_width(kept.size())) + 1);
+    if (probes >= kept.size()) {
+        std::merge(kept.begin(), kept.end(), rows.begin(), rows.end(), std::back_inserter(out), less);
+        return;
+    }
+    auto from = kept.begin();
+    for (const int row : rows) {
+        const auto at = std::upper_bound(from, kept.end(), row, less);
+        out.insert(out.end(), from, at);
+        out.push_back(row);
+        from = at;
+    }
+    out.insert(out.end(), from, kept.end());
 }
 
 }  // namespace
@@ -821,13 +848,6 @@ void LibraryBrowserEngine::ensureOrder(ListIndex& index)
     index.orderValid = true;
 }
 
-void LibraryBrowserEngine::placeInOrder(ListIndex& index, int row)
-{
-    const auto at = std::lower_bound(index.order.begin(), index.order.end(), row,
-                                     [this, &index](int a, int b) { return orderLess(index, a, b); });
-    index.order.insert(at, row);
-}
-
 void LibraryBrowserEngine::onReset(ListIndex& index)
 {
     ++index.shape;
@@ -938,14 +958,9 @@ void LibraryBrowserEngine::followSplice(ListIndex& index, const TrackListSplice&
 
 void LibraryBrowserEngine::mergeIntoOrder(ListIndex& index, std::vector<int> ordered, std::vector<int> rows)
 {
-    // Ties by row, as in a stable sort of the list.
-    const auto less = [this, &index](int a, int b) {
-        return orderLess(index, a, b) || (!orderLess(index, b, a) && a < b);
-    };
-    std::sort(rows.begin(), rows.end(), less);
-    index.order.clear();
-    index.order.reserve(ordered.size() + rows.size());
-    std::merge(ordered.begin(), ordered.end(), rows.begin(), rows.end(), std::back_inserter(index.order), less);
+    // The order breaks ties by row, as a stable sort of the list does: each row has one place.
+    mergeSortedRows(ordered, rows, index.order,
+                    [this, &index](int a, int b) { return orderLess(index, a, b); });
 }
 
 void LibraryBrowserEngine::onInserted(ListIndex& index, int first, int last)
@@ -985,15 +1000,11 @@ void LibraryBrowserEngine::onInserted(ListIndex& index, int first, int last)
                     row += count;
                 }
             }
-            if (count == 1) {
-                placeInOrder(index, first);
-            } else {
-                // Many rows (an import, a cancelled analysis): merged in one pass rather than
-                // each moving the rows after its place.
-                std::vector<int> rows(static_cast<size_t>(count));
-                std::iota(rows.begin(), rows.end(), first);
-                mergeIntoOrder(index, std::move(index.order), std::move(rows));
-            }
+            // However many (an analysis result, an import, a cancelled analysis): merged in
+            // one pass rather than each moving the rows after its place.
+            std::vector<int> rows(static_cast<size_t>(count));
+            std::iota(rows.begin(), rows.end(), first);
+            mergeIntoOrder(index, std::move(index.order), std::move(rows));
         }
     }
     rowsAddedOrRemoved(index);
@@ -1102,12 +1113,7 @@ void LibraryBrowserEngine::flushChangedRows()
                     kept.push_back(row);
                 }
             }
-            const auto less = [this, index](int a, int b) { return orderLess(*index, a, b); };
-            std::sort(rows.begin(), rows.end(), less);
-            index->order.clear();
-            index->order.reserve(kept.size() + rows.size());
-            std::merge(kept.begin(), kept.end(), rows.begin(), rows.end(),
-                       std::back_inserter(index->order), less);
+            mergeIntoOrder(*index, std::move(kept), std::move(rows));
         }
     }
     if (sourceChanged) {

@@ -185,7 +185,6 @@ private:
     void ensureOrder(ListIndex& index);
     const std::vector<TextSortKey>& textKeys(ListIndex& index, TrackSortKey key);
     bool orderLess(ListIndex& index, int a, int b);
-    void placeInOrder(ListIndex& index, int row);
     void onReset(ListIndex& index);
     void onInserted(ListIndex& index, int first, int last);
     void onRemoved(ListIndex& index, int first, int last);

@@ -18,6 +18,7 @@
 namespace quelto::library {
 namespace {
 
+using namespace Qt::StringLiterals;
 using analysis::AnalysisStatus;
 using storage::Track;
 using test::Ids;
@@ -162,6 +163,53 @@ TEST_F(EngineTest, InsertsAndRemovalsApplyAtOnceAndStaySafe)
     live.append(titled(QStringLiteral("v"), QStringLiteral("Beta")));
     settle();
     EXPECT_EQ(ids(engine->displayedTrackIds()), (Ids{"z", "v"}));
+}
+
+// Rows that come or change (an analysis result, an import, an edit) take the place a sort of
+// the whole list gives them, among tracks of equal titles too (ties go by the list's order),
+// whether one row comes or several, and in a list long enough that they are placed by search.
+TEST_F(EngineTest, ComingAndChangedRowsTakeTheirPlaceInAFullSort)
+{
+    const auto song = [](int n) { return QStringLiteral("Song %1").arg(n % 20); };
+    std::vector<Track> tracks;
+    for (int i = 0; i < 400; ++i) {
+        tracks.push_back(titled(QStringLiteral("t%1").arg(i), song(i * 7)));
+    }
+    live.replaceAll(tracks);
+    auto engine = makeEngine();
+    engine->setSortOrder({{TrackSortKey::Title, SortDirection::Forward}});
+    const auto fullSort = [&] {
+        auto fresh = makeEngine();
+        fresh->setSortOrder({{TrackSortKey::Title, SortDirection::Forward}});
+        return fresh->displayedTrackIds();
+    };
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes{
+        {"one row comes at the end", [&] { live.append(titled(u"n1"_s, song(5))); }},
+        {"one row comes at the top", [&] { live.prepend(titled(u"n2"_s, song(5))); }},
+        {"a few rows come together",
+         [&] { live.appendMany({titled(u"n3"_s, song(3)), titled(u"n4"_s, song(17)), titled(u"n5"_s, song(3))}); }},
+        {"one row changes its title to one many rows share",
+         [&] { live.replace(titled(u"t10"_s, song(11))); }},
+        {"a few rows change together",
+         [&] { live.replaceMany({titled(u"t200"_s, song(0)), titled(u"t3"_s, song(19)), titled(u"t399"_s, song(0))}); }},
+        {"many rows come together", [&] {
+             std::vector<Track> many;
+             for (int i = 0; i < 150; ++i) {
+                 many.push_back(titled(QStringLiteral("m%1").arg(i), song(i)));
+             }
+             live.appendMany(many);
+         }},
+    };
+    for (const Change& change : changes) {
+        change.apply();
+        settle();
+        EXPECT_EQ(engine->displayedTrackIds(), fullSort()) << change.what;
+    }
 }
 
 TEST_F(EngineTest, ScopeSetsPositionOrderAndASortChangeTurnsItOff)
