@@ -127,7 +127,7 @@ ContentView::ContentView(NotificationBus& bus, ShellModels& models, UpdaterContr
     // A notification reaches only the observers there are when it is posted: the tabs still
     // waiting are built before it goes out, so that each sees it as if it had always been there.
     connect(&bus, &NotificationBus::aboutToPost, this, &ContentView::buildWaitingTabs);
-    // Only the tab in front is built in this turn; the others follow the first paint.
+    // Only the tab in front is built in this turn; the others follow once the content shows.
     showTab(m_state->selectedTab());
     updateAnalysisPanel();
 }
@@ -215,6 +215,9 @@ void ContentView::buildNextWaitingTab()
             return;
         }
     }
+    // Every tab is there before the launch reads the library: the lists that prepare their
+    // data off the GUI thread with a reload (TrackList::addPreparer) take part in the first.
+    Q_EMIT appeared();
 }
 
 QWidget* ContentView::tabView(AppTab tab) { return buildTab(tab); }
@@ -235,16 +238,7 @@ void ContentView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_appeared) {
         m_appeared = true;
-        Q_EMIT appeared();
-    }
-}
-
-void ContentView::paintEvent(QPaintEvent* event)
-{
-    QWidget::paintEvent(event);
-    if (!m_painted) {
-        m_painted = true;
-        // The hidden tabs are built one per turn once the window has shown its first frame.
+        // The hidden tabs follow one per turn, then the content counts as appeared.
         QTimer::singleShot(0, this, &ContentView::buildNextWaitingTab);
     }
 }

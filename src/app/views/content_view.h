@@ -28,8 +28,8 @@ class UpdaterController;
 
 // The main window's content once the library is open: the header row (four tab buttons, the
 // user-guide, settings and update buttons), the four tab views kept alive behind one another
-// (the one in front is built with the content; each hidden one in a turn of its own after the
-// first paint, or at once when something asks for it or a notification is posted first),
+// (the one in front is built with the content; each hidden one in a turn of its own once the
+// content shows, or at once when something asks for it or a notification is posted first),
 // the analysis panel floating over the tab area's bottom-right corner (what it covers scrolls
 // clear of it: ui::OverlayRoom), and the player bar. It owns the window's state
 // (MainWindowState) and shows its alerts and the import sheet.
@@ -56,12 +56,11 @@ public:
     QDialog* importSheet() const { return m_importSheet; }
 
 Q_SIGNALS:
-    // Once, when the content is first shown.
+    // Once, after the content first shows and its hidden tabs are built.
     void appeared();
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -93,7 +92,6 @@ private:
     QPointer<QMessageBox> m_alert;
     QPointer<QDialog> m_importSheet;
     bool m_appeared = false;
-    bool m_painted = false;
     std::optional<AppTab> m_building;
 };
 

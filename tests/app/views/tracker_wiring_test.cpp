@@ -3,15 +3,20 @@
 #include <SQLiteCpp/Database.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <functional>
+#include <string_view>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
 
 #include "app/app_context.h"
+#include "app/app_notifications.h"
 #include "app/app_tab.h"
 #include "app/launch_sequence.h"
 #include "app/main_window_state.h"
@@ -54,7 +59,7 @@ public:
 };
 
 class TrackerWiringTest : public testing::Test {
-protected:
+public:
     ~TrackerWiringTest() override
     {
         shell.reset();
@@ -63,9 +68,8 @@ protected:
         QApplication::setPalette(QPalette());
     }
 
-    // With `painting` false the window shows but draws nothing, so the tabs behind the front
-    // one wait to be built.
-    void launch(bool painting = true)
+    // `inContentTurn` runs in the turn that builds the window's content, before any later turn.
+    void launch(std::function<void()> inContentTurn = {})
     {
         const QString library = dir.filePath(u"quelto"_s);
         {
@@ -86,7 +90,14 @@ protected:
         }
         context = testing_support::makeTestAppContext(dir, dir.filePath(u"settings.json"_s), library);
         shell = std::make_unique<AppShell>(*context, ShellScreens{}, std::make_unique<DarkColors>());
-        shell->mainWindow().setUpdatesEnabled(painting);
+        if (inContentTurn) {
+            QObject::connect(shell->mainWindow().rootView(), &RootView::contentShownChanged,
+                             shell.get(), [inContentTurn = std::move(inContentTurn)](bool shown) {
+                                 if (shown) {
+                                     inContentTurn();
+                                 }
+                             });
+        }
         context->start();
         shell->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return context->launch().isFinished(); }, kWaitMs));
@@ -133,84 +144,123 @@ TEST_F(TrackerWiringTest, CreateAndOpenBringsTheTrackerForward)
     EXPECT_EQ(tab->inspector()->titleLabel()->text(), u"Night Drive"_s);
 }
 
-// The launch builds the tab in front alone; the hidden tabs follow the window's first frame,
-// each in a turn of its own.
-TEST_F(TrackerWiringTest, HiddenTabsAreBuiltAfterTheFirstPaint)
+// The content's turn builds the tab in front alone; the hidden tabs follow, each in a turn of
+// its own, and are there with the library's rows once the launch is done.
+TEST_F(TrackerWiringTest, HiddenTabsAreBuiltInTurnsOfTheirOwn)
 {
-    launch(false);
-    ASSERT_TRUE(content());
-    EXPECT_TRUE(content()->findChild<LibraryTab*>());
-    EXPECT_EQ(builtHiddenTabs(), 0) << "built before the window painted";
-    shell->mainWindow().setUpdatesEnabled(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return builtHiddenTabs() == 3; }, kWaitMs));
+    int builtWithTheContent = -1;
+    bool libraryBuilt = false;
+    launch([&] {
+        builtWithTheContent = builtHiddenTabs();
+        libraryBuilt = content()->findChild<LibraryTab*>() != nullptr;
+    });
+    EXPECT_TRUE(libraryBuilt);
+    EXPECT_EQ(builtWithTheContent, 0) << "hidden tabs built in the content's turn";
+    EXPECT_EQ(builtHiddenTabs(), 3);
     EXPECT_EQ(content()->state().selectedTab(), AppTab::Library);
     EXPECT_TRUE(content()->tabView(AppTab::Library)->isVisible());
     EXPECT_FALSE(content()->tabView(AppTab::Labels)->isVisible());
-}
-
-// Reached before its build, by its tab button, a menu item or a notification, a hidden tab is
-// built at once and shows what happened while it waited.
-TEST_F(TrackerWiringTest, AHiddenTabReachedBeforeItsBuildShowsWhatHappenedMeanwhile)
-{
-    launch(false);
-    ASSERT_EQ(builtHiddenTabs(), 0);
-    // A label made while the Labels tab waits.
-    labels::Label label = labels::Label::autoCreatedNamed(u"Bluebird Tapes"_s, u"2026-01-03T00:00:00Z"_s);
-    label.autoCreated = false;
-    const QFuture<bool> created = context->labels().create(label);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return created.isFinished(); }, kWaitMs));
-    ASSERT_TRUE(created.result());
-    ASSERT_EQ(context->labels().labels().size(), 2u);
-
-    QTest::mouseClick(content()->tabButton(AppTab::Labels), Qt::LeftButton);
-    auto* labelsTab = content()->findChild<labels::LabelsTab*>();
-    ASSERT_TRUE(labelsTab) << "the tab button builds its tab";
-    EXPECT_TRUE(labelsTab->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return labelsTab->rows().displayedCount() == 2; }, kWaitMs))
-        << labelsTab->rows().displayedCount();
-
-    // My Tracks lists the own work loaded before it was built.
-    ASSERT_FALSE(content()->findChild<mytracks::MyTracksView*>());
-    content()->state().setSelectedTab(AppTab::MyTracks);
-    auto* myTracks = content()->findChild<mytracks::MyTracksView*>();
+    auto* labelsTab = qobject_cast<labels::LabelsTab*>(content()->tabView(AppTab::Labels));
+    ASSERT_TRUE(labelsTab);
+    content()->state().setSelectedTab(AppTab::Labels);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return labelsTab->rows().displayedCount() == 1; }, kWaitMs));
+    auto* myTracks = qobject_cast<mytracks::MyTracksView*>(content()->tabView(AppTab::MyTracks));
     ASSERT_TRUE(myTracks);
+    content()->state().setSelectedTab(AppTab::MyTracks);
     EXPECT_TRUE(QTest::qWaitFor([&] { return myTracks->displayedIds() == QStringList{u"T1"_s}; }, kWaitMs));
-
-    // A submission made to be opened: its notification builds the tracker before it goes out.
-    ASSERT_FALSE(content()->findChild<submissions::SubmissionsTab*>());
-    QCoro::waitFor(context->submissions().createAndOpen(u"T1"_s, u"L1"_s));
-    auto* tab = content()->findChild<submissions::SubmissionsTab*>();
-    ASSERT_TRUE(tab);
-    EXPECT_EQ(content()->state().selectedTab(), AppTab::Submissions);
-    const QString made = context->submissions().submissions().front().id.value;
-    EXPECT_EQ(tab->model().visibleCount(), 2);
-    ASSERT_TRUE(tab->inspector()) << "the tracker saw the request that built it";
-    EXPECT_EQ(tab->inspector()->submission().id.value, made);
+    ASSERT_TRUE(tracker());
+    EXPECT_EQ(tracker()->model().visibleCount(), 1);
 }
 
-// File › New Label… before the Labels tab is built opens its sheet.
-TEST_F(TrackerWiringTest, NewLabelBeforeTheLabelsTabIsBuiltOpensItsSheet)
+// A hidden tab reached before its turn, by its tab button, the selected tab (as the keys and
+// menus set it), or a notification it observes (File › New Label…), is built at once, acts on
+// the request and shows the library once loaded.
+struct EarlyReach {
+    const char* name;
+    AppTab tab;
+    std::function<void(TrackerWiringTest&)> reach;
+};
+
+class HiddenTabReachedEarly : public TrackerWiringTest,
+                              public testing::WithParamInterface<EarlyReach> {};
+
+TEST_P(HiddenTabReachedEarly, IsBuiltAtOnceAndShowsTheLibrary)
 {
-    launch(false);
-    ASSERT_FALSE(content()->findChild<labels::LabelsTab*>());
-    QAction* item = nullptr;
-    for (QAction* action : shell->mainWindow().menus()->fileMenu()->actions()) {
-        if (action->text() == u"New Label…"_s) {
-            item = action;
+    const EarlyReach& reach = GetParam();
+    bool builtAtOnce = false;
+    bool inFront = false;
+    launch([&] {
+        reach.reach(*this);
+        builtAtOnce = builtHiddenTabs() >= 1;
+        inFront = content()->state().selectedTab() == reach.tab &&
+                  content()->findChild<QStackedWidget*>()->currentWidget() ==
+                      content()->tabView(reach.tab);
+    });
+    EXPECT_TRUE(builtAtOnce);
+    if (reach.tab == AppTab::Labels && std::string_view(reach.name) == "new label item") {
+        // The sheet came up on the request that built the tab.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QWidget* sheet = QApplication::activeModalWidget();
+                return sheet && sheet->isVisible() && sheet->parentWidget() &&
+                       sheet->parentWidget()->window() == &shell->mainWindow();
+            },
+            kWaitMs));
+        return;
+    }
+    EXPECT_TRUE(inFront);
+    // The launch brings back the tab the window had; the tab built early shows the library.
+    content()->state().setSelectedTab(reach.tab);
+    EXPECT_TRUE(content()->tabView(reach.tab)->isVisible());
+    if (auto* labelsTab = qobject_cast<labels::LabelsTab*>(content()->tabView(reach.tab))) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return labelsTab->rows().displayedCount() == 1; }, kWaitMs));
+    }
+    if (auto* myTracks = qobject_cast<mytracks::MyTracksView*>(content()->tabView(reach.tab))) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return myTracks->displayedIds() == QStringList{u"T1"_s}; }, kWaitMs));
+    }
+    if (reach.tab == AppTab::Submissions) {
+        EXPECT_EQ(tracker()->model().visibleCount(), 1);
+    }
+}
+
+QAction* menuItem(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) {
+            return action;
         }
     }
-    ASSERT_TRUE(item);
-    item->trigger();
-    auto* tab = content()->findChild<labels::LabelsTab*>();
-    ASSERT_TRUE(tab);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            QWidget* sheet = QApplication::activeModalWidget();
-            return sheet && sheet->isVisible() && sheet->parentWidget() &&
-                   sheet->parentWidget()->window() == &shell->mainWindow();
-        },
-        kWaitMs));
+    return nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HiddenTabReachedEarly,
+    testing::Values(
+        EarlyReach{"labels button", AppTab::Labels,
+                   [](TrackerWiringTest& t) {
+                       t.content()->tabButton(AppTab::Labels)->click();
+                   }},
+        EarlyReach{"selected my tracks", AppTab::MyTracks,
+                   [](TrackerWiringTest& t) {
+                       t.content()->state().setSelectedTab(AppTab::MyTracks);
+                   }},
+        EarlyReach{"tracker request", AppTab::Submissions,
+                   [](TrackerWiringTest& t) {
+                       t.context->bus().post(note::kOpenSubmissionInTracker,
+                                             {{info::kSubmissionId.toString(), u"S1"_s}});
+                   }},
+        EarlyReach{"new label item", AppTab::Labels,
+                   [](TrackerWiringTest& t) {
+                       QAction* item =
+                           menuItem(t.shell->mainWindow().menus()->fileMenu(), u"New Label…"_s);
+                       ASSERT_TRUE(item);
+                       item->trigger();
+                   }}),
+    [](const testing::TestParamInfo<EarlyReach>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 }  // namespace
 }  // namespace quelto::app
