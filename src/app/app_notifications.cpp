@@ -23,7 +23,9 @@ const QList<QStringView>& allNotificationNames()
 
 void NotificationBus::post(QStringView name, const UserInfo& info)
 {
-    Q_EMIT posted(name.toString(), info);
+    const QString named = name.toString();
+    Q_EMIT aboutToPost(named);
+    Q_EMIT posted(named, info);
 }
 
 QMetaObject::Connection NotificationBus::observe(QStringView name, const QObject* context,

@@ -90,6 +90,8 @@ public:
     QMetaObject::Connection observe(QStringView name, const QObject* context, Handler handler);
 
 Q_SIGNALS:
+    // Before a post goes out: what connects observers now still receives it.
+    void aboutToPost(const QString& name);
     void posted(const QString& name, const QVariantMap& info);
 };
 

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/app_notifications.h"
 #include "app/main_window_state.h"
@@ -86,8 +88,10 @@ ContentView::ContentView(NotificationBus& bus, ShellModels& models, UpdaterContr
       m_updater(updater),
       m_state(new MainWindowState(bus, models, this)),
       m_importSheetFactory(screens.importSheet),
-      m_analysisPanelFactory(screens.analysisPanel)
+      m_analysisPanelFactory(screens.analysisPanel),
+      m_tabViewFactory(screens.tabView)
 {
+    Q_ASSERT_X(m_tabViewFactory, "ContentView", "no factory for the tab views");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -99,7 +103,6 @@ ContentView::ContentView(NotificationBus& bus, ShellModels& models, UpdaterContr
     areaLayout->setContentsMargins(0, 0, 0, 0);
     m_tabs = new ui::AreaStack(m_tabArea);
     areaLayout->addWidget(m_tabs);
-    buildTabs(screens, m_tabs);
     m_tabArea->installEventFilter(this);
     m_room = new ui::OverlayRoom(*m_tabArea);
     connect(m_room, &ui::OverlayRoom::placementChanged, this, &ContentView::placeAnalysisPanel);
@@ -121,6 +124,10 @@ ContentView::ContentView(NotificationBus& bus, ShellModels& models, UpdaterContr
     connect(&m_models, &ShellModels::reachabilityAlertChanged, this,
             &ContentView::showReachabilityAlert);
     connect(&m_models, &ShellModels::watchAlertChanged, this, &ContentView::showWatchAlert);
+    // A notification reaches only the observers there are when it is posted: the tabs still
+    // waiting are built before it goes out, so that each sees it as if it had always been there.
+    connect(&bus, &NotificationBus::aboutToPost, this, &ContentView::buildWaitingTabs);
+    // Only the tab in front is built in this turn; the others follow once the content shows.
     showTab(m_state->selectedTab());
     updateAnalysisPanel();
 }
@@ -176,24 +183,50 @@ QWidget* ContentView::buildHeader(const Actions& actions)
     return header;
 }
 
-void ContentView::buildTabs(const ShellScreens& screens, QStackedWidget* stack)
+QWidget* ContentView::buildTab(AppTab tab)
+{
+    if (const auto built = m_tabViews.find(tab); built != m_tabViews.end()) {
+        return built->second;
+    }
+    const std::optional<AppTab> outer = std::exchange(m_building, tab);
+    QWidget* view = m_tabViewFactory(tab, *m_state, m_tabs);
+    m_building = outer;
+    Q_ASSERT_X(view, "ContentView", "a tab's view factory built nothing");
+    m_tabViews[tab] = view;
+    m_tabs->addWidget(view);
+    return view;
+}
+
+void ContentView::buildWaitingTabs()
 {
     for (const AppTab tab : kAllAppTabs) {
-        Q_ASSERT_X(screens.tabView, "ContentView", "no factory for the tab views");
-        QWidget* view = screens.tabView(tab, *m_state, stack);
-        Q_ASSERT_X(view, "ContentView", "a tab's view factory built nothing");
-        m_tabViews[tab] = view;
-        stack->addWidget(view);
+        if (tab != m_building) {  // a tab that posts while it is built is not built twice
+            buildTab(tab);
+        }
     }
 }
 
-QWidget* ContentView::tabView(AppTab tab) const { return m_tabViews.at(tab); }
+void ContentView::buildNextWaitingTab()
+{
+    for (const AppTab tab : kAllAppTabs) {
+        if (!m_tabViews.contains(tab)) {
+            buildTab(tab);
+            QTimer::singleShot(0, this, &ContentView::buildNextWaitingTab);
+            return;
+        }
+    }
+    // Every tab is there before the launch reads the library: the lists that prepare their
+    // data off the GUI thread with a reload (TrackList::addPreparer) take part in the first.
+    Q_EMIT appeared();
+}
+
+QWidget* ContentView::tabView(AppTab tab) { return buildTab(tab); }
 
 TabButton* ContentView::tabButton(AppTab tab) const { return m_tabButtons.at(tab); }
 
 void ContentView::showTab(AppTab tab)
 {
-    m_tabs->setCurrentWidget(m_tabViews.at(tab));
+    m_tabs->setCurrentWidget(buildTab(tab));
     for (const auto& [which, button] : m_tabButtons) {
         button->setSelected(which == tab);
     }
@@ -205,7 +238,8 @@ void ContentView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_appeared) {
         m_appeared = true;
-        Q_EMIT appeared();
+        // The hidden tabs follow one per turn, then the content counts as appeared.
+        QTimer::singleShot(0, this, &ContentView::buildNextWaitingTab);
     }
 }
 

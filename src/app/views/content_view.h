@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "app/app_tab.h"
 #include "app/views/shell_screens.h"
@@ -26,7 +27,9 @@ class TabButton;
 class UpdaterController;
 
 // The main window's content once the library is open: the header row (four tab buttons, the
-// user-guide, settings and update buttons), the four tab views kept alive behind one another,
+// user-guide, settings and update buttons), the four tab views kept alive behind one another
+// (the one in front is built with the content; each hidden one in a turn of its own once the
+// content shows, or at once when something asks for it or a notification is posted first),
 // the analysis panel floating over the tab area's bottom-right corner (what it covers scrolls
 // clear of it: ui::OverlayRoom), and the player bar. It owns the window's state
 // (MainWindowState) and shows its alerts and the import sheet.
@@ -43,7 +46,8 @@ public:
     ~ContentView() override;
 
     MainWindowState& state() { return *m_state; }
-    QWidget* tabView(AppTab tab) const;
+    // The tab's view, built now if it was still waiting.
+    QWidget* tabView(AppTab tab);
     TabButton* tabButton(AppTab tab) const;
     SymbolButton* updateButton() const { return m_updateButton; }
     QWidget* analysisPanel() const { return m_analysisPanel; }
@@ -52,7 +56,7 @@ public:
     QDialog* importSheet() const { return m_importSheet; }
 
 Q_SIGNALS:
-    // Once, when the content is first shown.
+    // Once, after the content first shows and its hidden tabs are built.
     void appeared();
 
 protected:
@@ -61,7 +65,9 @@ protected:
 
 private:
     QWidget* buildHeader(const Actions& actions);
-    void buildTabs(const ShellScreens& screens, QStackedWidget* stack);
+    QWidget* buildTab(AppTab tab);
+    void buildWaitingTabs();
+    void buildNextWaitingTab();
     void showTab(AppTab tab);
     void updateAnalysisPanel();
     void placeAnalysisPanel();
@@ -75,6 +81,7 @@ private:
     MainWindowState* m_state = nullptr;
     std::function<QDialog*(QWidget*)> m_importSheetFactory;
     std::function<QWidget*(const AnalysisPanelActions&, QWidget*)> m_analysisPanelFactory;
+    std::function<QWidget*(AppTab, MainWindowState&, QWidget*)> m_tabViewFactory;
     QStackedWidget* m_tabs = nullptr;
     std::map<AppTab, TabButton*> m_tabButtons;
     std::map<AppTab, QWidget*> m_tabViews;
@@ -85,6 +92,7 @@ private:
     QPointer<QMessageBox> m_alert;
     QPointer<QDialog> m_importSheet;
     bool m_appeared = false;
+    std::optional<AppTab> m_building;
 };
 
 }  // namespace quelto::app

@@ -47,8 +47,8 @@ void RootView::follow()
             break;
         case State::Ready:
             if (!m_content && m_inFirstSetup) {
-                // The content is built in the next turn: opening the library and building every
-                // tab in one turn kept the window from answering for longer than a frame.
+                // The content is built in the next turn: opening the library and building the
+                // content in one turn kept the window from answering for longer than a frame.
                 QTimer::singleShot(1, this, &RootView::follow);
                 break;
             }
