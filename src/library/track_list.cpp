@@ -450,15 +450,25 @@ int insertedRuns(const TrackListSteps& steps)
 
 TrackListSnapshot TrackList::snapshot()
 {
+    // Rows changed since their hash was known: a few, unless the list was just edited at large
+    // (a rescan that finds a drive gone marks most of the library), when hashing them on this
+    // thread alone held the window for most of 100 ms. They are hashed on the machine's cores.
+    std::vector<size_t> unknown;
+    for (size_t row = 0; row < m_hashes.size(); ++row) {
+        if (m_hashes[row] == 0) {
+            unknown.push_back(row);
+        }
+    }
+    const ChunkPlan plan = planChunks(unknown.size());
+    runChunks(plan.count, [&](int chunk) {
+        for (size_t i = plan.begin(chunk); i < plan.end(chunk); ++i) {
+            m_hashes[unknown[i]] = m_tracks[unknown[i]].contentHash();
+        }
+    });
     TrackListSnapshot snapshot;
     snapshot.ids.reserve(size());
-    for (size_t row = 0; row < m_tracks.size(); ++row) {
-        // Rows changed since their hash was known: a few, unless the list was just edited at
-        // large.
-        if (m_hashes[row] == 0) {
-            m_hashes[row] = m_tracks[row].contentHash();
-        }
-        snapshot.ids.append(m_tracks[row].id.value);
+    for (const storage::Track& track : m_tracks) {
+        snapshot.ids.append(track.id.value);
     }
     snapshot.hashes = m_hashes;
     snapshot.changes = m_changes;

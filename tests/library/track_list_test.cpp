@@ -312,6 +312,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrackListRereadTest, ::testing::ValuesIn(kReread
 
 // Steps read against a snapshot fit only the list as it was: after a change they are refused
 // and the list stays as the change left it.
+// A snapshot after an edit of most of the list (a rescan marking a drive's tracks missing)
+// names each row's own content, the rows edited and the rows not.
+TEST_F(TrackListTest, ASnapshotAfterALargeEditNamesEveryRowsContent)
+{
+    std::vector<storage::Track> tracks;
+    for (int i = 0; i < 6000; ++i) {
+        tracks.push_back(track(QStringLiteral("r%1").arg(i).toLatin1().constData(), "Old"));
+    }
+    list.replaceAll(tracks);
+    (void)list.snapshot();
+    for (storage::Track& t : tracks) {
+        t.title = QStringLiteral("New ") + t.id.value;
+    }
+    tracks.resize(5000);
+    list.replaceMany(tracks);
+    const TrackListSnapshot snapshot = list.snapshot();
+    ASSERT_EQ(snapshot.hashes.size(), 6000U);
+    for (int row = 0; row < list.size(); ++row) {
+        ASSERT_EQ(snapshot.hashes[static_cast<size_t>(row)], list.at(row).contentHash()) << row;
+        ASSERT_EQ(snapshot.ids.at(row), list.at(row).id.value) << row;
+    }
+}
+
 TEST_F(TrackListTest, StepsAfterAChangeOfTheListAreRefused)
 {
     list.replaceAll({track("a"), track("b")});
