@@ -237,27 +237,27 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, HiddenTabReachedEarly,
     testing::Values(
         EarlyReach{"labels button", AppTab::Labels,
-                   [](TrackerWiringTest& t) {
-                       t.content()->tabButton(AppTab::Labels)->click();
+                   [](TrackerWiringTest& test) {
+                       test.content()->tabButton(AppTab::Labels)->click();
                    }},
         EarlyReach{"selected my tracks", AppTab::MyTracks,
-                   [](TrackerWiringTest& t) {
-                       t.content()->state().setSelectedTab(AppTab::MyTracks);
+                   [](TrackerWiringTest& test) {
+                       test.content()->state().setSelectedTab(AppTab::MyTracks);
                    }},
         EarlyReach{"tracker request", AppTab::Submissions,
-                   [](TrackerWiringTest& t) {
-                       t.context->bus().post(note::kOpenSubmissionInTracker,
+                   [](TrackerWiringTest& test) {
+                       test.context->bus().post(note::kOpenSubmissionInTracker,
                                              {{info::kSubmissionId.toString(), u"S1"_s}});
                    }},
         EarlyReach{"new label item", AppTab::Labels,
-                   [](TrackerWiringTest& t) {
+                   [](TrackerWiringTest& test) {
                        QAction* item =
-                           menuItem(t.shell->mainWindow().menus()->fileMenu(), u"New Label…"_s);
+                           menuItem(test.shell->mainWindow().menus()->fileMenu(), u"New Label…"_s);
                        ASSERT_TRUE(item);
                        item->trigger();
                    }}),
-    [](const testing::TestParamInfo<EarlyReach>& info) {
-        std::string name = info.param.name;
+    [](const testing::TestParamInfo<EarlyReach>& reached) {
+        std::string name = reached.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
