@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "platform/values.h"
+#include "platform/process_status.h"
 
 namespace quelto::bench {
 
@@ -37,32 +37,11 @@ QString runFfmpeg(const QStringList& arguments)
     return {};
 }
 
-namespace {
+std::optional<qint64> peakResidentKiB() { return processStatusKiB("VmHWM"); }
 
-// A "<name>:   1234 kB" line of /proc/self/status, in KiB.
-std::optional<qint64> statusKiB(const QByteArray& name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return std::nullopt;
-    }
-    const QByteArray prefix = name + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix)) {
-            const QByteArray kib = line.mid(prefix.size()).trimmed().split(' ').value(0);
-            return parseInt(QString::fromLatin1(kib));
-        }
-    }
-    return std::nullopt;
-}
+std::optional<qint64> residentKiB() { return processStatusKiB("VmRSS"); }
 
-}  // namespace
-
-std::optional<qint64> peakResidentKiB() { return statusKiB("VmHWM"); }
-
-std::optional<qint64> residentKiB() { return statusKiB("VmRSS"); }
-
-std::optional<qint64> residentFileKiB() { return statusKiB("RssFile"); }
+std::optional<qint64> residentFileKiB() { return processStatusKiB("RssFile"); }
 
 void resetPeakResident()
 {

@@ -2,9 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFile>
 #include <QThread>
 #include <algorithm>
+
+#include "platform/process_status.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -56,21 +57,7 @@ void trimEveryPool()
 std::optional<qint64> poolsHeldFree()
 {
 #ifdef __GLIBC__
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    std::optional<qint64> anonymousKiB;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:")) {
-            bool ok = false;
-            const qint64 kib = line.mid(8).trimmed().split(' ').value(0).toLongLong(&ok);
-            if (ok) {
-                anonymousKiB = kib;
-            }
-            break;
-        }
-    }
+    const std::optional<qint64> anonymousKiB = processStatusKiB("RssAnon");
     if (!anonymousKiB) {
         return std::nullopt;
     }
