@@ -165,7 +165,7 @@ int WaveformPeaksCache::addRemovalObserver(QObject* receiver, RemovalObserver dr
     // as one queued call that runs `dropped` for each, not as one posted event per track.
     struct Pending {
         std::mutex mutex;
-        QStringList trackIds;  // told since the queued call last ran; a call is queued when any
+        QStringList trackIds;  // told since the queued call last ran; the first queues it
     };
     auto pending = std::make_shared<Pending>();
     return addRemovalObserver([receiver, pending, dropped = std::move(dropped)](const QString& trackId) {
