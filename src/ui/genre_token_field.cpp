@@ -10,6 +10,7 @@
 #include "ui/flow_layout.h"
 #include "ui/genre_tokens.h"
 #include "ui/input_box.h"
+#include "ui/layout_settle.h"
 #include "ui/tag_chip.h"
 #include "ui/theme_environment.h"
 
@@ -208,6 +209,7 @@ bool GenreTokenField::eventFilter(QObject* watched, QEvent* event)
         if (leavesField(*static_cast<QFocusEvent*>(event))) {
             m_inputFocused = false;
             refreshSuggestions();
+            settleIfTabbedAway(*static_cast<QFocusEvent*>(event));
         }
         break;
     case QEvent::KeyPress: {

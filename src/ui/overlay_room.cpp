@@ -11,6 +11,8 @@
 #include <functional>
 #include <limits>
 
+#include "ui/layout_settle.h"
+
 namespace quelto::ui {
 
 namespace {
@@ -242,6 +244,9 @@ void OverlayRoom::bringFocusClear()
     if (m_cover.isEmpty() || !focus || !m_host.isAncestorOf(focus)) {
         return;
     }
+    // Where the control lies once what the focus change showed or hid has been laid out (a
+    // list of suggestions that closed above it).
+    settleLayouts();
     // The area given room: the outermost one whose content holds the control.
     QAbstractScrollArea* area = nullptr;
     for (QWidget* above = focus->parentWidget(); above && above != &m_host;

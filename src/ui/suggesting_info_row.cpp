@@ -8,6 +8,7 @@
 
 #include "ui/bound_text_fields.h"
 #include "ui/input_box.h"
+#include "ui/layout_settle.h"
 #include "ui/suggestion_session.h"
 
 namespace quelto::ui {
@@ -112,6 +113,7 @@ bool SuggestingInfoRow::eventFilter(QObject* watched, QEvent* event)
         if (leavesField(*static_cast<QFocusEvent*>(event))) {
             m_session->setFocused(false);
             sync();
+            settleIfTabbedAway(*static_cast<QFocusEvent*>(event));
         }
         break;
     case QEvent::KeyPress: {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,7 +12,11 @@
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 
+#include "library/views/batch_tag_field.h"
+#include "ui/genre_token_field.h"
+#include "ui/suggesting_info_row.h"
 #include "ui_test_support.h"
 
 namespace quelto::ui {
@@ -328,6 +333,103 @@ TEST_F(OverlayRoomTest, AControlFocusedUnderTheCardScrollsClearOfIt)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QTest::qWait(10);
     expectClear(buttons.at(buttons.size() - 2), false);
+}
+
+// The fields whose list of suggestions opens under them while they have the focus, each in a
+// section of the panel with more controls below it. Typing opens the list; Tab goes on to the
+// next control (or code gives it the focus), and the list closes as the field loses the focus.
+// That control ends in sight, and clear of the card when one shows, not where it would have lain
+// with the list still open.
+TEST_F(OverlayRoomTest, AControlFocusedAsAListOfSuggestionsClosesAboveItShowsInSight)
+{
+    // A panel low enough that the open list (eight rows at most) is taller than what it shows
+    // above the card, or above Qt's margin without one.
+    host.resize(600, 220);
+    card->setGeometry(host.width() - 250 - 12, host.height() - 100 - 12, 250, 100);
+    QStringList names;
+    for (int i = 0; i < 20; ++i) {
+        names.append(u"tag %1"_s.arg(i));
+    }
+    const struct {
+        const char* name;
+        std::function<QLineEdit*(QWidget& section)> make;
+    } fields[] = {
+        {"a suggesting row",
+         [&](QWidget& section) {
+             auto* row = new SuggestingInfoRow(u"Tags"_s, names, 60, {}, false, {}, &section);
+             section.layout()->addWidget(row);
+             return row->lineEdit();
+         }},
+        {"a genre field",
+         [&](QWidget& section) {
+             auto* field = new GenreTokenField(names, {}, u"Add genre"_s, &section);
+             section.layout()->addWidget(field);
+             return field->inputEdit();
+         }},
+        {"a batch tag field",
+         [&](QWidget& section) {
+             auto* field = new library::BatchTagField(u"Add tag"_s, &section);
+             field->setSuggestions(names);
+             section.layout()->addWidget(field);
+             return field->input();
+         }},
+    };
+    auto* content = panel->widget();
+    auto* column = static_cast<QVBoxLayout*>(content->layout());
+    for (int i = 0; i < 8; ++i) {  // enough below that the panel's end holds nothing back
+        auto* more = new QPushButton(u"More %1"_s.arg(i), content);
+        more->setFixedHeight(30);
+        column->addWidget(more);
+    }
+    QWidget* before = column->itemAt(5)->widget();
+    QWidget* next = column->itemAt(6)->widget();
+    QScrollBar* bar = panel->verticalScrollBar();
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.name);
+        // A level down, as in an inspector's section.
+        auto* section = new QWidget(content);
+        new QVBoxLayout(section);
+        QLineEdit* edit = field.make(*section);
+        column->insertWidget(6, section);
+        QWidget::setTabOrder(before, edit);
+        QWidget::setTabOrder(edit, next);
+        const struct {
+            const char* name;
+            bool withCard;
+            bool byCode;  // else with Tab
+        } ways[] = {
+            {"Tab, with the card", true, false},
+            {"Tab, without a card", false, false},
+            {"from code, with the card", true, true},
+        };
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.name);
+            room->setCover(way.withCard ? card->geometry() : QRect());
+            QTest::qWait(20);
+            bar->setValue(section->y());  // the field at the panel's top
+            const int closed = content->height();
+            edit->setFocus(Qt::TabFocusReason);
+            edit->selectAll();  // what the last round typed
+            QTest::keyClick(edit, Qt::Key_T);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return content->height() > closed + 150; }, 1000))
+                << "the list opens";
+            if (way.byCode) {
+                next->setFocus();
+            } else {
+                QTest::keyClick(edit, Qt::Key_Tab);
+            }
+            ASSERT_EQ(QApplication::focusWidget(), next);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return content->height() == closed; }, 1000))
+                << "the list closes";
+            QTest::qWait(10);
+            EXPECT_TRUE(inHost(panel->viewport()).contains(inHost(next))) << "in sight";
+            if (way.withCard && bar->value() < bar->maximum()) {
+                EXPECT_LE(inHost(next).bottom() + 1 + OverlayRoom::kFocusClearance, card->y())
+                    << "clear of the card";
+            }
+        }
+        delete section;
+    }
 }
 
 // The list's current row moved with the keyboard, down row by row, a page, to the end: it ends

@@ -1,6 +1,7 @@
 #include "library/views/batch_tag_field.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include "library/batch_edit_logic.h"
 #include "ui/flow_layout.h"
 #include "ui/input_box.h"
+#include "ui/layout_settle.h"
 #include "ui/painting.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/tag_chip.h"
@@ -195,8 +197,11 @@ bool BatchTagField::eventFilter(QObject* watched, QEvent* event)
                 event->accept();
                 return true;
             }
-        } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        } else if (event->type() == QEvent::FocusIn) {
             refreshSuggestions();
+        } else if (event->type() == QEvent::FocusOut) {
+            refreshSuggestions();
+            ui::settleIfTabbedAway(*static_cast<QFocusEvent*>(event));
         }
     }
     return QWidget::eventFilter(watched, event);
