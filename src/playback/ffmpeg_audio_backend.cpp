@@ -202,8 +202,10 @@ public:
             // Destroyed from the event loop, never inside this call: Qt 6.4's QAudioSink runs
             // the thread's queued events in its destructor, which would deliver the next item's
             // play() while open() is still replacing the output, and that play() would find no
-            // output and be lost. A child, so that it goes with the engine at the latest.
-            m_sink->setParent(this);
+            // output and be lost. Not a child of the engine: when the thread ends before its
+            // loop has destroyed the output, the output's destructor may delete the engine among
+            // those events, and the engine would destroy the output a second time. The thread's
+            // end still destroys it.
             m_sink.release()->deleteLater();
         }
         m_pipeline.reset();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <QCoreApplication>
@@ -54,13 +56,23 @@ enum class OutputBehaviour {
 
 // Stands in for an output: takes frames from the pipeline as `behaviour` says, and counts as
 // having played once it has taken more than its buffer (100 ms) and a little.
+// What a test learns of the outputs a device opened, and asks of them.
+struct OutputWatch {
+    std::atomic<int> destroyed{0};
+    // Stopping an output tells the audio thread to quit, as the backend's destructor does right
+    // after its last call there: the thread may end before it returns to its event loop.
+    bool quitOnStop = false;
+};
+
 class FakeOutput final : public AudioOutput {
 public:
-    FakeOutput(OutputBehaviour behaviour, const QAudioFormat& format, bool eventsWhenDestroyed)
+    FakeOutput(OutputBehaviour behaviour, const QAudioFormat& format, bool eventsWhenDestroyed,
+               std::shared_ptr<OutputWatch> watch = {})
         : m_behaviour(behaviour),
           m_rate(format.sampleRate()),
           m_channels(format.channelCount()),
-          m_eventsWhenDestroyed(eventsWhenDestroyed)
+          m_eventsWhenDestroyed(eventsWhenDestroyed),
+          m_watch(std::move(watch))
     {
         m_pull.setInterval(20);
         connect(&m_pull, &QTimer::timeout, this, [this] { take(20); });
@@ -68,6 +80,9 @@ public:
     // As Qt 6.4's QAudioSink does, when asked to.
     ~FakeOutput() override
     {
+        if (m_watch) {
+            ++m_watch->destroyed;
+        }
         if (m_eventsWhenDestroyed) {
             QCoreApplication::processEvents();
         }
@@ -114,6 +129,9 @@ public:
         }
         m_pull.stop();
         setState(QAudio::StoppedState, QAudio::NoError);
+        if (m_watch && m_watch->quitOnStop) {
+            QThread::currentThread()->quit();
+        }
     }
     QAudio::State state() const override { return m_state; }
     QAudio::Error error() const override { return m_error; }
@@ -149,6 +167,7 @@ private:
     int m_rate;
     int m_channels;
     bool m_eventsWhenDestroyed;
+    std::shared_ptr<OutputWatch> m_watch;
     PlaybackPipeline* m_pipeline = nullptr;
     QTimer m_pull;
     QAudio::State m_state = QAudio::StoppedState;
@@ -173,8 +192,10 @@ public:
     {
         QThread::msleep(static_cast<unsigned long>(m_openMs));
         const OutputBehaviour behaviour = m_behaviours[std::min(m_opened++, m_behaviours.size() - 1)];
-        return std::make_unique<FakeOutput>(behaviour, format, m_eventsWhenDestroyed);
+        return std::make_unique<FakeOutput>(behaviour, format, m_eventsWhenDestroyed, watch);
     }
+
+    std::shared_ptr<OutputWatch> watch;
 
 private:
     std::vector<OutputBehaviour> m_behaviours;
@@ -299,6 +320,26 @@ TEST_F(FailedStart, AStartThatReplacesAPlayingOutputAndTakesNothingFails)
     EXPECT_EQ(failed.first().at(1).value<AudioBackend::OpenFailure>(),
               AudioBackend::OpenFailure::NoOutputDevice);
     backend.unload();
+}
+
+// The backend goes while its output plays, and the audio thread ends before its event loop has
+// destroyed the output it let go: the output is destroyed once, also when its destructor runs
+// the thread's queued events (Qt 6.4's QAudioSink does) and the engine goes among them.
+TEST_F(FailedStart, AnOutputLetGoAsTheAudioThreadEndsIsDestroyedOnce)
+{
+    auto device =
+        std::make_shared<FakeOutputDevice>(std::vector<OutputBehaviour>{OutputBehaviour::Plays}, true);
+    device->watch = std::make_shared<OutputWatch>();
+    {
+        FfmpegAudioBackend backend(std::make_shared<EqTapState>(),
+                                   FfmpegAudioBackend::OutputLookup([device] { return device; }));
+        backend.load(path, AudioBackend::Clock::now());
+        backend.play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return backend.currentTime() > 0.2; }, 5000))
+            << "the output plays";
+        device->watch->quitOnStop = true;
+    }
+    EXPECT_EQ(device->watch->destroyed, 1);
 }
 
 // The service shows a failed start as a failure: not playing, the "no audio output" message,
