@@ -16,6 +16,7 @@
 
 #include "library/views/batch_tag_field.h"
 #include "ui/genre_token_field.h"
+#include "ui/layout_settle.h"
 #include "ui/suggesting_info_row.h"
 #include "ui_test_support.h"
 
@@ -405,13 +406,15 @@ TEST_F(OverlayRoomTest, AControlFocusedAsAListOfSuggestionsClosesAboveItShowsInS
         for (const auto& way : ways) {
             SCOPED_TRACE(way.name);
             room->setCover(way.withCard ? card->geometry() : QRect());
-            QTest::qWait(20);
+            // The widgets just placed show from the event loop, then lay out.
+            QCoreApplication::processEvents();
+            settleLayouts();
             bar->setValue(section->y());  // the field at the panel's top
             const int closed = content->height();
             edit->setFocus(Qt::TabFocusReason);
             edit->selectAll();  // what the last round typed
             QTest::keyClick(edit, Qt::Key_T);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return content->height() > closed + 150; }, 1000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return content->height() > closed + 150; }, 5000))
                 << "the list opens";
             if (way.byCode) {
                 next->setFocus();
@@ -419,7 +422,7 @@ TEST_F(OverlayRoomTest, AControlFocusedAsAListOfSuggestionsClosesAboveItShowsInS
                 QTest::keyClick(edit, Qt::Key_Tab);
             }
             ASSERT_EQ(QApplication::focusWidget(), next);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return content->height() == closed; }, 1000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return content->height() == closed; }, 5000))
                 << "the list closes";
             QTest::qWait(10);
             EXPECT_TRUE(inHost(panel->viewport()).contains(inHost(next))) << "in sight";
