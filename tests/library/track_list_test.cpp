@@ -310,8 +310,6 @@ const RereadCase kRereadCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, TrackListRereadTest, ::testing::ValuesIn(kRereadCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// Steps read against a snapshot fit only the list as it was: after a change they are refused
-// and the list stays as the change left it.
 // A snapshot after an edit of most of the list (a rescan marking a drive's tracks missing)
 // names each row's own content, the rows edited and the rows not.
 TEST_F(TrackListTest, ASnapshotAfterALargeEditNamesEveryRowsContent)
@@ -335,6 +333,8 @@ TEST_F(TrackListTest, ASnapshotAfterALargeEditNamesEveryRowsContent)
     }
 }
 
+// Steps read against a snapshot fit only the list as it was: after a change they are refused
+// and the list stays as the change left it.
 TEST_F(TrackListTest, StepsAfterAChangeOfTheListAreRefused)
 {
     list.replaceAll({track("a"), track("b")});

@@ -54,8 +54,6 @@ enum class OutputBehaviour {
     TakesFirstFillOnly // takes one buffer's worth at once, then nothing (a server that never plays)
 };
 
-// Stands in for an output: takes frames from the pipeline as `behaviour` says, and counts as
-// having played once it has taken more than its buffer (100 ms) and a little.
 // What a test learns of the outputs a device opened, and asks of them.
 struct OutputWatch {
     std::atomic<int> destroyed{0};
@@ -64,6 +62,8 @@ struct OutputWatch {
     bool quitOnStop = false;
 };
 
+// Stands in for an output: takes frames from the pipeline as `behaviour` says, and counts as
+// having played once it has taken more than its buffer (100 ms) and a little.
 class FakeOutput final : public AudioOutput {
 public:
     FakeOutput(OutputBehaviour behaviour, const QAudioFormat& format, bool eventsWhenDestroyed,
