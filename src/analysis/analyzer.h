@@ -11,11 +11,16 @@ namespace quelto::analysis {
 struct StreamFormat {
     int sampleRate = 0;
     int channels = 0;
-    // What the container states, when it states anything. Only a claim: libavformat guesses it
-    // from the bit rate where a file does not say (an MP3 of varying bit rate without a Xing
-    // header, some five times too long), and a file cut short still states its full length.
-    // Analyzers that size or place something by the length check it against the frames decoded.
+    // What the container states, when it states anything. A file cut short still states its
+    // full length, and that length stands: it is the length the library stores and the player's
+    // time axis shows, so whatever is placed by it (waveform slices, the key window) lines up
+    // with where the audio plays, and the audio that is missing reads as silence.
     std::optional<double> durationSeconds;
+    // The length is only libavformat's guess from the bit rate, where a file does not say (an
+    // MP3 of varying bit rate without a Xing header, some five times too long or a third of
+    // the real length). The library stores the decoded length for such a file, and analyzers
+    // that size or place something by the length check the guess against the frames decoded.
+    bool durationIsEstimate = false;
 };
 
 // One consumer of a shared decode pass. The pass opens the file once and hands every block to

@@ -172,6 +172,7 @@ Result<void, DecodeError> AudioDecoder::Impl::openStream(const QString& path)
     // A guess is checked against the frames decoded by the analyzers that need the length;
     // where it is right (a constant bit rate) it spares them a second read.
     format.durationSeconds = ffmpeg::statedSeconds(*ctx, *stream, true);
+    format.durationIsEstimate = ffmpeg::durationIsBitRateGuess(*ctx);
     return {};
 }
 

@@ -75,11 +75,13 @@ bool TempoKeyAnalyzer::begin(const StreamFormat& format)
     m_channels = format.channels;
     m_framesSeen = 0;
     m_secondRead = false;
+    m_lengthStands = false;
     if (!(m_rate > 0) || m_channels <= 0) {
         m_result = fail(TempoKeyError::NoAudio);
         return false;
     }
     const double stated = format.durationSeconds.value_or(0.0);
+    m_lengthStands = std::isfinite(stated) && stated > 0 && !format.durationIsEstimate;
     m_keyOffsetSeconds = keyWindowOffset(std::isfinite(stated) ? stated : 0.0);
     m_tempoWindow = StreamWindow(framesOf(kTempoWindowOffset), framesOf(kTempoWindowSeconds));
     m_keyWindow = StreamWindow(framesOf(m_keyOffsetSeconds), framesOf(kKeyWindowSeconds));
@@ -93,15 +95,19 @@ bool TempoKeyAnalyzer::process(const float* interleaved, std::size_t frames)
         m_keyWindow.push(interleaved, frames, m_channels);
         return !m_keyWindow.complete();
     }
-    // On to the end of the stream, whose length places the key window.
     m_framesSeen += frames;
     m_tempoWindow.push(interleaved, frames, m_channels);
     m_keyWindow.push(interleaved, frames, m_channels);
-    return true;
+    // Placed by a length that stands, the windows are done once full; otherwise the read goes
+    // on to the end of the stream, whose length places the key window.
+    return !m_lengthStands || !windowsComplete();
 }
 
 bool TempoKeyAnalyzer::readAgain(std::uint64_t streamFrames)
 {
+    if (m_lengthStands) {
+        return false;  // a stream that ends early keeps the windows moved back to its end
+    }
     m_keyOffsetSeconds = keyWindowOffset(double(streamFrames) / m_rate);
     StreamWindow placed(framesOf(m_keyOffsetSeconds), framesOf(kKeyWindowSeconds));
     const std::uint64_t kept = m_keyWindow.startIn(streamFrames);

@@ -39,11 +39,12 @@ private:
 // tempo window from 15 s in and a 60-second key window placed by the track's length, both from
 // the first channel at the file's own rate, and estimates in finish().
 //
-// The key window is placed by the length the container states (from 30 s in when it states
-// none) and the stream is read to its end to learn the decoded length. When that puts the
-// window a second or more from where it was kept (a length guessed from the bit rate, a file
-// cut short), the analyzer asks for a second read and keeps the key window again, stopping once
-// it is full.
+// The key window is placed by the length the file states, the one the waveform is sliced by
+// and the player's time axis spans; a stream cut short keeps each window moved back to end at
+// its end. A length that is only FFmpeg's guess from the bit rate (or none: from 30 s in) is
+// checked against the stream, which is then read to its end to learn the decoded length. When
+// that puts the window a second or more from where it was kept, the analyzer asks for a second
+// read and keeps the key window again, stopping once it is full.
 class TempoKeyAnalyzer final : public Analyzer {
 public:
     explicit TempoKeyAnalyzer(std::optional<double> bpmHint = std::nullopt);
@@ -72,6 +73,7 @@ private:
     int m_channels = 0;
     std::uint64_t m_framesSeen = 0;  // by the first read
     bool m_secondRead = false;
+    bool m_lengthStands = false;  // the file states its length: the key window stays there
     double m_keyOffsetSeconds = 0;
     StreamWindow m_tempoWindow;
     StreamWindow m_keyWindow;

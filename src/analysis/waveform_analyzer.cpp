@@ -38,6 +38,7 @@ bool WaveformAnalyzer::begin(const StreamFormat& format)
 {
     m_result.reset();
     m_secondRead = false;
+    m_lengthStands = false;
     startSlices(0);
     if (format.sampleRate <= 0) {
         return false;
@@ -46,10 +47,11 @@ bool WaveformAnalyzer::begin(const StreamFormat& format)
     m_frame.assign(static_cast<std::size_t>(m_channels), 0);
     m_peaks.reserve(m_count + 1);
     const std::optional<double> stated = format.durationSeconds;
-    if (stated && std::isfinite(*stated) && *stated >= 0) {
+    if (stated && std::isfinite(*stated) && *stated > 0) {
         // Capped far beyond any real file so that the conversion below stays defined.
         const double statedFrames = std::min(std::trunc(*stated * format.sampleRate), 0x1p62);
         startSlices(std::max<std::uint64_t>(1, static_cast<std::uint64_t>(statedFrames) / m_count));
+        m_lengthStands = !format.durationIsEstimate;
     }
     return true;
 }
@@ -64,8 +66,8 @@ void WaveformAnalyzer::startSlices(std::uint64_t framesPerPeak)
 
 bool WaveformAnalyzer::process(const float* interleaved, std::size_t frames)
 {
-    // The first read goes on to the end to learn the stream's length.
-    if (!m_secondRead && (m_framesPerPeak == 0 || m_peaks.size() >= m_count)) {
+    // Without a length that stands, the first read goes on to the end to learn the stream's.
+    if (!m_lengthStands && !m_secondRead && (m_framesPerPeak == 0 || m_peaks.size() >= m_count)) {
         return true;
     }
     const auto channels = static_cast<std::size_t>(m_channels);
@@ -83,18 +85,21 @@ bool WaveformAnalyzer::process(const float* interleaved, std::size_t frames)
             m_inWindow = 0;
         }
     }
-    return m_secondRead ? m_peaks.size() < m_count : true;
+    return m_lengthStands || m_secondRead ? m_peaks.size() < m_count : true;
 }
 
 bool WaveformAnalyzer::readAgain(std::uint64_t streamFrames)
 {
+    if (m_lengthStands) {
+        return false;  // a stream that ends early leaves its last slices at 0
+    }
     const std::uint64_t decoded = std::max<std::uint64_t>(1, streamFrames / m_count);
     if (streamFrames == 0 || decoded == m_framesPerPeak) {
         m_framesPerPeak = std::max<std::uint64_t>(m_framesPerPeak, 1);
         return false;
     }
-    // The stated length's slices stand when they end within one slice of the decoded end:
-    // no slice is left empty and less than one is cut off (a codec's delay and padding).
+    // The guessed length's slices stand when they end within one slice of the decoded end:
+    // no slice is left empty and less than one is cut off (a guess that was right).
     const std::uint64_t sliced = m_framesPerPeak * m_count;
     const std::uint64_t apart =
         sliced > streamFrames ? sliced - streamFrames : streamFrames - sliced;

@@ -9,16 +9,19 @@
 
 namespace quelto::analysis {
 
-// Peak bytes of equal slices of a stream as decoded: byte i is floor(level * 255 / 32767) of
-// slice i, level being the highest per-frame mean absolute 16-bit sample in the slice. A slice
-// holds floor(frames / count) frames (at least 1), counted from the first decoded frame, where
-// frames is the length of the decoded stream, whatever the container states.
+// Peak bytes of equal slices of a stream: byte i is floor(level * 255 / 32767) of slice i,
+// level being the highest per-frame mean absolute 16-bit sample in the slice. A slice holds
+// floor(frames / count) frames (at least 1), counted from the first decoded frame, where frames
+// is the length the file states: the length the library stores and the player's time axis
+// spans. A stream that ends before it leaves its last slices at 0, so the drawn audio ends
+// where the axis puts the end of what plays; frames past it fall beyond the last slice.
 //
-// The stream is sliced as it arrives by the container's length, and read to its end to learn
-// the real one. When the two slicings differ by more than the last slice (a length guessed from
-// the bit rate, a file cut short, or no stated length), the analyzer asks for a second read and
-// slices that by the decoded length, stopping once count bytes exist. Memory stays at count
-// bytes either way, and a file whose container tells the truth is decoded once.
+// A length that is only FFmpeg's guess from the bit rate, or none, is not the length the
+// library stores: the library times such a file by its packets. Such a stream is sliced as it
+// arrives by the guess, and read to its end to learn its real length. When the two slicings
+// differ by more than the last slice, the analyzer asks for a second read and slices that by
+// the decoded length, stopping once count bytes exist. Memory stays at count bytes either way,
+// and a file that states its length is decoded only until the slices are full.
 class WaveformAnalyzer final : public Analyzer {
 public:
     explicit WaveformAnalyzer(int count);  // count >= 1
@@ -48,6 +51,7 @@ private:
     int m_channels = 1;
     std::uint64_t m_framesPerPeak = 0;
     bool m_secondRead = false;
+    bool m_lengthStands = false;  // the file states its length: slices by it, one read
     std::int32_t m_level = 0;
     std::uint64_t m_inWindow = 0;
     std::vector<std::uint8_t> m_peaks;

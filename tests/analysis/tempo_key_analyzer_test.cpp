@@ -55,55 +55,73 @@ TEST(TempoKeyWindows, PlacedByDurationAndMovedBackAtTheEnd)
     EXPECT_DOUBLE_EQ(keyWindowOffset(97), 32);
 }
 
-// The key window is placed by the length of the stream as decoded: the first read goes to the
-// end to learn it, and a second read, which stops once the key window is full, follows when
-// the stated length put the window elsewhere.
-TEST(TempoKeyAnalyzer, KeyWindowFollowsTheDecodedLength)
+// The key window is placed by the length the file states, the one the player's axis spans and
+// the waveform is sliced by: the stream is read until both windows are full, and one that ends
+// early keeps the windows moved back to its end. A length FFmpeg only guessed from the bit rate
+// (or none) is checked against the stream: the first read goes to the end to learn its length,
+// and a second read, which stops once the key window is full, follows when the guess put the
+// window elsewhere.
+TEST(TempoKeyAnalyzer, KeyWindowFollowsTheStatedLengthOrTheDecodedOne)
 {
     struct Case {
         const char* name;
         double decoded;
         std::optional<double> stated;
+        bool estimate;
+        int readUntil;  // seconds the first read takes before the analyzer asks to stop
         bool readsAgain;
         double keyOffset;
     };
     const Case cases[] = {
-        {"stated right", 300, 300.0, false, 105},
-        {"stated by the encoder with its padding", 300, 300.05, false, 105},
-        {"stated four times too long", 300, 1200.0, true, 105},
-        {"stated too short", 300, 100.0, true, 105},
-        {"not stated", 300, std::nullopt, true, 105},
-        // Stated 162 s in, the window was pulled back to end at the end: where the decoded
+        {"stated right", 300, 300.0, false, 165, false, 105},
+        {"stated by the encoder with its padding", 300, 300.05, false, 166, false, 105.0175},
+        {"stated too short", 300, 100.0, false, 105, false, 35},
+        // A file cut short: the window the stated 300 s place at 105-165 s is moved back to end
+        // at the end of the 150 s that play (no second read).
+        {"cut short", 150, 300.0, false, 150, false, 105},
+        {"guessed right", 300, 300.0, true, 300, false, 105},
+        {"guessed four times too long", 300, 1200.0, true, 300, true, 105},
+        {"guessed too short", 300, 100.0, true, 300, true, 105},
+        {"not stated", 300, std::nullopt, false, 300, true, 105},
+        // Guessed 162 s in, the window was pulled back to end at the end: where the decoded
         // length puts it too.
-        {"79 s stated as 462.9 s", 79, 462.9, false, 30},
+        {"79 s guessed as 462.9 s", 79, 462.9, true, 79, false, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempoKeyAnalyzer analyzer;
-        ASSERT_TRUE(analyzer.begin(StreamFormat{1000, 2, c.stated}));
-        const std::vector<float> block(2 * 1000, 0.1f);
-        for (int second = 0; second < c.decoded; ++second) {
-            ASSERT_TRUE(analyzer.process(block.data(), 1000)) << "asked to stop at " << second;
+        ASSERT_TRUE(analyzer.begin(StreamFormat{1000, 2, c.stated, c.estimate}));
+        // Each second's samples hold its number, so the kept window tells where it lies.
+        std::vector<float> block(2 * 1000);
+        int second = 0;
+        bool wantsMore = true;
+        while (wantsMore && second < c.decoded) {
+            std::fill(block.begin(), block.end(), float(second));
+            wantsMore = analyzer.process(block.data(), 1000);
+            ++second;
         }
-        EXPECT_EQ(analyzer.readAgain(std::uint64_t(c.decoded * 1000)), c.readsAgain);
-        EXPECT_DOUBLE_EQ(analyzer.keyOffsetSeconds(), c.keyOffset);
-        EXPECT_DOUBLE_EQ(keyWindowOffset(c.decoded), c.keyOffset);
+        EXPECT_EQ(second, c.readUntil);
+        if (wantsMore) {
+            EXPECT_EQ(analyzer.readAgain(std::uint64_t(c.decoded * 1000)), c.readsAgain);
+        }
+        EXPECT_NEAR(analyzer.keyOffsetSeconds(), c.keyOffset, 1e-9);
         if (c.readsAgain) {
-            int seconds = 1;
-            while (analyzer.process(block.data(), 1000)) {
-                ++seconds;
-                ASSERT_LT(seconds, c.decoded);
-            }
-            EXPECT_EQ(seconds, c.keyOffset + 60) << "the second read stops with the key window";
+            second = 0;
+            do {
+                std::fill(block.begin(), block.end(), float(second));
+                ++second;
+                ASSERT_LE(second, c.decoded);
+            } while (analyzer.process(block.data(), 1000));
+            EXPECT_EQ(second, c.keyOffset + 60) << "the second read stops with the key window";
         }
         analyzer.finish();
-        EXPECT_EQ(analyzer.windowsComplete(), c.decoded == 300);  // 79 s fill neither window
+        EXPECT_EQ(analyzer.windowsComplete(), c.decoded >= c.keyOffset + 60 && c.decoded >= 105);
         EXPECT_TRUE(analyzer.result().has_value());
     }
 }
 
 // A track in C major that turns to F# major at 135 s: the key comes from 70-130 s, where the
-// decoded length of 200 s puts the window, whatever length the container states.
+// decoded length of 200 s puts the window, whatever length FFmpeg guessed.
 TEST(TempoKeyAnalyzer, KeyComesFromWhereTheDecodedLengthPutsTheWindow)
 {
     const int rate = 11025;
@@ -116,12 +134,17 @@ TEST(TempoKeyAnalyzer, KeyComesFromWhereTheDecodedLengthPutsTheWindow)
     const auto truthful = detectTempoKey(track, StreamFormat{rate, 1, 200.0});
     ASSERT_TRUE(truthful.has_value());
     EXPECT_EQ(truthful->musicalKey, "Cmaj");
-    for (const std::optional<double> stated : {std::optional<double>(800.0),
-                                               std::optional<double>(50.0),
-                                               std::optional<double>()}) {
-        SCOPED_TRACE(stated.value_or(-1));
-        EXPECT_EQ(detectTempoKey(track, StreamFormat{rate, 1, stated}), truthful);
+    for (const std::optional<double> guessed : {std::optional<double>(800.0),
+                                                std::optional<double>(50.0),
+                                                std::optional<double>()}) {
+        SCOPED_TRACE(guessed.value_or(-1));
+        EXPECT_EQ(detectTempoKey(track, StreamFormat{rate, 1, guessed, true}), truthful);
     }
+    // The same audio cut off at 200 s of a stated 800: the window the stated length places at
+    // 280-340 s is moved back to the last minute that plays, in F# major.
+    const auto cutOff = detectTempoKey(track, StreamFormat{rate, 1, 800.0});
+    ASSERT_TRUE(cutOff.has_value());
+    EXPECT_EQ(cutOff->musicalKey, "F#maj");
 }
 
 TEST(TempoKeyAnalyzer, RejectsStreamsWithoutAudioOrTooShort)

@@ -68,8 +68,10 @@ TEST(WaveformAnalyzer, FadeInRises)
     }
 }
 
-// Slices are slices of the stream as decoded, whatever length the container states.
-TEST(WaveformAnalyzer, SlicesFollowTheDecodedLength)
+// Slices are slices of the length the file states: the length the library stores and the
+// player's axis spans, so a stream that ends early ends in zeros where its audio ends. A length
+// that is only FFmpeg's guess from the bit rate, or none, gives way to the decoded length.
+TEST(WaveformAnalyzer, SlicesFollowTheStatedLengthAndAGuessGivesWayToTheDecodedOne)
 {
     // 1 s at 8000 Hz: full scale, then half scale from 0.6 s on.
     test::Samples square(8000);
@@ -77,41 +79,69 @@ TEST(WaveformAnalyzer, SlicesFollowTheDecodedLength)
         const std::int16_t level = i < 4800 ? 32767 : 16384;
         square[i] = i % 2 == 0 ? level : static_cast<std::int16_t>(-level);
     }
-    std::vector<std::uint8_t> expected(1000, 255);
-    std::fill(expected.begin() + 600, expected.end(), std::uint8_t(127));
-
     struct Case {
         const char* name;
         std::optional<double> stated;
+        bool estimate;
+        std::uint64_t framesPerPeak;
+        std::size_t loudSlices;     // 255 up to here
+        std::size_t soundingSlices; // 127 up to here, then 0
     };
     const Case cases[] = {
-        {"stated right", 1.0},
-        {"stated twice as long (a file cut short)", 2.0},
-        {"stated five times as long (a guess from the bit rate)", 5.0},
-        {"stated half as long", 0.5},
-        {"stated as nothing", 0.0},
-        {"not stated", std::nullopt},
+        {"stated right", 1.0, false, 8, 600, 1000},
+        {"stated twice as long (a file cut short)", 2.0, false, 16, 300, 500},
+        {"stated half as long", 0.5, false, 4, 1000, 1000},
+        {"guessed right", 1.0, true, 8, 600, 1000},
+        {"guessed five times too long", 5.0, true, 8, 600, 1000},
+        {"guessed half as long", 0.5, true, 8, 600, 1000},
+        {"stated as nothing", 0.0, false, 8, 600, 1000},
+        {"not stated", std::nullopt, false, 8, 600, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WaveformAnalyzer analyzer(1000);
-        ASSERT_TRUE(test::feedAnalyzer(analyzer, square, 8000, 1, c.stated));
-        EXPECT_EQ(analyzer.framesPerPeak(), 8u);
+        ASSERT_TRUE(test::feedAnalyzer(analyzer, square, {8000, 1, c.stated, c.estimate}));
+        EXPECT_EQ(analyzer.framesPerPeak(), c.framesPerPeak);
+        std::vector<std::uint8_t> expected(1000, 0);
+        std::fill(expected.begin(), expected.begin() + std::ptrdiff_t(c.soundingSlices), 127);
+        std::fill(expected.begin(), expected.begin() + std::ptrdiff_t(c.loudSlices), 255);
         EXPECT_EQ(analyzer.peaks(), expected);
     }
 }
 
-// A stated length that misses the decoded one by less than a slice (an encoder's delay and
-// padding) keeps its own slices: the stream is read once and the peaks are today's.
-TEST(WaveformAnalyzer, StatedLengthWithinASliceIsKept)
+// A stated length is read once, and only until the slices are full; a stream that ends before
+// it asks for no second read and leaves the slices past its end at 0.
+TEST(WaveformAnalyzer, AStatedLengthIsReadOnce)
 {
-    // 1000 frames at 100 Hz, stated as 10.5 s: 105 frames a slice, where the decoded length
-    // would give 100. Frames 905 to 944 are loud: the stated slices put them in slice 8, the
+    const std::vector<float> block(95, 0.5f);
+    WaveformAnalyzer whole(10);
+    ASSERT_TRUE(whole.begin({100, 1, 1.0}));  // 10 frames a slice
+    EXPECT_TRUE(whole.process(block.data(), block.size()));
+    EXPECT_FALSE(whole.process(block.data(), block.size())) << "the slices are full";
+    whole.finish();
+    EXPECT_EQ(whole.peaks(), std::vector<std::uint8_t>(10, 127));
+
+    WaveformAnalyzer cut(10);
+    ASSERT_TRUE(cut.begin({100, 1, 3.0}));  // 30 frames a slice; the stream holds 95
+    EXPECT_TRUE(cut.process(block.data(), block.size()));
+    EXPECT_FALSE(cut.readAgain(95));
+    cut.finish();
+    std::vector<std::uint8_t> expected(10, 0);
+    std::fill_n(expected.begin(), 4, std::uint8_t(127));  // three full slices and a part
+    EXPECT_EQ(cut.peaks(), expected);
+}
+
+// A guessed length that misses the decoded one by less than a slice (a guess that was right
+// but for an encoder's delay and padding) keeps its own slices: the stream is read once.
+TEST(WaveformAnalyzer, AGuessWithinASliceIsKept)
+{
+    // 1000 frames at 100 Hz, guessed as 10.5 s: 105 frames a slice, where the decoded length
+    // would give 100. Frames 905 to 944 are loud: the guessed slices put them in slice 8, the
     // decoded ones in slice 9.
     std::vector<float> stream(1000, 0.5f);
     std::fill(stream.begin() + 905, stream.begin() + 945, 1.0f);
     WaveformAnalyzer analyzer(10);
-    ASSERT_TRUE(analyzer.begin({100, 1, 10.5}));
+    ASSERT_TRUE(analyzer.begin({100, 1, 10.5, true}));
     for (std::size_t at = 0; at < stream.size(); at += 100) {
         ASSERT_TRUE(analyzer.process(stream.data() + at, 100));
     }
@@ -123,12 +153,12 @@ TEST(WaveformAnalyzer, StatedLengthWithinASliceIsKept)
     EXPECT_EQ(analyzer.peaks(), expected);
 }
 
-// The first read goes to the end of the stream to learn its length; a second read stops once
-// the slices are full.
-TEST(WaveformAnalyzer, ReadsToTheEndThenStopsOnceTheSlicesAreFull)
+// Under a guessed length the first read goes to the end of the stream to learn its length; a
+// second read stops once the slices are full.
+TEST(WaveformAnalyzer, AGuessIsReadToTheEndThenAgainUntilTheSlicesAreFull)
 {
     WaveformAnalyzer analyzer(10);
-    ASSERT_TRUE(analyzer.begin({100, 1, 1.0}));  // 10 frames a slice, as stated
+    ASSERT_TRUE(analyzer.begin({100, 1, 1.0, true}));  // 10 frames a slice, as guessed
     std::vector<float> block(95, 0.5f);
     EXPECT_TRUE(analyzer.process(block.data(), block.size()));
     EXPECT_TRUE(analyzer.process(block.data(), block.size()));

@@ -9,6 +9,8 @@
 #include "analysis/analysis_metatypes.h"
 #include "analysis/audio_decoder.h"
 #include "analysis/pcm.h"
+#include "import/ffmpeg_tag_reader.h"
+#include "import/metadata_reader.h"
 #include "support/audio_fixtures.h"
 #include "support/generated_audio.h"
 #include "support/service_thread.h"
@@ -124,6 +126,7 @@ TEST_F(WaveformServiceTest, HeaderlessVbrMp3SpansTheStrip)
     ASSERT_NEAR(seconds, 24.0, 0.1);
     ASSERT_GT(decoded.format.durationSeconds.value_or(0), 3 * seconds)
         << "FFmpeg's estimate is right: the fixture lost its point";
+    ASSERT_TRUE(decoded.format.durationIsEstimate);
 
     CountingService counting;
     const WaveformOutcome peaks = counting.service.peaks(path);
@@ -136,7 +139,7 @@ TEST_F(WaveformServiceTest, HeaderlessVbrMp3SpansTheStrip)
 
 // Files whose container states their real length keep the peaks they have always had: slices of
 // the stated length, from one read. An MP3's Xing header states a length a little longer than
-// the decoded one (the encoder's delay and padding), which misses it by less than a slice.
+// the decoded one (the encoder's delay and padding); it stands as stated.
 TEST_F(WaveformServiceTest, TruthfulContainersKeepTheirPeaks)
 {
     test::Samples fade = test::sine(440, 44100, 441777, 32000);
@@ -192,9 +195,9 @@ TEST_F(WaveformServiceTest, ThousandBytesTracingAFadeIn)
     EXPECT_LT(quint8(peaks->at(250)), quint8(peaks->at(750)));
 }
 
-// The container states 2 s but the file was cut after about half of it: the slices are slices
-// of what decodes.
-TEST_F(WaveformServiceTest, StreamShorterThanStatedSpansTheStrip)
+// The container states 2 s but the file was cut after about half of it: the slices are those of
+// the stated length, and the ones past the real end are 0.
+TEST_F(WaveformServiceTest, StreamShorterThanStatedEndsInZeros)
 {
     test::Samples square(16000);
     for (std::size_t i = 0; i < square.size(); ++i) {
@@ -214,9 +217,68 @@ TEST_F(WaveformServiceTest, StreamShorterThanStatedSpansTheStrip)
 
     const Decoded decoded = decode(mkv);
     ASSERT_LT(decoded.frames(), decoded.statedFrames() * 3 / 4) << "the cut lost its point";
-    const WaveformOutcome peaks = m_service.peaks(mkv);
+    ASSERT_FALSE(decoded.format.durationIsEstimate);
+    CountingService counting;
+    const WaveformOutcome peaks = counting.service.peaks(mkv);
     ASSERT_TRUE(peaks) << peaks.error().describe().toStdString();
-    EXPECT_EQ(*peaks, QByteArray(1000, char(233)));
+    EXPECT_EQ(*peaks, slicedPeaks(decoded, decoded.statedFrames()));
+    EXPECT_EQ(peaks->left(300), QByteArray(300, char(233)));
+    EXPECT_EQ(peaks->mid(750), QByteArray(250, 0));
+    EXPECT_EQ(*counting.opens, 1);
+}
+
+// The strip is drawn against the length the player's time axis spans, the length the library
+// stores for the file: the drawn audio ends where the axis puts the end of what plays. A FLAC
+// cut off at 30 % of its bytes still states 75 s in its STREAMINFO, which the axis keeps: its
+// 22-odd seconds of audio take the first 30 % of the strip and the rest is 0, so a seek to a
+// quarter lands on drawn audio. An MP3 of varying bit rate without a Xing header has a length
+// FFmpeg only guesses; the library times it by its packets, and its audio spans the strip.
+TEST_F(WaveformServiceTest, TheDrawnAudioEndsWhereThePlayersAxisEndsWhatPlays)
+{
+    const QString flac = test::cutOffFlac(m_dir.path(), QStringLiteral("truncated-30pct.flac"),
+                                          75, 0.3);
+    const QString mp3 = test::varyingRateMp3(m_dir.path(), QStringLiteral("vbr.mp3"),
+                                             test::Mp3Start::Quiet, false);
+    if (flac.isEmpty() || mp3.isEmpty()) {
+        GTEST_SKIP() << "ffmpeg not available";
+    }
+    ASSERT_FALSE(test::hasMp3LengthHeader(mp3)) << "the fixture lost its point";
+    const import::MetadataReader reader(import::systemFfmpegLookup(), nullptr);
+
+    struct Case {
+        QString path;
+        double axisSeconds;     // what the file states, or its packets tell
+        bool endsInSilence;     // the audio ends before the axis does
+    };
+    for (const Case& c : {Case{flac, 75.0, true}, Case{mp3, 24.0, false}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        const Result<import::TrackMetadata> stored = reader.extract(c.path);
+        ASSERT_TRUE(stored) << stored.error().message.toStdString();
+        ASSERT_TRUE(stored->durationSeconds);
+        const double axis = *stored->durationSeconds;  // the player's duration
+        EXPECT_NEAR(axis, c.axisSeconds, 0.1);
+
+        const Decoded decoded = decode(c.path);
+        const double played = double(decoded.frames()) / decoded.format.sampleRate;
+        if (c.endsInSilence) {
+            ASSERT_LT(played, 0.35 * axis) << "the cut lost its point";
+            ASSERT_GT(played, 0.2 * axis);
+        } else {
+            ASSERT_NEAR(played, axis, 0.1);
+        }
+
+        const WaveformOutcome peaks = m_service.peaks(c.path);
+        ASSERT_TRUE(peaks) << peaks.error().describe().toStdString();
+        ASSERT_EQ(peaks->size(), 1000);
+        // The slice where the axis puts the end of what plays, and the last one drawn.
+        const double endOfAudio = played / axis * 1000;
+        EXPECT_NEAR(double(lastSoundingSlice(*peaks) + 1), std::min(endOfAudio, 1000.0), 2.0);
+        if (c.endsInSilence) {
+            const qsizetype silentFrom = qsizetype(std::ceil(endOfAudio)) + 1;
+            EXPECT_EQ(peaks->mid(silentFrom), QByteArray(1000 - silentFrom, 0))
+                << "the slices past the decoded end are 0";
+        }
+    }
 }
 
 // A file whose decoding fails before any audio is a failure, not a flat waveform.

@@ -101,6 +101,21 @@ bool hasMp3LengthHeader(const QString& path)
     return frame.contains("Xing") || frame.contains("Info") || frame.contains("VBRI");
 }
 
+QString cutOffFlac(const QString& dir, const QString& fileName, double seconds,
+                   double keptFraction)
+{
+    const QString path = generateWithFfmpeg(
+        dir, fileName,
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)});
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadWrite) ||
+        !file.resize(qint64(double(file.size()) * keptFraction))) {
+        return {};
+    }
+    return path;
+}
+
 QString writeFile(const QString& dir, const QString& fileName, const QByteArray& bytes)
 {
     const QString path = QDir(dir).filePath(fileName);

@@ -29,6 +29,12 @@ QString varyingRateMp3(const QString& dir, const QString& fileName, Mp3Start sta
 // statement of the length).
 bool hasMp3LengthHeader(const QString& path);
 
+// A FLAC file whose STREAMINFO states `seconds` of a 440 Hz mono sine at 44100 Hz, cut after
+// `keptFraction` of its bytes, as a copy broken off would be: the stream ends early while the
+// header still states the whole length. Empty when ffmpeg failed.
+QString cutOffFlac(const QString& dir, const QString& fileName, double seconds,
+                   double keptFraction);
+
 // Writes `bytes` to a new file and returns its path.
 QString writeFile(const QString& dir, const QString& fileName, const QByteArray& bytes);
 
