@@ -141,9 +141,12 @@ void TrackInspectorModel::setTrack(const Track& track)
         resetForNewTrack(track);
         return;
     }
-    const bool keyChanged = track.updatedAt != m_track.updatedAt;
+    // Every write of the row changes what it holds, even one within the second of the last.
+    const quint64 content = track.contentHash();
+    const bool keyChanged = content != m_trackContent;
     const Track base = m_track;
     m_track = track;
+    m_trackContent = content;
     followRepublishedRow(m_draft, base, track);
     Q_EMIT trackRepublished();
     Q_EMIT draftReset(true);
@@ -160,6 +163,7 @@ void TrackInspectorModel::resetForNewTrack(const Track& track)
     }
     m_hasTrack = true;
     m_track = track;
+    m_trackContent = track.contentHash();
     m_draft = track;
     m_heavy.reset();
     m_artwork = QImage();

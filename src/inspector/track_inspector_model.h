@@ -37,10 +37,13 @@ class LibraryViewModel;
 
 namespace quelto::inspector {
 
-// The identity of one load of the shown track's complete row: its id and updatedAt.
+// The identity of one load of the shown track's complete row: its id and the content of the
+// published row (Track::contentHash). Not its update time, which counts whole seconds: the
+// running and completed writes of a short analysis can share one, and the complete row (band
+// spectrum, waveform) would then stay on the analysis before.
 struct HydrationKey {
     QString id;
-    QString updatedAt;
+    quint64 row = 0;
     friend bool operator==(const HydrationKey&, const HydrationKey&) = default;
 };
 
@@ -56,8 +59,9 @@ std::optional<QString> locateWithin(std::chrono::milliseconds deadline, std::fun
 //
 // The host calls setTrack() with every republish of the shown track. A new id starts over: the
 // previous track's notes and links are written at once, the draft is taken from the new row and
-// unsaved form edits are dropped. The same id with a new updatedAt keeps the draft (fields the
-// user has not touched follow the new row) and loads the heavy row and the artwork again.
+// unsaved form edits are dropped. The same id with another row (any write of it: new content,
+// a new updatedAt) keeps the draft (fields the user has not touched follow the new row) and
+// loads the heavy row and the artwork again.
 // Loads carry the key and generation they were started for; a late one is dropped.
 class TrackInspectorModel final : public QObject {
     Q_OBJECT
@@ -105,7 +109,7 @@ public:
     // The heavy row when loaded, else the draft.
     const storage::Track& displayedTrack() const { return m_heavy ? *m_heavy : m_draft; }
     const QImage& artworkImage() const { return m_artwork; }
-    HydrationKey hydrationKey() const { return {m_track.id.value, m_track.updatedAt}; }
+    HydrationKey hydrationKey() const { return {m_track.id.value, m_trackContent}; }
 
     // ---- the metadata form ----
     // Applies `edit` to the draft (the view's field edits); notes and link changes schedule
@@ -239,6 +243,7 @@ private:
     Links m_links;
     bool m_hasTrack = false;
     storage::Track m_track;
+    quint64 m_trackContent = 0;  // m_track.contentHash()
     storage::Track m_draft;
     std::optional<storage::Track> m_heavy;
     QImage m_artwork;

@@ -98,6 +98,38 @@ TEST_F(InspectorModelTest, HydrationLoadsTheCompleteRowAndKeepsTheDraft)
     EXPECT_EQ(m.draft().title, q("Unsaved"));
 }
 
+// A short track's analysis writes its row `running`, then `completed` with the new spectrum and
+// band shares, both within one second: one update time for two rows. The inspector's profile
+// (the complete row's spectrum and the Low/Mid/High shares) follows the second write.
+TEST_F(InspectorModelTest, TheProfileFollowsTwoWritesWithinOneSecond)
+{
+    TrackInspectorModel& m = make();
+    publish("a");
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(m.heavyTrack());
+    const auto write = [&](const std::string& columns) {
+        exec("UPDATE tracks SET " + columns + ", updated_at = '2026-05-01T10:00:00Z' WHERE id = 'a'");
+        await(model->requestAnalysisRefresh(q("a")));
+        publish("a");
+        ASSERT_TRUE(settled());
+    };
+    write("analysis_status = 'running'");
+    ASSERT_EQ(m.heavyTrack()->analysisStatus, AnalysisStatus::Running);
+    QSignalSpy heavy(&m, &TrackInspectorModel::heavyTrackChanged);
+    write("analysis_status = 'completed', band_spectrum = '[10,9,8,7,6,5,4,3,2,1]', "
+          "band_low = 0.5, band_mid = 0.3, band_high = 0.2");
+    EXPECT_EQ(heavy.count(), 1) << "the complete row was not read again";
+    ASSERT_TRUE(m.heavyTrack());
+    EXPECT_EQ(m.heavyTrack()->analysisStatus, AnalysisStatus::Completed);
+    EXPECT_EQ(m.displayedTrack().bandSpectrum, q("[10,9,8,7,6,5,4,3,2,1]"));
+    EXPECT_EQ(m.displayedTrack().bandLow, 0.5);
+
+    // The same row published again is the same row: nothing is read.
+    publish("a");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(heavy.count(), 1);
+}
+
 TEST_F(InspectorModelTest, LateLoadsOfAnEarlierTrackOrRowAreDropped)
 {
     std::vector<std::pair<QString, std::shared_ptr<QPromise<std::optional<Track>>>>> asked;
