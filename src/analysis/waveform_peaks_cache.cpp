@@ -52,15 +52,15 @@ WaveformPeaksCache::~WaveformPeaksCache() { m_threads.waitForDone(); }
 
 std::optional<QByteArray> WaveformPeaksCache::load(const QString& trackId)
 {
-    quint64 generation = 0;
-    if (auto cached = lookup(trackId, &generation)) {
+    quint64 readFrom = 0;
+    if (auto cached = lookup(trackId, &readFrom)) {
         return cached;
     }
     Result<std::optional<QByteArray>> stored = m_loader(trackId);
     if (!stored || !*stored) {
         return std::nullopt;
     }
-    store(trackId, **stored, generation);
+    store(trackId, **stored, readFrom);
     return *stored;
 }
 
@@ -72,12 +72,7 @@ std::optional<QByteArray> WaveformPeaksCache::cached(const QString& trackId)
 quint64 WaveformPeaksCache::generation(const QString& trackId) const
 {
     std::lock_guard lock(m_mutex);
-    return generationLocked(trackId);
-}
-
-quint64 WaveformPeaksCache::generationLocked(const QString& trackId) const
-{
-    return std::max(m_allRemovedAt, m_removedAt.value(trackId, 0));
+    return m_removals.lastRemoval(trackId);
 }
 
 QFuture<std::optional<QByteArray>> WaveformPeaksCache::loadAsync(const QString& trackId)
@@ -85,11 +80,11 @@ QFuture<std::optional<QByteArray>> WaveformPeaksCache::loadAsync(const QString& 
     return QtConcurrent::run(&m_threads, [this, trackId] { return load(trackId); });
 }
 
-std::optional<QByteArray> WaveformPeaksCache::lookup(const QString& trackId, quint64* generation)
+std::optional<QByteArray> WaveformPeaksCache::lookup(const QString& trackId, quint64* readFrom)
 {
     std::lock_guard lock(m_mutex);
-    if (generation) {
-        *generation = generationLocked(trackId);
+    if (readFrom) {
+        *readFrom = m_removals.count();
     }
     const auto found = m_index.constFind(trackId);
     if (found == m_index.constEnd()) {
@@ -99,11 +94,10 @@ std::optional<QByteArray> WaveformPeaksCache::lookup(const QString& trackId, qui
     return (*found)->peaks;
 }
 
-void WaveformPeaksCache::store(const QString& trackId, const QByteArray& peaks,
-                               quint64 generation)
+void WaveformPeaksCache::store(const QString& trackId, const QByteArray& peaks, quint64 readFrom)
 {
     std::lock_guard lock(m_mutex);
-    if (generationLocked(trackId) != generation) {
+    if (m_removals.removedSince(trackId, readFrom)) {
         return;  // removed while it was read: what was read may be the replaced peaks
     }
     if (const auto found = m_index.constFind(trackId); found != m_index.constEnd()) {
@@ -130,7 +124,7 @@ void WaveformPeaksCache::eraseLocked(std::list<Entry>::iterator it)
 void WaveformPeaksCache::remove(const QString& trackId)
 {
     std::lock_guard lock(m_mutex);
-    m_removedAt.insert(trackId, ++m_removals);
+    m_removals.remove(trackId);
     if (const auto found = m_index.constFind(trackId); found != m_index.constEnd()) {
         eraseLocked(*found);
     }
@@ -142,8 +136,7 @@ void WaveformPeaksCache::remove(const QString& trackId)
 void WaveformPeaksCache::removeAll()
 {
     std::lock_guard lock(m_mutex);
-    m_allRemovedAt = ++m_removals;
-    m_removedAt.clear();
+    m_removals.removeAll();
     m_entries.clear();
     m_index.clear();
     m_cost = 0;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include "platform/removal_ledger.h"
 #include "platform/result.h"
 
 class QObject;
@@ -85,20 +86,18 @@ private:
         QByteArray peaks;
     };
 
-    std::optional<QByteArray> lookup(const QString& trackId, quint64* generation);
-    // Kept only while the track's generation is still `generation`.
-    void store(const QString& trackId, const QByteArray& peaks, quint64 generation);
+    // On a miss, `readFrom` takes the removal count a read of the store starts from.
+    std::optional<QByteArray> lookup(const QString& trackId, quint64* readFrom);
+    // Kept only when the track was not removed since `readFrom`.
+    void store(const QString& trackId, const QByteArray& peaks, quint64 readFrom);
     void eraseLocked(std::list<Entry>::iterator it);
-    quint64 generationLocked(const QString& trackId) const;
 
     Loader m_loader;
     mutable std::mutex m_mutex;
     std::list<Entry> m_entries;  // most recently used first
     QHash<QString, std::list<Entry>::iterator> m_index;
     qsizetype m_cost = 0;
-    quint64 m_removals = 0;            // counts every removal
-    quint64 m_allRemovedAt = 0;        // the count at the last removeAll()
-    QHash<QString, quint64> m_removedAt;  // the count at each track's last remove()
+    RemovalLedger m_removals;
     std::vector<std::pair<int, RemovalObserver>> m_observers;
     int m_lastObserver = 0;
     QThreadPool m_threads;

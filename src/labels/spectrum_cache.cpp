@@ -13,28 +13,33 @@ std::optional<BandSpectrum> SpectrumCache::find(const QString& trackId) const
     return std::nullopt;
 }
 
-void SpectrumCache::insert(const QString& trackId, const BandSpectrum& spectrum)
+void SpectrumCache::insert(const QString& trackId, const BandSpectrum& spectrum, quint64 readFrom)
 {
     QMutexLocker lock(&m_mutex);
+    if (m_removals.removedSince(trackId, readFrom)) {
+        return;  // removed while it was read: what was read may be the replaced spectrum
+    }
     m_cache.insert(trackId, new SpectrumBox{spectrum}, kEntryCost);
 }
 
 void SpectrumCache::remove(const QString& trackId)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_cache.remove(trackId);
-    }
-    m_generation.fetch_add(1, std::memory_order_acq_rel);
+    QMutexLocker lock(&m_mutex);
+    m_cache.remove(trackId);
+    m_removals.remove(trackId);
 }
 
 void SpectrumCache::clear()
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_cache.clear();
-    }
-    m_generation.fetch_add(1, std::memory_order_acq_rel);
+    QMutexLocker lock(&m_mutex);
+    m_cache.clear();
+    m_removals.removeAll();
+}
+
+quint64 SpectrumCache::generation() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_removals.count();
 }
 
 void SpectrumCache::reserveFor(qsizetype trackCount)

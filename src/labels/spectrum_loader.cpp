@@ -218,6 +218,9 @@ SpectrumMap loadBandSpectraBlocking(const QSet<QString>& ids, SpectrumCache* cac
     if (misses.isEmpty() || !read) {
         return result;
     }
+    // A track whose row changes while the batches are read is removed from the cache meanwhile:
+    // what was read of it is returned, but not kept.
+    const quint64 readFrom = cache ? cache->generation() : 0;
     std::vector<QStringList> batches;
     batches.reserve(std::size_t((misses.size() + kSpectrumBatchSize - 1) / kSpectrumBatchSize));
     for (qsizetype start = 0; start < misses.size(); start += kSpectrumBatchSize) {
@@ -229,7 +232,7 @@ SpectrumMap loadBandSpectraBlocking(const QSet<QString>& ids, SpectrumCache* cac
         }
         for (const SpectrumRow& row : **rows) {
             if (cache) {
-                cache->insert(row.first, row.second);
+                cache->insert(row.first, row.second, readFrom);
             }
             result.insert(row.first, row.second);
         }

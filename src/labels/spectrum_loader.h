@@ -77,10 +77,11 @@ int poolSpectrumConcurrency();
 SpectrumBatchReader poolSpectrumReader(std::shared_ptr<storage::DatabasePool> pool);
 
 // The spectra of `ids`: cache hits first, then the misses read in batches of at most 500 ids
-// (in the set's order); each spectrum read is cached. A batch whose read fails adds nothing and
-// the next batch is still read. Batches of a concurrent reader are read on several threads
-// (the calling one among them); their rows are then taken in batch order, so the result and
-// the cache's contents are those of one batch after another. Never fails. Blocks the calling
+// (in the set's order); each spectrum read is cached unless the cache dropped that track while
+// it was read (SpectrumCache::insert). A batch whose read fails adds nothing and the next batch
+// is still read. Batches of a concurrent reader are read on several threads (the calling one
+// among them); their rows are then taken in batch order, so the result and the cache's
+// contents are those of one batch after another. Never fails. Blocks the calling
 // thread: call it off the GUI thread. `cache` may be null (everything is read); `read` may be
 // empty (hits only).
 SpectrumMap loadBandSpectraBlocking(const QSet<QString>& ids, SpectrumCache* cache,

@@ -140,7 +140,7 @@ TEST_F(SpectrumLoaderTest, AFailedBatchLeavesOnlyItsIdsOut)
 TEST_F(SpectrumLoaderTest, EmptyOrCachedRequestsReadNothing)
 {
     EXPECT_TRUE(loadBandSpectraBlocking({}, &cache, countingReader()).isEmpty());
-    cache.insert(QStringLiteral("A"), ramp(0.1));
+    cache.insert(QStringLiteral("A"), ramp(0.1), cache.generation());
     const SpectrumMap hit = loadBandSpectraBlocking({QStringLiteral("A")}, &cache, countingReader());
     EXPECT_EQ(hit.value(QStringLiteral("A")), ramp(0.1));
     EXPECT_TRUE(batchSizes.empty());
@@ -159,6 +159,45 @@ TEST_F(SpectrumLoaderTest, AForgottenSpectrumIsReadAgain)
               2.0);
     cache.clear();
     EXPECT_EQ(cache.size(), 0);
+}
+
+// A ranking reads spectra off the GUI thread while an analysis completes: the model writes the
+// new spectrum and drops the track's entry after the read took the old one. The read returns
+// what it read, but the cache never keeps it, so the next load reads the new spectrum; the
+// other tracks of the same batch are kept. Emptying the cache meanwhile keeps nothing.
+TEST_F(SpectrumLoaderTest, ASpectrumReadBeforeARemovalIsNotKept)
+{
+    struct Case {
+        const char* name;
+        bool clearAll;
+    };
+    for (const Case c : {Case{"the analysed track removed", false}, Case{"all removed", true}}) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM tracks");
+        cache.clear();
+        addTrack(QStringLiteral("A"), "[1,1,1,1,1,1,1,1,1,1]");
+        addTrack(QStringLiteral("B"), "[3,3,3,3,3,3,3,3,3,3]");
+        SpectrumBatchReader analysedMeanwhile =
+            [this, c, real = poolSpectrumReader(library.sharedPool())](const QStringList& ids) {
+                auto rows = real(ids);
+                exec("UPDATE tracks SET band_spectrum = '[2,2,2,2,2,2,2,2,2,2]' WHERE id = 'A'");
+                if (c.clearAll) {
+                    cache.clear();
+                } else {
+                    cache.remove(QStringLiteral("A"));
+                }
+                return rows;
+            };
+        const QSet<QString> ids{QStringLiteral("A"), QStringLiteral("B")};
+        const SpectrumMap read = loadBandSpectraBlocking(ids, &cache, analysedMeanwhile);
+        EXPECT_EQ(read.value(QStringLiteral("A"))[0], 1.0) << "what the read found";
+        EXPECT_FALSE(cache.find(QStringLiteral("A"))) << "the replaced spectrum came back";
+        EXPECT_EQ(cache.find(QStringLiteral("B")).has_value(), !c.clearAll);
+        EXPECT_EQ(loadBandSpectraBlocking(ids, &cache, countingReader())
+                      .value(QStringLiteral("A"))[0],
+                  2.0);
+        EXPECT_EQ(cache.find(QStringLiteral("A")).value_or(BandSpectrum{})[0], 2.0);
+    }
 }
 
 TEST_F(SpectrumLoaderTest, ConcurrentBatchesGiveWhatOneBatchAfterAnotherGives)
@@ -277,7 +316,7 @@ TEST(SpectrumCacheTest, CostLimitGrowsWithTheLibraryAndEvictsBeyondIt)
 {
     SpectrumCache cache(800);  // ten spectra
     for (int i = 0; i < 12; ++i) {
-        cache.insert(QString::number(i), BandSpectrum{});
+        cache.insert(QString::number(i), BandSpectrum{}, cache.generation());
     }
     EXPECT_EQ(cache.size(), 10);
     EXPECT_FALSE(cache.find(QStringLiteral("0")));  // least recently used
@@ -286,7 +325,7 @@ TEST(SpectrumCacheTest, CostLimitGrowsWithTheLibraryAndEvictsBeyondIt)
     cache.reserveFor(10);  // never lowers
     EXPECT_EQ(cache.costLimit(), 50'000 * 80);
     for (int i = 0; i < 3000; ++i) {
-        cache.insert(QString::number(i), BandSpectrum{});
+        cache.insert(QString::number(i), BandSpectrum{}, cache.generation());
     }
     EXPECT_EQ(cache.size(), 3000);  // no count limit
 }
