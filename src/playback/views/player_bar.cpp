@@ -509,6 +509,12 @@ std::optional<PlayerBar::Shown> PlayerBar::lookUpShown() const
                 return fromRecord(*record);
             }
         }
+        // The library's row is away for a while (a retried analysis takes it out of the list
+        // until the run ends): the loaded track keeps the details last shown for it until the
+        // row comes back with its new ones.
+        if (m_shown && m_shown->id == current->id) {
+            return m_shown;
+        }
         Shown shown;
         shown.id = current->id;
         shown.title = current->title;

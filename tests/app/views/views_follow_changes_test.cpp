@@ -48,7 +48,10 @@
 #include "library/views/library_track_table.h"
 #include "mytracks/views/my_tracks_view.h"
 #include "platform/preferences.h"
+#include "playback/playback_readouts.h"
+#include "playback/playback_service.h"
 #include "playback/views/player_bar.h"
+#include "playback/views/player_bar_controls.h"
 #include "storage/artwork_cache.h"
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
@@ -56,6 +59,7 @@
 #include "submissions/views/submission_inspector.h"
 #include "submissions/views/submissions_tab.h"
 #include "support/generated_audio.h"
+#include "support/pulse_daemon.h"
 #include "support/test_app_context.h"
 #include "support/tag_fixtures.h"
 #include "ui/system_colors.h"
@@ -320,6 +324,77 @@ TEST_F(ViewsFollowChanges, WaveformsFollowARetriedAnalysisInEveryView)
     state().setLibrarySelection({u"A"_s});
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows(*after); }, 10'000))
         << "the new waveform shows in the Library, My Tracks and the player bar";
+}
+
+// "Retry Analysis" takes the loaded track's row out of the list until the run ends: the player
+// bar keeps showing the track's title, artist and figures meanwhile (not "– BPM" and
+// "– LUFS"), and takes the new figures when the row comes back.
+TEST_F(ViewsFollowChanges, ThePlayerBarKeepsTheLoadedTracksDetailsThroughARetry)
+{
+    QString error;
+    ASSERT_NE(testing_support::PulseDaemon::shared(&error), nullptr) << error.toStdString();
+    const QString audio = quelto::test::generateSine(dir.path(), u"A.flac"_s, 20);
+    ASSERT_FALSE(audio.isEmpty());
+    storeLibrary(audio);
+    {
+        SQLite::Database db(QDir(libraryFolder()).filePath(u"library.sqlite"_s).toStdString(),
+                            SQLite::OPEN_READWRITE);
+        db.exec("UPDATE tracks SET bpm = 126, lufs_integrated = -14.3 WHERE id = 'A'");
+    }
+    launch();
+    state().setLibrarySelection({u"A"_s});
+    playback::PlayerBar* bar = playerBar();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->displayTrackId() == u"A"; }, kWaitMs));
+    QTest::mouseClick(bar->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return context->playback().currentTrackId() == u"A"; },
+                                kWaitMs))
+        << context->playback().failureMessage().toStdString();
+
+    // The bar's title, artist, tempo, key and loudness (chips 0, 1 and 3).
+    const auto shown = [bar] {
+        return QStringList{bar->titleText(), bar->artistText(), bar->chip(0)->value(),
+                           bar->chip(1)->value(), bar->chip(3)->value()}
+            .join(u" | "_s)
+            .toStdString();
+    };
+    const QString storedLoudness = playback::readoutsFor({126.0, u"8A"_s, -14.3, 3.0}).loudness;
+    const auto expected = [](const QString& loudness) {
+        return (u"Track A | Mara Quell | 126 | 8A | "_s + loudness).toStdString();
+    };
+    const std::string before = shown();
+    ASSERT_EQ(before, expected(storedLoudness));
+
+    // What the bar shows once it has heard that the row left the list.
+    std::optional<std::string> whileAway;
+    const QMetaObject::Connection removed =
+        QObject::connect(&model().tracks(), &QAbstractItemModel::rowsRemoved, bar, [&] {
+            if (!model().tracks().contains(u"A"_s) && !whileAway) {
+                whileAway = shown();
+                if (const QString shots = shotsDir(); !shots.isEmpty()) {
+                    bar->grab().save(QDir(shots).filePath(u"player-bar-during-retry.png"_s));
+                }
+            }
+        });
+    QCoro::waitFor(model().retryAnalysis(u"A"_s));
+    QObject::disconnect(removed);
+    ASSERT_TRUE(whileAway) << "the retry left the row in the list";
+    EXPECT_EQ(*whileAway, before) << "the bar lost the loaded track's details";
+    EXPECT_EQ(context->playback().currentTrackId(), u"A");
+
+    const auto analysed = [&] {
+        const storage::Track* track = model().tracks().find(u"A"_s);
+        return track && track->analysisStatus == AnalysisStatus::Completed;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(analysed, kWaitMs)) << "the analysis ends and the row comes back";
+    const storage::Track& back = *model().tracks().find(u"A"_s);
+    ASSERT_TRUE(back.lufsIntegrated);
+    const QString loudness =
+        playback::readoutsFor({back.bpm, back.musicalKey, back.lufsIntegrated, back.durationSeconds})
+            .loudness;
+    ASSERT_NE(loudness, storedLoudness);
+    EXPECT_EQ(shown(), expected(loudness)) << "the bar shows the figures the row came back with";
+    context->playback().stop();
 }
 
 // My Tracks behind another tab makes its list again only when it shows: what changed meanwhile
