@@ -120,6 +120,73 @@ Result<UniqueFd, int> copiedCopy(int in, const QByteArray& target)
     return lock;
 }
 
+// Opens `path` as a folder this user owns, not through a link: the descriptor, or errno (EPERM
+// when a link, another kind of file or another user's folder has the name).
+Result<UniqueFd, int> openOwnFolder(const QByteArray& path)
+{
+    UniqueFd fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return fail(errno == ELOOP || errno == ENOTDIR ? EPERM : errno);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        return fail(errno);
+    }
+    if (st.st_uid != ::geteuid()) {
+        return fail(EPERM);
+    }
+    return fd;
+}
+
+// Makes the private folder when it is missing; leaves it (or the one found) with mode 0700.
+// 0 or errno.
+int preparePrivateFolder(const QByteArray& path)
+{
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        return errno;
+    }
+    const Result<UniqueFd, int> folder = openOwnFolder(path);
+    if (!folder) {
+        return folder.error();
+    }
+    struct stat st {};
+    if (::fstat(folder->get(), &st) != 0) {
+        return errno;
+    }
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(folder->get(), 0700) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+// Removes the files of `folder` whose names begin with the staging prefix that no live process
+// holds.
+void removeUnheldCopies(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList({QLatin1String(StagingCopies::kPrefix) + QLatin1Char('*')},
+                      QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!name.startsWith(QLatin1String(StagingCopies::kPrefix))) {
+            continue;
+        }
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        UniqueFd fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (fd.get() < 0) {
+            if (errno == ELOOP) {
+                ::unlink(path.constData());  // a symbolic link is never a copy of ours
+            }
+            continue;
+        }
+        // A copy in use carries a shared lock; only a copy nobody holds is taken.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        ::unlink(path.constData());
+    }
+}
+
 }  // namespace
 
 void StagingCopy::remove()
@@ -133,6 +200,11 @@ void StagingCopy::remove()
 }
 
 StagingCopies::StagingCopies(QString folder) : m_folder(std::move(folder)) {}
+
+QString StagingCopies::privateFolder(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("quelto-staging-") + QString::number(::geteuid()));
+}
 
 QString StagingCopies::stagingName(const QString& sourcePath)
 {
@@ -156,7 +228,16 @@ Result<StagingCopy> StagingCopies::makeCopy(const QString& source) const
     if (in.get() < 0) {
         return failure(errno);
     }
-    QString target = QDir(m_folder).filePath(stagingName(source));
+    // The shared folder lets every user in: the copy goes into a folder that lets in no one else.
+    const QString folder = privateFolder(m_folder);
+    if (const int err = preparePrivateFolder(QFile::encodeName(folder)); err != 0) {
+        return fail(posixError(
+            err, QStringLiteral("Could not make a staging copy of ") +
+                     QFileInfo(source).fileName() + QStringLiteral(" in ") + folder +
+                     (err == EPERM ? QStringLiteral(", which is not a folder of this user's own")
+                                   : QString())));
+    }
+    QString target = QDir(folder).filePath(stagingName(source));
     // A hard link costs nothing on the same file system; anything else (another file system, a
     // file we may not link) falls back to a copy.
     if (UniqueFd linked = linkedCopy(in, QFile::encodeName(target)); linked.isOpen()) {
@@ -173,33 +254,18 @@ Result<StagingCopy> StagingCopies::makeCopy(const QString& source) const
         if (::lseek(in.get(), 0, SEEK_SET) != 0) {
             return failure(errno);
         }
-        target = QDir(m_folder).filePath(stagingName(source));
+        target = QDir(folder).filePath(stagingName(source));
     }
 }
 
 void StagingCopies::removeLeftovers(const QString& folder)
 {
-    const QDir dir(folder);
-    const QStringList names =
-        dir.entryList({QLatin1String(kPrefix) + QLatin1Char('*')},
-                      QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        if (!name.startsWith(QLatin1String(kPrefix))) {
-            continue;
-        }
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        UniqueFd fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (fd.get() < 0) {
-            if (errno == ELOOP) {
-                ::unlink(path.constData());  // a symbolic link is never a copy of ours
-            }
-            continue;
-        }
-        // A copy in use carries a shared lock; only a copy nobody holds is taken.
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            continue;
-        }
-        ::unlink(path.constData());
+    removeUnheldCopies(folder);
+    // Only a folder of this user's own is entered: another user's, or a link in its place,
+    // holds nothing of ours.
+    const QString own = privateFolder(folder);
+    if (openOwnFolder(QFile::encodeName(own))) {
+        removeUnheldCopies(own);
     }
 }
 

@@ -44,11 +44,13 @@ private:
 };
 
 // Private copies of audio files for slow readers: the copy is made, the reader works on it, and
-// the copy is removed, whatever the reader's outcome. Copies lie in one folder (the temporary
-// folder in the app) as "quelto_staging_<UUID>[.<extension>]"; copies a crash left behind are
-// removed at the next launch, unless a live process (another library's, the tests') still holds
-// them. A copy is a hard link when the folder is on the source's file system, otherwise a real
-// copy with mode 0600.
+// the copy is removed, whatever the reader's outcome. Copies lie as
+// "quelto_staging_<UUID>[.<extension>]" in a folder of the user's own (mode 0700) inside one
+// shared folder (the temporary folder in the app), so that no other local user can open them;
+// copies a crash left behind are removed at the next launch, unless a live process (another
+// library's, the tests') still holds them. A copy is a hard link when the folder is on the
+// source's file system, otherwise a real copy with mode 0600; the source's mode is never touched
+// (a link shares it, the private folder keeps others out).
 //
 // Holds no state besides its folder; any number of stagings may run at once, also of one file.
 class StagingCopies {
@@ -59,13 +61,19 @@ public:
 
     const QString& folder() const { return m_folder; }
 
+    // The user's own folder for copies inside `folder`: "quelto-staging-<uid>". It is made
+    // with mode 0700 when missing; one that is there already is used only when it is a real
+    // folder (not a link) this user owns, and its mode is narrowed to 0700 when it is wider.
+    static QString privateFolder(const QString& folder);
+
     // "quelto_staging_" + a fresh upper-case UUID, then "." and the source's extension when it
     // has one (its case kept; a leading dot does not start an extension).
     static QString stagingName(const QString& sourcePath);
 
-    // Makes a staging copy of `source`, held (see StagingCopy) from before its name appears until
-    // the returned object goes. Fails with the system's error (domain "posix") and leaves nothing
-    // behind when the copy cannot be made.
+    // Makes a staging copy of `source` in the private folder, held (see StagingCopy) from before
+    // its name appears until the returned object goes. Fails with the system's error (domain
+    // "posix"; EPERM when the private folder's name is taken by a link, a file or another
+    // user's folder) and leaves nothing behind when the copy cannot be made.
     [[nodiscard]] Result<StagingCopy> makeCopy(const QString& source) const;
 
     // Runs `operation` on a staging copy of `source`, then removes the copy (a removal error is
@@ -109,10 +117,11 @@ public:
         return withStagingCopy<T, E>(*path, operation);
     }
 
-    // Removes the files of `folder` whose names begin with "quelto_staging_" (subfolders are not
-    // entered; folders are left alone) that no live process holds: a copy another running
-    // process is reading stays. Says nothing of failures: what cannot be removed now is tried
-    // again at the next launch.
+    // Removes the files whose names begin with "quelto_staging_" that no live process holds,
+    // in the private folder (when it is this user's own) and in `folder` itself, where earlier
+    // versions made them (no other subfolder is entered; folders are left alone): a copy
+    // another running process is reading stays. Says nothing of failures: what cannot be
+    // removed now is tried again at the next launch.
     static void removeLeftovers(const QString& folder = QDir::tempPath());
 
 private:

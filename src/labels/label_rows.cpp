@@ -559,7 +559,7 @@ std::vector<int> displayedRowPositions(const std::vector<LabelRow>& rows,
                                        const QSet<QString>& submittedLabelIds)
 {
     const LabelFilterState& f = query.filters;
-    const QString search = query.search.normalized(QString::NormalizationForm_C).toLower();
+    const QString search = foldedForSearch(query.search);
     std::vector<int> kept;
     kept.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -867,7 +867,7 @@ void LabelRows::rebuildRows()
         row.label = label;
         const QString key = label.name.toLower();  // the stored name is not trimmed
         m_index.fillFigures(key, row);
-        row.searchName = label.name.normalized(QString::NormalizationForm_C).toLower();
+        row.searchName = foldedForSearch(label.name);
         fillKeys(row);
         m_rowsByKey[key].append(static_cast<int>(m_rows.size()));
         m_rows.push_back(std::move(row));

@@ -40,8 +40,8 @@ struct LabelRow {
     std::optional<double> avgBpm;
     QStringList aggregatedArtists;  // sorted without regard to case
 
-    // Precomputed for search and sort: the name NFC-normalised and lower-cased, and collation
-    // keys of the three text columns.
+    // Precomputed for search and sort: the name folded for search (foldedForSearch), and
+    // collation keys of the three text columns.
     QString searchName;
     std::optional<QCollatorSortKey> nameKey;
     std::optional<QCollatorSortKey> genresKey;

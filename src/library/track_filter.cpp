@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/values.h"
 #include "values/musical_keys.h"
 #include "watch/volume_path.h"
 
@@ -48,14 +49,9 @@ bool anyIn(const QStringList& values, const QSet<T>& selection)
 
 }  // namespace
 
-QString searchFolded(const QString& text)
-{
-    QString lower = text.toLower();
-    // Plain ASCII is already composed; only other texts pay for the normalisation.
-    const bool ascii = std::all_of(lower.cbegin(), lower.cend(),
-                                   [](QChar c) { return c.unicode() < 0x80; });
-    return ascii ? lower : lower.normalized(QString::NormalizationForm_C);
-}
+QString searchFolded(const QString& text) { return foldedForSearch(text); }
+
+QString labelFolded(const QString& text) { return text.toLower().toCaseFolded(); }
 
 namespace {
 
@@ -176,7 +172,7 @@ TrackFilterKeys TrackFilterKeys::of(const Track& track, TrackKeyPool* pool)
     }
     if (!pool) {
         if (track.label) {
-            keys.labelLower = track.label->toLower();
+            keys.labelLower = labelFolded(*track.label);
         }
         keys.genreTrimmed = track.genre ? trimmedText(*track.genre) : QString();
         keys.keyRoot = import::parseMusicalKey(track.musicalKey);
@@ -190,7 +186,7 @@ TrackFilterKeys TrackFilterKeys::of(const Track& track, TrackKeyPool* pool)
     if (track.label) {
         auto found = pool->m_labelLower.constFind(*track.label);
         if (found == pool->m_labelLower.constEnd()) {
-            QString lower = track.label->toLower();
+            QString lower = labelFolded(*track.label);
             pool->intern(lower);
             found = pool->m_labelLower.insert(*track.label, lower);
         }
@@ -281,7 +277,7 @@ TrackFilter::TrackFilter(const LibraryFilterState& state, const TrackFilterConte
         m_query = SearchQuery(state.debouncedSearchQuery);
     }
     for (const QString& label : state.labelFilters) {
-        m_labelsLower.insert(label.toLower());
+        m_labelsLower.insert(labelFolded(label));
     }
     if (state.selectedPlaylist.isUserPlaylist()) {
         const auto entry = context.playlistTrackMap.constFind(state.selectedPlaylist.playlistId());

@@ -19,9 +19,13 @@
 // out once per track change (TrackFilterKeys), never per keystroke.
 namespace quelto::library {
 
-// Lower-cased (Unicode default case mapping) and composed (NFC), so that canonically
-// equivalent texts compare equal.
+// Case-folded and composed (foldedForSearch): a word matches however its letters' case is
+// typed, a Greek final sigma as well, and canonically equivalent texts compare equal.
 QString searchFolded(const QString& text);
+
+// The letter case of a text folded away for an equality test (the label filter): lower-cased,
+// then case-folded, so that "ΟΔΟΣ" and "Οδος" are the same label. Not normalised.
+QString labelFolded(const QString& text);
 
 // The pairs of neighbouring characters a text holds, each hashed to one of 256 bits. A text
 // holds a query only if it holds each of the query's pairs: one test of the bits rules out
@@ -47,7 +51,7 @@ struct TrackFilterKeys {
     // by U+0000.
     QString searchText;
     TextPairs searchPairs;              // of searchText
-    std::optional<QString> labelLower;  // lower-cased, untrimmed
+    std::optional<QString> labelLower;  // labelFolded, untrimmed
     QString genreTrimmed;               // empty when absent
     QStringList artistNames;            // comma-list names of artist, then remixers
     std::optional<QString> keyRoot;

@@ -15,7 +15,7 @@ using storage::Track;
 
 bool facetsMatch(const MyTracksFacets& f, const Track& track, const library::TrackFilterKeys& keys)
 {
-    if (f.label && !(keys.labelLower && *keys.labelLower == f.label->toLower())) {
+    if (f.label && !(keys.labelLower && *keys.labelLower == library::labelFolded(*f.label))) {
         return false;
     }
     if (f.key && keys.keyRoot != f.key) {

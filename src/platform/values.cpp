@@ -152,6 +152,17 @@ QString asciiLower(QStringView text)
     return out;
 }
 
+QString foldedForSearch(const QString& text)
+{
+    // Lower-cased first, so that every text that matched by lower case alone still does (the
+    // folding has no mapping for some capitals, U+0130 among them).
+    QString folded = text.toLower().toCaseFolded();
+    // Plain ASCII is already composed; only other texts pay for the normalisation.
+    const bool ascii = std::all_of(folded.cbegin(), folded.cend(),
+                                   [](QChar c) { return c.unicode() < 0x80; });
+    return ascii ? folded : folded.normalized(QString::NormalizationForm_C);
+}
+
 std::optional<QString> trimmedOrAbsent(const QString& text)
 {
     QString t = text.trimmed();

@@ -43,6 +43,11 @@ QStringView trimSpacesAndTabs(QStringView text);
 // Folds A-Z to a-z and leaves every other character alone, as SQLite's LOWER() does.
 QString asciiLower(QStringView text);
 
+// The form a search compares: case-folded (Unicode default case folding, no locale, so that a
+// final sigma and a plain one are the same letter) and composed (NFC), so that canonically
+// equivalent texts compare equal. Query and searched text are both folded with it.
+QString foldedForSearch(const QString& text);
+
 // Trims white space and line breaks; an empty result means absent.
 std::optional<QString> trimmedOrAbsent(const QString& text);
 

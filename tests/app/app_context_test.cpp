@@ -21,6 +21,7 @@
 #include "app/shell_models.h"
 #include "import/import_minimum_duration.h"
 #include "import/import_service.h"
+#include "import/staging.h"
 #include "platform/ffmpeg_locator.h"
 #include "platform/preferences.h"
 #include "settings/maintenance_runs.h"
@@ -75,10 +76,14 @@ TEST_F(AppContextTest, StartRemovesOnlyLeftoverStagingCopies)
     touch(temp.filePath(QStringLiteral("quelto_staging_0A1B.flac")));
     touch(temp.filePath(QStringLiteral("quelto_staging_FFFF")));
     touch(temp.filePath(QStringLiteral("someone-else.wav")));
+    const QDir own(import::StagingCopies::privateFolder(temp.path()));
+    ASSERT_TRUE(own.mkpath(QStringLiteral(".")));
+    touch(own.filePath(QStringLiteral("quelto_staging_C0DE.wav")));
     AppContext context(options());
     context.start();
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files),
               QStringList{QStringLiteral("someone-else.wav")});
+    EXPECT_TRUE(own.entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(context.crashReporter().isEnabled()) << "never under the test runner";
     context.start();  // a second start does nothing more
 }

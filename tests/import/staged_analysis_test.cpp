@@ -32,7 +32,8 @@ protected:
     }
     QStringList leftovers() const
     {
-        return QDir(m_staging.path()).entryList({QStringLiteral("quelto_staging_*")}, QDir::Files);
+        return QDir(StagingCopies::privateFolder(m_staging.path()))
+            .entryList({QStringLiteral("quelto_staging_*")}, QDir::Files);
     }
 
     QTemporaryDir m_sources;

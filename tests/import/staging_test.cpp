@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -36,7 +40,10 @@ class StagingTest : public testing::Test {
 protected:
     QStringList leftovers() const
     {
-        return QDir(m_staging.path()).entryList({QStringLiteral("quelto_staging_*")}, QDir::Files);
+        const auto names = [](const QString& folder) {
+            return QDir(folder).entryList({QStringLiteral("quelto_staging_*")}, QDir::Files);
+        };
+        return names(m_staging.path()) + names(StagingCopies::privateFolder(m_staging.path()));
     }
 
     QTemporaryDir m_sources;
@@ -79,7 +86,8 @@ TEST_F(StagingTest, OperationReadsACopyThatIsRemovedAfterwards)
         });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, QByteArray("fLaC audio"));
-    EXPECT_EQ(QFileInfo(seen).absolutePath(), QFileInfo(m_staging.path()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(seen).absolutePath(),
+              QFileInfo(StagingCopies::privateFolder(m_staging.path())).absoluteFilePath());
     EXPECT_TRUE(seen.endsWith(QStringLiteral(".flac")));
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_TRUE(QFile::exists(source));
@@ -204,7 +212,8 @@ TEST_F(StagingTest, LaunchCleanUpLeavesCopiesALiveProcessHolds)
         }
         SCOPED_TRACE(folder.toStdString());
         const auto names = [&folder] {
-            return QDir(folder).entryList({QStringLiteral("quelto_staging_*")}, QDir::Files);
+            return QDir(StagingCopies::privateFolder(folder))
+                .entryList({QStringLiteral("quelto_staging_*")}, QDir::Files);
         };
         testing_support::ChildTest holder(
             QStringLiteral("StagingHolderChild.ReadsACopyUntilKilled"),
@@ -214,7 +223,10 @@ TEST_F(StagingTest, LaunchCleanUpLeavesCopiesALiveProcessHolds)
         ASSERT_TRUE(holder.waitForOutput(kHoldingMarker)) << holder.output().toStdString();
         const QStringList held = names();
         ASSERT_EQ(held.size(), 1);
-        test::writeFile(folder, QStringLiteral("quelto_staging_crashed.wav"), "x");
+        test::writeFile(StagingCopies::privateFolder(folder),
+                        QStringLiteral("quelto_staging_crashed.wav"), "x");
+        test::writeFile(folder, QStringLiteral("quelto_staging_earlier.wav"),
+                        "x");  // an earlier version's
         {
             // A copy this process holds stays as well.
             const auto own = m_copies.makeCopy(source);
@@ -229,6 +241,150 @@ TEST_F(StagingTest, LaunchCleanUpLeavesCopiesALiveProcessHolds)
         holder.kill();
         StagingCopies::removeLeftovers(folder);
         EXPECT_TRUE(names().isEmpty());
+        EXPECT_FALSE(
+            QFile::exists(QDir(folder).filePath(QStringLiteral("quelto_staging_earlier.wav"))));
+    }
+}
+
+// Whether the user `uid` can open `path` for reading: asked of a child process that takes
+// that user's identity (only a process running as root can).
+std::optional<bool> userCanOpen(const QString& path, uid_t uid)
+{
+    if (::geteuid() != 0) {
+        return std::nullopt;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) {
+            ::_exit(2);
+        }
+        ::_exit(::open(name.constData(), O_RDONLY) >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == 2) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status) == 0;
+}
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+// A shared folder as the system's temporary folder is (01777), with the user's source in a
+// private folder beside it (0700) on the same file system.
+class SharedFolderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        ::chmod(QFile::encodeName(m_root.path()).constData(), 0755);
+        QDir(m_root.path()).mkpath(QStringLiteral("home"));
+        QDir(m_root.path()).mkpath(QStringLiteral("tmp"));
+        ::chmod(QFile::encodeName(home()).constData(), 0700);
+        ::chmod(QFile::encodeName(shared()).constData(), 01777);
+    }
+    QString home() const { return m_root.filePath(QStringLiteral("home")); }
+    QString shared() const { return m_root.filePath(QStringLiteral("tmp")); }
+
+    QTemporaryDir m_root;
+};
+
+TEST_F(SharedFolderTest, NoOtherUserCanOpenACopyAndTheSourceKeepsItsMode)
+{
+    const QString source = test::writeFile(home(), QStringLiteral("demo.flac"), "fLaC unreleased");
+    ::chmod(QFile::encodeName(source).constData(), 0644);
+    const StagingCopies copies(shared());
+
+    const auto copy = copies.makeCopy(source);
+    ASSERT_TRUE(copy.has_value()) << copy.error().message.toStdString();
+    EXPECT_EQ(statOf(copy->path()).st_ino, statOf(source).st_ino) << "the same file system links";
+    EXPECT_EQ(statOf(source).st_mode & 07777, 0644u);
+
+    // Others reach the copy only if it and every folder above it inside the shared one let
+    // them: none may.
+    ASSERT_TRUE(copy->path().startsWith(shared() + QLatin1Char('/')));
+    bool othersReach = (statOf(copy->path()).st_mode & S_IROTH) != 0;
+    for (QString folder = QFileInfo(copy->path()).absolutePath(); folder != shared();
+         folder = QFileInfo(folder).absolutePath()) {
+        SCOPED_TRACE(folder.toStdString());
+        const struct stat st = statOf(folder);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        othersReach = othersReach && (st.st_mode & S_IXOTH) != 0;
+    }
+    EXPECT_FALSE(othersReach);
+    if (const std::optional<bool> opens = userCanOpen(copy->path(), kOtherUser)) {
+        EXPECT_FALSE(*opens) << "another local user opened the copy";
+    }
+
+    const QString path = copy->path();
+    StagingCopies::removeLeftovers(shared());  // a live copy stays
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+// A name taken before the first copy: only a real folder of this user's own is used (its mode
+// narrowed); in place of anything else no copy is made and the clean-up does not go in.
+TEST_F(SharedFolderTest, AFolderFoundUnderThePrivateNameIsUsedOnlyWhenItIsOurs)
+{
+    const QString source = test::writeFile(home(), QStringLiteral("demo.flac"), "fLaC");
+    const QString folder = StagingCopies::privateFolder(shared());
+    const QString elsewhere = m_root.filePath(QStringLiteral("elsewhere"));
+    enum class Found { OwnWideFolder, Link, File, OthersFolder };
+    const struct {
+        const char* name;
+        Found found;
+        bool used;
+    } cases[] = {
+        {"our own folder open to all", Found::OwnWideFolder, true},
+        {"a link to another folder", Found::Link, false},
+        {"a plain file", Found::File, false},
+        {"another user's folder", Found::OthersFolder, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder);  // a link or a file; a folder goes whole
+        QDir(folder).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(elsewhere);
+        const QString planted =
+            test::writeFile(elsewhere, QStringLiteral("quelto_staging_x.wav"), "x");
+        switch (c.found) {
+            case Found::OwnWideFolder:
+                QDir().mkpath(folder);
+                ::chmod(QFile::encodeName(folder).constData(), 0777);
+                break;
+            case Found::Link:
+                ASSERT_TRUE(QFile::link(elsewhere, folder));
+                break;
+            case Found::File:
+                test::writeFile(shared(), QFileInfo(folder).fileName(), "x");
+                break;
+            case Found::OthersFolder:
+                if (::geteuid() != 0) {
+                    continue;  // only root can give a folder away
+                }
+                QDir().mkpath(folder);
+                ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kOtherUser, kOtherUser),
+                          0);
+                break;
+        }
+
+        const auto copy = StagingCopies(shared()).makeCopy(source);
+        EXPECT_EQ(copy.has_value(), c.used);
+        if (copy) {
+            EXPECT_EQ(QFileInfo(copy->path()).absolutePath(), folder);
+            EXPECT_EQ(statOf(folder).st_mode & 07777, 0700u);
+        } else {
+            EXPECT_EQ(copy.error().code, EPERM);
+            EXPECT_TRUE(copy.error().message.contains(folder))
+                << copy.error().message.toStdString();
+        }
+        EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files),
+                  QStringList{QStringLiteral("quelto_staging_x.wav")});
+        StagingCopies::removeLeftovers(shared());
+        EXPECT_TRUE(QFile::exists(planted)) << "the clean-up followed the link";
+        QFile::remove(folder);
     }
 }
 

@@ -501,6 +501,26 @@ TEST_F(LabelRowsTest, SearchTreatsComposedAndDecomposedAccentsAlike)
     EXPECT_EQ(rows->displayedCount(), 1);
 }
 
+// A Greek name is found however its sigma is typed, in the query and in the name.
+TEST_F(LabelRowsTest, SearchFindsAWordHoweverItsSigmaIsTyped)
+{
+    const struct {
+        const char* name;
+        const char* query;
+        bool found;
+    } cases[] = {
+        {"ΟΔΟΣ Records", "οδος", true}, {"ΟΔΟΣ Records", "οδοσ", true},
+        {"Οδος Records", "ΟΔΟΣ", true}, {"Οδοσ Records", "οδος r", true},
+        {"Σοφία", "ςοφ", true},         {"ΟΔΟΣ Records", "οδοι", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.query);
+        make({label(QStringLiteral("1"), QString::fromUtf8(c.name)), label("2", "Other")});
+        rows->setSearch(QString::fromUtf8(c.query));
+        EXPECT_EQ(shownNames(), c.found ? QStringList{QString::fromUtf8(c.name)} : QStringList{});
+    }
+}
+
 TEST_F(LabelRowsTest, SubmissionsChangeRereadsTheSetOnlyWhenFiltered)
 {
     make({label("A", "A"), label("B", "B")});

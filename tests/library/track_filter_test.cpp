@@ -239,6 +239,67 @@ TEST(TrackSearch, EveryPartOfAFieldIsFound)
     }
 }
 
+// A Greek word is found however its sigma is typed: final (ς), plain (σ) or capital (Σ), in the
+// query and in the field alike. Lower case alone maps Σ to σ only, so "οδος" missed "ΟΔΟΣ".
+// The character pairs that rule tracks out first must agree with the text: a pair of the
+// query that the field's pairs lack would hide the track before its text is read.
+TEST(TrackSearch, AWordMatchesHoweverItsSigmaIsTyped)
+{
+    const struct {
+        const char* field;
+        const char* query;
+        bool found;
+    } cases[] = {
+        {"ΑΛΦΑ ΟΔΟΣ", "οδος", true},
+        {"ΑΛΦΑ ΟΔΟΣ", "οδοσ", true},
+        {"ΑΛΦΑ ΟΔΟΣ", "ΟΔΟΣ", true},
+        {"ΑΛΦΑ ΟΔΟΣ", "ος", true},
+        {"Άλφα οδος", "ΟΔΟΣ", true},
+        {"Άλφα οδος", "οδοσ", true},
+        {"Άλφα οδοσ", "οδος", true},
+        {"οδος άλφα", "ος άλ", true},   // the final sigma before a space: its pair with it
+        {"ΟΔΟΣ ΑΛΦΑ", "ος άλ", false},  // ά is not α
+        {"ΟΔΟΣ ΑΛΦΑ", "ος αλ", true},
+        {"Σοφία", "σοφ", true},
+        {"Σοφία", "ςοφ", true},
+        {"ΑΛΦΑ ΟΔΟΣ", "οδοι", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " / " + c.query);
+        const Track t = track("t", [&](Track& x) { x.album = QString::fromUtf8(c.field); });
+        const TrackFilterKeys keys = TrackFilterKeys::of(t);
+        TrackKeyPool pool;
+        const TrackFilterKeys pooled = TrackFilterKeys::of(t, &pool);
+        const SearchQuery query(QString::fromUtf8(c.query));
+        EXPECT_EQ(query.matches(t, keys), c.found);
+        EXPECT_EQ(query.matches(t, pooled), c.found);
+        EXPECT_EQ(trackMatchesSearch(t, QString::fromUtf8(c.query)), c.found);
+        if (c.found) {
+            EXPECT_TRUE(query.mayMatch(keys)) << "ruled out by its pairs";
+        }
+    }
+}
+
+// The label filter compares labels with their letter case folded away, a final sigma with it.
+TEST(TrackFilter, TheLabelFilterTakesALabelHoweverItsSigmaIsTyped)
+{
+    LibraryFilterState state;
+    state.labelFilters = {QString::fromUtf8("Οδος")};
+    const TrackFilterContext context;
+    const TrackFilter filter(state, context);
+    TrackKeyPool pool;
+    const struct {
+        const char* label;
+        bool kept;
+    } cases[] = {{"ΟΔΟΣ", true}, {"οδος", true}, {"Οδοσ", true}, {"Οδοι", false}, {" Οδος", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Track t = track("t", [&](Track& x) { x.label = QString::fromUtf8(c.label); });
+        EXPECT_EQ(filter.matches(t, TrackFilterKeys::of(t)), c.kept);
+        EXPECT_EQ(filter.matches(t, TrackFilterKeys::of(t, &pool)), c.kept);
+    }
+}
+
 // The shared pool works each repeated label, genre, key and file type out once; the keys it
 // gives must be those worked out from scratch, whatever came before in the same pool.
 TEST(TrackFilterKeys, PooledKeysEqualKeysWorkedOutAlone)

@@ -101,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         FacetCase{"FourTwenty", seconds(420), [](auto& f) { f.durationBucket = library::DurationBucket::SevenPlus; }, true},
         FacetCase{"NoDuration", {}, [](auto& f) { f.durationBucket = library::DurationBucket::UnderOne; }, false},
         FacetCase{"LabelOtherCase", [](Track& track) { track.label = QStringLiteral("LABEL"); }, [](auto& f) { f.label = QStringLiteral("label"); }, true},
+        FacetCase{"LabelFinalSigma", [](Track& track) { track.label = QStringLiteral("ΟΔΟΣ"); }, [](auto& f) { f.label = QStringLiteral("Οδος"); }, true},
         FacetCase{"LabelUntrimmed", [](Track& track) { track.label = QStringLiteral(" label"); }, [](auto& f) { f.label = QStringLiteral("label"); }, false},
         FacetCase{"GenreTrimmed", [](Track& track) { track.genre = QStringLiteral(" Techno\n"); }, [](auto& f) { f.genre = QStringLiteral("Techno"); }, true},
         FacetCase{"GenreCaseCounts", [](Track& track) { track.genre = QStringLiteral("techno"); }, [](auto& f) { f.genre = QStringLiteral("Techno"); }, false},
@@ -129,6 +130,21 @@ TEST(MyTracksPipeline, SearchCoversRemixersInAnyCaseButNotGenre)
     state.debouncedSearchQuery.clear();
     state.searchQuery = QStringLiteral("quux");
     EXPECT_EQ(shown(tracks, state), (Ids{"g", "r"}));
+}
+
+TEST(MyTracksPipeline, SearchFindsAGreekWordHoweverItsSigmaIsTyped)
+{
+    std::vector<Track> tracks{
+        own("capital", [](Track& t) { t.album = QStringLiteral("ΑΛΦΑ ΟΔΟΣ"); }),
+        own("final", [](Track& t) { t.title = QStringLiteral("οδος"); }),
+        own("other", [](Track& t) { t.title = QStringLiteral("οδοι"); }),
+    };
+    MyTracksState state;
+    for (const char* query : {"οδος", "οδοσ", "ΟΔΟΣ"}) {
+        SCOPED_TRACE(query);
+        state.debouncedSearchQuery = QString::fromUtf8(query);
+        EXPECT_EQ(shown(tracks, state), (Ids{"capital", "final"}));
+    }
 }
 
 TEST(MyTracksPipeline, PlaylistScopeAndPositionOrder)

@@ -160,11 +160,12 @@ TEST_F(MaintenanceKill, AWaveformRunKilledMidTrackKeepsWholeTracksAndItsCopyGoes
     EXPECT_EQ(reopenedText("SELECT id || ' ' || coalesce(length(waveform_peaks), '-') || ' ' || updated_at "
                            "FROM tracks ORDER BY id"),
               "T1 1000 " + kNow.toStdString() + ";T2 - u2;");
-    const QStringList left = QDir(staging.path()).entryList({QStringLiteral("quelto_staging_*")}, QDir::Files);
+    const QDir copies(import::StagingCopies::privateFolder(staging.path()));
+    const QStringList left = copies.entryList({QStringLiteral("quelto_staging_*")}, QDir::Files);
     ASSERT_EQ(left.size(), 1);
 
     import::StagingCopies::removeLeftovers(staging.path());  // what the next start does
-    EXPECT_TRUE(QDir(staging.path()).entryList({QStringLiteral("quelto_staging_*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(copies.entryList({QStringLiteral("quelto_staging_*")}, QDir::Files).isEmpty());
     EXPECT_EQ(hashOf(outside.filePath(QStringLiteral("a.wav"))) + hashOf(outside.filePath(QStringLiteral("b.wav"))), audioHashes);
 }
 

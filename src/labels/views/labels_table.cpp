@@ -219,7 +219,8 @@ LabelsTable::LabelsTable(LabelRows& rows, QWidget* parent) : QTableView(parent),
     connect(&m_fitChunkTimer, &QTimer::timeout, this, &LabelsTable::fitNextRowChunk);
 
     connect(&m_rows, &QAbstractItemModel::modelReset, this, [this] {
-        m_anchorRow = -1;
+        // A sort or a search that keeps the selection keeps the anchor on a row it selects.
+        m_anchor.follow(m_selected, rowOfId());
         m_pressRow = -1;
         m_narrowOnRelease = false;
         // The reset gave every row the default height again.
@@ -412,8 +413,16 @@ void LabelsTable::setSelectedIds(const QSet<QString>& ids)
 {
     if (ids == m_selected) return;
     m_selected = ids;
+    m_anchor.follow(m_selected, rowOfId());
     viewport()->update();
 }
+
+ui::SelectionAnchor::RowOf LabelsTable::rowOfId() const
+{
+    return [this](const QString& id) { return m_rows.displayRowOf(id); };
+}
+
+int LabelsTable::anchorRow() const { return m_anchor.row(rowOfId()); }
 
 bool LabelsTable::isRowSelected(int row) const
 {
@@ -466,18 +475,19 @@ void LabelsTable::mousePressEvent(QMouseEvent* event)
     }
     const QString id = idAt(row);
     const Qt::KeyboardModifiers mods = event->modifiers();
-    if (mods & Qt::ShiftModifier && m_anchorRow >= 0) {
-        selectRange(m_anchorRow, row, mods & Qt::ControlModifier);
+    const int anchor = anchorRow();
+    if (mods & Qt::ShiftModifier && anchor >= 0) {
+        selectRange(anchor, row, mods & Qt::ControlModifier);
     } else if (mods & Qt::ControlModifier) {
         QSet<QString> ids = m_selected;
         if (!ids.remove(id)) ids.insert(id);
-        m_anchorRow = row;
+        m_anchor.moveTo(id);
         editSelection(std::move(ids));
     } else if (m_selected.contains(id)) {
-        m_anchorRow = row;
+        m_anchor.moveTo(id);
         m_narrowOnRelease = m_selected.size() > 1;
     } else {
-        m_anchorRow = row;
+        m_anchor.moveTo(id);
         editSelection({id});
     }
     // The clicked cell becomes current: the view scrolls to the current cell, so the first
@@ -532,10 +542,10 @@ void LabelsTable::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
     const int after = currentIndex().row();
     if (after < 0 || after == before) return;
-    if (event->modifiers() & Qt::ShiftModifier && m_anchorRow >= 0) {
-        selectRange(m_anchorRow, after, false);
+    if (const int anchor = anchorRow(); event->modifiers() & Qt::ShiftModifier && anchor >= 0) {
+        selectRange(anchor, after, false);
     } else {
-        m_anchorRow = after;
+        m_anchor.moveTo(idAt(after));
         editSelection({idAt(after)});
     }
 }

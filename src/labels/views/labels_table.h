@@ -11,6 +11,7 @@
 #include <array>
 
 #include "labels/label_columns.h"
+#include "ui/selection_anchor.h"
 
 namespace quelto::labels {
 
@@ -42,8 +43,10 @@ public:
     LabelRows& rows() const { return m_rows; }
 
     const QSet<QString>& selectedIds() const { return m_selected; }
-    // A selection set from outside; emits nothing.
+    // A selection set from outside; emits nothing. The anchor of a shift-click follows it.
     void setSelectedIds(const QSet<QString>& ids);
+    // The row a shift-click extends from; -1 for none.
+    int anchorRow() const;
     bool isRowSelected(int row) const;
 
     LabelColumnLayout columnLayout() const;
@@ -75,6 +78,7 @@ protected:
 
 private:
     QString idAt(int row) const;
+    ui::SelectionAnchor::RowOf rowOfId() const;
     void editSelection(QSet<QString> ids);
     void selectRange(int from, int to, bool keepOthers);
     void onSectionResized(int logical, int oldSize, int newSize);
@@ -113,7 +117,7 @@ private:
 
     LabelRows& m_rows;
     QSet<QString> m_selected;
-    int m_anchorRow = -1;
+    ui::SelectionAnchor m_anchor;
     int m_pressRow = -1;
     bool m_narrowOnRelease = false;
     bool m_applying = false;

@@ -593,8 +593,19 @@ void LibraryTrackTable::setSelectedIds(const QSet<QString>& ids)
         return;
     }
     m_selected = ids;
+    m_anchor.follow(m_selected, rowOfId());
     mirrorSelection();
     viewport()->update();
+}
+
+ui::SelectionAnchor::RowOf LibraryTrackTable::rowOfId() const
+{
+    return [this](const QString& id) { return m_model.rowOf(id); };
+}
+
+int LibraryTrackTable::anchorRow() const
+{
+    return m_anchor.row(rowOfId());
 }
 
 bool LibraryTrackTable::isRowSelected(int row) const
@@ -890,21 +901,22 @@ void LibraryTrackTable::mousePressEvent(QMouseEvent* event)
     }
     const QString id = m_model.trackIdAt(row);
     const Qt::KeyboardModifiers mods = event->modifiers();
-    if (mods & Qt::ShiftModifier && m_anchorRow >= 0) {
-        selectRange(m_anchorRow, row, mods & Qt::ControlModifier);
+    const int anchor = anchorRow();
+    if (mods & Qt::ShiftModifier && anchor >= 0) {
+        selectRange(anchor, row, mods & Qt::ControlModifier);
     } else if (mods & Qt::ControlModifier) {
         QSet<QString> ids = m_selected;
         if (!ids.remove(id)) {
             ids.insert(id);
         }
-        m_anchorRow = row;
+        m_anchor.moveTo(id);
         editSelection(std::move(ids));
     } else if (m_selected.contains(id)) {
         // Kept until release, so that a drag carries the whole selection.
-        m_anchorRow = row;
+        m_anchor.moveTo(id);
         m_narrowOnRelease = m_selected.size() > 1;
     } else {
-        m_anchorRow = row;
+        m_anchor.moveTo(id);
         editSelection({id});
     }
     // The clicked cell becomes current; the view scrolls to the current cell, so any other
@@ -1003,10 +1015,10 @@ void LibraryTrackTable::keyPressEvent(QKeyEvent* event)
     if (after < 0 || after == before) {
         return;
     }
-    if (event->modifiers() & Qt::ShiftModifier && m_anchorRow >= 0) {
-        selectRange(m_anchorRow, after, false);
+    if (const int anchor = anchorRow(); event->modifiers() & Qt::ShiftModifier && anchor >= 0) {
+        selectRange(anchor, after, false);
     } else {
-        m_anchorRow = after;
+        m_anchor.moveTo(m_model.trackIdAt(after));
         editSelection({m_model.trackIdAt(after)});
     }
 }
@@ -1126,14 +1138,11 @@ void LibraryTrackTable::startRowDrag(int row)
 void LibraryTrackTable::afterRowsMoved(int first, int last, bool inserted)
 {
     const int count = last - first + 1;
-    for (int* row : {&m_anchorRow, &m_pressRow}) {
-        if (*row < first) {
-            continue;
-        }
+    if (m_pressRow >= first) {
         if (inserted) {
-            *row += count;
+            m_pressRow += count;
         } else {
-            *row = *row > last ? *row - count : -1;
+            m_pressRow = m_pressRow > last ? m_pressRow - count : -1;
         }
     }
     if (m_pressRow < 0) {
@@ -1146,7 +1155,8 @@ void LibraryTrackTable::afterRowsMoved(int first, int last, bool inserted)
 void LibraryTrackTable::afterReset()
 {
     mirrorSelection();
-    m_anchorRow = -1;
+    // A sort or a new list that keeps the selection keeps the anchor on a row it selects.
+    m_anchor.follow(m_selected, rowOfId());
     m_pressRow = -1;
     m_narrowOnRelease = false;
     m_restTimer.start();

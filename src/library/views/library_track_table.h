@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "library/library_table_columns.h"
+#include "ui/selection_anchor.h"
 
 namespace quelto::analysis {
 class WaveformPeaksCache;
@@ -45,8 +46,10 @@ public:
 
     // --- selection: track ids ---
     const QSet<QString>& selectedIds() const { return m_selected; }
-    // Takes the owner's set (no selectionEdited()).
+    // Takes the owner's set (no selectionEdited()); the anchor of a shift-click follows it.
     void setSelectedIds(const QSet<QString>& ids);
+    // The row a shift-click extends from; -1 for none.
+    int anchorRow() const;
     bool isRowSelected(int row) const;
     // Whether the table has the column and shows it.
     bool isShown(TableColumn column) const;
@@ -128,6 +131,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    ui::SelectionAnchor::RowOf rowOfId() const;
     void editSelection(QSet<QString> ids);
     void selectRange(int from, int to, bool keepOthers);
     void onSectionResized(int logical, int oldSize, int newSize);
@@ -143,7 +147,7 @@ private:
 
     LibraryTableModel& m_model;
     QSet<QString> m_selected;
-    int m_anchorRow = -1;
+    ui::SelectionAnchor m_anchor;
     ArtworkLoader* m_artwork = nullptr;
     // What a track's cell shows: the peaks read at the cache's generation `generation` (or
     // still those of an earlier one while `request` is unanswered). Kept for rows near the

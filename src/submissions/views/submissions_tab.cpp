@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "submissions/submission_texts.h"
 #include "submissions/submissions_table_model.h"
@@ -133,13 +135,87 @@ QFrame* line()
 
 SubmissionsTable::SubmissionsTable(QWidget* parent) : QTableView(parent) {}
 
+const SubmissionsTableModel& SubmissionsTable::tableModel() const
+{
+    return *static_cast<const SubmissionsTableModel*>(model());
+}
+
+ui::SelectionAnchor::RowOf SubmissionsTable::rowOfId() const
+{
+    return [this](const QString& id) { return tableModel().rowOfId(id); };
+}
+
+void SubmissionsTable::followSelection(const QSet<QString>& ids)
+{
+    m_anchor.follow(ids, rowOfId());
+}
+
+int SubmissionsTable::anchorRow() const { return m_anchor.row(rowOfId()); }
+
+void SubmissionsTable::selectRowsBetween(int from, int to, bool keepOthers)
+{
+    const QItemSelection rows(model()->index(std::min(from, to), 0),
+                              model()->index(std::max(from, to), model()->columnCount() - 1));
+    selectionModel()->select(rows, (keepOthers ? QItemSelectionModel::Select
+                                               : QItemSelectionModel::ClearAndSelect) |
+                                       QItemSelectionModel::Rows);
+}
+
 void SubmissionsTable::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
         event->accept();  // the row menu decides what it acts on; the selection stays
         return;
     }
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        if (const int anchor = anchorRow(); shift && anchor >= 0) {
+            setFocus(Qt::MouseFocusReason);
+            selectRowsBetween(anchor, index.row(), event->modifiers() & Qt::ControlModifier);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            m_extendedByPress = true;
+            event->accept();
+            return;
+        }
+        if (!shift) {
+            m_anchor.moveTo(tableModel().idAt(index.row()));
+        }
+    }
     QTableView::mousePressEvent(event);
+}
+
+void SubmissionsTable::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_extendedByPress) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void SubmissionsTable::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (std::exchange(m_extendedByPress, false)) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void SubmissionsTable::keyPressEvent(QKeyEvent* event)
+{
+    const int before = currentIndex().row();
+    QTableView::keyPressEvent(event);
+    const int after = currentIndex().row();
+    if (after < 0 || after == before) {
+        return;
+    }
+    if (!(event->modifiers() & Qt::ShiftModifier)) {
+        m_anchor.moveTo(tableModel().idAt(after));
+    } else if (const int anchor = anchorRow(); anchor >= 0) {
+        selectRowsBetween(anchor, after, false);
+    }
 }
 
 void SubmissionsTable::contextMenuEvent(QContextMenuEvent* event)
@@ -373,6 +449,7 @@ void SubmissionsTab::applySelection()
     m_applyingSelection = true;
     m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     m_applyingSelection = false;
+    m_table->followSelection(m_selection);
 }
 
 void SubmissionsTab::takeSelectionFromTable()

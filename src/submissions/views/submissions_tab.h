@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+#include "ui/selection_anchor.h"
 #include "ui/views/themed_widget.h"
 
 class QLabel;
@@ -39,13 +40,20 @@ class SubmissionInspector;
 class SubmissionsTableModel;
 class SubmissionsViewModel;
 
-// The tracker's table: a right press never changes the selection (the row menu acts on the
-// selection when the row is in it, else on that row alone), and a click on a header that does
-// not sort puts the sort indicator back.
+// The tracker's table over a SubmissionsTableModel: a right press never changes the selection
+// (the row menu acts on the selection when the row is in it, else on that row alone), a click
+// on a header that does not sort puts the sort indicator back, and a shift-click or shift-arrow
+// extends from the anchor, which follows every selection the tab sets (Qt's own start of a
+// range stays where the last plain click left it).
 class SubmissionsTable final : public QTableView {
     Q_OBJECT
 public:
     explicit SubmissionsTable(QWidget* parent = nullptr);
+
+    // The selection the tab set (from the store, a new order, the app): the anchor follows it.
+    void followSelection(const QSet<QString>& ids);
+    // The row a shift-click extends from; -1 for none.
+    int anchorRow() const;
 
 Q_SIGNALS:
     // The row under the pointer at a context-menu request, -1 off the rows.
@@ -53,7 +61,18 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    const SubmissionsTableModel& tableModel() const;
+    ui::SelectionAnchor::RowOf rowOfId() const;
+    void selectRowsBetween(int from, int to, bool keepOthers);
+
+    ui::SelectionAnchor m_anchor;
+    bool m_extendedByPress = false;  // a shift-press took the range; moves drag no rubber band
 };
 
 // The A&R Tracker tab: status chips and the export button over the table of submissions, the

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <functional>
+
 #include "labels/label_rows.h"
 #include "labels/labels_view_model.h"
 #include "labels/views/labels_table.h"
@@ -99,6 +101,20 @@ protected:
     {
         tracks.replaceAll(std::move(list));
         make();
+        tab->show();
+        if (!QTest::qWaitForWindowExposed(tab.get())) return nullptr;
+        QCoreApplication::processEvents();
+        return tab->table();
+    }
+    // The tab over labels "L0".."L7" named "Label 0".., shown at `size`; its table, or null if
+    // the window never showed.
+    LabelsTable* showEightLabels(QSize size)
+    {
+        for (int i = 0; i < 8; ++i) {
+            addLabel(QStringLiteral("L%1").arg(i), QStringLiteral("Label %1").arg(i), i % 6);
+        }
+        make();
+        tab->resize(size);
         tab->show();
         if (!QTest::qWaitForWindowExposed(tab.get())) return nullptr;
         QCoreApplication::processEvents();
@@ -359,15 +375,8 @@ TEST_F(LabelsTabTest, SecondaryTextsReadOnTheSelection)
 // right it jumped back to the Name column.
 TEST_F(LabelsTabTest, AClickKeepsTheViewWhereItIs)
 {
-    for (int i = 0; i < 8; ++i) {
-        addLabel(QStringLiteral("L%1").arg(i), QStringLiteral("Label %1").arg(i), i % 6);
-    }
-    make();
-    tab->resize(760, 500);
-    tab->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
-    QCoreApplication::processEvents();
-    LabelsTable* table = tab->table();
+    LabelsTable* table = showEightLabels(QSize(760, 500));
+    ASSERT_TRUE(table);
     QScrollBar* bar = table->horizontalScrollBar();
     for (const auto& [row, column] : {std::pair{2, LabelColumn::Rating}, std::pair{4, LabelColumn::AvgCrest}}) {
         SCOPED_TRACE(row);
@@ -383,6 +392,56 @@ TEST_F(LabelsTabTest, AClickKeepsTheViewWhereItIs)
         EXPECT_EQ(bar->value(), scrolled);
         EXPECT_EQ(table->currentIndex(), cell);
         EXPECT_EQ(table->selectedIds().size(), 1);
+    }
+}
+
+// A shift-click extends from the row the user last saw selected: a selection the app sets (a
+// label revealed, a new or restored selection) and a sort that keeps the selection move the
+// anchor to a row they select, never leaving it at an earlier click.
+TEST_F(LabelsTabTest, AShiftClickExtendsFromTheRowLastSelected)
+{
+    LabelsTable* table = showEightLabels(QSize(1100, 600));
+    ASSERT_TRUE(table);
+    const auto rowOf = [this](int label) { return rows->displayRowOf(QStringLiteral("L%1").arg(label)); };
+    const auto click = [&](int label, Qt::KeyboardModifiers mods = {}) {
+        const int row = rowOf(label);
+        ASSERT_GE(row, 0);
+        const QRect cell = table->visualRect(table->model()->index(row, int(LabelColumn::Name)));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, mods, cell.center());
+        QCoreApplication::processEvents();
+    };
+    const auto labels = [](std::initializer_list<int> numbers) {
+        QSet<QString> set;
+        for (int n : numbers) set.insert(QStringLiteral("L%1").arg(n));
+        return set;
+    };
+    const auto sortByName = [this](Qt::SortOrder order) {
+        rows->setSort({LabelColumn::Name, order});
+        QCoreApplication::processEvents();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        int shiftClicked;
+        QSet<QString> expected;
+    } cases[] = {
+        {"after the reveal", [&] { click(1); tab->setSelectedIds(labels({5})); }, 6, labels({5, 6})},
+        {"after a restored selection", [&] { click(0); tab->setSelectedIds(labels({6, 3})); }, 4,
+         labels({3, 4})},
+        {"after a sort that keeps the selection",
+         [&] { click(2); sortByName(Qt::DescendingOrder); }, 0, labels({0, 1, 2})},
+        {"after the reveal and a sort",
+         [&] { click(7); tab->setSelectedIds(labels({4})); sortByName(Qt::DescendingOrder); }, 2,
+         labels({2, 3, 4})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sortByName(Qt::AscendingOrder);
+        tab->setSelectedIds({});
+        c.before();
+        click(c.shiftClicked, Qt::ShiftModifier);
+        EXPECT_EQ(table->selectedIds(), c.expected);
+        EXPECT_EQ(selection, c.expected) << "the tab is told";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "analysis/waveform_peaks_cache.h"
@@ -95,6 +96,45 @@ TEST_F(LibraryTrackTableTest, TheSelectionIsKeptByIdAcrossAReorder)
     EXPECT_TRUE(table.isRowSelected(18));
     EXPECT_TRUE(table.isRowSelected(16));
     EXPECT_FALSE(table.isRowSelected(1));
+}
+
+// A shift-click extends from the row the user last saw selected: a selection the app sets (the
+// reveal of the playing track, a restored selection) and a new order that keeps the selection
+// move the anchor to a row they select, never leaving it at an earlier click. The same table
+// serves the Library and My Tracks.
+TEST_F(LibraryTrackTableTest, AShiftClickExtendsFromTheRowLastSelected)
+{
+    QStringList ordered;
+    QStringList reversed;
+    for (int i = 0; i < 20; ++i) {
+        ordered << QStringLiteral("T%1").arg(i);
+        reversed.prepend(QStringLiteral("T%1").arg(i));
+    }
+    const auto reveal = [this](int track) { table.setSelectedIds(ids({track})); };
+    const auto reverse = [&] { model.setDisplayedIds(reversed); };
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        int shiftClickedRow;
+        QSet<QString> expected;
+    } cases[] = {
+        {"after the reveal", [&] { click(2); reveal(15); }, 17, ids({15, 16, 17})},
+        {"upwards after the reveal", [&] { click(12); reveal(6); }, 4, ids({4, 5, 6})},
+        {"after a restored selection", [&] { click(2); table.setSelectedIds(ids({9, 5})); }, 7,
+         ids({5, 6, 7})},
+        // Reversed, track n stands at row 19 - n.
+        {"after a sort that keeps the selection", [&] { click(3); reverse(); }, 18, ids({1, 2, 3})},
+        {"after the reveal and a sort", [&] { click(2); reveal(15); reverse(); }, 6,
+         ids({13, 14, 15})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.setDisplayedIds(ordered);
+        table.setSelectedIds({});
+        c.before();
+        click(c.shiftClickedRow, Qt::ShiftModifier);
+        EXPECT_EQ(table.selectedIds(), c.expected);
+    }
 }
 
 TEST_F(LibraryTrackTableTest, TheLayoutIsAppliedClampedAndReportedByColumnId)

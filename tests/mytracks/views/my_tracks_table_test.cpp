@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
+
 #include "library/library_table_columns.h"
 #include "library/track_list.h"
 #include "library/track_sort.h"
@@ -137,6 +140,66 @@ TEST_F(MyTracksTableTest, SelectionIsMirroredInRowRangesAndPrefetchedForADrag)
     }
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (QList<int>{1, 2, 4}));  // T0 leads now: T1, T2, then T4
+}
+
+// A shift-click extends from the row the user last saw selected: the reveal of the playing
+// track (the window selects it, then the tab brings it into view) and a sort that keeps the
+// selection move the anchor to the row they select, never leaving it at an earlier click.
+TEST_F(MyTracksTableTest, AShiftClickExtendsFromTheRowLastSelected)
+{
+    fill(12);
+    library::LibraryTrackTable* table = view().table();
+    const library::LibraryTableModel& model = table->tableModel();
+    const auto click = [&](const QString& id, Qt::KeyboardModifiers mods = {}) {
+        const int row = model.rowOf(id);
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, mods,
+                          QPoint(250, table->rowViewportPosition(row) + table->rowHeight(row) / 2));
+    };
+    const auto between = [&](const QString& from, const QString& to) {
+        QSet<QString> ids;
+        const int a = model.rowOf(from);
+        const int b = model.rowOf(to);
+        for (int row = std::min(a, b); row <= std::max(a, b); ++row) {
+            ids.insert(model.trackIdAt(row));
+        }
+        return ids;
+    };
+    const auto reveal = [&](const QString& id) {
+        view().setSelection({id});
+        view().revealTrack(id);
+    };
+    const auto sortByTitle = [&](library::SortDirection direction) {
+        view().setSortOrder({library::trackSortComparator(u"title", direction)});
+        view().flush();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        QString anchor;
+        QString shiftClicked;
+    } cases[] = {
+        {"after the reveal", [&] { click(u"T2"_s); reveal(u"T9"_s); }, u"T9"_s, u"T7"_s},
+        {"after a sort that keeps the selection",
+         [&] { click(u"T3"_s); sortByTitle(library::SortDirection::Reverse); }, u"T3"_s, u"T6"_s},
+        {"after the reveal and a sort",
+         [&] {
+             click(u"T0"_s);
+             reveal(u"T8"_s);
+             sortByTitle(library::SortDirection::Reverse);
+         },
+         u"T8"_s, u"T10"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sortByTitle(library::SortDirection::Forward);
+        view().setSelection({});
+        c.before();
+        const QSet<QString> expected = between(c.anchor, c.shiftClicked);
+        ASSERT_GT(expected.size(), 1);
+        click(c.shiftClicked, Qt::ShiftModifier);
+        EXPECT_EQ(table->selectedIds(), expected);
+    }
 }
 
 // Each painted cell asks the selection model, which walks its ranges: a selection scattered

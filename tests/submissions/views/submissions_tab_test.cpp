@@ -22,6 +22,8 @@
 #include <QTextDocumentFragment>
 #include <QToolButton>
 
+#include <functional>
+
 #include "labels/labels_view_model.h"
 #include "labels/views/label_view_parts.h"
 #include "library/track_list.h"
@@ -211,6 +213,62 @@ TEST_F(SubmissionsTabTest, OpenInTrackerClearsChipsAndSelectsThatRow)
     EXPECT_EQ(view.model().rowOfId(u"S3"_s), -1);
     ASSERT_TRUE(view.inspector());
     EXPECT_EQ(view.inspector()->submission().id.value, u"S3"_s);
+}
+
+// A shift-click extends from the row the user last saw selected: "Open in Tracker" and a sort
+// that keeps the selection move the anchor to a row they select (Qt's own range start stayed
+// at the last plain click, or was lost with the reset of a sort).
+TEST_F(SubmissionsTabTest, AShiftClickExtendsFromTheRowLastSelected)
+{
+    seed();
+    SubmissionsTab& view = makeTab();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTableView* table = view.table();
+    const auto click = [&](const QString& id, Qt::KeyboardModifiers mods = {}) {
+        const int row = view.model().rowOfId(id);
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, mods,
+                          table->visualRect(view.model().index(row, 0)).center());
+    };
+    const auto selected = [&] {
+        QStringList ids = view.selectedIds();
+        ids.sort();
+        return ids;
+    };
+    const auto sortByCreated = [&](Qt::SortOrder order) {
+        table->sortByColumn(SubmissionsTableModel::Created, order);
+    };
+    // Newest first the rows are S5, S4, S3, S2, S1.
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        const char* shiftClicked;
+        QStringList expected;
+    } cases[] = {
+        {"after Open in Tracker", [&] { click(u"S5"_s); view.openSubmission(u"S2"_s); }, "S1",
+         {u"S1"_s, u"S2"_s}},
+        {"after a restored selection",
+         [&] { click(u"S1"_s); view.setSelectedIds({u"S4"_s, u"S5"_s}); }, "S3",
+         {u"S3"_s, u"S4"_s, u"S5"_s}},
+        {"after a sort that keeps the selection",
+         [&] { click(u"S4"_s); sortByCreated(Qt::AscendingOrder); }, "S5", {u"S4"_s, u"S5"_s}},
+        {"after Open in Tracker and a sort",
+         [&] {
+             click(u"S1"_s);
+             view.openSubmission(u"S3"_s);
+             sortByCreated(Qt::AscendingOrder);
+         },
+         "S1", {u"S1"_s, u"S2"_s, u"S3"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sortByCreated(Qt::DescendingOrder);
+        view.setSelectedIds({});
+        c.before();
+        click(QString::fromLatin1(c.shiftClicked), Qt::ShiftModifier);
+        EXPECT_EQ(selected(), c.expected);
+    }
 }
 
 TEST_F(SubmissionsTabTest, TrackAndLabelHeadersDoNotSort)
