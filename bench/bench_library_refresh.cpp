@@ -17,6 +17,7 @@ namespace {
 
 using quelto::library::LibraryEnvironment;
 using quelto::library::LibraryViewModel;
+using quelto::library::MeasuredFile;
 using quelto::storage::DatabasePool;
 using quelto::storage::Track;
 
@@ -94,12 +95,14 @@ BENCHMARK(BM_PublishOneAnalysisResult)->Arg(1'000)->Arg(50'000)->Unit(benchmark:
 void BM_StoreAndPublishOneResult(benchmark::State& state)
 {
     LoadedLibrary& l = loaded(static_cast<int>(state.range(0)));
-    const QString id = l.model->tracks().at(l.model->tracks().size() / 3).id.value;
+    const Track& listed = l.model->tracks().at(l.model->tracks().size() / 3);
+    const QString id = listed.id.value;
+    const MeasuredFile measured = MeasuredFile::of(listed);
     double lufs = -10;
     for (auto _ : state) {
         lufs -= 0.001;
         const std::function<void(Track&)> store = [lufs](Track& row) { row.lufsIntegrated = lufs; };
-        QCoro::waitFor(l.model->writeAnalysisState(QStringLiteral("bench"), id, store));
+        QCoro::waitFor(l.model->writeAnalysisState(QStringLiteral("bench"), id, measured, store));
         QCoro::waitFor(l.model->requestAnalysisRefresh(id));
     }
     state.counters["tracks"] = l.model->tracks().size();

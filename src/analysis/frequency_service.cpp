@@ -21,16 +21,17 @@ SpectrumJob::SpectrumJob(TimeLimit limit)
 {
 }
 
-SpectrumOutcome SpectrumJob::outcome(const PassReport& report, std::size_t slotIndex) const
+SpectrumOutcome SpectrumJob::outcome(const PassReport& report, std::size_t slotIndex,
+                                     QStringList* held) const
 {
-    if (auto failed = failure(report, slotIndex)) {
+    if (auto failed = failure(report, slotIndex, held)) {
         return fail(*failed);
     }
     const std::optional<BandResult>& result = analyzer().result();
     if (!result) {
         const QString why = analyzer().frameCount() == 0 ? QStringLiteral("no complete frame")
                                                          : QStringLiteral("no weighted power");
-        Logger::analysis().error(kServiceName + QStringLiteral(": computation failed — ") + why);
+        logSoundError(held, kServiceName + QStringLiteral(": computation failed — ") + why);
         return fail(FrequencyError{FrequencyError::Code::NoData, 0, why});
     }
     Logger::analysis().debug(QStringLiteral("Band proportions (tilted): L=%1 M=%2 H=%3")

@@ -21,7 +21,9 @@ using SpectrumOutcome = Result<BandResult, FrequencyError>;
 class SpectrumJob : public SoundJob<SpectrumAnalyzer> {
 public:
     explicit SpectrumJob(TimeLimit limit);
-    SpectrumOutcome outcome(const PassReport& report, std::size_t slotIndex) const;
+    // Error lines go to `held` when given (logSoundError).
+    SpectrumOutcome outcome(const PassReport& report, std::size_t slotIndex,
+                            QStringList* held = nullptr) const;
 };
 
 // Measures where the energy of an audio file lies (low/mid/high balance and ten band shares).

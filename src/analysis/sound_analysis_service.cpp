@@ -24,7 +24,7 @@ SoundAnalysisService::SoundAnalysisService(DecodePass pass, TimeLimit spectrumLi
 }
 
 SoundAnalysis SoundAnalysisService::analyze(const QString& path, std::vector<PassSlot> extras,
-                                            const CancelToken& cancel) const
+                                            const CancelToken& cancel, SoundErrors errors) const
 {
     const WaveformJob waveform(WaveformService::kPeakCount, m_waveformLimit);
     const SpectrumJob spectrum(m_spectrumLimit);
@@ -35,8 +35,9 @@ SoundAnalysis SoundAnalysisService::analyze(const QString& path, std::vector<Pas
 
     const PassReport report = m_pass.run(path, std::move(slots), cancel);
     SoundAnalysis analysis;
-    analysis.waveform = waveform.outcome(report, 0);
-    analysis.spectrum = spectrum.outcome(report, 1);
+    QStringList* held = errors == SoundErrors::Held ? &analysis.heldErrors : nullptr;
+    analysis.waveform = waveform.outcome(report, 0, held);
+    analysis.spectrum = spectrum.outcome(report, 1, held);
     analysis.extras.assign(report.slots.begin() + static_cast<std::ptrdiff_t>(extrasStart),
                            report.slots.end());
     analysis.format = report.format;

@@ -23,7 +23,12 @@ struct SoundAnalysis {
     SlotReport spectrumSlot;             // how the spectrum's part ended, and when
     SlotReport waveformSlot;
     std::chrono::microseconds elapsed{0};  // the whole pass
+    QStringList heldErrors;  // the error lines of SoundErrors::Held, in order; else empty
 };
+
+// Whether the error lines of the waveform's and the spectrum's reads are logged by the pass, or
+// handed back in SoundAnalysis::heldErrors for the caller to log when they matter.
+enum class SoundErrors { Logged, Held };
 
 // The spectrum, the waveform peaks and any further analyzers (tempo and key) from one decode
 // of the file. Each keeps the time limit it has on its own, and each result equals what its
@@ -38,7 +43,8 @@ public:
     // extras: analyzers with their own limits (none = no limit); read their results after
     // their slot reports Finished.
     SoundAnalysis analyze(const QString& path, std::vector<PassSlot> extras = {},
-                          const CancelToken& cancel = CancelToken()) const;
+                          const CancelToken& cancel = CancelToken(),
+                          SoundErrors errors = SoundErrors::Logged) const;
 
     // Queues analyze() on the service's thread; the answer comes with analysisFinished.
     quint64 requestAnalysis(const QString& path, std::vector<PassSlot> extras = {},

@@ -4,6 +4,15 @@
 
 namespace quelto::analysis {
 
+void logSoundError(QStringList* held, const QString& line)
+{
+    if (held) {
+        held->append(line);
+    } else {
+        Logger::analysis().error(line);
+    }
+}
+
 QString SoundReadError::describe() const
 {
     QString text;
@@ -40,9 +49,9 @@ Error SoundReadError::toError(const QString& domain) const
 
 std::optional<SoundReadError> SoundReadError::fromPass(const PassReport& report, std::size_t slot,
                                                        const TimeLimit& limit,
-                                                       const QString& serviceName)
+                                                       const QString& serviceName,
+                                                       QStringList* held)
 {
-    const Logger& log = Logger::analysis();
     const SlotReport& outcome = report.slots.at(slot);
     switch (outcome.outcome) {
         case SlotOutcome::Finished:
@@ -53,7 +62,7 @@ std::optional<SoundReadError> SoundReadError::fromPass(const PassReport& report,
         case SlotOutcome::TimedOut:
             // Counted as a timeout whether or not the read stopped within its grace: a read that
             // only stopped because its budget ran out has not measured the file.
-            log.error(outcome.abandoned
+            logSoundError(held, outcome.abandoned
                           ? QStringLiteral("%1: read wedged past %2s budget — abandoning")
                                 .arg(serviceName)
                                 .arg(limit.budgetSeconds())
@@ -67,9 +76,10 @@ std::optional<SoundReadError> SoundReadError::fromPass(const PassReport& report,
 
     SoundReadError failure = fromDecodeError(report.error);
     if (failure.code == Code::NoAudioTrack) {
-        log.error(serviceName + QStringLiteral(": no audio track in asset"));
+        logSoundError(held, serviceName + QStringLiteral(": no audio track in asset"));
     } else if (failure.code == Code::ReaderFailed) {
-        log.error(serviceName + QStringLiteral(": decoder failed to start — ") + failure.detail);
+        logSoundError(held,
+                      serviceName + QStringLiteral(": decoder failed to start — ") + failure.detail);
     }
     return failure;
 }

@@ -5,11 +5,17 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 #include "analysis/decode_pass.h"
 #include "platform/result.h"
 
 namespace quelto::analysis {
+
+// Where a sound service's error lines go: to the analysis log at once when `held` is none, else
+// onto `held` for a caller that logs them only if they still say something (a track whose
+// loudness run failed has one line that says why; the reads that failure stopped add nothing).
+void logSoundError(QStringList* held, const QString& line);
 
 // Why the spectrum or waveform service could not measure a file. The services' error types
 // (FrequencyError, WaveformError) are this one; callers log the case and move on.
@@ -35,10 +41,12 @@ struct SoundReadError {
     QString describe() const;
 
     // The failure of one slot of a pass, or none when the analyzer finished or declined (its
-    // own result then tells). Logs what the service logs, prefixed with serviceName.
+    // own result then tells). Logs what the service logs, prefixed with serviceName, or holds
+    // it (logSoundError).
     static std::optional<SoundReadError> fromPass(const PassReport& report, std::size_t slot,
                                                   const TimeLimit& limit,
-                                                  const QString& serviceName);
+                                                  const QString& serviceName,
+                                                  QStringList* held = nullptr);
     // What a failed pass's decode error means to a service (no error: the decoder failed).
     // Logs nothing.
     static SoundReadError fromDecodeError(const std::optional<DecodeError>& error);
@@ -58,9 +66,10 @@ public:
     PassSlot slot() const { return PassSlot{m_analyzer, m_limit}; }
 
 protected:
-    std::optional<SoundReadError> failure(const PassReport& report, std::size_t slotIndex) const
+    std::optional<SoundReadError> failure(const PassReport& report, std::size_t slotIndex,
+                                          QStringList* held) const
     {
-        return SoundReadError::fromPass(report, slotIndex, m_limit, m_serviceName);
+        return SoundReadError::fromPass(report, slotIndex, m_limit, m_serviceName, held);
     }
     const A& analyzer() const { return *m_analyzer; }
 

@@ -52,7 +52,11 @@ TrackAnalysisResult TrackAnalysis::run(const TrackAnalysisRequest& request,
         extras.push_back(PassSlot{tempoKey, std::nullopt});  // the detector has no time limit
     }
     const microseconds passStart = since(start);
-    SoundAnalysis sound = m_sound.analyze(request.path, std::move(extras), passCancel);
+    // Their error lines wait for the loudness run: once it has failed, the run's one line about
+    // the file says why, and the reads that the failure stopped or that met the same broken
+    // file add nothing to it.
+    SoundAnalysis sound =
+        m_sound.analyze(request.path, std::move(extras), passCancel, SoundErrors::Held);
 
     TrackAnalysisResult result;
     result.waveform = std::move(sound.waveform);
@@ -72,6 +76,11 @@ TrackAnalysisResult TrackAnalysis::run(const TrackAnalysisRequest& request,
     }
 
     auto [outcome, loudnessTime] = loudness.result();
+    if (outcome) {
+        for (const QString& line : sound.heldErrors) {
+            Logger::analysis().error(line);
+        }
+    }
     result.loudness = std::move(outcome);
     result.times.loudness = loudnessTime;
     result.times.total = since(start);

@@ -19,9 +19,10 @@ WaveformJob::WaveformJob(int count, TimeLimit limit)
 {
 }
 
-WaveformOutcome WaveformJob::outcome(const PassReport& report, std::size_t slotIndex) const
+WaveformOutcome WaveformJob::outcome(const PassReport& report, std::size_t slotIndex,
+                                     QStringList* held) const
 {
-    if (auto failed = failure(report, slotIndex)) {
+    if (auto failed = failure(report, slotIndex, held)) {
         return fail(*failed);
     }
     const auto& peaks = analyzer().peaks();
@@ -29,8 +30,7 @@ WaveformOutcome WaveformJob::outcome(const PassReport& report, std::size_t slotI
         // No slices: the stream has no sample rate, or it stated no length and a read error
         // kept the pass from learning it.
         const QString why = QStringLiteral("unknown duration");
-        Logger::analysis().error(kServiceName + QStringLiteral(": decoder failed to start — ") +
-                                 why);
+        logSoundError(held, kServiceName + QStringLiteral(": decoder failed to start — ") + why);
         return fail(WaveformError{WaveformError::Code::ReaderFailed, 0, why});
     }
     return QByteArray(reinterpret_cast<const char*>(peaks->data()),

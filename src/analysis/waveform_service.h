@@ -21,7 +21,9 @@ using WaveformOutcome = Result<QByteArray, WaveformError>;
 class WaveformJob : public SoundJob<WaveformAnalyzer> {
 public:
     WaveformJob(int count, TimeLimit limit);
-    WaveformOutcome outcome(const PassReport& report, std::size_t slotIndex) const;
+    // Error lines go to `held` when given (logSoundError).
+    WaveformOutcome outcome(const PassReport& report, std::size_t slotIndex,
+                            QStringList* held = nullptr) const;
 };
 
 // Turns an audio file into peak bytes, one per equal slice (the stored form of

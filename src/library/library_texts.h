@@ -66,6 +66,9 @@ inline const QString kLogBookmarkUnavailable =
     QStringLiteral("analyzeTrack: bookmark unavailable \u2013 %1 (%2)");
 inline const QString kLogRemovedDuringAnalysis =
     QStringLiteral("analyzeTrack: track %1 removed during analysis, discarding result");
+inline const QString kLogSuperseded = QStringLiteral(
+    "analyzeTrack: the file of %1 changed during analysis, discarding result; it is analysed "
+    "again");
 inline const QString kLogComplete = QStringLiteral("Analysis complete: %1");
 inline const QString kLogPartialParse = QStringLiteral("Partial loudness parse for %1: missing %2");
 inline const QString kLogWaveformSkipped = QStringLiteral("WaveformService skipped \u2014 %1");

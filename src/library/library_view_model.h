@@ -67,6 +67,21 @@ enum class AnalysisWriteOutcome {
     Written,      // the row was found, changed and saved
     RowMissing,   // no row has that id any more; nothing written
     WriteFailed,  // the write failed; the fallback has run
+    Superseded,   // the row no longer names the file the run measured; nothing written
+};
+
+// The file one analysis run measures, as its row named it when the run began. A state write
+// of the run lands only on a row that still names that file: an import, relink or rescan that
+// changed the file, and a retry, put the row back in the queue for the file as it is now.
+struct MeasuredFile {
+    std::optional<QString> hash;
+    std::optional<qint64> size;  // none: not known when the run began, so not compared
+    bool whileRunning = false;   // the row must also still be running, as this run marked it
+
+    static MeasuredFile of(const storage::Track& track);
+    // The same file, once the run has marked its row running.
+    MeasuredFile running() const;
+    bool isNamedBy(const storage::Track& row) const;
 };
 
 // How a row left running by an ended process stands at launch: stuck when it has been running
@@ -265,11 +280,14 @@ public:
     // lock held elsewhere keeps out is tried again after kAnalysisLockRetryDelays; when it still
     // cannot be made, the row is left for the queue to put back to pending later (see
     // fetchNextPendingTrack). Any other failure falls back to marking the row failed.
+    // A row that no longer names `measured` is left as it is (Superseded), but for a row this
+    // run left running, which goes back to pending in the same write.
     QCoro::Task<AnalysisWriteOutcome> writeAnalysisState(
-        QString stage, QString trackId, std::function<void(storage::Track&)> mutation);
+        QString stage, QString trackId, MeasuredFile measured,
+        std::function<void(storage::Track&)> mutation);
     static constexpr std::array<std::chrono::milliseconds, 2> kAnalysisLockRetryDelays{
         std::chrono::milliseconds(1000), std::chrono::milliseconds(3000)};
-    QCoro::Task<> markAnalysisPersistFailed(QString trackId, QString stage);
+    QCoro::Task<> markAnalysisPersistFailed(QString trackId, QString stage, MeasuredFile measured);
 
     // The complete row (all columns) with that id, deleted or not; none when there is none.
     static Result<std::optional<storage::Track>> fetchTrack(SQLite::Database& db,
@@ -567,7 +585,8 @@ private:
     QCoro::Task<void> runAnalysisFailure(QString trackId, AnalysisRunError error,
                                          storage::Track track);
     QCoro::Task<void> completeAnalysis(storage::Track track, AnalysisPipelineResult result);
-    QCoro::Task<void> finishGuardFailure(QString trackId, import::BookmarkError error);
+    QCoro::Task<void> finishGuardFailure(QString trackId, MeasuredFile measured,
+                                         import::BookmarkError error);
 
     LibraryEnvironment m_environment;
     analysis::AnalysisWorker* m_worker = nullptr;

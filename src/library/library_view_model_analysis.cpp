@@ -26,10 +26,12 @@ using storage::Track;
 
 namespace {
 
+// Only the file the run measured: a row that names another waits for that file's analysis.
 constexpr const char* kPersistFailedSql =
     "UPDATE tracks\nSET analysis_status = 'failed',\n    analysis_failure_reason = ?,\n    "
     "analysis_failed_at = ?,\n"
-    "    updated_at = ?\nWHERE id = ? AND analysis_status IN ('pending', 'running')";
+    "    updated_at = ?\nWHERE id = ? AND analysis_status IN ('pending', 'running')\n"
+    "  AND file_hash IS ? AND (? IS NULL OR file_size = ?)";
 
 BookmarkError unresolvedBookmark()
 {
@@ -50,7 +52,35 @@ Extras fileExtras(const Track& track)
     return extras;
 }
 
+// How the row stood when a state write of the run looked at it.
+enum class RowState { Written, Missing, Superseded };
+
+storage::DbValue optionalSize(const std::optional<qint64>& size)
+{
+    return size ? storage::DbValue(*size) : storage::DbValue();
+}
+
 }  // namespace
+
+MeasuredFile MeasuredFile::of(const Track& track)
+{
+    return MeasuredFile{track.fileHash, track.fileSize, false};
+}
+
+MeasuredFile MeasuredFile::running() const
+{
+    MeasuredFile measured = *this;
+    measured.whileRunning = true;
+    return measured;
+}
+
+bool MeasuredFile::isNamedBy(const Track& row) const
+{
+    if (row.fileHash != hash || (size && row.fileSize != size)) {
+        return false;
+    }
+    return !whileRunning || row.analysisStatus == AnalysisStatus::Running;
+}
 
 QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken cancel)
 {
@@ -64,6 +94,7 @@ QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken ca
         co_return;
     }
     const Track track = std::move(**stored);
+    const MeasuredFile measured = MeasuredFile::of(track);
     std::optional<QByteArray> bookmark = track.fileBookmark;
     std::shared_ptr<storage::DatabasePool> pool = m_environment.pool;
     const AnalysisServices services = m_environment.analysisServices;
@@ -75,7 +106,7 @@ QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken ca
                            }));
     auto resolved = co_await resolve;
     if (!resolved) {
-        co_await finishGuardFailure(trackId, resolved.error());
+        co_await finishGuardFailure(trackId, measured, resolved.error());
         co_return;
     }
     if (resolved->refreshedBookmark) {
@@ -90,7 +121,7 @@ QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken ca
     }
     if (!bookmark) {
         const BookmarkError unresolved = unresolvedBookmark();
-        co_await finishGuardFailure(trackId, unresolved);
+        co_await finishGuardFailure(trackId, measured, unresolved);
         co_return;
     }
 
@@ -100,8 +131,11 @@ QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken ca
         row.updatedAt = isoNow();
     };
     const AnalysisWriteOutcome running =
-        co_await writeAnalysisState(texts::kStageStatusRunning, trackId, markRunning);
+        co_await writeAnalysisState(texts::kStageStatusRunning, trackId, measured, markRunning);
     co_await requestAnalysisRefresh(trackId);
+    if (running == AnalysisWriteOutcome::Superseded) {
+        Logger::analysis().notice(texts::kLogSuperseded.arg(displayName(trackId)));
+    }
     if (running != AnalysisWriteOutcome::Written) {
         co_return;
     }
@@ -124,7 +158,8 @@ QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken ca
     }
 }
 
-QCoro::Task<> LibraryViewModel::finishGuardFailure(QString trackId, BookmarkError error)
+QCoro::Task<> LibraryViewModel::finishGuardFailure(QString trackId, MeasuredFile measured,
+                                                   BookmarkError error)
 {
     QString stage = texts::kStageBookmarkUnavailable;
     AnalysisStatus status = AnalysisStatus::Unreachable;
@@ -144,10 +179,15 @@ QCoro::Task<> LibraryViewModel::finishGuardFailure(QString trackId, BookmarkErro
         row.analysisFailedAt = now;
         row.updatedAt = now;
     };
-    co_await writeAnalysisState(stage, trackId, markFailure);
+    const AnalysisWriteOutcome written =
+        co_await writeAnalysisState(stage, trackId, measured, markFailure);
     co_await requestAnalysisRefresh(trackId);
 
     const QString name = displayName(trackId);
+    if (written == AnalysisWriteOutcome::Superseded) {
+        Logger::analysis().notice(texts::kLogSuperseded.arg(name));
+        co_return;
+    }
     switch (error.kind) {
         case BookmarkError::Kind::ResolutionFailed:
             Logger::analysis().error(texts::kLogUnreachable.arg(name));
@@ -194,13 +234,16 @@ QCoro::Task<> LibraryViewModel::completeAnalysis(Track track, AnalysisPipelineRe
         row.analysisFailedAt.reset();
         row.updatedAt = now;
     };
-    const AnalysisWriteOutcome written =
-        co_await writeAnalysisState(texts::kStageResultCompleted, trackId, storeResults);
+    const AnalysisWriteOutcome written = co_await writeAnalysisState(
+        texts::kStageResultCompleted, trackId, MeasuredFile::of(track).running(), storeResults);
     co_await requestAnalysisRefresh(trackId);
 
     switch (written) {
         case AnalysisWriteOutcome::RowMissing:
             Logger::analysis().error(texts::kLogRemovedDuringAnalysis.arg(trackId));
+            co_return;
+        case AnalysisWriteOutcome::Superseded:
+            Logger::analysis().notice(texts::kLogSuperseded.arg(displayName(trackId)));
             co_return;
         case AnalysisWriteOutcome::WriteFailed:
             co_return;
@@ -233,9 +276,14 @@ QCoro::Task<> LibraryViewModel::runAnalysisFailure(QString trackId, AnalysisRunE
     const std::function<void(Track&)> markFailure = [decision](Track& row) {
         applyFailureDecision(decision, row, isoNow());
     };
-    co_await writeAnalysisState(decision.stage, trackId, markFailure);
+    const AnalysisWriteOutcome written = co_await writeAnalysisState(
+        decision.stage, trackId, MeasuredFile::of(track).running(), markFailure);
     co_await requestAnalysisRefresh(trackId);
 
+    if (written == AnalysisWriteOutcome::Superseded) {
+        Logger::analysis().notice(texts::kLogSuperseded.arg(displayName(trackId)));
+        co_return;
+    }
     Logger::analysis().log(decision.logLevel, decision.logLine(displayName(trackId)));
     if (decision.kind != FailureDecision::Kind::CountedFailure || !decision.reported) {
         co_return;
@@ -252,26 +300,37 @@ QCoro::Task<> LibraryViewModel::runAnalysisFailure(QString trackId, AnalysisRunE
 }
 
 QCoro::Task<AnalysisWriteOutcome> LibraryViewModel::writeAnalysisState(
-    QString stage, QString trackId, std::function<void(Track&)> mutation)
+    QString stage, QString trackId, MeasuredFile measured, std::function<void(Track&)> mutation)
 {
     OperationScope scope(*this);
-    const auto store = [trackId, mutation](SQLite::Database& db) -> Result<bool> {
+    // The row is looked at and written in one transaction: no other writer comes between.
+    const auto store = [trackId, measured, mutation](SQLite::Database& db) -> Result<RowState> {
         auto row = fetchTrack(db, trackId);
         if (!row) {
             return fail(row.error());
         }
         if (!*row) {
-            return false;
+            return RowState::Missing;
         }
-        mutation(**row);
-        const Result<void> saved = persistExistingColumns(db, **row);
+        Track& track = **row;
+        const bool named = measured.isNamedBy(track);
+        if (named) {
+            mutation(track);
+        } else if (track.analysisStatus == AnalysisStatus::Running) {
+            // Its file changed while this run held it: the queue takes it again.
+            track.analysisStatus = AnalysisStatus::Pending;
+            track.updatedAt = isoNow();
+        } else {
+            return RowState::Superseded;  // already back in the queue, or settled
+        }
+        const Result<void> saved = persistExistingColumns(db, track);
         if (!saved) {
             return fail(saved.error());
         }
-        return true;
+        return named ? RowState::Written : RowState::Superseded;
     };
     auto write = writeDb(store);
-    Result<bool> found = co_await write;
+    Result<RowState> found = co_await write;
     // Another process holding the lock past the writer's wait: the outcome (minutes of work,
     // for a long track) is tried again a little later before it is given up.
     for (const std::chrono::milliseconds delay : kAnalysisLockRetryDelays) {
@@ -290,19 +349,32 @@ QCoro::Task<AnalysisWriteOutcome> LibraryViewModel::writeAnalysisState(
             // running) and the queue puts it back to pending once a write gets through.
             m_unsettledAnalyses.insert(trackId);
         } else {
-            co_await markAnalysisPersistFailed(trackId, stage);
+            co_await markAnalysisPersistFailed(trackId, stage, measured);
         }
         co_return AnalysisWriteOutcome::WriteFailed;
     }
-    co_return *found ? AnalysisWriteOutcome::Written : AnalysisWriteOutcome::RowMissing;
+    switch (*found) {
+        case RowState::Written:
+            break;
+        case RowState::Missing:
+            co_return AnalysisWriteOutcome::RowMissing;
+        case RowState::Superseded:
+            co_return AnalysisWriteOutcome::Superseded;
+    }
+    co_return AnalysisWriteOutcome::Written;
 }
 
-QCoro::Task<> LibraryViewModel::markAnalysisPersistFailed(QString trackId, QString stage)
+QCoro::Task<> LibraryViewModel::markAnalysisPersistFailed(QString trackId, QString stage,
+                                                          MeasuredFile measured)
 {
     OperationScope scope(*this);
     const QString now = isoNow();
-    auto mark = writeDb([trackId, now](SQLite::Database& db) {
-        execute(db, kPersistFailedSql, {texts::kReasonSaveFailed, now, now, trackId});
+    const storage::DbValue hash =
+        measured.hash ? storage::DbValue(*measured.hash) : storage::DbValue();
+    const storage::DbValue size = optionalSize(measured.size);
+    auto mark = writeDb([trackId, now, hash, size](SQLite::Database& db) {
+        execute(db, kPersistFailedSql,
+                {texts::kReasonSaveFailed, now, now, trackId, hash, size, size});
     });
     const Result<void> marked = co_await mark;
     if (!marked) {

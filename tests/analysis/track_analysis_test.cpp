@@ -8,6 +8,7 @@
 #include "platform/ffmpeg_locator.h"
 #include "support/fake_executable.h"
 #include "support/generated_audio.h"
+#include "support/log_capture.h"
 
 namespace quelto::analysis {
 namespace {
@@ -122,6 +123,54 @@ TEST(TrackAnalysis, FailedLoudnessStopsThePass)
     ASSERT_TRUE(result.tempoKey.has_value());
     ASSERT_FALSE(*result.tempoKey);
     EXPECT_TRUE(toError(result.tempoKey->error()).cancellation);
+}
+
+// A file the decoder cannot read: the waveform's and the spectrum's reads fail at once, beside
+// a loudness run that fails a moment later (ffmpeg exits 1) or measures the file. A failed run
+// has its one line about the file, from the caller; the reads add nothing to it.
+TEST(TrackAnalysis, ReadsOfAFileWhoseLoudnessFailedLogNothing)
+{
+    const auto ffmpeg = FfmpegLocator::locate();
+    QTemporaryDir dir;
+    const QString path = test::generateWithFfmpeg(
+        dir.path(), QStringLiteral("tone.wav"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:duration=2")});
+    if (!ffmpeg || path.isEmpty()) {
+        GTEST_SKIP() << "ffmpeg not available";
+    }
+    const SoundAnalysisService undecodable(
+        DecodePass([](const QString&,
+                      const InterruptCheck&) -> Result<std::unique_ptr<AudioSource>, DecodeError> {
+            return fail(DecodeError{DecodeErrorCode::DecodeFailed, QStringLiteral("bad frame")});
+        }),
+        FrequencyService::kTimeLimit, WaveformService::kTimeLimit);
+    const struct {
+        const char* name;
+        QString ffmpeg;
+        int readLines;  // "decoder failed to start" lines of the two reads
+    } cases[] = {
+        {"loudness fails",
+         test::writeScript(dir.path(), QStringLiteral("failing-ffmpeg"),
+                           QStringLiteral("sleep 0.3\necho 'Invalid data found' >&2\nexit 1\n")),
+         0},
+        {"loudness measured", *ffmpeg, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing_support::LogCapture log;
+        const LoudnessService loudness(c.ffmpeg);
+        const TrackAnalysisResult result =
+            TrackAnalysis(loudness, undecodable).run({path, 2.0, false});
+
+        EXPECT_EQ(bool(result.loudness), c.readLines > 0);
+        ASSERT_FALSE(result.waveform);
+        EXPECT_EQ(result.waveform.error().code, Code::ReaderFailed);
+        EXPECT_EQ(log.messages(QStringLiteral("analysis"), QStringLiteral("decoder failed to start"))
+                      .size(),
+                  c.readLines)
+            << log.rawText().toStdString();
+    }
 }
 
 TEST(TrackAnalysis, CancelStopsFfmpegAndThePass)

@@ -60,14 +60,7 @@ protected:
         makeModel(AnalysisServices::system(ffmpeg, staging));
         await(model->reloadTracks());
         worker().start();
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return queryInt(
-                           "SELECT COUNT(*) FROM tracks WHERE analysis_status IN ('pending', "
-                           "'running')") == 0 &&
-                       !worker().isActive() && model->operationsInFlight() == 0;
-            },
-            std::chrono::seconds(120)));
+        ASSERT_TRUE(waitForQueueToEnd());
         EXPECT_EQ(QDir(staging).entryList(QDir::Files).size(), 0);  // every staging copy removed
     }
 

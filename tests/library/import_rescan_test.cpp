@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include "analysis/analysis_worker.h"
+#include "analysis/loudness_service.h"
+#include "analysis/waveform_service.h"
 #include "import/ffmpeg_tag_reader.h"
 #include "import/import_service.h"
 #include "import/import_session_store.h"
@@ -17,7 +19,9 @@
 #include "library/pending_count_probe.h"
 #include "platform/mount_watcher.h"
 #include "platform/values.h"
+#include "support/audio_fixtures.h"
 #include "support/library_fixture.h"
+#include "support/log_capture.h"
 #include "support/number_text.h"
 #include "support/service_thread.h"
 #include "watch/watch_test_support.h"
@@ -579,6 +583,179 @@ TEST_F(ImportRescan, DropOfAListedFileDoesNothing)
     EXPECT_FALSE(sessions.isShowingImportSheet()) << "no import, no sheet";
     EXPECT_TRUE(model->watchedFolders().empty());
 }
+
+// How the track's file changes while its first analysis waits between its staging copy and the
+// analysers.
+enum class Change {
+    ImportInPlace,  // another file at the same path, imported again
+    WatchedRescan,  // another file at the same path, found by a rescan of the watched folder
+    RelinkToOther,  // the track relinked to a file of other content
+    Retry,          // another file at the same path, and Retry Analysis
+    HashByAnother,  // another writer gives the row another file, leaving it running
+};
+
+struct OutlivedCase {
+    const char* name;
+    Change change;
+    bool firstRunFails;  // the held run ends in a failure instead of figures
+};
+
+// The real import, watched folders and analysers; the first analysis is held after its staging
+// copy until the test has changed the track's file.
+class AnalysisOutlived : public ImportRescan, public testing::WithParamInterface<OutlivedCase> {
+protected:
+    void SetUp() override
+    {
+        if (quelto::test::ffmpegPath().isEmpty()) {
+            GTEST_SKIP() << "no ffmpeg executable";
+        }
+        // A long loud tone, and the short quiet one that replaces it (20 dB lower).
+        loud = path("loud.wav");
+        quiet = path("quiet.wav");
+        ASSERT_TRUE(writeTone(loud, 12, 16000));
+        ASSERT_TRUE(writeTone(quiet, 4, 1600));
+        ASSERT_TRUE(QFile::copy(loud, folder("Music") + q("/track.wav")));
+
+        AnalysisServices services =
+            AnalysisServices::system(quelto::test::ffmpegPath(), folder("staging"));
+        services.analyseFile = [analyse = services.analyseFile, held = held, gate = gate](
+                                   const analysis::TrackAnalysisRequest& request,
+                                   const CancelToken& cancel) {
+            if (held->runs.fetch_add(1) == 0) {
+                held->waiting = true;
+                gate.wait();
+                if (held->failFirst) {
+                    analysis::TrackAnalysisResult failed;
+                    failed.loudness = fail(analysis::LoudnessError(
+                        analysis::AnalysisError::ffmpegFailed(1, q("broken stream"))));
+                    return failed;
+                }
+            }
+            return analyse(request, cancel);
+        };
+        held->failFirst = GetParam().firstRunFails;
+        makeModel(std::move(services));
+        link();
+    }
+    void TearDown() override { gate.open(); }
+
+    static bool writeTone(const QString& file, int seconds, double amplitude)
+    {
+        return quelto::test::writeWav(
+            file, 44100, 2,
+            quelto::test::toChannels(
+                quelto::test::sine(440, 44100, std::size_t(seconds) * 44100, amplitude), 2));
+    }
+    static bool replaceFile(const QString& file, const QString& with)
+    {
+        QFile::remove(file);
+        return QFile::copy(with, file);
+    }
+
+    struct Held {
+        std::atomic<int> runs{0};
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> failFirst{false};
+    };
+
+    QString loud;
+    QString quiet;
+    std::shared_ptr<Held> held = std::make_shared<Held>();
+    Gate gate;
+};
+
+TEST_P(AnalysisOutlived, StoresOnlyTheFiguresOfTheFileAsItIsNow)
+{
+    const OutlivedCase& c = GetParam();
+    quelto::testing_support::LogCapture log;
+    const QString music = path("Music");
+    const QString track = path("Music/track.wav");
+    ASSERT_TRUE(await(model->importURLs({music})).has_value());
+    const QString id = QString::fromStdString(queryText("SELECT id FROM tracks"));
+    ASSERT_EQ(statusOf(id), "pending");
+    if (c.change == Change::WatchedRescan) {
+        watch(music);
+        ASSERT_TRUE(idle());
+    }
+
+    worker().start();
+    ASSERT_TRUE(waitUntil([&] { return held->waiting.load(); }));
+    ASSERT_EQ(statusOf(id), "running");
+
+    switch (c.change) {
+        case Change::ImportInPlace:
+            ASSERT_TRUE(replaceFile(track, quiet));
+            ASSERT_TRUE(await(model->importURLs({music})).has_value());
+            EXPECT_EQ(log.messages(q("imports"), q("in place")).size(), 1);
+            break;
+        case Change::WatchedRescan:
+            ASSERT_TRUE(replaceFile(track, quiet));
+            sessions.setShowingImportSheet(false);  // the user has closed the import's sheet
+            await(model->rescanWatchedFolders(false));
+            break;
+        case Change::RelinkToOther: {
+            const QString other = folder("Other") + q("/other.wav");
+            ASSERT_TRUE(QFile::copy(quiet, other));
+            ASSERT_EQ(await(model->relinkTrack(id, other)), std::nullopt);
+            break;
+        }
+        case Change::Retry:
+            ASSERT_TRUE(replaceFile(track, quiet));
+            await(model->retryAnalysis(id));
+            break;
+        case Change::HashByAnother:
+            ASSERT_TRUE(replaceFile(track, quiet));
+            exec("UPDATE tracks SET file_hash = 'another' WHERE id = '" + id.toStdString() + "'");
+            break;
+    }
+    ASSERT_EQ(statusOf(id), c.change == Change::HashByAnother ? "running" : "pending");
+
+    gate.open();
+    ASSERT_TRUE(waitForQueueToEnd())
+        << "status " << statusOf(id) << " after " << held->runs << " runs";
+
+    // The second run measured the file as it is now, and only its figures are stored.
+    EXPECT_EQ(held->runs, 2);
+    const std::optional<storage::Track> row = readTrack(id);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->analysisStatus, AnalysisStatus::Completed);
+    EXPECT_EQ(row->analysisAttempts, 0);
+    EXPECT_FALSE(row->analysisFailureReason.has_value());
+    const analysis::LoudnessService loudness(quelto::test::ffmpegPath());
+    const auto now = loudness.analyze(quiet, 4.0);
+    const auto before = loudness.analyze(loud, 12.0);
+    ASSERT_TRUE(now && before);
+    ASSERT_TRUE(row->lufsIntegrated.has_value());
+    ASSERT_GT(*before->result.lufsIntegrated - *now->result.lufsIntegrated, 15.0);
+    EXPECT_NEAR(*row->lufsIntegrated, *now->result.lufsIntegrated, 0.2);
+    EXPECT_EQ(row->waveformPeaks, analysis::WaveformService().peaks(quiet).value());
+    if (c.change == Change::ImportInPlace || c.change == Change::RelinkToOther) {
+        EXPECT_EQ(row->fileHash, import::partialFileHash(quiet)->hash);
+        EXPECT_EQ(row->fileSize, QFileInfo(quiet).size());
+    }
+    if (c.change == Change::ImportInPlace) {
+        ASSERT_TRUE(row->durationSeconds.has_value());
+        EXPECT_NEAR(*row->durationSeconds, 4.0, 0.1);
+    }
+
+    // One line says the first run's outcome was dropped; it is neither stored nor reported.
+    EXPECT_EQ(log.messages(q("analysis"), q("changed during analysis")).size(), 1)
+        << log.rawText().toStdString();
+    EXPECT_TRUE(log.messages(q("analysis"), q("Analysis failed")).isEmpty());
+    EXPECT_TRUE(reports.captures.empty());
+    EXPECT_EQ(log.messages(q("analysis"), q("Analysis complete")).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, AnalysisOutlived,
+    testing::Values(OutlivedCase{"ImportInPlace", Change::ImportInPlace, false},
+                    OutlivedCase{"ImportInPlaceAfterAFailure", Change::ImportInPlace, true},
+                    OutlivedCase{"WatchedRescan", Change::WatchedRescan, false},
+                    OutlivedCase{"RelinkToOther", Change::RelinkToOther, false},
+                    OutlivedCase{"Retry", Change::Retry, false},
+                    OutlivedCase{"RetryAfterAFailure", Change::Retry, true},
+                    OutlivedCase{"HashByAnother", Change::HashByAnother, false}),
+    [](const testing::TestParamInfo<OutlivedCase>& tested) { return tested.param.name; });
 
 }  // namespace
 }  // namespace quelto::library::test

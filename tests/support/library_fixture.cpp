@@ -156,6 +156,17 @@ void LibraryModelTest::stopWorker()
     }
 }
 
+bool LibraryModelTest::waitForQueueToEnd(std::chrono::milliseconds timeout)
+{
+    return waitUntil(
+        [this] {
+            return queryInt("SELECT COUNT(*) FROM tracks WHERE analysis_status IN ('pending', "
+                            "'running')") == 0 &&
+                   !worker().isActive() && model->operationsInFlight() == 0;
+        },
+        timeout);
+}
+
 bool LibraryModelTest::waitUntil(const std::function<bool()>& done,
                                  std::chrono::milliseconds timeout)
 {

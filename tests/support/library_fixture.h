@@ -107,6 +107,9 @@ protected:
     void drain();
     // Stops the worker, if any, and waits for its loop to end.
     void stopWorker();
+    // Runs the event loop until no track is pending or running, the queue is idle and no
+    // operation of the model is under way; false on time-out.
+    bool waitForQueueToEnd(std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
     // The titles of a published list, in order.
     static QStringList ids(const TrackList& list);
