@@ -462,8 +462,9 @@ void BM_FirstSoundCold(benchmark::State& state)
         }
         MonitorRecording recording(daemon->monitorSource(),
                                    library->dir.filePath(u"monitor.raw"_s));
-        // The recording runs before the request: its frames are the clock.
-        if (!recording.started() || !waitFor([&] { return recording.frames() > kRate / 10; }, 5000)) {
+        // The recording runs before the request (its frames are the clock), and the request
+        // comes as a user's would, a moment after the server came up.
+        if (!recording.started() || !waitFor([&] { return recording.frames() > kRate; }, 5000)) {
             fail(state, u"parec did not record the restarted server's sink"_s);
             return;
         }
