@@ -6,6 +6,12 @@
 //   BM_FirstSound/wav, BM_FirstSound/flac: first_sound_ms, from the play request to the playback
 //     service to the first frame that is not silent on the sink's monitor (goal: at most 150);
 //     the median of ten starts, and first_sound_max_ms.
+//   BM_FirstSound/flac_cover: the same for a FLAC carrying a 3000×3000 PNG cover, as
+//     first_sound_cover_ms and first_sound_cover_max_ms (goal: at most 150).
+//   BM_FirstSoundCold: first_sound_cold_ms, the same for the first play of a fresh player made
+//     just after the sound server came up, with no connection to it left from before: the
+//     server is restarted before each of five starts; the median, and first_sound_cold_max_ms
+//     (goal: at most 150).
 //   BM_PlayWhileAnalysing: 30 s of a tone played through the playback service, with a band
 //     soloed so that the tap filters every frame, while the app's analysis queue analyses a
 //     batch of generated files, the library model takes in their results and a table of its rows
@@ -342,17 +348,63 @@ void reportFigures(benchmark::State& state, std::vector<double> figures, const c
 
 double framesToMs(qint64 frames) { return double(frames) * 1000.0 / kRate; }
 
-// From the play request to the first sound on the sink, for a local file of each format.
-void BM_FirstSound(benchmark::State& state, const QString& format)
+// A FLAC file carrying a 3000×3000 PNG of noise as its attached picture (a cover as large as
+// producers' downloads carry; noise, so that it does not compress to nothing).
+const QString kCoveredFlac = u"covered.flac"_s;
+
+// ffmpeg arguments for the file of BM_FirstSound's `file`: a tone of 20 s as a WAV, a FLAC or a
+// covered FLAC (whose picture is made in `pictureFolder` first); empty, with `error` set, when
+// the picture could not be made.
+QStringList firstSoundArguments(const QString& file, const QString& pictureFolder, QString* error)
+{
+    if (file == kCoveredFlac) {
+        const QString picture = QDir(pictureFolder).filePath(u"cover.png"_s);
+        *error = runFfmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s,
+                            u"nullsrc=size=3000x3000,geq=lum='random(1)*255':cb=128:cr=128"_s,
+                            u"-frames:v"_s, u"1"_s, picture});
+        if (!error->isEmpty()) {
+            return {};
+        }
+        return toneArguments(20, {u"-i"_s, picture, u"-map"_s, u"0:a"_s, u"-map"_s, u"1:v"_s,
+                                  u"-c:a"_s, u"flac"_s, u"-c:v"_s, u"copy"_s,
+                                  u"-disposition:v"_s, u"attached_pic"_s});
+    }
+    return toneArguments(20, file.endsWith(u".flac"_s) ? QStringList{u"-c:a"_s, u"flac"_s}
+                                                       : QStringList{});
+}
+
+// Frames from the request at `requestFrame` to the first sound on the sink, or -1 (and the
+// benchmark failed) when none came within 8 s.
+qint64 framesToFirstSound(benchmark::State& state, const MonitorRecording& recording,
+                          qint64 requestFrame)
+{
+    qint64 first = -1;
+    if (!waitFor([&] { return (first = firstAudible(recording, requestFrame)) >= 0; }, 8000)) {
+        fail(state, u"no sound reached the sink within 8 s"_s);
+        return -1;
+    }
+    return first - requestFrame;
+}
+
+// From the play request to the first sound on the sink, for a local file (`file`: its name,
+// whose suffix names its format): the median of the starts as `median` and the largest as
+// `largest`.
+void BM_FirstSound(benchmark::State& state, const QString& file, const char* median,
+                   const char* largest)
 {
     PulseDaemon* daemon = startServer(state);
     if (daemon == nullptr) {
         return;
     }
-    const QString name = u"tone."_s + format;
-    const std::unique_ptr<AudioLibrary> library = makeLibrary(
-        {{name, toneArguments(20, format == u"flac"_s ? QStringList{u"-c:a"_s, u"flac"_s}
-                                                       : QStringList{})}});
+    auto library = std::make_unique<AudioLibrary>();
+    const QString music = library->dir.filePath(u"music"_s);
+    const QStringList arguments = firstSoundArguments(file, library->dir.path(), &library->error);
+    if (library->error.isEmpty()) {
+        library->error = generateFiles(music, {{file, arguments}});
+    }
+    if (library->error.isEmpty()) {
+        importInto(*library, music, 1);
+    }
     if (!library->error.isEmpty()) {
         fail(state, library->error);
         return;
@@ -371,18 +423,70 @@ void BM_FirstSound(benchmark::State& state, const QString& format)
         waitFor([] { return false; }, 400);
         const qint64 requestFrame = recording.frames();
         player->play(queue->front(), queue);
-        qint64 first = -1;
-        const bool heard = waitFor([&] { return (first = firstAudible(recording, requestFrame)) >= 0; },
-                                   8000);
-        if (!heard) {
-            fail(state, u"no sound reached the sink within 8 s"_s);
+        const qint64 frames = framesToFirstSound(state, recording, requestFrame);
+        if (frames < 0) {
             return;
         }
-        figures.push_back(framesToMs(first - requestFrame));
+        figures.push_back(framesToMs(frames));
         state.SetIterationTime(figures.back() / 1000.0);
     }
     player->stop();
-    reportFigures(state, figures, "first_sound_ms", "first_sound_max_ms");
+    reportFigures(state, figures, median, largest);
+}
+
+// The first play of a fresh player, made just after the sound server came up: the server is
+// stopped and started again before each start, as a desktop's sound server comes back (and as
+// it first comes at login), so no connection to it is left from before; the player is made at
+// once and asked to play at once. first_sound_cold_ms, from the request to the first sound on
+// the sink: the median of the starts, and first_sound_cold_max_ms.
+void BM_FirstSoundCold(benchmark::State& state)
+{
+    PulseDaemon* daemon = startServer(state);
+    if (daemon == nullptr) {
+        return;
+    }
+    const std::unique_ptr<AudioLibrary> library =
+        makeLibrary({{u"tone.flac"_s, toneArguments(20, {u"-c:a"_s, u"flac"_s})}});
+    if (!library->error.isEmpty()) {
+        fail(state, library->error);
+        return;
+    }
+    const playback::PlaybackQueue queue = playback::makeQueue(library->tracks);
+    std::vector<double> figures;
+    for (auto _ : state) {
+        daemon->stopServer();
+        QString error;
+        if (!daemon->startServer(&error)) {
+            fail(state, u"the private server did not come back: "_s + error);
+            return;
+        }
+        MonitorRecording recording(daemon->monitorSource(),
+                                   library->dir.filePath(u"monitor.raw"_s));
+        // The recording runs before the request (its frames are the clock), and the request
+        // comes as a user's would, a moment after the server came up.
+        if (!recording.started() || !waitFor([&] { return recording.frames() > kRate; }, 5000)) {
+            fail(state, u"parec did not record the restarted server's sink"_s);
+            return;
+        }
+        auto tap = std::make_shared<playback::EqTapState>();
+        const std::unique_ptr<playback::PlaybackService> player = makePlayer(*library, tap);
+        const qint64 requestFrame = recording.frames();
+        player->play(queue->front(), queue);
+        const qint64 frames = framesToFirstSound(state, recording, requestFrame);
+        player->stop();
+        if (frames < 0) {
+            return;
+        }
+        figures.push_back(framesToMs(frames));
+        state.SetIterationTime(figures.back() / 1000.0);
+    }
+    reportFigures(state, figures, "first_sound_cold_ms", "first_sound_cold_max_ms");
+    // Qt's own connection to the server, which the benchmarks after this one check, comes back
+    // a few seconds after the server.
+    if (!waitFor([] { return QMediaDevices::defaultAudioOutput().id() == QByteArray(PulseDaemon::kSinkName); },
+                 15000)) {
+        fail(state, u"Qt's audio devices did not come back with the server"_s);
+    }
 }
 
 // --- what the recording carries, 5 ms at a time ---
@@ -1423,10 +1527,14 @@ void BM_PlayUnderOverload(benchmark::State& state)
     }
 }
 
-BENCHMARK_CAPTURE(BM_FirstSound, wav, u"wav"_s)
+BENCHMARK_CAPTURE(BM_FirstSound, wav, u"tone.wav"_s, "first_sound_ms", "first_sound_max_ms")
     ->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FirstSound, flac, u"flac"_s)
+BENCHMARK_CAPTURE(BM_FirstSound, flac, u"tone.flac"_s, "first_sound_ms", "first_sound_max_ms")
     ->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstSound, flac_cover, kCoveredFlac, "first_sound_cover_ms",
+                  "first_sound_cover_max_ms")
+    ->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSoundCold)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayWhileAnalysing)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_SeekHeard)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandChangeHeard)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);

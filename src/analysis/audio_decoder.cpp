@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/audio_stream_open.h"
 #include "analysis/ffmpeg_handles.h"
 #include "platform/ffmpeg_library.h"
-#include "platform/local_media_file.h"
 
 namespace quelto::analysis {
 
@@ -114,57 +114,26 @@ int interruptCallback(void* opaque)
 
 Result<void, DecodeError> AudioDecoder::Impl::openStream(const QString& path)
 {
-    // Opened first: without the FFmpeg libraries the packet and frame are missing too, and the
-    // open names the cause.
-    auto opened = openLocalMediaFile(path, &interruptCallback, this);
+    using Stage = ffmpeg::AudioOpenFailure::Stage;
+    auto opened = ffmpeg::openFirstAudioStream(path, &interruptCallback, this);
     if (!opened) {
-        return fail(failure(DecodeErrorCode::OpenFailed, opened.error(), QStringLiteral("open")));
+        const ffmpeg::AudioOpenFailure& cause = opened.error();
+        const DecodeErrorCode code = cause.stage == Stage::NoAudioStream ? DecodeErrorCode::NoAudioStream
+                                     : cause.stage == Stage::Decoder ? DecodeErrorCode::DecoderUnavailable
+                                                                     : DecodeErrorCode::OpenFailed;
+        return fail(cause.averror != 0 ? failure(code, cause.averror, cause.what)
+                                       : DecodeError{code, cause.what});
     }
+    // Checked after the open: without the FFmpeg libraries the packet and frame are missing
+    // too, and the open names the cause.
     if (!packet || !frame) {
         return fail(DecodeError{DecodeErrorCode::OpenFailed, QStringLiteral("out of memory")});
     }
-    container = std::move(*opened);
+    container = std::move(opened->container);
+    codec = std::move(opened->codec);
+    streamIndex = opened->streamIndex;
     AVFormatContext* ctx = container.get();
-    int rc = ffmpeg::avformat_find_stream_info(ctx, nullptr);
-    if (rc < 0) {
-        return fail(failure(DecodeErrorCode::OpenFailed, rc, QStringLiteral("stream info")));
-    }
-
-    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        if (streamIndex < 0 && ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            streamIndex = static_cast<int>(i);
-        } else {
-            ctx->streams[i]->discard = AVDISCARD_ALL;
-        }
-    }
-    if (streamIndex < 0) {
-        return fail(DecodeError{DecodeErrorCode::NoAudioStream, QStringLiteral("no audio stream")});
-    }
     AVStream* stream = ctx->streams[streamIndex];
-    const AVCodec* decoder = ffmpeg::avcodec_find_decoder(stream->codecpar->codec_id);
-    if (decoder == nullptr) {
-        return fail(DecodeError{
-            DecodeErrorCode::DecoderUnavailable,
-            QStringLiteral("no decoder for ") +
-                QString::fromUtf8(ffmpeg::avcodec_get_name(stream->codecpar->codec_id))});
-    }
-    codec.reset(ffmpeg::avcodec_alloc_context3(decoder));
-    if (!codec) {
-        return fail(
-            DecodeError{DecodeErrorCode::DecoderUnavailable, QStringLiteral("out of memory")});
-    }
-    rc = ffmpeg::avcodec_parameters_to_context(codec.get(), stream->codecpar);
-    if (rc >= 0) {
-        codec->pkt_timebase = stream->time_base;
-        rc = ffmpeg::avcodec_open2(codec.get(), decoder, nullptr);
-    }
-    if (rc < 0) {
-        return fail(failure(DecodeErrorCode::DecoderUnavailable, rc, QStringLiteral("decoder")));
-    }
-    if (codec->sample_rate <= 0 || codec->ch_layout.nb_channels <= 0) {
-        return fail(DecodeError{DecodeErrorCode::DecoderUnavailable,
-                                QStringLiteral("stream has no sample rate or channels")});
-    }
 
     outLayout.assign(codec->ch_layout);
     format.sampleRate = codec->sample_rate;

@@ -70,6 +70,7 @@ enum class Library { Util, Resample, Codec, Format };  // in the order they are 
     X(Format, avformat_alloc_context)       \
     X(Format, avformat_close_input)         \
     X(Format, avformat_find_stream_info)    \
+    X(Format, avformat_flush)               \
     X(Format, avformat_open_input)
 
 struct Functions {

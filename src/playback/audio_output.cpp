@@ -165,15 +165,19 @@ void noteOutputInUse(const QString& description)
 
 class SystemDevice final : public AudioOutputDevice {
 public:
-    explicit SystemDevice(QAudioDevice fallback) : m_fallback(std::move(fallback)) {}
+    explicit SystemDevice(FallbackLookup fallback) : m_fallback(std::move(fallback)) {}
 
     // The sound server resamples any rate; a QAudioSink says what its device takes.
     int outputRate(int rate, int channels, QDeadlineTimer deadline) const override
     {
-        if (pulseServerAnswers(deadline) || m_fallback.isNull()) {
+        if (pulseServerAnswers(deadline)) {
             return rate;
         }
-        return SinkDevice(m_fallback).outputRate(rate, channels, deadline);
+        const QAudioDevice fallback = fallbackDevice();
+        if (fallback.isNull()) {
+            return rate;
+        }
+        return SinkDevice(fallback).outputRate(rate, channels, deadline);
     }
 
     std::unique_ptr<AudioOutput> open(const QAudioFormat& format, QDeadlineTimer deadline) override
@@ -182,16 +186,22 @@ public:
         std::unique_ptr<AudioOutput> output = openPulseOutput(format, deadline, &why);
         // Past the deadline the start has failed whatever opens now: a server too busy to make
         // the stream in time is no reason to leave it for another output.
-        if (!output && !m_fallback.isNull() && !deadline.hasExpired()) {
-            output = SinkDevice(m_fallback).open(format, deadline);
+        if (!output && !deadline.hasExpired()) {
+            if (const QAudioDevice fallback = fallbackDevice(); !fallback.isNull()) {
+                output = SinkDevice(fallback).open(format, deadline);
+            }
         }
         noteOutputInUse(output ? output->describe()
                                : texts::kLogNoAudioOutput.toString().arg(why));
         return output;
     }
 
+    void prepare() override { preparePulseConnection(); }
+
 private:
-    QAudioDevice m_fallback;
+    QAudioDevice fallbackDevice() const { return m_fallback ? m_fallback() : QAudioDevice(); }
+
+    FallbackLookup m_fallback;
 };
 
 }  // namespace
@@ -204,9 +214,9 @@ std::shared_ptr<AudioOutputDevice> makeSinkDevice(const QAudioDevice& device)
     return std::make_shared<SinkDevice>(device);
 }
 
-std::shared_ptr<AudioOutputDevice> makeSystemDevice(const QAudioDevice& fallback)
+std::shared_ptr<AudioOutputDevice> makeSystemDevice(FallbackLookup fallback)
 {
-    return std::make_shared<SystemDevice>(fallback);
+    return std::make_shared<SystemDevice>(std::move(fallback));
 }
 
 }  // namespace quelto::playback

@@ -64,6 +64,10 @@ public:
     // has failed by then); called on the audio thread.
     virtual std::unique_ptr<AudioOutput> open(const QAudioFormat& format,
                                               QDeadlineTimer deadline) = 0;
+    // Gets ready for the next open without waiting for anything, so that the open takes less
+    // time: called on the audio thread when the player starts and every so often after. Cheap
+    // when there is nothing to do.
+    virtual void prepare() {}
 };
 
 // Milliseconds of audio the QAudioSink output buffers: short, so that pauses and seeks are heard
@@ -74,8 +78,12 @@ inline constexpr int kSinkBufferMs = 100;
 std::shared_ptr<AudioOutputDevice> makeSinkDevice(const QAudioDevice& device);
 
 // The output the app plays on: a stream of our own on the sound server while one answers, else
-// a QAudioSink on `fallback` (none when that is null). Tried afresh at each open, so a server
-// that comes back is used again; the log says which output is in use whenever that changes.
-std::shared_ptr<AudioOutputDevice> makeSystemDevice(const QAudioDevice& fallback);
+// a QAudioSink on the device `fallback` gives (none when that is null), asked on the audio
+// thread only when no server answers. Tried afresh at each open, so a server that comes back is
+// used again; the log says which output is in use whenever that changes. Preparing it connects
+// to the server ahead of the open: at the player's start, and again once a server that went
+// away answers again.
+using FallbackLookup = std::function<QAudioDevice()>;
+std::shared_ptr<AudioOutputDevice> makeSystemDevice(FallbackLookup fallback);
 
 }  // namespace quelto::playback

@@ -23,6 +23,9 @@ namespace {
 constexpr int kPositionIntervalMs = 25;
 // An output that stays active without playing anything this long after the last frame has ended.
 constexpr int kStalledEndMs = 500;
+// How often the output is got ready again (AudioOutputDevice::prepare): a sound server that
+// went away is connected to again within this long of its return.
+constexpr int kKeepReadyMs = 1000;
 
 }  // namespace
 
@@ -38,7 +41,8 @@ public:
           // the GUI thread cannot be started from there, and the playhead would only move when
           // the sink changes state.
           m_positionTimer(new QTimer(this)),
-          m_startCheck(new QTimer(this))
+          m_startCheck(new QTimer(this)),
+          m_keepReadyTimer(new QTimer(this))
     {
         m_positionTimer->setInterval(kPositionIntervalMs);
         m_positionTimer->setTimerType(Qt::PreciseTimer);
@@ -46,6 +50,16 @@ public:
         m_startCheck->setSingleShot(true);
         m_startCheck->setTimerType(Qt::PreciseTimer);
         connect(m_startCheck, &QTimer::timeout, this, &Engine::checkStart);
+        m_keepReadyTimer->setInterval(kKeepReadyMs);
+        connect(m_keepReadyTimer, &QTimer::timeout, this, [this] { m_keptReady->prepare(); });
+    }
+
+    // Gets `device` ready now and every kKeepReadyMs from now on.
+    void keepReady(std::shared_ptr<AudioOutputDevice> device)
+    {
+        m_keptReady = std::move(device);
+        m_keptReady->prepare();
+        m_keepReadyTimer->start();
     }
 
     ~Engine() override { close(); }
@@ -379,6 +393,8 @@ private:
     std::unique_ptr<AudioOutput> m_sink;
     QTimer* m_positionTimer;
     QTimer* m_startCheck;
+    QTimer* m_keepReadyTimer;
+    std::shared_ptr<AudioOutputDevice> m_keptReady;
     QDeadlineTimer m_startBy;
     quint64 m_item = 0;
     bool m_started = false;
@@ -394,9 +410,18 @@ private:
 FfmpegAudioBackend::FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, QObject* parent)
     : FfmpegAudioBackend(
           std::move(tap),
-          OutputLookup([] { return makeSystemDevice(QMediaDevices::defaultAudioOutput()); }),
-          parent)
+          // Asked on the audio thread, and only where no sound server answers.
+          makeSystemDevice([] { return QMediaDevices::defaultAudioOutput(); }), parent)
 {
+}
+
+FfmpegAudioBackend::FfmpegAudioBackend(std::shared_ptr<EqTapState> tap,
+                                       const std::shared_ptr<AudioOutputDevice>& keptReady,
+                                       QObject* parent)
+    : FfmpegAudioBackend(std::move(tap), OutputLookup([keptReady] { return keptReady; }), parent)
+{
+    Engine* engine = m_engine;
+    QMetaObject::invokeMethod(engine, [engine, keptReady] { engine->keepReady(keptReady); });
 }
 
 FfmpegAudioBackend::FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, DeviceLookup outputDevice,

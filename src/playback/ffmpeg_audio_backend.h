@@ -43,7 +43,11 @@ public:
     static constexpr int kStartDeadlineMs = 2000;
 
     // Plays on the system's output (makeSystemDevice): a stream of our own on the sound server,
-    // else a QAudioSink on the default audio output of the moment.
+    // else a QAudioSink on the default audio output of the moment. The connection to the server
+    // is made from the start, off the GUI thread and without waiting for it, and made again
+    // once a server that went away answers again: the first start of a session, and the first
+    // after the server came back, are as quick as any other. Nothing is looked up on the GUI
+    // thread at a load.
     explicit FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, QObject* parent = nullptr);
     // Plays through a QAudioSink on the device `outputDevice` gives at each load.
     FfmpegAudioBackend(std::shared_ptr<EqTapState> tap, DeviceLookup outputDevice,
@@ -64,6 +68,8 @@ public:
     class Engine;
 
 private:
+    FfmpegAudioBackend(std::shared_ptr<EqTapState> tap,
+                       const std::shared_ptr<AudioOutputDevice>& keptReady, QObject* parent);
     void report(quint64 item, Status status);
 
     std::shared_ptr<EqTapState> m_tap;

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/audio_stream_open.h"
 #include "analysis/ffmpeg_handles.h"
 #include "platform/ffmpeg_library.h"
-#include "platform/local_media_file.h"
 
 namespace quelto::playback {
 
@@ -75,53 +75,22 @@ struct PlaybackDecoder::Impl {
 
 Result<void> PlaybackDecoder::Impl::openStream(const QString& path, std::optional<int> outputRate)
 {
-    // Opened first: without the FFmpeg libraries the packet and frame are missing too, and the
-    // open names the cause.
-    auto opened = openLocalMediaFile(path, nullptr, nullptr);
+    auto opened = ffmpeg::openFirstAudioStream(path, nullptr, nullptr);
     if (!opened) {
-        return fail(decodeError(QStringLiteral("open"), opened.error()));
+        const ffmpeg::AudioOpenFailure& failure = opened.error();
+        return fail(failure.averror != 0 ? decodeError(failure.what, failure.averror)
+                                         : decodeError(failure.what));
     }
+    // Checked after the open: without the FFmpeg libraries the packet and frame are missing
+    // too, and the open names the cause.
     if (!packet || !frame) {
         return fail(decodeError(QStringLiteral("out of memory")));
     }
-    container = std::move(*opened);
+    container = std::move(opened->container);
+    codec = std::move(opened->codec);
+    streamIndex = opened->streamIndex;
     AVFormatContext* ctx = container.get();
-    int rc = ffmpeg::avformat_find_stream_info(ctx, nullptr);
-    if (rc < 0) {
-        return fail(decodeError(QStringLiteral("stream info"), rc));
-    }
-    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        if (streamIndex < 0 && ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            streamIndex = static_cast<int>(i);
-        } else {
-            ctx->streams[i]->discard = AVDISCARD_ALL;
-        }
-    }
-    if (streamIndex < 0) {
-        return fail(decodeError(QStringLiteral("no audio stream")));
-    }
     AVStream* stream = ctx->streams[streamIndex];
-    const AVCodec* decoder = ffmpeg::avcodec_find_decoder(stream->codecpar->codec_id);
-    if (decoder == nullptr) {
-        return fail(
-            decodeError(QStringLiteral("no decoder for ") +
-                        QString::fromUtf8(ffmpeg::avcodec_get_name(stream->codecpar->codec_id))));
-    }
-    codec.reset(ffmpeg::avcodec_alloc_context3(decoder));
-    if (!codec) {
-        return fail(decodeError(QStringLiteral("out of memory")));
-    }
-    rc = ffmpeg::avcodec_parameters_to_context(codec.get(), stream->codecpar);
-    if (rc >= 0) {
-        codec->pkt_timebase = stream->time_base;
-        rc = ffmpeg::avcodec_open2(codec.get(), decoder, nullptr);
-    }
-    if (rc < 0) {
-        return fail(decodeError(QStringLiteral("decoder"), rc));
-    }
-    if (codec->sample_rate <= 0 || codec->ch_layout.nb_channels <= 0) {
-        return fail(decodeError(QStringLiteral("stream has no sample rate or channels")));
-    }
     format.channels = codec->ch_layout.nb_channels == 1 ? 1 : 2;
     ffmpeg::av_channel_layout_default(&outLayout, format.channels);
     format.sampleRate = outputRate && *outputRate > 0 ? *outputRate : codec->sample_rate;

@@ -137,25 +137,39 @@ bool waitUntil(pa_threaded_mainloop* mainloop, pa_context* context,
 
 // One connection to the sound server and the client thread that serves it. Outputs keep it
 // alive; once the server has gone (the context failed or ended) it is never handed out again.
+//
+// Connecting takes a few round trips to the server, and the first start of a session, or the
+// first after the server came back, would wait for them: prepare() begins a connection without
+// waiting for it, so that the open that follows finds it ready, or waits only for the part that
+// is left.
 class PulseConnection {
 public:
     // The connection in use, or a new one when there is none or the server went away; null
-    // when no server answers by `by`. Called on the audio thread.
+    // when no server answers by `by`. A connection still under way is waited for, as long as
+    // `by` allows. Called on the audio thread.
     static std::shared_ptr<PulseConnection> acquire(QDeadlineTimer by, QString* why)
     {
-        static std::mutex mutex;
-        static std::shared_ptr<PulseConnection> current;
-        std::lock_guard lock(mutex);
-        if (current && !current->m_gone.load()) {
-            return current;
-        }
-        current.reset();
-        auto fresh = std::shared_ptr<PulseConnection>(new PulseConnection);
-        if (!fresh->connect(by, why)) {
+        Shared& shared = sharedState();
+        std::lock_guard lock(shared.mutex);
+        if (!beginUnlessUnderWay(shared, why)) {
             return nullptr;
         }
-        current = fresh;
-        return current;
+        if (!shared.current->waitReady(by, why)) {
+            // Given up on: the next attempt starts afresh.
+            shared.current->m_gone = true;
+            shared.current.reset();
+            return nullptr;
+        }
+        return shared.current;
+    }
+
+    // Begins a connection when there is none or the server went away, and returns at once.
+    static void prepare()
+    {
+        Shared& shared = sharedState();
+        std::lock_guard lock(shared.mutex);
+        QString why;
+        beginUnlessUnderWay(shared, &why);
     }
 
     ~PulseConnection()
@@ -179,10 +193,39 @@ public:
     QString server() const { return m_server; }
 
 private:
+    struct Shared {
+        std::mutex mutex;
+        std::shared_ptr<PulseConnection> current;
+    };
+    static Shared& sharedState()
+    {
+        static Shared shared;
+        return shared;
+    }
+
     PulseConnection() = default;
 
-    bool connect(QDeadlineTimer by, QString* why)
+    // Under the shared lock: keeps the connection made or under way, or begins a new one when
+    // there is none or its server went away; false (with `why`) when none could be begun.
+    static bool beginUnlessUnderWay(Shared& shared, QString* why)
     {
+        if (shared.current && !shared.current->m_gone.load()) {
+            return true;
+        }
+        shared.current.reset();
+        auto fresh = std::shared_ptr<PulseConnection>(new PulseConnection);
+        if (!fresh->begin(why)) {
+            return false;
+        }
+        shared.current = std::move(fresh);
+        return true;
+    }
+
+    // Starts the client thread and asks the server for a connection; false (with `why`) when
+    // that cannot even be asked.
+    bool begin(QString* why)
+    {
+        m_gone = true;  // until the connection is under way
         m_mainloop = pa_threaded_mainloop_new();
         if (!m_mainloop) {
             *why = u"libpulse could not make its main loop"_s;
@@ -203,20 +246,29 @@ private:
         // No server of our own making: where none runs, the app says so.
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             *why = pulseError(m_context);
-            m_gone = true;
             return false;
         }
+        // The state callback marks it gone from now on, should the server refuse it.
+        m_gone = !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context));
+        return !m_gone;
+    }
+
+    // Waits for the connection begun to be ready, until `by`.
+    bool waitReady(QDeadlineTimer by, QString* why)
+    {
+        MainloopLock lock(m_mainloop);
         const auto ready = [this] {
             const pa_context_state_t state = pa_context_get_state(m_context);
             return settled(state == PA_CONTEXT_READY, PA_CONTEXT_IS_GOOD(state));
         };
         if (!waitUntil(m_mainloop, m_context, ready, by, u"the sound server did not answer"_s,
                        why)) {
-            m_gone = true;
             return false;
         }
-        if (const char* server = pa_context_get_server(m_context)) {
-            m_server = QString::fromUtf8(server);
+        if (m_server.isEmpty()) {
+            if (const char* server = pa_context_get_server(m_context)) {
+                m_server = QString::fromUtf8(server);
+            }
         }
         return true;
     }
@@ -795,6 +847,8 @@ std::unique_ptr<AudioOutput> openPulseOutput(const QAudioFormat& format, QDeadli
     }
     return output;
 }
+
+void preparePulseConnection() { PulseConnection::prepare(); }
 
 bool pulseServerAnswers(QDeadlineTimer deadline)
 {

@@ -21,12 +21,16 @@ namespace quelto::playback {
 //
 // Null when no server answers by `deadline` (or within a couple of seconds, whichever comes
 // first; `why` then says what went wrong). One connection serves the process; once the server
-// goes away it is dropped, and the next open connects anew, so a server that comes back is used
-// again without a restart.
+// goes away it is dropped, and the next open (or preparePulseConnection) connects anew, so a
+// server that comes back is used again without a restart.
 std::unique_ptr<AudioOutput> openPulseOutput(const QAudioFormat& format, QDeadlineTimer deadline,
                                              QString* why);
 // Whether a sound server answers by `deadline` (connecting when there is no connection yet).
 bool pulseServerAnswers(QDeadlineTimer deadline);
+// Begins connecting to the sound server when there is no connection, or the server of the one
+// there was has gone, and returns at once: the next open finds the connection made, or waits
+// only for what is left of it. Cheap while the connection stands.
+void preparePulseConnection();
 
 // Milliseconds of audio the stream keeps on the server ahead of what is heard.
 inline constexpr int kPulseBufferMs = 400;

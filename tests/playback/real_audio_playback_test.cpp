@@ -414,7 +414,7 @@ TEST_F(RealAudioPlayback, NoOutputOpensPastTheStartDeadline)
     format.setChannelCount(2);
     format.setSampleFormat(QAudioFormat::Float);
     const std::shared_ptr<AudioOutputDevice> device =
-        makeSystemDevice(QMediaDevices::defaultAudioOutput());
+        makeSystemDevice([] { return QMediaDevices::defaultAudioOutput(); });
     EXPECT_NE(device->open(format, QDeadlineTimer(FfmpegAudioBackend::kStartDeadlineMs)), nullptr)
         << "in time, the server's stream opens";
     EXPECT_EQ(device->open(format, QDeadlineTimer(0)), nullptr);
@@ -666,6 +666,41 @@ TEST_F(RealAudioPlayback, ServerReturnChild)
 TEST(RealAudioServerStop, AServerThatComesBackPlaysAgain)
 {
     runChildTest(u"RealAudioPlayback.ServerReturnChild"_s, kServerReturnVariable);
+}
+
+constexpr const char* kConnectAheadVariable = "QUELTO_PULSE_CONNECT_AHEAD_CHILD";
+// The name the player's own connection gives itself on the server.
+const QString kPlayerClient = u"QUELTO"_s;
+
+// Run only as the child of the test below, in a process that has never played: a player just
+// made connects to the sound server before anything is asked of it, and connects again when
+// the server comes back, still before anything is asked; then the first play is heard.
+TEST_F(RealAudioPlayback, ConnectAheadChild)
+{
+    if (qEnvironmentVariableIsEmpty(kConnectAheadVariable)) {
+        GTEST_SKIP() << "runs only as the child of RealAudioServerStop.APlayerConnectsBeforeItIsAsked";
+    }
+    EXPECT_TRUE(QTest::qWaitFor([this] { return daemon->clientsNamed(kPlayerClient) == 1; }, 3000))
+        << "a new player did not connect before its first play; clients named so: "
+        << daemon->clientsNamed(kPlayerClient);
+
+    daemon->stopServer();
+    QTest::qWait(300);
+    QString error;
+    ASSERT_TRUE(daemon->startServer(&error)) << error.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return daemon->clientsNamed(kPlayerClient) == 1; }, 5000))
+        << "the player did not connect to the server that came back; clients named so: "
+        << daemon->clientsNamed(kPlayerClient);
+
+    startAndWaitForSound(twoLongTracks(), 0);
+    EXPECT_TRUE(service->failureMessage().isEmpty()) << service->failureMessage().toStdString();
+    expectTheSinkHearsTheTrack("the first play after the server came back reaches the sink");
+    EXPECT_EQ(daemon->clientsNamed(kPlayerClient), 1) << "the play made a connection of its own";
+}
+
+TEST(RealAudioServerStop, APlayerConnectsBeforeItIsAsked)
+{
+    runChildTest(u"RealAudioPlayback.ConnectAheadChild"_s, kConnectAheadVariable);
 }
 
 }  // namespace

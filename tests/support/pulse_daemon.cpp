@@ -95,6 +95,22 @@ bool PulseDaemon::suspendSink(bool suspended) const
                                 suspended ? u"1"_s : u"0"_s});
 }
 
+int PulseDaemon::clientsNamed(const QString& name) const
+{
+    QByteArray output;
+    if (!runTool(u"pactl"_s, {u"list"_s, u"clients"_s}, &output)) {
+        return -1;
+    }
+    const QByteArray property = "application.name = \"" + name.toUtf8() + '"';
+    int count = 0;
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.trimmed() == property) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 bool PulseDaemon::startServer(QString* error)
 {
     if (!m_dir.isValid()) {

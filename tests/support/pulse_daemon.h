@@ -46,6 +46,10 @@ public:
     qint64 pid() const { return m_pid; }
     QString monitorSource() const;
 
+    // How many clients of the server go by the application name `name` (`pactl list clients`);
+    // -1 when pactl failed.
+    int clientsNamed(const QString& name) const;
+
     // Suspends the null sink (`pactl suspend-sink`), as a sleeping or vanished output does: the
     // server keeps the streams but takes nothing from them; false when pactl failed.
     bool suspendSink(bool suspended) const;
