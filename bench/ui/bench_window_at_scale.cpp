@@ -636,16 +636,20 @@ void BM_WindowLaunchPending(benchmark::State& state)
 }
 BENCHMARK(BM_WindowLaunchPending)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Typing "shadow" into the empty search field of the Library tab, a key every 150 ms as a
-// person types, and the list following. Each key owns a frame: until the next key, and for the
-// last key until the table has painted the rows its text finds (the search's pause ends 200 ms
-// after it), since those rows are what the last key brings. `search_key_stall_ms` is the
-// longest stall over all frames, the first key's and the results' included (goal 16 ms);
-// `first_key_stall_ms` the first key's 150 ms, `middle_key_stall_ms` the longest of the keys
-// between, `last_key_stall_ms` the last key's 150 ms, `results_stall_ms` from then until the
-// rows are painted; `search_results_ms` the last key until that paint (goal 400 ms). Runs
-// before the other searches, so that its first key is the session's first. Analysis results
-// that come meanwhile count, as they do for the user.
+// Typing a search into the empty search field of the Library tab, a key every 150 ms as a
+// person types, and the list following; three searches, the field emptied between them:
+// "shadow", which finds no track, "label 20" (about 680 tracks) and "label 6" (about 3,100).
+// Each key owns a frame: until the next key, and for the last key until the table has painted
+// the rows its text finds (the search's pause ends 200 ms after it), since those rows are what
+// the last key brings. `search_key_stall_ms` is the longest stall over all frames of the three
+// searches, the first keys' and the results' included (goal 16 ms); `first_key_stall_ms` the
+// longest of the first keys' 150 ms, `middle_key_stall_ms` of the keys between,
+// `last_key_stall_ms` of the last keys' 150 ms, `results_stall_ms` from then until the rows
+// are painted; `search_results_ms` the longest from a last key until that paint (goal 400 ms).
+// Per search (none, few, many): `stall_<search>_ms`, its longest stall, and `found_<search>`,
+// how many tracks it found. Emptying the field is not typing a search: `clear_stall_ms` is its
+// longest stall, counted apart. Runs before the other searches, so that its first key is the
+// session's first. Analysis results that come meanwhile count, as they do for the user.
 void BM_WindowSearchKeys(benchmark::State& state)
 {
     Session* s = launched(state);
@@ -657,62 +661,87 @@ void BM_WindowSearchKeys(benchmark::State& state)
     QLineEdit* field = tab->header()->searchField();
     const library::LibraryBrowserEngine& engine = tab->engine();
     library::LibraryTrackTable* table = tab->pane()->table();
-    const QString text = QStringLiteral("shadow");
+    const auto* pages = qobject_cast<const QStackedWidget*>(table->parentWidget());
+    struct Search {
+        QString text;
+        const char* name;
+    };
+    const std::vector<Search> searches{{QStringLiteral("shadow"), "none"},
+                                       {QStringLiteral("label 20"), "few"},
+                                       {QStringLiteral("label 6"), "many"}};
     field->setFocus();
     settle(1000);
     StallProbe probe;
-    QElapsedTimer clock;
-    // The table holds the list the engine made for the whole text, and the page in front paints
-    // it: the table's rows, or the no-match state when the text finds nothing.
-    const auto* pages = qobject_cast<const QStackedWidget*>(table->parentWidget());
-    PaintWatch results(
-        [&](QObject* watched) {
-            if (engine.filterState().debouncedSearchQuery != text ||
-                table->tableModel().displayedIds() != engine.displayedTrackIds()) {
-                return false;
-            }
-            QWidget* page = pages ? pages->currentWidget() : table;
-            auto* widget = qobject_cast<QWidget*>(watched);
-            return page == table ? watched == table->viewport()
-                                 : widget && (widget == page || page->isAncestorOf(widget));
-        },
-        &clock);
-    std::vector<double> keyStalls;
+    double firstKey = 0;
+    double middleKeys = 0;
+    double lastKey = 0;
     double resultsStall = 0;
-    double resultsMs = -1;
+    double resultsMs = 0;
+    double clearStall = 0;
     for (auto _ : state) {
-        for (const QChar c : text) {
+        for (const Search& search : searches) {
+            const QString& text = search.text;
+            QElapsedTimer clock;
+            // The table holds the list the engine made for the whole text, and the page in
+            // front paints it: the table's rows, or the no-match state when the text finds
+            // nothing.
+            PaintWatch results(
+                [&](QObject* watched) {
+                    if (engine.filterState().debouncedSearchQuery != text ||
+                        table->tableModel().displayedIds() != engine.displayedTrackIds()) {
+                        return false;
+                    }
+                    QWidget* page = pages ? pages->currentWidget() : table;
+                    auto* widget = qobject_cast<QWidget*>(watched);
+                    return page == table ? watched == table->viewport()
+                                         : widget && (widget == page || page->isAncestorOf(widget));
+                },
+                &clock);
+            std::vector<double> keyStalls;
+            for (const QChar c : text) {
+                probe.start();
+                clock.start();
+                logMoment("search key");
+                QTest::keyClicks(field, QString(c));
+                settle(150);
+                keyStalls.push_back(probe.stop());
+            }
             probe.start();
-            clock.start();
-            logMoment("search key");
-            QTest::keyClicks(field, QString(c));
-            settle(150);
-            keyStalls.push_back(probe.stop());
+            if (!waitUntil([&] { return results.painted(); }, 60'000)) {
+                state.SkipWithError("the table never painted the search's rows");
+                return;
+            }
+            const double stall = probe.stop();
+            resultsMs = std::max(resultsMs, results.paintedMs());
+            resultsStall = std::max(resultsStall, stall);
+            firstKey = std::max(firstKey, keyStalls.front());
+            middleKeys = std::max(middleKeys,
+                                  *std::max_element(keyStalls.cbegin() + 1, keyStalls.cend() - 1));
+            lastKey = std::max(lastKey, keyStalls.back());
+            state.counters[std::string("stall_") + search.name + "_ms"] =
+                std::max(*std::max_element(keyStalls.cbegin(), keyStalls.cend()), stall);
+            state.counters[std::string("found_") + search.name] = engine.displayedCount();
+            // The field emptied again, every track back, before the next search.
+            probe.start();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Backspace);
+            waitUntil([&] {
+                return engine.filterState().debouncedSearchQuery.isEmpty() &&
+                       table->tableModel().displayedIds() == engine.displayedTrackIds();
+            }, 60'000);
+            settle(1500);
+            clearStall = std::max(clearStall, probe.stop());
         }
-        probe.start();
-        if (waitUntil([&] { return results.painted(); }, 60'000)) {
-            resultsMs = results.paintedMs();
-        }
-        resultsStall = probe.stop();
-        state.SetIterationTime(std::max(resultsMs, 0.0) / 1000.0);
+        state.SetIterationTime(resultsMs / 1000.0);
     }
-    if (resultsMs < 0) {
-        state.SkipWithError("the table never painted the search's rows");
-        return;
-    }
-    const double middle = *std::max_element(keyStalls.cbegin() + 1, keyStalls.cend() - 1);
-    state.counters["first_key_stall_ms"] = keyStalls.front();
-    state.counters["middle_key_stall_ms"] = middle;
-    state.counters["last_key_stall_ms"] = keyStalls.back();
+    state.counters["first_key_stall_ms"] = firstKey;
+    state.counters["middle_key_stall_ms"] = middleKeys;
+    state.counters["last_key_stall_ms"] = lastKey;
     state.counters["results_stall_ms"] = resultsStall;
     state.counters["search_results_ms"] = resultsMs;
-    state.counters["found"] = engine.displayedCount();
+    state.counters["clear_stall_ms"] = clearStall;
     state.counters["search_key_stall_ms"] =
-        std::max(*std::max_element(keyStalls.cbegin(), keyStalls.cend()), resultsStall);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(field, Qt::Key_Backspace);
-    waitUntil([&] { return engine.filterState().debouncedSearchQuery.isEmpty(); }, 60'000);
-    settle(1500);
+        std::max({firstKey, middleKeys, lastKey, resultsStall});
 }
 BENCHMARK(BM_WindowSearchKeys)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

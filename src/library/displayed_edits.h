@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/free_elsewhere.h"
+#include "platform/parallel_chunks.h"
 
 namespace quelto::library {
 
@@ -51,6 +52,27 @@ inline qsizetype withPatchRoom(qsizetype size)
     return size + std::max<qsizetype>(256, size / 32);
 }
 
+// A list of `count` ids, `idAt(i)` giving the id at i (a reference, read from any thread while
+// the caller waits), with room for the ids that steps insert. Each id taken reads its track's
+// data and counts one more holder of its text, both scattered over the library's memory: for
+// 50,000 ids that held the frame in which a search was emptied for tens of milliseconds on one
+// core, so a long list is gathered on the machine's cores.
+template <class IdAt>
+QStringList gatherIds(qsizetype count, IdAt&& idAt)
+{
+    QStringList ids;
+    ids.reserve(withPatchRoom(count));
+    ids.resize(count);
+    QString* out = ids.data();
+    const ChunkPlan plan = planChunks(static_cast<std::size_t>(count));
+    runChunks(plan.count, [&](int chunk) {
+        for (std::size_t i = plan.begin(chunk); i < plan.end(chunk); ++i) {
+            out[i] = idAt(static_cast<qsizetype>(i));
+        }
+    });
+    return ids;
+}
+
 // A copy of the first `count` ids (all of them if negative) that later steps change in place. A
 // list shared with another, or without room for the ids a step inserts, is copied whole by the
 // step: 50,000 ids, into pages the system hands out afresh. A list that steps will change is
@@ -58,10 +80,7 @@ inline qsizetype withPatchRoom(qsizetype size)
 inline QStringList patchableCopy(const QStringList& ids, qsizetype count = -1)
 {
     const qsizetype size = count < 0 ? ids.size() : std::min(count, ids.size());
-    QStringList copy;
-    copy.reserve(withPatchRoom(size));
-    copy.append(ids.cbegin(), ids.cbegin() + size);
-    return copy;
+    return gatherIds(size, [&ids](qsizetype i) -> const QString& { return ids.at(i); });
 }
 
 // Brings `ids` (the old list) to the new one by the steps, in place, `idAt(i)` giving the new

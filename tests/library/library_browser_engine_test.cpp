@@ -1,5 +1,6 @@
 #include "library/library_browser_engine.h"
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <random>
@@ -723,6 +724,59 @@ TEST_F(EngineTest, ABlockOfManyTracksInALongListIsPublishedAsAPatch)
     EXPECT_EQ(ids(engine->displayedTrackIds()),
               ids(displayedTracks(live.tracks(), {}, engine->filterState(), TrackFilterContext{}, sort,
                                   TextCollation(locale))));
+}
+
+// A list of ids gathered on the machine's cores (a long one is cut into chunks) holds every id
+// of its source once, in order, in a list of its own with room for the ids steps insert; a
+// copy of the first ids holds those alone.
+TEST(DisplayedIdsTest, AGatheredListHoldsEveryIdInOrderWithRoomForSteps)
+{
+    for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(2047), qsizetype(2048),
+                                 qsizetype(50'001)}) {
+        SCOPED_TRACE(size);
+        QStringList source;
+        for (qsizetype i = 0; i < size; ++i) {
+            source.append(QStringLiteral("I%1").arg(i));
+        }
+        const QStringList copy = patchableCopy(source);
+        EXPECT_EQ(copy, source);
+        EXPECT_GE(copy.capacity(), withPatchRoom(size));
+        if (size > 0) {
+            EXPECT_NE(copy.constData(), source.constData()) << "a list of its own";
+        }
+        const qsizetype head = std::min<qsizetype>(size, 700);
+        EXPECT_EQ(patchableCopy(source, 700), source.first(head));
+        const QStringList reversed =
+            gatherIds(size, [&source, size](qsizetype i) -> const QString& { return source.at(size - 1 - i); });
+        ASSERT_EQ(reversed.size(), size);
+        EXPECT_TRUE(std::equal(reversed.cbegin(), reversed.cend(), source.crbegin()));
+    }
+}
+
+// A search over a long list and the emptied field after it list exactly what the plain
+// pipeline lists: the ids of thousands of rows are gathered in chunks, in display order.
+TEST_F(EngineTest, ASearchOfALongListAndItsEmptyingListWhatThePipelineLists)
+{
+    std::vector<Track> tracks;
+    for (int i = 0; i < 9000; ++i) {
+        tracks.push_back(titled(QStringLiteral("T%1").arg(i, 5, 10, QLatin1Char('0')),
+                                QStringLiteral("Song %1").arg((i * 7919) % 9000)));
+    }
+    live.replaceAll(tracks);
+    auto engine = makeEngine();
+    const TrackSortOrder sort{{TrackSortKey::Title, SortDirection::Forward}};
+    engine->setSortOrder(sort);
+    for (const QString& query : {u"song 1"_s, QString(), u"song 2"_s, QString()}) {
+        SCOPED_TRACE(query.toStdString());
+        LibraryFilterState state = engine->filterState();
+        state.searchQuery = query;
+        state.debouncedSearchQuery = query;
+        engine->setFilterState(state);
+        const std::vector<Track> expected = displayedTracks(
+            live.tracks(), {}, engine->filterState(), TrackFilterContext{}, sort, TextCollation(locale));
+        EXPECT_EQ(ids(engine->displayedTrackIds()), ids(expected));
+        EXPECT_GT(engine->displayedCount(), 1000);
+    }
 }
 
 // Loads `tracks` as the library model does: the listeners' jobs taken on this thread, run on
