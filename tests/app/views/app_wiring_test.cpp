@@ -76,6 +76,7 @@
 #include "playback/views/playback_settings_pane.h"
 #include "settings/keys.h"
 #include "settings/views/data_pane.h"
+#include "ui/bulk_action_button.h"
 #include "settings/views/general_pane.h"
 #include "settings/views/settings_test_support.h"
 #include "settings/views/settings_view.h"
@@ -1060,6 +1061,36 @@ TEST_F(AppWiringTest, SettingsWindowOpensOnItsPanes)
         }
     }
     EXPECT_NE(qobject_cast<settings::views::TagsPane*>(view->currentPane()), nullptr);
+}
+
+// A pane starts empty at each showing: the line a finished run left in the Data pane does not
+// come back when the pane shows again, after another pane or in the Settings window opened anew.
+TEST_F(AppWiringTest, TheDataPaneForgetsAFinishedRunsLineWhenItGoes)
+{
+    launch();
+    const auto durationsOf = [](QWidget* pane) -> settings::views::BulkActionSection* {
+        auto* data = qobject_cast<settings::views::DataPane*>(pane);
+        return data != nullptr ? data->runSection(settings::MaintenanceRun::Durations) : nullptr;
+    };
+    const std::pair<const char*, std::function<void()>> leaves[] = {
+        {"Diagnostics, then Data", [&] { showSettingsPane(QStringLiteral("Diagnostics")); }},
+        {"Settings closed and opened again", [&] { shell->settingsWindow()->close(); }},
+    };
+    for (const auto& [name, leave] : leaves) {
+        SCOPED_TRACE(name);
+        settings::views::BulkActionSection* durations = durationsOf(showSettingsPane(QStringLiteral("Data")));
+        ASSERT_NE(durations, nullptr);
+        durations->button()->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return durations->statusLabel()->text() == QStringLiteral("No tracks need recomputing."); },
+            kWaitMs));
+        leave();
+        QApplication::processEvents();
+        durations = durationsOf(showSettingsPane(QStringLiteral("Data")));
+        ASSERT_NE(durations, nullptr);
+        EXPECT_TRUE(durations->statusLabel()->isHidden());
+        EXPECT_TRUE(durations->button()->isActionEnabled());
+    }
 }
 
 // The auxiliary windows of the composition root, opened as the menus open them.
