@@ -25,9 +25,30 @@ constexpr int kFrameRoom = 16;
 // laid out.
 constexpr int kNarrowestShare = 3;
 
+// Whether `text` holds a word (a run without white space: a long name, a path) wider than
+// `width`. Qt wraps a rich-text tooltip between words only, and widens it to such a word.
+bool hasWordWiderThan(QStringView text, const QFontMetricsF& metrics, qreal width)
+{
+    // A word of fewer characters than this cannot be wider than the line.
+    const qsizetype shortest = qsizetype(width / std::max<qreal>(1, metrics.maxWidth()));
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text[i].isSpace()) {
+            continue;
+        }
+        if (i - start > shortest && metrics.horizontalAdvance(text.mid(start, i - start).toString()) > width) {
+            return true;
+        }
+        start = i + 1;
+    }
+    return false;
+}
+
 // The lines of `text` a tooltip shows on a screen of `screen` size: at most as wide as Qt wraps
 // it, and no more than the screen's height holds. Empty when the whole text fits, so that Qt
-// lays it out at the width it likes; else the screenful, the last line ending in "…".
+// lays it out at the width it likes; else the lines, a word wider than a line broken where the
+// line ends, and when the text is taller than the screen only a screenful, the last line
+// ending in "…".
 QStringList screenfulOf(const QString& text, const QFont& font, QSize screen)
 {
     const QFontMetricsF metrics(font);
@@ -40,13 +61,15 @@ QStringList screenfulOf(const QString& text, const QFont& font, QSize screen)
         std::max(1, int((screen.height() - kFrameRoom) / std::max<qreal>(1, metrics.lineSpacing())));
 
     // Any two lines wrapped at a word hold more than a line's width of text, so a short text
-    // that breaks few times surely fits: it is shown without being laid out here.
+    // that breaks few times surely fits: it is shown without being laid out here, unless a word
+    // of it is wider than a line.
+    const qsizetype room = qsizetype(maxLines) * kWrapCharacters * kNarrowestShare;
+    const bool wideWord = hasWordWiderThan(QStringView(text).left(room), metrics, width);
     const qreal wrapped = 2 * qreal(text.size()) * std::max<qreal>(1, metrics.maxWidth()) / width;
-    if (wrapped + 1 <= maxLines && wrapped + 1 + text.count(u'\n') <= maxLines) {
+    if (!wideWord && wrapped + 1 <= maxLines && wrapped + 1 + text.count(u'\n') <= maxLines) {
         return {};
     }
 
-    const qsizetype room = qsizetype(maxLines) * kWrapCharacters * kNarrowestShare;
     QString head = text.left(room);
     bool cut = head.size() < text.size();
     head.replace(u'\n', QChar::LineSeparator);
@@ -63,14 +86,20 @@ QStringList screenfulOf(const QString& text, const QFont& font, QSize screen)
         }
         line.setLineWidth(width);
         QString shown = head.mid(line.textStart(), line.textLength());
-        while (!shown.isEmpty() && (shown.back().isSpace() || shown.back() == QChar::LineSeparator)) {
-            shown.chop(1);
+        if (shown.endsWith(QChar::LineSeparator)) {
+            shown.chop(1);  // the text's own line break, given back by the join
         }
         lines.append(shown);
     }
     layout.endLayout();
     if (!cut) {
-        return {};
+        // Whole: the spaces where lines wrap stay, so the lines joined are the text as written.
+        return wideWord ? lines : QStringList();
+    }
+    for (QString& line : lines) {
+        while (!line.isEmpty() && line.back().isSpace()) {
+            line.chop(1);
+        }
     }
     // The ellipsis goes on the last line, which gives up what it takes to keep its width.
     const QChar ellipsis(0x2026);

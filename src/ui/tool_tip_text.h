@@ -12,7 +12,8 @@ namespace quelto::ui {
 // `text` (outside text: a name, a path, a failure reason, a list of artists) as a tooltip on
 // `screen` (the primary screen when null): shown as written, never read as markup, and wrapped
 // at a readable width (where Qt wraps a rich-text tooltip) rather than one line running across
-// the screen. Its line breaks are kept. It shows whole when its lines fit the screen's height;
+// the screen; a word wider than that (a long name without spaces) is broken where the line
+// ends. Its line breaks are kept. It shows whole when its lines fit the screen's height;
 // a longer one is cut after the lines the screen holds, the last ending in "…". Only that
 // screenful is ever laid out, so a text of tens of thousands of characters (the artists of a
 // label with thousands of tracks) costs no more than one screen of it. An empty text gives an

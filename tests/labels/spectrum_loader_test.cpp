@@ -12,6 +12,7 @@
 
 #include "labels/reference_curve.h"
 #include "labels/spectrum_cache.h"
+#include "support/restrict_false_positive.h"
 #include "support/storage_fixture.h"
 
 namespace quelto::labels {
@@ -208,7 +209,8 @@ TEST_F(SpectrumLoaderTest, ConcurrentBatchesGiveWhatOneBatchAfterAnotherGives)
     for (int i = 0; i < 2300; ++i) {
         const QString id = QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0'));
         ids.insert(id);
-        std::string spectrum = "[" + QString::number(i).toStdString() + ",2,3,4,5,6,7,8,9,10]";
+        QUELTO_NO_FALSE_RESTRICT(
+            std::string spectrum = "[" + QString::number(i).toStdString() + ",2,3,4,5,6,7,8,9,10]";)
         if (i % 97 == 0) {
             spectrum = "[1,2,3]";
         }

@@ -48,7 +48,7 @@ TEST(ActiveFilterPillTest, ATextPastTheNameBoundIsCutAndWholeOnHover)
         SCOPED_TRACE(c.label.left(20).toStdString());
         ActiveFilterPill pill(u"music.note.list"_s, c.label, [] {});
         EXPECT_LE(pill.sizeHint().width(), int(kNameWidth) + 60);
-        EXPECT_EQ(pill.toolTip().contains(c.label), c.cut);
+        EXPECT_EQ(test::toolTipOneLine(pill.toolTip()).contains(c.label), c.cut);
         EXPECT_EQ(pill.label(), c.label);
     }
 }

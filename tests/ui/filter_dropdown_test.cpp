@@ -449,7 +449,7 @@ TEST_F(LongFilterDropdownTest, ANamePastTheBoundIsCutInTheListAndWholeOnHover)
     EXPECT_LE(artist->menu()->width(), int(kNameWidth) + 120);
     const QModelIndex last = list->indexOfEntry(kArtists + 1);
     EXPECT_EQ(list->entryText(kArtists + 1), longName) << "typing finds it whole";
-    EXPECT_TRUE(last.data(Qt::ToolTipRole).toString().contains(longName));
+    EXPECT_TRUE(test::toolTipOneLine(last.data(Qt::ToolTipRole).toString()).contains(longName));
     EXPECT_TRUE(list->indexOfEntry(1).data(Qt::ToolTipRole).toString().isEmpty());
 }
 

@@ -144,6 +144,13 @@ inline QString toolTipText(const QString& toolTip)
                                         : toolTip;
 }
 
+// The text of a tooltip for a text without line breaks of its own: the breaks the tooltip puts
+// into a word too wide for its line taken out again.
+inline QString toolTipOneLine(const QString& toolTip)
+{
+    return toolTipText(toolTip).remove(u'\n');
+}
+
 // The tooltip `view` shows when the pointer rests over `index`: its label, or null when none
 // shows.
 inline QLabel* toolTipOver(QAbstractItemView* view, const QModelIndex& index)

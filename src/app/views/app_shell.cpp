@@ -211,7 +211,8 @@ void openHelpDocument(QWidget* window, const QString& name, const QStringList& f
 
 AppShell::AppShell(AppContext& context, ShellScreens screens,
                    std::unique_ptr<ui::SystemColorSource> systemColors)
-    : m_context(context), m_screens(std::move(screens)), m_systemColors(std::move(systemColors))
+    : m_context(context), m_screens(std::move(screens)), m_systemColors(std::move(systemColors)),
+      m_readStacking(windowSystemStacking)
 {
     if (!m_systemColors) {
         m_systemColors = std::make_unique<ui::PlatformColorSource>();
@@ -492,9 +493,6 @@ void AppShell::followActiveWindow(QWindow* focus)
         }
         m_returning.reset();
     }
-    if (active == m_mainWindow.get() || qobject_cast<AuxiliaryWindow*>(active) != nullptr) {
-        noteOnTop(active);
-    }
     m_lastActive = active;
 }
 
@@ -513,13 +511,14 @@ void AppShell::followPromptShown(QWidget* prompt)
     auto* from = qobject_cast<AuxiliaryWindow*>(m_lastActive.data());
     if (from != nullptr && !m_returnTo.contains(prompt)) {
         // A modal prompt brings the main window up, with its dialogs (Settings) but not its
-        // plain windows (Statistics): what stood over the main window is raised again.
+        // plain windows (Statistics): what stands over the main window now, as the window
+        // system stacks it before the prompt shows, is raised again in the same order.
         Return back{from, {}};
         bool overMain = false;
-        for (const QPointer<QWidget>& window : std::as_const(m_stacking)) {
+        for (QWidget* window : stackingNow()) {
             if (window == m_mainWindow.get()) {
                 overMain = true;
-            } else if (overMain && window && window != from) {
+            } else if (overMain && window != from) {
                 back.raise.append(window);
             }
         }
@@ -541,23 +540,27 @@ void AppShell::returnFromPrompt()
     }
     for (const QPointer<QWidget>& window : std::as_const(m_returning->raise)) {
         if (window && window->isVisible()) {
-            bringForward(window);
+            window->raise();
         }
     }
     m_returning->to->activateWindow();
 }
 
-void AppShell::bringForward(QWidget* window)
+QList<QWidget*> AppShell::stackingNow() const
 {
-    window->raise();
-    noteOnTop(window);
-}
-
-void AppShell::noteOnTop(QWidget* window)
-{
-    m_stacking.removeAll(QPointer<QWidget>(window));
-    m_stacking.removeAll(QPointer<QWidget>());
-    m_stacking.append(window);
+    QList<QWidget*> shown{m_mainWindow.get()};
+    for (AuxiliaryWindow* window : {m_statistics.data(), m_settings.data()}) {
+        if (window != nullptr && window->isVisible()) {
+            shown.append(window);
+        }
+    }
+    QList<QWidget*> stacked = m_readStacking ? m_readStacking(shown) : QList<QWidget*>();
+    if (stacked.size() != shown.size()) {
+        // The window system does not tell: the auxiliary windows are taken to stand over the
+        // main window, in the order the menus open them.
+        stacked = shown;
+    }
+    return stacked;
 }
 
 bool AppShell::eventFilter(QObject* watched, QEvent* event)
@@ -596,7 +599,7 @@ void AppShell::refrontAuxiliaryWindows()
     // Raised, not activated: the window the user just clicked keeps the keyboard.
     for (AuxiliaryWindow* window : {m_statistics.data(), m_settings.data()}) {
         if (window && window->isVisible()) {
-            bringForward(window);
+            window->raise();
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "app/help_documents.h"
 #include "app/views/auxiliary_window.h"
 #include "app/views/shell_screens.h"
+#include "app/views/window_stacking.h"
 #include "ui/system_colors.h"
 
 class QWindow;
@@ -55,6 +56,8 @@ public:
     // Shows the main window restored from the dock or taskbar, raised and active: the answer to
     // a second launch on the same library.
     void bringMainWindowToFront();
+    // Where the shell reads the stacking of its windows; the window system's by default.
+    void setStackingReader(WindowStackingReader reader) { m_readStacking = std::move(reader); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,9 +80,8 @@ private:
     // one of the auxiliary windows' keys opened it, it gives the front back when it closes.
     void followPromptShown(QWidget* prompt);
     void returnFromPrompt();
-    // Raises one of the shell's windows and notes it as the top of the stacking.
-    void bringForward(QWidget* window);
-    void noteOnTop(QWidget* window);
+    // The main window and the shown auxiliary windows, bottom to top, as they stand now.
+    QList<QWidget*> stackingNow() const;
 
     AppContext& m_context;
     ShellScreens m_screens;
@@ -90,9 +92,8 @@ private:
     QPointer<AuxiliaryWindow> m_settings;
     // The last active window that no prompt blocked.
     QPointer<QWidget> m_lastActive;
-    // The main window and the auxiliary windows, bottom to top, as they were last activated or
-    // raised while no prompt blocked them.
-    QList<QPointer<QWidget>> m_stacking;
+    // Tells how the window system stacks the shell's windows.
+    WindowStackingReader m_readStacking;
     // Open prompts of the main window and what their closing brings back.
     QHash<QObject*, Return> m_returnTo;
     // A prompt closed and its return is under way until the window it returns to is active: the

@@ -32,6 +32,8 @@ namespace theme = ui::theme;
 namespace {
 
 const QString kDuplicateMessage = QStringLiteral("A label with this name already exists.");
+// Deleted labels are not shown anywhere, so the message says where the name is held.
+const QString kDeletedDuplicateMessage = QStringLiteral("A deleted label still holds this name.");
 
 QLabel* sectionHeader(const QString& text, const theme::Scheme& colors, QWidget* parent)
 {
@@ -292,7 +294,7 @@ QStringList NewLabelSheet::takenNames() const
     return names;
 }
 
-bool NewLabelSheet::isDuplicateName() const
+NewLabelSheet::NameClash NewLabelSheet::nameClash() const
 {
     // Live labels clash in any letter case. A soft-deleted label holds its name in the table
     // exactly as written, so only that exact name clashes; another case is free.
@@ -303,8 +305,16 @@ bool NewLabelSheet::isDuplicateName() const
         }
     }
     const QString typed = m_name->text().trimmed();
-    return isDuplicateLabelName(typed, live) || (!typed.isEmpty() && m_softDeletedNames.contains(typed));
+    if (isDuplicateLabelName(typed, live)) {
+        return NameClash::Live;
+    }
+    if (!typed.isEmpty() && m_softDeletedNames.contains(typed)) {
+        return NameClash::Deleted;
+    }
+    return NameClash::None;
 }
+
+bool NewLabelSheet::isDuplicateName() const { return nameClash() != NameClash::None; }
 
 bool NewLabelSheet::canCreate() const
 {
@@ -368,7 +378,9 @@ void NewLabelSheet::create()
 void NewLabelSheet::refresh()
 {
     const theme::Scheme& colors = *ui::schemeFor(this);
-    const bool duplicate = isDuplicateName();
+    const NameClash clash = nameClash();
+    const bool duplicate = clash != NameClash::None;
+    m_duplicate->setText(clash == NameClash::Deleted ? kDeletedDuplicateMessage : kDuplicateMessage);
     m_duplicate->setVisible(duplicate);
     m_name->setStyleSheet(textBoxStyle(colors, duplicate ? colors.error : colors.borderDefault));
     m_create->setTitle(m_submitting ? QStringLiteral("Creating\u2026") : QStringLiteral("Create"));

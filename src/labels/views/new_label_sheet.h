@@ -45,6 +45,10 @@ public:
 
     NewLabelSheet(Links links, QWidget* parent = nullptr);
 
+    // What holds the typed name: a live label, or only a soft-deleted one (which the user
+    // cannot see, so the message names it).
+    enum class NameClash { None, Live, Deleted };
+    NameClash nameClash() const;
     bool isDuplicateName() const;
     bool canCreate() const;
     bool isSubmitting() const { return m_submitting; }

@@ -1,5 +1,6 @@
 #include "mytracks/views/my_tracks_view.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -392,6 +393,13 @@ void MyTracksView::setRowLimit(int limit)
 
 void MyTracksView::clearAllFilters()
 {
+    // The chips and the no-match notice go with the filters: a focus left in them would pass
+    // on to whatever follows them (a paging button, with a focus ring). The search field
+    // takes it, where the user goes on typing.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && (m_chipsRow->isAncestorOf(focus) || m_noMatches->isAncestorOf(focus))) {
+        m_search->setFocus(Qt::OtherFocusReason);
+    }
     const QString before = filterStateSignature(m_state.facets);
     m_debounce.stop();
     m_searchBox->setTextQuietly(QString());

@@ -115,8 +115,10 @@ DataPane::DataPane(DataPaneLinks links, QWidget* parent) : SettingsPage(parent),
         for (const RunBlock& block : blocks) {
             auto* section = new BulkActionSection(block.title, block.footer, block.button, block.running);
             m_runs[static_cast<int>(block.run)] = section;
-            connect(section, &BulkActionSection::triggered, this,
-                    [this, run = block.run] { m_links.runs->start(run); });
+            connect(section, &BulkActionSection::triggered, this, [this, run = block.run] {
+                m_ranHere[static_cast<int>(run)] = true;
+                m_links.runs->start(run);
+            });
             addSection(section);
             showRun(block.run);
         }
@@ -219,8 +221,12 @@ void DataPane::showRun(MaintenanceRun run)
 {
     BulkActionSection* section = m_runs[static_cast<int>(run)];
     const MaintenanceRunner::State& state = m_links.runs->state(run);
+    // A run under way shows on every pane (its button stays blocked); its line stays on the
+    // panes that saw it run. What an earlier pane's run left is not this pane's to show.
+    bool& ranHere = m_ranHere[static_cast<int>(run)];
+    ranHere = ranHere || state.running;
     section->setRunning(state.running);
-    section->setStatus(state.status);
+    section->setStatus(ranHere ? state.status : QString());
 }
 
 void DataPane::refreshCounts()

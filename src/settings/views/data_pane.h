@@ -37,7 +37,8 @@ struct DataPaneLinks {
     // Writes the tables' default layouts and removes the Labels layout.
     std::function<void()> resetColumnLayouts;
     // Runs the repairs and keeps their state beyond the pane, so a pane made during a run
-    // shows it. Must outlive the pane; null hides the repair blocks.
+    // shows it (a finished run's line stays with the panes that saw it run). Must outlive the
+    // pane; null hides the repair blocks.
     MaintenanceRunner* runs = nullptr;
     // Empties the library; the confirmations are the pane's.
     std::function<void()> resetLibrary;
@@ -111,6 +112,8 @@ private:
     DataPaneLinks m_links;
     ui::BulkActionButton* m_exports[4] = {};
     BulkActionSection* m_runs[kMaintenanceRunCount] = {};
+    // Runs this pane started or saw under way: only their lines are shown here.
+    bool m_ranHere[kMaintenanceRunCount] = {};
     BulkActionSection* m_columns = nullptr;
     ui::ActionButton* m_removeMissing = nullptr;
     ui::ActionButton* m_emptyTrash = nullptr;

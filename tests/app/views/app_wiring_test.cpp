@@ -76,6 +76,7 @@
 #include "playback/views/playback_settings_pane.h"
 #include "settings/keys.h"
 #include "settings/views/data_pane.h"
+#include "ui/bulk_action_button.h"
 #include "settings/views/general_pane.h"
 #include "settings/views/settings_test_support.h"
 #include "settings/views/settings_view.h"
@@ -91,6 +92,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTimer>
 
 namespace quelto::app {
 namespace {
@@ -1061,6 +1063,36 @@ TEST_F(AppWiringTest, SettingsWindowOpensOnItsPanes)
     EXPECT_NE(qobject_cast<settings::views::TagsPane*>(view->currentPane()), nullptr);
 }
 
+// A pane starts empty at each showing: the line a finished run left in the Data pane does not
+// come back when the pane shows again, after another pane or in the Settings window opened anew.
+TEST_F(AppWiringTest, TheDataPaneForgetsAFinishedRunsLineWhenItGoes)
+{
+    launch();
+    const auto durationsOf = [](QWidget* pane) -> settings::views::BulkActionSection* {
+        auto* data = qobject_cast<settings::views::DataPane*>(pane);
+        return data != nullptr ? data->runSection(settings::MaintenanceRun::Durations) : nullptr;
+    };
+    const std::pair<const char*, std::function<void()>> leaves[] = {
+        {"Diagnostics, then Data", [&] { showSettingsPane(QStringLiteral("Diagnostics")); }},
+        {"Settings closed and opened again", [&] { shell->settingsWindow()->close(); }},
+    };
+    for (const auto& [name, leave] : leaves) {
+        SCOPED_TRACE(name);
+        settings::views::BulkActionSection* durations = durationsOf(showSettingsPane(QStringLiteral("Data")));
+        ASSERT_NE(durations, nullptr);
+        durations->button()->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return durations->statusLabel()->text() == QStringLiteral("No tracks need recomputing."); },
+            kWaitMs));
+        leave();
+        QApplication::processEvents();
+        durations = durationsOf(showSettingsPane(QStringLiteral("Data")));
+        ASSERT_NE(durations, nullptr);
+        EXPECT_TRUE(durations->statusLabel()->isHidden());
+        EXPECT_TRUE(durations->button()->isActionEnabled());
+    }
+}
+
 // The auxiliary windows of the composition root, opened as the menus open them.
 struct AuxiliaryCase {
     const char* name;
@@ -1262,10 +1294,36 @@ public:
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 if (focus != nullptr && widget->windowHandle() == focus) {
-                    bringUp(widget);
+                    if (widget == m_focusedOnly) {
+                        m_focusedOnly = nullptr;
+                    } else {
+                        bringUp(widget);
+                    }
                 }
             }
         });
+    }
+
+    // `windows` bottom to top as they stand here: what the shell reads of the window system.
+    QList<QWidget*> orderOf(const QList<QWidget*>& windows) const
+    {
+        QList<QWidget*> order;
+        for (const QPointer<QWidget>& window : m_stack) {
+            if (window && windows.contains(window.data())) {
+                order.append(window);
+            }
+        }
+        return order;
+    }
+
+    // Gives `window` the keyboard without raising it, as openbox hands the focus back to the
+    // main window when a sheet of it closes, and waits until Qt has seen it.
+    void focusWithoutRaising(QWidget* window)
+    {
+        m_focusedOnly = window;
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 5000));
+        m_focusedOnly = nullptr;
     }
 
     // The visible windows' titles, bottom to top.
@@ -1284,9 +1342,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget != nullptr && widget->isWindow() &&
-            (event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange) &&
-            (widget->windowType() == Qt::Window || transient(widget))) {
+        if (widget == nullptr || !widget->isWindow() ||
+            (widget->windowType() != Qt::Window && !transient(widget))) {
+            return QObject::eventFilter(watched, event);
+        }
+        if (event->type() == QEvent::Show) {
+            // The window manager stacks a window once it is mapped, after Qt has told the
+            // application that it shows.
+            QTimer::singleShot(0, this, [this, shown = QPointer<QWidget>(widget)] {
+                if (shown && shown->isVisible()) {
+                    bringUp(shown);
+                }
+            });
+        } else if (event->type() == QEvent::ZOrderChange) {
             bringUp(widget);
         }
         return QObject::eventFilter(watched, event);
@@ -1324,43 +1392,63 @@ private:
 
     QWidget* m_main;
     QList<QPointer<QWidget>> m_stack;
+    QPointer<QWidget> m_focusedOnly;
 };
 
-// Statistics and Settings both over the main window, a prompt opened by a key of the one in
-// front: once it closes, the two stand over the main window as before, in the same order, and
-// the one in front has the keyboard. (A modal prompt brings the main window and its dialogs up:
-// Statistics, a plain window, ended under the main window.)
-TEST_F(AppWiringTest, AuxiliaryWindowsKeepTheirStackingAfterAPrompt)
+// Statistics and Settings both over the main window, one prompt, then two and ten in a row,
+// opened by a key of the one in front: after each closes, the two stand over the main window as
+// before, in the same order, and the one in front has the keyboard. (A modal prompt brings the
+// main window and its dialogs up: Statistics, a plain window, ended under the main window.) In
+// a row, the window manager, as openbox does, also hands the keyboard to the main window late,
+// without raising it, and then back to the window in front.
+TEST_F(AppWiringTest, AuxiliaryWindowsKeepTheirStackingThroughPrompts)
 {
+    const struct {
+        int prompts;
+        bool lateFocusOnMain;
+    } runs[] = {{1, false}, {2, true}, {10, true}};
     launch();
     for (const AuxiliaryCase& front : kAuxiliaryWindows) {
         const AuxiliaryCase& behind = &front == &kAuxiliaryWindows[0] ? kAuxiliaryWindows[1]
                                                                       : kAuxiliaryWindows[0];
-        for (const auto& [promptName, key] : kPromptKeys) {
-            SCOPED_TRACE(std::string(front.name) + " in front, " + promptName);
-            WindowStack stack(&shell->mainWindow());
-            AuxiliaryWindow* under = openActive(*shell, behind);
-            ASSERT_NE(under, nullptr);
-            (shell.get()->*front.open)();
-            AuxiliaryWindow* window = (shell.get()->*front.window)();
-            ASSERT_TRUE(window != nullptr && becomesActive(window));
-            const std::string before =
-                QStringList{shell->mainWindow().windowTitle(), under->windowTitle(),
-                            window->windowTitle()}
-                    .join(QStringLiteral(" < "))
-                    .toStdString();
-            ASSERT_EQ(stack.order(), before);
+        for (const auto& run : runs) {
+            for (const auto& [promptName, key] : kPromptKeys) {
+                SCOPED_TRACE(std::string(front.name) + " in front, " + std::to_string(run.prompts) +
+                             " × " + promptName);
+                WindowStack stack(&shell->mainWindow());
+                shell->setStackingReader(
+                    [&stack](const QList<QWidget*>& windows) { return stack.orderOf(windows); });
+                AuxiliaryWindow* under = openActive(*shell, behind);
+                ASSERT_NE(under, nullptr);
+                (shell.get()->*front.open)();
+                AuxiliaryWindow* window = (shell.get()->*front.window)();
+                ASSERT_TRUE(window != nullptr && becomesActive(window));
+                const std::string before =
+                    QStringList{shell->mainWindow().windowTitle(), under->windowTitle(),
+                                window->windowTitle()}
+                        .join(QStringLiteral(" < "))
+                        .toStdString();
+                ASSERT_EQ(stack.order(), before);
 
-            QWidget* prompt = openPromptByKey(*shell, window, key);
-            ASSERT_NE(prompt, nullptr);
-            ASSERT_TRUE(becomesActive(prompt));
-            qobject_cast<QDialog*>(prompt)->reject();
-            EXPECT_TRUE(becomesActive(window));
-            QTest::qWait(50);  // whatever the window system still delivers
-            EXPECT_EQ(stack.order(), before);
-            EXPECT_EQ(QApplication::activeWindow(), window);
-            window->close();
-            under->close();
+                for (int i = 1; i <= run.prompts; ++i) {
+                    SCOPED_TRACE("prompt " + std::to_string(i));
+                    QWidget* prompt = openPromptByKey(*shell, window, key);
+                    ASSERT_NE(prompt, nullptr);
+                    ASSERT_TRUE(becomesActive(prompt));
+                    qobject_cast<QDialog*>(prompt)->reject();
+                    EXPECT_TRUE(becomesActive(window));
+                    QTest::qWait(20);  // whatever the window system still delivers
+                    if (run.lateFocusOnMain) {
+                        stack.focusWithoutRaising(&shell->mainWindow());
+                        activateAsTheWindowManager(window);
+                    }
+                    EXPECT_EQ(stack.order(), before);
+                    EXPECT_EQ(QApplication::activeWindow(), window);
+                }
+                shell->setStackingReader(windowSystemStacking);
+                window->close();
+                under->close();
+            }
         }
     }
 }

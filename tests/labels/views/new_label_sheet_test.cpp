@@ -72,18 +72,22 @@ TEST_F(NewLabelSheetTest, DuplicateNamesLiveOrSoftDeletedBlockCreate)
     EXPECT_FALSE(sheet->canCreate());  // empty
     EXPECT_FALSE(sheet->duplicateMessage()->isVisible());
     saveShot(sheet.get(), "new-label-empty.png");
+    const QString live = QStringLiteral("A label with this name already exists.");
+    // No deleted label can be seen: the message says that one holds the name.
+    const QString deleted = QStringLiteral("A deleted label still holds this name.");
     const struct {
         const char* typed;
         bool duplicate;
-    } cases[] = {{"  apex RECORDS ", true}, {" Gone ", true}, {"GONE", false},
-                 {"gone", false}, {"Apex", false}, {"   ", false}};
+        const QString* message;
+    } cases[] = {{"  apex RECORDS ", true, &live}, {" Gone ", true, &deleted},
+                 {"Apex Records", true, &live}, {"GONE", false, nullptr},
+                 {"gone", false, nullptr}, {"Apex", false, nullptr}, {"   ", false, nullptr}};
     for (const auto& c : cases) {
         sheet->nameEdit()->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(sheet->isDuplicateName(), c.duplicate) << c.typed;
         EXPECT_EQ(sheet->duplicateMessage()->isVisible(), c.duplicate) << c.typed;
         if (c.duplicate) {
-            EXPECT_EQ(sheet->duplicateMessage()->text(),
-                      QStringLiteral("A label with this name already exists."));
+            EXPECT_EQ(sheet->duplicateMessage()->text(), *c.message) << c.typed;
             EXPECT_TRUE(sheet->nameEdit()->styleSheet().contains(
                 ui::schemeFor(sheet.get())->error.name()));
             EXPECT_FALSE(sheet->createButton()->isActionEnabled());

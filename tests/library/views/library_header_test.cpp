@@ -30,14 +30,14 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // The entry showing `text`; an entry whose long name is cut is found by its whole name, which
-// its tooltip shows.
+// its tooltip shows (on lines of their own where a word is too wide for one).
 QAction* menuEntry(QMenu* menu, const QString& text)
 {
     Q_EMIT menu->aboutToShow();
     for (QAction* action : menu->actions()) {
         if (action->text() == text ||
             (!action->toolTip().isEmpty() &&
-             QTextDocumentFragment::fromHtml(action->toolTip()).toPlainText() == text)) {
+             QTextDocumentFragment::fromHtml(action->toolTip()).toPlainText().remove(u'\n') == text)) {
             return action;
         }
         if (QMenu* sub = action->menu()) {
@@ -501,7 +501,7 @@ TEST_F(LibraryHeaderTest, ALongPlaylistNameIsCutInsideTheScopeButton)
         EXPECT_LE(scope->minimumSizeHint().width(), LibraryScopeButton::kMaxWidth);
         EXPECT_TRUE(scope->shownText().startsWith(u"Playlist: "_s));
         EXPECT_TRUE(scope->shownText().endsWith(u'…'));
-        EXPECT_EQ(QTextDocumentFragment::fromHtml(scope->toolTip()).toPlainText(), scope->faceText())
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(scope->toolTip()).toPlainText().remove(u'\n'), scope->faceText())
             << "the whole name on hover";
         EXPECT_LE(header->minimumSizeHint().width(), 1280) << "the main window does not grow";
         header->resize(1280, header->sizeHint().height());
@@ -532,7 +532,7 @@ TEST_F(LibraryHeaderTest, TheScopeMenuCutsALongPlaylistNameAndShowsItWholeOnHove
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->text().startsWith(u"Late Night Deep House"_s));
     EXPECT_TRUE(entry->text().endsWith(u'…'));
-    EXPECT_EQ(QTextDocumentFragment::fromHtml(entry->toolTip()).toPlainText(), longName);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(entry->toolTip()).toPlainText().remove(u'\n'), longName);
     EXPECT_LE(scope->sizeHint().width(), 480);
     EXPECT_EQ(menuEntry(scope, u"Mix"_s)->toolTip(), u"Mix"_s) << "no tooltip of its own";
 

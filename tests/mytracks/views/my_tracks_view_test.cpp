@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -419,6 +420,32 @@ TEST_F(MyTracksViewTest, CtrlFFocusesSearch)
     view().table()->setFocus();
     QTest::keyClick(view().table(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(view().searchField()->hasFocus());
+}
+
+// Clear All, in the chips row or in the no-match notice, takes away the part of the tab that
+// holds the focus: the search field takes the focus, not the next button (a paging button,
+// which would draw a focus ring).
+TEST_F(MyTracksViewTest, ClearAllLeavesTheFocusInTheSearchField)
+{
+    fill(1200);
+    ASSERT_TRUE(ui::test::showActive(&view()));
+    for (const char* title : {"Clear All", "Clear All Filters"}) {
+        SCOPED_TRACE(title);
+        MyTracksFacets facets;
+        facets.genre = QStringLiteral("Nope");
+        view().setFacets(facets);
+        view().flush();
+        QAbstractButton* clear = ui::test::buttonTitled(&view(), QString::fromUtf8(title));
+        ASSERT_NE(clear, nullptr);
+        ASSERT_TRUE(clear->isVisible());
+        clear->setFocus(Qt::MouseFocusReason);  // as a click gives it
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QTest::qWait(10);
+        view().flush();
+        ASSERT_FALSE(view().pagingButtonTitles().isEmpty()) << "a button follows the chips";
+        EXPECT_EQ(QApplication::focusWidget(), view().searchField())
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+    }
 }
 
 }  // namespace

@@ -239,6 +239,61 @@ TEST_F(DataPaneTest, ARunningRepairBlocksOnlyItsOwnButtonAndOutlivesThePane)
     EXPECT_EQ(waves->statusLabel()->text(), QStringLiteral("Error loading tracks – see the log for details."));
 }
 
+// A pane shown again starts without the lines of runs that ended before it: a finished run's
+// line stays on the pane that ran it. A run still under way keeps its blocked button and its
+// progress on the new pane, which then shows how it ends.
+TEST_F(DataPaneTest, APaneShownAgainStartsWithoutTheLinesOfFinishedRuns)
+{
+    const struct {
+        const char* name;
+        bool runGoing;
+    } cases[] = {{"no run under way", false}, {"another run under way", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        holdRuns = false;
+        auto pane = std::make_unique<DataPane>(links());
+        BulkActionSection* durations = pane->runSection(MaintenanceRun::Durations);
+        durations->button()->click();
+        QTRY_VERIFY(!runner.state(MaintenanceRun::Durations).running);
+        const QString finished = durations->statusLabel()->text();
+        EXPECT_FALSE(finished.isEmpty()) << "the pane that ran it shows its line";
+        EXPECT_FALSE(durations->statusLabel()->isHidden());
+        if (c.runGoing) {
+            holdRuns = true;
+            pane->runSection(MaintenanceRun::MixTypes)->button()->click();
+        }
+
+        pane = std::make_unique<DataPane>(links());
+        durations = pane->runSection(MaintenanceRun::Durations);
+        EXPECT_TRUE(durations->statusLabel()->text().isEmpty());
+        EXPECT_TRUE(durations->statusLabel()->isHidden());
+        EXPECT_TRUE(durations->button()->isActionEnabled());
+        BulkActionSection* mix = pane->runSection(MaintenanceRun::MixTypes);
+        if (c.runGoing) {
+            EXPECT_EQ(mix->button()->title(), QStringLiteral("Applying…"));
+            EXPECT_FALSE(mix->button()->isActionEnabled()) << "a second run of its kind cannot start";
+            EXPECT_EQ(mix->statusLabel()->text(), QStringLiteral("Applying…"));
+            holdRuns = false;
+            runGate.release(1);
+            QTRY_VERIFY(mix->button()->isActionEnabled());
+            EXPECT_EQ(mix->statusLabel()->text(), QStringLiteral("Error – see the log for details."))
+                << "the pane that saw the run shows how it ended";
+        } else {
+            EXPECT_TRUE(mix->statusLabel()->isHidden());
+        }
+        // The new pane's own run shows its line again.
+        durations->button()->click();
+        QTRY_VERIFY(!runner.state(MaintenanceRun::Durations).running);
+        EXPECT_EQ(durations->statusLabel()->text(), finished);
+
+        pane = std::make_unique<DataPane>(links());
+        for (BulkActionSection* section : {pane->runSection(MaintenanceRun::Durations),
+                                           pane->runSection(MaintenanceRun::MixTypes)}) {
+            EXPECT_TRUE(section->statusLabel()->isHidden());
+        }
+    }
+}
+
 TEST_F(DataPaneTest, WithoutARunnerTheRepairBlocksAreHidden)
 {
     DataPaneLinks l = links();

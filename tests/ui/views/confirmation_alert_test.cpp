@@ -157,7 +157,7 @@ TEST_F(ConfirmationAlert, ALongNameIsCutInTheMiddleOfTheTitle)
             EXPECT_TRUE(shown.contains(u'…'));
             EXPECT_TRUE(shown.contains(c.itemName.left(3)) && shown.contains(c.itemName.right(3)))
                 << "cut in the middle";
-            EXPECT_EQ(test::toolTipText(label->toolTip()), confirmation.title);
+            EXPECT_EQ(test::toolTipOneLine(label->toolTip()), confirmation.title);
         }
         expectWholeText(box, label);
         if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
@@ -204,7 +204,7 @@ TEST_F(ConfirmationAlert, ALongNameInAMessageIsCutToOneLine)
             const QString cutName = shown.mid(1, shown.indexOf(u'"', 1) - 1);
             EXPECT_LE(QFontMetricsF(message->font()).horizontalAdvance(cutName), message->width())
                 << "at most a line";
-            EXPECT_EQ(test::toolTipText(message->toolTip()), notice.message);
+            EXPECT_EQ(test::toolTipOneLine(message->toolTip()), notice.message);
         }
         expectWholeText(box, message);
         box->close();
