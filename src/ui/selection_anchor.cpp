@@ -1,11 +1,18 @@
 #include "ui/selection_anchor.h"
 
+#include <algorithm>
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+
 namespace quelto::ui {
 
-void SelectionAnchor::follow(const QSet<QString>& ids, const RowOf& rowOf)
+bool SelectionAnchor::follow(const QSet<QString>& ids, const RowOf& rowOf)
 {
     if (ids.contains(m_id)) {
-        return;
+        return false;
     }
     QString first;
     int firstRow = -1;
@@ -20,7 +27,32 @@ void SelectionAnchor::follow(const QSet<QString>& ids, const RowOf& rowOf)
             firstRow = row;
         }
     }
+    const bool moved = first != m_id;
     m_id = first;
+    return moved;
+}
+
+void SelectionAnchor::followIn(QAbstractItemView& view, const QSet<QString>& ids,
+                               const RowOf& rowOf)
+{
+    const bool moved = follow(ids, rowOf);
+    const QModelIndex current = view.currentIndex();
+    const int anchor = row(rowOf);
+    QItemSelectionModel* selection = view.selectionModel();
+    if (anchor < 0 || !selection || !view.model() || (!moved && current.isValid()) ||
+        current.row() == anchor) {
+        return;
+    }
+    int column = current.column();
+    if (column < 0) {
+        const auto* table = qobject_cast<const QTableView*>(&view);
+        column = table ? std::max(0, table->horizontalHeader()->logicalIndexAt(0)) : 0;
+    }
+    // The view scrolls to a new current cell; the app scrolls where it means to on its own.
+    const bool scrolls = view.hasAutoScroll();
+    view.setAutoScroll(false);
+    selection->setCurrentIndex(view.model()->index(anchor, column), QItemSelectionModel::NoUpdate);
+    view.setAutoScroll(scrolls);
 }
 
 }  // namespace quelto::ui

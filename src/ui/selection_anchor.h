@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+class QAbstractItemView;
+
 namespace quelto::ui {
 
 // The row a shift-click or a shift-arrow extends a selection from, kept as the id of the row's
@@ -22,8 +24,13 @@ public:
     // The selection became `ids` by the app (the reveal of a track, a new or pasted record, a
     // restored selection, rows sorted or filtered under it): the anchor stays when it is one of
     // them, else it moves to the first of them in display order (to the least id when none is
-    // shown); no ids clear it.
-    void follow(const QSet<QString>& ids, const RowOf& rowOf);
+    // shown); no ids clear it. True when the anchor moved.
+    bool follow(const QSet<QString>& ids, const RowOf& rowOf);
+
+    // As follow, and the view's current cell, where a Shift+arrow goes on from, comes to the
+    // anchor's row when the anchor moved or the view has none (a reset drops it), so that the
+    // keyboard extends from the same row as a shift-click. Neither selects nor scrolls.
+    void followIn(QAbstractItemView& view, const QSet<QString>& ids, const RowOf& rowOf);
 
     // The anchor's row now; -1 when there is none or its item is not shown.
     int row(const RowOf& rowOf) const { return m_id.isEmpty() ? -1 : rowOf(m_id); }

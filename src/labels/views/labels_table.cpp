@@ -220,7 +220,7 @@ LabelsTable::LabelsTable(LabelRows& rows, QWidget* parent) : QTableView(parent),
 
     connect(&m_rows, &QAbstractItemModel::modelReset, this, [this] {
         // A sort or a search that keeps the selection keeps the anchor on a row it selects.
-        m_anchor.follow(m_selected, rowOfId());
+        m_anchor.followIn(*this, m_selected, rowOfId());
         m_pressRow = -1;
         m_narrowOnRelease = false;
         // The reset gave every row the default height again.
@@ -413,7 +413,7 @@ void LabelsTable::setSelectedIds(const QSet<QString>& ids)
 {
     if (ids == m_selected) return;
     m_selected = ids;
-    m_anchor.follow(m_selected, rowOfId());
+    m_anchor.followIn(*this, m_selected, rowOfId());
     viewport()->update();
 }
 

@@ -593,7 +593,7 @@ void LibraryTrackTable::setSelectedIds(const QSet<QString>& ids)
         return;
     }
     m_selected = ids;
-    m_anchor.follow(m_selected, rowOfId());
+    m_anchor.followIn(*this, m_selected, rowOfId());
     mirrorSelection();
     viewport()->update();
 }
@@ -1156,7 +1156,7 @@ void LibraryTrackTable::afterReset()
 {
     mirrorSelection();
     // A sort or a new list that keeps the selection keeps the anchor on a row it selects.
-    m_anchor.follow(m_selected, rowOfId());
+    m_anchor.followIn(*this, m_selected, rowOfId());
     m_pressRow = -1;
     m_narrowOnRelease = false;
     m_restTimer.start();

@@ -147,7 +147,7 @@ ui::SelectionAnchor::RowOf SubmissionsTable::rowOfId() const
 
 void SubmissionsTable::followSelection(const QSet<QString>& ids)
 {
-    m_anchor.follow(ids, rowOfId());
+    m_anchor.followIn(*this, ids, rowOfId());
 }
 
 int SubmissionsTable::anchorRow() const { return m_anchor.row(rowOfId()); }

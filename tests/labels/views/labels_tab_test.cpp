@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <algorithm>
 #include <functional>
 
 #include "labels/label_rows.h"
@@ -395,9 +396,9 @@ TEST_F(LabelsTabTest, AClickKeepsTheViewWhereItIs)
     }
 }
 
-// A shift-click extends from the row the user last saw selected: a selection the app sets (a
-// label revealed, a new or restored selection) and a sort that keeps the selection move the
-// anchor to a row they select, never leaving it at an earlier click.
+// A shift-click or a Shift+arrow extends from the row the user last saw selected: a selection
+// the app sets (a label revealed, a new or restored selection) and a sort that keeps the
+// selection move the anchor to a row they select, never leaving it at an earlier click.
 TEST_F(LabelsTabTest, AShiftClickExtendsFromTheRowLastSelected)
 {
     LabelsTable* table = showEightLabels(QSize(1100, 600));
@@ -436,12 +437,27 @@ TEST_F(LabelsTabTest, AShiftClickExtendsFromTheRowLastSelected)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sortByName(Qt::AscendingOrder);
-        tab->setSelectedIds({});
-        c.before();
-        click(c.shiftClicked, Qt::ShiftModifier);
-        EXPECT_EQ(table->selectedIds(), c.expected);
-        EXPECT_EQ(selection, c.expected) << "the tab is told";
+        // Shift+arrow, as often as the range is long, reaches the same rows from the same row.
+        for (const bool keyboard : {false, true}) {
+            SCOPED_TRACE(keyboard ? "Shift+arrow" : "shift-click");
+            sortByName(Qt::AscendingOrder);
+            tab->setSelectedIds({});
+            c.before();
+            if (keyboard) {
+                int last = -1;
+                for (const QString& id : c.expected) {
+                    last = std::max(last, rows->displayRowOf(id));
+                }
+                const Qt::Key key = rowOf(c.shiftClicked) == last ? Qt::Key_Down : Qt::Key_Up;
+                for (qsizetype step = 1; step < c.expected.size(); ++step) {
+                    QTest::keyClick(table, key, Qt::ShiftModifier);
+                }
+            } else {
+                click(c.shiftClicked, Qt::ShiftModifier);
+            }
+            EXPECT_EQ(table->selectedIds(), c.expected);
+            EXPECT_EQ(selection, c.expected) << "the tab is told";
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -98,10 +99,10 @@ TEST_F(LibraryTrackTableTest, TheSelectionIsKeptByIdAcrossAReorder)
     EXPECT_FALSE(table.isRowSelected(1));
 }
 
-// A shift-click extends from the row the user last saw selected: a selection the app sets (the
-// reveal of the playing track, a restored selection) and a new order that keeps the selection
-// move the anchor to a row they select, never leaving it at an earlier click. The same table
-// serves the Library and My Tracks.
+// A shift-click or a Shift+arrow extends from the row the user last saw selected: a selection
+// the app sets (the reveal of the playing track, a restored selection) and a new order that
+// keeps the selection move the anchor to a row they select, never leaving it at an earlier
+// click. The same table serves the Library and My Tracks.
 TEST_F(LibraryTrackTableTest, AShiftClickExtendsFromTheRowLastSelected)
 {
     QStringList ordered;
@@ -127,13 +128,36 @@ TEST_F(LibraryTrackTableTest, AShiftClickExtendsFromTheRowLastSelected)
         {"after the reveal and a sort", [&] { click(2); reveal(15); reverse(); }, 6,
          ids({13, 14, 15})},
     };
+    const auto rowOf = [this](const QString& id) {
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (model.trackIdAt(row) == id) {
+                return row;
+            }
+        }
+        return -1;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        model.setDisplayedIds(ordered);
-        table.setSelectedIds({});
-        c.before();
-        click(c.shiftClickedRow, Qt::ShiftModifier);
-        EXPECT_EQ(table.selectedIds(), c.expected);
+        // Shift+arrow, as often as the range is long, reaches the same rows from the same row.
+        for (const bool keyboard : {false, true}) {
+            SCOPED_TRACE(keyboard ? "Shift+arrow" : "shift-click");
+            model.setDisplayedIds(ordered);
+            table.setSelectedIds({});
+            c.before();
+            if (keyboard) {
+                int last = -1;
+                for (const QString& id : c.expected) {
+                    last = std::max(last, rowOf(id));
+                }
+                const Qt::Key key = c.shiftClickedRow == last ? Qt::Key_Down : Qt::Key_Up;
+                for (qsizetype step = 1; step < c.expected.size(); ++step) {
+                    QTest::keyClick(&table, key, Qt::ShiftModifier);
+                }
+            } else {
+                click(c.shiftClickedRow, Qt::ShiftModifier);
+            }
+            EXPECT_EQ(table.selectedIds(), c.expected);
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QTextDocumentFragment>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 #include "labels/labels_view_model.h"
@@ -215,9 +216,9 @@ TEST_F(SubmissionsTabTest, OpenInTrackerClearsChipsAndSelectsThatRow)
     EXPECT_EQ(view.inspector()->submission().id.value, u"S3"_s);
 }
 
-// A shift-click extends from the row the user last saw selected: "Open in Tracker" and a sort
-// that keeps the selection move the anchor to a row they select (Qt's own range start stayed
-// at the last plain click, or was lost with the reset of a sort).
+// A shift-click or a Shift+arrow extends from the row the user last saw selected: "Open in
+// Tracker" and a sort that keeps the selection move the anchor to a row they select (Qt's own
+// range start stayed at the last plain click, or was lost with the reset of a sort).
 TEST_F(SubmissionsTabTest, AShiftClickExtendsFromTheRowLastSelected)
 {
     seed();
@@ -263,11 +264,28 @@ TEST_F(SubmissionsTabTest, AShiftClickExtendsFromTheRowLastSelected)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sortByCreated(Qt::DescendingOrder);
-        view.setSelectedIds({});
-        c.before();
-        click(QString::fromLatin1(c.shiftClicked), Qt::ShiftModifier);
-        EXPECT_EQ(selected(), c.expected);
+        // Shift+arrow, as often as the range is long, reaches the same rows from the same row.
+        for (const bool keyboard : {false, true}) {
+            SCOPED_TRACE(keyboard ? "Shift+arrow" : "shift-click");
+            sortByCreated(Qt::DescendingOrder);
+            view.setSelectedIds({});
+            c.before();
+            const QString target = QString::fromLatin1(c.shiftClicked);
+            if (keyboard) {
+                int last = -1;
+                for (const QString& id : c.expected) {
+                    last = std::max(last, view.model().rowOfId(id));
+                }
+                const Qt::Key key =
+                    view.model().rowOfId(target) == last ? Qt::Key_Down : Qt::Key_Up;
+                for (qsizetype step = 1; step < c.expected.size(); ++step) {
+                    QTest::keyClick(table, key, Qt::ShiftModifier);
+                }
+            } else {
+                click(target, Qt::ShiftModifier);
+            }
+            EXPECT_EQ(selected(), c.expected);
+        }
     }
 }
 
