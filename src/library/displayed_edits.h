@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/free_elsewhere.h"
+#include "platform/parallel_chunks.h"
 
 namespace quelto::library {
 
@@ -55,13 +56,31 @@ inline qsizetype withPatchRoom(qsizetype size)
 // list shared with another, or without room for the ids a step inserts, is copied whole by the
 // step: 50,000 ids, into pages the system hands out afresh. A list that steps will change is
 // made at once with room to spare, and kept apart from the lists that read it.
+//
+// A list of `count` ids, `idAt(i)` giving the i-th, with that room. Copying an id touches its
+// text's shared count, a miss of the cache for each of 50,000 ids (about 5 ms on one core at
+// each sort with every row shown, and a sort made three such lists): a long list is filled on
+// the machine's cores, so `idAt` must be safe to call from several threads at once.
+template <class IdAt>
+QStringList gatherIds(qsizetype count, IdAt idAt)
+{
+    QStringList ids;
+    ids.reserve(withPatchRoom(count));
+    ids.resize(count);
+    QString* const out = ids.data();
+    const ChunkPlan plan = planChunks(static_cast<std::size_t>(count));
+    runChunks(plan.count, [&](int chunk) {
+        for (std::size_t i = plan.begin(chunk); i < plan.end(chunk); ++i) {
+            out[i] = idAt(static_cast<qsizetype>(i));
+        }
+    });
+    return ids;
+}
+
 inline QStringList patchableCopy(const QStringList& ids, qsizetype count = -1)
 {
     const qsizetype size = count < 0 ? ids.size() : std::min(count, ids.size());
-    QStringList copy;
-    copy.reserve(withPatchRoom(size));
-    copy.append(ids.cbegin(), ids.cbegin() + size);
-    return copy;
+    return gatherIds(size, [&ids](qsizetype i) -> const QString& { return ids.at(i); });
 }
 
 // Brings `ids` (the old list) to the new one by the steps, in place, `idAt(i)` giving the new

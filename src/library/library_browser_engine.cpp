@@ -1319,11 +1319,10 @@ void LibraryBrowserEngine::recompute()
     if (patch == Patch::Published) {
         return;
     }
-    QStringList ids;
-    ids.reserve(withPatchRoom(static_cast<qsizetype>(rows.size())));
-    for (int row : rows) {
-        ids.append(index.list->at(row).id.value);
-    }
+    const TrackList* const list = index.list;
+    QStringList ids = gatherIds(static_cast<qsizetype>(rows.size()), [&](qsizetype i) -> const QString& {
+        return list->at(rows[static_cast<std::size_t>(i)]).id.value;
+    });
     // A sort that also lets a track in or out (a change not retested before it) is no reorder.
     if (m_reordering && index.list && index.list == m_displayedList &&
         index.shape == m_displayedShape &&

@@ -896,5 +896,36 @@ TEST_F(EngineTest, APreparedLoadSortsAsThePlainPipeline)
     EXPECT_EQ(engine->displayedTrackIds().at(0), QStringLiteral("S3")) << "alpha first";
 }
 
+// A list of ids gathered on several cores (a sort's list of 50,000 ids, the table's copies of
+// it) holds every id in order and room for the steps that change it in place, and shares each
+// id's text with the list it was taken from; sizes below, at and far above one chunk.
+TEST(DisplayedIds, AGatheredCopyHoldsEveryIdInOrderWithRoomForSteps)
+{
+    for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(2 * kMinChunkRows - 1),
+                                 qsizetype(50'000)}) {
+        SCOPED_TRACE(size);
+        QStringList source;
+        for (qsizetype i = 0; i < size; ++i) {
+            source.append(u"T%1"_s.arg(i));
+        }
+        for (const qsizetype count : {qsizetype(-1), size / 2}) {
+            const QStringList copy = patchableCopy(source, count);
+            const qsizetype expected = count < 0 ? size : count;
+            ASSERT_EQ(copy.size(), expected);
+            EXPECT_GE(copy.capacity(), withPatchRoom(expected));
+            for (qsizetype i = 0; i < expected; ++i) {
+                ASSERT_EQ(copy.at(i), source.at(i)) << i;
+                ASSERT_EQ(copy.at(i).constData(), source.at(i).constData()) << "a copy of the text at " << i;
+            }
+        }
+        QStringList patched = patchableCopy(source);
+        const QString* before = patched.constData();
+        applyDisplayedEdits(patched, {DisplayedEdit{0, 0, 1}},
+                            [](qsizetype) { return u"new"_s; });
+        EXPECT_EQ(patched.constData(), before) << "the step made the list again";
+        EXPECT_EQ(source.size(), size) << "the step reached the source";
+    }
+}
+
 }  // namespace
 }  // namespace quelto::library
