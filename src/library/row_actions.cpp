@@ -131,17 +131,11 @@ void playAmong(const std::vector<const storage::Track*>& rows, const QString& tr
     if (!play) {
         return;
     }
-    std::vector<storage::Track> queue;
-    queue.reserve(rows.size());
-    const storage::Track* chosen = nullptr;
-    for (const storage::Track* row : rows) {
-        queue.push_back(*row);
-        if (!chosen && row->id.value == trackId) {
-            chosen = row;
-        }
-    }
-    if (chosen) {
-        play(*chosen, queue);
+    const auto chosen = std::find_if(rows.cbegin(), rows.cend(), [&trackId](const storage::Track* row) {
+        return row->id.value == trackId;
+    });
+    if (chosen != rows.cend()) {
+        play(**chosen, rows);
     }
 }
 

@@ -54,9 +54,10 @@ SpaceKeyAction spaceKeyAction(const QSet<QString>& selection, bool selectedIsSho
                               const std::optional<QString>& currentTrackId);
 
 // Plays the row with id `trackId` with every row, in order, as the queue; nothing when no row
-// has that id or `play` is empty.
+// has that id or `play` is empty. The queue names the rows, valid only during the call: a copy
+// of every record of 50,000 shown rows held about 55 MB for the moment a double-click took.
 using PlayWithQueue =
-    std::function<void(const storage::Track& track, const std::vector<storage::Track>& queue)>;
+    std::function<void(const storage::Track& track, const std::vector<const storage::Track*>& queue)>;
 void playAmong(const std::vector<const storage::Track*>& rows, const QString& trackId,
                const PlayWithQueue& play);
 

@@ -84,14 +84,29 @@ QString PlaybackTrack::displayName() const
     return title && !title->isEmpty() ? *title : id;
 }
 
-PlaybackQueue makeQueue(const std::vector<storage::Track>& tracks)
+namespace {
+
+template <class Tracks, class Record>
+PlaybackQueue queueOf(const Tracks& tracks, Record record)
 {
     std::vector<PlaybackTrack> items;
     items.reserve(tracks.size());
-    for (const storage::Track& track : tracks) {
-        items.push_back(PlaybackTrack::from(track));
+    for (const auto& track : tracks) {
+        items.push_back(PlaybackTrack::from(record(track)));
     }
     return makeQueue(std::move(items));
+}
+
+}  // namespace
+
+PlaybackQueue makeQueue(const std::vector<storage::Track>& tracks)
+{
+    return queueOf(tracks, [](const storage::Track& track) -> const storage::Track& { return track; });
+}
+
+PlaybackQueue makeQueue(const std::vector<const storage::Track*>& tracks)
+{
+    return queueOf(tracks, [](const storage::Track* track) -> const storage::Track& { return *track; });
 }
 
 PlaybackQueue makeQueue(std::vector<PlaybackTrack> tracks)

@@ -50,6 +50,7 @@ struct PlaybackTrack {
 // The list playback was started from, shared as one immutable snapshot.
 using PlaybackQueue = std::shared_ptr<const std::vector<PlaybackTrack>>;
 PlaybackQueue makeQueue(const std::vector<storage::Track>& tracks);
+PlaybackQueue makeQueue(const std::vector<const storage::Track*>& tracks);
 PlaybackQueue makeQueue(std::vector<PlaybackTrack> tracks);
 
 // Runs file and database work off the GUI thread: `work` runs elsewhere and returns what to do

@@ -726,10 +726,11 @@ TEST_F(EngineTest, ABlockOfManyTracksInALongListIsPublishedAsAPatch)
                                   TextCollation(locale))));
 }
 
-// A list of ids gathered on the machine's cores (a long one is cut into chunks) holds every id
-// of its source once, in order, in a list of its own with room for the ids steps insert; a
-// copy of the first ids holds those alone.
-TEST(DisplayedIdsTest, AGatheredListHoldsEveryIdInOrderWithRoomForSteps)
+// A list of ids gathered on the machine's cores (a long one is cut into chunks: a sort's list of
+// 50,000 ids, the table's copies of it) holds every id of its source once, in order, in a list
+// of its own with room for the ids steps insert, sharing each id's text; a copy of the first
+// ids holds those alone.
+TEST(DisplayedIds, AGatheredListHoldsEveryIdInOrderWithRoomForSteps)
 {
     for (const qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(2047), qsizetype(2048),
                                  qsizetype(50'001)}) {
@@ -743,6 +744,7 @@ TEST(DisplayedIdsTest, AGatheredListHoldsEveryIdInOrderWithRoomForSteps)
         EXPECT_GE(copy.capacity(), withPatchRoom(size));
         if (size > 0) {
             EXPECT_NE(copy.constData(), source.constData()) << "a list of its own";
+            EXPECT_EQ(copy.back().constData(), source.back().constData()) << "the ids' texts shared";
         }
         const qsizetype head = std::min<qsizetype>(size, 700);
         EXPECT_EQ(patchableCopy(source, 700), source.first(head));
@@ -750,6 +752,14 @@ TEST(DisplayedIdsTest, AGatheredListHoldsEveryIdInOrderWithRoomForSteps)
             gatherIds(size, [&source, size](qsizetype i) -> const QString& { return source.at(size - 1 - i); });
         ASSERT_EQ(reversed.size(), size);
         EXPECT_TRUE(std::equal(reversed.cbegin(), reversed.cend(), source.crbegin()));
+        // A step inside the list fits its room: it is changed where it stands, the source not
+        // at all. (Qt moves the whole list to make room at its head: a step there is left out.)
+        QStringList patched = patchableCopy(source);
+        const QString* before = patched.constData();
+        applyDisplayedEdits(patched, {DisplayedEdit{size - size / 2, 0, 1}},
+                            [](qsizetype) { return QStringLiteral("new"); });
+        EXPECT_EQ(patched.constData(), before) << "the step made the list again";
+        EXPECT_EQ(source.size(), size) << "the step reached the source";
     }
 }
 

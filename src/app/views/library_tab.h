@@ -110,7 +110,7 @@ public:
         // --- the row menu, double click and Space (library_tab_row_actions.cpp) ---
         // The player: starts `track` with `queue` (the table's rows) as its queue; pauses or
         // resumes the current track. Empty: Play, double click and Space do nothing.
-        std::function<void(const storage::Track& track, const std::vector<storage::Track>& queue)> play;
+        library::PlayWithQueue play;
         std::function<void()> togglePlayPause;
         // The live labels for the submission submenu and its ranking; may be null.
         labels::LabelsViewModel* labels = nullptr;

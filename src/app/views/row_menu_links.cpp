@@ -43,7 +43,7 @@ RowMenuLinks rowMenuLinks(AppContext& context, QWidget* parent)
         curves::openCreateCustomCurve(sheetLinks, trackIds, window ? window->window() : nullptr);
     };
     playback::PlaybackService& player = context.playback();
-    links.play = [&player](const storage::Track& track, const std::vector<storage::Track>& queue) {
+    links.play = [&player](const storage::Track& track, const std::vector<const storage::Track*>& queue) {
         player.play(playback::PlaybackTrack::from(track), playback::makeQueue(queue));
     };
     links.togglePlayPause = [&player] { player.togglePlayPause(); };

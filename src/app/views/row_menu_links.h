@@ -16,7 +16,7 @@ class AppContext;
 // What the track tables' row menus take from the rest of the window: the player, the
 // submission store and the sheets of the curve views (opened over `parent`'s window).
 struct RowMenuLinks {
-    std::function<void(const storage::Track& track, const std::vector<storage::Track>& queue)> play;
+    library::PlayWithQueue play;
     std::function<void()> togglePlayPause;
     std::function<library::SubmissionPairs()> liveSubmissions;
     std::function<void(const QStringList& trackIds, const QString& labelId)> createSubmissions;

@@ -39,7 +39,7 @@ public:
     // What the window hands in. An empty function hides or idles the feature it serves.
     struct Links {
         // The player: starts `track` with `queue` as its queue; pauses or resumes.
-        std::function<void(const storage::Track& track, const std::vector<storage::Track>& queue)> play;
+        library::PlayWithQueue play;
         std::function<void()> togglePlayPause;
         // Shows the track's file in the file manager; the file is found after the choice.
         // Takes the place of resolveFile and reveal when set.

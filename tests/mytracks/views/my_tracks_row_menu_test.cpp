@@ -105,7 +105,7 @@ protected:
             links.tracks = &live;
             links.preferences = &prefs;
             MyTracksRowMenu::Links& row = links.rowMenu;
-            row.play = [this](const Track& track, const std::vector<Track>& queue) {
+            row.play = [this](const Track& track, const std::vector<const Track*>& queue) {
                 played = track.id.value;
                 queueSize = static_cast<int>(queue.size());
             };
