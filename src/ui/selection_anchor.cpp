@@ -35,12 +35,25 @@ bool SelectionAnchor::follow(const QSet<QString>& ids, const RowOf& rowOf)
 void SelectionAnchor::followIn(QAbstractItemView& view, const QSet<QString>& ids,
                                const RowOf& rowOf)
 {
-    const bool moved = follow(ids, rowOf);
+    if (follow(ids, rowOf)) {
+        m_currentPending = true;
+    }
+    placeCurrentIn(view, rowOf);
+}
+
+void SelectionAnchor::placeCurrentIn(QAbstractItemView& view, const RowOf& rowOf)
+{
     const QModelIndex current = view.currentIndex();
+    if (!m_currentPending && current.isValid()) {
+        return;
+    }
     const int anchor = row(rowOf);
     QItemSelectionModel* selection = view.selectionModel();
-    if (anchor < 0 || !selection || !view.model() || (!moved && current.isValid()) ||
-        current.row() == anchor) {
+    if (anchor < 0 || !selection || !view.model()) {
+        return;  // pending until the anchor's row is shown
+    }
+    m_currentPending = false;
+    if (current.row() == anchor) {
         return;
     }
     int column = current.column();

@@ -18,7 +18,11 @@ public:
     // The display row of an id; -1 when it is not shown.
     using RowOf = std::function<int(const QString& id)>;
 
-    void moveTo(const QString& id) { m_id = id; }
+    void moveTo(const QString& id)
+    {
+        m_id = id;
+        m_currentPending = false;
+    }
     const QString& id() const { return m_id; }
 
     // The selection became `ids` by the app (the reveal of a track, a new or pasted record, a
@@ -32,11 +36,16 @@ public:
     // keyboard extends from the same row as a shift-click. Neither selects nor scrolls.
     void followIn(QAbstractItemView& view, const QSet<QString>& ids, const RowOf& rowOf);
 
+    // Places the current cell as followIn does, once the anchor's row is shown: a selection
+    // set on a track past the loaded page moves the current cell when the page grows to it.
+    void placeCurrentIn(QAbstractItemView& view, const RowOf& rowOf);
+
     // The anchor's row now; -1 when there is none or its item is not shown.
     int row(const RowOf& rowOf) const { return m_id.isEmpty() ? -1 : rowOf(m_id); }
 
 private:
     QString m_id;
+    bool m_currentPending = false;  // the anchor moved; the current cell is not on its row yet
 };
 
 }  // namespace quelto::ui

@@ -1137,6 +1137,9 @@ void LibraryTrackTable::startRowDrag(int row)
 
 void LibraryTrackTable::afterRowsMoved(int first, int last, bool inserted)
 {
+    if (inserted) {
+        m_anchor.placeCurrentIn(*this, rowOfId());
+    }
     const int count = last - first + 1;
     if (m_pressRow >= first) {
         if (inserted) {

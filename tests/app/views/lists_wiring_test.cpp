@@ -304,7 +304,7 @@ class RevealBeyondThePage : public ListsWiringTest, public testing::WithParamInt
 };
 
 // Revealing the playing track far past the loaded page raises the limit and brings its row to
-// the middle of the table once the new rows are laid out.
+// the middle of the table once the new rows are laid out; a Shift+arrow then extends from it.
 TEST_P(RevealBeyondThePage, CentresTheRow)
 {
     storeMany(3000);
@@ -320,11 +320,15 @@ TEST_P(RevealBeyondThePage, CentresTheRow)
     const QStringList ids = shownIds();
     ASSERT_EQ(ids.size(), 3000);
     const QString id = ids.at(1200);
+    library::LibraryTrackTable* table =
+        library ? libraryTab()->pane()->table() : myTracks()->table();
+    // A row the user clicked first, near the top.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(2, 1)).center());
+    ASSERT_EQ(table->selectedIds(), QSet<QString>{ids.at(2)});
     state().revealPlayingTrack({{u"trackID"_s, id}});
     ASSERT_EQ(state().selectedTab(), tab);
 
-    library::LibraryTrackTable* table =
-        library ? libraryTab()->pane()->table() : myTracks()->table();
     const int row = library ? libraryTab()->tableModel().rowOf(id)
                             : myTracks()->tableModel()->rowOf(id);
     ASSERT_EQ(row, 1200);
@@ -336,6 +340,10 @@ TEST_P(RevealBeyondThePage, CentresTheRow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return offCentre() <= 20; }, 3000))
         << "the row stays " << offCentre() << " px off the middle; scroll bar at "
         << table->verticalScrollBar()->value() << " of " << table->verticalScrollBar()->maximum();
+
+    // The keyboard extends the selection from the revealed row, not from a row clicked before.
+    QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(table->selectedIds(), (QSet<QString>{id, ids.at(1201)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, RevealBeyondThePage,
