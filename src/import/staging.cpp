@@ -231,11 +231,13 @@ Result<StagingCopy> StagingCopies::makeCopy(const QString& source) const
     // The shared folder lets every user in: the copy goes into a folder that lets in no one else.
     const QString folder = privateFolder(m_folder);
     if (const int err = preparePrivateFolder(QFile::encodeName(folder)); err != 0) {
-        return fail(posixError(
+        Error error = posixError(
             err, QStringLiteral("Could not make a staging copy of ") +
                      QFileInfo(source).fileName() + QStringLiteral(" in ") + folder +
                      (err == EPERM ? QStringLiteral(", which is not a folder of this user's own")
-                                   : QString())));
+                                   : QString()));
+        error.domain = kStagingErrorDomain;
+        return fail(std::move(error));
     }
     QString target = QDir(folder).filePath(stagingName(source));
     // A hard link costs nothing on the same file system; anything else (another file system, a

@@ -12,6 +12,11 @@
 
 namespace quelto::import {
 
+// A staging copy that could not be made because the private staging folder could not be used
+// (a link, a file or another user's folder holds its name; no room to make it): no fault of the
+// user's file, so it never reads as a file the app may not open. The code is the errno.
+inline const QString kStagingErrorDomain = QStringLiteral("staging");
+
 // One staging copy in use. While the object lives, a shared advisory lock (flock) on the copy
 // tells every process's launch clean-up that the file is in use; the copy is removed when the
 // object goes (a removal error is ignored: a later clean-up gets it). Move-only.

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "import/storage_classification.h"
 #include "support/child_test.h"
 #include "support/generated_audio.h"
 #include "support/storage_fixture.h"
@@ -377,6 +378,8 @@ TEST_F(SharedFolderTest, AFolderFoundUnderThePrivateNameIsUsedOnlyWhenItIsOurs)
             EXPECT_EQ(statOf(folder).st_mode & 07777, 0700u);
         } else {
             EXPECT_EQ(copy.error().code, EPERM);
+            EXPECT_FALSE(isPermissionDenied(copy.error()))
+                << "a folder held by someone else is no fault of the user's file";
             EXPECT_TRUE(copy.error().message.contains(folder))
                 << copy.error().message.toStdString();
         }
