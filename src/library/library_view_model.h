@@ -280,8 +280,8 @@ public:
     // lock held elsewhere keeps out is tried again after kAnalysisLockRetryDelays; when it still
     // cannot be made, the row is left for the queue to put back to pending later (see
     // fetchNextPendingTrack). Any other failure falls back to marking the row failed.
-    // A row that no longer names `measured` is left as it is (Superseded), but for a row this
-    // run left running, which goes back to pending in the same write.
+    // A row that no longer names `measured` is left as it is (Superseded, logged here once),
+    // but for a row this run left running, which goes back to pending in the same write.
     QCoro::Task<AnalysisWriteOutcome> writeAnalysisState(
         QString stage, QString trackId, MeasuredFile measured,
         std::function<void(storage::Track&)> mutation);

@@ -55,11 +55,6 @@ Extras fileExtras(const Track& track)
 // How the row stood when a state write of the run looked at it.
 enum class RowState { Written, Missing, Superseded };
 
-storage::DbValue optionalSize(const std::optional<qint64>& size)
-{
-    return size ? storage::DbValue(*size) : storage::DbValue();
-}
-
 }  // namespace
 
 MeasuredFile MeasuredFile::of(const Track& track)
@@ -133,9 +128,6 @@ QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken ca
     const AnalysisWriteOutcome running =
         co_await writeAnalysisState(texts::kStageStatusRunning, trackId, measured, markRunning);
     co_await requestAnalysisRefresh(trackId);
-    if (running == AnalysisWriteOutcome::Superseded) {
-        Logger::analysis().notice(texts::kLogSuperseded.arg(displayName(trackId)));
-    }
     if (running != AnalysisWriteOutcome::Written) {
         co_return;
     }
@@ -183,11 +175,10 @@ QCoro::Task<> LibraryViewModel::finishGuardFailure(QString trackId, MeasuredFile
         co_await writeAnalysisState(stage, trackId, measured, markFailure);
     co_await requestAnalysisRefresh(trackId);
 
-    const QString name = displayName(trackId);
     if (written == AnalysisWriteOutcome::Superseded) {
-        Logger::analysis().notice(texts::kLogSuperseded.arg(name));
         co_return;
     }
+    const QString name = displayName(trackId);
     switch (error.kind) {
         case BookmarkError::Kind::ResolutionFailed:
             Logger::analysis().error(texts::kLogUnreachable.arg(name));
@@ -243,8 +234,6 @@ QCoro::Task<> LibraryViewModel::completeAnalysis(Track track, AnalysisPipelineRe
             Logger::analysis().error(texts::kLogRemovedDuringAnalysis.arg(trackId));
             co_return;
         case AnalysisWriteOutcome::Superseded:
-            Logger::analysis().notice(texts::kLogSuperseded.arg(displayName(trackId)));
-            co_return;
         case AnalysisWriteOutcome::WriteFailed:
             co_return;
         case AnalysisWriteOutcome::Written:
@@ -281,7 +270,6 @@ QCoro::Task<> LibraryViewModel::runAnalysisFailure(QString trackId, AnalysisRunE
     co_await requestAnalysisRefresh(trackId);
 
     if (written == AnalysisWriteOutcome::Superseded) {
-        Logger::analysis().notice(texts::kLogSuperseded.arg(displayName(trackId)));
         co_return;
     }
     Logger::analysis().log(decision.logLevel, decision.logLine(displayName(trackId)));
@@ -359,6 +347,8 @@ QCoro::Task<AnalysisWriteOutcome> LibraryViewModel::writeAnalysisState(
         case RowState::Missing:
             co_return AnalysisWriteOutcome::RowMissing;
         case RowState::Superseded:
+            // The run's one line about it: what it measured is gone, the file is queued again.
+            Logger::analysis().notice(texts::kLogSuperseded.arg(displayName(trackId)));
             co_return AnalysisWriteOutcome::Superseded;
     }
     co_return AnalysisWriteOutcome::Written;
@@ -369,9 +359,8 @@ QCoro::Task<> LibraryViewModel::markAnalysisPersistFailed(QString trackId, QStri
 {
     OperationScope scope(*this);
     const QString now = isoNow();
-    const storage::DbValue hash =
-        measured.hash ? storage::DbValue(*measured.hash) : storage::DbValue();
-    const storage::DbValue size = optionalSize(measured.size);
+    const storage::DbValue hash = storage::toDbValue(measured.hash);
+    const storage::DbValue size = storage::toDbValue(measured.size);
     auto mark = writeDb([trackId, now, hash, size](SQLite::Database& db) {
         execute(db, kPersistFailedSql,
                 {texts::kReasonSaveFailed, now, now, trackId, hash, size, size});
