@@ -10,13 +10,13 @@ using storage::Track;
 
 namespace {
 
-std::optional<QString> trimmedKey(const std::optional<QString>& text)
+QString trimmedKey(const std::optional<QString>& text)
 {
     if (!text) {
-        return std::nullopt;
+        return {};
     }
     QString trimmed = text->trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(std::move(trimmed));
+    return trimmed.isEmpty() ? QString() : trimmed;
 }
 
 template <class Map, class Key>
@@ -48,8 +48,8 @@ TrackFacts trackFacts(const Track& t)
     f.id = t.id.value;
     if (t.artist) {
         if (!t.artist->contains(u',')) {
-            if (auto key = trimmedKey(t.artist)) {
-                f.artists.append(*key);
+            if (QString key = trimmedKey(t.artist); !key.isNull()) {
+                f.artists.append(std::move(key));
             }
         } else {
             f.artists = storage::splitCommaList(t.artist);
@@ -59,16 +59,18 @@ TrackFacts trackFacts(const Track& t)
     f.genre = trimmedKey(t.genre);
     f.key = trimmedKey(t.musicalKey);
     if (t.mixType && !t.mixType->isEmpty()) {
-        f.mixType = t.mixType;
+        f.mixType = *t.mixType;
     }
     f.fileType = t.fileType();
-    f.year = t.year;
+    f.hasYear = t.year.has_value();
+    f.year = t.year.value_or(0);
     // The buckets of lufsRanges (width 2) and bpmBuckets (width 5).
     if (const auto lufs = finiteOrAbsent(t.lufsIntegrated)) {
         const double low = std::floor(*lufs / 2.0) * 2.0;
         f.lufsLow = low == 0 ? 0.0 : low;
     }
     if (const auto bpm = finiteOrAbsent(t.bpm); bpm && std::fabs(*bpm) <= 9.0e15) {
+        f.hasBpmLow = true;
         f.bpmLow = qint64(std::trunc(*bpm)) / 5 * 5;
     }
     f.seconds = finiteOrAbsent(t.durationSeconds).value_or(0);
@@ -77,7 +79,7 @@ TrackFacts trackFacts(const Track& t)
     const std::optional<double> Track::*fields[] = {&Track::lufsIntegrated, &Track::crestFactor, &Track::bpm,
                                                     &Track::devLow,         &Track::devMid,      &Track::devHigh};
     for (size_t i = 0; i < 6; ++i) {
-        f.averaged[i] = finiteOrAbsent(t.*fields[i]);
+        f.averaged[i] = finiteOrAbsent(t.*fields[i]).value_or(TrackFacts::kNone);
     }
     const auto& filters = library::allActionFilters();
     static const QSet<QString> noSubmissions;
@@ -97,26 +99,26 @@ void StatsAccumulator::apply(const TrackFacts& f, int sign)
     for (const QString& artist : f.artists) {
         bump(m_artists, artist, sign);
     }
-    const std::pair<QHash<QString, qint64>*, const std::optional<QString>*> texts[] = {
+    const std::pair<QHash<QString, qint64>*, const QString*> texts[] = {
         {&m_labels, &f.label}, {&m_genres, &f.genre}, {&m_keys, &f.key}, {&m_mixTypes, &f.mixType}};
     for (const auto& [map, value] : texts) {
-        if (*value) {
-            bump(*map, **value, sign);
+        if (!value->isNull()) {
+            bump(*map, *value, sign);
         }
     }
     bump(m_fileTypes, f.fileType, sign);
-    if (f.lufsLow) {
-        bump(m_lufs, *f.lufsLow, sign);
+    if (!std::isnan(f.lufsLow)) {
+        bump(m_lufs, f.lufsLow, sign);
     }
-    if (f.bpmLow) {
-        bump(m_bpm, *f.bpmLow, sign);
+    if (f.hasBpmLow) {
+        bump(m_bpm, f.bpmLow, sign);
     }
-    if (f.year) {
-        bump(m_years, *f.year, sign);
+    if (f.hasYear) {
+        bump(m_years, f.year, sign);
     }
     for (size_t i = 0; i < 6; ++i) {
-        if (f.averaged[i]) {
-            m_sums[i] += sign * static_cast<long double>(*f.averaged[i]);
+        if (!std::isnan(f.averaged[i])) {
+            m_sums[i] += sign * static_cast<long double>(f.averaged[i]);
             m_counts[i] += sign;
         }
         m_needs[i] += f.needs[i] ? sign : 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -14,26 +15,32 @@
 namespace quelto::stats {
 
 // What one track adds to the statistics, under the same rules as the functions of
-// library_stats.h.
+// library_stats.h. The model keeps one for every track of the library while its figures follow
+// the library, so it is kept small: a null text and a NaN number stand for none.
 struct TrackFacts {
     QString id;
     QStringList artists;
-    std::optional<QString> label;
-    std::optional<QString> genre;
-    std::optional<QString> key;
-    std::optional<QString> mixType;
+    // Trimmed and not empty, or null.
+    QString label;
+    QString genre;
+    QString key;
+    QString mixType;
     QString fileType;
-    std::optional<qint64> year;
-    std::optional<qint64> bpmLow;
-    std::optional<double> lufsLow;
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+    qint64 year = 0;    // when hasYear
+    qint64 bpmLow = 0;  // when hasBpmLow
+    double lufsLow = kNone;
     double seconds = 0;
     qint64 bytes = 0;
-    bool completed = false;
-    // lufsIntegrated, crestFactor, bpm, devLow, devMid, devHigh: finite values only.
-    std::array<std::optional<double>, 6> averaged;
+    // lufsIntegrated, crestFactor, bpm, devLow, devMid, devHigh: finite values, or NaN.
+    std::array<double, 6> averaged{kNone, kNone, kNone, kNone, kNone, kNone};
     // The six filters that look at the track alone, in the order of allActionFilters().
     std::array<bool, 6> needs{};
-    bool ownWork = false;
+    bool hasYear : 1 = false;
+    bool hasBpmLow : 1 = false;
+    bool completed : 1 = false;
+    bool ownWork : 1 = false;
 };
 
 TrackFacts trackFacts(const storage::Track& track);

@@ -336,6 +336,17 @@ Tracks variedTracks(int count)
             t.fileSize = 1000 * i;
             t.isOwnWork = i % 7 == 0;
             t.analysisStatus = i % 3 ? analysis::AnalysisStatus::Completed : analysis::AnalysisStatus::Failed;
+            // Some tracks lack what others have, or hold what counts as nothing.
+            if (i % 8 == 5) {
+                t.year.reset();
+                t.bpm.reset();
+                t.label = u"   "_s;
+            }
+            if (i % 9 == 4) {
+                t.lufsIntegrated = std::numeric_limits<double>::quiet_NaN();
+                t.crestFactor = std::numeric_limits<double>::infinity();
+                t.musicalKey.reset();
+            }
         }));
     }
     return tracks;
