@@ -378,20 +378,22 @@ void TrackList::removeRows(const std::vector<int>& rows)
     for (int row : rows) {
         gone[static_cast<size_t>(row)] = true;
     }
-    std::vector<Track> kept;
-    std::vector<quint64> keptHashes;
-    kept.reserve(m_tracks.size() - rows.size());
-    keptHashes.reserve(m_tracks.size() - rows.size());
+    // The kept rows close up in place: a second list of the kept tracks beside this one was
+    // a whole library's copy (65 MB at 50,000 tracks) for as long as it was made.
+    size_t kept = 0;
     for (size_t i = 0; i < m_tracks.size(); ++i) {
-        if (!gone[i]) {
-            kept.push_back(std::move(m_tracks[i]));
-            keptHashes.push_back(m_hashes[i]);
-        } else {
+        if (gone[i]) {
             m_rowVersions.remove(m_tracks[i].id.value);
+            continue;
         }
+        if (kept != i) {
+            m_tracks[kept] = std::move(m_tracks[i]);
+            m_hashes[kept] = m_hashes[i];
+        }
+        ++kept;
     }
-    m_tracks = std::move(kept);
-    m_hashes = std::move(keptHashes);
+    m_tracks.erase(m_tracks.begin() + static_cast<std::ptrdiff_t>(kept), m_tracks.end());
+    m_hashes.resize(kept);
     m_rows.clear();
     reindexFrom(0);
     endResetModel();

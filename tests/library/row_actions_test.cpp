@@ -102,14 +102,19 @@ TEST(TrackListBatch, ReplacementsAreOneChangeFewRemovalRunsRunByRunManyAsAReset)
     EXPECT_EQ(list.rowOf(s("T99")), 96);
 
     QStringList every;
-    for (int i = 0; i < 97; i += 2) {
-        every << list.at(i).id.value;
+    QStringList others;
+    for (int i = 0; i < 97; ++i) {
+        (i % 2 == 0 ? every : others) << list.at(i).id.value;
     }
     list.removeMany(every);
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(list.size(), 48);
     for (int row = 0; row < list.size(); ++row) {
+        EXPECT_EQ(list.at(row).id.value, others.value(row));
         EXPECT_EQ(list.rowOf(list.at(row).id.value), row);
+    }
+    for (const QString& id : every) {
+        EXPECT_FALSE(list.contains(id)) << id.toStdString();
     }
 }
 
