@@ -100,11 +100,7 @@ public:
     // --- rows ---
     QString trackIdAt(int row) const { return m_rowIds.value(row); }
     // -1 when the id is not a row.
-    int rowOf(const QString& trackId) const
-    {
-        indexRows();
-        return m_rowOfId.value(trackId, -1);
-    }
+    int rowOf(const QString& trackId) const;
     // The track of a row, or null; valid until the list next changes.
     const storage::Track* trackAt(int row) const;
     // Those of `ids` that are displayed now, loaded as rows or not; none when every one is. A
@@ -203,6 +199,8 @@ private:
     QStringList m_rowIds;
     mutable QHash<QString, int> m_rowOfId;
     mutable qsizetype m_indexedRows = 0;  // rows before this one are indexed
+    // Lookups that scanned the rows not indexed since the rows were last rebuilt.
+    mutable int m_scannedLookups = 0;
     int m_rowLimit = kTablePageSize;
     std::optional<QString> m_currentTrackId;
     bool m_isPlaying = false;
