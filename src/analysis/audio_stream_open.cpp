@@ -9,27 +9,6 @@ AudioOpenFailure openFailure(AudioOpenFailure::Stage stage, const QString& what,
     return AudioOpenFailure{stage, what, averror};
 }
 
-// Discards every stream known not to be audio, before the stream information is read. A stream
-// whose kind is still unknown stays: it may turn out to be the audio. Opening the file has
-// queued each attached picture as a packet, to be read first; the discard comes too late for
-// those, so they are flushed. Opening reads no other packet, so nothing else is lost.
-void discardWhatIsNotAudio(AVFormatContext& container)
-{
-    bool pictureQueued = false;
-    for (unsigned i = 0; i < container.nb_streams; ++i) {
-        AVStream& stream = *container.streams[i];
-        const AVMediaType type = stream.codecpar->codec_type;
-        if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_UNKNOWN) {
-            continue;
-        }
-        stream.discard = AVDISCARD_ALL;
-        pictureQueued = pictureQueued || (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
-    }
-    if (pictureQueued) {
-        ffmpeg::avformat_flush(&container);
-    }
-}
-
 }  // namespace
 
 Result<OpenedAudioStream, AudioOpenFailure> openFirstAudioStream(const QString& path,
@@ -44,7 +23,7 @@ Result<OpenedAudioStream, AudioOpenFailure> openFirstAudioStream(const QString& 
     OpenedAudioStream result;
     result.container = std::move(*opened);
     AVFormatContext* ctx = result.container.get();
-    discardWhatIsNotAudio(*ctx);
+    discardWhatIsNotAudio(*ctx);  // a cover is neither decoded nor read
     int rc = ffmpeg::avformat_find_stream_info(ctx, nullptr);
     if (rc < 0) {
         return fail(openFailure(Stage::StreamInfo, QStringLiteral("stream info"), rc));

@@ -57,7 +57,10 @@ ProbeOutcome probe(const QString& path, const CancelToken& token)
         return ProbeOutcome::notAudio();
     }
     const FormatContextPtr context = std::move(*opened);
-    // Without full stream information some formats still name their streams; carry on.
+    // Only the sound is probed: a cover is neither decoded nor read here (the import takes its
+    // bytes from the tags). Without full stream information some formats still name their
+    // streams; carry on.
+    discardWhatIsNotAudio(*context);
     ffmpeg::avformat_find_stream_info(context.get(), nullptr);
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         if (isAudioStream(*context->streams[i])) {

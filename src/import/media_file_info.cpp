@@ -24,7 +24,8 @@ Error mediaError(const QString& path, int averror)
                  false};
 }
 
-// Opens the file and reads enough of it to know its streams. `cancel` must outlive the context.
+// Opens the file and reads enough of it to know its audio streams; a cover is neither decoded
+// nor read. `cancel` must outlive the context.
 Result<FormatContextPtr> openMedia(const QString& path, const CancelToken& cancel)
 {
     auto opened = openLocalMediaFile(path, cancel);
@@ -32,6 +33,7 @@ Result<FormatContextPtr> openMedia(const QString& path, const CancelToken& cance
         return fail(cancel.isCancelled() ? cancellationError() : mediaError(path, opened.error()));
     }
     FormatContextPtr ctx = std::move(*opened);
+    discardWhatIsNotAudio(*ctx);
     const int rc = ffmpeg::avformat_find_stream_info(ctx.get(), nullptr);
     if (rc < 0) {
         return fail(cancel.isCancelled() ? cancellationError() : mediaError(path, rc));

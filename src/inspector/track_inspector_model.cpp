@@ -48,9 +48,7 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
         };
     }
     if (!m_links.decodeArtwork) {
-        m_links.decodeArtwork = [](const QString& path, const QSize& pixels) {
-            return QtConcurrent::run([path, pixels] { return library::decodeArtworkFile(path, pixels); });
-        };
+        m_links.decodeArtwork = library::decodeArtworkFileAsync;
     }
     if (!m_links.fetchCustomCurves && m_links.pool) {
         std::shared_ptr<storage::DatabasePool> pool = m_links.pool;
@@ -230,6 +228,16 @@ QCoro::Task<> TrackInspectorModel::loadArtwork(HydrationKey key, quint64 generat
     }
     m_artwork = image;
     Q_EMIT artworkChanged();
+}
+
+QFuture<QImage> TrackInspectorModel::decodeArtworkAt(const QSize& pixels) const
+{
+    const std::optional<QString> path =
+        m_hasTrack && m_links.library ? m_links.library->artworkFilePath(m_track) : std::nullopt;
+    if (!path) {
+        return QtFuture::makeReadyFuture(QImage());
+    }
+    return m_links.decodeArtwork(*path, pixels);
 }
 
 void TrackInspectorModel::reloadArtwork()

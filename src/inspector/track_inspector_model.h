@@ -75,7 +75,7 @@ public:
         QSize artworkPixels{400, 400};                 // the decode size of the artwork
         // The complete row of a track; default: Track::fetchHeavyColumns on the pool.
         std::function<QFuture<std::optional<storage::Track>>(const QString& trackId)> fetchHeavy;
-        // The decoded artwork of a file; default: decodeArtworkFile on the global pool.
+        // The decoded artwork of a file; default: decodeArtworkFileAsync (idle priority).
         std::function<QFuture<QImage>(const QString& path, const QSize& pixels)> decodeArtwork;
         // The custom reference curves, oldest first; default: read on the pool.
         std::function<QFuture<Result<QList<labels::CustomReferenceCurve>>>()> fetchCustomCurves;
@@ -108,7 +108,11 @@ public:
     const std::optional<storage::Track>& heavyTrack() const { return m_heavy; }
     // The heavy row when loaded, else the draft.
     const storage::Track& displayedTrack() const { return m_heavy ? *m_heavy : m_draft; }
+    // The artwork at `Links::artworkPixels` (the size the well shows it).
     const QImage& artworkImage() const { return m_artwork; }
+    // The shown track's artwork decoded again to fill `pixels` (the enlarged preview), off the
+    // GUI thread; a null image when the track has none.
+    QFuture<QImage> decodeArtworkAt(const QSize& pixels) const;
     HydrationKey hydrationKey() const { return {m_track.id.value, m_trackContent}; }
 
     // ---- the metadata form ----

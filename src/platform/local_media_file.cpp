@@ -50,4 +50,21 @@ Result<FormatContextPtr, int> openLocalMediaFile(const QString& path, const Canc
     return openLocalMediaFile(path, &cancelRequested, const_cast<CancelToken*>(&cancel));
 }
 
+void discardWhatIsNotAudio(AVFormatContext& container)
+{
+    bool pictureQueued = false;
+    for (unsigned i = 0; i < container.nb_streams; ++i) {
+        AVStream& stream = *container.streams[i];
+        const AVMediaType type = stream.codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_UNKNOWN) {
+            continue;
+        }
+        stream.discard = AVDISCARD_ALL;
+        pictureQueued = pictureQueued || (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+    }
+    if (pictureQueued) {
+        ffmpeg::avformat_flush(&container);
+    }
+}
+
 }  // namespace quelto

@@ -28,4 +28,12 @@ Result<FormatContextPtr, int> openLocalMediaFile(const QString& path, int (*inte
 // The same, stopped by `cancel`, which must outlive the context.
 Result<FormatContextPtr, int> openLocalMediaFile(const QString& path, const CancelToken& cancel);
 
+// For a caller that reads only sound, between the open and avformat_find_stream_info: discards
+// every stream known not to be audio, which the stream information would otherwise decode (an
+// attached 3000 x 3000 cover takes tens of milliseconds). A stream whose kind is still unknown
+// stays: it may turn out to be the audio. Opening the file has queued each attached picture as
+// a packet, to be read first; the discard comes too late for those, so they are flushed.
+// Opening reads no other packet, so nothing else is lost.
+void discardWhatIsNotAudio(AVFormatContext& container);
+
 }  // namespace quelto

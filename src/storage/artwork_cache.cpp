@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "platform/context_await.h"
@@ -13,8 +14,18 @@
 namespace quelto::library {
 
 namespace {
+
 constexpr qint64 kMaxArtworkFileBytes = 50 * 1000 * 1000;
+constexpr int kDecodeThreads = 2;
+
+// See artworkDecodePool.
+void setUpDecodePool(QThreadPool& pool)
+{
+    pool.setMaxThreadCount(kDecodeThreads);
+    pool.setThreadPriority(QThread::IdlePriority);
 }
+
+}  // namespace
 
 ArtworkCache::ArtworkCache(int countLimit, qint64 costLimit)
     : m_countLimit(countLimit), m_costLimit(costLimit)
@@ -145,6 +156,24 @@ QImage decodeArtworkFile(const QString& absolutePath, const QSize& target)
     return image.isNull() ? QImage() : image;
 }
 
+QThreadPool& artworkDecodePool()
+{
+    // Never destroyed: the process may end while a decode runs.
+    static QThreadPool* const pool = [] {
+        auto* decodes = new QThreadPool;
+        setUpDecodePool(*decodes);
+        return decodes;
+    }();
+    return *pool;
+}
+
+QFuture<QImage> decodeArtworkFileAsync(const QString& absolutePath, const QSize& target)
+{
+    return QtConcurrent::run(&artworkDecodePool(), [absolutePath, target] {
+        return decodeArtworkFile(absolutePath, target);
+    });
+}
+
 ArtworkLoader::ArtworkLoader(ArtworkCache& cache, QString libraryFolder, Decoder decoder,
                              QObject* parent)
     : QObject(parent),
@@ -152,7 +181,7 @@ ArtworkLoader::ArtworkLoader(ArtworkCache& cache, QString libraryFolder, Decoder
       m_libraryFolder(std::move(libraryFolder)),
       m_decoder(std::move(decoder))
 {
-    m_pool.setMaxThreadCount(2);
+    setUpDecodePool(m_pool);
 }
 
 ArtworkLoader::~ArtworkLoader()

@@ -4,6 +4,7 @@
 #include <list>
 #include <optional>
 
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
@@ -75,9 +76,19 @@ private:
 // image. Runs on any thread; the loader never calls it on the GUI thread.
 QImage decodeArtworkFile(const QString& absolutePath, const QSize& target);
 
+// The pool of the artwork decodes that views start one at a time (the player bar's, the
+// inspector's, their previews'). Like the loader's, its two threads run at idle priority (on
+// Linux SCHED_IDLE): a processor decodes a cover only while nothing else wants it, so a decode
+// never slows the start of the sound, the audio threads or the GUI thread, however busy the
+// machine. Lives as long as the process.
+QThreadPool& artworkDecodePool();
+
+// decodeArtworkFile on artworkDecodePool().
+QFuture<QImage> decodeArtworkFileAsync(const QString& absolutePath, const QSize& target);
+
 // Loads thumbnails for the views: a cache hit is answered at once, a miss starts one decode on
-// the loader's own worker threads and imageReady follows on the loader's thread. Paths are
-// relative to the library folder (the folder that holds the database).
+// the loader's own worker threads (at idle priority) and imageReady follows on the loader's
+// thread. Paths are relative to the library folder (the folder that holds the database).
 class ArtworkLoader final : public QObject {
     Q_OBJECT
 public:

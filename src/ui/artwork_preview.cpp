@@ -1,6 +1,9 @@
 #include "ui/artwork_preview.h"
 
+#include <cmath>
+
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -100,10 +103,13 @@ ArtworkPreviewModifier::ArtworkPreviewModifier(QWidget* target) : QObject(target
     target->installEventFilter(this);
 }
 
-void ArtworkPreviewModifier::setImage(const std::optional<QImage>& image)
+void ArtworkPreviewModifier::setImage(const std::optional<QImage>& image, Source source)
 {
     const bool had = m_image.has_value();
     m_image = image && !image->isNull() ? image : std::nullopt;
+    m_source = m_image ? std::move(source) : Source();
+    ++m_sourceGeneration;
+    m_loading = false;
     if (m_image && !had) {
         m_savedCursor = m_target->testAttribute(Qt::WA_SetCursor)
                             ? std::optional<QCursor>(m_target->cursor())
@@ -119,12 +125,44 @@ void ArtworkPreviewModifier::setImage(const std::optional<QImage>& image)
     }
 }
 
+QSize ArtworkPreviewModifier::sourcePixels(const QWidget* screenOf)
+{
+    const qreal ratio = screenOf ? std::max<qreal>(screenOf->devicePixelRatioF(), 1) : 1;
+    const int side = static_cast<int>(std::ceil(ArtworkPreviewPopover::kMaxSide * ratio));
+    return {side, side};
+}
+
 void ArtworkPreviewModifier::showPreview()
 {
-    if (!m_image || m_popover) {
+    if (!m_image || m_popover || m_loading) {
         return;
     }
-    auto* popover = new ArtworkPreviewPopover(*m_image, m_target);
+    if (!m_source) {
+        openPopover(*m_image);
+        return;
+    }
+    m_loading = true;
+    const quint64 generation = m_sourceGeneration;
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_sourceGeneration) {
+            return;  // another artwork, or none, is shown now
+        }
+        m_loading = false;
+        const QFuture<QImage> done = watcher->future();
+        if (done.isCanceled() || done.resultCount() < 1 || done.result().isNull() ||
+            !m_target->isVisible()) {
+            return;
+        }
+        openPopover(done.result());
+    });
+    watcher->setFuture(m_source(sourcePixels(m_target)));
+}
+
+void ArtworkPreviewModifier::openPopover(const QImage& image)
+{
+    auto* popover = new ArtworkPreviewPopover(image, m_target);
     popover->placeBeside(m_target);
     m_popover = popover;
     popover->show();

@@ -33,13 +33,7 @@ protected:
     QString makeCoveredFile()
     {
         const CoveredFile& file = GetParam();
-        return test::generateWithFfmpeg(
-            m_dir.path(), QString::fromUtf8(file.name),
-            QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=2"_s,
-                        u"-f"_s, u"lavfi"_s, u"-i"_s,
-                        u"nullsrc=s=320x320:d=0.04,geq=lum='random(1)*255':cb=128:cr=128"_s,
-                        u"-map"_s, u"0:a"_s, u"-map"_s, u"1:v"_s} +
-                file.codecs + QStringList{u"-disposition:v"_s, u"attached_pic"_s});
+        return test::coveredSine(m_dir.path(), QString::fromUtf8(file.name), file.codecs);
     }
 
     QTemporaryDir m_dir;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "import/media_file_info.h"
 #include "support/generated_audio.h"
 
 namespace quelto::import {
@@ -36,6 +37,36 @@ TEST_F(AudioProbeTest, AudioFilesWithTheirDuration)
         EXPECT_EQ(outcome.kind, Kind::Audio);
         ASSERT_TRUE(outcome.durationSeconds.has_value());
         EXPECT_NEAR(*outcome.durationSeconds, 2.0, 0.1);
+    }
+}
+
+// The probes leave a cover unread (it is not decoded for the stream information) and still
+// tell the sound and its length.
+TEST_F(AudioProbeTest, CoveredFilesWithTheirDuration)
+{
+    const struct {
+        const char* name;
+        QStringList codecs;
+    } files[] = {
+        {"covered.flac", {QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-c:v"),
+                          QStringLiteral("png")}},
+        {"covered.mp3", {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-c:v"),
+                         QStringLiteral("mjpeg"), QStringLiteral("-id3v2_version"), QStringLiteral("3")}},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const QString covered = test::coveredSine(m_dir.path(), QString::fromLatin1(file.name), file.codecs);
+        ASSERT_FALSE(covered.isEmpty());
+        const ProbeOutcome outcome = probeAudioFile(covered);
+        EXPECT_EQ(outcome.kind, Kind::Audio);
+        ASSERT_TRUE(outcome.durationSeconds.has_value());
+        EXPECT_NEAR(*outcome.durationSeconds, 2.0, 0.1);
+        const auto stated = containerDuration(covered);
+        ASSERT_TRUE(stated && stated->has_value());
+        EXPECT_NEAR(**stated, 2.0, 0.1);
+        const std::optional<double> decoded = audioFileDuration(covered);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_NEAR(*decoded, 2.0, 0.1);
     }
 }
 

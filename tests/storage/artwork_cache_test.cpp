@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "storage/artwork_cache.h"
 
@@ -58,6 +61,7 @@ protected:
     ArtworkCache cache;
     std::atomic<int> decodes{0};
     std::atomic<int> decodesOnGuiThread{0};
+    std::atomic<int> decodesAboveIdle{0};
     QThread* gui = QThread::currentThread();
 
     ArtworkLoader::Decoder countingDecoder()
@@ -65,6 +69,7 @@ protected:
         return [this](const QString& path, const QSize& target) {
             ++decodes;
             if (QThread::currentThread() == gui) ++decodesOnGuiThread;
+            if (sched_getscheduler(0) != SCHED_IDLE) ++decodesAboveIdle;
             return decodeArtworkFile(path, target);
         };
     }
@@ -102,6 +107,7 @@ TEST_F(ArtworkLoaderTest, DecodesOffTheGuiThreadOnceAndThenServesTheCache)
     ASSERT_EQ(ready.count(), 1);
     EXPECT_EQ(decodes, 1);
     EXPECT_EQ(decodesOnGuiThread, 0);
+    EXPECT_EQ(decodesAboveIdle, 0) << "a thumbnail never takes a processor the sound wants";
     const std::optional<QImage> image = loader.request(u"T1"_s, u"artwork/T1.jpg"_s, {56, 56});
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(112, 56)) << "scaled to cover the square, aspect kept";
@@ -188,6 +194,33 @@ TEST_F(ArtworkLoaderTest, ANewRowVersionDecodesAgainShowingTheEarlierImageMeanwh
     settle(loader);
     EXPECT_FALSE(cache.find(u"T5"_s));
     EXPECT_EQ(ready.count(), 3) << "the rows of the track are painted again";
+}
+
+// The views' one-off decodes (the player bar's, the inspector's, their previews') run on a pool
+// of the system's idle class: a cover decoded as a track starts never takes a processor from
+// the sound, the audio threads or the GUI thread.
+TEST(ArtworkDecode, AsyncDecodesRunOffTheGuiThreadAtIdlePriority)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"cover.jpg"_s);
+    ASSERT_TRUE(solid(400, 200).save(path, "JPG"));
+    // Polled: a wait on the future would run a job that has not started on this thread.
+    const auto finished = [](const auto& future) {
+        for (int i = 0; i < 5000 && !future.isFinished(); ++i) {
+            QThread::msleep(1);
+        }
+        return future.isFinished();
+    };
+    QFuture<QImage> decoded = decodeArtworkFileAsync(path, {56, 56});
+    ASSERT_TRUE(finished(decoded));
+    EXPECT_EQ(decoded.result().size(), QSize(112, 56)) << "scaled to cover the square, aspect kept";
+
+    QThread* gui = QThread::currentThread();
+    QFuture<bool> where = QtConcurrent::run(&artworkDecodePool(), [gui] {
+        return QThread::currentThread() != gui && sched_getscheduler(0) == SCHED_IDLE;
+    });
+    ASSERT_TRUE(finished(where));
+    EXPECT_TRUE(where.result());
 }
 
 TEST(ArtworkDecode, RefusesFilesOverFiftyMegabytes)

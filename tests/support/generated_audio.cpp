@@ -34,6 +34,19 @@ QString generateSine(const QString& dir, const QString& fileName, double seconds
          QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)});
 }
 
+QString coveredSine(const QString& dir, const QString& fileName, const QStringList& codecs)
+{
+    return generateWithFfmpeg(
+        dir, fileName,
+        QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-f"),
+                    QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("nullsrc=s=320x320:d=0.04,geq=lum='random(1)*255':cb=128:cr=128"),
+                    QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-map"),
+                    QStringLiteral("1:v")} +
+            codecs + QStringList{QStringLiteral("-disposition:v"), QStringLiteral("attached_pic")});
+}
+
 QString sharedSine(const QString& fileName, double seconds)
 {
     const QString dir = QDir::temp().filePath(QStringLiteral("quelto-test-audio"));

@@ -13,6 +13,11 @@ QString generateWithFfmpeg(const QString& dir, const QString& fileName, const QS
 // A 440 Hz sine of `seconds` in the format the file name's extension asks for.
 QString generateSine(const QString& dir, const QString& fileName, double seconds);
 
+// A 2 s 440 Hz sine with an attached picture (a cover of 320 x 320 noise), in the format the
+// file name's extension asks for; `codecs` are ffmpeg's arguments for the audio and the
+// picture, e.g. {"-c:a", "flac", "-c:v", "png"}. Empty when ffmpeg failed.
+QString coveredSine(const QString& dir, const QString& fileName, const QStringList& codecs);
+
 // The same sine, made once and kept for later test processes in a folder of the temporary
 // folder. Tests must not change the file; copy it first.
 QString sharedSine(const QString& fileName, double seconds);

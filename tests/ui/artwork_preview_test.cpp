@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QPromise>
 #include <QTest>
 
 #include "ui_test_support.h"
@@ -87,6 +88,59 @@ TEST_F(ArtworkPreviewTest, WithoutImageClicksPassOnAndTheCursorIsLeftAlone)
     QTest::mouseClick(thumbnail, Qt::LeftButton);
     EXPECT_FALSE(preview->isShowingPreview());
     EXPECT_EQ(parent.releases, 1);
+}
+
+// A thumbnail with a source: the enlarged image is decoded when the preview is asked for, at the
+// preview's size, and the popover opens when it is ready. A click while it decodes starts no
+// second decode; a decode that finishes after the artwork changed, or without an image, opens
+// nothing, and the next click asks again.
+TEST_F(ArtworkPreviewTest, SourceDecodesThePreviewWhenItOpens)
+{
+    QList<QSize> asked;
+    std::shared_ptr<QPromise<QImage>> pending;
+    const auto source = [&](const QSize& pixels) {
+        asked.append(pixels);
+        pending = std::make_shared<QPromise<QImage>>();
+        pending->start();
+        return pending->future();
+    };
+    const auto answer = [&](const QImage& image) {
+        pending->addResult(image);
+        pending->finish();
+        QTest::qWait(20);  // the result arrives through the event loop
+    };
+    preview->setImage(solid(40, 40), source);
+    ASSERT_TRUE(test::showActive(&parent));
+    EXPECT_TRUE(asked.isEmpty()) << "nothing is decoded before the preview is asked for";
+
+    QTest::mouseClick(thumbnail, Qt::LeftButton);
+    QTest::mouseClick(thumbnail, Qt::LeftButton);
+    EXPECT_EQ(parent.releases, 0) << "the clicks are the preview's";
+    ASSERT_EQ(asked, QList<QSize>{ArtworkPreviewModifier::sourcePixels(thumbnail)});
+    EXPECT_GE(asked.front().width(), ArtworkPreviewPopover::kMaxSide);
+    EXPECT_TRUE(preview->isLoadingPreview());
+    EXPECT_FALSE(preview->isShowingPreview());
+    answer(solid(900, 900));
+    ASSERT_TRUE(preview->isShowingPreview());
+    EXPECT_EQ(preview->popover()->imageSize(), QSize(450, 450)) << "the decoded image, not the thumbnail";
+    preview->popover()->close();
+    QCoreApplication::processEvents();
+
+    preview->showPreview();
+    answer(QImage());
+    EXPECT_FALSE(preview->isShowingPreview()) << "a file that no longer decodes opens nothing";
+    EXPECT_FALSE(preview->isLoadingPreview());
+
+    preview->showPreview();
+    preview->setImage(solid(40, 40), source);  // another track's artwork meanwhile
+    answer(solid(900, 900));
+    EXPECT_FALSE(preview->isShowingPreview()) << "the earlier artwork's image is dropped";
+    EXPECT_EQ(asked.size(), 3);
+
+    preview->showPreview();
+    answer(solid(900, 900));
+    EXPECT_TRUE(preview->isShowingPreview());
+    preview->popover()->close();
 }
 
 // The preview opens beside its thumbnail, on the trailing side where the screen has room for it

@@ -91,7 +91,10 @@ ArtworkWell::ArtworkWell(TrackInspectorModel& model, QWidget* parent)
 void ArtworkWell::followArtwork()
 {
     m_image = m_model.artworkImage();
-    m_preview->setImage(m_image.isNull() ? std::nullopt : std::optional<QImage>(m_image));
+    // The well holds the artwork at its own size; the preview decodes a larger one when opened.
+    TrackInspectorModel* model = &m_model;
+    m_preview->setImage(m_image.isNull() ? std::nullopt : std::optional<QImage>(m_image),
+                        [model](const QSize& pixels) { return model->decodeArtworkAt(pixels); });
     setToolTip(m_image.isNull() ? texts::kArtworkPlaceholderHelp.toString() : QString());
     update();
 }

@@ -1,5 +1,8 @@
 #include "inspector/views/track_inspector_view.h"
 
+#include <cmath>
+
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -22,9 +25,22 @@
 
 namespace quelto::inspector {
 
+namespace {
+
+// The artwork is decoded at the size the well shows it, in device pixels of the sharpest screen.
+TrackInspectorModel::Links decodedForTheWell(TrackInspectorModel::Links links)
+{
+    const int side =
+        static_cast<int>(std::ceil(ArtworkWell::kSide * qApp->devicePixelRatio()));
+    links.artworkPixels = QSize(side, side);
+    return links;
+}
+
+}  // namespace
+
 TrackInspectorView::TrackInspectorView(Links links, QWidget* parent)
     : QWidget(parent),
-      m_model(new TrackInspectorModel(std::move(links.model), this)),
+      m_model(new TrackInspectorModel(decodedForTheWell(std::move(links.model)), this)),
       m_onClose(std::move(links.onClose))
 {
     setAutoFillBackground(true);

@@ -11,7 +11,6 @@
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "analysis/views/waveform_scrubber.h"
 #include "playback/playback_readouts.h"
@@ -43,8 +42,6 @@ constexpr int kRemainingWidth = 40;
 constexpr int kRowSpacing = 6;
 constexpr int kLoopShuffleSize = 60;
 constexpr int kEdgePadding = 16;
-// Decoded large enough for the 450 px preview on a display of two pixels per point.
-constexpr QSize kArtworkPixels{900, 900};
 
 enum Chip { Tempo, Key, Camelot, Loudness, Attenuation, Length };
 
@@ -246,10 +243,17 @@ void NowPlayingBlock::setTexts(const QString& title, const QString& artist, bool
     update();
 }
 
-void NowPlayingBlock::setArtwork(const std::optional<QImage>& image)
+void NowPlayingBlock::setArtwork(const std::optional<QImage>& image,
+                                 ui::ArtworkPreviewModifier::Source preview)
 {
     static_cast<ArtworkSquare*>(m_artworkView)->setImage(image);
-    m_preview->setImage(image);
+    m_preview->setImage(image, std::move(preview));
+}
+
+QSize NowPlayingBlock::artworkPixels() const
+{
+    const int side = static_cast<int>(std::ceil(kArtworkSide * m_artworkView->devicePixelRatioF()));
+    return {side, side};
 }
 
 void NowPlayingBlock::resizeEvent(QResizeEvent* event)
@@ -708,31 +712,36 @@ void PlayerBar::startArtworkLoad()
 {
     m_artworkKey = artworkKey();
     const quint64 generation = ++m_artworkGeneration;
-    const auto show = [this](std::optional<QImage> image) {
-        m_artwork = std::move(image);
-        m_nowPlaying->setArtwork(m_artwork);
-    };
     if (!m_shown || !m_shown->artworkPath || m_shown->artworkPath->isEmpty() ||
         !m_links.artworkFile) {
-        show(std::nullopt);
+        m_artwork.reset();
+        m_nowPlaying->setArtwork(m_artwork);
         return;
     }
     const QString file = m_links.artworkFile(*m_shown->artworkPath);
     if (file.isEmpty()) {
-        show(std::nullopt);
+        m_artwork.reset();
+        m_nowPlaying->setArtwork(m_artwork);
         return;
     }
-    // The earlier image stays until this one is ready.
+    // Only the 40 px square is decoded now: a start decodes nothing it does not show (a
+    // full-size cover takes tens of milliseconds of a processor the sound's start wants). The
+    // preview decodes its larger image when it is opened. The earlier image stays until this
+    // one is ready.
+    const auto decode = [file](const QSize& pixels) {
+        return library::decodeArtworkFileAsync(file, pixels);
+    };
     auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, show] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, decode] {
         watcher->deleteLater();
         if (generation != m_artworkGeneration) {
             return;  // another track or another artwork is shown now
         }
         const QImage image = watcher->result();
-        show(image.isNull() ? std::nullopt : std::optional<QImage>(image));
+        m_artwork = image.isNull() ? std::nullopt : std::optional<QImage>(image);
+        m_nowPlaying->setArtwork(m_artwork, decode);
     });
-    watcher->setFuture(QtConcurrent::run([file] { return library::decodeArtworkFile(file, kArtworkPixels); }));
+    watcher->setFuture(decode(m_nowPlaying->artworkPixels()));
 }
 
 void PlayerBar::startPeaksLoad(quint64 generation, bool keepShown)

@@ -14,15 +14,12 @@
 #include "playback/playback_service.h"
 #include "playback/playback_values.h"
 #include "storage/track_record.h"
+#include "ui/artwork_preview.h"
 
 class QSlider;
 
 namespace quelto::analysis {
 class WaveformScrubber;
-}
-
-namespace quelto::ui {
-class ArtworkPreviewModifier;
 }
 
 namespace quelto::playback {
@@ -88,6 +85,7 @@ public:
     QString displayTrackId() const;
     double scrubTime() const { return m_scrubTime; }
     bool isScrubbing() const { return m_isScrubbing; }
+    // The thumbnail, at the artwork square's size; its preview decodes its own larger image.
     const std::optional<QImage>& artworkImage() const { return m_artwork; }
     const std::optional<QByteArray>& waveformPeaks() const { return m_peaks; }
     const QList<PlaybackBand>& soloBands() const { return m_bands; }
@@ -206,7 +204,12 @@ public:
     explicit NowPlayingBlock(QWidget* parent = nullptr);
 
     void setTexts(const QString& title, const QString& artist, bool shown);
-    void setArtwork(const std::optional<QImage>& image);
+    // The thumbnail, decoded to fill the artwork square, and where its preview's larger image
+    // comes from.
+    void setArtwork(const std::optional<QImage>& image,
+                    ui::ArtworkPreviewModifier::Source preview = {});
+    // The device pixels the thumbnail fills.
+    QSize artworkPixels() const;
     QString title() const { return m_title; }
     QString artist() const { return m_artist; }
     QWidget* artwork() const { return m_artworkView; }

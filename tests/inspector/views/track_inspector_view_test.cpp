@@ -28,6 +28,7 @@
 #include "library/library_view_model.h"
 #include "support/library_edit_fixture.h"
 #include "ui/action_button.h"
+#include "ui/artwork_preview.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 #include "ui/info_row.h"
@@ -408,6 +409,31 @@ TEST_F(InspectorViewTest, ArtworkWellTakesLocalImagesOnly)
     EXPECT_TRUE(well->toolTip().isEmpty());
     menu.reset(well->buildMenu(nullptr));
     EXPECT_EQ(menu->actions().back()->text(), q("Clear artwork"));
+}
+
+// A large cover is decoded at the size the well shows it; the preview decodes its own larger
+// image when it opens, not with every track the inspector shows.
+TEST_F(InspectorViewTest, ArtworkIsDecodedAtTheSizeItIsShown)
+{
+    QImage cover(1500, 1500, QImage::Format_RGB32);
+    cover.fill(Qt::darkGreen);
+    QMimeData pasted;
+    pasted.setImageData(cover);
+    ArtworkWell* well = view->artworkWell();
+    ASSERT_TRUE(well->takeMimeData(pasted));
+    ASSERT_TRUE(waitUntil([this] { return model->tracks().find(q("a"))->artworkPath.has_value(); }));
+    publish("a");
+    ASSERT_TRUE(waitUntil([well] { return !well->showsPlaceholder(); }));
+    const int side = static_cast<int>(std::ceil(ArtworkWell::kSide * qApp->devicePixelRatio()));
+    EXPECT_EQ(view->model().artworkImage().size(), QSize(side, side));
+
+    QTest::mouseClick(well, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([well] { return well->previewWindow() != nullptr; }));
+    auto* preview = qobject_cast<ui::ArtworkPreviewPopover*>(well->previewWindow());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->imageSize(),
+              QSize(ui::ArtworkPreviewPopover::kMaxSide, ui::ArtworkPreviewPopover::kMaxSide));
+    preview->close();
 }
 
 // A paste that holds an image and a file takes the image; a drop of the same data takes the file.

@@ -255,7 +255,7 @@ TEST_F(PlayerBarTest, ArtworkLoadsOffTheGuiThreadAndOpensItsPreview)
     ASSERT_NE(bar->artworkPreview(), nullptr);
     ASSERT_TRUE(ui::test::showActive(bar.get()));
     click(bar->nowPlaying()->artwork());
-    EXPECT_TRUE(bar->artworkPreview()->isShowingPreview());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return bar->artworkPreview()->isShowingPreview(); }, 5000));
     EXPECT_TRUE(shown.isEmpty()) << "the artwork's own click opens the preview instead";
     bar->artworkPreview()->popover()->close();
 
@@ -263,6 +263,32 @@ TEST_F(PlayerBarTest, ArtworkLoadsOffTheGuiThreadAndOpensItsPreview)
     EXPECT_FALSE(bar->artworkImage());
     click(bar->nowPlaying()->artwork());
     EXPECT_EQ(shown, QStringList{u"C"_s}) << "the placeholder's click shows the track";
+}
+
+// A play of a track with a large cover decodes only the 40 px square it shows (a full-size
+// decode for the preview took tens of milliseconds of a processor at the sound's start); the
+// preview decodes its own image, at its size, when it opens.
+TEST_F(PlayerBarTest, PlayingACoveredTrackDecodesOnlyTheThumbnail)
+{
+    QImage cover(3000, 3000, QImage::Format_RGB32);
+    cover.fill(QColor(u"#3a6ea5"_s));
+    ASSERT_TRUE(cover.save(dir.filePath(u"cover.jpg"_s)));
+    library[1].artworkPath = u"cover.jpg"_s;
+    ASSERT_TRUE(ui::test::showActive(bar.get()));
+
+    playTrack(u"B"_s);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return bar->artworkImage().has_value(); }, 5000));
+    const int side = static_cast<int>(
+        std::ceil(NowPlayingBlock::kArtworkSide * bar->nowPlaying()->artwork()->devicePixelRatioF()));
+    EXPECT_EQ(bar->artworkImage()->size(), QSize(side, side));
+    EXPECT_EQ(bar->artworkPreview()->image()->size(), QSize(side, side))
+        << "the preview holds no larger image before it is opened";
+
+    click(bar->nowPlaying()->artwork());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return bar->artworkPreview()->isShowingPreview(); }, 5000));
+    EXPECT_EQ(bar->artworkPreview()->popover()->imageSize(),
+              QSize(ui::ArtworkPreviewPopover::kMaxSide, ui::ArtworkPreviewPopover::kMaxSide));
+    bar->artworkPreview()->popover()->close();
 }
 
 TEST_F(PlayerBarTest, ScrubbingHoldsTheTicksAndSeeksOnce)
