@@ -48,7 +48,9 @@ TrackInspectorModel::TrackInspectorModel(Links links, QObject* parent)
         };
     }
     if (!m_links.decodeArtwork) {
-        m_links.decodeArtwork = library::decodeArtworkFileAsync;
+        m_links.decodeArtwork = [](const QString& path, const QSize& pixels) {
+            return library::decodeArtworkFileAsync(path, pixels);
+        };
     }
     if (!m_links.fetchCustomCurves && m_links.pool) {
         std::shared_ptr<storage::DatabasePool> pool = m_links.pool;

@@ -75,7 +75,7 @@ public:
         QSize artworkPixels{400, 400};                 // the decode size of the artwork
         // The complete row of a track; default: Track::fetchHeavyColumns on the pool.
         std::function<QFuture<std::optional<storage::Track>>(const QString& trackId)> fetchHeavy;
-        // The decoded artwork of a file; default: decodeArtworkFileAsync (idle priority).
+        // The decoded artwork of a file; default: decodeArtworkFileAsync (background priority).
         std::function<QFuture<QImage>(const QString& path, const QSize& pixels)> decodeArtwork;
         // The custom reference curves, oldest first; default: read on the pool.
         std::function<QFuture<Result<QList<labels::CustomReferenceCurve>>>()> fetchCustomCurves;

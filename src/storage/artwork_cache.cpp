@@ -6,10 +6,10 @@
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "platform/context_await.h"
+#include "platform/thread_priority.h"
 
 namespace quelto::library {
 
@@ -18,11 +18,14 @@ namespace {
 constexpr qint64 kMaxArtworkFileBytes = 50 * 1000 * 1000;
 constexpr int kDecodeThreads = 2;
 
-// See artworkDecodePool.
-void setUpDecodePool(QThreadPool& pool)
+// A decode runs at the background work's priority: below the sound and the GUI, beside the
+// analysis. The system's idle class would have starved every cover while an import's analysis
+// kept the processors busy.
+QImage decodeInBackground(const ArtworkDecoder& decoder, const QString& path,
+                          const QSize& target)
 {
-    pool.setMaxThreadCount(kDecodeThreads);
-    pool.setThreadPriority(QThread::IdlePriority);
+    lowerCurrentThreadPriority();
+    return decoder(path, target);
 }
 
 }  // namespace
@@ -161,16 +164,20 @@ QThreadPool& artworkDecodePool()
     // Never destroyed: the process may end while a decode runs.
     static QThreadPool* const pool = [] {
         auto* decodes = new QThreadPool;
-        setUpDecodePool(*decodes);
+        decodes->setMaxThreadCount(kDecodeThreads);
         return decodes;
     }();
     return *pool;
 }
 
-QFuture<QImage> decodeArtworkFileAsync(const QString& absolutePath, const QSize& target)
+QFuture<QImage> decodeArtworkFileAsync(const QString& absolutePath, const QSize& target,
+                                       ArtworkDecoder decoder)
 {
-    return QtConcurrent::run(&artworkDecodePool(), [absolutePath, target] {
-        return decodeArtworkFile(absolutePath, target);
+    if (!decoder) {
+        decoder = decodeArtworkFile;
+    }
+    return QtConcurrent::run(&artworkDecodePool(), [absolutePath, target, decoder] {
+        return decodeInBackground(decoder, absolutePath, target);
     });
 }
 
@@ -181,7 +188,7 @@ ArtworkLoader::ArtworkLoader(ArtworkCache& cache, QString libraryFolder, Decoder
       m_libraryFolder(std::move(libraryFolder)),
       m_decoder(std::move(decoder))
 {
-    setUpDecodePool(m_pool);
+    m_pool.setMaxThreadCount(kDecodeThreads);
 }
 
 ArtworkLoader::~ArtworkLoader()
@@ -232,7 +239,9 @@ std::optional<QImage> ArtworkLoader::request(const QString& trackId, const QStri
     const QString path = QDir(m_libraryFolder).filePath(artworkPath);
     const Decoder decoder = m_decoder;
     QFuture<QImage> decoded =
-        QtConcurrent::run(&m_pool, [decoder, path, targetPixels] { return decoder(path, targetPixels); });
+        QtConcurrent::run(&m_pool, [decoder, path, targetPixels] {
+            return decodeInBackground(decoder, path, targetPixels);
+        });
     thenOn(this, decoded, [this, trackId, artworkPath, key, generation, version](const QImage& image) {
         m_inFlight.remove(key);
         if (image.isNull()) {

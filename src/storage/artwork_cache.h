@@ -77,22 +77,24 @@ private:
 QImage decodeArtworkFile(const QString& absolutePath, const QSize& target);
 
 // The pool of the artwork decodes that views start one at a time (the player bar's, the
-// inspector's, their previews'). Like the loader's, its two threads run at idle priority (on
-// Linux SCHED_IDLE): a processor decodes a cover only while nothing else wants it, so a decode
-// never slows the start of the sound, the audio threads or the GUI thread, however busy the
-// machine. Lives as long as the process.
+// inspector's, their previews'). Like the loader's, its two threads decode at the background
+// work's priority (kBackgroundNice), below the sound, the audio threads and the GUI thread, so
+// that a cover decoded as a track starts never slows the sound. Lives as long as the process.
 QThreadPool& artworkDecodePool();
 
-// decodeArtworkFile on artworkDecodePool().
-QFuture<QImage> decodeArtworkFileAsync(const QString& absolutePath, const QSize& target);
+using ArtworkDecoder = std::function<QImage(const QString& absolutePath, const QSize& target)>;
+
+// `decoder` (decodeArtworkFile unless given) on artworkDecodePool(), at that priority.
+QFuture<QImage> decodeArtworkFileAsync(const QString& absolutePath, const QSize& target,
+                                       ArtworkDecoder decoder = {});
 
 // Loads thumbnails for the views: a cache hit is answered at once, a miss starts one decode on
-// the loader's own worker threads (at idle priority) and imageReady follows on the loader's
+// the loader's own worker threads (at the background priority) and imageReady follows on the loader's
 // thread. Paths are relative to the library folder (the folder that holds the database).
 class ArtworkLoader final : public QObject {
     Q_OBJECT
 public:
-    using Decoder = std::function<QImage(const QString& absolutePath, const QSize& target)>;
+    using Decoder = ArtworkDecoder;
 
     ArtworkLoader(ArtworkCache& cache, QString libraryFolder, Decoder decoder = decodeArtworkFile,
                   QObject* parent = nullptr);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <atomic>
 
 #include <QCoreApplication>
@@ -14,6 +12,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "storage/artwork_cache.h"
+
+#include "platform/thread_priority.h"
 
 namespace quelto::library {
 namespace {
@@ -61,7 +61,7 @@ protected:
     ArtworkCache cache;
     std::atomic<int> decodes{0};
     std::atomic<int> decodesOnGuiThread{0};
-    std::atomic<int> decodesAboveIdle{0};
+    std::atomic<int> decodesAboveBackground{0};
     QThread* gui = QThread::currentThread();
 
     ArtworkLoader::Decoder countingDecoder()
@@ -69,7 +69,7 @@ protected:
         return [this](const QString& path, const QSize& target) {
             ++decodes;
             if (QThread::currentThread() == gui) ++decodesOnGuiThread;
-            if (sched_getscheduler(0) != SCHED_IDLE) ++decodesAboveIdle;
+            if (currentThreadNice() < kBackgroundNice) ++decodesAboveBackground;
             return decodeArtworkFile(path, target);
         };
     }
@@ -107,7 +107,7 @@ TEST_F(ArtworkLoaderTest, DecodesOffTheGuiThreadOnceAndThenServesTheCache)
     ASSERT_EQ(ready.count(), 1);
     EXPECT_EQ(decodes, 1);
     EXPECT_EQ(decodesOnGuiThread, 0);
-    EXPECT_EQ(decodesAboveIdle, 0) << "a thumbnail never takes a processor the sound wants";
+    EXPECT_EQ(decodesAboveBackground, 0) << "a thumbnail never takes a processor the sound wants";
     const std::optional<QImage> image = loader.request(u"T1"_s, u"artwork/T1.jpg"_s, {56, 56});
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(112, 56)) << "scaled to cover the square, aspect kept";
@@ -196,10 +196,10 @@ TEST_F(ArtworkLoaderTest, ANewRowVersionDecodesAgainShowingTheEarlierImageMeanwh
     EXPECT_EQ(ready.count(), 3) << "the rows of the track are painted again";
 }
 
-// The views' one-off decodes (the player bar's, the inspector's, their previews') run on a pool
-// of the system's idle class: a cover decoded as a track starts never takes a processor from
-// the sound, the audio threads or the GUI thread.
-TEST(ArtworkDecode, AsyncDecodesRunOffTheGuiThreadAtIdlePriority)
+// The views' one-off decodes (the player bar's, the inspector's, their previews') run off the
+// GUI thread at the background work's priority: a cover decoded as a track starts never takes
+// a processor from the sound, the audio threads or the GUI thread.
+TEST(ArtworkDecode, AsyncDecodesRunOffTheGuiThreadAtTheBackgroundPriority)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"cover.jpg"_s);
@@ -216,11 +216,13 @@ TEST(ArtworkDecode, AsyncDecodesRunOffTheGuiThreadAtIdlePriority)
     EXPECT_EQ(decoded.result().size(), QSize(112, 56)) << "scaled to cover the square, aspect kept";
 
     QThread* gui = QThread::currentThread();
-    QFuture<bool> where = QtConcurrent::run(&artworkDecodePool(), [gui] {
-        return QThread::currentThread() != gui && sched_getscheduler(0) == SCHED_IDLE;
+    std::atomic<bool> below{false};
+    QFuture<QImage> watched = decodeArtworkFileAsync(path, {56, 56}, [&](const QString& file, const QSize& target) {
+        below = QThread::currentThread() != gui && currentThreadNice() >= kBackgroundNice;
+        return decodeArtworkFile(file, target);
     });
-    ASSERT_TRUE(finished(where));
-    EXPECT_TRUE(where.result());
+    ASSERT_TRUE(finished(watched));
+    EXPECT_TRUE(below);
 }
 
 TEST(ArtworkDecode, RefusesFilesOverFiftyMegabytes)
