@@ -176,10 +176,13 @@ TEST_F(PlaybackPipelineTest, APullThatBeginsAfterASeekRequestNeverBringsTheOldPl
         qint64 runNext = -1;  // the index of that place's next frame
         while (!done) {
             // Seeks up to `from` came before this pull; those up to `to` may have come during it.
+            // Request 0 is the start, at place 0. A pull that brought the first seek's place
+            // while its request had not yet been counted returned is judged like any other:
+            // passing it over left the rest of that place looking stale to the next pull.
             const int from = requested.load();
             const std::size_t got = pipeline.pullDry(block.data(), 256);
             const int to = asking.load();
-            if (got == 0 || from == 0) {
+            if (got == 0) {
                 continue;
             }
             const qint64 first = std::lround(block[0] * 32768.0f) * 32768 +
