@@ -40,8 +40,8 @@ TEST_F(AudioProbeTest, AudioFilesWithTheirDuration)
     }
 }
 
-// The probes leave a cover unread (it is not decoded for the stream information) and still
-// tell the sound and its length.
+// The probes leave a cover out of the stream information (AudioStreamOpenTest shows the step
+// itself leaves it undecoded); with it left out they still find the sound and its length.
 TEST_F(AudioProbeTest, CoveredFilesWithTheirDuration)
 {
     const struct {

@@ -712,13 +712,9 @@ void PlayerBar::startArtworkLoad()
 {
     m_artworkKey = artworkKey();
     const quint64 generation = ++m_artworkGeneration;
-    if (!m_shown || !m_shown->artworkPath || m_shown->artworkPath->isEmpty() ||
-        !m_links.artworkFile) {
-        m_artwork.reset();
-        m_nowPlaying->setArtwork(m_artwork);
-        return;
-    }
-    const QString file = m_links.artworkFile(*m_shown->artworkPath);
+    const bool hasArtwork =
+        m_shown && m_shown->artworkPath && !m_shown->artworkPath->isEmpty() && m_links.artworkFile;
+    const QString file = hasArtwork ? m_links.artworkFile(*m_shown->artworkPath) : QString();
     if (file.isEmpty()) {
         m_artwork.reset();
         m_nowPlaying->setArtwork(m_artwork);
