@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -173,8 +174,25 @@ void logLibraryMessage(void* context, int level, const char* format, va_list arg
     if (line.isEmpty()) {
         return;
     }
-    Logger::app().log(pendingSeverity <= AV_LOG_FATAL ? LogLevel::Error : LogLevel::Default,
-                      QStringLiteral("FFmpeg: ") + line);
+    if (pendingSeverity <= AV_LOG_FATAL) {
+        Logger::app().error(QStringLiteral("FFmpeg: ") + line);
+        return;
+    }
+    // A damaged file makes its decoder say the same of every broken frame, a hundred lines in
+    // a few milliseconds: the first few of a second tell what is wrong.
+    thread_local std::chrono::steady_clock::time_point windowStart;
+    thread_local int inWindow = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - windowStart >= std::chrono::seconds(1)) {
+        windowStart = now;
+        inWindow = 0;
+    }
+    ++inWindow;
+    if (inWindow <= kErrorLinesPerSecond) {
+        Logger::app().notice(QStringLiteral("FFmpeg: ") + line);
+    } else if (inWindow == kErrorLinesPerSecond + 1) {
+        Logger::app().notice(QString::fromUtf16(kErrorLinesLeftOut));
+    }
 }
 
 struct ScopedSonamesOverride::State {

@@ -112,9 +112,14 @@ QString errorText(int code);
 // "FFmpeg: " and the message with its "[context @ address]" prefix; warnings and anything less
 // are dropped: most are caused on purpose (a cover stream left undecoded has "no codec
 // parameters"). A message the libraries send in parts (no line break at the end of a part)
-// makes one line once its break comes. Called by the libraries from any thread; exposed for
-// tests.
+// makes one line once its break comes. Of the errors of one thread, the first
+// kErrorLinesPerSecond of a second are written and then kErrorLinesLeftOut once; the rest of
+// that second's are left out (a damaged file's decoder reports each broken frame). Called by
+// the libraries from any thread; exposed for tests.
 void logLibraryMessage(void* context, int level, const char* format, va_list args);
+inline constexpr int kErrorLinesPerSecond = 10;
+inline constexpr char16_t kErrorLinesLeftOut[] =
+    u"FFmpeg: further errors of this thread within the second are left out";
 
 // Whether libavformat guessed an opened file's durations from its bit rate: an MP3 of varying
 // bit rate without a Xing or VBRI header, whose guess may be several times too long or too

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <thread>
@@ -249,7 +250,7 @@ TEST(FfmpegLibraryLogTest, LinesSentInPartsFromManyThreadsArriveWhole)
     ASSERT_NE(functions(), nullptr);
     testing_support::LogCapture log;
     constexpr int kThreads = 8;
-    constexpr int kLines = 50;
+    constexpr int kLines = kErrorLinesPerSecond;  // as many as a thread writes in a second
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
@@ -284,6 +285,35 @@ TEST(FfmpegLibraryLogTest, LinesSentInPartsFromManyThreadsArriveWhole)
     expected.sort();
     EXPECT_EQ(got, expected);
     EXPECT_EQ(lines.last(), std::make_pair(QStringLiteral("error"), QStringLiteral("FFmpeg: out of memory")));
+}
+
+// A damaged file's decoder reports every broken frame: of one thread's errors, the first of a
+// second are written, then one line that says the rest are left out; a second later its errors
+// are written again, and a fatal message always is.
+TEST(FfmpegLibraryLogTest, ABurstOfErrorsIsCutAfterItsFirstLines)
+{
+    ASSERT_NE(functions(), nullptr);
+    testing_support::LogCapture log;
+    std::thread([] {
+        for (int n = 0; n < 3 * kErrorLinesPerSecond; ++n) {
+            say(AV_LOG_ERROR, "frame %d: invalid coding type\n", n);
+        }
+        say(AV_LOG_PANIC, "a panic\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        say(AV_LOG_ERROR, "a later error\n");
+    }).join();
+
+    QStringList expected;
+    for (int n = 0; n < kErrorLinesPerSecond; ++n) {
+        expected << QStringLiteral("FFmpeg: frame %1: invalid coding type").arg(n);
+    }
+    expected << QString::fromUtf16(kErrorLinesLeftOut) << QStringLiteral("FFmpeg: a panic")
+             << QStringLiteral("FFmpeg: a later error");
+    QStringList got;
+    for (const auto& line : libraryLines(log)) {
+        got << line.second;
+    }
+    EXPECT_EQ(got, expected);
 }
 
 }  // namespace
