@@ -1,5 +1,6 @@
 #include "library/analysis_failure.h"
 
+#include <QFileInfo>
 #include <QTextBoundaryFinder>
 
 #include "import/storage_classification.h"
@@ -84,6 +85,21 @@ FailureDecision countedFailure(const AnalysisRunError& error)
 QString describe(const AnalysisRunError& error)
 {
     return std::visit([](const auto& e) { return e.description(); }, error);
+}
+
+void nameSourceFile(AnalysisRunError& error, const QString& copy, const QString& source)
+{
+    auto* analysisError = std::get_if<AnalysisError>(&error);
+    if (!analysisError || analysisError->kind != AnalysisError::Kind::FfmpegFailed ||
+        copy.isEmpty()) {
+        return;
+    }
+    // The whole path first: its file name alone would leave the copy's folder in front.
+    QString& output = analysisError->stderrText;
+    output.replace(copy, source);
+    if (const QString name = QFileInfo(copy).fileName(); !name.isEmpty()) {
+        output.replace(name, source);
+    }
 }
 
 Error toError(const AnalysisRunError& error)

@@ -20,6 +20,12 @@ namespace quelto::library {
 using AnalysisRunError = std::variant<analysis::AnalysisError, import::BookmarkError, Error>;
 
 QString describe(const AnalysisRunError& error);
+
+// The error of a run that read `copy` (a staging copy) of the user's file at `source`, as the
+// user's file would have given it: where ffmpeg's output names the copy, by its path or by its
+// bare file name, it names `source`. The reason stored and shown, and the log line, then
+// name the file the user knows rather than a temporary one that is already gone.
+void nameSourceFile(AnalysisRunError& error, const QString& copy, const QString& source);
 // The generic form, for crash reports; cancellations stay marked.
 Error toError(const AnalysisRunError& error);
 

@@ -136,7 +136,12 @@ AnalysisRunResult runStagedAnalysis(
     std::optional<AnalysisRunResult> result;
     const std::optional<Error> copyError = services.withStagingCopy(
         resolved->path,
-        [&](const QString& copy) { result = runAnalysisPipeline(services, copy, track, cancel); });
+        [&](const QString& copy) {
+            result = runAnalysisPipeline(services, copy, track, cancel);
+            if (!*result) {
+                nameSourceFile(result->error(), copy, resolved->path);  // not the copy, gone next
+            }
+        });
     if (copyError) {
         return fail(AnalysisRunError(*copyError));
     }

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <cstdarg>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -16,6 +18,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libswresample/swresample.h>
 }
 
@@ -46,6 +49,8 @@ enum class Library { Util, Resample, Codec, Format };  // in the order they are 
     X(Util, av_frame_alloc)                 \
     X(Util, av_frame_free)                  \
     X(Util, av_frame_unref)                 \
+    X(Util, av_log_format_line2)            \
+    X(Util, av_log_set_callback)            \
     X(Util, av_strerror)                    \
     X(Resample, swr_alloc_set_opts2)        \
     X(Resample, swr_convert)                \
@@ -100,6 +105,21 @@ void loadInBackground();
 
 // FFmpeg's words for an error code; for kLibraryUnavailable, the load error.
 QString errorText(int code);
+
+// What the libraries say of their own (av_log), which they would otherwise print on stderr:
+// the load makes every message go here. An error (AV_LOG_ERROR) becomes a line of the app's
+// log at its "default" level, a fatal one (AV_LOG_FATAL, AV_LOG_PANIC) an error line, both
+// "FFmpeg: " and the message with its "[context @ address]" prefix; warnings and anything less
+// are dropped: most are caused on purpose (a cover stream left undecoded has "no codec
+// parameters"). A message the libraries send in parts (no line break at the end of a part)
+// makes one line once its break comes. Of the errors of one thread, the first
+// kErrorLinesPerSecond of a second are written and then kErrorLinesLeftOut once; the rest of
+// that second's are left out (a damaged file's decoder reports each broken frame). Called by
+// the libraries from any thread; exposed for tests.
+void logLibraryMessage(void* context, int level, const char* format, va_list args);
+inline constexpr int kErrorLinesPerSecond = 10;
+inline constexpr char16_t kErrorLinesLeftOut[] =
+    u"FFmpeg: further errors of this thread within the second are left out";
 
 // Whether libavformat guessed an opened file's durations from its bit rate: an MP3 of varying
 // bit rate without a Xing or VBRI header, whose guess may be several times too long or too

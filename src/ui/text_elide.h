@@ -28,4 +28,20 @@ struct BoundName {
 };
 BoundName boundName(const QFont& font, const QString& name, double width = kNameWidth);
 
+// Where a line of outside text may break besides white space: a zero-width space.
+inline constexpr char16_t kBreakOpportunity = 0x200B;
+// A word (a run without white space) longer than this many characters gets break
+// opportunities; so does each stretch of this many characters in it without one.
+inline constexpr qsizetype kLongWord = 16;
+
+// `text` with break opportunities in its long words: after each '/', '_' and '-' of a word of
+// more than kLongWord characters, and after every kLongWord characters of such a word that
+// come without one (never inside a character or before a combining mark). Text breaks between
+// words, and a path, or a UUID whose hyphens come before digits, has no place of its own to
+// break: wrapped text would be as wide as the whole run. Shorter words ("-14.5", "A&R") stay
+// as written. What the user copies or stores is the text without them
+// (withoutBreakOpportunities).
+QString withBreakOpportunities(const QString& text);
+QString withoutBreakOpportunities(QString text);
+
 }  // namespace quelto::ui

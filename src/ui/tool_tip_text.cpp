@@ -12,6 +12,8 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "ui/text_elide.h"
+
 namespace quelto::ui {
 
 namespace {
@@ -70,8 +72,10 @@ QStringList screenfulOf(const QString& text, const QFont& font, QSize screen)
         return {};
     }
 
-    QString head = text.left(room);
-    bool cut = head.size() < text.size();
+    // A long word breaks where a label of the same text would (after a '/' of a path), and
+    // anywhere only where it has no such place within a line.
+    bool cut = room < text.size();
+    QString head = withBreakOpportunities(text.left(room));
     head.replace(u'\n', QChar::LineSeparator);
     QTextLayout layout(head, font);
     QTextOption option;
@@ -85,7 +89,7 @@ QStringList screenfulOf(const QString& text, const QFont& font, QSize screen)
             break;
         }
         line.setLineWidth(width);
-        QString shown = head.mid(line.textStart(), line.textLength());
+        QString shown = withoutBreakOpportunities(head.mid(line.textStart(), line.textLength()));
         if (shown.endsWith(QChar::LineSeparator)) {
             shown.chop(1);  // the text's own line break, given back by the join
         }

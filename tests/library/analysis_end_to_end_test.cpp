@@ -8,9 +8,11 @@
 
 #include "analysis/analysis_worker.h"
 #include "import/bookmark_resolver.h"
+#include "import/staging.h"
 #include "library/library_texts.h"
 #include "library/library_view_model.h"
 #include "support/audio_fixtures.h"
+#include "support/fake_executable.h"
 #include "support/generated_audio.h"
 #include "support/library_fixture.h"
 #include "support/log_capture.h"
@@ -253,6 +255,66 @@ TEST_F(AnalysisEndToEnd, AnUnreadableFileIsRefusedAtOnce)
     EXPECT_EQ(row->analysisAttempts, 0);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
+
+// ffmpeg reads the staging copy, so its words name the copy, a temporary file that is gone once
+// the run ends: the reason stored and shown, and the log line, name the track's own file,
+// whether ffmpeg printed the copy's path or its bare name. The real ffmpeg on a file that is no
+// audio, and a stand-in that prints both forms.
+struct SourceNameCase {
+    const char* name;
+    bool realFfmpeg;
+};
+
+class FailureNamesTheSource : public AnalysisEndToEnd,
+                              public testing::WithParamInterface<SourceNameCase> {};
+
+TEST_P(FailureNamesTheSource, NotTheStagingCopy)
+{
+    // A folder name with a hyphen before a digit, as the user's own may have.
+    const QString folder = audio + QStringLiteral("/Mixes 2024-1");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString ffmpeg = quelto::test::ffmpegPath();
+    QString path;
+    if (GetParam().realFfmpeg) {
+        path = quelto::test::writeCorruptFile(folder);
+        ASSERT_FALSE(path.isEmpty());
+        addTrack(QStringLiteral("t"), path);
+    } else {
+        path = addTrack(QStringLiteral("t"), folder + QStringLiteral("/take.wav"));
+        ffmpeg = quelto::test::writeScript(
+            scratch.path(), QStringLiteral("ffmpeg"),
+            QStringLiteral("for a in \"$@\"; do case \"$a\" in file:*) input=\"${a#file:}\";; esac; done\n"
+                           "echo \"[wav @ 0x5581] Could not open ${input##*/}\" >&2\n"
+                           "echo \"$input: Invalid data found when processing input\" >&2\n"
+                           "exit 1\n"));
+    }
+    quelto::testing_support::LogCapture log;
+    runQueueToTheEnd(ffmpeg);
+
+    const auto row = readTrack(QStringLiteral("t"));
+    ASSERT_EQ(row->analysisStatus, AnalysisStatus::Failed);
+    ASSERT_TRUE(row->analysisFailureReason.has_value());
+    const QString& reason = *row->analysisFailureReason;
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("ffmpeg exit 1: "))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(path + QStringLiteral(": Invalid data found when processing input")))
+        << reason.toStdString();
+    if (!GetParam().realFfmpeg) {
+        EXPECT_TRUE(reason.contains(QStringLiteral("Could not open ") + path)) << reason.toStdString();
+    }
+    EXPECT_FALSE(reason.contains(QLatin1String(import::StagingCopies::kPrefix))) << reason.toStdString();
+    EXPECT_FALSE(reason.contains(staging)) << reason.toStdString();
+    const QStringList failures = log.messages(QStringLiteral("analysis"), QStringLiteral("Analysis failed"));
+    ASSERT_FALSE(failures.isEmpty());
+    for (const QString& line : failures) {
+        EXPECT_TRUE(line.contains(path)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String(import::StagingCopies::kPrefix))) << line.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ffmpeg, FailureNamesTheSource,
+                         testing::Values(SourceNameCase{"Real", true},
+                                         SourceNameCase{"PathAndBareName", false}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace quelto::library::test

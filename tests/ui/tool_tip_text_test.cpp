@@ -43,10 +43,14 @@ TEST(PlainToolTipTest, ShowsOutsideTextAsWrittenWholeOrAScreenful)
         bool whole;
         // Lines the tooltip breaks a word into; 0: none broken.
         int brokenLines;
+        // What each broken line but the last ends with; none: anything.
+        QChar lineEnd = {};
     } cases[] = {
         {"markup and a line break", u"<b>Bold</b> & Co\n/music/A&R <set>.wav"_s, true, 0},
         {"a name of words", QString(u"Wide Name "_s.repeated(20)).trimmed(), true, 0},
         {"a long name without spaces", QString(200, u'w'), true, 2},
+        // A path breaks after a folder's name, as a wrapped label breaks it.
+        {"a long path", u"/media/mara/"_s + u"Folders2024/"_s.repeated(16) + u"take.wav"_s, true, 2, u'/'},
         {"thousands of artists", artists, false, 0},
         {"more lines than the screen holds", manyLines.join(u'\n'), false, 0},
     };
@@ -65,6 +69,9 @@ TEST(PlainToolTipTest, ShowsOutsideTextAsWrittenWholeOrAScreenful)
                 EXPECT_LE(metrics.horizontalAdvance(line), lineWidth) << "a line of " << line.size();
             }
             EXPECT_EQ(lines.join(QString()), c.text) << "every character, in order";
+            for (qsizetype i = 0; !c.lineEnd.isNull() && i + 1 < lines.size(); ++i) {
+                EXPECT_TRUE(lines[i].endsWith(c.lineEnd)) << lines[i].toStdString();
+            }
             continue;
         }
         if (c.whole) {

@@ -37,6 +37,9 @@ QWidget* makePlayerBar(AppContext& context, MainWindowState& state, QWidget* par
         const QString folder = model ? model->libraryFolder() : QString();
         return folder.isEmpty() ? QString() : QDir(folder).filePath(artworkPath);
     };
+    links.rowVersion = [model](const QString& id) -> quint64 {
+        return model ? model->tracks().rowVersion(id) : 0;
+    };
     library::ArtworkCache& thumbnails = context.artworkCache();
     links.artworkVersion = [&thumbnails](const QString& id) { return thumbnails.generation(id); };
     links.showTrack = [&bus](const QString& id) {

@@ -20,6 +20,7 @@
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 #include "ui/views/confirmation_alert.h"
+#include "ui/views/paragraph_label.h"
 
 namespace quelto::inspector {
 
@@ -128,9 +129,9 @@ AnalysisSection::AnalysisSection(TrackInspectorModel& model, QWidget* parent)
     headlineRow->addWidget(m_headline);
     headlineRow->addStretch(1);
     content->addLayout(headlineRow);
-    m_reason = new QLabel(frame);
-    m_reason->setTextFormat(Qt::PlainText);
-    m_reason->setWordWrap(true);
+    // A reason may hold a path or a UUID with nowhere to break: it breaks where it must, so it
+    // never widens the panel past Save and the status badge.
+    m_reason = new ui::WrappingLabel(frame);
     m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_reason->setFont(ui::theme::fontCallout());
     content->addWidget(m_reason);
@@ -213,7 +214,7 @@ void AnalysisSection::follow()
     m_warningGlyph->setPalette(errorPalette);
     m_headline->setText(missing ? texts::kFileMissing.toString() : texts::kAnalysisFailed.toString());
     m_reason->setVisible(track.analysisFailureReason.has_value());
-    m_reason->setText(track.analysisFailureReason.value_or(QString()));
+    m_reason->setPlainText(track.analysisFailureReason.value_or(QString()));
     const std::optional<QString> attempted =
         lastAttemptedText(track.analysisFailedAt, QDateTime::currentDateTimeUtc());
     m_lastAttempted->setVisible(attempted.has_value());

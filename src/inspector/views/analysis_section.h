@@ -10,6 +10,7 @@ class QLabel;
 namespace quelto::ui {
 class ActionButton;
 class BusySpinner;
+class WrappingLabel;
 }
 
 namespace quelto::inspector {
@@ -37,7 +38,7 @@ public:
     ui::BusySpinner* spinner() const { return m_spinner; }
     QWidget* problemPanel() const { return m_panel; }
     QLabel* problemHeadline() const { return m_headline; }
-    QLabel* problemReason() const { return m_reason; }
+    ui::WrappingLabel* problemReason() const { return m_reason; }
     QLabel* lastAttempted() const { return m_lastAttempted; }
     ui::ActionButton* panelPrimary() const { return m_panelPrimary; }
     ui::ActionButton* removeButton() const { return m_remove; }
@@ -60,7 +61,7 @@ private:
     QWidget* m_panel = nullptr;
     QLabel* m_warningGlyph = nullptr;
     QLabel* m_headline = nullptr;
-    QLabel* m_reason = nullptr;
+    ui::WrappingLabel* m_reason = nullptr;
     QLabel* m_lastAttempted = nullptr;
     ui::ActionButton* m_panelPrimary = nullptr;
     ui::ActionButton* m_remove = nullptr;

@@ -21,6 +21,7 @@
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 #include "ui/views/confirmation_alert.h"
+#include "ui/views/paragraph_label.h"
 #include "ui/wheel_guard.h"
 
 namespace quelto::inspector {
@@ -53,9 +54,7 @@ TrackInspectorView::TrackInspectorView(Links links, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setContentsMargins(12, 12, 12, 12);
     header->setAlignment(Qt::AlignTop);
-    m_title = new QLabel(this);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
+    m_title = new ui::WrappingLabel(this);  // a title without spaces breaks, not the panel
     QFont headline = ui::theme::font13Semibold();
     m_title->setFont(headline);
     m_title->setMaximumHeight(QFontMetrics(headline).lineSpacing() * 2);
@@ -138,7 +137,7 @@ void TrackInspectorView::setTrack(const storage::Track& track) { m_model->setTra
 void TrackInspectorView::followTrack()
 {
     const std::optional<QString>& title = m_model->track().title;
-    m_title->setText(title ? *title : texts::kNoTitle.toString());
+    m_title->setPlainText(title ? *title : texts::kNoTitle.toString());
 }
 
 void TrackInspectorView::hideEvent(QHideEvent* event)

@@ -11,6 +11,10 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
+namespace quelto::ui {
+class WrappingLabel;
+}
+
 namespace quelto::inspector {
 
 class AnalysisSection;
@@ -41,7 +45,7 @@ public:
     void setTrack(const storage::Track& track);
     TrackInspectorModel& model() const { return *m_model; }
 
-    QLabel* titleLabel() const { return m_title; }
+    ui::WrappingLabel* titleLabel() const { return m_title; }
     QToolButton* closeButton() const { return m_close; }
     QScrollArea* scrollArea() const { return m_scroll; }
     ArtworkWell* artworkWell() const { return m_artwork; }
@@ -64,7 +68,7 @@ private:
 
     TrackInspectorModel* m_model;
     std::function<void()> m_onClose;
-    QLabel* m_title = nullptr;
+    ui::WrappingLabel* m_title = nullptr;
     QToolButton* m_close = nullptr;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_column = nullptr;

@@ -503,9 +503,11 @@ ui::ArtworkPreviewModifier* PlayerBar::artworkPreview() const { return m_nowPlay
 
 std::optional<PlayerBar::Shown> PlayerBar::lookUpShown() const
 {
-    const auto fromRecord = [](const storage::Track& t) {
-        return Shown{t.id.value, t.title,          t.filePath,       t.artist,     t.bpm,
-                     t.musicalKey, t.lufsIntegrated, t.durationSeconds, t.artworkPath};
+    const auto fromRecord = [this](const storage::Track& t) {
+        const quint64 version = m_links.rowVersion ? m_links.rowVersion(t.id.value) : 0;
+        return Shown{t.id.value,        t.title,           t.filePath,    t.artist,
+                     t.bpm,             t.musicalKey,      t.lufsIntegrated,
+                     t.durationSeconds, t.artworkPath,     version};
     };
     if (const std::optional<PlaybackTrack>& current = m_playback.currentTrack()) {
         if (m_links.findTrack) {
@@ -703,9 +705,12 @@ QString PlayerBar::artworkKey() const
     if (!m_shown) {
         return {};
     }
-    const quint64 version = m_links.artworkVersion ? m_links.artworkVersion(m_shown->id) : 0;
+    // The row's version follows every write of the row, an update in place whose import
+    // rewrote the artwork file under the same name among them; the artwork's own version
+    // follows the library's artwork edits, also one within the second of the last write.
+    const quint64 artwork = m_links.artworkVersion ? m_links.artworkVersion(m_shown->id) : 0;
     return m_shown->id + u'|' + m_shown->artworkPath.value_or(QString()) + u'|' +
-           QString::number(version);
+           QString::number(m_shown->rowVersion) + u'|' + QString::number(artwork);
 }
 
 void PlayerBar::startArtworkLoad()

@@ -63,8 +63,13 @@ public:
         // The artwork file of a stored (library-relative) artwork path; empty when there is no
         // library folder.
         std::function<QString(const QString& artworkPath)> artworkFile;
-        // Changes whenever the library replaces or clears the track's artwork (the same path
-        // may then name a new file); unset: the artwork is read when the shown track changes.
+        // The version of the library's stored row of the track (TrackList::rowVersion): it
+        // changes with every write of the row, an import that rewrote the artwork file of a
+        // file updated in place among them. Unset: 0.
+        std::function<quint64(const QString& trackId)> rowVersion;
+        // Changes whenever the library replaces or clears the track's artwork itself, also
+        // within the second of the row's last write; unset: 0. The artwork is read again
+        // whenever either version changes.
         std::function<quint64(const QString& trackId)> artworkVersion;
         // Reveals the track in the tables ("Show Playing Track").
         std::function<void(const QString& trackId)> showTrack;
@@ -130,6 +135,7 @@ private:
         std::optional<double> lufsIntegrated;
         std::optional<double> durationSeconds;
         std::optional<QString> artworkPath;
+        quint64 rowVersion = 0;  // of the library's row the details were read from
     };
 
     QWidget* buildNowPlaying();
@@ -150,7 +156,7 @@ private:
     void onCurrentTrackChanged();
     void startLoads();
     void startArtworkLoad();
-    // The shown track, its artwork path and the artwork's version.
+    // The shown track, its artwork path, its row's version and the artwork's version.
     QString artworkKey() const;
     // The shown track's peaks; `keepShown`: the old waveform stays until the new one comes
     // (the same track's peaks read again), else it goes at once.

@@ -1,6 +1,13 @@
 #include "ui/views/paragraph_label.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -44,6 +51,70 @@ QSize ParagraphLabel::minimumSizeHint() const
 {
     const int width = std::min(m_maximumWidth, 120);
     return {width, heightForWidth(width)};
+}
+
+WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+}
+
+void WrappingLabel::setPlainText(const QString& text)
+{
+    m_plainText = text;
+    QLabel::setText(withBreakOpportunities(text));
+}
+
+QString WrappingLabel::selectedPlainText() const
+{
+    // A selection gives its line breaks as paragraph separators.
+    QString selected = withoutBreakOpportunities(selectedText());
+    selected.replace(QChar::ParagraphSeparator, u'\n');
+    return selected;
+}
+
+void WrappingLabel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy) && hasSelectedText()) {
+        QGuiApplication::clipboard()->setText(selectedPlainText());
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void WrappingLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    // The label has just put what the mouse selected on the X11 selection, as shown.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (hasSelectedText() && clipboard->supportsSelection()) {
+        clipboard->setText(selectedPlainText(), QClipboard::Selection);
+    }
+}
+
+void WrappingLabel::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!(textInteractionFlags() & Qt::TextSelectableByMouse)) {
+        QLabel::contextMenuEvent(event);
+        return;
+    }
+    // The label's own menu, in Qt's own words, with a Copy of the text as written.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"),
+                                    this, [this] {
+                                        QGuiApplication::clipboard()->setText(selectedPlainText());
+                                    });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(hasSelectedText());
+    menu->addSeparator();
+    QAction* all = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"),
+                                   this, [this] { setSelection(0, int(text().size())); });
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(!text().isEmpty());
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 ElidedLabel::ElidedLabel(QWidget* parent, Qt::TextElideMode mode) : QWidget(parent), m_mode(mode)

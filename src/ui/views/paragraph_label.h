@@ -22,6 +22,33 @@ private:
     int m_maximumWidth;
 };
 
+// A word-wrapped label of outside text (a failure reason, a title, a path): shown as written,
+// never read as markup, and a word wider than the label (a path, a UUID) breaks where it must
+// (withBreakOpportunities) rather than widening the label, and whatever holds it, to its whole
+// length. Selectable like any label when its interaction flags say so; what a selection copies
+// (Ctrl+C, the context menu, the X11 selection) is the text as written, without the break
+// opportunities it is shown with.
+class WrappingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit WrappingLabel(QWidget* parent = nullptr);
+
+    // The text as written; QLabel::text() is the text as shown.
+    QString plainText() const { return m_plainText; }
+    void setPlainText(const QString& text);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // The selection as written, empty for none.
+    QString selectedPlainText() const;
+
+    QString m_plainText;
+};
+
 // A one-line label that shortens its text with an ellipsis where it does not fit (in the
 // middle by default), and shows the whole text as its tooltip when shortened.
 class ElidedLabel : public QWidget {

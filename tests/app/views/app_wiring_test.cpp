@@ -38,6 +38,11 @@
 #include "inspector/views/analysis_section.h"
 #include "inspector/views/metadata_form.h"
 #include "inspector/views/notes_section.h"
+#include "inspector/views/frequency_profile_section.h"
+#include "inspector/views/curve_picker_button.h"
+#include "inspector/views/inspector_parts.h"
+#include "inspector/views/track_inspector_view.h"
+#include "ui/views/paragraph_label.h"
 #include "mytracks/views/my_tracks_view.h"
 #include "ui/action_button.h"
 #include "ui/star_rating.h"
@@ -46,6 +51,7 @@
 #include "app/views/root_view.h"
 #include "app/views/update_presenter.h"
 #include "app/updater_controller.h"
+#include "import/bookmark_resolver.h"
 #include "import/import_minimum_duration.h"
 #include "import/import_session_store.h"
 #include "import/partial_hash.h"
@@ -868,7 +874,7 @@ TEST_F(AppWiringTest, OneSelectedTrackOpensTheInspector)
     content()->state().setLibrarySelection({QStringLiteral("T1")});
     ASSERT_TRUE(slot->isVisible());
     inspector::TrackInspectorView* view = slot->inspector();
-    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Night Shift (Extended Mix)"));
+    EXPECT_EQ(view->titleLabel()->plainText(), QStringLiteral("Night Shift (Extended Mix)"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model().artworkImage().isNull(); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().heavyTrack().has_value(); }, kWaitMs));
     if (!shots.isEmpty()) {
@@ -885,7 +891,7 @@ TEST_F(AppWiringTest, OneSelectedTrackOpensTheInspector)
 
     content()->state().setLibrarySelection({QStringLiteral("T2")});
     // The launch's backfill took the title from the file name.
-    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("untitled"));
+    EXPECT_EQ(view->titleLabel()->plainText(), QStringLiteral("untitled"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().heavyTrack().has_value(); }, kWaitMs));
     EXPECT_TRUE(view->model().artworkImage().isNull());
     if (!shots.isEmpty()) {
@@ -914,6 +920,86 @@ TEST_F(AppWiringTest, OneSelectedTrackOpensTheInspector)
     view->closeButton()->click();
     EXPECT_TRUE(content()->state().librarySelection().isEmpty());
     EXPECT_FALSE(slot->isVisible());
+}
+
+// A failure reason with a run of text that has no place to break (ffmpeg naming a file whose
+// UUID has a digit after each hyphen) stays inside the inspector at 1,280 x 800: it breaks where
+// it must, Save, "Extract from file", the status badge and the curve picker stay within the
+// panel, and an edited title is saved from it.
+TEST_F(AppWiringTest, AFailureReasonWithoutBreaksStaysWithinTheInspector)
+{
+    const QString file = music() + QStringLiteral("/bounce.wav");
+    ASSERT_TRUE(QFile::copy(test::sharedSine(QStringLiteral("wiring-a.wav"), 2.0), file));
+    const auto bookmark = import::BookmarkResolver().makeBookmark(file);
+    ASSERT_TRUE(bookmark);
+    const QString unbroken =
+        QStringLiteral("quelto_staging_") + QStringLiteral("8F2A1B3C-1234-5678-9012-345678901234").repeated(3) +
+        QStringLiteral(".wav");
+    const QString reason = QStringLiteral("ffmpeg exit 1: ") + unbroken +
+                           QStringLiteral(": Invalid data found when processing input");
+    storage::Track failed;
+    failed.id = storage::TrackId{QStringLiteral("F1")};
+    failed.filePath = file;
+    failed.fileBookmark = *bookmark;
+    failed.title = QStringLiteral("Bounce");
+    failed.analysisStatus = AnalysisStatus::Failed;
+    failed.analysisAttempts = 3;
+    failed.analysisFailureReason = reason;
+    failed.analysisFailedAt = QStringLiteral("2026-01-02T03:04:06Z");
+    failed.createdAt = failed.updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
+    insertTracks({failed});
+    launch();
+    shell->mainWindow().resize(1280, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().tracks().size() == 1; }, kWaitMs));
+    content()->state().setLibrarySelection({QStringLiteral("F1")});
+    LibraryInspectorSlot* slot = libraryTab()->inspectorSlot();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slot->isVisible(); }, kWaitMs));
+    inspector::TrackInspectorView* view = slot->inspector();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().heavyTrack().has_value(); }, kWaitMs));
+    inspector::AnalysisSection* analysis = view->analysisSection();
+    ASSERT_TRUE(analysis->problemPanel()->isVisible());
+    EXPECT_EQ(analysis->problemReason()->plainText(), reason) << "the reason as stored";
+    QTest::qWait(50);  // the layout settles
+
+    QScrollArea* scroll = view->scrollArea();
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width())
+        << "the panel's content is wider than the panel";
+    const std::pair<const char*, QWidget*> parts[] = {
+        {"the failure reason", analysis->problemReason()},
+        {"Save", view->metadataForm()->saveButton()},
+        {"Extract from file", view->metadataForm()->extractButton()},
+        {"the status badge", analysis->badge()},
+        {"the curve picker", view->profileSection()->picker()},
+    };
+    for (const auto& [name, part] : parts) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(part->isVisible());
+        const QRect place(part->mapTo(view, QPoint(0, 0)), part->size());
+        EXPECT_GE(place.left(), 0);
+        EXPECT_LE(place.right(), scroll->viewport()->mapTo(view, QPoint(scroll->viewport()->width() - 1, 0)).x())
+            << "reaches past the panel's right edge";
+    }
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+        scroll->verticalScrollBar()->setValue(
+            analysis->mapTo(scroll->widget(), QPoint(0, 0)).y());
+        QTest::qWait(100);
+        EXPECT_TRUE(shell->mainWindow().grab().save(shots + QStringLiteral("/inspector-unbroken-reason.png")));
+        scroll->verticalScrollBar()->setValue(0);
+    }
+
+    QLineEdit* title = view->metadataForm()->field(QStringLiteral("Title"));
+    ASSERT_TRUE(title);
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Bounce (Final)"));
+    QTest::mouseClick(view->metadataForm()->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const storage::Track* stored = model().tracks().find(QStringLiteral("F1"));
+            return stored && stored->title == QStringLiteral("Bounce (Final)");
+        },
+        kWaitMs))
+        << "Save wrote the title";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
@@ -59,6 +60,7 @@
 #include "submissions/views/submission_inspector.h"
 #include "submissions/views/submissions_tab.h"
 #include "support/generated_audio.h"
+#include "support/import_fixture.h"
 #include "support/pulse_daemon.h"
 #include "support/test_app_context.h"
 #include "support/tag_fixtures.h"
@@ -280,6 +282,64 @@ TEST_F(ViewsFollowChanges, ArtworkShowsInTheRowAndThePlayerBarAsItChanges)
     QCoro::waitFor(model().clearArtwork(u"A"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->artworkImage().has_value(); }, 5000));
     EXPECT_FALSE(rowImage().has_value());
+}
+
+// A track plays while its file is replaced by a song with another cover and the folder is
+// imported again: the import updates the row in place and writes the new cover under the same
+// artwork file name, and the player bar shows it beside the new title, as the table does.
+TEST_F(ViewsFollowChanges, ThePlayerBarShowsTheCoverOfAFileUpdatedInPlace)
+{
+    QString error;
+    ASSERT_NE(testing_support::PulseDaemon::shared(&error), nullptr) << error.toStdString();
+    const QString versions = dir.filePath(u"versions"_s);
+    ASSERT_TRUE(quelto::test::makeAudioFiles(
+        versions, {{u"red.flac"_s, 440, 20.0, {{u"title"_s, u"First Bounce"_s}}, true, QColor(Qt::red)},
+                   {u"blue.flac"_s, 660, 12.0, {{u"title"_s, u"Second Bounce"_s}}, true,
+                    QColor(Qt::blue)}}));
+    const QString folder = dir.filePath(u"music"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString song = QDir(folder).filePath(u"song.flac"_s);
+    ASSERT_TRUE(QFile::copy(versions + u"/red.flac"_s, song));
+    storeLibrary();
+    launch();
+    const auto listed = [&]() -> const storage::Track* {
+        for (const storage::Track& track : model().tracks().tracks()) {
+            if (track.filePath == song) {
+                return &track;
+            }
+        }
+        return nullptr;
+    };
+    QCoro::waitFor(model().importURLs({folder}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() != nullptr; }, kWaitMs)) << "imported";
+    const QString id = listed()->id.value;
+
+    playback::PlayerBar* bar = playerBar();
+    ASSERT_TRUE(bar);
+    state().setLibrarySelection({id});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->displayTrackId() == id; }, kWaitMs));
+    QTest::mouseClick(bar->playButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return context->playback().currentTrackId() == id; }, kWaitMs))
+        << context->playback().failureMessage().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsColour(bar->artworkImage(), Qt::red); }, kWaitMs))
+        << "the bar shows the first cover";
+
+    ASSERT_TRUE(QFile::remove(song));
+    ASSERT_TRUE(QFile::copy(versions + u"/blue.flac"_s, song));
+    QCoro::waitFor(model().importURLs({folder}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return listed() && listed()->title == u"Second Bounce"_s; }, kWaitMs))
+        << "the import updated the row";
+    ASSERT_EQ(listed()->id.value, id) << "in place";
+    ASSERT_EQ(listed()->artworkPath, u"artwork/%1.jpg"_s.arg(id)) << "under the same file name";
+    EXPECT_EQ(context->playback().currentTrackId(), id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->titleText() == u"Second Bounce"_s; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsColour(bar->artworkImage(), Qt::blue); }, 10'000))
+        << "the bar still shows the replaced file's cover";
+    if (const QString shots = shotsDir(); !shots.isEmpty()) {
+        bar->grab().save(QDir(shots).filePath(u"player-bar-after-update-in-place.png"_s));
+    }
+    context->playback().stop();
 }
 
 // "Retry Analysis" takes a track's row out of the list and puts it back when the analysis ends

@@ -105,11 +105,11 @@ protected:
 
 TEST_F(InspectorViewTest, HeaderShowsTheStoredTitleAndCloses)
 {
-    EXPECT_EQ(view->titleLabel()->text(), q("Night Drive"));
+    EXPECT_EQ(view->titleLabel()->plainText(), q("Night Drive"));
     type(field("Title"), q("Draft title"));
-    EXPECT_EQ(view->titleLabel()->text(), q("Night Drive"));  // the stored row, not the draft
+    EXPECT_EQ(view->titleLabel()->plainText(), q("Night Drive"));  // the stored row, not the draft
     publish("b");
-    EXPECT_EQ(view->titleLabel()->text(), q("No title"));
+    EXPECT_EQ(view->titleLabel()->plainText(), q("No title"));
     view->closeButton()->click();
     EXPECT_EQ(closed, 1);
 }
@@ -515,7 +515,7 @@ TEST_F(InspectorViewTest, SectionsFollowTheTracksAnalysis)
     publish("b");
     EXPECT_EQ(analysis->badge()->text(), q("Failed"));
     EXPECT_TRUE(analysis->problemPanel()->isVisible());
-    EXPECT_EQ(analysis->problemReason()->text(), q("tcc_denied"));
+    EXPECT_EQ(analysis->problemReason()->plainText(), q("tcc_denied"));
     EXPECT_FALSE(analysis->removeButton()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return view->model().heavyTrack().has_value(); }));
     EXPECT_EQ(profile->page(), 2);  // no spectrum: the hint
