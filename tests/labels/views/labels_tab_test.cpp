@@ -677,7 +677,8 @@ TEST_F(LabelsTabTest, TheArtistsTooltipIsWholeWrappedAndPlain)
     QLabel* tip = ui::test::toolTipOver(
         table, rows->index(rows->displayRowOf(QStringLiteral("M")), int(LabelColumn::Artists)));
     ASSERT_NE(tip, nullptr);
-    const QString shownText = ui::test::toolTipText(tip->text());
+    // The names as written, the breaks where the tooltip's lines end taken out.
+    const QString shownText = ui::test::toolTipOneLine(tip->text());
     for (const QString& artist : artists) {
         EXPECT_TRUE(shownText.contains(artist)) << artist.toStdString();
     }

@@ -19,7 +19,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocumentFragment>
 #include <QToolButton>
 
 #include <algorithm>
@@ -679,7 +678,7 @@ TEST_F(SubmissionInspectorTest, LongNamesEndInAnEllipsisWithTheWholeTextAsToolti
             EXPECT_LE(metrics.horizontalAdvance(line), limited->contentsRect().width());
         }
         EXPECT_GE(limited->height(), lines * metrics.lineSpacing()) << "no line clipped";
-        EXPECT_EQ(QTextDocumentFragment::fromHtml(limited->toolTip()).toPlainText(), whole);
+        EXPECT_EQ(ui::test::toolTipOneLine(limited->toolTip()), whole);
     };
     {
         SCOPED_TRACE("header label line");
