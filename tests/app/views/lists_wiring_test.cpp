@@ -65,6 +65,7 @@
 #include "support/import_fixture.h"
 #include "support/menu_test_support.h"
 #include "ui/action_button.h"
+#include "ui/menu_mark_style.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
 
@@ -1004,5 +1005,28 @@ TEST_F(ListsWiringTest, MyTracksRowMenuRevealsFoundFilesAndAsksBeforeRemovingNot
     delete none;
 }
 
+
+// The row menus of the window draw an entry that destroys something as destructive, and only
+// that one: "Remove from Library…" in the Library's and My Tracks' row menus, as "Delete
+// Playlist…" in the scope menu beside them.
+TEST_F(ListsWiringTest, RowMenusMarkTheRemovalDestructive)
+{
+    store({{u"T1"_s, true}, {u"T2"_s, true}});
+    launch();
+    const QString remove = u"Remove from Library…"_s;
+    std::unique_ptr<QMenu> libraryMenu(libraryTab()->makeRowMenu({u"T1"_s}));
+    std::unique_ptr<QMenu> myTracksMenu(myTracks()->rowMenu()->build({u"T1"_s, u"T2"_s}));
+    for (QMenu* menu : {libraryMenu.get(), myTracksMenu.get()}) {
+        SCOPED_TRACE(menu == libraryMenu.get() ? "Library" : "My Tracks");
+        ASSERT_TRUE(menu);
+        bool found = false;
+        for (const QAction* action : menu->actions()) {
+            const bool removal = action->text() == remove;
+            found = found || removal;
+            EXPECT_EQ(ui::isDestructive(action), removal) << action->text().toStdString();
+        }
+        EXPECT_TRUE(found) << test::menuTitles(menu).join(u", "_s).toStdString();
+    }
+}
 }  // namespace
 }  // namespace quelto::app

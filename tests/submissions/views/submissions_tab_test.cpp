@@ -38,6 +38,7 @@
 #include "ui/action_button.h"
 #include "ui/info_row.h"
 #include "ui/inspector_width.h"
+#include "ui/menu_mark_style.h"
 #include "ui/tag_chip.h"
 #include "ui/theme_environment.h"
 #include "ui/ui_test_support.h"
@@ -365,6 +366,7 @@ TEST_F(SubmissionsTabTest, RowMenuNamesItsCount)
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions().front()->text(), u"Delete 3 Submissions"_s);
+    EXPECT_TRUE(ui::isDestructive(menu->actions().front())) << "drawn as destructive";
     menu->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QRect off = table->visualRect(view.model().index(view.model().rowOfId(u"S5"_s), 2));
