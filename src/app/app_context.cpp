@@ -20,6 +20,7 @@
 #include "labels/spectrum_cache.h"
 #include "platform/ffmpeg_locator.h"
 #include "platform/heap_release.h"
+#include "platform/input_event_clock.h"
 #include "platform/instance_channel.h"
 #include "platform/mount_watcher.h"
 #include "platform/preferences.h"
@@ -285,6 +286,9 @@ std::unique_ptr<playback::PlaybackService> AppContext::makePlayer()
         bus->post(note::kPlayRecorded, {{info::kTrackId.toString(), trackId},
                                         {info::kLastPlayedAt.toString(), playedAt}});
     };
+    // A start's deadline counts from the click or key that asked for it.
+    m_inputClock = std::make_unique<InputEventClock>();
+    hooks.requestTime = [clock = m_inputClock.get()] { return clock->requestTime(); };
     auto library = playback::makeDatabasePlaybackLibrary(
         [database = m_database.get()] { return database->pool(); });
     return std::make_unique<playback::PlaybackService>(

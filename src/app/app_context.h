@@ -12,6 +12,7 @@
 
 namespace quelto {
 class HeapReleaser;
+class InputEventClock;
 class InstanceChannel;
 class MountWatcher;
 class Preferences;
@@ -178,6 +179,7 @@ private:
     std::unique_ptr<ShellModels> m_models;
     LibraryShellModels* m_library = nullptr;  // the object m_models holds
     std::unique_ptr<UpdaterController> m_updater;
+    std::unique_ptr<InputEventClock> m_inputClock;  // when the input being handled happened
     std::unique_ptr<playback::PlaybackService> m_playback;
     std::unique_ptr<LaunchSequence> m_launch;
     std::unique_ptr<settings::ArtistProfileStore> m_artistProfile;

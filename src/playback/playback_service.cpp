@@ -233,7 +233,8 @@ void PlaybackService::play(const PlaybackTrack& requested, PlaybackQueue queue,
                            bool skipUnreachable, int direction, QSet<QString> triedIds)
 {
     if (triedIds.isEmpty()) {
-        m_playRequestedAt = AudioBackend::Clock::now();
+        m_playRequestedAt =
+            m_hooks.requestTime ? m_hooks.requestTime() : AudioBackend::Clock::now();
     }
     // Tracks known to be unreachable are passed over silently while moving through the list.
     PlaybackTrack track = requested;

@@ -86,6 +86,10 @@ public:
         std::function<double()> monotonicSeconds;
         // The present time as stored text; isoNow() when empty.
         std::function<QString()> nowText;
+        // When the user asked for what the service is told now: the moment of the click or key
+        // being handled, else now (InputEventClock). A start's deadline counts from it. Now
+        // when empty.
+        std::function<AudioBackend::Clock::time_point()> requestTime;
     };
 
     // `backend` plays the audio (the service takes it); `tap` is the band-solo state it feeds.
@@ -243,8 +247,8 @@ private:
     };
     std::optional<ListenMark> m_listenMark;
     quint64 m_playGeneration = 0;
-    // When the start under way was asked for: a play() that passes over unplayable tracks
-    // continues the request it came from.
+    // When the start under way was asked for (Hooks::requestTime): a play() that passes over
+    // unplayable tracks continues the request it came from.
     AudioBackend::Clock::time_point m_playRequestedAt{};
     QString m_failureMessage;
     QString m_failureName;

@@ -231,7 +231,7 @@ TEST_F(FilterDropdownTest, NamesWidenTheFaceUpToTheBoundAndArePastItCutAndWholeO
         EXPECT_GT(genre.sizeHint().width(), before + 100);
         EXPECT_LE(genre.sizeHint().width(), bounded);
         EXPECT_EQ(genre.minimumSizeHint(), genre.sizeHint()) << "never squeezed";
-        EXPECT_EQ(genre.toolTip().contains(c.name.toHtmlEscaped()), c.cut);
+        EXPECT_EQ(test::toolTipOneLine(genre.toolTip()).contains(c.name), c.cut);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(&genre)->text(QAccessible::Name),
                   c.name) << "announced whole";
 
@@ -246,7 +246,7 @@ TEST_F(FilterDropdownTest, NamesWidenTheFaceUpToTheBoundAndArePastItCutAndWholeO
         // (An action without a tooltip of its own answers its text.)
         EXPECT_EQ(entry->toolTip() != entry->text(), c.cut);
         if (c.cut) {
-            EXPECT_TRUE(entry->toolTip().contains(c.name.toHtmlEscaped()));
+            EXPECT_TRUE(test::toolTipOneLine(entry->toolTip()).contains(c.name));
         }
     }
     EXPECT_TRUE(genre.menu()->toolTipsVisible());

@@ -4,9 +4,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QTest>
 
 #include "ui/application_look.h"
 #include "ui/menu_mark_style.h"
+#include "ui/theme.h"
+#include "ui/theme_environment.h"
 #include "ui_test_support.h"
 
 namespace quelto::ui {
@@ -66,6 +69,43 @@ TEST_P(MenuMarks, OnlyTheCurrentEntryCarriesAMark)
 const MarkCase kMarkCases[] = {{"Loose", false}, {"Exclusive", true}};
 INSTANTIATE_TEST_SUITE_P(Menus, MenuMarks, testing::ValuesIn(kMarkCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+class MenuMarkSchemes : public test::UiTest {};
+
+// An entry marked destructive ("Remove from Library…") is drawn in the scheme's error colour,
+// the others in the menu's own text colour, in a dark and a light scheme.
+TEST_F(MenuMarkSchemes, DestructiveEntriesAreDrawnInTheErrorColour)
+{
+    for (const char* id : {"nocturne", "openair"}) {
+        SCOPED_TRACE(id);
+        const theme::Scheme scheme = theme::scheme(QString::fromLatin1(id));
+        setApplicationScheme(scheme);
+        setUpApplicationLook();
+        QMenu menu;
+        QAction* plain = menu.addAction(u"Mark as Reference"_s);
+        QAction* remove = menu.addAction(u"Remove from Library\u2026"_s);
+        markDestructive(remove);
+        EXPECT_FALSE(isDestructive(plain));
+        EXPECT_TRUE(isDestructive(remove));
+        menu.popup(QPoint(100, 100));  // lays its entries out
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        QImage image(menu.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        menu.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        menu.hide();
+        // The most solid pixel of an entry's text, inside the entry clear of the menu's frame,
+        // against the entry's own background: the colour the text was drawn in.
+        const auto ink = [&](QAction* action) {
+            const QRect area = menu.actionGeometry(action).adjusted(2, 2, -2, -2);
+            return test::strongestInk(image, area, image.pixelColor(area.left(), area.center().y()));
+        };
+        const QColor removal = ink(remove);
+        EXPECT_TRUE(test::near(removal, scheme.error, 24))
+            << removal.name().toStdString() << " drawn, " << scheme.error.name().toStdString();
+        EXPECT_TRUE(test::visiblyRed(removal)) << removal.name().toStdString();
+        EXPECT_FALSE(test::visiblyRed(ink(plain))) << ink(plain).name().toStdString();
+    }
+}
 
 // The columns where two pictures of the same size differ, as [first, last]; {-1, -1} when none.
 std::pair<int, int> differingColumns(const QImage& a, const QImage& b)

@@ -20,9 +20,14 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// Outside text as a tooltip: as written and whole where it fits the screen; a text taller than
-// the screen, by its length or by its line breaks, is cut after the lines the screen holds,
-// the last ending in an ellipsis.
+// The denied title's tooltip: a sentence shorter than a readable line.
+const QString kShortText =
+    u"QUELTO doesn't have permission to read this file. Check the file's permissions."_s;
+
+// Outside text as a tooltip: as written and whole where it fits the screen, each line as wide as
+// its text up to a readable width and broken there (between words, or inside a word wider than
+// that); a text taller than the screen, by its length or by its line breaks, is cut after the
+// lines the screen holds, the last ending in an ellipsis.
 TEST(PlainToolTipTest, ShowsOutsideTextAsWrittenWholeOrAScreenful)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -41,13 +46,14 @@ TEST(PlainToolTipTest, ShowsOutsideTextAsWrittenWholeOrAScreenful)
         const char* name;
         QString text;
         bool whole;
-        // Lines the tooltip breaks a word into; 0: none broken.
-        int brokenLines;
-        // What each broken line but the last ends with; none: anything.
+        // The least number of lines it shows in (whole texts).
+        int lines;
+        // What each line but the last ends with; none: anything.
         QChar lineEnd = {};
     } cases[] = {
-        {"markup and a line break", u"<b>Bold</b> & Co\n/music/A&R <set>.wav"_s, true, 0},
-        {"a name of words", QString(u"Wide Name "_s.repeated(20)).trimmed(), true, 0},
+        {"a sentence", kShortText, true, 1},
+        {"markup and a line break", u"<b>Bold</b> & Co\n/music/A&R <set>.wav"_s, true, 2},
+        {"a name of words", QString(u"Wide Name "_s.repeated(20)).trimmed(), true, 2},
         {"a long name without spaces", QString(200, u'w'), true, 2},
         // A path breaks after a folder's name, as a wrapped label breaks it.
         {"a long path", u"/media/mara/"_s + u"Folders2024/"_s.repeated(16) + u"take.wav"_s, true, 2, u'/'},
@@ -55,27 +61,29 @@ TEST(PlainToolTipTest, ShowsOutsideTextAsWrittenWholeOrAScreenful)
         {"more lines than the screen holds", manyLines.join(u'\n'), false, 0},
     };
     const QFontMetricsF metrics(QToolTip::font());
-    // Qt wraps a rich-text tooltip at 80 "x" widths.
+    // A readable line: 80 "x" widths, as wide as Qt wraps a rich-text tooltip.
     const qreal lineWidth = 80 * metrics.horizontalAdvance(u'x');
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString tip = plainToolTip(c.text, screen);
         EXPECT_TRUE(Qt::mightBeRichText(tip)) << "wrapped as a rich-text tooltip is";
         const QString shown = test::toolTipText(tip);
-        if (c.brokenLines > 0) {
+        if (c.whole) {
             const QStringList lines = shown.split(u'\n');
-            EXPECT_GE(lines.size(), c.brokenLines);
-            for (const QString& line : lines) {
-                EXPECT_LE(metrics.horizontalAdvance(line), lineWidth) << "a line of " << line.size();
+            EXPECT_GE(lines.size(), c.lines);
+            if (c.lines == 1) {
+                EXPECT_EQ(lines.size(), 1) << "a short text stays on one line";
             }
-            EXPECT_EQ(lines.join(QString()), c.text) << "every character, in order";
+            for (const QString& line : lines) {
+                EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), lineWidth)
+                    << "a line of " << line.size();
+            }
+            EXPECT_EQ(QString(shown).remove(u'\n'), QString(c.text).remove(u'\n'))
+                << "every character, in order";
+            EXPECT_GE(shown.count(u'\n'), c.text.count(u'\n')) << "its own line breaks kept";
             for (qsizetype i = 0; !c.lineEnd.isNull() && i + 1 < lines.size(); ++i) {
                 EXPECT_TRUE(lines[i].endsWith(c.lineEnd)) << lines[i].toStdString();
             }
-            continue;
-        }
-        if (c.whole) {
-            EXPECT_EQ(shown, c.text);
             continue;
         }
         ASSERT_TRUE(shown.endsWith(QChar(0x2026)));
@@ -102,7 +110,7 @@ QLabel* shownToolTip()
 }
 
 // Runs only as the child of PlainToolTipOnALaptopScreen, on a screen 1,366 pixels wide.
-TEST(PlainToolTipLaptopChild, ANameWithoutSpacesStaysOnTheScreen)
+TEST(PlainToolTipLaptopChild, ATooltipIsAsWideAsItsTextUpToAReadableLine)
 {
     if (qEnvironmentVariableIsEmpty(kLaptopScreenVariable)) {
         GTEST_SKIP() << "runs only as the child of PlainToolTipOnALaptopScreen";
@@ -114,22 +122,55 @@ TEST(PlainToolTipLaptopChild, ANameWithoutSpacesStaysOnTheScreen)
     host.setGeometry(0, 0, 1366, 700);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    const QString name = u"WildNightOutExtendedClubMixRemastered"_s.repeated(6).left(200);
-    ASSERT_EQ(name.size(), 200);
-    QToolTip::showText(QPoint(400, 300), plainToolTip(name, screen), &host);
-    QLabel* tip = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (tip = shownToolTip()) != nullptr; }, 5000));
-    const QRect shown = tip->frameGeometry();
-    EXPECT_LE(shown.width(), 1366) << "wider than the screen";
-    EXPECT_TRUE(screen->geometry().contains(shown))
-        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
-    EXPECT_EQ(test::toolTipText(tip->text()).remove(u'\n'), name);
+    const QFontMetricsF metrics(QToolTip::font());
+    const qreal readable = 80 * metrics.horizontalAdvance(u'x');
+    // The tooltip's frame and margins around its text, on each side, at most.
+    constexpr int kFrame = 12;
+    const QString words = u"Late Night Deep House Session Vol. "_s.repeated(6).left(200);
+    const QString noSpaces = u"WildNightOutExtendedClubMixRemastered"_s.repeated(6).left(200);
+    ASSERT_EQ(words.size(), 200);
+    ASSERT_EQ(noSpaces.size(), 200);
+    const struct {
+        const char* name;
+        QString text;
+        bool oneLine;
+    } cases[] = {
+        {"a sentence (the denied title's reason)", kShortText, true},
+        {"a 200-character name of words", words, false},
+        {"a 200-character name without spaces", noSpaces, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QToolTip::showText(QPoint(400, 300), plainToolTip(c.text, screen), &host);
+        QLabel* tip = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (tip = shownToolTip()) != nullptr && tip->text() == QToolTip::text(); },
+            5000));
+        const QRect shown = tip->frameGeometry();
+        const QString size = u"%1x%2"_s.arg(shown.width()).arg(shown.height());
+        EXPECT_TRUE(screen->geometry().contains(shown))
+            << shown.x() << "," << shown.y() << " " << size.toStdString();
+        EXPECT_EQ(test::toolTipText(tip->text()).remove(u'\n'), c.text);
+        if (c.oneLine) {
+            // One line at the text's own width, not a narrow box of four lines.
+            const qreal width = metrics.horizontalAdvance(c.text);
+            EXPECT_LT(shown.height(), 2 * metrics.lineSpacing()) << size.toStdString();
+            EXPECT_GE(shown.width(), width) << size.toStdString();
+            EXPECT_LE(shown.width(), width + 2 * kFrame) << size.toStdString();
+        } else {
+            // Lines of a readable width, the tooltip as wide as they are.
+            EXPECT_GE(shown.height(), 2 * metrics.lineSpacing()) << size.toStdString();
+            EXPECT_GE(shown.width(), 0.8 * readable) << size.toStdString();
+            EXPECT_LE(shown.width(), readable + 2 * kFrame) << size.toStdString();
+        }
+    }
     QToolTip::hideText();
 }
 
-// A name without spaces, longer than the screen is wide, hovered on a 1,366-pixel laptop
-// screen: the tooltip breaks it into lines within the screen.
-TEST(PlainToolTipTest, ANameWithoutSpacesStaysWithinALaptopScreen)
+// On a 1,366-pixel laptop screen a short text's tooltip is one line as wide as the text, and a
+// 200-character name's wraps at a readable width, also a name without spaces, which the
+// tooltip breaks where its lines end.
+TEST(PlainToolTipTest, ATooltipIsAsWideAsItsTextOnALaptopScreen)
 {
     QTemporaryDir dir;
     const QString platform = testing_support::offscreenPlatform(dir.path(), QSize(1366, 768));

@@ -136,6 +136,23 @@ inline double strongestContrast(const QImage& image, const QRect& area, const QC
     return best;
 }
 
+// The pixel of `area` that stands out most from `background`: the colour a glyph was drawn in,
+// where it covers whole pixels.
+inline QColor strongestInk(const QImage& image, const QRect& area, const QColor& background)
+{
+    QColor ink = background;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (contrastRatio(pixel, background) > contrastRatio(ink, background)) {
+                ink = pixel;
+            }
+        }
+    }
+    return ink;
+}
+
 // The button of `parent` (or a child of it) with that title; a test failure when there is none.
 // The text a tooltip shows: a rich-text tooltip read as plain text, a plain one as it is.
 inline QString toolTipText(const QString& toolTip)

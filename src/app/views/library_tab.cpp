@@ -36,6 +36,7 @@
 #include "storage/artwork_cache.h"
 #include "ui/area_stack.h"
 #include "ui/empty_state_view.h"
+#include "ui/focus_handover.h"
 #include "ui/info_strip.h"
 #include "watch/volume_path.h"
 #include "watch/watch_folder_logic.h"
@@ -469,7 +470,12 @@ std::optional<QString> LibraryTab::volumeFilter() const
     return m_engine->filterState().unreachableVolumeFilter;
 }
 
-void LibraryTab::clearAllFilters() { m_engine->clearAllFilters(); }
+void LibraryTab::clearAllFilters()
+{
+    // The no-match notice goes with the filters: typing goes on in the search field.
+    ui::passFocusFrom({m_pane->noMatches()}, m_header->searchField());
+    m_engine->clearAllFilters();
+}
 
 const library::TrackList* LibraryTab::trashList() const
 {

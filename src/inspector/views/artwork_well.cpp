@@ -14,6 +14,7 @@
 #include "inspector/inspector_texts.h"
 #include "inspector/track_inspector_model.h"
 #include "ui/artwork_preview.h"
+#include "ui/menu_mark_style.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
@@ -208,6 +209,7 @@ QMenu* ArtworkWell::buildMenu(QWidget* parent)
     if (m_model.track().artworkPath) {
         menu->addSeparator();
         QAction* clear = menu->addAction(texts::kClearArtwork.toString());
+        ui::markDestructive(clear);
         connect(clear, &QAction::triggered, this, [this] { m_model.clearArtwork(); });
     }
     return menu;

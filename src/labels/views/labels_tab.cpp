@@ -29,6 +29,7 @@
 #include "ui/empty_state_view.h"
 #include "ui/filter_dropdown.h"
 #include "ui/flow_layout.h"
+#include "ui/focus_handover.h"
 #include "ui/inspector_width.h"
 #include "ui/later_part.h"
 #include "ui/more_filters_label.h"
@@ -434,6 +435,8 @@ void LabelsTab::editFilters(const std::function<void(LabelFilterState&)>& change
 
 void LabelsTab::clearAllFilters()
 {
+    // The pills and the no-match notice go with the filters: typing goes on in the search field.
+    ui::passFocusFrom({m_pillsArea, m_noMatch}, m_search);
     m_filters.clearAll();
     applyFilters();
 }

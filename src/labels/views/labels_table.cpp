@@ -26,6 +26,8 @@ namespace quelto::labels {
 namespace {
 
 constexpr int kCellPadding = 6;
+// The outline of "View Tracks" on a selected row, where it has no fill to show its shape.
+constexpr double kBorderOnSelection = 0.6;
 // The most lines the wrapped cells show.
 constexpr int kGenreLines = 2;
 constexpr int kArtistLines = 4;
@@ -91,9 +93,24 @@ public:
         case LabelColumn::ViewTracks: {
             const QRect button = buttonRectIn(option.rect);
             painter->setRenderHint(QPainter::Antialiasing);
-            ui::painting::roundedBox(*painter, button, 6, ui::theme::withOpacity(scheme.accent, 0.1),
-                                     ui::theme::withOpacity(scheme.accent, 0.3));
-            painter->setPen(scheme.accent);
+            if (selected) {
+                // The selection is the accent (or close to it). The button takes the selection's
+                // text colour, as the rest of the row does, where that keeps 3:1 on the fill,
+                // else the accent as readable there as the row's status icons keep their
+                // colours; and it lays no tint of its own under its text.
+                const QColor ink = ui::contrastRatio(scheme.textOnSelect, scheme.selectBg) >=
+                                           ui::kReadableOnSelection
+                                       ? scheme.textOnSelect
+                                       : m_tint->keptOnSelection(scheme.accent);
+                ui::painting::roundedBox(*painter, button, 6, Qt::transparent,
+                                         ui::theme::withOpacity(ink, kBorderOnSelection));
+                painter->setPen(ink);
+            } else {
+                ui::painting::roundedBox(*painter, button, 6,
+                                         ui::theme::withOpacity(scheme.accent, 0.1),
+                                         ui::theme::withOpacity(scheme.accent, 0.3));
+                painter->setPen(scheme.accent);
+            }
             m_text.drawCentred(*painter, button, tab_texts::kViewTracks, ui::theme::font11());
             break;
         }

@@ -20,6 +20,7 @@
 #include "ui/divider.h"
 #include "ui/filter_dropdown.h"
 #include "ui/flow_layout.h"
+#include "ui/focus_handover.h"
 #include "ui/filter_submenu.h"
 #include "ui/more_filters_label.h"
 #include "ui/painting.h"
@@ -218,8 +219,14 @@ LibraryHeader::LibraryHeader(LibraryBrowserEngine& engine, Actions actions, QWid
     m_tagRow->hide();
     column->addWidget(m_tagRow);
 
-    m_pillsArea = new ui::PillRow(header_texts::kClearAll, [this] { m_engine.clearAllFilters(); },
-                                  this);
+    m_pillsArea = new ui::PillRow(
+        header_texts::kClearAll,
+        [this] {
+            // The row goes with the filters: typing goes on in the search field.
+            ui::passFocusFrom({m_pillsArea}, m_search);
+            m_engine.clearAllFilters();
+        },
+        this);
     m_pillsArea->hide();
     column->addWidget(m_pillsArea);
 

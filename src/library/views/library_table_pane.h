@@ -106,6 +106,7 @@ public:
     QString countText() const;
     QWidget* countLine() const { return m_countLine; }
     bool isShowingNoMatches() const;
+    QWidget* noMatches() const { return m_noMatches; }
     bool isShowingEmptyScope() const;
     QString noMatchDetail() const;
     bool isDropHighlighted() const;

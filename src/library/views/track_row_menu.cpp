@@ -6,6 +6,7 @@
 #include "library/label_ranking_prefetch.h"
 #include "library/library_view_model.h"
 #include "library/row_action_texts.h"
+#include "ui/menu_mark_style.h"
 #include "ui/menu_names.h"
 
 namespace quelto::library {
@@ -142,6 +143,7 @@ QMenu* TrackRowMenu::build(const Request& request, const Actions& given, QWidget
                 ((*actions).*member)(ids);
             }
         });
+        return action;
     };
     const int count = targets.count();
     if (offersComparison(count) && actions->compare) {
@@ -157,7 +159,7 @@ QMenu* TrackRowMenu::build(const Request& request, const Actions& given, QWidget
     if (request.recentlyDeleted) {
         idsItem(row_texts::kRestore, &Actions::restore);
     } else {
-        idsItem(row_texts::kRemoveFromLibrary, &Actions::remove);
+        ui::markDestructive(idsItem(row_texts::kRemoveFromLibrary, &Actions::remove));
     }
     return menu;
 }

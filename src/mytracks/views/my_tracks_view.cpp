@@ -1,6 +1,5 @@
 #include "mytracks/views/my_tracks_view.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +30,7 @@
 #include "ui/area_stack.h"
 #include "ui/divider.h"
 #include "ui/empty_state_view.h"
+#include "ui/focus_handover.h"
 #include "ui/inspector_width.h"
 #include "ui/overlay_room.h"
 #include "ui/pointing_hand_cursor.h"
@@ -396,10 +396,7 @@ void MyTracksView::clearAllFilters()
     // The chips and the no-match notice go with the filters: a focus left in them would pass
     // on to whatever follows them (a paging button, with a focus ring). The search field
     // takes it, where the user goes on typing.
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus != nullptr && (m_chipsRow->isAncestorOf(focus) || m_noMatches->isAncestorOf(focus))) {
-        m_search->setFocus(Qt::OtherFocusReason);
-    }
+    ui::passFocusFrom({m_chipsRow, m_noMatches}, m_search);
     const QString before = filterStateSignature(m_state.facets);
     m_debounce.stop();
     m_searchBox->setTextQuietly(QString());

@@ -28,6 +28,7 @@
 #include "ui/area_stack.h"
 #include "ui/empty_state_view.h"
 #include "ui/inspector_width.h"
+#include "ui/menu_mark_style.h"
 #include "ui/overlay_room.h"
 #include "ui/row_tint.h"
 #include "ui/tag_chip.h"
@@ -545,6 +546,7 @@ void SubmissionsTab::showRowMenu(int row, const QPoint& globalPos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* remove = menu->addAction(ids.size() == 1 ? texts::kDeleteOne
                                                       : texts::kDeleteMany.arg(ids.size()));
+    ui::markDestructive(remove);
     connect(remove, &QAction::triggered, this, [this, ids] { requestDelete(ids); });
     menu->popup(globalPos);
 }

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,6 +41,8 @@
 #include "app/views/main_window.h"
 #include "app/views/root_view.h"
 #include "import/bookmark_resolver.h"
+#include "labels/label_filters.h"
+#include "labels/views/labels_tab.h"
 #include "inspector/views/track_inspector_view.h"
 #include "inspector/views/metadata_form.h"
 #include "inspector/track_inspector_model.h"
@@ -65,8 +68,10 @@
 #include "support/import_fixture.h"
 #include "support/menu_test_support.h"
 #include "ui/action_button.h"
+#include "ui/menu_mark_style.h"
 #include "ui/system_colors.h"
 #include "ui/theme_environment.h"
+#include "ui/ui_test_support.h"
 
 namespace quelto::app {
 namespace {
@@ -1004,5 +1009,111 @@ TEST_F(ListsWiringTest, MyTracksRowMenuRevealsFoundFilesAndAsksBeforeRemovingNot
     delete none;
 }
 
+
+// "Clear All" in a tab's pill row, and "Clear All Filters" in its no-match notice, take the part
+// of the tab that holds them away with the filters, and with it the focus a click gave the
+// button. The user who picks a genre, clears it and types "Bra" finds the text in the tab's
+// search field, not nowhere: in the Library, in My Tracks and in the Labels tab.
+struct ClearAllCase {
+    const char* name;
+    AppTab tab;
+    bool notice;  // "Clear All Filters" in the no-match notice; else the pill row's "Clear All"
+};
+
+class ClearAllFocus : public ListsWiringTest, public testing::WithParamInterface<ClearAllCase> {};
+
+TEST_P(ClearAllFocus, TypingGoesToTheSearchField)
+{
+    store({{u"T1"_s, true}, {u"T2"_s, true}}, [](SQLite::Database& db) {
+        db.exec(
+            "INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at) "
+            "VALUES ('L1', 'Apex Audio', 0, 'pending', '2026-01-01T00:00:00Z', "
+            "'2026-01-01T00:00:00Z');");
+    });
+    launch();
+    MainWindow& window = shell->mainWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const ClearAllCase& c = GetParam();
+    state().setSelectedTab(c.tab);
+    QWidget* tab = content()->tabView(c.tab);
+    ASSERT_TRUE(tab);
+    // A filter nothing matches: the pills and the no-match notice both show.
+    QLineEdit* search = nullptr;
+    auto* labelsTab = qobject_cast<labels::LabelsTab*>(tab);
+    if (c.tab == AppTab::Library) {
+        library::LibraryFilterState filters = engine().filterState();
+        filters.selectedGenres = {u"Nope"_s};
+        engine().setFilterState(filters);
+        search = libraryTab()->header()->searchField();
+    } else if (c.tab == AppTab::MyTracks) {
+        mytracks::MyTracksFacets facets;
+        facets.genre = u"Nope"_s;
+        myTracks()->setFacets(facets);
+        myTracks()->flush();
+        search = myTracks()->searchField();
+    } else {
+        ASSERT_TRUE(labelsTab);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return labelsTab->content() != labels::LabelsTab::Content::Empty; },
+                                    kWaitMs));
+        labelsTab->editFilters([](labels::LabelFilterState& s) { s.minRating = 5; });
+        search = labelsTab->searchField();
+    }
+    QTest::qWait(50);
+    const QString title = c.notice ? u"Clear All Filters"_s : u"Clear All"_s;
+    QPointer<QAbstractButton> clear;
+    for (QAbstractButton* button : tab->findChildren<QAbstractButton*>()) {
+        if (button->text() == title && button->isVisible()) {
+            clear = button;
+        }
+    }
+    ASSERT_TRUE(clear) << "no " << title.toStdString() << " shows";
+    ASSERT_TRUE(search);
+    clear->setFocus(Qt::MouseFocusReason);  // as the click gives it
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QTest::qWait(50);  // the Labels tab clears in a turn of its own
+    if (c.tab == AppTab::MyTracks) {
+        myTracks()->flush();
+    }
+    ASSERT_TRUE(!clear || !clear->isVisible()) << "the button went with the filters";
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus) << "the focus went nowhere";
+    EXPECT_EQ(focus, search) << focus->metaObject()->className();
+    QTest::keyClicks(focus, u"Bra"_s);
+    EXPECT_EQ(search->text(), u"Bra"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabs, ClearAllFocus,
+    testing::Values(ClearAllCase{"LibraryPills", AppTab::Library, false},
+                    ClearAllCase{"LibraryNotice", AppTab::Library, true},
+                    ClearAllCase{"MyTracksChips", AppTab::MyTracks, false},
+                    ClearAllCase{"MyTracksNotice", AppTab::MyTracks, true},
+                    ClearAllCase{"LabelsPills", AppTab::Labels, false},
+                    ClearAllCase{"LabelsNotice", AppTab::Labels, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// The row menus of the window draw an entry that destroys something as destructive, and only
+// that one: "Remove from Library…" in the Library's and My Tracks' row menus, as "Delete
+// Playlist…" in the scope menu beside them.
+TEST_F(ListsWiringTest, RowMenusMarkTheRemovalDestructive)
+{
+    store({{u"T1"_s, true}, {u"T2"_s, true}});
+    launch();
+    const QString remove = u"Remove from Library…"_s;
+    std::unique_ptr<QMenu> libraryMenu(libraryTab()->makeRowMenu({u"T1"_s}));
+    std::unique_ptr<QMenu> myTracksMenu(myTracks()->rowMenu()->build({u"T1"_s, u"T2"_s}));
+    for (QMenu* menu : {libraryMenu.get(), myTracksMenu.get()}) {
+        SCOPED_TRACE(menu == libraryMenu.get() ? "Library" : "My Tracks");
+        ASSERT_TRUE(menu);
+        bool found = false;
+        for (const QAction* action : menu->actions()) {
+            const bool removal = action->text() == remove;
+            found = found || removal;
+            EXPECT_EQ(ui::isDestructive(action), removal) << action->text().toStdString();
+        }
+        EXPECT_TRUE(found) << test::menuTitles(menu).join(u", "_s).toStdString();
+    }
+}
 }  // namespace
 }  // namespace quelto::app

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <memory>
 
@@ -24,6 +23,7 @@
 #include "labels/reference_curve.h"
 #include "ui/menu_names.h"
 #include "ui/theme.h"
+#include "ui/ui_test_support.h"
 
 namespace quelto::curves {
 namespace {
@@ -125,9 +125,7 @@ TEST(CurvePickerTest, ALongCustomNameIsCutWithTheWholeNameAsTooltip)
     ASSERT_GE(entry, 0);
     EXPECT_TRUE(picker.itemText(entry).endsWith(u'…')) << picker.itemText(entry).toStdString();
     EXPECT_LE(QFontMetricsF(picker.font()).horizontalAdvance(picker.itemText(entry)), ui::kNameWidth);
-    EXPECT_EQ(QTextDocumentFragment::fromHtml(picker.itemData(entry, Qt::ToolTipRole).toString())
-                  .toPlainText(),
-              name);
+    EXPECT_EQ(ui::test::toolTipOneLine(picker.itemData(entry, Qt::ToolTipRole).toString()), name);
 }
 
 TEST(TrackComparisonSheetTest, OpensOnTheSettingAndFollowsCurveChangesOnly)

@@ -33,6 +33,7 @@
 #include "ui/theme_environment.h"
 #include "ui/info_row.h"
 #include "ui/input_box.h"
+#include "ui/menu_mark_style.h"
 #include "ui/suggesting_info_row.h"
 #include "ui/ui_test_support.h"
 
@@ -409,6 +410,8 @@ TEST_F(InspectorViewTest, ArtworkWellTakesLocalImagesOnly)
     EXPECT_TRUE(well->toolTip().isEmpty());
     menu.reset(well->buildMenu(nullptr));
     EXPECT_EQ(menu->actions().back()->text(), q("Clear artwork"));
+    EXPECT_TRUE(ui::isDestructive(menu->actions().back())) << "drawn as destructive";
+    EXPECT_FALSE(ui::isDestructive(menu->actions().front()));
 }
 
 // A large cover is decoded at the size the well shows it; the preview decodes its own larger

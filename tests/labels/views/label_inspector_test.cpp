@@ -17,7 +17,6 @@
 #include <QSignalSpy>
 #include <QScrollArea>
 #include <QTest>
-#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -520,7 +519,7 @@ TEST_F(LabelInspectorTest, ALongCurveNameIsCutInTheCurveMenu)
     Q_EMIT menu->aboutToShow();
     const QAction* entry = menu->actions().constLast();
     EXPECT_TRUE(entry->text().endsWith(u'…')) << entry->text().toStdString();
-    EXPECT_EQ(QTextDocumentFragment::fromHtml(entry->toolTip()).toPlainText(), name);
+    EXPECT_EQ(ui::test::toolTipOneLine(entry->toolTip()), name);
     EXPECT_TRUE(menu->toolTipsVisible());
     EXPECT_LE(menu->sizeHint().width(), int(ui::kNameWidth) + 120);
 }

@@ -372,6 +372,83 @@ TEST_F(LabelsTabTest, SecondaryTextsReadOnTheSelection)
     EXPECT_TRUE(found) << "no text pixel in " << expected.name().toStdString();
 }
 
+struct SelectionLook {
+    const char* scheme;
+    bool windowActive;
+};
+
+class ViewTracksOnTheSelection : public LabelsTabTest,
+                                 public testing::WithParamInterface<SelectionLook> {};
+
+// "View Tracks" on a selected row keeps the contrast a row's status icons keep on the
+// selection (3:1) against the fill under its text, which is the selection's own, in a dark and
+// a light scheme, with the window active or another in front. (Its accent text and accent tint
+// over an accent selection read as a disabled button, and vanished in Open Air.) An unselected
+// row's button stays in the accent.
+TEST_P(ViewTracksOnTheSelection, KeepsTheContrastOfTheStatusIcons)
+{
+    addLabel("A", "Alpha");
+    addLabel("B", "Beta");
+    make();
+    const ui::theme::Scheme scheme = ui::theme::scheme(QString::fromLatin1(GetParam().scheme));
+    ui::setSchemeOverride(tab.get(), scheme);
+    tab->resize(1200, 400);
+    QWidget other;
+    other.resize(200, 200);
+    ASSERT_TRUE(ui::test::showActive(tab.get()));
+    if (!GetParam().windowActive) {
+        ASSERT_TRUE(ui::test::showActive(&other));
+    }
+    ASSERT_EQ(tab->isActiveWindow(), GetParam().windowActive);
+    ASSERT_EQ(shown(), strs({"Alpha", "Beta"}));
+    tab->setSelectedIds({QStringLiteral("A")});
+    QCoreApplication::processEvents();
+    LabelsTable* table = tab->table();
+    table->scrollTo(table->model()->index(0, int(LabelColumn::ViewTracks)));
+    QCoreApplication::processEvents();
+    const QImage image = ui::test::renderSharp(table->viewport());
+    for (const int row : {0, 1}) {
+        const bool selected = row == 0;
+        SCOPED_TRACE(selected ? "selected row" : "unselected row");
+        const QRect button = ui::test::sharp(table->viewTracksButtonRect(row));
+        ASSERT_TRUE(image.rect().contains(button));
+        // Inside the outline, beside the text: what the text is drawn over.
+        const QColor fill = image.pixelColor(button.left() + 3 * ui::test::kSharpScale, button.center().y());
+        const QRect text = button.adjusted(6 * ui::test::kSharpScale, 3 * ui::test::kSharpScale,
+                                           -6 * ui::test::kSharpScale, -3 * ui::test::kSharpScale);
+        const double contrast = ui::test::strongestContrast(image, text, fill);
+        if (selected) {
+            EXPECT_TRUE(ui::test::near(fill, scheme.selectBg, 4))
+                << fill.name().toStdString() << " under the text, the selection is "
+                << scheme.selectBg.name().toStdString();
+            EXPECT_GE(contrast, 2.95) << "the text on " << fill.name().toStdString();
+        } else {
+            EXPECT_GT(contrast, 1.5) << "the accent text shows";
+        }
+    }
+    if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+        const QRect cells = ui::test::sharp(table->visualRect(table->model()->index(0, int(LabelColumn::ViewTracks))))
+                               .united(ui::test::sharp(table->visualRect(
+                                   table->model()->index(1, int(LabelColumn::ViewTracks)))));
+        image.copy(cells).save(QStringLiteral("%1/view-tracks-%2-%3.png")
+                                  .arg(shots, QString::fromLatin1(GetParam().scheme),
+                                       GetParam().windowActive ? QStringLiteral("active")
+                                                               : QStringLiteral("inactive")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, ViewTracksOnTheSelection,
+                         testing::Values(SelectionLook{"nocturne", true},
+                                         SelectionLook{"nocturne", false},
+                                         SelectionLook{"openair", true},
+                                         SelectionLook{"openair", false},
+                                         SelectionLook{"system", true},
+                                         SelectionLook{"system", false}),
+                         [](const testing::TestParamInfo<SelectionLook>& look) {
+                             return std::string(look.param.scheme) +
+                                    (look.param.windowActive ? "Active" : "Inactive");
+                         });
+
 // A press makes the clicked cell current and leaves the view where it is: on a table scrolled
 // right it jumped back to the Name column.
 TEST_F(LabelsTabTest, AClickKeepsTheViewWhereItIs)
@@ -677,7 +754,8 @@ TEST_F(LabelsTabTest, TheArtistsTooltipIsWholeWrappedAndPlain)
     QLabel* tip = ui::test::toolTipOver(
         table, rows->index(rows->displayRowOf(QStringLiteral("M")), int(LabelColumn::Artists)));
     ASSERT_NE(tip, nullptr);
-    const QString shownText = ui::test::toolTipText(tip->text());
+    // The names as written, the breaks where the tooltip's lines end taken out.
+    const QString shownText = ui::test::toolTipOneLine(tip->text());
     for (const QString& artist : artists) {
         EXPECT_TRUE(shownText.contains(artist)) << artist.toStdString();
     }

@@ -179,8 +179,11 @@ TEST_F(TrackRowMenuTest, LongNamesAreCutAndShownWholeOnHover)
         EXPECT_TRUE(entry->text().endsWith(QString(u'\u2026') + suffix)) << entry->text().toStdString();
         EXPECT_LE(QFontMetrics(sub->font()).horizontalAdvance(entry->text()),
                   ui::kNameWidth + QFontMetrics(sub->font()).horizontalAdvance(suffix) + 3);
-        // The whole name on hover, above the entry's own note when it has one.
-        EXPECT_EQ(plainToolTip(entry).split(u'\n').front(), longName);
+        // The whole name on hover, on lines of a readable width, above the entry's own note
+        // when it has one.
+        const QString shown = plainToolTip(entry);
+        EXPECT_TRUE(QString(shown).remove(u'\n').startsWith(longName)) << shown.toStdString();
+        EXPECT_GT(shown.count(u'\n'), 0) << "a name of 1,300 px wraps";
         EXPECT_LE(sub->sizeHint().width(), 600);
     };
     actions.playlists = [&] {

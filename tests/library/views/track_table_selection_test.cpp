@@ -239,22 +239,6 @@ TEST_P(SelectedTrackRows, EveryPartStaysReadableOnTheSelection)
     }
 }
 
-// The pixel of `area` that stands out most from `background`: the colour a glyph was drawn in,
-// where it covers whole pixels.
-QColor strongestInk(const QImage& image, const QRect& area, const QColor& background)
-{
-    QColor ink = background;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (ui::contrastRatio(pixel, background) > ui::contrastRatio(ink, background)) {
-                ink = pixel;
-            }
-        }
-    }
-    return ink;
-}
-
 // How much of `pixel` is `ink` laid over `background` (0 to 1), where the pixel is a blend of
 // the two (each channel within 6 of it); none where it is a blend of something else. A symbol
 // is copied from an image drawn at one pixel per unit, so even its most solid pixel in a sharp
@@ -293,7 +277,7 @@ TEST_P(DeniedTitleOnTheSelection, StaysRedAndReadable)
         ui::test::sharp(areaOf(libraryTable, {"permission title", kDenied, TableColumn::Title,
                                               Area::TitleText}));
     // The most solid pixel of the title: a stem of a letter, covered whole at this scale.
-    const QColor ink = strongestInk(image, area, scheme.selectBg);
+    const QColor ink = ui::test::strongestInk(image, area, scheme.selectBg);
     const QColor expected = ui::keptOnSelection(scheme, scheme.error);
     EXPECT_TRUE(ui::test::near(ink, expected, 4))
         << ink.name().toStdString() << " drawn, " << expected.name().toStdString() << " expected";
@@ -336,7 +320,7 @@ TEST_P(StatusIconsOnTheSelection, KeepTheirStatusColour)
                 ui::test::sharp(areaOf(*table, {icon.name, icon.row, TableColumn::Title, Area::IconSlot}));
             ASSERT_TRUE(ui::test::near(image.pixelColor(slot.topLeft()), scheme.selectBg))
                 << "the row is painted selected";
-            const QColor ink = strongestInk(image, slot, scheme.selectBg);
+            const QColor ink = ui::test::strongestInk(image, slot, scheme.selectBg);
             const QColor status = scheme.*icon.status;
             const QColor expected = ui::keptOnSelection(scheme, status);
             const std::optional<double> coverage = inkCoverage(ink, expected, scheme.selectBg);

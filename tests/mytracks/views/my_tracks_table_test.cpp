@@ -270,7 +270,7 @@ TEST_F(MyTracksTableTest, LongTooltipsWrapAndShowTheWholeText)
         SCOPED_TRACE(c.name);
         QLabel* tip = ui::test::toolTipOver(table, model.index(model.rowOf(c.id), columnOf(c.column)));
         ASSERT_NE(tip, nullptr);
-        EXPECT_EQ(ui::test::toolTipText(tip->text()), c.whole) << "whole, and not read as markup";
+        EXPECT_EQ(ui::test::toolTipOneLine(tip->text()), c.whole) << "whole, and not read as markup";
         EXPECT_LE(tip->width(), 640) << "wrapped, not one line across the screen";
         EXPECT_GE(tip->height(), 3 * tip->fontMetrics().height()) << "on several lines";
         ASSERT_TRUE(ui::test::hideToolTip(tip));

@@ -3,13 +3,13 @@
 #include <QComboBox>
 #include <QScreen>
 #include <QTest>
-#include <QTextDocumentFragment>
 #include <QtConcurrent>
 
 #include "settings/keys.h"
 #include "settings/views/audio_pane.h"
 #include "ui/menu_names.h"
 #include "settings_test_support.h"
+#include "ui/ui_test_support.h"
 
 namespace quelto::settings::views {
 namespace {
@@ -138,9 +138,7 @@ TEST_F(AudioPaneTest, ALongCurveNameKeepsTheListNarrow)
     EXPECT_EQ(picker->currentIndex(), entry);
     EXPECT_TRUE(picker->itemText(entry).endsWith(u'…')) << picker->itemText(entry).toStdString();
     EXPECT_TRUE(name.startsWith(picker->itemText(entry).chopped(1)));
-    EXPECT_EQ(QTextDocumentFragment::fromHtml(picker->itemData(entry, Qt::ToolTipRole).toString())
-                  .toPlainText(),
-              name);
+    EXPECT_EQ(ui::test::toolTipOneLine(picker->itemData(entry, Qt::ToolTipRole).toString()), name);
     const int mine = picker->findData(u"custom:id-short"_s);
     EXPECT_EQ(picker->itemText(mine), u"Mine"_s);
     EXPECT_FALSE(picker->itemData(mine, Qt::ToolTipRole).isValid());

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollBar>
-#include <QTextDocumentFragment>
 #include <QtConcurrent>
 
 #include <memory>
@@ -24,6 +23,7 @@
 #include "settings/views/watched_folders_section.h"
 #include "settings_test_support.h"
 #include "ui/theme.h"
+#include "ui/ui_test_support.h"
 
 namespace quelto::settings::views {
 namespace {
@@ -141,8 +141,7 @@ TEST_F(PageFitTest, LongFolderNamesAreCutToOneLineAndRemoveStaysInView)
         const QList<ThemedLabel*> paths = page->findChildren<ThemedLabel*>(u"folderPath"_s);
         ASSERT_EQ(paths.size(), 2);
         EXPECT_TRUE(paths[0]->shownText().contains(u'…'));
-        EXPECT_EQ(QTextDocumentFragment::fromHtml(paths[0]->toolTip()).toPlainText(),
-                  u"/media/me/Drive/"_s + name);
+        EXPECT_EQ(ui::test::toolTipOneLine(paths[0]->toolTip()), u"/media/me/Drive/"_s + name);
         expectInsideSideways(page, paths[0]);
         // The warning mark of the unreachable folder stays beside its cut name.
         QWidget* warning = page->findChild<QWidget*>(u"folderWarning"_s);
@@ -229,7 +228,7 @@ TEST_F(PageFitTest, ALongCustomCurveNameIsCutInThePickerAndItsDelete)
         EXPECT_LT(shown.size(), pane->deleteButton()->text().size());
         EXPECT_LE(QFontMetricsF(ui::theme::font13()).horizontalAdvance(shown),
                   pane->deleteButton()->width() + 0.5);
-        EXPECT_EQ(QTextDocumentFragment::fromHtml(pane->deleteButton()->toolTip()).toPlainText(),
+        EXPECT_EQ(ui::test::toolTipOneLine(pane->deleteButton()->toolTip()),
                   pane->deleteButton()->text());
     }
 }

@@ -19,7 +19,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocumentFragment>
 #include <QToolButton>
 
 #include <algorithm>
@@ -39,6 +38,7 @@
 #include "ui/action_button.h"
 #include "ui/info_row.h"
 #include "ui/inspector_width.h"
+#include "ui/menu_mark_style.h"
 #include "ui/tag_chip.h"
 #include "ui/theme_environment.h"
 #include "ui/ui_test_support.h"
@@ -366,6 +366,7 @@ TEST_F(SubmissionsTabTest, RowMenuNamesItsCount)
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions().front()->text(), u"Delete 3 Submissions"_s);
+    EXPECT_TRUE(ui::isDestructive(menu->actions().front())) << "drawn as destructive";
     menu->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QRect off = table->visualRect(view.model().index(view.model().rowOfId(u"S5"_s), 2));
@@ -679,7 +680,7 @@ TEST_F(SubmissionInspectorTest, LongNamesEndInAnEllipsisWithTheWholeTextAsToolti
             EXPECT_LE(metrics.horizontalAdvance(line), limited->contentsRect().width());
         }
         EXPECT_GE(limited->height(), lines * metrics.lineSpacing()) << "no line clipped";
-        EXPECT_EQ(QTextDocumentFragment::fromHtml(limited->toolTip()).toPlainText(), whole);
+        EXPECT_EQ(ui::test::toolTipOneLine(limited->toolTip()), whole);
     };
     {
         SCOPED_TRACE("header label line");
