@@ -591,9 +591,9 @@ private:
     // A run whose file changed while it was read: its outcome is dropped, the row goes back to
     // pending and the track waits until its file stands still.
     QCoro::Task<void> dropChangedRun(storage::Track track);
-    // Whether the queue passes over this pending track for now: its file was changing at its
-    // last look. Once its wait is over the file is looked at again.
-    QCoro::Task<bool> isHeldBack(storage::Track track);
+    // Whether the queue passes over this pending track for now: its file (at `path`) was
+    // changing at its last look. Once its wait is over the file is looked at again.
+    QCoro::Task<bool> isHeldBack(QString trackId, QString path);
     // Holds the track back for the quiet time of the analysis services; the queue is woken
     // when it is over.
     void holdBackChangingFile(const QString& trackId, std::optional<import::FileVersion> seen);

@@ -83,16 +83,15 @@ QCoro::Task<Result<std::optional<Track>>> LibraryViewModel::fetchNextPendingTrac
         co_return fail(rows.error());
     }
     for (Track& row : *rows) {
-        if (!co_await isHeldBack(row)) {
+        if (!co_await isHeldBack(row.id.value, row.filePath)) {
             co_return std::optional<Track>(std::move(row));
         }
     }
     co_return std::optional<Track>();
 }
 
-QCoro::Task<bool> LibraryViewModel::isHeldBack(Track track)
+QCoro::Task<bool> LibraryViewModel::isHeldBack(QString trackId, QString path)
 {
-    const QString trackId = track.id.value;
     const auto held = m_changingFiles.constFind(trackId);
     if (held == m_changingFiles.cend()) {
         co_return false;
@@ -101,7 +100,6 @@ QCoro::Task<bool> LibraryViewModel::isHeldBack(Track track)
         co_return true;
     }
     // Looking at a file may hang on a volume that does not answer: never on the GUI thread.
-    const QString path = track.filePath;
     auto look = awaitOn(this, QtConcurrent::run(&analysisThread(),
                                                 [path] { return import::fileVersionAt(path); }));
     const std::optional<import::FileVersion> now = co_await look;
