@@ -14,6 +14,7 @@
 
 #include "platform/logger.h"
 #include "import/file_access_texts.h"
+#include "import/file_version.h"
 #include "import/storage_classification.h"
 #include "platform/posix_error.h"
 
@@ -125,13 +126,7 @@ Result<FileIdentity> identifySystemFile(const QString& path)
         return fail(
             posixError(errno, QStringLiteral("Could not read ") + QFileInfo(path).fileName()));
     }
-    FileIdentity identity;
-    identity.device = static_cast<quint64>(st.st_dev);
-    identity.inode = static_cast<quint64>(st.st_ino);
-    identity.size = static_cast<qint64>(st.st_size);
-    identity.mtimeSeconds = static_cast<qint64>(st.st_mtim.tv_sec);
-    identity.mtimeNanoseconds = static_cast<qint64>(st.st_mtim.tv_nsec);
-    return identity;
+    return fileIdentityOf(st);
 }
 
 }  // namespace

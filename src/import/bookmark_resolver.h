@@ -46,6 +46,8 @@ struct FileIdentity {
     qint64 size = 0;
     qint64 mtimeSeconds = 0;
     qint64 mtimeNanoseconds = 0;
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
 // The system calls bookmarks need, replaceable in tests and shareable across many resolutions

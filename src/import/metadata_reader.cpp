@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "platform/logger.h"
+#include "import/audio_probe.h"
 #include "platform/deadline.h"
 #include "import/media_file_info.h"
 #include "import/media_tags.h"
@@ -25,7 +26,45 @@ bool isRegularFile(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool isFlacFile(const QString& path) { return QFileInfo(path).suffix().toLower() == u"flac"; }
+
+// The length of a file that is neither FLAC nor an MP3 whose header counts its frames: the
+// container's duration, else the audio stream's own length. Fails when libavformat cannot open
+// the file.
+Result<std::optional<double>> mediaLayerDuration(const QString& path, const CancelToken& cancel)
+{
+    const auto container = containerDuration(path, cancel);
+    if (!container) {
+        return fail(container.error());
+    }
+    if (*container) {
+        return *container;
+    }
+    Logger::imports().notice(
+        QStringLiteral("%1: container duration unavailable, using the audio stream's length")
+            .arg(QFileInfo(path).fileName()));
+    return audioFileDuration(path, cancel);
+}
+
 }  // namespace
+
+std::optional<double> importedLength(const QString& path, const CancelToken& cancel)
+{
+    if (isFlacFile(path)) {
+        return audioFileDuration(path, cancel);  // as a FLAC read takes it
+    }
+    if (QFileInfo(path).suffix().compare(u"mp3", Qt::CaseInsensitive) == 0 &&
+        isRegularFile(path)) {
+        if (const Result<MediaTags> tags = readMediaTags(path); tags && tags->headerDurationSeconds) {
+            return tags->headerDurationSeconds;
+        }
+    }
+    if (const auto duration = mediaLayerDuration(path, cancel)) {
+        return *duration;
+    }
+    // A file libavformat cannot time this way is imported with the probe's length.
+    return probeAudioFile(path, kProbeDeadline, cancel).durationSeconds;
+}
 
 MetadataReader::MetadataReader(FfmpegLookup lookUpFfmpeg, const Preferences* preferences)
     : m_lookUpFfmpeg(std::move(lookUpFfmpeg)),
@@ -38,8 +77,7 @@ Result<TrackMetadata> MetadataReader::extract(const QString& path, const CancelT
     const QString fileName = QFileInfo(path).fileName();
     Logger::imports().debug(QStringLiteral("Extracting: %1").arg(fileName));
 
-    const bool isFlac = QFileInfo(path).suffix().toLower() == u"flac";
-    Result<TrackMetadata> read = isFlac ? readFlac(path, m_lookUpFfmpeg, cancel, m_ffmpegLimits)
+    Result<TrackMetadata> read = isFlacFile(path) ? readFlac(path, m_lookUpFfmpeg, cancel, m_ffmpegLimits)
                                         : extractWithMediaLayer(path, cancel);
     if (!read) {
         return read;
@@ -69,15 +107,9 @@ Result<TrackMetadata> MetadataReader::readWithMediaLayer(const QString& path, co
             return mergeMediaTags(**tags, path, fileSize, (**tags).headerDurationSeconds);
         }
     }
-    const auto container = containerDuration(path, cancel);
-    if (!container) {
-        return fail(container.error());
-    }
-    std::optional<double> duration = *container;
+    const auto duration = mediaLayerDuration(path, cancel);
     if (!duration) {
-        Logger::imports().notice(QStringLiteral("%1: container duration unavailable, using the audio stream's length")
-                                     .arg(QFileInfo(path).fileName()));
-        duration = audioFileDuration(path, cancel);
+        return fail(duration.error());
     }
     // TagLib cannot be interrupted: a read cancelled by now does not start it.
     if (cancel.isCancelled()) {
@@ -89,7 +121,7 @@ Result<TrackMetadata> MetadataReader::readWithMediaLayer(const QString& path, co
     if (!*tags) {
         return fail(tags->error());
     }
-    return mergeMediaTags(**tags, path, fileSize, duration);
+    return mergeMediaTags(**tags, path, fileSize, *duration);
 }
 
 // The read runs on a thread of its own. When the deadline passes first it is cancelled, which

@@ -55,4 +55,10 @@ private:
     FfmpegLimits m_ffmpegLimits;
 };
 
+// A file's length as the import stores it: what the file states (a FLAC's STREAMINFO, an MP3's
+// Xing, Info or VBRI header, the container's duration), counted from the packets where
+// libavformat only guesses it from the bit rate; the probe's length for a file libavformat
+// cannot time that way; none when nothing tells it. Blocks; never touches the database.
+std::optional<double> importedLength(const QString& path, const CancelToken& cancel = {});
+
 }  // namespace quelto::import

@@ -4,7 +4,9 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,9 +20,13 @@ namespace quelto::import {
 
 namespace {
 
-// Copies the whole of `in` to `out`; 0 or errno.
+// Copies the whole of `in` to `out`: a reflink where the file system shares blocks between
+// files (it costs nothing), else a copy in the kernel, else through a buffer; 0 or errno.
 int copyContent(int in, int out)
 {
+    if (::ioctl(out, FICLONE, in) == 0) {
+        return 0;
+    }
     bool kernelCopy = true;
     std::array<char, 1 << 16> buffer{};
     for (;;) {
@@ -89,9 +95,18 @@ UniqueFd linkedCopy(UniqueFd& in, const QByteArray& target)
     return {};
 }
 
-// A private copy of the open source at `target` (mode 0600), held by its own descriptor; the
-// descriptor or errno (EAGAIN: the name was taken from us before the lock, try another).
-Result<UniqueFd, int> copiedCopy(int in, const QByteArray& target)
+// A private copy, held by its own descriptor, and the version of the source it holds: none when
+// the source changed while it was copied.
+struct Copied {
+    UniqueFd lock;
+    std::optional<FileVersion> staged;
+};
+
+// A private copy of the open source at `target` (mode 0600); the copy or errno (EAGAIN: the
+// name was taken from us before the lock, try another). `whileCopying` runs between the first
+// look at the source's version and the copying of its content.
+Result<Copied, int> copiedCopy(int in, const QByteArray& target,
+                               const std::function<void()>& whileCopying)
 {
     UniqueFd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0) {
@@ -106,9 +121,15 @@ Result<UniqueFd, int> copiedCopy(int in, const QByteArray& target)
     if (err == 0 && !stillNamed(lock.get(), target)) {
         return fail(EAGAIN);  // the name is gone or another file's: nothing of ours to remove
     }
+    // The copy holds one version only when the source stood still from before to after.
+    const std::optional<FileVersion> before = fileVersionOf(in);
+    if (err == 0 && whileCopying) {
+        whileCopying();
+    }
     if (err == 0) {
         err = copyContent(in, out.get());
     }
+    const std::optional<FileVersion> after = fileVersionOf(in);
     const int closeErr = out.close();
     if (err == 0) {
         err = closeErr;
@@ -117,7 +138,7 @@ Result<UniqueFd, int> copiedCopy(int in, const QByteArray& target)
         ::unlink(target.constData());
         return fail(err);
     }
-    return lock;
+    return Copied{std::move(lock), before && before == after ? before : std::nullopt};
 }
 
 // Opens `path` as a folder this user owns, not through a link: the descriptor, or errno (EPERM
@@ -189,6 +210,31 @@ void removeUnheldCopies(const QString& folder)
 
 }  // namespace
 
+Error changedWhileStagedError(const QString& source)
+{
+    return Error{kStagingErrorDomain, kChangedWhileStaged,
+                 QFileInfo(source).fileName() + QStringLiteral(" changed while it was read"),
+                 false};
+}
+
+bool isChangedWhileStaged(const Error& error)
+{
+    return error.domain == kStagingErrorDomain && error.code == kChangedWhileStaged;
+}
+
+bool StagingCopy::isUnchanged() const
+{
+    if (!m_staged) {
+        return false;
+    }
+    // A link is the source's own data: written since staging, it is no longer what was read.
+    if (m_linked && fileVersionOf(m_lock.get()) != m_staged) {
+        return false;
+    }
+    const std::optional<FileVersion> atSource = fileVersionAt(m_source);
+    return !atSource || *atSource == *m_staged;
+}
+
 void StagingCopy::remove()
 {
     if (!m_path.isEmpty()) {
@@ -199,7 +245,10 @@ void StagingCopy::remove()
     m_lock.reset();
 }
 
-StagingCopies::StagingCopies(QString folder) : m_folder(std::move(folder)) {}
+StagingCopies::StagingCopies(QString folder, StagingMethod method)
+    : m_folder(std::move(folder)), m_method(method)
+{
+}
 
 QString StagingCopies::privateFolder(const QString& folder)
 {
@@ -242,13 +291,19 @@ Result<StagingCopy> StagingCopies::makeCopy(const QString& source) const
     QString target = QDir(folder).filePath(stagingName(source));
     // A hard link costs nothing on the same file system; anything else (another file system, a
     // file we may not link) falls back to a copy.
-    if (UniqueFd linked = linkedCopy(in, QFile::encodeName(target)); linked.isOpen()) {
-        return StagingCopy(std::move(target), std::move(linked));
+    if (m_method == StagingMethod::LinkWhereItCan) {
+        if (UniqueFd linked = linkedCopy(in, QFile::encodeName(target)); linked.isOpen()) {
+            // Taken after the link, which moves the change time.
+            const std::optional<FileVersion> staged = fileVersionOf(linked.get());
+            return StagingCopy(std::move(target), std::move(linked), source, staged, true);
+        }
     }
     for (int attempt = 0;; ++attempt) {
-        Result<UniqueFd, int> copied = copiedCopy(in.get(), QFile::encodeName(target));
+        Result<Copied, int> copied =
+            copiedCopy(in.get(), QFile::encodeName(target), m_whileCopying);
         if (copied) {
-            return StagingCopy(std::move(target), *std::move(copied));
+            return StagingCopy(std::move(target), std::move(copied->lock), source, copied->staged,
+                               false);
         }
         if (copied.error() != EAGAIN || attempt == 2) {
             return failure(copied.error());

@@ -34,10 +34,11 @@ struct SystemAnalysis {
 
 }  // namespace
 
-AnalysisServices AnalysisServices::system(const QString& ffmpegPath, const QString& stagingFolder)
+AnalysisServices AnalysisServices::system(const QString& ffmpegPath, const QString& stagingFolder,
+                                          import::StagingMethod method)
 {
     auto resolver = std::make_shared<import::BookmarkResolver>();
-    auto staging = std::make_shared<import::StagingCopies>(stagingFolder);
+    auto staging = std::make_shared<import::StagingCopies>(stagingFolder, method);
     auto engine = std::make_shared<SystemAnalysis>(ffmpegPath);
 
     AnalysisServices services;
@@ -58,6 +59,9 @@ AnalysisServices AnalysisServices::system(const QString& ffmpegPath, const QStri
         }
         return std::nullopt;
     };
+    services.readFileFacts = [](const QString& path, const CancelToken& cancel) {
+        return import::readFileFacts(path, cancel);
+    };
     services.analyseFile = [engine](const analysis::TrackAnalysisRequest& request,
                                     const CancelToken& cancel) {
         return engine->track.run(request, cancel);
@@ -73,12 +77,26 @@ std::optional<double> storedBpm(std::optional<double> detected)
     return std::round(*detected);  // halves away from zero
 }
 
+bool describeFile(storage::Track& row, const import::FileFacts& file)
+{
+    const import::FileFingerprint& print = file.fingerprint;
+    if (row.fileHash == print.hash && row.fileSize == print.size) {
+        return false;
+    }
+    row.fileHash = print.hash;
+    row.fileSize = print.size;
+    row.durationSeconds = file.durationSeconds;
+    return true;
+}
+
 AnalysisRunResult runAnalysisPipeline(const AnalysisServices& services, const QString& path,
-                                      const storage::Track& track, const CancelToken& cancel)
+                                      const storage::Track& track,
+                                      std::optional<double> durationSeconds,
+                                      const CancelToken& cancel)
 {
     analysis::TrackAnalysisRequest request;
     request.path = path;
-    request.durationHint = track.durationSeconds;
+    request.durationHint = durationSeconds;
     request.detectTempoKey = !track.bpm.has_value();
     const analysis::TrackAnalysisResult sound = services.analyseFile(request, cancel);
     if (!sound.loudness) {
@@ -134,14 +152,28 @@ AnalysisRunResult runStagedAnalysis(
     }
 
     std::optional<AnalysisRunResult> result;
-    const std::optional<Error> copyError = services.withStagingCopy(
-        resolved->path,
-        [&](const QString& copy) {
-            result = runAnalysisPipeline(services, copy, track, cancel);
-            if (!*result) {
+    const std::optional<Error> copyError =
+        services.withStagingCopy(resolved->path, [&](const QString& copy) {
+            // The file as it was staged: a replaced file's own length times its run.
+            std::optional<import::FileFacts> facts;
+            if (services.readFileFacts) {
+                if (Result<import::FileFacts> read = services.readFileFacts(copy, cancel)) {
+                    facts = *std::move(read);
+                }
+            }
+            const std::optional<double> length =
+                facts && facts->durationSeconds ? facts->durationSeconds : track.durationSeconds;
+            result = runAnalysisPipeline(services, copy, track, length, cancel);
+            if (*result) {
+                (*result)->file = std::move(facts);
+            } else {
                 nameSourceFile(result->error(), copy, resolved->path);  // not the copy, gone next
             }
         });
+    // A stop of the queue is a cancellation, whatever became of the file meanwhile.
+    if (result && !*result && cancel.isCancelled()) {
+        return std::move(*result);
+    }
     if (copyError) {
         return fail(AnalysisRunError(*copyError));
     }

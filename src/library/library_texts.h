@@ -46,6 +46,7 @@ inline const QString kStageStatusTaskCancelled = QStringLiteral("analysis_status
 inline const QString kStageStatusUnreachable = QStringLiteral("analysis_status_unreachable");
 inline const QString kStageStatusDenied = QStringLiteral("analysis_status_tcc_denied");
 inline const QString kStageStatusFailed = QStringLiteral("analysis_status_failed");
+inline const QString kStageFileChanged = QStringLiteral("analysis_status_file_changed");
 inline const QString kStageBookmarkUnavailable =
     QStringLiteral("analysis_status_bookmark_unavailable");
 inline const QString kStagePersistFallback = QStringLiteral("analysis_persist_failed_fallback");
@@ -69,6 +70,9 @@ inline const QString kLogRemovedDuringAnalysis =
 inline const QString kLogSuperseded = QStringLiteral(
     "analyzeTrack: the file of %1 changed during analysis, discarding result; it is analysed "
     "again");
+inline const QString kLogChangedWhileRead = QStringLiteral(
+    "analyzeTrack: the file of %1 changed during analysis, discarding result; it is analysed "
+    "again once it stands still");
 inline const QString kLogComplete = QStringLiteral("Analysis complete: %1");
 inline const QString kLogPartialParse = QStringLiteral("Partial loudness parse for %1: missing %2");
 inline const QString kLogWaveformSkipped = QStringLiteral("WaveformService skipped \u2014 %1");

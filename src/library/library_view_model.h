@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -587,6 +588,15 @@ private:
     QCoro::Task<void> completeAnalysis(storage::Track track, AnalysisPipelineResult result);
     QCoro::Task<void> finishGuardFailure(QString trackId, MeasuredFile measured,
                                          import::BookmarkError error);
+    // A run whose file changed while it was read: its outcome is dropped, the row goes back to
+    // pending and the track waits until its file stands still.
+    QCoro::Task<void> dropChangedRun(storage::Track track);
+    // Whether the queue passes over this pending track for now: its file (at `path`) was
+    // changing at its last look. Once its wait is over the file is looked at again.
+    QCoro::Task<bool> isHeldBack(QString trackId, QString path);
+    // Holds the track back for the quiet time of the analysis services; the queue is woken
+    // when it is over.
+    void holdBackChangingFile(const QString& trackId, std::optional<import::FileVersion> seen);
 
     LibraryEnvironment m_environment;
     analysis::AnalysisWorker* m_worker = nullptr;
@@ -615,6 +625,16 @@ private:
     QSet<QString> m_unsettledAnalyses;
     // The crash recovery of the launch, while a lock keeps it from being written.
     std::optional<InterruptedAnalyses> m_unsettledRecovery;
+    // Tracks whose analysis was dropped because their file changed while it was read. Each is
+    // taken again once two looks at its file, the quiet time apart, see the same version, so a
+    // file written for minutes is neither analysed in a loop nor counted as a failure. Kept in
+    // memory only: after a restart the pending track is analysed, and held back again if its
+    // file is still changing.
+    struct ChangingFile {
+        std::optional<import::FileVersion> seen;  // at the last look; none before the first
+        QDeadlineTimer due;                       // when to look again
+    };
+    QHash<QString, ChangingFile> m_changingFiles;
     // The loads that a lock kept out, waiting to run again.
     enum class LockedOutLoad { Tags, MetadataBackfill, OrphanLabelPrune };
     storage::LockedOutRetry* m_lockedOut = nullptr;

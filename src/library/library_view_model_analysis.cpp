@@ -7,6 +7,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
+#include "analysis/analysis_worker.h"
 #include "platform/thread_priority.h"
 #include "platform/logger.h"
 #include "import/bookmark_store.h"
@@ -54,6 +55,13 @@ Extras fileExtras(const Track& track)
 
 // How the row stood when a state write of the run looked at it.
 enum class RowState { Written, Missing, Superseded };
+
+// The run read a file that changed meanwhile: what it measured is no one version of the file.
+bool isFileChange(const AnalysisRunError& error)
+{
+    const auto* plain = std::get_if<Error>(&error);
+    return plain && import::isChangedWhileStaged(*plain);
+}
 
 }  // namespace
 
@@ -145,9 +153,40 @@ QCoro::Task<> LibraryViewModel::analyzeTrack(storage::TrackId id, CancelToken ca
     AnalysisRunResult result = co_await run;
     if (result) {
         co_await completeAnalysis(track, std::move(*result));
+    } else if (isFileChange(result.error())) {
+        co_await dropChangedRun(track);
     } else {
         co_await runAnalysisFailure(trackId, std::move(result.error()), track);
     }
+}
+
+QCoro::Task<> LibraryViewModel::dropChangedRun(Track track)
+{
+    const QString trackId = track.id.value;
+    // Held back before the row is pending again, so the queue does not take it at once.
+    holdBackChangingFile(trackId, std::nullopt);
+    const std::function<void(Track&)> backToPending = [](Track& row) {
+        row.analysisStatus = AnalysisStatus::Pending;
+        row.updatedAt = isoNow();
+    };
+    const AnalysisWriteOutcome written = co_await writeAnalysisState(
+        texts::kStageFileChanged, trackId, MeasuredFile::of(track).running(), backToPending);
+    co_await requestAnalysisRefresh(trackId);
+    if (written == AnalysisWriteOutcome::Written) {
+        Logger::analysis().notice(texts::kLogChangedWhileRead.arg(displayName(trackId)));
+    }
+}
+
+void LibraryViewModel::holdBackChangingFile(const QString& trackId,
+                                            std::optional<import::FileVersion> seen)
+{
+    const std::chrono::milliseconds quiet = m_environment.analysisServices.quietTime;
+    m_changingFiles.insert(trackId, ChangingFile{seen, QDeadlineTimer(quiet)});
+    QTimer::singleShot(quiet, this, [this] {
+        if (m_worker) {
+            m_worker->wake();
+        }
+    });
 }
 
 QCoro::Task<> LibraryViewModel::finishGuardFailure(QString trackId, MeasuredFile measured,
@@ -200,12 +239,18 @@ QCoro::Task<> LibraryViewModel::completeAnalysis(Track track, AnalysisPipelineRe
     const std::optional<double> bpm = storedBpm(result.detectedBpm);
     const analysis::AnalysisResult figures = result.outcome.result;
     const std::optional<QByteArray> peaks = result.peaks;
+    const std::optional<import::FileFacts> file = result.file;
 
     // Every measure is stored only as a finite number: digital silence gives a true peak and
-    // an RMS level of -inf and a crest factor of NaN, which are stored as no value.
-    const std::function<void(Track&)> storeResults = [figures, peaks, bands, spectrum,
-                                                      bpm](Track& row) {
+    // an RMS level of -inf and a crest factor of NaN, which are stored as no value. The row
+    // describes the file measured: a file replaced since the row last named it brings its
+    // size, hash and length (title, tags and the user's edits stay).
+    const std::function<void(Track&)> storeResults = [figures, peaks, bands, spectrum, bpm,
+                                                      file](Track& row) {
         const QString now = isoNow();
+        if (file) {
+            describeFile(row, *file);
+        }
         row.lufsIntegrated = finiteOrAbsent(figures.lufsIntegrated);
         row.lufsRange = finiteOrAbsent(figures.lufsRange);
         row.truePeak = finiteOrAbsent(figures.truePeak);

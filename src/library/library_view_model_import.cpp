@@ -297,6 +297,7 @@ QCoro::Task<> LibraryViewModel::clearForLibraryReset()
     }
     state.watchedFolders.clear();
     m_unsettledRecovery.reset();  // its rows go with the library
+    m_changingFiles.clear();
     Q_EMIT watchedFoldersChanged();
     state.links.sessions->setWatchImportPrompt(std::nullopt);
     state.links.sessions->setWatchMissingPrompt(std::nullopt);

@@ -2,6 +2,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "analysis/analysis_worker.h"
 #include "platform/logger.h"
 #include "library/library_queries.h"
@@ -18,9 +20,10 @@ using storage::Track;
 
 namespace {
 
+// The oldest pending tracks, as many as ?1: those held back, and one more.
 const QString kNextPendingSql = QStringLiteral(
     "SELECT * FROM tracks WHERE analysis_status = 'pending' AND deleted_at IS NULL ORDER BY "
-    "created_at ASC LIMIT 1");
+    "created_at ASC LIMIT ?");
 constexpr const char* kCountPendingSql =
     "SELECT COUNT(*) FROM tracks WHERE analysis_status = 'pending' AND deleted_at IS NULL";
 constexpr const char* kStatusSql = "SELECT analysis_status FROM tracks WHERE id = ?";
@@ -71,16 +74,46 @@ QCoro::Task<Result<std::optional<Track>>> LibraryViewModel::fetchNextPendingTrac
             co_await requestAnalysisRefresh(id);
         }
     }
-    auto read = readDb(
-        [](SQLite::Database& db) { return storage::queryRecords<Track>(db, kNextPendingSql); });
+    const qint64 wanted = qint64(m_changingFiles.size()) + 1;
+    auto read = readDb([wanted](SQLite::Database& db) {
+        return storage::queryRecords<Track>(db, kNextPendingSql, {wanted});
+    });
     auto rows = co_await read;
     if (!rows) {
         co_return fail(rows.error());
     }
-    if (rows->empty()) {
-        co_return std::optional<Track>();
+    for (Track& row : *rows) {
+        if (!co_await isHeldBack(row.id.value, row.filePath)) {
+            co_return std::optional<Track>(std::move(row));
+        }
     }
-    co_return std::optional<Track>(std::move(rows->front()));
+    co_return std::optional<Track>();
+}
+
+QCoro::Task<bool> LibraryViewModel::isHeldBack(QString trackId, QString path)
+{
+    const auto held = m_changingFiles.constFind(trackId);
+    if (held == m_changingFiles.cend()) {
+        co_return false;
+    }
+    if (!held->due.hasExpired()) {
+        co_return true;
+    }
+    // Looking at a file may hang on a volume that does not answer: never on the GUI thread.
+    auto look = awaitOn(this, QtConcurrent::run(&analysisThread(),
+                                                [path] { return import::fileVersionAt(path); }));
+    const std::optional<import::FileVersion> now = co_await look;
+    const auto entry = m_changingFiles.constFind(trackId);
+    if (entry == m_changingFiles.cend()) {
+        co_return false;  // the library was reset meanwhile
+    }
+    // Still or gone (the run says what became of it): analysed now.
+    if (!now || entry->seen == now) {
+        m_changingFiles.remove(trackId);
+        co_return false;
+    }
+    holdBackChangingFile(trackId, now);
+    co_return true;
 }
 
 QCoro::Task<Result<qint64>> LibraryViewModel::countPendingTracks()

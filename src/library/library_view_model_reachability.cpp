@@ -9,7 +9,7 @@
 #include "platform/logger.h"
 #include "import/audio_file_collector.h"
 #include "import/bookmark_resolver.h"
-#include "import/partial_hash.h"
+#include "import/file_facts.h"
 #include "library/library_import_texts.h"
 #include "library/library_queries.h"
 #include "library/library_texts.h"
@@ -57,23 +57,23 @@ struct VolumeRecovery {
     qint64 pendingCount = 0;
 };
 
-// The file a relink points at, read off the GUI thread.
+// The file a relink points at, read off the GUI thread as the import reads a file.
 struct RelinkFile {
-    import::FileFingerprint fingerprint;
+    import::FileFacts facts;
     QByteArray bookmark;
 };
 
 Result<RelinkFile> readRelinkFile(const QString& path)
 {
-    auto fingerprint = import::partialFileHash(path);
-    if (!fingerprint) {
-        return fail(fingerprint.error());
+    auto facts = import::readFileFacts(path);
+    if (!facts) {
+        return fail(facts.error());
     }
     auto bookmark = import::BookmarkResolver().makeBookmark(path);
     if (!bookmark) {
         return fail(bookmark.error().toError());
     }
-    return RelinkFile{*fingerprint, *bookmark};
+    return RelinkFile{*facts, *bookmark};
 }
 
 std::optional<QString> textValue(const QVariantMap& info, const QString& key)
@@ -212,12 +212,12 @@ QCoro::Task<std::optional<QString>> LibraryViewModel::relinkTrack(QString trackI
         co_return texts::kRelinkUnreadable;
     }
     const QString now = isoNow();
-    const qint64 size = file->fingerprint.size.value_or(0);
     const RelinkFile chosen = *file;
     auto relink = writeDb(
-        [trackId, path, chosen, size, now](SQLite::Database& db) -> Result<std::optional<QString>> {
-            const QString& hash = chosen.fingerprint.hash;
-            if (queryCount(db, kCountSameContentSql, {hash, size, trackId}) > 0) {
+        [trackId, path, chosen, now](SQLite::Database& db) -> Result<std::optional<QString>> {
+            const import::FileFingerprint& print = chosen.facts.fingerprint;
+            if (queryCount(db, kCountSameContentSql, {print.hash, print.size.value_or(0), trackId}) >
+                0) {
                 return std::optional<QString>(texts::kRelinkDuplicate);
             }
             auto row = fetchTrack(db, trackId);
@@ -227,12 +227,12 @@ QCoro::Task<std::optional<QString>> LibraryViewModel::relinkTrack(QString trackI
             if (!*row) {
                 return std::optional<QString>(texts::kRelinkTrackGone);
             }
+            // The same content is what the row describes: the size and partial hash of the
+            // file its figures were measured on. Other content brings its own length.
             Track& track = **row;
-            const bool sameContent = track.fileHash == hash && track.fileSize == size;
+            const bool sameContent = !describeFile(track, chosen.facts);
             track.filePath = path;
             track.fileBookmark = chosen.bookmark;
-            track.fileSize = size;
-            track.fileHash = hash;
             track.updatedAt = now;
             if (sameContent) {
                 track.markFileFoundAgain();

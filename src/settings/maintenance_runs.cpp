@@ -11,7 +11,7 @@
 
 #include "analysis/frequency_service.h"
 #include "analysis/waveform_service.h"
-#include "import/media_file_info.h"
+#include "import/metadata_reader.h"
 #include "import/mix_type.h"
 #include "import/staged_analysis.h"
 #include "platform/deadline.h"
@@ -206,11 +206,12 @@ MaintenanceServices MaintenanceServices::system(const QString& stagingFolder,
         if (!path) {
             return std::nullopt;
         }
-        // A file on a volume that does not answer is given up at the limit.
+        // A file on a volume that does not answer is given up at the limit. The length is the
+        // one the import would store for the file.
         const Result<std::optional<double>> seconds = import::Deadline::run<std::optional<double>>(
             durationLimit,
-            [file = *path](const CancelToken&) -> Result<std::optional<double>> {
-                return import::assetDuration(file);
+            [file = *path](const CancelToken& token) -> Result<std::optional<double>> {
+                return import::importedLength(file, token);
             },
             cancel);
         return seconds ? *seconds : std::nullopt;

@@ -61,27 +61,31 @@ public:
         "    updated_at = ?4\n"
         "WHERE id = ?5";
     // A moved track takes its new path; one that was unreachable comes back as after a
-    // found-again, other states stay.
+    // found-again, other states stay. A file of another size than the row names (one followed
+    // by its bookmark that was rewritten meanwhile) is other content than was measured: it goes
+    // back to analysis as after a size change, and the run gives the row its facts.
     static constexpr const char* kRelinkSql =
         "UPDATE tracks\n"
         "SET file_path = ?1,\n"
         "    file_bookmark = COALESCE(?2, file_bookmark),\n"
         "    file_size = ?3,\n"
         "    analysis_status = CASE\n"
+        "        WHEN file_size != ?3 THEN 'pending'\n"
         "        WHEN analysis_status != 'unreachable' THEN analysis_status\n"
         "        WHEN waveform_peaks IS NOT NULL THEN 'completed'\n"
         "        ELSE 'pending'\n"
         "    END,\n"
         "    analysis_attempts = CASE\n"
+        "        WHEN file_size != ?3 THEN 0\n"
         "        WHEN analysis_status = 'unreachable' AND waveform_peaks IS NULL THEN 0\n"
         "        ELSE analysis_attempts\n"
         "    END,\n"
         "    analysis_failure_reason = CASE\n"
-        "        WHEN analysis_status = 'unreachable' THEN NULL\n"
+        "        WHEN file_size != ?3 OR analysis_status = 'unreachable' THEN NULL\n"
         "        ELSE analysis_failure_reason\n"
         "    END,\n"
         "    analysis_failed_at = CASE\n"
-        "        WHEN analysis_status = 'unreachable' THEN NULL\n"
+        "        WHEN file_size != ?3 OR analysis_status = 'unreachable' THEN NULL\n"
         "        ELSE analysis_failed_at\n"
         "    END,\n"
         "    updated_at = ?4\n"
@@ -110,7 +114,8 @@ public:
     // and bookmark, when there are). True when the write succeeded; an id without a row
     // writes nothing and succeeds.
     bool reanalyzeTrack(const TrackId& id, const QString& path, qint64 size) const;
-    // Points the track at `path`. True when the write succeeded; an id without a row succeeds.
+    // Points the track at `path`; a file of another size than the row names goes back to
+    // analysis. True when the write succeeded; an id without a row succeeds.
     bool relinkMovedTrack(const TrackId& id, const QString& path, qint64 size) const;
     // Follows the track's stored bookmark; a regular file outside any Trash folder at another
     // path than `storedPath` relinks the track there.

@@ -346,6 +346,49 @@ TEST_F(MetadataReaderErrorTest, UntaggedWavGoesByItsNames)
     EXPECT_EQ(m->fileSize, 44 + 160000);
 }
 
+// The length a run or a relink gives a row is the one an import of the same file stores: a
+// FLAC's and a WAV's stated length, an MP3's Xing header, the packets of a VBR MP3 without one,
+// and the stated length of a FLAC cut off early.
+TEST(ImportedLength, IsTheLengthTheImportStores)
+{
+    if (ffmpegOnPath().isEmpty()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    QTemporaryDir dir;
+    const auto sine = [&](const char* name, const char* seconds, QStringList codec = {}) {
+        return test::generateWithFfmpeg(
+            dir.path(), QString::fromLatin1(name),
+            QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") +
+                            QString::fromLatin1(seconds)} +
+                codec);
+    };
+    const struct {
+        const char* name;
+        QString path;
+        double seconds;
+    } cases[] = {
+        {"flac", sine("a.flac", "3"), 3.0},
+        {"wav", sine("a.wav", "2.5"), 2.5},
+        {"mp3 with a Xing header", sine("a.mp3", "4", {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")}),
+         4.0},
+        {"vbr mp3 without one",
+         test::varyingRateMp3(dir.path(), QStringLiteral("b.mp3"), test::Mp3Start::Quiet, false), 24.0},
+        {"cut-off flac", test::cutOffFlac(dir.path(), QStringLiteral("cut.flac"), 10.0, 0.3), 10.0},
+    };
+    const MetadataReader reader(systemFfmpeg(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.path.isEmpty());
+        const auto imported = reader.extract(c.path);
+        ASSERT_TRUE(imported) << imported.error().message.toStdString();
+        ASSERT_TRUE(imported->durationSeconds.has_value());
+        EXPECT_EQ(importedLength(c.path), imported->durationSeconds);
+        EXPECT_NEAR(*imported->durationSeconds, c.seconds, 0.1);
+    }
+    EXPECT_EQ(importedLength(dir.filePath(QStringLiteral("missing.wav"))), std::nullopt);
+}
+
 TEST_F(MetadataReaderErrorTest, Durations)
 {
     const QString wav = path(QStringLiteral("ten-seconds.wav"));

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include "import/storage_classification.h"
@@ -141,6 +142,106 @@ TEST_F(StagingTest, SameFileSystemLinksAndAnotherCopiesPrivately)
     QFile file(copied->path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("RIFF...."));
+}
+
+// Writes `bytes` over the file at `path` in place (the same file, as cp over it leaves it).
+void rewriteInPlace(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// What a staging copy holds is one version of its source: a link whose file was written or
+// removed, a copy taken while the source changed, and a source rewritten or replaced at its path
+// are told; a source deleted leaves a real copy as good as it was.
+TEST_F(StagingTest, ACopyTellsWhetherItHoldsTheSourceAsItIs)
+{
+    enum class Change { None, InPlace, DuringTheCopy, Replaced, Removed, Touched };
+    const struct {
+        const char* name;
+        StagingMethod method;
+        Change change;
+        bool unchanged;
+    } cases[] = {
+        {"linked, untouched", StagingMethod::LinkWhereItCan, Change::None, true},
+        {"linked, rewritten in place", StagingMethod::LinkWhereItCan, Change::InPlace, false},
+        {"linked, the same bytes written again", StagingMethod::LinkWhereItCan, Change::Touched,
+         false},
+        {"linked, replaced by another file", StagingMethod::LinkWhereItCan, Change::Replaced,
+         false},
+        // Its removal moves the change time of the linked file: nothing tells it from a write.
+        {"linked, removed", StagingMethod::LinkWhereItCan, Change::Removed, false},
+        {"copied, untouched", StagingMethod::Copy, Change::None, true},
+        {"copied, written while it was copied", StagingMethod::Copy, Change::DuringTheCopy,
+         false},
+        {"copied, rewritten in place", StagingMethod::Copy, Change::InPlace, false},
+        {"copied, removed", StagingMethod::Copy, Change::Removed, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source =
+            test::writeFile(m_sources.path(), QStringLiteral("a.wav"), "RIFF first version");
+        StagingCopies copies(m_staging.path(), c.method);
+        if (c.change == Change::DuringTheCopy) {
+            copies.setWhileCopying([&] { rewriteInPlace(source, "RIFF second version"); });
+        }
+        auto copy = copies.makeCopy(source);
+        ASSERT_TRUE(copy.has_value());
+        EXPECT_EQ(copy->isLinked(), c.method == StagingMethod::LinkWhereItCan &&
+                                        statOf(source).st_dev == statOf(m_staging.path()).st_dev);
+        switch (c.change) {
+            case Change::None:
+            case Change::DuringTheCopy:
+                break;
+            case Change::InPlace:
+                rewriteInPlace(source, "RIFF second version");
+                break;
+            case Change::Touched:
+                // Past the clock tick of the staging: a kernel without fine-grained file times
+                // would give the write the same time.
+                QThread::msleep(20);
+                rewriteInPlace(source, "RIFF first version");
+                break;
+            case Change::Replaced:
+                ASSERT_TRUE(QFile::remove(source));
+                test::writeFile(m_sources.path(), QStringLiteral("a.wav"), "RIFF first version");
+                break;
+            case Change::Removed:
+                ASSERT_TRUE(QFile::remove(source));
+                break;
+        }
+        EXPECT_EQ(copy->isUnchanged(), c.unchanged);
+        copy->remove();
+        QFile::remove(source);
+    }
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// A read whose source changed under it fails as such, whatever it returned, and its copy goes.
+TEST_F(StagingTest, AReadOfASourceThatChangedFailsAsChanged)
+{
+    const QString source = test::writeFile(m_sources.path(), QStringLiteral("a.wav"), "RIFF one");
+    const auto result = m_copies.withStagingCopy<int>(source, [&](const QString&) -> Result<int> {
+        rewriteInPlace(source, "RIFF two");
+        return 1;
+    });
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(isChangedWhileStaged(result.error()));
+    EXPECT_EQ(result.error().message, QStringLiteral("a.wav changed while it was read"));
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    StagingCopies copying(m_staging.path(), StagingMethod::Copy);
+    copying.setWhileCopying([&] { rewriteInPlace(source, "RIFF three"); });
+    bool ran = false;
+    const auto torn = copying.withStagingCopy<int>(source, [&](const QString&) -> Result<int> {
+        ran = true;
+        return 1;
+    });
+    ASSERT_FALSE(torn.has_value());
+    EXPECT_TRUE(isChangedWhileStaged(torn.error()));
+    EXPECT_FALSE(ran) << "a copy of no one version is not read";
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST_F(StagingTest, BookmarkedCopyResolvesWithoutRepair)

@@ -729,21 +729,14 @@ TEST_P(AnalysisOutlived, StoresOnlyTheFiguresOfTheFileAsItIsNow)
     ASSERT_GT(*before->result.lufsIntegrated - *now->result.lufsIntegrated, 15.0);
     EXPECT_NEAR(*row->lufsIntegrated, *now->result.lufsIntegrated, 0.2);
     EXPECT_EQ(row->waveformPeaks, analysis::WaveformService().peaks(quiet).value());
-    if (c.change == Change::ImportInPlace || c.change == Change::RelinkToOther) {
-        EXPECT_EQ(row->fileHash, import::partialFileHash(quiet)->hash);
-        EXPECT_EQ(row->fileSize, QFileInfo(quiet).size());
-    }
-    if (c.change == Change::ImportInPlace) {
-        ASSERT_TRUE(row->durationSeconds.has_value());
-        EXPECT_NEAR(*row->durationSeconds, 4.0, 0.1);
-    }
+    // Whoever changed the row, it describes the file measured.
+    EXPECT_EQ(row->fileHash, import::partialFileHash(quiet)->hash);
+    EXPECT_EQ(row->fileSize, QFileInfo(quiet).size());
+    ASSERT_TRUE(row->durationSeconds.has_value());
+    EXPECT_NEAR(*row->durationSeconds, 4.0, 0.1);
 
     // One line says the first run's outcome was dropped; it is neither stored nor reported.
-    EXPECT_EQ(log.messages(q("analysis"), q("changed during analysis")).size(), 1)
-        << log.rawText().toStdString();
-    EXPECT_TRUE(log.messages(q("analysis"), q("Analysis failed")).isEmpty());
-    EXPECT_TRUE(reports.captures.empty());
-    EXPECT_EQ(log.messages(q("analysis"), q("Analysis complete")).size(), 1);
+    expectOneDroppedRunThenOneResult(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 
 #include "platform/values.h"
+#include "support/log_capture.h"
 
 namespace quelto::library::test {
 
@@ -221,6 +222,16 @@ std::optional<Track> LibraryModelTest::readTrack(const QString& id)
         [&](SQLite::Database& db) { return LibraryViewModel::fetchTrack(db, id); });
     EXPECT_TRUE(row);
     return row ? *row : std::nullopt;
+}
+
+void LibraryModelTest::expectOneDroppedRunThenOneResult(const testing_support::LogCapture& log)
+{
+    const QString analysis = QStringLiteral("analysis");
+    EXPECT_EQ(log.messages(analysis, QStringLiteral("changed during analysis")).size(), 1)
+        << log.rawText().toStdString();
+    EXPECT_TRUE(log.messages(analysis, QStringLiteral("Analysis failed")).isEmpty());
+    EXPECT_TRUE(reports.captures.empty());
+    EXPECT_EQ(log.messages(analysis, QStringLiteral("Analysis complete")).size(), 1);
 }
 
 QStringList LibraryModelTest::ids(const TrackList& list)

@@ -16,6 +16,10 @@
 #include "platform/preferences.h"
 #include "support/storage_fixture.h"
 
+namespace quelto::testing_support {
+class LogCapture;
+}
+
 namespace quelto::library::test {
 
 // What the decode pass of a fake analysis measured.
@@ -110,6 +114,10 @@ protected:
     // Runs the event loop until no track is pending or running, the queue is idle and no
     // operation of the model is under way; false on time-out.
     bool waitForQueueToEnd(std::chrono::milliseconds timeout = std::chrono::seconds(120));
+
+    // In `log` and the reports: one analysis run dropped with its one line, the run after it
+    // completed, and nothing failed or reported.
+    void expectOneDroppedRunThenOneResult(const testing_support::LogCapture& log);
 
     // The titles of a published list, in order.
     static QStringList ids(const TrackList& list);

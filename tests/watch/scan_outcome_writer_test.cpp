@@ -125,13 +125,34 @@ TEST_F(ScanOutcomeWriterTest, WritesForATrackThatIsGoneSucceedWithoutWriting)
 TEST_F(ScanOutcomeWriterTest, RelinkKeepsTheStateOfALiveTrack)
 {
     const QString path = file("new/a.wav");
-    insert({q("t"), q("/m/old.wav"), 5, q("failed"), {}, false, false, 2});
+    insert({q("t"), q("/m/old.wav"), 1644, q("failed"), {}, false, false, 2});
     exec("UPDATE tracks SET analysis_failure_reason = 'decoder', analysis_failed_at = 'then'");
     EXPECT_TRUE(writer().relinkMovedTrack(tid("t"), path, 1644));
     EXPECT_EQ(column("t", "file_path"), path.toStdString());
     EXPECT_EQ(column("t", "file_size"), "1644");
     EXPECT_NE(column("t", "file_bookmark"), "-");
     EXPECT_EQ(state("t"), "failed|2|decoder|then|" + test::kNowText.toStdString());
+}
+
+// A moved file of another size than the row names (rewritten since it was measured) goes back
+// to analysis, whatever its state; one whose size the row does not know keeps its state.
+TEST_F(ScanOutcomeWriterTest, RelinkOfAFileOfAnotherSizeQueuesItAgain)
+{
+    insert({q("completed"), q("/m/1.wav"), 5, q("completed"), {}, false, true, 2});
+    insert({q("unreachable"), q("/m/2.wav"), 5, q("unreachable"), {}, false, true, 3});
+    insert({q("unknown"), q("/m/3.wav"), std::nullopt, q("completed"), {}, false, true, 2});
+    exec("UPDATE tracks SET analysis_failure_reason = 'gone', analysis_failed_at = 'then' "
+         "WHERE id = 'unreachable'");
+    EXPECT_TRUE(writer().relinkMovedTrack(tid("completed"), q("/n/1.wav"), 1644));
+    EXPECT_TRUE(writer().relinkMovedTrack(tid("unreachable"), q("/n/2.wav"), 1644));
+    EXPECT_TRUE(writer().relinkMovedTrack(tid("unknown"), q("/n/3.wav"), 1644));
+    const std::string now = test::kNowText.toStdString();
+    EXPECT_EQ(state("completed"), "pending|0|-|-|" + now);
+    EXPECT_EQ(state("unreachable"), "pending|0|-|-|" + now);
+    EXPECT_EQ(state("unknown"), "completed|2|-|-|" + now);
+    for (const char* id : {"completed", "unreachable", "unknown"}) {
+        EXPECT_EQ(column(id, "file_size"), "1644") << id;
+    }
 }
 
 TEST_F(ScanOutcomeWriterTest, RelinkBringsBackAnUnreachableTrack)
