@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -102,6 +103,84 @@ constexpr int kChipPaddingH = 8;
 constexpr int kChipHeight = 22;
 
 }  // namespace
+
+// --- LabelCurvePicker ---
+
+namespace {
+
+const QString kPickerPrefix = QStringLiteral("vs ");
+const QString kPickerChevron = QStringLiteral("  \u2304");
+
+}  // namespace
+
+LabelCurvePicker::LabelCurvePicker(QWidget* parent) : QToolButton(parent)
+{
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Its whole text's width at most; less where the row is narrower.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void LabelCurvePicker::setTitle(const QString& title)
+{
+    m_title = title;
+    setAccessibleName(kPickerPrefix + title);
+    updateGeometry();
+    showTitle();
+}
+
+QSize LabelCurvePicker::sizeAround(const QString& text) const
+{
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    // A space's width at either end, as QToolButton gives its text.
+    const QSize content(
+        ui::painting::textWidth(font(), text) + 2 * fontMetrics().horizontalAdvance(u' '),
+        fontMetrics().height());
+    return style()->sizeFromContents(QStyle::CT_ToolButton, &option, content, this);
+}
+
+QSize LabelCurvePicker::sizeHint() const
+{
+    return sizeAround(kPickerPrefix + m_title + kPickerChevron);
+}
+
+QSize LabelCurvePicker::minimumSizeHint() const
+{
+    const QSize whole = sizeHint();
+    const QSize cut = sizeAround(kPickerPrefix + QStringLiteral("\u2026") + kPickerChevron);
+    return {std::min(whole.width(), cut.width()), whole.height()};
+}
+
+void LabelCurvePicker::showTitle()
+{
+    // Until a layout sizes it, the button has Qt's default size, which says nothing of its room.
+    ui::BoundName bound{m_title, {}};
+    if (testAttribute(Qt::WA_Resized)) {
+        const double room = width() - sizeAround(QString()).width() -
+                            QFontMetricsF(font()).horizontalAdvance(kPickerPrefix + kPickerChevron);
+        bound = ui::boundName(font(), m_title, std::max(0.0, room));
+    }
+    m_shownTitle = bound.shown;
+    QString escaped = bound.shown;  // a name's '&' is no mnemonic
+    setText(kPickerPrefix + escaped.replace(u'&', QStringLiteral("&&")) + kPickerChevron);
+    setToolTip(bound.toolTip);
+}
+
+void LabelCurvePicker::resizeEvent(QResizeEvent* event)
+{
+    QToolButton::resizeEvent(event);
+    showTitle();
+}
+
+void LabelCurvePicker::changeEvent(QEvent* event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        updateGeometry();
+        showTitle();
+    }
+}
 
 // --- ArtistChipFlow ---
 
@@ -850,9 +929,8 @@ QWidget* LabelInspectorView::buildProfileSection()
     column->addLayout(headerRow);
 
     auto* pickerRow = new QHBoxLayout;
-    m_curvePicker = new QToolButton(section);
+    m_curvePicker = new LabelCurvePicker(section);
     m_curvePicker->setFont(monoFont(12));
-    m_curvePicker->setPopupMode(QToolButton::InstantPopup);
     m_curvePicker->setCursor(Qt::PointingHandCursor);
     auto* menu = new QMenu(m_curvePicker);
     menu->setToolTipsVisible(true);  // a long curve name, cut, is whole in its tooltip
@@ -965,7 +1043,7 @@ void LabelInspectorView::showProfile()
     const curves::ActiveCurve active = activeCurve();
     const QString title = active.asCustom() ? active.asCustom()->name
                                             : reference_curve::title(*active.asBuiltIn());
-    m_curvePicker->setText(QStringLiteral("vs ") + title + QStringLiteral("  \u2304"));
+    m_curvePicker->setTitle(title);
     m_curvePicker->setStyleSheet(
         QStringLiteral("QToolButton { color: %1; background: %2; border: 0.5px solid %3; "
                        "border-radius: 6px; padding: 3px 8px; } "

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QToolButton>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -28,7 +29,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QToolButton;
 
 namespace quelto::curves {
 class FrequencyCurveView;
@@ -44,6 +44,7 @@ namespace quelto::labels {
 
 class LabelsViewModel;
 class ArtistChipFlow;
+class LabelCurvePicker;
 class LineLimitedLabel;
 
 // The panel beside the Labels table that edits one stored label. It keeps a draft: the stored
@@ -122,7 +123,7 @@ public:
     ui::InfoRow* websiteRow() const { return m_website; }
     ui::InfoRow* submissionURLRow() const { return m_submissionURL; }
     QPlainTextEdit* notesEdit() const { return m_notes; }
-    QToolButton* curvePicker() const { return m_curvePicker; }
+    LabelCurvePicker* curvePicker() const { return m_curvePicker; }
     curves::FrequencyCurveView* chart() const { return m_chart; }
     QLabel* profileCaptionLabel() const { return m_caption; }
     QLabel* emptyProfileLabel() const { return m_emptyProfile; }
@@ -211,7 +212,7 @@ private:
     QToolButton* m_submissionLink = nullptr;
     QComboBox* m_type = nullptr;
     ui::StarRatingView* m_rating = nullptr;
-    QToolButton* m_curvePicker = nullptr;
+    LabelCurvePicker* m_curvePicker = nullptr;
     curves::FrequencyCurveView* m_chart = nullptr;
     QLabel* m_caption = nullptr;
     QWidget* m_bandRow = nullptr;
@@ -229,6 +230,39 @@ private:
     ui::BoundTextFields m_boundTexts;
     bool m_showingDraft = false;
     ui::SchemeTints m_tints;  // the colours the parts copy from the scheme
+};
+
+// The profile's curve picker: "vs " and the curve's title, then a down chevron, on one line in
+// the style sheet's box. As wide as that whole text where the row has room; where it has not,
+// the title is cut with an ellipsis to the width the button gets and shown whole in its
+// tooltip, so that a curve name of any length never widens the panel. Its size and its cut
+// measure the text alike (painting::textWidth, elidedText). Until a layout gives it a width it
+// shows the whole title.
+class LabelCurvePicker final : public QToolButton {
+    Q_OBJECT
+public:
+    explicit LabelCurvePicker(QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    const QString& title() const { return m_title; }
+    // The title as shown at the current width.
+    const QString& shownTitle() const { return m_shownTitle; }
+
+    QSize sizeHint() const override;         // the whole title
+    QSize minimumSizeHint() const override;  // "vs …" and the chevron
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The button's size around one line of `text` (as shown, without mnemonics).
+    QSize sizeAround(const QString& text) const;
+    // Cuts the title to the current width and shows it.
+    void showTitle();
+
+    QString m_title;
+    QString m_shownTitle;
 };
 
 // The artist names as one painted flow of neutral chips (a widget per chip is too slow for a

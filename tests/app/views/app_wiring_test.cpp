@@ -73,6 +73,10 @@
 #include "ui/theme_environment.h"
 #include "ui/theme_manager.h"
 #include "ui/info_strip.h"
+#include "ui/info_row.h"
+#include "ui/inspector_width.h"
+#include "ui/genre_token_field.h"
+#include "ui/tag_chip.h"
 #include "ui/ui_test_support.h"
 #include "ui/views/confirmation_alert.h"
 #include "watch/watch_texts.h"
@@ -87,6 +91,9 @@
 #include "settings/views/settings_test_support.h"
 #include "settings/views/settings_view.h"
 #include "settings/views/tags_pane.h"
+#include "labels/label_record.h"
+#include "labels/labels_view_model.h"
+#include "labels/views/label_view_parts.h"
 #include "labels/reference_curve_store.h"
 #include "labels/views/label_inspector.h"
 #include "labels/views/labels_tab.h"
@@ -1001,6 +1008,161 @@ TEST_F(AppWiringTest, AFailureReasonWithoutBreaksStaysWithinTheInspector)
         kWaitMs))
         << "Save wrote the title";
 }
+
+// A label whose texts run to 200 characters, with spaces or without a place to break, and whose
+// active reference curve is a custom one with such a name, stays within its inspector at
+// 1,280 x 800 and 1,366 x 768: the curve picker cuts the name to its room and shows it whole in
+// its tooltip; the fields, the artists, the picker and Save stay within the panel, and Save
+// stores an edit.
+class LabelInspectorLongTexts : public AppWiringTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(LabelInspectorLongTexts, StayWithinThePanel)
+{
+    const bool spaces = GetParam();
+    const auto longText = [spaces](const QString& word) {
+        QString text;
+        while (text.size() < 200) {
+            text += spaces ? word + u' ' : word;
+        }
+        text.truncate(200);
+        return text;
+    };
+    const QString curveName = longText(QStringLiteral("WarmAnalogueDeepHouseReference"));
+    const QString labelName = longText(QStringLiteral("NightShiftRecordings"));
+    const QString artist = longText(QStringLiteral("MaraQuellAndTheLongNames"));
+    prepareLibrary([&](storage::DatabaseManager& manager) {
+        ASSERT_TRUE(manager.pool()->write([&](SQLite::Database& db) -> Result<void> {
+            labels::curve_rows::insertCustomCurve(
+                db, {QStringLiteral("C1"), curveName,
+                     QStringLiteral("[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]"), std::nullopt, 3,
+                     QStringLiteral("2026-01-01T00:00:00Z")});
+            labels::Label label;
+            label.id = labels::LabelId{QStringLiteral("L1")};
+            label.name = labelName;
+            label.genres = longText(QStringLiteral("ProgressiveMelodicTechno"));
+            label.location = longText(QStringLiteral("SomewhereFarAway"));
+            label.websiteURL = longText(QStringLiteral("wwwnightshiftrecordingscom"));
+            label.labelOwner = longText(QStringLiteral("MaraQuell"));
+            label.arName = longText(QStringLiteral("JonasWeber"));
+            label.submissionEmail = longText(QStringLiteral("demosnightshift"));
+            label.submissionURL = longText(QStringLiteral("formsnightshiftdemos"));
+            label.notes = longText(QStringLiteral("CallBackAfterTheSummerBreak"));
+            label.submissionStatus = QStringLiteral("pending");
+            label.createdAt = label.updatedAt = QStringLiteral("2026-01-01T00:00:00Z");
+            if (Result<void> inserted = label.insert(db); !inserted) {
+                return inserted;
+            }
+            storage::Track track;
+            track.id = storage::TrackId{QStringLiteral("T1")};
+            track.filePath = QStringLiteral("/home/tester/Music/T1.flac");
+            track.title = QStringLiteral("Track One");
+            track.artist = artist;
+            track.label = labelName;
+            track.analysisStatus = AnalysisStatus::Completed;
+            track.createdAt = track.updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
+            return track.insert(db);
+        }));
+    });
+    {
+        Preferences settings(settingsFile());
+        settings.setValue(QString::fromLatin1(labels::kFrequencyReferenceCurveKey),
+                          QStringLiteral("custom:C1"));
+        settings.sync();
+    }
+    launch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().tracks().size() == 1; }, kWaitMs));
+    content()->state().setSelectedTab(AppTab::Labels);
+    content()->state().setLabelsSelection({QStringLiteral("L1")});
+    labels::LabelInspectorView* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view = content()->tabView(AppTab::Labels)->findChild<labels::LabelInspectorView*>();
+            return view && view->isVisible() && view->labelId().value == u"L1" &&
+                   view->activeCurve().asCustom() && view->artistFlow()->isVisible();
+        },
+        kWaitMs))
+        << "the Labels tab shows L1's inspector with its custom curve";
+    QToolButton* picker = view->curvePicker();
+    EXPECT_TRUE(picker->text().startsWith(QStringLiteral("vs "))) << picker->text().toStdString();
+    EXPECT_TRUE(picker->text().contains(u'…')) << "the name is cut: " << picker->text().toStdString();
+    EXPECT_EQ(ui::test::toolTipOneLine(picker->toolTip()), curveName) << "the whole name on hover";
+
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    // The wide panel and the narrow one again: the cut follows the room both ways.
+    const std::pair<QSize, ui::InspectorWidth> steps[] = {
+        {QSize(1280, 800), ui::InspectorWidth::Narrow},
+        {QSize(1366, 768), ui::InspectorWidth::Narrow},
+        {QSize(1366, 768), ui::InspectorWidth::Wide},
+        {QSize(1366, 768), ui::InspectorWidth::Narrow},
+    };
+    for (const auto& [size, panel] : steps) {
+        SCOPED_TRACE(ui::rawValue(panel).toStdString() + " at " + std::to_string(size.width()));
+        shell->mainWindow().resize(size);
+        ui::storeInspectorWidth(context->preferences(), panel);
+        QTest::qWait(50);  // the layout settles
+        EXPECT_EQ(view->width(), ui::panelWidth(panel));
+        EXPECT_TRUE(picker->text().contains(u'…'));
+        EXPECT_LE(view->mapTo(&shell->mainWindow(), QPoint(view->width(), 0)).x(),
+                  shell->mainWindow().width())
+            << "the inspector reaches past the window";
+        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width())
+            << "the panel's content asks for more than the panel";
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width())
+            << "the panel's content is wider than the panel";
+        const int panelRight =
+            scroll->viewport()->mapTo(view, QPoint(scroll->viewport()->width() - 1, 0)).x();
+        std::vector<std::pair<QString, QWidget*>> parts = {
+            {QStringLiteral("the name"), view->nameLabel()},
+            {QStringLiteral("the genres"), view->genreField()},
+            {QStringLiteral("the notes"), view->notesEdit()},
+            {QStringLiteral("the artists"), view->artistFlow()},
+            {QStringLiteral("the curve picker"), picker},
+            {QStringLiteral("Save"), view->saveButton()},
+            {QStringLiteral("Discard"), view->discardButton()},
+        };
+        for (ui::InfoRow* row : view->findChildren<ui::InfoRow*>()) {
+            parts.emplace_back(QStringLiteral("a contact row"), row);
+        }
+        for (ui::TagChip* chip : view->genreField()->chips()) {
+            parts.emplace_back(QStringLiteral("a genre"), chip);
+        }
+        for (const auto& [name, part] : parts) {
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_TRUE(part->isVisible());
+            const QRect place(part->mapTo(view, QPoint(0, 0)), part->size());
+            EXPECT_GE(place.left(), 0);
+            EXPECT_LE(place.right(), scroll->isAncestorOf(part) ? panelRight : view->width() - 1)
+                << "reaches past the panel's right edge";
+        }
+        if (const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR"); !shots.isEmpty()) {
+            scroll->ensureWidgetVisible(picker);
+            QTest::qWait(100);
+            EXPECT_TRUE(shell->mainWindow().grab().save(
+                shots + QStringLiteral("/label-inspector-long-%1-%2-%3.png")
+                            .arg(spaces ? QStringLiteral("words") : QStringLiteral("unbroken"),
+                                 ui::rawValue(panel))
+                            .arg(size.width())));
+            scroll->verticalScrollBar()->setValue(0);
+        }
+    }
+
+    view->tempoLowEdit()->setFocus();
+    QTest::keyClicks(view->tempoLowEdit(), QStringLiteral("122"));
+    QTest::mouseClick(view->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& stored = context->labels().labels();
+            return !stored.empty() && stored.front().tempoLow == 122;
+        },
+        kWaitMs))
+        << "Save stored the tempo";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LabelInspectorLongTexts, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Words" : "Unbroken";
+                         });
 
 }  // namespace
 }  // namespace quelto::app

@@ -524,6 +524,50 @@ TEST_F(LabelInspectorTest, ALongCurveNameIsCutInTheCurveMenu)
     EXPECT_LE(menu->sizeHint().width(), int(ui::kNameWidth) + 120);
 }
 
+// The curve picker is as wide as "vs ", the whole title and the chevron, and cuts the title
+// only when it is narrower than that: sized and cut with the same measure, down to "vs …". A
+// cut title is whole in the tooltip; an '&' of a name shows as written.
+TEST_F(LabelInspectorTest, TheCurvePickerCutsItsTitleOnlyWhenNarrowerThanIt)
+{
+    QString longName;
+    while (longName.size() < 200) {
+        longName += QStringLiteral("WarmAnalogueDeepHouseReference");
+    }
+    longName.truncate(200);
+    const QString names[] = {QStringLiteral("Mine"), QStringLiteral("A&R Reference"),
+                             QStringLiteral("Ünïcödé Wärme 12.5"), longName};
+    for (const QString& name : names) {
+        customCurves.append(CustomReferenceCurve{
+            QStringLiteral("C%1").arg(customCurves.size()), name,
+            QStringLiteral("[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]"), std::nullopt, 3,
+            QStringLiteral("2026-01-01T00:00:00Z")});
+    }
+    auto inspector = makeInspector();
+    inspector->setLabelId(LabelId{QStringLiteral("L1")});
+    inspector->show();
+    ASSERT_TRUE(waitFor([&] { return inspector->customCurves().size() == 4; }));
+    LabelCurvePicker* picker = inspector->curvePicker();
+    for (const CustomReferenceCurve& curve : customCurves) {
+        SCOPED_TRACE(curve.name.left(20).toStdString());
+        inspector->selectCustomCurve(curve);
+        EXPECT_EQ(picker->title(), curve.name);
+        EXPECT_EQ(picker->accessibleName(), QStringLiteral("vs ") + curve.name);
+        const QSize whole = picker->sizeHint();
+        picker->resize(whole);
+        EXPECT_EQ(picker->shownTitle(), curve.name) << "whole at its own width";
+        EXPECT_TRUE(picker->toolTip().isEmpty());
+        QString escaped = curve.name;
+        EXPECT_TRUE(picker->text().startsWith(QStringLiteral("vs ") + escaped.replace(u'&', QStringLiteral("&&"))))
+            << picker->text().toStdString();
+        picker->resize(whole.width() - 1, whole.height());
+        EXPECT_TRUE(picker->shownTitle().endsWith(u'…')) << "cut a pixel short of it";
+        EXPECT_EQ(ui::test::toolTipOneLine(picker->toolTip()), curve.name);
+        picker->resize(picker->minimumSizeHint());
+        EXPECT_EQ(picker->shownTitle(), QStringLiteral("…"));
+    }
+    EXPECT_LT(picker->minimumSizeHint().width(), 120) << "no title widens the panel";
+}
+
 TEST_F(LabelInspectorTest, CurveOverrideRules)
 {
     customCurves = {CustomReferenceCurve{QStringLiteral("C1"), QStringLiteral("Mine"),
