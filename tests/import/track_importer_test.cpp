@@ -371,16 +371,22 @@ TEST_F(TrackImporterTest, NonAsciiLabelNamesAreFoundOnTheNextImport)
 {
     make({tagged("e1.mp3", 440, "ÉLAN", "House", "124"),
           tagged("e2.mp3", 450, "ÉLAN", "Techno", "130"),
-          tagged("o1.mp3", 460, "Ölfabrik", "Dub", "")});
+          tagged("o1.mp3", 460, "Ölfabrik", "Dub", ""),
+          tagged("g1.mp3", 470, "ΑΛΦΑ ΟΔΟΣ", "Dub", ""),
+          tagged("g2.mp3", 480, "Αλφα Οδος", "House", "")});
     expectImported(QStringLiteral("e1.mp3"), FileImportOutcome::Inserted);
     expectImported(QStringLiteral("e2.mp3"), FileImportOutcome::Inserted);
     expectImported(QStringLiteral("o1.mp3"), FileImportOutcome::Inserted);
+    expectImported(QStringLiteral("g1.mp3"), FileImportOutcome::Inserted);
+    expectImported(QStringLiteral("g2.mp3"), FileImportOutcome::Inserted);
     exec("UPDATE tracks SET deleted_at = 'x' WHERE file_path LIKE '%/o1.mp3'");
     expectImported(QStringLiteral("o1.mp3"), FileImportOutcome::Revived);
-    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels"), 2);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels"), 3);
     EXPECT_EQ(queryText("SELECT genres || '|' || tempo_low || '..' || tempo_high FROM labels WHERE "
                         "name = 'ÉLAN'"),
               "House, Techno|124..130");
+    // A final sigma on the second track names the label the first one created.
+    EXPECT_EQ(queryText("SELECT genres FROM labels WHERE name = 'ΑΛΦΑ ΟΔΟΣ'"), "Dub, House");
 }
 
 TEST_F(TrackImporterTest, DeletedRowAtThePathIsPurgedBeforeTheInsert)
