@@ -338,7 +338,7 @@ TEST_F(TrackImporterTest, ChangedFileAtTheSamePathIsUpdatedInPlace)
 
 TEST_F(TrackImporterTest, OwnWorkFollowsTheProfileUnlessSetByHand)
 {
-    setProfileNames({QStringLiteral("b")});
+    setProfileNames({QStringLiteral("b"), QStringLiteral("Οδος")});
     AudioSpec featuring{QStringLiteral("f.mp3"),
                         300,
                         2.0,
@@ -350,6 +350,12 @@ TEST_F(TrackImporterTest, OwnWorkFollowsTheProfileUnlessSetByHand)
     expectImported(QStringLiteral("o.mp3"), FileImportOutcome::Inserted);
     EXPECT_EQ(trackField("is_own_work", QStringLiteral("f.mp3")), "1");
     EXPECT_EQ(trackField("is_own_work", QStringLiteral("o.mp3")), "0");
+    // The profile's "Οδος" in capitals, its final sigma a plain one.
+    const AudioSpec greek{
+        QStringLiteral("g.mp3"), 320, 2.0, {{QStringLiteral("artist"), QStringLiteral("ΟΔΟΣ")}}};
+    make({greek});
+    expectImported(QStringLiteral("g.mp3"), FileImportOutcome::Inserted);
+    EXPECT_EQ(trackField("is_own_work", QStringLiteral("g.mp3")), "1");
 
     // Marked by hand: an update keeps the mark.
     exec("UPDATE tracks SET is_own_work = 1 WHERE file_path LIKE '%/o.mp3'");
