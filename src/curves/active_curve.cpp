@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "platform/values.h"
+
 namespace quelto::curves {
 
 using labels::CustomReferenceCurve;
@@ -54,7 +56,7 @@ QString ActiveCurve::storageKey() const
     if (const CustomReferenceCurve* curve = asCustom()) {
         return QStringLiteral("custom:") + curve->id;
     }
-    return QStringLiteral("label:") + asLabelProfile()->labelName.toLower();
+    return QStringLiteral("label:") + foldCase(asLabelProfile()->labelName);
 }
 
 std::vector<double> ActiveCurve::bands() const

@@ -41,7 +41,8 @@ public:
     }
     const LabelProfileSnapshot* asLabelProfile() const { return std::get_if<LabelProfileSnapshot>(&m_payload); }
 
-    // "electronic" ... "pink", "custom:<id>", "label:<name in lower case>".
+    // "electronic" ... "pink", "custom:<id>", "label:<name folded>" (foldCase). A label key is
+    // never stored: it is compared with keys made the same way.
     QString storageKey() const;
     // The reference values charts divide by: the built-in bands, the custom spectrum (ten values
     // of 0.1 when it is unusable), or the profile's median as it is.

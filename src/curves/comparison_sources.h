@@ -42,7 +42,7 @@ std::vector<labels::FitTrack> fetchAnalysedLabelTracks(SQLite::Database& db);
 // read through the label index instead of the whole table. Throws as above.
 std::vector<labels::FitTrack> fetchAnalysedTracksOfLabels(SQLite::Database& db, const QStringList& names);
 // The tracks whose label matches one of `names` by the profile builder's rule (trimmed and
-// lower-cased on both sides), in the order given.
+// folded on both sides, labelKeyTrimmed), in the order given.
 std::vector<labels::FitTrack> tracksOfLabels(std::span<const labels::FitTrack> tracks, const QStringList& names);
 // One entry per name, in the order given, for each name whose profile has a median: the name as
 // given, "N tracks" and the median. Names that differ only in case give two entries.

@@ -87,7 +87,7 @@ private:
 };
 
 // Whether an artist text names the producer: one of its single names (split at ",", " & ",
-// " feat. " and the like) is, in lower case, one of the artist profile's names. False without
+// " feat. " and the like) folds (foldCase) like one of the artist profile's names. False without
 // a profile, with an unreadable one, or with one that lists no names. Reads the profile on
 // every call.
 bool isOwnWorkArtist(const std::optional<QString>& artist, const Preferences& preferences);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "labels/label_keys.h"
+
 namespace quelto::inspector {
 
 int labelMatchCap(int shown) { return std::min(shown >= 4 ? shown : 3, 10); }
@@ -50,7 +52,7 @@ QString partsLine(const labels::FitScore& score)
 
 bool isOnLabelTrimmedAll(const std::optional<QString>& trackLabel, const QString& labelName)
 {
-    return trackLabel && trackLabel->trimmed().toLower() == labelName.trimmed().toLower();
+    return trackLabel && labels::labelKeyTrimmed(*trackLabel) == labels::labelKeyTrimmed(labelName);
 }
 
 labels::ThreeBandShares labelBandShares(const QString& labelName, std::span<const storage::Track> tracks)

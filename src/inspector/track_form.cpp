@@ -291,7 +291,7 @@ QStringList tagSuggestions(const std::vector<storage::Tag>& allTags, const std::
 {
     QSet<QString> carried;
     for (const storage::Tag& tag : trackTags) {
-        carried.insert(tag.name.toLower());
+        carried.insert(foldCase(tag.name));
     }
     struct Entry {
         int count;
@@ -300,7 +300,7 @@ QStringList tagSuggestions(const std::vector<storage::Tag>& allTags, const std::
     };
     std::vector<Entry> entries;
     for (size_t i = 0; i < allTags.size(); ++i) {
-        if (!carried.contains(allTags[i].name.toLower())) {
+        if (!carried.contains(foldCase(allTags[i].name))) {
             entries.push_back({i < useCounts.size() ? useCounts[i] : 0, collator.sortKey(allTags[i].name), i});
         }
     }

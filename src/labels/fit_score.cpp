@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "labels/label_keys.h"
+#include "platform/values.h"
 
 namespace quelto::labels {
 
@@ -30,7 +31,7 @@ QStringList genreTokens(const std::optional<QString>& genres)
         return tokens;
     }
     for (const QStringView piece : QStringView(*genres).split(u',', Qt::SkipEmptyParts)) {
-        const QString token = piece.trimmed().toString().toLower();
+        const QString token = foldCase(piece.trimmed());
         if (!token.isEmpty()) {
             tokens << token;
         }
@@ -52,7 +53,7 @@ std::vector<double> bandDeviations(std::span<const double> track, std::span<cons
 std::optional<double> genrePart(const std::optional<QString>& trackGenre,
                                 const std::optional<QString>& labelGenres)
 {
-    const QString genre = trackGenre.value_or(QString()).trimmed().toLower();
+    const QString genre = foldCase(trackGenre.value_or(QString()).trimmed());
     const QStringList tokens = genreTokens(labelGenres);
     if (genre.isEmpty() || tokens.isEmpty()) {
         return std::nullopt;

@@ -42,7 +42,7 @@ inline constexpr double kSpreadFloor = 0.005;
 
 namespace fit {
 
-// The label's genre list as tokens: split at commas, trimmed, lower-cased, blanks dropped.
+// The label's genre list as tokens: split at commas, trimmed, folded (foldCase), blanks dropped.
 QStringList genreTokens(const std::optional<QString>& genres);
 // |track - median| / max(0.005, spread) for each band up to the shortest of the three.
 std::vector<double> bandDeviations(std::span<const double> track, std::span<const double> median,
@@ -66,7 +66,7 @@ std::optional<double> peersMeanLufs(std::span<const FitTrack> labelTracks);
 // label or with a blank key are left out.
 QHash<QString, std::vector<FitTrack>> groupTracksByLabel(std::span<const FitTrack> tracks);
 // The ids whose spectra a run needs: the scored track and every track in the group found under
-// each label's name lower-cased (not trimmed).
+// each label's name folded (labelKeyUntrimmed, not trimmed).
 QSet<QString> spectrumTrackIds(const FitTrack& scored, std::span<const Label> labels,
                                std::span<const FitTrack> allTracks);
 // The ids of the tracks on a label (labelKeyTrimmed on both sides).

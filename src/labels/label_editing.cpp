@@ -90,7 +90,7 @@ QStringList labelGenreSuggestions(std::span<const storage::Track> tracks,
     QStringList out;
     QSet<QString> seen;
     const auto add = [&](const QString& genre) {
-        const QString key = genre.toLower();
+        const QString key = foldCase(genre);
         if (!genre.isEmpty() && !seen.contains(key)) {
             seen.insert(key);
             out << genre;
@@ -130,7 +130,7 @@ QSet<QString> lockedGenresOfLabel(std::span<const storage::Track* const> tracks,
     QSet<QString> locked;
     for (const storage::Track* track : tracks) {
         if (track->label && track->genre && labelKeyUntrimmed(*track->label) == key) {
-            const QString genre = track->genre->trimmed().toLower();
+            const QString genre = foldCase(track->genre->trimmed());
             if (!genre.isEmpty()) {
                 locked.insert(genre);
             }
@@ -146,7 +146,7 @@ QSet<QString> lockedGenresOfLabel(std::span<const storage::Track> tracks, const 
 
 BandMeans labelBandMeans(std::span<const storage::Track* const> tracks, const QString& labelName)
 {
-    const QString key = labelName.toLower();
+    const QString key = labelKeyUntrimmed(labelName);
     double sums[3] = {0, 0, 0};
     int counts[3] = {0, 0, 0};
     for (const storage::Track* track : tracks) {

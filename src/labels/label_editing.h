@@ -44,19 +44,19 @@ std::optional<QUrl> mailtoURL(const std::optional<QString>& address);
 
 // --- what the inspector derives from the library ---
 
-// Track genres (whole, trimmed) then label genres (comma items), first spelling of each wins,
-// sorted case-insensitively.
+// Track genres (whole, trimmed) then label genres (comma items), first spelling of each folded
+// genre (foldCase) wins, sorted case-insensitively.
 QStringList labelGenreSuggestions(std::span<const storage::Track> tracks,
                                   const std::vector<Label>& labels);
-// Lower-cased, trimmed genres of the tracks whose label, lower-cased as it is, equals the name
-// lower-cased.
+// The trimmed genres, folded (foldCase), of the tracks whose label as it is folds like the name
+// (labelKeyUntrimmed on both sides); the genre field tests a token against them folded.
 QSet<QString> lockedGenresOfLabel(std::span<const storage::Track> tracks,
                                   const QString& labelName);
 // The same over tracks held elsewhere (a pass that picked them out copies no track).
 QSet<QString> lockedGenresOfLabel(std::span<const storage::Track* const> tracks, const QString& labelName);
 
-// Means of bandLow, bandMid and bandHigh over the tracks whose label, trimmed and lower-cased,
-// equals the name lower-cased (the name itself untrimmed), each over the tracks that have it;
+// Means of bandLow, bandMid and bandHigh over the tracks whose label, trimmed and folded, equals
+// the name folded (the name itself untrimmed), each over the tracks that have it;
 // 0 where none has it.
 struct BandMeans {
     double low = 0;

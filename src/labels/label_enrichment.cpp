@@ -220,19 +220,20 @@ Result<void> updateNamedLabels(const std::vector<TrackLabelFields>& tracks, SQLi
 }
 
 // Adds each item of the track's genre ("Dub, Techno" holds two) that the label's list lacks
-// (compared in lower case), in order. Adding the items rather than the whole text keeps a
+// (compared folded, foldCase), in order. Adding the items rather than the whole text keeps a
 // second run from appending a genre with a comma again.
 bool mergeGenre(Label& label, const TrackLabelFields& track)
 {
     QStringList items = storage::splitCommaList(label.genres);
     QSet<QString> present;
     for (const QString& item : items) {
-        present.insert(item.toLower());
+        present.insert(foldCase(item));
     }
     bool added = false;
     for (const QString& genre : storage::splitCommaList(track.genre)) {
-        if (!present.contains(genre.toLower())) {
-            present.insert(genre.toLower());
+        const QString key = foldCase(genre);
+        if (!present.contains(key)) {
+            present.insert(key);
             items << genre;
             added = true;
         }

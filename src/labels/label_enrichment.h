@@ -19,9 +19,9 @@ struct Track;
 // reporting it, so that the caller ends its whole transaction with it.
 //
 // A track names a label by its `label` text: a live label is found by namesLabel (the text
-// trimmed, both lower-cased by Unicode's rules), the rule by which the New Label sheet refuses a
-// duplicate, so "NACHTBÜRO RECORDS" on a track finds "Nachtbüro Records". Labels stored twice
-// under such names before are left as they are.
+// trimmed, both folded with foldCase), the rule by which the New Label sheet refuses a
+// duplicate, so "NACHTBÜRO RECORDS" on a track finds "Nachtbüro Records" and "Αλφα Οδος" finds
+// "ΑΛΦΑ ΟΔΟΣ". Labels stored twice under such names before are left as they are.
 namespace quelto::labels {
 
 // Inserts `label` as a new row with all columns, no conflict clause.
@@ -46,7 +46,7 @@ namespace quelto::labels {
 [[nodiscard]] Result<int> createLabelsNamedByTracks(const QString& now, SQLite::Database& db);
 
 // Appends each item of the track's genre (split at commas, trimmed) that the genres of the live
-// label the track names lack, compared in lower case. The rewrite joins the items with ", ".
+// label the track names lack, compared folded (foldCase). The rewrite joins the items with ", ".
 // Does nothing without a label text, without a genre, or when no live label matches.
 [[nodiscard]] Result<void> mergeTrackGenreIntoLabel(const storage::Track& track,
                                                     SQLite::Database& db);

@@ -6,28 +6,25 @@
 
 namespace quelto::labels {
 
-QString labelKeyTrimmed(QStringView text) { return text.trimmed().toString().toLower(); }
+QString labelKeyTrimmed(QStringView text) { return foldCase(text.trimmed()); }
 
-QString labelKeySpacesAndTabs(QStringView text)
-{
-    return trimSpacesAndTabs(text).toString().toLower();
-}
+QString labelKeySpacesAndTabs(QStringView text) { return foldCase(trimSpacesAndTabs(text)); }
 
 bool hasLabelKeyTrimmed(QStringView text, const QString& key)
 {
     const QStringView trimmed = text.trimmed();
     if (trimmed.compare(key, Qt::CaseInsensitive) != 0) {
-        // For ASCII text lower-casing and case-insensitive comparison agree: a miss is final.
-        // Other text may lower-case differently from how it folds, so it takes the full rule.
+        // For ASCII text folding and case-insensitive comparison agree: a miss is final. Other
+        // text may compare differently from how it folds, so it takes the full rule.
         const bool ascii = std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x80; });
         if (ascii) {
             return false;
         }
     }
-    return trimmed.toString().toLower() == key;
+    return foldCase(trimmed) == key;
 }
 
-QString labelKeyUntrimmed(QStringView text) { return text.toString().toLower(); }
+QString labelKeyUntrimmed(QStringView text) { return foldCase(text); }
 
 bool namesLabel(QStringView text, QStringView labelName)
 {

@@ -8,6 +8,7 @@
 
 #include <QLocale>
 
+#include "labels/label_keys.h"
 #include "labels/labels_tab_texts.h"
 #include "labels/labels_view_model.h"
 #include "platform/values.h"
@@ -199,7 +200,7 @@ int LabelTrackIndex::lookUpKeyId(const QString& labelText)
         return known->second;
     }
     if (m_labelTextKeys.size() > 100000) m_labelTextKeys.clear();
-    const QString key = labelText.trimmed().toLower();
+    const QString key = labelKeyTrimmed(labelText);
     int id = -1;
     if (!key.isEmpty()) {
         const auto [it, added] = m_keyIds.try_emplace(key, static_cast<int>(m_keyTexts.size()));
@@ -559,7 +560,7 @@ std::vector<int> displayedRowPositions(const std::vector<LabelRow>& rows,
                                        const QSet<QString>& submittedLabelIds)
 {
     const LabelFilterState& f = query.filters;
-    const QString search = foldedForSearch(query.search);
+    const QString search = foldCase(query.search);
     std::vector<int> kept;
     kept.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -700,7 +701,7 @@ void LabelRows::tracksReset()
 void LabelRows::refillFigures()
 {
     for (LabelRow& row : m_rows) {
-        m_index.fillFigures(row.label.name.toLower(), row);
+        m_index.fillFigures(labelKeyUntrimmed(row.label.name), row);
         fillKeys(row);
     }
 }
@@ -865,9 +866,9 @@ void LabelRows::rebuildRows()
     for (const Label& label : m_labels) {
         LabelRow row;
         row.label = label;
-        const QString key = label.name.toLower();  // the stored name is not trimmed
+        const QString key = labelKeyUntrimmed(label.name);  // the stored name is not trimmed
         m_index.fillFigures(key, row);
-        row.searchName = foldedForSearch(label.name);
+        row.searchName = foldCase(label.name);
         fillKeys(row);
         m_rowsByKey[key].append(static_cast<int>(m_rows.size()));
         m_rows.push_back(std::move(row));

@@ -17,6 +17,7 @@
 
 #include "labels/label_filters.h"
 #include "labels/label_record.h"
+#include "platform/values.h"
 #include "storage/row_splice.h"
 #include "storage/track_record.h"
 
@@ -40,7 +41,7 @@ struct LabelRow {
     std::optional<double> avgBpm;
     QStringList aggregatedArtists;  // sorted without regard to case
 
-    // Precomputed for search and sort: the name folded for search (foldedForSearch), and
+    // Precomputed for search and sort: the name folded for search (foldCase), and
     // collation keys of the three text columns.
     QString searchName;
     std::optional<QCollatorSortKey> nameKey;
@@ -52,7 +53,7 @@ struct LabelRow {
     static constexpr double kMissingLoudness = -1000.0;
     QString artistSortKey() const
     {
-        return aggregatedArtists.isEmpty() ? QString() : aggregatedArtists.first().toLower();
+        return aggregatedArtists.isEmpty() ? QString() : foldCase(aggregatedArtists.first());
     }
     qint64 ratingSortKey() const { return label.rating; }
     double lufsMinSortKey() const { return lufsMin.value_or(kMissingLoudness); }
@@ -173,7 +174,7 @@ private:
 
     std::vector<Entry> m_entries;  // one per track row
     std::vector<int> m_rowKeys;    // the key id of each row, for scans
-    // Keys: the trimmed, lower-cased label text, by id.
+    // Keys: the label text trimmed and folded (labelKeyTrimmed), by id.
     std::vector<QString> m_keyTexts;
     std::vector<Figures> m_figures;
     TextIds m_keyIds;         // key -> id
@@ -335,7 +336,7 @@ private:
     int m_preparerToken = 0;
     std::vector<Label> m_labels;
     std::vector<LabelRow> m_rows;
-    QHash<QString, QList<int>> m_rowsByKey;  // untrimmed lower-cased name -> positions
+    QHash<QString, QList<int>> m_rowsByKey;  // labelKeyUntrimmed(name) -> positions
     std::vector<int> m_displayed;
     std::vector<int> m_displayRowOfPosition;  // -1 when hidden
     LabelTrackIndex m_index;

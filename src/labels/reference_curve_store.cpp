@@ -146,6 +146,18 @@ void insertCustomCurve(SQLite::Database& db, const CustomReferenceCurve& curve)
     insert.exec();
 }
 
+bool customCurveNameTaken(SQLite::Database& db, const QString& name)
+{
+    const QString folded = foldCase(name);
+    SQLite::Statement query(db, kSelectCurves);
+    while (query.executeStep()) {
+        if (foldCase(storage::text(query.getColumn(1))) == folded) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void deleteCustomCurveRow(SQLite::Database& db, const QString& curveId)
 {
     SQLite::Statement remove(db, kDeleteCurve);
@@ -251,8 +263,13 @@ Result<void> ReferenceCurveStore::createCustomCurve(const QString& name,
     }
     const CustomReferenceCurve curve{newUuid(),     trimmed,          *spectrumJson,
                                      *varianceJson, sourceTrackCount, isoNow()};
-    auto written = (*pool)->write(
-        [&curve](SQLite::Database& db) { curve_rows::insertCustomCurve(db, curve); });
+    auto written = (*pool)->write([&curve](SQLite::Database& db) -> Result<void> {
+        if (curve_rows::customCurveNameTaken(db, curve.name)) {
+            return fail(referenceCurveError(ReferenceCurveErrorCode::DuplicateName));
+        }
+        curve_rows::insertCustomCurve(db, curve);
+        return {};
+    });
     if (!written) {
         if (storage::isSqliteError(written.error()) &&
             written.error().code == kSqliteConstraintUnique) {

@@ -74,6 +74,9 @@ std::optional<BandSpectrum> fetchTrackSpectrum(SQLite::Database& db, const QStri
 // The valid spectra of the tracks, in list order; an id listed twice counts twice.
 std::vector<BandSpectrum> fetchTrackSpectra(SQLite::Database& db, const QStringList& trackIds);
 void insertCustomCurve(SQLite::Database& db, const CustomReferenceCurve& curve);
+// Whether a stored curve's name folds like `name` (foldCase). The unique index on LOWER(name)
+// tells apart names that differ in letters beyond ASCII ("ΟΔΟΣ", "Οδος"); this does not.
+bool customCurveNameTaken(SQLite::Database& db, const QString& name);
 void deleteCustomCurveRow(SQLite::Database& db, const QString& curveId);
 // Oldest first.
 QList<CustomReferenceCurve> fetchCustomCurves(SQLite::Database& db);

@@ -5,6 +5,8 @@
 
 #include "library/library_filter_state.h"
 #include "library/row_action_texts.h"
+#include "library/tag_names.h"
+#include "platform/values.h"
 
 namespace quelto::library::batch_edit {
 
@@ -110,12 +112,12 @@ QStringList addTagSuggestions(const std::vector<storage::Tag>& allTags, const QS
 {
     QSet<QString> taken;
     for (const QString& token : tagsToAdd) {
-        taken.insert(token.toLower());
+        taken.insert(foldCase(token));
     }
     QStringList names;
     names.reserve(static_cast<qsizetype>(allTags.size()));
     for (const storage::Tag& tag : allTags) {
-        if (!taken.contains(tag.name.toLower())) {
+        if (!taken.contains(foldCase(tag.name))) {
             names.append(tag.name);
         }
     }
@@ -152,12 +154,13 @@ QStringList removeTagSuggestions(const QStringList& trackIds,
 
 bool addToken(QStringList& tokens, const QString& text)
 {
-    const QString token = text.toLower().trimmed();
+    const QString token = normalisedTagName(text);
     if (token.isEmpty()) {
         return false;
     }
+    const QString folded = foldCase(token);
     for (const QString& existing : tokens) {
-        if (existing.toLower() == token) {
+        if (foldCase(existing) == folded) {
             return false;
         }
     }
@@ -167,8 +170,8 @@ bool addToken(QStringList& tokens, const QString& text)
 
 void removeToken(QStringList& tokens, const QString& text)
 {
-    const QString lowered = text.toLower();
-    tokens.removeIf([&lowered](const QString& token) { return token.toLower() == lowered; });
+    const QString folded = foldCase(text);
+    tokens.removeIf([&folded](const QString& token) { return foldCase(token) == folded; });
 }
 
 QString splitInputOnComma(QStringList& tokens, const QString& input)
@@ -186,18 +189,18 @@ QString splitInputOnComma(QStringList& tokens, const QString& input)
 QStringList filteredSuggestions(const QStringList& suggestions, const QStringList& tokens,
                                 const QString& input, bool inputFocused)
 {
-    const QString query = input.trimmed().toLower();
+    const QString query = foldCase(input.trimmed());
     if (!inputFocused || query.isEmpty()) {
         return {};
     }
     QSet<QString> taken;
     for (const QString& token : tokens) {
-        taken.insert(token.toLower());
+        taken.insert(foldCase(token));
     }
     QStringList shown;
     for (const QString& suggestion : suggestions) {
-        const QString lowered = suggestion.toLower();
-        if (lowered.contains(query) && !taken.contains(lowered)) {
+        const QString folded = foldCase(suggestion);
+        if (folded.contains(query) && !taken.contains(folded)) {
             shown.append(suggestion);
             if (shown.size() == kMaxSuggestions) {
                 break;

@@ -74,16 +74,16 @@ QStringList removeTagSuggestions(const QStringList& trackIds,
 
 // --- token lists ---
 
-// Adds the text lower-cased and trimmed unless it is blank or already a token (ignoring case).
-// True when it was added.
+// Adds the text as a tag name is stored (normalisedTagName) unless it is blank or a token folds
+// like it already (foldCase). True when it was added.
 bool addToken(QStringList& tokens, const QString& text);
-// Removes every token equal to the text ignoring case.
+// Removes every token that folds like the text (foldCase).
 void removeToken(QStringList& tokens, const QString& text);
 // The input after a change: each piece before a comma becomes a token; the returned text is
 // what follows the last comma, untrimmed. Text without a comma comes back unchanged.
 QString splitInputOnComma(QStringList& tokens, const QString& input);
-// The suggestions containing the trimmed, lower-cased input and not already tokens, in the
-// given order, at most eight; none while the input has no focus or is blank.
+// The suggestions whose folded form (foldCase) contains the trimmed input folded and is not a
+// token's, in the given order, at most eight; none while the input has no focus or is blank.
 QStringList filteredSuggestions(const QStringList& suggestions, const QStringList& tokens,
                                 const QString& input, bool inputFocused);
 inline constexpr int kMaxSuggestions = 8;

@@ -10,6 +10,7 @@
 #include "labels/label_keys.h"
 #include "library/track_list.h"
 #include "platform/free_elsewhere.h"
+#include "platform/values.h"
 
 namespace quelto::library {
 
@@ -198,8 +199,9 @@ QStringList LabelQueries::artistsForLabel(const QString& name)
     QSet<QString> seen;
     const auto add = [&](const QStringList& names) {
         for (const QString& artist : names) {
-            if (!seen.contains(artist.toLower())) {
-                seen.insert(artist.toLower());
+            const QString folded = foldCase(artist);
+            if (!seen.contains(folded)) {
+                seen.insert(folded);
                 artists << artist;
             }
         }

@@ -33,13 +33,13 @@ public:
                  labels::SpectrumBatchReader read, QObject* parent = nullptr);
     ~LabelQueries() override;
 
-    // The artists and remixers of the tracks whose label, lower-cased, equals the name
-    // lower-cased (no trimming): each name once (the first spelling met), sorted
-    // case-insensitively for the user's language.
+    // The artists and remixers of the tracks whose label folds like the name (labelKeyUntrimmed,
+    // no trimming): each name once however its letters' case is written (foldCase; the first
+    // spelling met), sorted case-insensitively for the user's language.
     QStringList artistsForLabel(const QString& name);
     qint64 trackCountForLabel(const QString& name);
     // The completed tracks whose label matches one of `names` by the profile builder's rule
-    // (both trimmed and lower-cased), in list order; from the same index.
+    // (both trimmed and folded), in list order; from the same index.
     std::vector<labels::FitTrack> analysedTracksOfLabels(const QStringList& names);
 
     // The ranking of `labels` for the listed track with that id, on the worker; none for an id
@@ -64,7 +64,7 @@ private:
     std::shared_ptr<const labels::RankingSnapshot> snapshot();
 
     const TrackList& m_tracks;
-    // Lower-cased label text -> rows of the tracks carrying it, in list order; made again in
+    // Folded label text -> rows of the tracks carrying it, in list order; made again in
     // idle turns after rows are removed or moved.
     LabelRowIndex m_index;
     QTimer m_indexTimer;

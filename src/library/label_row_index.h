@@ -9,7 +9,7 @@
 
 namespace quelto::library {
 
-// Which rows of the track list carry each label: the lower-cased label text (untrimmed) to the
+// Which rows of the track list carry each label: the folded label text (untrimmed) to the
 // rows in list order. It follows the list's rows as they change in place or are appended, so an
 // analysis result or an edit costs the rows it touched, not a pass over the whole library; it
 // can be built a few rows at a time while the window is idle. What it was not told of (rows
@@ -32,7 +32,7 @@ public:
     // How many rows the index has room for before its per-row storage moves.
     size_t capacity() const { return m_rowKeys.capacity(); }
 
-    // The rows of the label whose key is `key` (lower-cased, untrimmed), in list order.
+    // The rows of the label whose key is `key` (labelKeyUntrimmed), in list order.
     const std::vector<int>& rowsOf(const QString& key) const;
     const QHash<QString, std::vector<int>>& groups() const { return m_groups; }
     // Takes the groups out, for freeing elsewhere; the index is reset.

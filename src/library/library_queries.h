@@ -26,8 +26,8 @@ int executeForIdChunks(SQLite::Database& db, const char* sqlPrefix,
                        const std::vector<storage::DbValue>& leading, const QStringList& ids);
 
 // Deletes for good the auto-created labels that carry no user data, that no submission refers
-// to and that no live track names (both texts trimmed and lower-cased by Unicode's rules, which
-// keeps every label that namesLabel() finds for a track); the number deleted. Run at launch
+// to and that no live track names (both texts trimmed and folded, labelKeyTrimmed, which keeps
+// every label that namesLabel() finds for a track); the number deleted. Run at launch
 // and after the changes that can leave such labels behind. Throws SQLite::Exception.
 int deleteOrphanLabels(SQLite::Database& db);
 

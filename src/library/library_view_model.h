@@ -465,8 +465,8 @@ public:
 
     // ===== label queries (library_view_model_labels.cpp) =====
 
-    // The artists and remixers of the tracks whose label lower-cased equals `name` lower-cased
-    // (not trimmed), each once, sorted case-insensitively.
+    // The artists and remixers of the tracks whose label folds like `name` (not trimmed), each
+    // once without regard to letter case, sorted case-insensitively.
     QStringList artistsForLabel(const QString& name) const;
     qint64 trackCountForLabel(const QString& name) const;
     // The completed live tracks of the labels named, matched as the label profiles match them.

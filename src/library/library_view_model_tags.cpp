@@ -10,6 +10,7 @@
 #include "library/library_view_model.h"
 #include "library/tag_names.h"
 #include "platform/values.h"
+#include "storage/sql_helpers.h"
 
 namespace quelto::library {
 
@@ -17,6 +18,7 @@ namespace {
 
 // The column's NOCASE collation matches a stored name that differs only in ASCII case.
 constexpr const char* kFindTagSql = "SELECT id FROM tags WHERE name = ? LIMIT 1";
+constexpr const char* kAllTagsSql = "SELECT id, name FROM tags";
 constexpr const char* kUnlinkTagSql = "DELETE FROM track_tags WHERE tag_id = ?";
 constexpr const char* kDeleteTagSql = "DELETE FROM tags WHERE id = ?";
 constexpr const char* kUnlinkOneSql = "DELETE FROM track_tags WHERE track_id = ? AND tag_id = ?";
@@ -29,6 +31,15 @@ Result<QString> findOrCreateTag(SQLite::Database& db, const QString& name, const
     storage::bindValues(find, {name});
     if (find.executeStep()) {
         return QString::fromStdString(find.getColumn(0).getString());
+    }
+    // A name in another case beyond ASCII ("οδοσ" stored, "οδος" typed): the tags are few, and
+    // only a tag that is really new reads them all.
+    const QString folded = foldCase(name);
+    SQLite::Statement all(db, kAllTagsSql);
+    while (all.executeStep()) {
+        if (foldCase(storage::text(all.getColumn(1))) == folded) {
+            return storage::text(all.getColumn(0));
+        }
     }
     const storage::Tag tag{storage::TagId{newUuid()}, name, now};
     if (auto inserted = tag.insert(db); !inserted) {

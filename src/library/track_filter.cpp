@@ -49,20 +49,16 @@ bool anyIn(const QStringList& values, const QSet<T>& selection)
 
 }  // namespace
 
-QString searchFolded(const QString& text) { return foldedForSearch(text); }
-
-QString labelFolded(const QString& text) { return text.toLower().toCaseFolded(); }
-
 namespace {
 
-// Appends searchFolded(text); plain ASCII, the common case, is lower-cased in place without a
+// Appends foldCase(text); plain ASCII, the common case, is lower-cased in place without a
 // temporary string.
 void appendSearchFolded(QString& out, const QString& text)
 {
     const bool ascii =
         std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
     if (!ascii) {
-        out.append(searchFolded(text));
+        out.append(foldCase(text));
         return;
     }
     const qsizetype start = out.size();
@@ -172,7 +168,7 @@ TrackFilterKeys TrackFilterKeys::of(const Track& track, TrackKeyPool* pool)
     }
     if (!pool) {
         if (track.label) {
-            keys.labelLower = labelFolded(*track.label);
+            keys.labelLower = foldCase(*track.label);
         }
         keys.genreTrimmed = track.genre ? trimmedText(*track.genre) : QString();
         keys.keyRoot = import::parseMusicalKey(track.musicalKey);
@@ -186,7 +182,7 @@ TrackFilterKeys TrackFilterKeys::of(const Track& track, TrackKeyPool* pool)
     if (track.label) {
         auto found = pool->m_labelLower.constFind(*track.label);
         if (found == pool->m_labelLower.constEnd()) {
-            QString lower = labelFolded(*track.label);
+            QString lower = foldCase(*track.label);
             pool->intern(lower);
             found = pool->m_labelLower.insert(*track.label, lower);
         }
@@ -244,7 +240,7 @@ TextPairs TextPairs::of(QStringView text)
 }
 
 SearchQuery::SearchQuery(const QString& query)
-    : m_folded(searchFolded(query)),
+    : m_folded(foldCase(query)),
       m_pairs(TextPairs::of(m_folded)),
       m_hasSeparator(m_folded.contains(kFieldSeparator))
 {
@@ -259,7 +255,7 @@ bool SearchQuery::matches(const Track& track, const TrackFilterKeys& keys) const
     }
     bool found = false;
     forEachSearchedField(track, [&](const QString& field) {
-        found = searchFolded(field).contains(m_folded);
+        found = foldCase(field).contains(m_folded);
         return found;
     });
     return found;
@@ -277,7 +273,7 @@ TrackFilter::TrackFilter(const LibraryFilterState& state, const TrackFilterConte
         m_query = SearchQuery(state.debouncedSearchQuery);
     }
     for (const QString& label : state.labelFilters) {
-        m_labelsLower.insert(labelFolded(label));
+        m_labelsLower.insert(foldCase(label));
     }
     if (state.selectedPlaylist.isUserPlaylist()) {
         const auto entry = context.playlistTrackMap.constFind(state.selectedPlaylist.playlistId());

@@ -19,14 +19,6 @@
 // out once per track change (TrackFilterKeys), never per keystroke.
 namespace quelto::library {
 
-// Case-folded and composed (foldedForSearch): a word matches however its letters' case is
-// typed, a Greek final sigma as well, and canonically equivalent texts compare equal.
-QString searchFolded(const QString& text);
-
-// The letter case of a text folded away for an equality test (the label filter): lower-cased,
-// then case-folded, so that "ΟΔΟΣ" and "Οδος" are the same label. Not normalised.
-QString labelFolded(const QString& text);
-
 // The pairs of neighbouring characters a text holds, each hashed to one of 256 bits. A text
 // holds a query only if it holds each of the query's pairs: one test of the bits rules out
 // nearly every text that does not hold the query, without reading the text.
@@ -47,11 +39,11 @@ struct TextPairs {
 };
 
 struct TrackFilterKeys {
-    // Title, artist, remixers, album and label, each searchFolded, absent ones skipped, joined
+    // Title, artist, remixers, album and label, each folded (foldCase), absent ones skipped, joined
     // by U+0000.
     QString searchText;
     TextPairs searchPairs;              // of searchText
-    std::optional<QString> labelLower;  // labelFolded, untrimmed
+    std::optional<QString> labelLower;  // foldCase, untrimmed
     QString genreTrimmed;               // empty when absent
     QStringList artistNames;            // comma-list names of artist, then remixers
     std::optional<QString> keyRoot;
@@ -102,7 +94,7 @@ private:
 class SearchQuery {
 public:
     SearchQuery() = default;
-    // `query` as typed: it is searchFolded here.
+    // `query` as typed: it is folded (foldCase) here.
     explicit SearchQuery(const QString& query);
 
     bool isEmpty() const { return m_folded.isEmpty(); }
@@ -120,7 +112,7 @@ private:
     bool m_hasSeparator = false;
 };
 
-// The same without precomputed keys; the query is lower-cased here.
+// The same without precomputed keys; the query is folded here.
 bool trackMatchesSearch(const storage::Track& track, const QString& query);
 
 // What the filters read besides the state and the track.

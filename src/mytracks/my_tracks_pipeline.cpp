@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "library/library_filter_state.h"
+#include "platform/values.h"
 
 namespace quelto::mytracks {
 
@@ -15,7 +16,7 @@ using storage::Track;
 
 bool facetsMatch(const MyTracksFacets& f, const Track& track, const library::TrackFilterKeys& keys)
 {
-    if (f.label && !(keys.labelLower && *keys.labelLower == library::labelFolded(*f.label))) {
+    if (f.label && !(keys.labelLower && *keys.labelLower == foldCase(*f.label))) {
         return false;
     }
     if (f.key && keys.keyRoot != f.key) {

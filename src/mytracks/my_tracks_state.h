@@ -22,7 +22,7 @@ inline constexpr int kMyTracksPageSize = 500;
 
 // The thirteen facets; none means the facet does not filter.
 struct MyTracksFacets {
-    std::optional<QString> label;   // compared lower-cased, untrimmed
+    std::optional<QString> label;   // compared folded (foldCase), untrimmed
     std::optional<QString> key;     // a pitch name ("A", "C#")
     std::optional<QString> camelot; // "1A" ... "12B"
     std::optional<qint64> year;

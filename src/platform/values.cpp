@@ -152,15 +152,56 @@ QString asciiLower(QStringView text)
     return out;
 }
 
-QString foldedForSearch(const QString& text)
+namespace {
+
+enum class AsciiCase { Folded, HasCapitals, NotAscii };
+
+AsciiCase asciiCaseOf(QStringView text)
+{
+    bool capitals = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            return AsciiCase::NotAscii;
+        }
+        capitals |= u >= 'A' && u <= 'Z';
+    }
+    return capitals ? AsciiCase::HasCapitals : AsciiCase::Folded;
+}
+
+QString foldBeyondAscii(const QString& text)
 {
     // Lower-cased first, so that every text that matched by lower case alone still does (the
     // folding has no mapping for some capitals, U+0130 among them).
-    QString folded = text.toLower().toCaseFolded();
-    // Plain ASCII is already composed; only other texts pay for the normalisation.
-    const bool ascii = std::all_of(folded.cbegin(), folded.cend(),
-                                   [](QChar c) { return c.unicode() < 0x80; });
-    return ascii ? folded : folded.normalized(QString::NormalizationForm_C);
+    return text.toLower().toCaseFolded().normalized(QString::NormalizationForm_C);
+}
+
+}  // namespace
+
+QString foldCase(const QString& text)
+{
+    switch (asciiCaseOf(text)) {
+        case AsciiCase::Folded:
+            return text;  // shared, not copied
+        case AsciiCase::HasCapitals:
+            return asciiLower(text);
+        case AsciiCase::NotAscii:
+            break;
+    }
+    return foldBeyondAscii(text);
+}
+
+QString foldCase(QStringView text)
+{
+    switch (asciiCaseOf(text)) {
+        case AsciiCase::Folded:
+            return text.toString();
+        case AsciiCase::HasCapitals:
+            return asciiLower(text);
+        case AsciiCase::NotAscii:
+            break;
+    }
+    return foldBeyondAscii(text.toString());
 }
 
 std::optional<QString> trimmedOrAbsent(const QString& text)

@@ -43,10 +43,15 @@ QStringView trimSpacesAndTabs(QStringView text);
 // Folds A-Z to a-z and leaves every other character alone, as SQLite's LOWER() does.
 QString asciiLower(QStringView text);
 
-// The form a search compares: case-folded (Unicode default case folding, no locale, so that a
-// final sigma and a plain one are the same letter) and composed (NFC), so that canonically
-// equivalent texts compare equal. Query and searched text are both folded with it.
-QString foldedForSearch(const QString& text);
+// The one fold by which texts are compared without regard to letter case: names of labels,
+// artists, genres, tags and mix types, their keys, and every search. Lower case, then Unicode
+// default case folding, then composed (NFC); no locale. "ΟΔΟΣ", "Οδος" and "οδοσ" fold alike
+// (lower case alone keeps a final sigma apart from the other two), "NACHTBÜRO" and "Nachtbüro"
+// as well, and canonically equivalent texts compare equal. Both sides of a comparison are
+// folded with it; a key stored by an earlier version is folded again before it is compared.
+// Plain ASCII takes a path of its own with the same result.
+QString foldCase(const QString& text);
+QString foldCase(QStringView text);
 
 // Trims white space and line breaks; an empty result means absent.
 std::optional<QString> trimmedOrAbsent(const QString& text);

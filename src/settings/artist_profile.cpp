@@ -143,16 +143,11 @@ QStringList splitArtistNames(const std::optional<QString>& artist)
     return names;
 }
 
-QString foldArtistName(const QString& name)
-{
-    return name.toLower().normalized(QString::NormalizationForm_C);
-}
-
 QSet<QString> foldedProfileNames(const ArtistProfile& profile)
 {
     QSet<QString> names;
     for (const QString& name : profile.artistNames) {
-        names.insert(foldArtistName(name));
+        names.insert(foldCase(name));
     }
     return names;
 }
@@ -163,7 +158,7 @@ bool artistMatchesProfile(const std::optional<QString>& artist, const QSet<QStri
         return false;
     }
     for (const QString& name : splitArtistNames(artist)) {
-        if (foldedNames.contains(foldArtistName(name))) {
+        if (foldedNames.contains(foldCase(name))) {
             return true;
         }
     }

@@ -52,9 +52,8 @@ std::optional<ArtistProfile> storedArtistProfile(const Preferences& preferences)
 // each piece and drops empty ones.
 QStringList splitArtistNames(const std::optional<QString>& artist);
 
-// A name as names are compared: Unicode lower case, canonically composed.
-QString foldArtistName(const QString& name);
-// The profile's names folded (not trimmed or split), duplicates collapsed.
+// The profile's names folded (foldCase; not trimmed or split), duplicates collapsed: "Οδος"
+// and "ΟΔΟΣ" are one name.
 QSet<QString> foldedProfileNames(const ArtistProfile& profile);
 // True when one of the artist text's single names, folded, is among `foldedNames`.
 bool artistMatchesProfile(const std::optional<QString>& artist, const QSet<QString>& foldedNames);

@@ -100,7 +100,7 @@ QStringList parseArtistNamesText(const QString& text)
     QStringList names;
     QSet<QString> seen;
     for (const QString& part : commaParts(text)) {
-        const QString folded = part.toLower();
+        const QString folded = foldCase(part);
         if (!seen.contains(folded)) {
             seen.insert(folded);
             names.append(part);

@@ -26,7 +26,7 @@ bool isBlankProfileText(const QString& text);
 QString formatProfileNumber(std::optional<double> value);
 
 // The names of a comma-separated text: trimmed, empty parts dropped, and of names equal apart
-// from letter case only the first kept, in its own spelling.
+// from letter case (foldCase) only the first kept, in its own spelling.
 QStringList parseArtistNamesText(const QString& text);
 // The tags of a comma-separated text: trimmed, empty parts dropped, duplicates kept.
 QStringList parseStyleTagsText(const QString& text);

@@ -350,8 +350,8 @@ Result<CsvDocument> csvFetchLabelRows(SQLite::Database& db, const std::optional<
     const std::vector<labels::Label> picked =
         pickByIds(std::move(*live), labelIds, [](const labels::Label& l) { return l.id.value; });
 
-    // The live tracks' figures gathered once, by trimmed lower-cased label text; each label
-    // then looks its lower-cased name up.
+    // The live tracks' figures gathered once, by trimmed folded label text; each label then
+    // looks its folded name up.
     struct Gathered {
         qint64 tracks = 0;
         qint64 analysed = 0;

@@ -54,8 +54,8 @@ QStringList sortedTagNames(QStringList names);
 // Tracks: with ids, soft-deleted tracks named there are exported too.
 [[nodiscard]] Result<CsvDocument> csvFetchTrackRows(SQLite::Database& db,
                                                     const std::optional<QStringList>& trackIds);
-// Labels: live labels only, with figures from the live tracks whose label, trimmed and
-// lower-cased, equals the label's lower-cased name.
+// Labels: live labels only, with figures from the live tracks whose label, trimmed and folded,
+// equals the label's folded name (labelKeyTrimmed, labelKeyUntrimmed).
 [[nodiscard]] Result<CsvDocument> csvFetchLabelRows(SQLite::Database& db,
                                                     const std::optional<QStringList>& labelIds);
 // Submissions: live submissions only; title, artist and label name from live records.

@@ -16,7 +16,7 @@ class TagChip;
 
 // Edits a list of genres kept as one comma-separated text: removable chips, an input that
 // commits on Enter or a comma, inline suggestions while typing, and genres the caller locks
-// (given lower-cased) that cannot be removed. Backspace in the empty input removes the last
+// (given folded, foldCase) that cannot be removed. Backspace in the empty input removes the last
 // unlocked genre. Every change rewrites the text in its normal form ("A, B, C").
 class GenreTokenField final : public QWidget {
     Q_OBJECT

@@ -1,15 +1,13 @@
 #include "ui/genre_tokens.h"
 
+#include "platform/values.h"
 #include "storage/track_record.h"
 
 namespace quelto::ui::genre_tokens {
 
 namespace {
 
-bool sameIgnoringCase(const QString& a, const QString& b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
-}
+bool sameIgnoringCase(const QString& a, const QString& b) { return foldCase(a) == foldCase(b); }
 
 }  // namespace
 
@@ -70,7 +68,7 @@ std::optional<QString> addToken(const QString& raw, const QString& text,
 
 bool isLocked(const QString& token, const QSet<QString>& locked)
 {
-    return locked.contains(token.toLower());
+    return locked.contains(foldCase(token));
 }
 
 std::optional<QString> removeToken(const QString& raw, const QString& token,
@@ -92,16 +90,16 @@ QStringList filteredSuggestions(const QString& input, bool focused,
     if (!focused) {
         return {};
     }
-    const QString query = input.trimmed().toLower();
+    const QString query = foldCase(input.trimmed());
     if (query.isEmpty()) {
         return {};
     }
     QSet<QString> present;
-    for (const QString& token : tokens(raw)) present.insert(token.toLower());
+    for (const QString& token : tokens(raw)) present.insert(foldCase(token));
     QStringList shown;
     for (const QString& suggestion : suggestions) {
-        const QString lower = suggestion.toLower();
-        if (lower.contains(query) && !present.contains(lower)) {
+        const QString folded = foldCase(suggestion);
+        if (folded.contains(query) && !present.contains(folded)) {
             shown.append(suggestion);
             if (shown.size() == 8) break;
         }

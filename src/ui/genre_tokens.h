@@ -8,6 +8,8 @@
 
 // The rules of the genre token field, kept apart from the widget: genres live in one
 // comma-separated text; every change rewrites that text as trimmed tokens joined by ", ".
+// "Without regard to case" and "lower-cased" below both mean folded with foldCase
+// (platform/values.h): "ΟΔΟΣ" and "Οδος" are one genre.
 namespace quelto::ui::genre_tokens {
 
 // The tokens of a text: split at commas, trimmed, empty pieces dropped; order and repeats kept.
@@ -25,14 +27,14 @@ QString canonicalToken(const QString& text, const QStringList& suggestions);
 // to it without regard to case is already there).
 std::optional<QString> addToken(const QString& raw, const QString& text,
                                 const QStringList& suggestions);
-// The new text without every case variant of `token`, or none when it is locked (its
-// lower-cased form is in `locked`).
+// The new text without every case variant of `token`, or none when it is locked (its folded
+// form is in `locked`, which holds folded genres).
 std::optional<QString> removeToken(const QString& raw, const QString& token,
                                    const QSet<QString>& locked);
 bool isLocked(const QString& token, const QSet<QString>& locked);
 
 // The suggestions to offer for the typed input: none without focus or for a blank input; else
-// up to 8 containing the lower-cased trimmed input and not already a token.
+// up to 8 whose folded form contains the folded trimmed input and is not a token's.
 QStringList filteredSuggestions(const QString& input, bool focused,
                                 const QStringList& suggestions, const QString& raw);
 

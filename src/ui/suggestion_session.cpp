@@ -1,5 +1,7 @@
 #include "ui/suggestion_session.h"
 
+#include "platform/values.h"
+
 namespace quelto::ui {
 
 namespace {
@@ -38,14 +40,14 @@ QStringList SuggestionSession::filteredSuggestions() const
     if (!m_focused) {
         return {};
     }
-    const QString query = m_text.trimmed().toLower();
+    const QString query = foldCase(m_text.trimmed());
     if (query.isEmpty()) {
         return m_browseAll ? m_suggestions.mid(0, kMaxShown) : QStringList();
     }
     QStringList shown;
     for (const QString& suggestion : m_suggestions) {
-        const QString lower = suggestion.toLower();
-        if (lower.contains(query) && lower != query) {
+        const QString folded = foldCase(suggestion);
+        if (folded.contains(query) && folded != query) {
             shown.append(suggestion);
             if (shown.size() == kMaxShown) break;
         }

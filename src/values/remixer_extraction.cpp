@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "platform/values.h"
+
 namespace quelto::import {
 namespace {
 
@@ -10,8 +12,8 @@ constexpr QChar kPieceBreak(0x1E);
 
 struct Vocabulary {
     QStringList knownMixTypes;
-    QSet<QString> mixTypeWords;   // lower-case
-    QSet<QString> genericWords;   // lower-case
+    QSet<QString> mixTypeWords;   // folded (foldCase)
+    QSet<QString> genericWords;   // folded
     QRegularExpression remixSuffix;
     QRegularExpression separator;
     QRegularExpression featuringPrefix;
@@ -37,7 +39,7 @@ const Vocabulary& vocabulary()
             QStringLiteral("VIP"),          QStringLiteral("Edit"),
         };
         for (const QString& name : std::as_const(w.knownMixTypes)) {
-            w.mixTypeWords.insert(name.toLower());
+            w.mixTypeWords.insert(foldCase(name));
         }
         static const char* const kMoreMixTypeWords[] = {
             "original", "extended", "extended remix", "remix", "rework", "refix", "bootleg",
@@ -65,7 +67,7 @@ const Vocabulary& vocabulary()
 
 bool isMixTypeWord(const QString& text)
 {
-    return vocabulary().mixTypeWords.contains(text.toLower());
+    return vocabulary().mixTypeWords.contains(foldCase(text));
 }
 
 }  // namespace
@@ -100,7 +102,7 @@ QStringList RemixerExtractor::candidateNames(const std::optional<QString>& text)
         return {};
     }
     const QStringList names = splitArtists(remaining);
-    if (names.size() == 1 && v.genericWords.contains(names.constFirst().toLower())) {
+    if (names.size() == 1 && v.genericWords.contains(foldCase(names.constFirst()))) {
         return {};
     }
     return names;
@@ -111,7 +113,7 @@ std::optional<QString> RemixerExtractor::joinDistinct(const QStringList& names)
     QStringList kept;
     QSet<QString> seen;
     for (const QString& name : names) {
-        const QString key = name.toLower();
+        const QString key = foldCase(name);
         if (!seen.contains(key)) {
             seen.insert(key);
             kept << name;

@@ -24,7 +24,8 @@ public:
     // word, featuring credits and a lone generic word ("Official", "Club") name nobody.
     static QStringList candidateNames(const std::optional<QString>& text);
 
-    // Names whose lower-cased forms differ, first spelling kept, joined with ", "; absent if none.
+    // Names whose folded forms (foldCase) differ, first spelling kept, joined with ", "; absent
+    // if none.
     static std::optional<QString> joinDistinct(const QStringList& names);
 
     // The trimmed text inside the title's last pair of parentheses, or absent.

@@ -338,7 +338,7 @@ TEST_F(TrackImporterTest, ChangedFileAtTheSamePathIsUpdatedInPlace)
 
 TEST_F(TrackImporterTest, OwnWorkFollowsTheProfileUnlessSetByHand)
 {
-    setProfileNames({QStringLiteral("b")});
+    setProfileNames({QStringLiteral("b"), QStringLiteral("Οδος")});
     AudioSpec featuring{QStringLiteral("f.mp3"),
                         300,
                         2.0,
@@ -350,6 +350,12 @@ TEST_F(TrackImporterTest, OwnWorkFollowsTheProfileUnlessSetByHand)
     expectImported(QStringLiteral("o.mp3"), FileImportOutcome::Inserted);
     EXPECT_EQ(trackField("is_own_work", QStringLiteral("f.mp3")), "1");
     EXPECT_EQ(trackField("is_own_work", QStringLiteral("o.mp3")), "0");
+    // The profile's "Οδος" in capitals, its final sigma a plain one.
+    const AudioSpec greek{
+        QStringLiteral("g.mp3"), 320, 2.0, {{QStringLiteral("artist"), QStringLiteral("ΟΔΟΣ")}}};
+    make({greek});
+    expectImported(QStringLiteral("g.mp3"), FileImportOutcome::Inserted);
+    EXPECT_EQ(trackField("is_own_work", QStringLiteral("g.mp3")), "1");
 
     // Marked by hand: an update keeps the mark.
     exec("UPDATE tracks SET is_own_work = 1 WHERE file_path LIKE '%/o.mp3'");
@@ -371,16 +377,22 @@ TEST_F(TrackImporterTest, NonAsciiLabelNamesAreFoundOnTheNextImport)
 {
     make({tagged("e1.mp3", 440, "ÉLAN", "House", "124"),
           tagged("e2.mp3", 450, "ÉLAN", "Techno", "130"),
-          tagged("o1.mp3", 460, "Ölfabrik", "Dub", "")});
+          tagged("o1.mp3", 460, "Ölfabrik", "Dub", ""),
+          tagged("g1.mp3", 470, "ΑΛΦΑ ΟΔΟΣ", "Dub", ""),
+          tagged("g2.mp3", 480, "Αλφα Οδος", "House", "")});
     expectImported(QStringLiteral("e1.mp3"), FileImportOutcome::Inserted);
     expectImported(QStringLiteral("e2.mp3"), FileImportOutcome::Inserted);
     expectImported(QStringLiteral("o1.mp3"), FileImportOutcome::Inserted);
+    expectImported(QStringLiteral("g1.mp3"), FileImportOutcome::Inserted);
+    expectImported(QStringLiteral("g2.mp3"), FileImportOutcome::Inserted);
     exec("UPDATE tracks SET deleted_at = 'x' WHERE file_path LIKE '%/o1.mp3'");
     expectImported(QStringLiteral("o1.mp3"), FileImportOutcome::Revived);
-    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels"), 2);
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM labels"), 3);
     EXPECT_EQ(queryText("SELECT genres || '|' || tempo_low || '..' || tempo_high FROM labels WHERE "
                         "name = 'ÉLAN'"),
               "House, Techno|124..130");
+    // A final sigma on the second track names the label the first one created.
+    EXPECT_EQ(queryText("SELECT genres FROM labels WHERE name = 'ΑΛΦΑ ΟΔΟΣ'"), "Dub, House");
 }
 
 TEST_F(TrackImporterTest, DeletedRowAtThePathIsPurgedBeforeTheInsert)

@@ -70,6 +70,8 @@ TEST_F(LabelEnrichmentTest, GenreMerge)
          QStringLiteral("Dub, Techno"), "House, Dub, Techno"},
         {"genre with commas partly there", QStringLiteral("House, Dub"), QStringLiteral("dub,Techno"),
          "House, Dub, Techno"},
+        {"Greek genre in capitals", QStringLiteral("House, Έντεχνος"), QStringLiteral("ΈΝΤΕΧΝΟΣ"),
+         "House, Έντεχνος"},
         {"blank genre", QStringLiteral("House"), QStringLiteral("  "), "House"},
         {"no genre", QStringLiteral("House"), std::nullopt, "House"},
     };
@@ -149,6 +151,9 @@ TEST_F(LabelEnrichmentTest, FindsLabelsByTheNewLabelSheetsRule)
          QStringLiteral("NACHTB\u00DCRO RECORDS"), true},
         {"trimmed text", QStringLiteral("\u00D6lfabrik"), QStringLiteral(" \u00F6lfabrik\n"), true},
         {"Greek", QStringLiteral("\u03A3\u03A4\u0391\u03A3\u0397"), QStringLiteral("\u03C3\u03C4\u03B1\u03C3\u03B7"), true},
+        {"final sigma typed", QStringLiteral("ΑΛΦΑ ΟΔΟΣ"), QStringLiteral("Αλφα Οδος"), true},
+        {"capital sigma typed", QStringLiteral("αλφα οδος"), QStringLiteral("ΑΛΦΑ ΟΔΟΣ"), true},
+        {"another Greek word", QStringLiteral("ΑΛΦΑ ΟΔΟΣ"), QStringLiteral("Αλφα Οδοι"), false},
         {"accent differs", QStringLiteral("Elan Vital"), QStringLiteral("\u00C9lan Vital"), false},
         {"stored name not trimmed", QStringLiteral(" Padded"), QStringLiteral("padded"), false},
         {"other name", QStringLiteral("Nachtb\u00FCro Records"), QStringLiteral("Nachtbuero Records"), false},
@@ -172,28 +177,66 @@ TEST_F(LabelEnrichmentTest, FindsLabelsByTheNewLabelSheetsRule)
     }
 }
 
-// The track import of "NACHTBÜRO RECORDS" beside the label "Nachtbüro Records": no second label,
-// and the existing one learns the track's genre and tempo.
+// The track import of "NACHTBÜRO RECORDS" beside the label "Nachtbüro Records", or of
+// "Αλφα Οδος" beside "ΑΛΦΑ ΟΔΟΣ": no second label, and the existing one learns the track's genre
+// and tempo.
 TEST_F(LabelEnrichmentTest, ANonAsciiNameInAnotherCaseEnrichesTheExistingLabel)
 {
-    addLabel(QStringLiteral("L1"), QStringLiteral("Nachtb\u00FCro Records"), QStringLiteral("House"));
-    const Track t = track(QStringLiteral("NACHTB\u00DCRO RECORDS"), QStringLiteral("Dub Techno"), 124.5);
-    const auto created = createLabelForTrackIfMissing(t, QStringLiteral("now"), db());
-    ASSERT_TRUE(created);
-    EXPECT_FALSE(*created);
-    ASSERT_TRUE(mergeTrackGenreIntoLabel(t, db()));
-    ASSERT_TRUE(widenLabelTempoRange(t, db()));
-    EXPECT_EQ(genresOf("L1"), "House, Dub Techno");
-    EXPECT_EQ(rangeOf("L1"), "124..125");
-    EXPECT_EQ(queryText("SELECT COUNT(*) FROM labels"), "1");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Nachtb\u00FCro Records"), QStringLiteral("NACHTB\u00DCRO RECORDS")},
+        {QStringLiteral("ΑΛΦΑ ΟΔΟΣ"), QStringLiteral("Αλφα Οδος")},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        exec("DELETE FROM tracks");
+        exec("DELETE FROM labels");
+        addLabel(QStringLiteral("L1"), name, QStringLiteral("House"));
+        const Track t = track(text, QStringLiteral("Dub Techno"), 124.5);
+        const auto created = createLabelForTrackIfMissing(t, QStringLiteral("now"), db());
+        ASSERT_TRUE(created);
+        EXPECT_FALSE(*created);
+        ASSERT_TRUE(mergeTrackGenreIntoLabel(t, db()));
+        ASSERT_TRUE(widenLabelTempoRange(t, db()));
+        EXPECT_EQ(genresOf("L1"), "House, Dub Techno");
+        EXPECT_EQ(rangeOf("L1"), "124..125");
+        EXPECT_EQ(queryText("SELECT COUNT(*) FROM labels"), "1");
 
-    // The launch's pass over the tracks finds it as well.
-    Track stored = t;
-    ASSERT_TRUE(stored.insert(db()));
-    const auto backfilled = createLabelsNamedByTracks(QStringLiteral("2026-03-03T00:00:00Z"), db());
-    ASSERT_TRUE(backfilled);
-    EXPECT_EQ(*backfilled, 0);
-    EXPECT_EQ(queryText("SELECT COUNT(*) FROM labels"), "1");
+        // The launch's pass over the tracks finds it as well.
+        Track stored = t;
+        ASSERT_TRUE(stored.insert(db()));
+        const auto backfilled =
+            createLabelsNamedByTracks(QStringLiteral("2026-03-03T00:00:00Z"), db());
+        ASSERT_TRUE(backfilled);
+        EXPECT_EQ(*backfilled, 0);
+        EXPECT_EQ(queryText("SELECT COUNT(*) FROM labels"), "1");
+    }
+}
+
+// Two live labels that fold alike ("ΑΛΦΑ ΟΔΟΣ" and an auto-created "Αλφα Οδος" from before) both
+// stay, as two labels that differ in ASCII letters' case do: nothing is merged or deleted, and
+// a track's genre goes to the one label the lookup finds first.
+TEST_F(LabelEnrichmentTest, LabelsThatFoldAlikeBothStay)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Acme"), QStringLiteral("ACME")},
+        {QStringLiteral("ΑΛΦΑ ΟΔΟΣ"), QStringLiteral("Αλφα Οδος")},
+    };
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(second.toStdString());
+        exec("DELETE FROM tracks");
+        exec("DELETE FROM labels");
+        addLabel(QStringLiteral("L1"), first);
+        addLabel(QStringLiteral("L2"), second);
+        Track t = track(second, QStringLiteral("Techno"));
+        ASSERT_TRUE(t.insert(db()));
+        const auto created =
+            createLabelsNamedByTracks(QStringLiteral("2026-03-03T00:00:00Z"), db());
+        ASSERT_TRUE(created);
+        EXPECT_EQ(*created, 0);
+        ASSERT_TRUE(mergeTrackGenreIntoLabel(t, db()));
+        EXPECT_EQ(queryText("SELECT COUNT(*) FROM labels WHERE genres = 'Techno'"), "1");
+        EXPECT_EQ(queryText("SELECT COUNT(*) FROM labels WHERE deleted_at IS NULL"), "2");
+    }
 }
 
 TEST_F(LabelEnrichmentTest, CreatesAMissingLabelOnce)

@@ -136,13 +136,19 @@ TEST_F(LabelRowsTest, TracksCountForTheirTrimmedCaseFoldedLabel)
         track("T3", QStringLiteral("  acme  ")),      track("T4", QStringLiteral("Acme Records")),
         track("T5", QStringLiteral("   ")),           track("T6", std::nullopt),
         track("T7", QStringLiteral(" Spaced ")),
+        track("T8", QStringLiteral("Αλφα Οδος")),     track("T9", QStringLiteral(" αλφα οδοσ")),
+        track("T10", QStringLiteral("ΑΛΦΑ ΟΔΟΙ")),
     };
-    make({label("L1", "Acme"), label("L2", "acme"), label("L3", " Spaced"), label("L4", "Spaced")},
+    make({label("L1", "Acme"), label("L2", "acme"), label("L3", " Spaced"), label("L4", "Spaced"),
+          label("L5", "ΑΛΦΑ ΟΔΟΣ"), label("L6", "αλφα οδος")},
          tracks);
     EXPECT_EQ(rowNamed("Acme").trackCount, 3);
     EXPECT_EQ(rowNamed("acme").trackCount, 3);  // two labels equal without case share figures
     EXPECT_EQ(rowNamed(" Spaced").trackCount, 0);  // the stored name is never trimmed
     EXPECT_EQ(rowNamed("Spaced").trackCount, 1);
+    // However its sigmas are written: a final one, a plain one at the end, a capital one.
+    EXPECT_EQ(rowNamed("ΑΛΦΑ ΟΔΟΣ").trackCount, 2);
+    EXPECT_EQ(rowNamed("αλφα οδος").trackCount, 2);
 }
 
 TEST_F(LabelRowsTest, FiguresFollowTheAnalysisState)

@@ -118,6 +118,14 @@ TEST_F(ReferenceCurveStoreTest, SavesTrimmedNamesOnceInAnyCase)
     EXPECT_EQ(saved.id, saved.id.toUpper());
     EXPECT_TRUE(saved.createdAt.endsWith(QLatin1Char('Z')));
     EXPECT_EQ(m_store.countCustomCurves(), 1);
+
+    // Letters beyond ASCII, which the unique index on LOWER(name) tells apart: "Οδος" and "ΟΔΟΣ"
+    // are one name, "Οδοι" another.
+    ASSERT_TRUE(m_store.createCustomCurve(QStringLiteral("Οδος"), spectrum, variance, 4));
+    EXPECT_TRUE(failsWith(m_store.createCustomCurve(QStringLiteral("ΟΔΟΣ"), spectrum, variance, 4),
+                          Code::DuplicateName));
+    EXPECT_TRUE(m_store.createCustomCurve(QStringLiteral("Οδοι"), spectrum, variance, 4));
+    EXPECT_EQ(m_store.countCustomCurves(), 3);
 }
 
 TEST_F(ReferenceCurveStoreTest, RejectsBadInputBeforeWriting)

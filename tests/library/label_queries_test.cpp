@@ -84,6 +84,27 @@ TEST_F(LabelQueriesTest, ArtistsOfALabel)
     EXPECT_EQ(model->trackCountForLabel(QStringLiteral("Apex")), 3);
 }
 
+// A Greek label and its artists count however their sigmas are written: "Αλφα Οδος" on a track
+// is on "ΑΛΦΑ ΟΔΟΣ", and "ΟΔΟΣ" and "Οδος" are one artist (the first spelling met).
+TEST_F(LabelQueriesTest, GreekNamesCountHoweverTheirSigmasAreWritten)
+{
+    addTrack(QStringLiteral("A"), QStringLiteral("Αλφα Οδος"), [](storage::Track& t) {
+        t.artist = QStringLiteral("ΟΔΟΣ");
+    });
+    addTrack(QStringLiteral("B"), QStringLiteral("ΑΛΦΑ ΟΔΟΣ"), [](storage::Track& t) {
+        t.artist = QStringLiteral("Οδος, Νησος");
+    });
+    addTrack(QStringLiteral("C"), QStringLiteral("αλφα οδοσ"));
+    addTrack(QStringLiteral("D"), QStringLiteral("Αλφα Οδοι"));
+    await(model->reloadTracks());
+    for (const QString& name : {QStringLiteral("ΑΛΦΑ ΟΔΟΣ"), QStringLiteral("αλφα οδος")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(model->trackCountForLabel(name), 3);
+        EXPECT_EQ(model->artistsForLabel(name),
+                  (QStringList{QStringLiteral("Νησος"), QStringLiteral("ΟΔΟΣ")}));
+    }
+}
+
 // The index is kept across edits in place and tracks appended by analysis, not made again.
 TEST_F(LabelQueriesTest, TheIndexFollowsEditsAndAppendedTracks)
 {

@@ -337,8 +337,8 @@ TEST_F(LibraryLoads, PruningRemovesOnlyUnusedAutoCreatedLabels)
 }
 
 // A label counts as named by a live track when both texts match once trimmed of white space and
-// line breaks and lower-cased by Unicode's rules: every label that the track's label updates
-// find by its name stays, whatever its letters' case.
+// line breaks and folded (foldCase, a Greek final sigma as well): every label that the track's
+// label updates find by its name stays, whatever its letters' case.
 struct SpellingCase {
     const char* name;
     QString labelName;
@@ -360,6 +360,11 @@ TEST_F(LibraryLoads, PruningMatchesLabelSpellingsOfLiveTracks)
         {"NonAsciiUpperCase", QStringLiteral("Nachtb\u00FCro Records"), QStringLiteral("NACHTB\u00DCRO RECORDS"),
          false, false},
         {"NonAsciiSame", QStringLiteral("\u00C9lan Vital"), QStringLiteral("\u00C9LAN VITAL"), false, false},
+        {"FinalSigmaOnTheTrack", QStringLiteral("ΑΛΦΑ ΟΔΟΣ"), QStringLiteral("Αλφα Οδος"), false,
+         false},
+        {"CapitalSigmaOnTheTrack", QStringLiteral("Οδος Records"), QStringLiteral("ΟΔΟΣ RECORDS"),
+         false, false},
+        {"OtherGreekWord", QStringLiteral("Οδοι"), QStringLiteral("Οδος"), false, true},
         {"BlankMatchesBlank", QStringLiteral("   "), QStringLiteral(" "), false, false},
         {"OnlyDeletedTrack", QStringLiteral("Binned Only"), QStringLiteral("binned only"), true, true},
         {"Prefix", QStringLiteral("Label"), QStringLiteral("Label Two"), false, true},

@@ -28,9 +28,13 @@ TEST_F(LibraryTags, NamesAreStoredTrimmedAndLowerCasedAndReusedWhateverTheirCase
     // Non-ASCII letters are folded by the name itself, not by the database's collation.
     await(model->addTag(q("\u00c9LAN"), q("a")));
     await(model->addTag(q("\u00e9lan "), q("c")));
+    // Lower-cased, "ΟΔΟΣ" ends in a plain sigma and "Οδος" in a final one: one tag all the same.
+    await(model->addTag(q("ΟΔΟΣ"), q("a")));
+    await(model->addTag(q("Οδος"), q("b")));
 
-    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tags"), 2);
-    EXPECT_EQ(tagNamesOf("a"), (QStringList{q("deep house"), q("\u00e9lan")}));
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tags"), 3);
+    EXPECT_EQ(tagNamesOf("a"), (QStringList{q("deep house"), q("\u00e9lan"), q("οδοσ")}));
+    EXPECT_EQ(tagNamesOf("b"), (QStringList{q("deep house"), q("οδοσ")}));
     EXPECT_EQ(model->trackCountForTag(tagId("deep house")), 2);
     EXPECT_EQ(model->trackCountForTag(tagId("\u00e9lan")), 2);
     EXPECT_EQ(model->trackCountForTag(q("no-such-tag")), 0);

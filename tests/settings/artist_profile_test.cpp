@@ -172,8 +172,10 @@ protected:
              " ('t3', '/3', 'Someone Else', 0, NULL, 'c', 'old'),"
              " ('t4', '/4', 'DJ Foo', 0, '2026-01-01T00:00:00Z', 'c', 'old'),"  // soft-deleted
              " ('t5', '/5', 'DJ Foo', 1, NULL, 'c', 'old'),"                    // marked by hand
-             " ('t6', '/6', NULL, 0, NULL, 'c', 'old')");
-        m_profile.artistNames = names({u"DJ Foo"});
+             " ('t6', '/6', NULL, 0, NULL, 'c', 'old'),"
+             " ('t7', '/7', 'ΟΔΟΣ & Friend', 0, NULL, 'c', 'old'),"  // the profile says "Οδος"
+             " ('t8', '/8', 'Οδοι', 0, NULL, 'c', 'old')");
+        m_profile.artistNames = names({u"DJ Foo", u"Οδος"});
     }
 
     std::string updatedAt(const std::string& id)
@@ -187,9 +189,9 @@ protected:
 TEST_F(ArtistProfileScanTest, MarksLiveUnmarkedMatchesOnce)
 {
     storage::LogCapture log;
-    EXPECT_EQ(ArtistProfileStore::applyToLibrary(m_profile, pool()), 2);
+    EXPECT_EQ(ArtistProfileStore::applyToLibrary(m_profile, pool()), 3);
     EXPECT_EQ(queryText("SELECT group_concat(id) FROM (SELECT id FROM tracks WHERE is_own_work = 1 ORDER BY id)"),
-              "t1,t2,t5");
+              "t1,t2,t5,t7");
     EXPECT_NE(updatedAt("t1"), "old");
     EXPECT_EQ(updatedAt("t1"), updatedAt("t2"));
     EXPECT_EQ(updatedAt("t4"), "old");
@@ -197,7 +199,7 @@ TEST_F(ArtistProfileScanTest, MarksLiveUnmarkedMatchesOnce)
 
     EXPECT_EQ(ArtistProfileStore::applyToLibrary(m_profile, pool()), 0);
     EXPECT_EQ(log.messages(QStringLiteral("imports"), QStringLiteral("ArtistProfile: apply to library flagged")),
-              (QStringList{QStringLiteral("ArtistProfile: apply to library flagged 2 tracks as own work"),
+              (QStringList{QStringLiteral("ArtistProfile: apply to library flagged 3 tracks as own work"),
                            QStringLiteral("ArtistProfile: apply to library flagged 0 tracks as own work")}));
 }
 

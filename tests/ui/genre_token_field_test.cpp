@@ -2,6 +2,8 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+#include "labels/label_editing.h"
+#include "support/name_pairs.h"
 #include "ui/genre_token_field.h"
 #include "ui/genre_tokens.h"
 #include "ui/input_box.h"
@@ -44,6 +46,29 @@ TEST(GenreTokens, AddRemoveAndLocks)
     EXPECT_EQ(gt::addToken(u"House"_s, u"  "_s, {}), std::nullopt);
     EXPECT_EQ(gt::removeToken(u"House, house, Techno"_s, u"house"_s, {}), u"Techno"_s);
     EXPECT_EQ(gt::removeToken(u"Techno, House"_s, u"House"_s, {u"house"_s}), std::nullopt);
+}
+
+// A genre is one genre however its letters' case is written, a Greek final sigma included: the
+// table every comparison of names runs over.
+TEST(GenreTokens, NamePairsAreOneGenreOrTwo)
+{
+    for (const testing_support::NamePair& p : testing_support::namePairs()) {
+        for (const auto& [x, y] : {std::pair{p.a, p.b}, std::pair{p.b, p.a}}) {
+            SCOPED_TRACE(std::string(p.why) + ": " + x.toStdString() + " / " + y.toStdString());
+            EXPECT_EQ(gt::addToken(x, y, {}).has_value(), !p.same);
+            EXPECT_EQ(gt::canonicalToken(y, {x}), p.same ? x : gt::titleCased(y));
+            EXPECT_EQ(gt::removeToken(x + u", Dub"_s, y, {}), p.same ? u"Dub"_s : x + u", Dub"_s);
+            // Locked genres are the folded genres of the label's tracks.
+            storage::Track onLabel;
+            onLabel.label = u"L"_s;
+            onLabel.genre = x;
+            const QSet<QString> locked = labels::lockedGenresOfLabel(std::vector{onLabel}, u"L"_s);
+            EXPECT_EQ(gt::isLocked(y, locked), p.same);
+            const QStringList suggestions{u"Dub "_s + y};
+            EXPECT_EQ(gt::filteredSuggestions(u"d"_s, true, suggestions, u"Dub "_s + x).isEmpty(),
+                      p.same);
+        }
+    }
 }
 
 TEST(GenreTokens, SuggestionsAndCommas)

@@ -12,6 +12,7 @@
 #include "inspector/track_inspector_model.h"
 #include "inspector/views/inspector_parts.h"
 #include "labels/views/score_ring.h"
+#include "platform/values.h"
 #include "ui/painting.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
@@ -222,7 +223,8 @@ void LabelMatchesSection::followSelection()
     const curves::LabelProfileSnapshot* profile = curve.asLabelProfile();
     for (QWidget* widget : m_rows) {
         auto* row = static_cast<MatchRow*>(widget);
-        row->setSelected(profile && profile->labelName.toLower() == row->score().labelName.toLower());
+        row->setSelected(profile &&
+                         foldCase(profile->labelName) == foldCase(row->score().labelName));
     }
 }
 

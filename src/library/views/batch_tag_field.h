@@ -15,7 +15,7 @@ namespace quelto::library {
 
 // The tag token field of the batch metadata edit sheet: the tokens as removable chips above a
 // text input, and under it up to eight suggestions that contain the typed text. Return or a
-// comma turns the typed text into a token (lower-cased, trimmed, once ignoring case);
+// comma turns the typed text into a token (lower-cased, trimmed, once without regard to case);
 // Backspace in an empty input removes the last token. Return is taken by the field, so the
 // dialog's default button does not fire while typing a tag.
 //

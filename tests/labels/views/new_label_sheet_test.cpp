@@ -51,11 +51,11 @@ protected:
         QFuture<void> loaded = store.load();
         ASSERT_TRUE(waitFor([&] { return loaded.isFinished(); }));
     }
-    std::unique_ptr<NewLabelSheet> makeSheet()
+    std::unique_ptr<NewLabelSheet> makeSheet(qsizetype takenNames = 2)
     {
         auto sheet = std::make_unique<NewLabelSheet>(NewLabelSheet::Links{&store, {}});
         // The soft-deleted names arrive from a read.
-        EXPECT_TRUE(waitFor([&] { return sheet->takenNames().size() == 2; }));
+        EXPECT_TRUE(waitFor([&] { return sheet->takenNames().size() == takenNames; }));
         return sheet;
     }
     qint64 rows() { return library.queryInt("SELECT COUNT(*) FROM labels"); }
@@ -66,7 +66,12 @@ protected:
 
 TEST_F(NewLabelSheetTest, DuplicateNamesLiveOrSoftDeletedBlockCreate)
 {
-    auto sheet = makeSheet();
+    library.exec("INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at) "
+                 "VALUES ('L3', 'ΑΛΦΑ ΟΔΟΣ', 0, 'pending', '2026-01-01T00:00:00Z', "
+                 "'2026-01-01T00:00:00Z')");
+    QFuture<void> loaded = store.load();
+    ASSERT_TRUE(waitFor([&] { return loaded.isFinished(); }));
+    auto sheet = makeSheet(3);
     EXPECT_EQ(sheet->width(), NewLabelSheet::kWidth);
     sheet->show();
     EXPECT_FALSE(sheet->canCreate());  // empty
@@ -81,7 +86,10 @@ TEST_F(NewLabelSheetTest, DuplicateNamesLiveOrSoftDeletedBlockCreate)
         const QString* message;
     } cases[] = {{"  apex RECORDS ", true, &live}, {" Gone ", true, &deleted},
                  {"Apex Records", true, &live}, {"GONE", false, nullptr},
-                 {"gone", false, nullptr}, {"Apex", false, nullptr}, {"   ", false, nullptr}};
+                 {"gone", false, nullptr}, {"Apex", false, nullptr}, {"   ", false, nullptr},
+                 // Its final sigma written as a Greek user types it.
+                 {"αλφα οδος", true, &live}, {"Αλφα Οδος ", true, &live},
+                 {"αλφα οδοι", false, nullptr}};
     for (const auto& c : cases) {
         sheet->nameEdit()->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(sheet->isDuplicateName(), c.duplicate) << c.typed;
