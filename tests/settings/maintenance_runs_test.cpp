@@ -444,6 +444,8 @@ TEST_F(MaintenanceRunnerTest, WithoutALibraryARunEndsWithItsErrorText)
     MaintenanceRunner runner(links(nullptr));
     runner.start(MaintenanceRun::Waveforms);
     runner.start(MaintenanceRun::LabelGenres);
+    // The two run on threads of their own and may end in either order.
+    QTRY_VERIFY(!runner.state(MaintenanceRun::Waveforms).running);
     QTRY_VERIFY(!runner.state(MaintenanceRun::LabelGenres).running);
     EXPECT_EQ(runner.state(MaintenanceRun::Waveforms).status,
               QStringLiteral("Error loading tracks – see the log for details."));

@@ -1,6 +1,8 @@
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -355,18 +357,24 @@ TEST_F(DatabasePoolTest, AReadInPartsLendsOnlyFreeReadersAndNeverWaitsForOne)
         sqlite3* connection = nullptr;
         qint64 tags = -1;
     };
-    const auto readParts = [&](bool waitForALentReader) {
-        return pool().readInParts([&](SQLite::Database& db, ReadParts& parts) -> Result<std::vector<Seen>> {
+    // With waitForASecondConnection, each part waits until parts have begun on two connections:
+    // else one connection may take every part before another gets to run (a lent reader's thread
+    // starting while the read's own is preempted does), which says nothing about lending.
+    const auto readParts = [&](bool waitForASecondConnection) {
+        return pool().readInParts([&](SQLite::Database&, ReadParts& parts) -> Result<std::vector<Seen>> {
             std::vector<Seen> seen(6);
-            std::atomic<bool> lentPartRan{false};
+            std::mutex mutex;
+            std::condition_variable begun;
+            std::set<sqlite3*> working;
+            // Bounded, one bound for every part: a fault fails the expectations below instead
+            // of hanging.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             Result<void> run = parts.run(6, [&](int part, SQLite::Database& connection) -> Result<void> {
-                if (&connection != &db) {
-                    lentPartRan = true;
-                } else if (waitForALentReader) {
-                    // Bounded: a fault fails the expectations below instead of hanging.
-                    for (int i = 0; i < 1000 && !lentPartRan; ++i) {
-                        QThread::msleep(5);
-                    }
+                if (waitForASecondConnection) {
+                    std::unique_lock lock(mutex);
+                    working.insert(connection.getHandle());
+                    begun.notify_all();
+                    begun.wait_until(lock, deadline, [&] { return working.size() > 1; });
                 }
                 SQLite::Statement count(connection, "SELECT COUNT(*) FROM tags");
                 count.executeStep();
