@@ -84,4 +84,20 @@ inline QString paintedText(QWidget* widget)
     return all;
 }
 
+// Whether `widget` paints `text` as written. A line that wraps paints no white space where it
+// breaks, and a break opportunity is no character: the comparison leaves both out.
+inline bool paintsAsWritten(QWidget* widget, const QString& text)
+{
+    const auto bare = [](const QString& from) {
+        QString out;
+        for (const QChar c : from) {
+            if (!c.isSpace() && c != QChar(0x200B)) {
+                out += c;
+            }
+        }
+        return out;
+    };
+    return bare(paintedText(widget)).contains(bare(text));
+}
+
 }  // namespace quelto::ui::test

@@ -253,16 +253,15 @@ TEST(ComparisonSheetTest, RowsShowNamesAsWritten)
         ASSERT_TRUE(waitUntil([&] { return sheetOf(tracks.get())->body()->currentIndex() == 2; }));
         QWidget* row = sheetOf(tracks.get())->rows().value(0);
         ASSERT_TRUE(row);
-        const QString trackRow = ui::test::paintedText(row);
-        EXPECT_TRUE(trackRow.contains(name)) << "the title: " << trackRow.toStdString();
-        EXPECT_TRUE(trackRow.contains(QStringLiteral("by ") + name)) << "the artist: " << trackRow.toStdString();
+        EXPECT_TRUE(ui::test::paintsAsWritten(row, name + QStringLiteral("by ") + name))
+            << "the title and the artist: " << ui::test::paintedText(row).toStdString();
 
         std::unique_ptr<QDialog> labels(openLabelComparison(app.links(), {name}, nullptr));
         ASSERT_TRUE(waitUntil([&] { return sheetOf(labels.get())->body()->currentIndex() == 2; }));
         row = sheetOf(labels.get())->rows().value(0);
         ASSERT_TRUE(row);
-        const QString labelRow = ui::test::paintedText(row);
-        EXPECT_TRUE(labelRow.contains(name)) << "the label: " << labelRow.toStdString();
+        EXPECT_TRUE(ui::test::paintsAsWritten(row, name + QStringLiteral("1 track")))
+            << "the label: " << ui::test::paintedText(row).toStdString();
     }
 }
 
@@ -437,9 +436,8 @@ TEST(CreateCurveSheetTest, ATypedNameIsShownAsWritten)
             sheet->nameField()->setText(typed);
             sheet->createCurve();
             ASSERT_TRUE(waitUntil([&] { return sheet && !sheet->isComputing(); }));
-            const QString painted = ui::test::paintedText(sheet);
             const QString shown = fails ? failure : QStringLiteral("Saved '%1'").arg(typed);
-            EXPECT_TRUE(painted.contains(shown)) << painted.toStdString();
+            EXPECT_TRUE(ui::test::paintsAsWritten(sheet, shown)) << ui::test::paintedText(sheet).toStdString();
             delete sheet.data();
         }
     }
