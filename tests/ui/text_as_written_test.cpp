@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QGlyphRun>
-#include <QPaintDevice>
-#include <QPaintEngine>
-#include <QPainterPath>
 #include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,73 +21,15 @@
 #include "ui/views/paragraph_label.h"
 #include "ui/theme.h"
 #include "ui/ui_face.h"
+#include "ui/painted_text.h"
 #include "ui/ui_test_support.h"
 
 namespace quelto::ui {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-struct DrawnText {
-    QString text;
-    QFont font;
-};
-
-// A paint device that keeps each run of text painted on it with the font it was painted in.
-class TextRecorder final : public QPaintDevice {
-public:
-    explicit TextRecorder(QSize size) : m_size(size) {}
-
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-    const std::vector<DrawnText>& texts() const { return m_engine.texts; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-            case PdmWidth: return m_size.width();
-            case PdmHeight: return m_size.height();
-            case PdmDepth: return 32;
-            case PdmDpiX:
-            case PdmDpiY:
-            case PdmPhysicalDpiX:
-            case PdmPhysicalDpiY: return 96;
-            case PdmDevicePixelRatio: return 1;
-            case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-            default: return QPaintDevice::metric(metric);
-        }
-    }
-
-private:
-    class Engine final : public QPaintEngine {
-    public:
-        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawPath(const QPainterPath&) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override
-        {
-            texts.push_back({item.text(), item.font()});
-        }
-        Type type() const override { return QPaintEngine::User; }
-
-        std::vector<DrawnText> texts;
-    };
-
-    QSize m_size;
-    mutable Engine m_engine;
-};
-
-// Every run of text the widget paints, its children included.
-std::vector<DrawnText> paintedTexts(QWidget* widget)
-{
-    TextRecorder recorder(widget->size());
-    widget->render(&recorder, QPoint(), QRegion(), QWidget::DrawChildren);
-    return recorder.texts();
-}
+using test::DrawnText;
+using test::paintedTexts;
 
 // The glyphs shaping gives `text` in `font`, next to the glyphs the face maps its characters
 // to; they agree when every glyph drawn is one of the text's own characters.

@@ -11,6 +11,7 @@
 #include "analysis/analysis_panel_texts.h"
 #include "analysis/analysis_worker.h"
 #include "analysis/views/scale_fade_transition.h"
+#include "ui/plain_label.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
 #include "ui/views/busy_spinner.h"
@@ -33,14 +34,6 @@ constexpr qreal kButtonRadius = 6;
 QFont symbolFontFor(const QFont& textFont)
 {
     return ui::symbols::font(ui::symbols::pixelSizeFor(textFont));
-}
-
-QLabel* label(const QString& text, const QFont& font, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    l->setTextFormat(Qt::PlainText);
-    return l;
 }
 
 QLabel* symbolLabel(QStringView name, const QFont& textFont, QWidget* parent)
@@ -246,7 +239,7 @@ AnalysisPanel::AnalysisPanel(AnalysisWorker& worker, Actions actions, QWidget* p
     header->setSpacing(8);
     m_pauseIcon = symbolLabel(u"pause.circle.fill", theme::systemFont(16), this);
     m_spinner = new ui::BusySpinner(14, this);
-    m_headline = label(QString(), theme::systemFont(15, QFont::DemiBold), this);
+    m_headline = ui::plainLabel(QString(), theme::systemFont(15, QFont::DemiBold), this);
     m_headline->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(m_pauseIcon, 0, Qt::AlignVCenter);
     header->addWidget(m_spinner, 0, Qt::AlignVCenter);
@@ -258,10 +251,10 @@ AnalysisPanel::AnalysisPanel(AnalysisWorker& worker, Actions actions, QWidget* p
     auto* counts = new QHBoxLayout(m_countsRow);
     counts->setContentsMargins(0, 0, 0, 0);
     counts->setSpacing(6);
-    m_counts = label(QString(), theme::systemFont(13, QFont::Medium), m_countsRow);
-    m_dot = label(texts::kPanelDot, theme::font13(), m_countsRow);
-    m_eta = label(QString(), theme::font13(), m_countsRow);
-    m_queued = label(QString(), theme::font12(), m_countsRow);
+    m_counts = ui::plainLabel(QString(), theme::systemFont(13, QFont::Medium), m_countsRow);
+    m_dot = ui::plainLabel(texts::kPanelDot, theme::font13(), m_countsRow);
+    m_eta = ui::plainLabel(QString(), theme::font13(), m_countsRow);
+    m_queued = ui::plainLabel(QString(), theme::font12(), m_countsRow);
     for (QWidget* w : {static_cast<QWidget*>(m_counts), static_cast<QWidget*>(m_dot),
                        static_cast<QWidget*>(m_eta), static_cast<QWidget*>(m_queued)}) {
         counts->addWidget(w, 0, Qt::AlignVCenter);
@@ -282,7 +275,7 @@ AnalysisPanel::AnalysisPanel(AnalysisWorker& worker, Actions actions, QWidget* p
     slow->setContentsMargins(0, 0, 0, 0);
     slow->setSpacing(4);
     m_clock = symbolLabel(u"clock.fill", theme::systemFont(10), m_slowRow);
-    m_slowText = label(QString(), theme::systemFont(11, QFont::Medium), m_slowRow);
+    m_slowText = ui::plainLabel(QString(), theme::systemFont(11, QFont::Medium), m_slowRow);
     slow->addWidget(m_clock, 0, Qt::AlignVCenter);
     slow->addWidget(m_slowText, 1, Qt::AlignVCenter);
     track->addWidget(m_slowRow);

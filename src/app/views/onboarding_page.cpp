@@ -13,6 +13,7 @@
 #include "import/import_minimum_duration.h"
 #include "platform/preferences.h"
 #include "ui/painting.h"
+#include "ui/plain_label.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
@@ -47,14 +48,6 @@ constexpr int kGlowMargin = 12;  // the largest glow radius
 constexpr std::chrono::milliseconds kFrameInterval{40};
 
 const theme::Scheme& schemeOf(const QWidget* widget) { return *ui::schemeFor(widget); }
-
-QLabel* label(const QString& text, const QFont& font, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 ui::SpacedText* paragraph(const QString& text, const QFont& font, QWidget* parent)
 {
@@ -327,8 +320,8 @@ QWidget* OnboardingPage::buildHeader()
     layout->setSpacing(kBlockSpacing);
     QFont wordmarkFont = theme::systemFont(28, QFont::DemiBold);
     wordmarkFont.setLetterSpacing(QFont::AbsoluteSpacing, 3);
-    QLabel* wordmark = label(texts::kOnboardingWordmark, wordmarkFont, header);
-    QLabel* tagline = label(texts::kOnboardingTagline, theme::font13Semibold(), header);
+    QLabel* wordmark = ui::plainLabel(texts::kOnboardingWordmark, wordmarkFont, header);
+    QLabel* tagline = ui::plainLabel(texts::kOnboardingTagline, theme::font13Semibold(), header);
     ui::SpacedText* intro = paragraph(texts::kOnboardingIntro, theme::font13(), header);
     layout->addWidget(wordmark);
     layout->addWidget(tagline);
@@ -367,10 +360,10 @@ QWidget* OnboardingPage::buildFeatureCard()
         words->setSpacing(4);
         auto* titleLine = new QHBoxLayout;
         titleLine->setSpacing(8);
-        QLabel* numberLabel =
-            label(QString::number(number++), theme::monospacedFont(11, QFont::DemiBold), card);
+        QLabel* numberLabel = ui::plainLabel(QString::number(number++),
+                                             theme::monospacedFont(11, QFont::DemiBold), card);
         numberLabel->setFixedWidth(12);
-        QLabel* title = label(feature.title, theme::font13Semibold(), card);
+        QLabel* title = ui::plainLabel(feature.title, theme::font13Semibold(), card);
         title->setWordWrap(true);
         titleLine->addWidget(numberLabel, 0, Qt::AlignVCenter);
         titleLine->addWidget(title, 1, Qt::AlignVCenter);
@@ -397,7 +390,7 @@ QWidget* OnboardingPage::buildSettings()
     const auto addRow = [&](const QString& title, QComboBox* picker) {
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
-        QLabel* rowLabel = label(title, theme::font12(), block);
+        QLabel* rowLabel = ui::plainLabel(title, theme::font12(), block);
         rowLabel->setWordWrap(true);
         m_secondaryText << rowLabel;
         picker->setFixedWidth(kPickerWidth);
@@ -455,7 +448,7 @@ QWidget* OnboardingPage::buildActions()
     });
     layout->addWidget(m_chooseFolder, 0, Qt::AlignLeft);
 
-    QLabel* tip = label(texts::kDropTip, theme::font11(), block);
+    QLabel* tip = ui::plainLabel(texts::kDropTip, theme::font11(), block);
     tip->setWordWrap(true);
     m_tertiaryText << tip;
     layout->addWidget(tip);

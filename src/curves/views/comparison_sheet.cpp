@@ -19,6 +19,7 @@
 #include "ui/action_button.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
+#include "ui/themed_text.h"
 #include "ui/views/busy_spinner.h"
 
 namespace quelto::curves {
@@ -347,15 +348,14 @@ void ComparisonSheet::rebuildRows()
                                    row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = new QLabel(shown.title, row);
+        // A track's title and artist, a label's name: shown as written, never read as markup.
+        auto* title = new ui::ThemedText(shown.title, ui::theme::fontCallout(), &ui::theme::Scheme::textPrimary, row);
         title->setObjectName(QStringLiteral("title"));
-        title->setFont(ui::theme::fontCallout());
         texts->addWidget(title);
         if (!shown.subtitle.isEmpty()) {
-            auto* subtitle = new QLabel(shown.subtitle, row);
+            auto* subtitle =
+                new ui::ThemedText(shown.subtitle, ui::theme::font11(), &ui::theme::Scheme::textSecondary, row);
             subtitle->setObjectName(QStringLiteral("subtitle"));
-            subtitle->setFont(ui::theme::font11());
-            tintLabel(subtitle, scheme->textSecondary);
             texts->addWidget(subtitle);
         }
         line->addLayout(texts, 1);

@@ -14,6 +14,7 @@
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
 #include "ui/views/busy_spinner.h"
+#include "ui/views/paragraph_label.h"
 #include "ui/views/screen_fit.h"
 
 namespace quelto::curves {
@@ -71,7 +72,8 @@ CreateCustomCurveSheet::CreateCustomCurveSheet(CurveSheetLinks links, QStringLis
     savedLine->setContentsMargins(0, 0, 0, 0);
     savedLine->setSpacing(8);
     savedLine->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), 15, ui::theme::colorGreen(), m_savedRow));
-    m_saved = new QLabel(m_savedRow);
+    // The name as typed, never read as markup; a long one wraps within the sheet.
+    m_saved = new ui::WrappingLabel(m_savedRow);
     m_saved->setFont(ui::theme::fontCallout());
     savedLine->addWidget(m_saved, 1);
     m_savedRow->hide();
@@ -89,9 +91,9 @@ CreateCustomCurveSheet::CreateCustomCurveSheet(CurveSheetLinks links, QStringLis
     nameLine->addWidget(m_name);
     nameLine->addStretch(1);
     nameColumn->addLayout(nameLine);
-    m_error = new QLabel(m_nameRow);
+    // A failure may quote the typed name: shown as written too.
+    m_error = new ui::WrappingLabel(m_nameRow);
     m_error->setFont(ui::theme::font11());
-    m_error->setWordWrap(true);
     tintLabel(m_error, scheme->error);
     m_error->hide();
     nameColumn->addWidget(m_error);
@@ -188,7 +190,7 @@ void CreateCustomCurveSheet::setComputing(bool computing)
 
 void CreateCustomCurveSheet::showError(const QString& message)
 {
-    m_error->setText(message);
+    m_error->setPlainText(message);
     m_error->setVisible(!message.isEmpty());
 }
 
@@ -198,7 +200,7 @@ void CreateCustomCurveSheet::showSaved(const QString& name)
     m_succeeded = true;
     m_spinner->hide();
     m_nameRow->hide();
-    m_saved->setText(QStringLiteral("Saved '%1'").arg(name));
+    m_saved->setPlainText(QStringLiteral("Saved '%1'").arg(name));
     m_savedRow->show();
     syncCreate();
 }

@@ -11,6 +11,7 @@ class QPushButton;
 
 namespace quelto::ui {
 class BusySpinner;
+class WrappingLabel;
 }
 
 namespace quelto::curves {
@@ -36,9 +37,9 @@ public:
     QLineEdit* nameField() const { return m_name; }
     QPushButton* createButton() const { return m_create; }
     QPushButton* cancelButton() const { return m_cancel; }
-    QLabel* errorLabel() const { return m_error; }
+    ui::WrappingLabel* errorLabel() const { return m_error; }
     QLabel* countLabel() const { return m_count; }
-    QLabel* savedLabel() const { return m_saved; }
+    ui::WrappingLabel* savedLabel() const { return m_saved; }
     bool isComputing() const { return m_computing; }
     bool succeeded() const { return m_succeeded; }
 
@@ -56,9 +57,9 @@ private:
     QLabel* m_count;
     QWidget* m_nameRow;
     QLineEdit* m_name;
-    QLabel* m_error;
+    ui::WrappingLabel* m_error;
     QWidget* m_savedRow;
-    QLabel* m_saved;
+    ui::WrappingLabel* m_saved;
     QPushButton* m_cancel;
     QPushButton* m_create;
     ui::BusySpinner* m_spinner;

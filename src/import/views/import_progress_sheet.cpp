@@ -16,6 +16,7 @@
 #include "import/import_session_store.h"
 #include "import/import_sheet_texts.h"
 #include "platform/preferences.h"
+#include "ui/plain_label.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
@@ -61,14 +62,6 @@ QColor toneColor(sheet::Tone tone, const QWidget* widget)
             break;
     }
     return secondaryOf(widget);
-}
-
-QLabel* label(const QString& text, const QFont& font, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    l->setTextFormat(Qt::PlainText);
-    return l;
 }
 
 // File names, one a line, painted: a list of thousands of remote files costs one widget.
@@ -179,7 +172,7 @@ ImportProgressSheet::ImportProgressSheet(ImportSessionStore& store, const Prefer
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
 
-    m_title = label(QString(), text_styles::headline(), this);
+    m_title = ui::plainLabel(QString(), text_styles::headline(), this);
     column->addWidget(m_title);
 
     m_indeterminate = new QProgressBar(this);
@@ -201,7 +194,7 @@ ImportProgressSheet::ImportProgressSheet(ImportSessionStore& store, const Prefer
     running->addWidget(m_currentFile);
     auto* figures = new QHBoxLayout;
     figures->setSpacing(0);
-    m_processed = label(QString(), text_styles::caption2(), m_running);
+    m_processed = ui::plainLabel(QString(), text_styles::caption2(), m_running);
     figures->addWidget(m_processed, 0, Qt::AlignVCenter);
     figures->addStretch(1);
     m_cancel = new QPushButton(texts::kSheetCancel, m_running);
@@ -324,9 +317,9 @@ void ImportProgressSheet::rebuildSummary(const ImportProgress& progress)
         auto* line = new QWidget(m_summary);
         auto* lineLayout = new QHBoxLayout(line);
         lineLayout->setContentsMargins(0, 0, 0, 0);
-        row->label = label(entry.label, text_styles::callout(), line);
-        row->count =
-            label(QString::number(entry.count), text_styles::callout(QFont::DemiBold), line);
+        row->label = ui::plainLabel(entry.label, text_styles::callout(), line);
+        row->count = ui::plainLabel(QString::number(entry.count),
+                                    text_styles::callout(QFont::DemiBold), line);
         lineLayout->addWidget(row->label);
         lineLayout->addStretch(1);
         lineLayout->addWidget(row->count);
@@ -391,10 +384,10 @@ QWidget* ImportProgressSheet::buildDisclosureContent(const Row& row, const Impor
             for (const ImportFailure& failure : progress.failed) {
                 auto* entry = new QVBoxLayout;
                 entry->setSpacing(kEntryLineSpacing);
-                QLabel* name =
-                    label(sheet::fileName(failure.path), text_styles::caption(QFont::Medium), list);
+                QLabel* name = ui::plainLabel(sheet::fileName(failure.path),
+                                              text_styles::caption(QFont::Medium), list);
                 name->setObjectName(QStringLiteral("failureName"));
-                QLabel* error = label(failure.error, text_styles::caption2(), list);
+                QLabel* error = ui::plainLabel(failure.error, text_styles::caption2(), list);
                 error->setWordWrap(true);
                 ui::setForeground(error, secondaryOf(this));
                 entry->addWidget(name);

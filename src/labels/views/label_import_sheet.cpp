@@ -17,6 +17,7 @@
 #include "labels/views/label_view_texts.h"
 #include "platform/context_await.h"
 #include "ui/action_button.h"
+#include "ui/plain_label.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
@@ -64,10 +65,7 @@ QColor colorOf(const ui::theme::Scheme& scheme, Tone tone)
 
 QLabel* textLabel(const QString& text, const QFont& font, Tone tone, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    return toned(label, tone);
+    return toned(ui::plainLabel(text, font, parent), tone);
 }
 
 QLabel* symbolLabel(const QString& name, double size, Tone tone, QWidget* parent)

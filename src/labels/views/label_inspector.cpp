@@ -29,6 +29,7 @@
 #include "ui/info_row.h"
 #include "ui/overlay_room.h"
 #include "ui/painting.h"
+#include "ui/plain_label.h"
 #include "ui/text_elide.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/scheme_tints.h"
@@ -345,7 +346,7 @@ void LabelInspectorView::tint(ui::SchemeTints::Tint apply)
 QLabel* LabelInspectorView::themedLabel(const QString& text, const QFont& font,
                                         QColor theme::Scheme::*color, QWidget* parent)
 {
-    QLabel* label = plainTextLabel(text, font, QColor(), parent);
+    QLabel* label = ui::plainLabel(text, font, QColor(), parent);
     tint([label, color](const theme::Scheme& s) {
         setPaletteColor(label, QPalette::WindowText, s.*color);
     });
@@ -975,7 +976,7 @@ QWidget* LabelInspectorView::buildProfileSection()
         cell->addWidget(themedLabel(names[b], theme::font11(), &theme::Scheme::textTertiary, m_bandRow),
                         0, Qt::AlignHCenter);
         // Coloured by showProfile(), which a scheme change runs again.
-        m_bandValues[b] = plainTextLabel(kEnDash, monoFont(12.5), QColor(), m_bandRow);
+        m_bandValues[b] = ui::plainLabel(kEnDash, monoFont(12.5), QColor(), m_bandRow);
         cell->addWidget(m_bandValues[b], 0, Qt::AlignHCenter);
         bands->addLayout(cell, 1);
     }

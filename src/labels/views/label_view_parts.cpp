@@ -15,18 +15,6 @@
 
 namespace quelto::labels {
 
-QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& color,
-                       QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 LineLimitedLabel::LineLimitedLabel(int maxLines, QWidget* parent)
     : QLabel(parent), m_maxLines(std::max(1, maxLines))
 {

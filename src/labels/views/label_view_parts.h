@@ -16,10 +16,6 @@ struct Scheme;
 // Small pieces the label inspector and the New Label sheet share.
 namespace quelto::labels {
 
-// A label showing `text` as written (names and notes are never markup), in `font` and `color`.
-QLabel* plainTextLabel(const QString& text, const QFont& font, const QColor& color,
-                       QWidget* parent);
-
 // A plain-text label on at most `maxLines` lines: it wraps at word boundaries, and inside a
 // word too wide for a line; when the text goes on past the last line, that line ends with an
 // ellipsis and the whole text is the tooltip. Its height follows its width, and no text

@@ -1,7 +1,5 @@
 #include "labels/views/new_label_sheet.h"
 
-#include <algorithm>
-
 #include <QComboBox>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -14,13 +12,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 #include "labels/label_type.h"
 #include "labels/labels_view_model.h"
-#include "platform/values.h"
 #include "labels/views/label_view_parts.h"
+#include "platform/values.h"
 #include "ui/action_button.h"
 #include "ui/genre_token_field.h"
+#include "ui/plain_label.h"
 #include "ui/star_rating.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
@@ -41,7 +41,7 @@ QLabel* sectionHeader(const QString& text, const theme::Scheme& colors, QWidget*
     font.setWeight(QFont::Medium);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     font.setCapitalization(QFont::AllUppercase);
-    return plainTextLabel(text, font, colors.textTertiary, parent);
+    return ui::plainLabel(text, font, colors.textTertiary, parent);
 }
 
 // Return in the name field submits; QLineEdit would otherwise hand it to the dialog.
@@ -94,8 +94,8 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
                               .arg(colors.bgSurface2.name(), colors.borderDefault.name()));
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(12, 12, 12, 12);
-    headerRow->addWidget(plainTextLabel(QStringLiteral("New Label"), theme::font14Semibold(),
-                                    colors.textPrimary, header));
+    headerRow->addWidget(ui::plainLabel(QStringLiteral("New Label"), theme::font14Semibold(),
+                                        colors.textPrimary, header));
     headerRow->addStretch(1);
     column->addWidget(header);
 
@@ -113,7 +113,7 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
     const auto fieldRow = [&](QWidget* host, const QString& label, const QString& placeholder) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        QLabel* caption = plainTextLabel(label, theme::font12(), colors.textSecondary, host);
+        QLabel* caption = ui::plainLabel(label, theme::font12(), colors.textSecondary, host);
         caption->setFixedWidth(110);
         row->addWidget(caption);
         auto* edit = new QLineEdit(host);
@@ -134,7 +134,7 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
     m_name->installEventFilter(new ReturnFilter([this] { create(); }, m_name));
     connect(m_name, &QLineEdit::textChanged, this, &NewLabelSheet::refresh);
     nameSection->addLayout(nameRow);
-    m_duplicate = plainTextLabel(kDuplicateMessage, theme::font11(), colors.error, form);
+    m_duplicate = ui::plainLabel(kDuplicateMessage, theme::font11(), colors.error, form);
     // Under the field: past the caption's 110 and the row's spacing of 8. The indent is a
     // spacing of the layout; a label's own contents margins do not survive its polishing.
     auto* duplicateRow = new QHBoxLayout;
@@ -178,7 +178,8 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
 
     auto* genres = new QVBoxLayout;
     genres->setSpacing(4);
-    genres->addWidget(plainTextLabel(QStringLiteral("Genres"), theme::font12(), colors.textSecondary, m_more));
+    genres->addWidget(
+        ui::plainLabel(QStringLiteral("Genres"), theme::font12(), colors.textSecondary, m_more));
     const std::vector<storage::Track> none;
     m_genres = new ui::GenreTokenField(
         labelGenreSuggestions(m_links.tracks ? m_links.tracks() : none,
@@ -188,7 +189,7 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
     more->addLayout(genres);
 
     const auto captionColumn = [&](const QString& text) {
-        QLabel* caption = plainTextLabel(text, theme::font12(), colors.textSecondary, m_more);
+        QLabel* caption = ui::plainLabel(text, theme::font12(), colors.textSecondary, m_more);
         caption->setFixedWidth(110);
         return caption;
     };
@@ -206,7 +207,8 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
     m_tempoLow = tempoField(QStringLiteral("Low"));
     m_tempoHigh = tempoField(QStringLiteral("High"));
     tempo->addWidget(m_tempoLow);
-    tempo->addWidget(plainTextLabel(QStringLiteral("\u2013"), theme::font13(), colors.textSecondary, m_more));
+    tempo->addWidget(
+        ui::plainLabel(QStringLiteral("\u2013"), theme::font13(), colors.textSecondary, m_more));
     tempo->addWidget(m_tempoHigh);
     tempo->addStretch(1);
     more->addLayout(tempo);
@@ -235,7 +237,8 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
 
     auto* notes = new QVBoxLayout;
     notes->setSpacing(4);
-    notes->addWidget(plainTextLabel(QStringLiteral("Notes"), theme::font12(), colors.textSecondary, m_more));
+    notes->addWidget(
+        ui::plainLabel(QStringLiteral("Notes"), theme::font12(), colors.textSecondary, m_more));
     m_notes = notesEditor(colors, m_more);
     m_notes->setMaximumHeight(120);
     notes->addWidget(m_notes);

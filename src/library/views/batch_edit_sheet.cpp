@@ -1,7 +1,5 @@
 #include "library/views/batch_edit_sheet.h"
 
-#include <utility>
-
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
@@ -14,11 +12,13 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "library/library_view_model.h"
 #include "library/row_action_texts.h"
 #include "library/views/batch_tag_field.h"
 #include "ui/divider.h"
+#include "ui/plain_label.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/segment_button.h"
 #include "ui/theme_environment.h"
@@ -37,17 +37,6 @@ constexpr int kSheetHeight = 560;
 constexpr int kTextFieldWidth = 240;
 constexpr int kYearFieldWidth = 100;
 constexpr int kTagFieldWidth = 360;
-
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 BatchFieldDecision<QString> textDecision(FieldAction action, const QString& text)
 {
@@ -109,9 +98,10 @@ BatchEditSheet::BatchEditSheet(QStringList trackIds, LibraryViewModel& library, 
     headerColumn->setSpacing(4);
     QFont headline = ui::theme::font13();
     headline.setBold(true);
-    headerColumn->addWidget(textLabel(row_texts::kSheetTitle, headline, scheme->textPrimary, header));
-    auto* count = textLabel(batch_edit::countLine(static_cast<int>(m_trackIds.size())),
-                            ui::theme::font12(), scheme->textSecondary, header);
+    headerColumn->addWidget(
+        ui::plainLabel(row_texts::kSheetTitle, headline, scheme->textPrimary, header));
+    auto* count = ui::plainLabel(batch_edit::countLine(static_cast<int>(m_trackIds.size())),
+                                 ui::theme::font12(), scheme->textSecondary, header);
     count->setWordWrap(true);
     headerColumn->addWidget(count);
     column->addWidget(header);
@@ -151,8 +141,10 @@ BatchEditSheet::BatchEditSheet(QStringList trackIds, LibraryViewModel& library, 
     auto* tagColumn = new QVBoxLayout(tags);
     tagColumn->setContentsMargins(0, 0, 0, 0);
     tagColumn->setSpacing(8);
-    tagColumn->addWidget(textLabel(row_texts::kTags, ui::theme::font12(), scheme->textPrimary, tags));
-    auto* help = textLabel(row_texts::kTagsHelp, ui::theme::font11(), scheme->textTertiary, tags);
+    tagColumn->addWidget(
+        ui::plainLabel(row_texts::kTags, ui::theme::font12(), scheme->textPrimary, tags));
+    auto* help =
+        ui::plainLabel(row_texts::kTagsHelp, ui::theme::font11(), scheme->textTertiary, tags);
     help->setWordWrap(true);
     tagColumn->addWidget(help);
     const auto tagGroup = [&](const QString& title, const QString& placeholder) {
@@ -160,7 +152,8 @@ BatchEditSheet::BatchEditSheet(QStringList trackIds, LibraryViewModel& library, 
         auto* groupColumn = new QVBoxLayout(group);
         groupColumn->setContentsMargins(0, 0, 0, 0);
         groupColumn->setSpacing(4);
-        groupColumn->addWidget(textLabel(title, ui::theme::font11(), scheme->textSecondary, group));
+        groupColumn->addWidget(
+            ui::plainLabel(title, ui::theme::font11(), scheme->textSecondary, group));
         auto* field = new BatchTagField(placeholder, group);
         field->setFixedWidth(kTagFieldWidth);
         groupColumn->addWidget(field, 0, Qt::AlignLeft);
@@ -182,10 +175,10 @@ BatchEditSheet::BatchEditSheet(QStringList trackIds, LibraryViewModel& library, 
     row->setSpacing(8);
     // The summary and the error share the row with the buttons: each wraps at word boundaries
     // when both are long rather than being cut off mid-word.
-    m_summary = textLabel(QString(), ui::theme::font11(), scheme->textSecondary, footer);
+    m_summary = ui::plainLabel(QString(), ui::theme::font11(), scheme->textSecondary, footer);
     m_summary->setWordWrap(true);
     row->addWidget(m_summary, 1);
-    m_error = textLabel(QString(), ui::theme::font11(), QColor(0xff, 0x3b, 0x30), footer);
+    m_error = ui::plainLabel(QString(), ui::theme::font11(), QColor(0xff, 0x3b, 0x30), footer);
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_error->hide();
@@ -227,7 +220,7 @@ QWidget* BatchEditSheet::fieldRow(const QString& title, Field& field, QWidget* i
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(textLabel(title, ui::theme::font12(), scheme->textPrimary, row));
+    column->addWidget(ui::plainLabel(title, ui::theme::font12(), scheme->textPrimary, row));
 
     auto* segments = new QWidget(row);
     auto* segmentRow = new QHBoxLayout(segments);
@@ -262,8 +255,8 @@ QWidget* BatchEditSheet::fieldRow(const QString& title, Field& field, QWidget* i
     inputRow->addWidget(input);
     inputRow->addStretch(1);
     field.under->addWidget(inputHolder);
-    auto* note = textLabel(batch_edit::clearNote(static_cast<int>(m_trackIds.size())),
-                           ui::theme::font11(), scheme->textTertiary, field.under);
+    auto* note = ui::plainLabel(batch_edit::clearNote(static_cast<int>(m_trackIds.size())),
+                                ui::theme::font11(), scheme->textTertiary, field.under);
     field.under->addWidget(note);
     field.under->setCurrentIndex(0);
     // Only the shown page takes room: Keep shows nothing.

@@ -23,12 +23,13 @@
 #include "ui/action_button.h"
 #include "ui/info_row.h"
 #include "ui/overlay_room.h"
+#include "ui/plain_label.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
 #include "ui/views/confirmation_alert.h"
 #include "ui/views/text_styles.h"
-#include "values/link_address.h"
 #include "ui/wheel_guard.h"
+#include "values/link_address.h"
 
 namespace quelto::submissions {
 namespace {
@@ -47,14 +48,6 @@ QFrame* divider(const QColor& color)
     palette.setColor(QPalette::Window, color);
     line->setPalette(palette);
     return line;
-}
-
-QLabel* plainLabel(const QString& text, const QFont& font)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
 }
 
 // At most `lines` lines: a long text ends in an ellipsis, with the whole of it as the tooltip,
@@ -138,7 +131,7 @@ QWidget* SubmissionInspector::textSection(const QString& title, QPlainTextEdit*&
     auto* stack = new QVBoxLayout(section);
     stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     stack->setSpacing(4);
-    QLabel* heading = plainLabel(title, ui::theme::font12());
+    QLabel* heading = ui::plainLabel(title, ui::theme::font12());
     heading->setObjectName(QStringLiteral("secondary"));
     stack->addWidget(heading);
     edit = new QPlainTextEdit;
@@ -178,12 +171,12 @@ QWidget* SubmissionInspector::buildContent()
     // Status
     auto* status = new QWidget;
     auto* statusRow = new QHBoxLayout(status);
-    QLabel* statusWord = plainLabel(texts::kStatus, ui::theme::font12());
+    QLabel* statusWord = ui::plainLabel(texts::kStatus, ui::theme::font12());
     statusWord->setObjectName(QStringLiteral("secondary"));
     statusWord->setFixedWidth(56);
     QFont semibold = ui::theme::font12();
     semibold.setWeight(QFont::DemiBold);
-    m_statusValue = plainLabel(QString(), semibold);
+    m_statusValue = ui::plainLabel(QString(), semibold);
     statusRow->addWidget(statusWord);
     statusRow->addWidget(m_statusValue);
     statusRow->addStretch(1);
@@ -411,7 +404,7 @@ void SubmissionInspector::refreshLinked()
         fill(stack);
         return block;
     };
-    add(plainLabel(texts::kTrackHeading, ui::theme::font12()), colors.textSecondary);
+    add(ui::plainLabel(texts::kTrackHeading, ui::theme::font12()), colors.textSecondary);
     if (track) {
         m_detailsLayout->addWidget(detailBlock([&](QVBoxLayout* stack) {
             QLabel* title = limitedLines(track->title.value_or(submissions::texts::kMissing),
@@ -428,7 +421,7 @@ void SubmissionInspector::refreshLinked()
             for (const QString& text :
                  {texts::kBpm + track->bpmText(),
                   texts::kKey + track->musicalKey.value_or(submissions::texts::kMissing)}) {
-                QLabel* figure = plainLabel(text, ui::theme::font11());
+                QLabel* figure = ui::plainLabel(text, ui::theme::font11());
                 ui::setForeground(figure, colors.textTertiary);
                 figures->addWidget(figure);
             }
@@ -438,10 +431,10 @@ void SubmissionInspector::refreshLinked()
     } else {
         QFont italic = ui::theme::font12();
         italic.setItalic(true);
-        add(plainLabel(texts::kTrackNotFound, italic), colors.textTertiary);
+        add(ui::plainLabel(texts::kTrackNotFound, italic), colors.textTertiary);
     }
     m_detailsLayout->addWidget(divider(m_colors.borderDefault));
-    add(plainLabel(texts::kLabelHeading, ui::theme::font12()), colors.textSecondary);
+    add(ui::plainLabel(texts::kLabelHeading, ui::theme::font12()), colors.textSecondary);
     if (label) {
         m_detailsLayout->addWidget(detailBlock([&](QVBoxLayout* stack) {
             QLabel* name = limitedLines(label->name, ui::theme::font12());
@@ -466,7 +459,7 @@ void SubmissionInspector::refreshLinked()
     } else {
         QFont italic = ui::theme::font12();
         italic.setItalic(true);
-        add(plainLabel(texts::kLabelNotFound, italic), colors.textTertiary);
+        add(ui::plainLabel(texts::kLabelNotFound, italic), colors.textTertiary);
     }
 }
 

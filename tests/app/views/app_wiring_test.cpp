@@ -2,6 +2,7 @@
 // shell's windows and the launch, with the real import service, watched folders and mount
 // watcher behind them.
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include "library/library_browser_engine.h"
 
@@ -78,6 +79,18 @@
 #include "ui/genre_token_field.h"
 #include "ui/tag_chip.h"
 #include "ui/ui_test_support.h"
+#include "curves/views/comparison_sheet.h"
+#include "curves/views/create_curve_sheet.h"
+#include "library/row_action_texts.h"
+#include "library/views/library_dialogs.h"
+#include "library/views/library_table_pane.h"
+#include "library/views/library_track_table.h"
+#include "inspector/views/file_details_section.h"
+#include "storage/playlist_records.h"
+#include "storage/tag_records.h"
+#include "submissions/submissions_view_model.h"
+#include "submissions/views/submission_inspector.h"
+#include "ui/painted_text.h"
 #include "ui/views/confirmation_alert.h"
 #include "watch/watch_texts.h"
 #include "watch/watch_test_support.h"
@@ -178,6 +191,39 @@ protected:
         });
     }
 
+    // A row of a short sine copied to `path`, with the file's bookmark; nullopt when the file
+    // could not be made.
+    static std::optional<storage::Track> sineTrack(const QString& id, const QString& path)
+    {
+        const QString sine = test::sharedSine(QStringLiteral("wiring-a.wav"), 2.0);
+        if (sine.isEmpty() || !QFile::copy(sine, path)) {
+            return std::nullopt;
+        }
+        const auto bookmark = import::BookmarkResolver().makeBookmark(path);
+        if (!bookmark) {
+            return std::nullopt;
+        }
+        storage::Track track;
+        track.id = storage::TrackId{id};
+        track.filePath = path;
+        track.fileBookmark = *bookmark;
+        track.createdAt = track.updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
+        return track;
+    }
+
+    // The like, titled "Bounce", whose analysis failed with `reason`.
+    static std::optional<storage::Track> failedTrack(const QString& id, const QString& path, const QString& reason)
+    {
+        std::optional<storage::Track> track = sineTrack(id, path);
+        if (track) {
+            track->title = QStringLiteral("Bounce");
+            track->analysisStatus = AnalysisStatus::Failed;
+            track->analysisFailureReason = reason;
+            track->analysisFailedAt = QStringLiteral("2026-01-02T03:04:06Z");
+        }
+        return track;
+    }
+
     // Starts the app as main() does and waits for its launch to end.
     void launch()
     {
@@ -215,6 +261,19 @@ protected:
     LibraryTab* libraryTab() const
     {
         return qobject_cast<LibraryTab*>(content()->tabView(AppTab::Library));
+    }
+
+    // Selects `trackId` alone in the Library; its inspector once its heavy columns are loaded,
+    // null when it does not show.
+    inspector::TrackInspectorView* inspectTrack(const QString& trackId)
+    {
+        content()->state().setLibrarySelection({trackId});
+        LibraryInspectorSlot* slot = libraryTab()->inspectorSlot();
+        if (!QTest::qWaitFor([&] { return slot->isVisible(); }, kWaitMs)) {
+            return nullptr;
+        }
+        inspector::TrackInspectorView* view = slot->inspector();
+        return QTest::qWaitFor([&] { return view->model().heavyTrack().has_value(); }, kWaitMs) ? view : nullptr;
     }
     library::LibraryViewModel& model() const { return *context->library().library(); }
 
@@ -935,34 +994,21 @@ TEST_F(AppWiringTest, OneSelectedTrackOpensTheInspector)
 // panel, and an edited title is saved from it.
 TEST_F(AppWiringTest, AFailureReasonWithoutBreaksStaysWithinTheInspector)
 {
-    const QString file = music() + QStringLiteral("/bounce.wav");
-    ASSERT_TRUE(QFile::copy(test::sharedSine(QStringLiteral("wiring-a.wav"), 2.0), file));
-    const auto bookmark = import::BookmarkResolver().makeBookmark(file);
-    ASSERT_TRUE(bookmark);
     const QString unbroken =
         QStringLiteral("quelto_staging_") + QStringLiteral("8F2A1B3C-1234-5678-9012-345678901234").repeated(3) +
         QStringLiteral(".wav");
     const QString reason = QStringLiteral("ffmpeg exit 1: ") + unbroken +
                            QStringLiteral(": Invalid data found when processing input");
-    storage::Track failed;
-    failed.id = storage::TrackId{QStringLiteral("F1")};
-    failed.filePath = file;
-    failed.fileBookmark = *bookmark;
-    failed.title = QStringLiteral("Bounce");
-    failed.analysisStatus = AnalysisStatus::Failed;
-    failed.analysisAttempts = 3;
-    failed.analysisFailureReason = reason;
-    failed.analysisFailedAt = QStringLiteral("2026-01-02T03:04:06Z");
-    failed.createdAt = failed.updatedAt = QStringLiteral("2026-01-02T03:04:05Z");
-    insertTracks({failed});
+    std::optional<storage::Track> failed =
+        failedTrack(QStringLiteral("F1"), music() + QStringLiteral("/bounce.wav"), reason);
+    ASSERT_TRUE(failed);
+    failed->analysisAttempts = 3;
+    insertTracks({*failed});
     launch();
     shell->mainWindow().resize(1280, 800);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model().tracks().size() == 1; }, kWaitMs));
-    content()->state().setLibrarySelection({QStringLiteral("F1")});
-    LibraryInspectorSlot* slot = libraryTab()->inspectorSlot();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slot->isVisible(); }, kWaitMs));
-    inspector::TrackInspectorView* view = slot->inspector();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model().heavyTrack().has_value(); }, kWaitMs));
+    inspector::TrackInspectorView* view = inspectTrack(QStringLiteral("F1"));
+    ASSERT_TRUE(view) << "the inspector shows F1";
     inspector::AnalysisSection* analysis = view->analysisSection();
     ASSERT_TRUE(analysis->problemPanel()->isVisible());
     EXPECT_EQ(analysis->problemReason()->plainText(), reason) << "the reason as stored";
@@ -1163,6 +1209,290 @@ INSTANTIATE_TEST_SUITE_P(Texts, LabelInspectorLongTexts, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& param) {
                              return param.param ? "Words" : "Unbroken";
                          });
+
+// The alert of the main window that is open now; null when none is.
+QMessageBox* openAlertOf(QWidget* window)
+{
+    for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+        if (box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+// A name written like markup, as a file's tags, a label CSV's cell or the user's typing may hold
+// it: read as rich text, "A&R" would be bold and the rest italic, without the tags.
+const QString kMarkupName = QStringLiteral("<b>A&R</b> <i>x");
+// The like for a file's name, which holds no "/".
+const QString kMarkupFileName = QStringLiteral("<i>A&R <b>x.wav");
+
+// What a place shows of the name: the text `widget` paints (with its children), or with
+// `inToolTip` its tooltip's text.
+struct ShownName {
+    QWidget* widget = nullptr;
+    QString text;
+    bool inToolTip = false;
+};
+
+class MarkupNames;
+
+struct MarkupPlace {
+    const char* name;
+    // Opens the place in the running app; what it shows of the name, empty when it failed to open.
+    std::vector<ShownName> (*open)(MarkupNames&);
+};
+
+void PrintTo(const MarkupPlace& place, std::ostream* out) { *out << place.name; }
+
+// The running app over a library whose names are all kMarkupName: T1's title, the artist, label
+// and genre of T1, T3 and T4, the label L1, the tag TAG1 and the playlist P1; T1's file is
+// kMarkupFileName, and T2's analysis failed with a reason that quotes that file.
+class MarkupNames : public AppWiringTest, public testing::WithParamInterface<MarkupPlace> {
+public:
+    static QString failureReason()
+    {
+        return QStringLiteral("ffmpeg exit 1: %1: Invalid data found when processing input").arg(kMarkupFileName);
+    }
+    QString namedFile() const { return music() + u'/' + kMarkupFileName; }
+
+    void launchWithMarkupNames()
+    {
+        std::vector<storage::Track> tracks;
+        // The curve takes three tracks or more, the comparison two.
+        for (const auto& [id, path] : {std::pair(QStringLiteral("T1"), namedFile()),
+                                       std::pair(QStringLiteral("T3"), music() + QStringLiteral("/third.wav")),
+                                       std::pair(QStringLiteral("T4"), music() + QStringLiteral("/fourth.wav"))}) {
+            std::optional<storage::Track> track = sineTrack(id, path);
+            ASSERT_TRUE(track);
+            track->title = id;
+            track->artist = track->label = track->genre = kMarkupName;
+            track->bandSpectrum = QStringLiteral("[0.1,0.12,0.14,0.1,0.1,0.1,0.1,0.08,0.08,0.08]");
+            track->lufsIntegrated = -9.0;
+            track->analysisStatus = AnalysisStatus::Completed;
+            tracks.push_back(*track);
+        }
+        tracks.front().title = kMarkupName;
+        std::optional<storage::Track> failed =
+            failedTrack(QStringLiteral("T2"), music() + QStringLiteral("/failed.wav"), failureReason());
+        ASSERT_TRUE(failed);
+        tracks.push_back(*failed);
+        prepareLibrary([&](storage::DatabaseManager& manager) {
+            ASSERT_TRUE(manager.pool()->write([&](SQLite::Database& db) -> Result<void> {
+                const QString now = QStringLiteral("2026-01-02T03:04:05Z");
+                for (const storage::Track& track : tracks) {
+                    if (Result<void> inserted = track.insert(db); !inserted) {
+                        return inserted;
+                    }
+                }
+                labels::Label label = labels::Label::autoCreatedNamed(kMarkupName, now);
+                label.id = labels::LabelId{QStringLiteral("L1")};
+                label.autoCreated = false;
+                if (Result<void> inserted = label.insert(db); !inserted) {
+                    return inserted;
+                }
+                if (Result<void> inserted = storage::Tag{storage::TagId{QStringLiteral("TAG1")}, kMarkupName, now}.insert(db);
+                    !inserted) {
+                    return inserted;
+                }
+                if (Result<void> inserted =
+                        storage::TrackTag{tracks.front().id, storage::TagId{QStringLiteral("TAG1")}}.insert(db);
+                    !inserted) {
+                    return inserted;
+                }
+                storage::Playlist playlist;
+                playlist.id = storage::PlaylistId{QStringLiteral("P1")};
+                playlist.name = kMarkupName;
+                playlist.kind = QString::fromLatin1(storage::Playlist::kManualKind);
+                playlist.createdAt = playlist.updatedAt = now;
+                return playlist.insert(db);
+            }));
+        });
+        launch();
+        shell->mainWindow().resize(1280, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model().tracks().size() == 4; }, kWaitMs));
+    }
+
+    // The open parts of the running app, for the places.
+    AppShell& appShell() const { return *shell; }
+    AppContext& app() const { return *context; }
+    ContentView* contentView() const { return content(); }
+    LibraryTab* library() const { return libraryTab(); }
+    QWidget* settingsPane(const QString& title) { return showSettingsPane(title); }
+
+    using AppWiringTest::inspectTrack;
+
+    // Chooses `title` in the Library row menu of T1, T3 and T4.
+    void chooseInRowMenu(const QString& title)
+    {
+        const QStringList ids = {QStringLiteral("T1"), QStringLiteral("T3"), QStringLiteral("T4")};
+        content()->state().setLibrarySelection(QSet<QString>(ids.begin(), ids.end()));
+        std::unique_ptr<QMenu> menu(libraryTab()->makeRowMenu(ids));
+        for (QAction* action : menu->actions()) {
+            if (action->text() == title) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no " << title.toStdString() << " in the row menu";
+    }
+};
+
+std::vector<ShownName> libraryTable(MarkupNames& app)
+{
+    return {{app.library()->pane()->table(), kMarkupName}};
+}
+
+std::vector<ShownName> trackInspector(MarkupNames& app)
+{
+    inspector::TrackInspectorView* view = app.inspectTrack(QStringLiteral("T1"));
+    if (!view) {
+        return {};
+    }
+    return {{view->titleLabel(), kMarkupName},
+            {view->fileDetails(), kMarkupFileName},
+            {view->fileDetails()->fileName(), app.namedFile(), true}};
+}
+
+std::vector<ShownName> failureReason(MarkupNames& app)
+{
+    inspector::TrackInspectorView* view = app.inspectTrack(QStringLiteral("T2"));
+    if (!view || !QTest::qWaitFor([&] { return view->analysisSection()->problemReason()->isVisible(); }, kWaitMs)) {
+        return {};
+    }
+    return {{view->analysisSection()->problemReason(), MarkupNames::failureReason()}};
+}
+
+std::vector<ShownName> createCurveSheet(MarkupNames& app)
+{
+    app.chooseInRowMenu(library::row_texts::kCreateCurve);
+    QPointer<curves::CreateCustomCurveSheet> sheet =
+        app.appShell().mainWindow().findChild<curves::CreateCustomCurveSheet*>();
+    // The proposed name comes first, then the one typed.
+    if (!sheet || !QTest::qWaitFor([&] { return !sheet->nameField()->text().isEmpty(); }, kWaitMs)) {
+        return {};
+    }
+    sheet->nameField()->setText(kMarkupName);
+    sheet->createCurve();
+    if (!QTest::qWaitFor([&] { return sheet && sheet->succeeded(); }, kWaitMs)) {
+        return {};
+    }
+    return {{sheet, QStringLiteral("Saved '%1'").arg(kMarkupName)}};
+}
+
+std::vector<ShownName> trackComparison(MarkupNames& app)
+{
+    app.chooseInRowMenu(library::row_texts::kCompareProfiles);
+    auto* sheet = app.appShell().mainWindow().findChild<curves::ComparisonSheet*>();
+    if (!sheet || !QTest::qWaitFor([&] { return !sheet->rows().isEmpty(); }, kWaitMs)) {
+        return {};
+    }
+    for (QWidget* row : sheet->rows()) {
+        auto* title = row->findChild<QLabel*>(QStringLiteral("title"));
+        if (title && title->text() == kMarkupName) {
+            return {{title, kMarkupName}, {row->findChild<QLabel*>(QStringLiteral("subtitle")), kMarkupName}};
+        }
+    }
+    ADD_FAILURE() << "no row for T1";
+    return {};
+}
+
+std::vector<ShownName> playlistAlert(MarkupNames& app)
+{
+    app.library()->dialogs().askDeletePlaylist(QStringLiteral("P1"));
+    QMessageBox* alert = openAlertOf(&app.appShell().mainWindow());
+    if (!alert) {
+        return {};
+    }
+    return {{alert, QStringLiteral("Delete \"%1\"?").arg(kMarkupName)}};
+}
+
+std::vector<ShownName> tagsPane(MarkupNames& app)
+{
+    auto* pane = qobject_cast<settings::views::TagsPane*>(app.settingsPane(QStringLiteral("Tags")));
+    if (!pane || !QTest::qWaitFor([&] { return !pane->list()->entries().empty(); }, kWaitMs)) {
+        return {};
+    }
+    pane->confirmDelete(0);
+    if (!pane->pendingConfirmation()) {
+        return {};
+    }
+    return {{pane->list(), kMarkupName},
+            {pane->pendingConfirmation(), QStringLiteral("Delete %1?").arg(kMarkupName)}};
+}
+
+std::vector<ShownName> labelsTable(MarkupNames& app)
+{
+    app.contentView()->state().setSelectedTab(AppTab::Labels);
+    auto* tab = qobject_cast<labels::LabelsTab*>(app.contentView()->tabView(AppTab::Labels));
+    if (!tab || !QTest::qWaitFor([&] { return tab->rows().displayedCount() == 1; }, kWaitMs)) {
+        return {};
+    }
+    return {{tab->table(), kMarkupName}};
+}
+
+std::vector<ShownName> labelInspector(MarkupNames& app)
+{
+    app.contentView()->state().setSelectedTab(AppTab::Labels);
+    app.contentView()->state().setLabelsSelection({QStringLiteral("L1")});
+    labels::LabelInspectorView* view = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            view = app.contentView()->tabView(AppTab::Labels)->findChild<labels::LabelInspectorView*>();
+            return view && view->isVisible() && view->artistFlow()->isVisible();
+        },
+        kWaitMs);
+    if (!shown) {
+        return {};
+    }
+    return {{view->nameLabel(), kMarkupName}, {view->artistFlow(), kMarkupName}};
+}
+
+std::vector<ShownName> submissionInspector(MarkupNames& app)
+{
+    QCoro::waitFor(app.app().submissions().createAndOpen(QStringLiteral("T1"), QStringLiteral("L1")));
+    auto* tab = qobject_cast<submissions::SubmissionsTab*>(app.contentView()->tabView(AppTab::Submissions));
+    if (!tab || !QTest::qWaitFor([&] { return tab->inspector() && tab->inspector()->isVisible(); }, kWaitMs)) {
+        return {};
+    }
+    submissions::SubmissionInspector* view = tab->inspector();
+    return {{view->titleLabel(), kMarkupName}, {view->labelLine(), kMarkupName}, {view->detailsSection(), kMarkupName}};
+}
+
+// Wherever the app shows a name from outside (a file's tags or name, a label, a playlist, a tag,
+// a curve typed in a sheet, a failure that quotes a file), it shows it as written: its labels
+// and tooltips never read it as markup.
+TEST_P(MarkupNames, AreShownAsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(launchWithMarkupNames());
+    const std::vector<ShownName> shown = GetParam().open(*this);
+    ASSERT_FALSE(shown.empty()) << "the place did not open";
+    for (const ShownName& place : shown) {
+        ASSERT_TRUE(place.widget);
+        SCOPED_TRACE(place.widget->metaObject()->className());
+        if (place.inToolTip) {
+            const QString tip = ui::test::toolTipOneLine(place.widget->toolTip());
+            EXPECT_TRUE(tip.contains(place.text)) << "the tooltip shows \"" << tip.toStdString() << "\"";
+        } else {
+            // Read as markup or not, "A&R" is painted once the place is laid out.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return ui::test::paintedText(place.widget).contains(QStringLiteral("A&R")); }, kWaitMs))
+                << "the name is not painted";
+            EXPECT_TRUE(ui::test::paintsAsWritten(place.widget, place.text))
+                << "shows \"" << ui::test::paintedText(place.widget).toStdString() << "\"";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, MarkupNames,
+    testing::Values(MarkupPlace{"LibraryTable", libraryTable}, MarkupPlace{"TrackInspector", trackInspector},
+                    MarkupPlace{"FailureReason", failureReason}, MarkupPlace{"CreateCurveSheet", createCurveSheet},
+                    MarkupPlace{"TrackComparison", trackComparison}, MarkupPlace{"PlaylistAlert", playlistAlert},
+                    MarkupPlace{"TagsPane", tagsPane}, MarkupPlace{"LabelsTable", labelsTable},
+                    MarkupPlace{"LabelInspector", labelInspector},
+                    MarkupPlace{"SubmissionInspector", submissionInspector}),
+    [](const testing::TestParamInfo<MarkupPlace>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace quelto::app
@@ -1699,17 +2029,6 @@ TEST_F(AppWiringTest, AuxiliaryWindowsKeepTheirStackingThroughPrompts)
             }
         }
     }
-}
-
-// The alert of the main window that is open now; null when none is.
-QMessageBox* openAlertOf(QWidget* window)
-{
-    for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
-        if (box->isVisible()) {
-            return box;
-        }
-    }
-    return nullptr;
 }
 
 // The prompts and alerts of the running app share one look: the title stands in the text as

@@ -22,8 +22,10 @@
 #include "labels/labels_strings.h"
 #include "labels/reference_curve.h"
 #include "ui/menu_names.h"
+#include "ui/painted_text.h"
 #include "ui/theme.h"
 #include "ui/ui_test_support.h"
+#include "ui/views/paragraph_label.h"
 
 namespace quelto::curves {
 namespace {
@@ -230,6 +232,37 @@ TEST(LabelComparisonSheetTest, RowsCountTracksAndColourFigures)
     EXPECT_EQ(rowLabel(rows[1], "figure")->palette().color(QPalette::WindowText), ui::theme::colorOrange());
 }
 
+// Names written like markup, as a file's tags or a label's CSV may hold them.
+const QString kMarkupNames[] = {QStringLiteral("<b>A&R</b> <i>x"), QStringLiteral("&lt;Warm&gt; & <br>")};
+
+// A track's title and artist and a label's name are shown in the rows as written, never read as
+// markup.
+TEST(ComparisonSheetTest, RowsShowNamesAsWritten)
+{
+    for (const QString& name : kMarkupNames) {
+        SCOPED_TRACE(name.toStdString());
+        FakeApp app;
+        storage::Track written = track("", electronicScaled(1.0));
+        written.title = name;
+        written.artist = QStringLiteral("by ") + name;
+        app.tracks = {written};
+        app.labelEntries = {{name, QStringLiteral("1 track"), electronicScaled(1.0)}};
+        std::unique_ptr<QDialog> tracks(openTrackComparison(app.links(), {QStringLiteral("T1")}, nullptr));
+        ASSERT_TRUE(waitUntil([&] { return sheetOf(tracks.get())->body()->currentIndex() == 2; }));
+        QWidget* row = sheetOf(tracks.get())->rows().value(0);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(ui::test::paintsAsWritten(row, name + QStringLiteral("by ") + name))
+            << "the title and the artist: " << ui::test::paintedText(row).toStdString();
+
+        std::unique_ptr<QDialog> labels(openLabelComparison(app.links(), {name}, nullptr));
+        ASSERT_TRUE(waitUntil([&] { return sheetOf(labels.get())->body()->currentIndex() == 2; }));
+        row = sheetOf(labels.get())->rows().value(0);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(ui::test::paintsAsWritten(row, name + QStringLiteral("1 track")))
+            << "the label: " << ui::test::paintedText(row).toStdString();
+    }
+}
+
 TEST(LabelComparisonSheetTest, NoProfilesShowTheLabelsEmptyText)
 {
     FakeApp app;
@@ -352,7 +385,7 @@ TEST(CreateCurveSheetTest, FailuresKeepTheSheetEditable)
         ASSERT_TRUE(waitUntil([&] { return !sheet->nameField()->text().isEmpty(); }));
         sheet->createCurve();
         ASSERT_TRUE(waitUntil([&] { return !sheet->isComputing(); })) << c.name;
-        EXPECT_EQ(sheet->errorLabel()->text(), c.message) << c.name;
+        EXPECT_EQ(sheet->errorLabel()->plainText(), c.message) << c.name;
         EXPECT_TRUE(sheet->nameField()->isEnabled()) << c.name;
         EXPECT_FALSE(sheet->succeeded()) << c.name;
         EXPECT_EQ(std::count(store.events.begin(), store.events.end(), QStringLiteral("post")), 0) << c.name;
@@ -378,12 +411,34 @@ TEST(CreateCurveSheetTest, SavePostsBeforeTheConfirmationAndHandsBackLater)
     ASSERT_EQ(store.events.size(), 3u);
     EXPECT_EQ(store.events[1], QStringLiteral("create:  Warm  "));
     EXPECT_EQ(store.events[2], QStringLiteral("post"));  // already posted when the confirmation shows
-    EXPECT_EQ(sheet->savedLabel()->text(), QStringLiteral("Saved '  Warm  '"));
+    EXPECT_EQ(sheet->savedLabel()->plainText(), QStringLiteral("Saved '  Warm  '"));
     EXPECT_FALSE(sheet->createButton()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !savedNames.isEmpty(); }, 3000));
     EXPECT_EQ(savedNames, QStringList{QStringLiteral("  Warm  ")});
     EXPECT_GE(handedBackAfter, 700);
     EXPECT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+}
+
+// The name as typed, in the confirmation or in a failure that quotes it, is shown as written:
+// never read as markup.
+TEST(CreateCurveSheetTest, ATypedNameIsShownAsWritten)
+{
+    for (const bool fails : {false, true}) {
+        for (const QString& typed : kMarkupNames) {
+            SCOPED_TRACE((fails ? "failed: " : "saved: ") + typed.toStdString());
+            const QString failure = QStringLiteral("a curve named %1 could not be stored").arg(typed);
+            FakeStore store;
+            store.saved = fails ? Result<void>(fail(QStringLiteral("database"), 19, failure)) : Result<void>{};
+            QPointer<CreateCustomCurveSheet> sheet = createSheet(store, 2);
+            ASSERT_TRUE(waitUntil([&] { return !sheet->nameField()->text().isEmpty(); }));
+            sheet->nameField()->setText(typed);
+            sheet->createCurve();
+            ASSERT_TRUE(waitUntil([&] { return sheet && !sheet->isComputing(); }));
+            const QString shown = fails ? failure : QStringLiteral("Saved '%1'").arg(typed);
+            EXPECT_TRUE(ui::test::paintsAsWritten(sheet, shown)) << ui::test::paintedText(sheet).toStdString();
+            delete sheet.data();
+        }
+    }
 }
 
 TEST(CreateCurveSheetTest, CancelDuringTheSaveStillSavesAndPostsOnce)
