@@ -239,11 +239,8 @@ Result<FileImportOutcome> TrackImporter::update(const Prepared& file, Track foun
     row.fileHash = file.fingerprint.hash;
     row.durationSeconds = file.metadata.durationSeconds;
     row.artworkPath = artwork.storedPath(row.artworkPath);
-    row.analysisStatus = analysis::AnalysisStatus::Pending;
-    row.analysisAttempts = 0;
+    row.queueForAnalysis();
     row.isOwnWork = ownWork;
-    row.analysisFailureReason.reset();
-    row.analysisFailedAt.reset();
     row.updatedAt = file.now;
 
     if (Result<void> written = writeRow(file, row, WriteKind::Update); !written) {

@@ -26,6 +26,7 @@ BulkTaskServices BulkTaskServices::system(import::FfmpegLookup ffmpeg, const QSt
     // Without the settings the reader always derives the mix type from the title.
     const import::MetadataReader reader(std::move(ffmpeg), nullptr);
     services.readMetadata = [reader](const QString& path) { return reader.extract(path); };
+    services.fingerprint = [](const QString& path) { return import::partialFileHash(path); };
     return services;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "import/ffmpeg_tag_reader.h"
+#include "import/partial_hash.h"
 #include "import/track_metadata.h"
 #include "platform/result.h"
 
@@ -26,6 +27,10 @@ struct BulkTaskServices {
     // What the file at `path` says about itself. The mix type is always derived from the title
     // here; whether it replaces the stored one is the model's decision ("autoExtractMixType").
     std::function<Result<import::TrackMetadata>(const QString& path)> readMetadata;
+    // The partial hash and size of the file at `path`, as the import reads them: whether it
+    // still holds the content the row's figures were measured on. May be empty: a re-read then
+    // leaves the row's file facts and analysis as they are.
+    std::function<Result<import::FileFingerprint>(const QString& path)> fingerprint;
     // How long each job's end text stays in the status line.
     std::chrono::milliseconds waveformEndPause{2000};
     std::chrono::milliseconds reExtractEndPause{3000};

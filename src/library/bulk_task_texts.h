@@ -13,6 +13,11 @@ inline const QString kStatusWaveformsComputed = QStringLiteral("Waveforms comput
 inline const QString kStatusReExtracting = QStringLiteral("Re-extracting metadata\u2026 %1 of %2");
 inline const QString kStatusReExtracted = QStringLiteral("Re-extracted %1 of %2 tracks");
 
+// "%1": the track's name.
+inline const QString kLogReReadOtherContent = QStringLiteral(
+    "Re-read the tags of %1: its file holds other content than was analysed; it is analysed "
+    "again");
+
 inline const QString kStageWaveformBackfillQuery = QStringLiteral("waveform_backfill_query");
 inline const QString kStageWaveformBackfillWrite = QStringLiteral("waveform_backfill_write");
 

@@ -492,7 +492,10 @@ public:
     // write; the track's artwork file is replaced only once the row is stored. True when the
     // tags were read and stored; false (nothing logged, the row and its published entry as they
     // were) for a track that is not listed, a file that cannot be reached or read, and a failed
-    // write. "autoExtractMixType" stored as false keeps the stored mix type.
+    // write. "autoExtractMixType" stored as false keeps the stored mix type. A file that holds
+    // other content than the row describes (replaced since its analysis) also gives the row its
+    // size, partial hash and length, and the track is analysed again; on the same content the
+    // analysis and the file's facts stay as they are.
     QCoro::Task<bool> reExtractTrackMetadata(QString trackId);
     // Computes and stores the waveform peaks of every live track that has a bookmark and none.
     QCoro::Task<> computeMissingWaveforms();

@@ -7,16 +7,20 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "analysis/analysis_worker.h"
 #include "platform/logger.h"
 #include "import/bookmark_store.h"
+#include "import/file_facts.h"
 #include "import/pending_artwork.h"
 #include "labels/label_enrichment.h"
+#include "library/analysis_pipeline.h"
 #include "library/bulk_task_texts.h"
 #include "library/library_queries.h"
 #include "library/library_view_model.h"
 #include "platform/preferences.h"
 #include "platform/values.h"
 #include "storage/database_manager.h"
+#include "storage/row_writers.h"
 #include "settings/keys.h"
 
 namespace quelto::library {
@@ -79,6 +83,9 @@ struct ReadTagsJob {
     struct Stored {
         Track record;               // the record as written
         bool newArtwork = false;    // the file's artwork was put in place
+        // The file held other content than the row described: the row took its size, hash and
+        // length and went back to analysis.
+        bool otherContent = false;
     };
 
     // What was stored, or none when nothing was.
@@ -101,6 +108,16 @@ struct ReadTagsJob {
         if (!read) {
             return std::nullopt;
         }
+        // Read after the tags, so a file replaced before either read is told apart. The length
+        // is the one the tags read took, which is the one the import stores.
+        std::optional<import::FileFacts> file;
+        if (services.fingerprint) {
+            Result<import::FileFingerprint> print = services.fingerprint(resolved->path);
+            if (!print) {
+                return std::nullopt;  // what the file holds is unknown: nothing is written
+            }
+            file = import::FileFacts{*std::move(print), read->durationSeconds};
+        }
         Track record = withReadTags(entry, *read, replaceMixType);
 
         // The new artwork waits beside the old file and replaces it only once the row is stored,
@@ -113,7 +130,8 @@ struct ReadTagsJob {
         }
         record.updatedAt = isoNow();
 
-        const Result<int> stored = pool->write([&record](SQLite::Database& db) -> Result<int> {
+        bool otherContent = false;
+        const Result<int> stored = pool->write([&](SQLite::Database& db) -> Result<int> {
             using storage::toDbValue;
             const int changed = execute(
                 db, kStoreReadTagsSql,
@@ -125,6 +143,13 @@ struct ReadTagsJob {
                  record.id.value});
             if (changed == 0) {
                 return 0;  // the row is gone: nothing to enrich
+            }
+            if (file) {
+                Result<bool> taken = takeOtherContent(db, record, *file);
+                if (!taken) {
+                    return fail(taken.error());
+                }
+                otherContent = *taken;
             }
             if (auto merged = labels::mergeTrackGenreIntoLabel(record, db); !merged) {
                 return fail(merged.error());
@@ -140,7 +165,33 @@ struct ReadTagsJob {
         if (artwork) {
             artwork->commit();
         }
-        return Stored{std::move(record), artwork.has_value()};
+        return Stored{std::move(record), artwork.has_value(), otherContent};
+    }
+
+    // When the file holds other content than the stored row describes (another partial hash or
+    // size), the row takes the file's size, hash and length and is queued for analysis, so its
+    // figures follow, as after an import of the changed file; `record` takes the same. Runs in
+    // the caller's write transaction, after the tags were written. True when it did.
+    static Result<bool> takeOtherContent(SQLite::Database& db, Track& record,
+                                         const import::FileFacts& file)
+    {
+        auto row = Track::fetchComplete(db, record.id);
+        if (!row) {
+            return fail(row.error());
+        }
+        if (!*row || !describeFile(**row, file)) {
+            return false;
+        }
+        Track& track = **row;
+        track.queueForAnalysis();
+        if (Result<void> saved = persistExistingColumns(db, track); !saved) {
+            return fail(saved.error());
+        }
+        record.fileSize = track.fileSize;
+        record.fileHash = track.fileHash;
+        record.durationSeconds = track.durationSeconds;
+        record.queueForAnalysis();
+        return true;
     }
 };
 
@@ -187,6 +238,15 @@ QCoro::Task<bool> LibraryViewModel::reExtractTrackMetadata(QString trackId)
         Track patched = *current;
         copyReadTags(patched, stored->record);
         m_tracks->replace(patched);
+    }
+    if (stored->otherContent) {
+        Logger::imports().info(texts::kLogReReadOtherContent.arg(displayName(trackId)));
+        // Republished from the store with its new facts and status, and analysed again.
+        co_await requestAnalysisRefresh(trackId);
+        if (m_worker) {
+            m_worker->addPending(1);
+            m_worker->start();
+        }
     }
     co_return true;
 }

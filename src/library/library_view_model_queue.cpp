@@ -15,7 +15,6 @@
 
 namespace quelto::library {
 
-using analysis::AnalysisStatus;
 using storage::Track;
 
 namespace {
@@ -185,10 +184,7 @@ Result<void> LibraryViewModel::resetTrackForReanalysis(SQLite::Database& db, con
         return {};
     }
     Track& track = **row;
-    track.analysisStatus = AnalysisStatus::Pending;
-    track.analysisAttempts = 0;
-    track.analysisFailureReason.reset();
-    track.analysisFailedAt.reset();
+    track.queueForAnalysis();
     track.updatedAt = now;
     return persistExistingColumns(db, track);
 }

@@ -20,7 +20,6 @@
 
 namespace quelto::library {
 
-using analysis::AnalysisStatus;
 using storage::Track;
 
 namespace {
@@ -237,10 +236,7 @@ QCoro::Task<std::optional<QString>> LibraryViewModel::relinkTrack(QString trackI
             if (sameContent) {
                 track.markFileFoundAgain();
             } else {
-                track.analysisStatus = AnalysisStatus::Pending;
-                track.analysisAttempts = 0;
-                track.analysisFailureReason.reset();
-                track.analysisFailedAt.reset();
+                track.queueForAnalysis();
             }
             if (auto saved = persistExistingColumns(db, track); !saved) {
                 return fail(saved.error());

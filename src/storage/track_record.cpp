@@ -503,6 +503,14 @@ void Track::markFileFoundAgain()
     analysisFailedAt.reset();
 }
 
+void Track::queueForAnalysis()
+{
+    analysisStatus = analysis::AnalysisStatus::Pending;
+    analysisAttempts = 0;
+    analysisFailureReason.reset();
+    analysisFailedAt.reset();
+}
+
 std::optional<std::array<double, 10>> Track::bandSpectrumValues() const
 {
     if (!bandSpectrum) {

@@ -182,6 +182,10 @@ struct Track {
     // Needs the complete row: a light track carries no peaks. The watched-folder scan's
     // found-again and relink statements follow the same rule in SQL.
     void markFileFoundAgain();
+    // Queued for analysis afresh (asked for again, or its file now holds other content than
+    // was measured): pending, no attempt counted, no failure. The figures stay until a run
+    // replaces them.
+    void queueForAnalysis();
 
     // --- derived values ---
 

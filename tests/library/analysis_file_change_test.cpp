@@ -2,6 +2,7 @@
 // place while it is analysed, Re-analyze after a replacement, and relinks to other content. What
 // a row ends with describes one file: the figures, the size, the partial hash and the length.
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include <QDir>
@@ -83,12 +84,13 @@ protected:
         staging = scratch.filePath(q("staging"));
         QDir().mkpath(audio);
         QDir().mkpath(staging);
-        loud = tone(q("loud.flac"), 440, 12, 1.0);
-        quiet = tone(q("quiet.flac"), 880, 4, 0.1);
+        loud = tone(q("loud.flac"), 440, 12, 1.0, q("Loud Tone"));
+        quiet = tone(q("quiet.flac"), 880, 4, 0.1, q("Quiet Tone"));
         ASSERT_FALSE(loud.isEmpty() || quiet.isEmpty());
     }
 
-    QString tone(const QString& name, int frequency, int seconds, double volume)
+    QString tone(const QString& name, int frequency, int seconds, double volume,
+                 const QString& title)
     {
         return quelto::test::generateWithFfmpeg(
             audio, name,
@@ -97,7 +99,7 @@ protected:
                  .arg(frequency)
                  .arg(seconds)
                  .arg(volume),
-             q("-ac"), q("2")});
+             q("-ac"), q("2"), q("-metadata"), q("title=") + title});
     }
 
     // The real services on `method`'s staging copies, quiet after 200 ms; `hook` runs in the
@@ -351,6 +353,107 @@ TEST_F(AnalysisOfChangedFiles, ARelinkTakesTheLengthOfOtherContent)
         EXPECT_EQ(after.analysisStatus, AnalysisStatus::Completed);
         expectFiguresOf(after, c.sameContent ? loud : quiet, c.sameContent ? 12.0 : 4.0);
         EXPECT_EQ(RowFacts::of(after), importedFacts(moved));
+    }
+}
+
+// "Extract from file" and "Re-extract all" on a file replaced since its analysis (cp over it,
+// or another file renamed over it): the row takes the file's size, hash and length with its
+// tags and goes back to analysis, so the figures follow; the user's edits stay. On the same
+// content only what a re-read writes changes: the figures, the facts and the status stay.
+TEST_F(AnalysisOfChangedFiles, ReReadingTagsOfAReplacedFileQueuesItsAnalysis)
+{
+    enum class Replace { Nothing, InPlace, RenamedOver };
+    struct Case {
+        const char* name;
+        Replace replace;
+        bool all;           // "Re-extract all" in place of "Extract from file"
+        bool failedBefore;  // the row's last run had failed
+    };
+    const Case cases[] = {
+        {"cp over it, Extract from file", Replace::InPlace, false, false},
+        {"cp over a failed track, Re-extract all", Replace::InPlace, true, true},
+        {"another file renamed over it", Replace::RenamedOver, false, false},
+        {"same content", Replace::Nothing, false, false},
+        {"same content of a failed track, Re-extract all", Replace::Nothing, true, true},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useRealServices(StagingMethod::LinkWhereItCan);
+        BulkTaskServices bulk = BulkTaskServices::system(import::systemFfmpegLookup(), staging);
+        bulk.reExtractEndPause = std::chrono::milliseconds(10);
+        model->setBulkTaskServices(bulk);
+        exec("DELETE FROM tracks");
+        const QString track = audio + q("/track-%1.flac").arg(++made);
+        ASSERT_TRUE(QFile::copy(loud, track));
+        const QString id = importFile(track);
+        analyseAll();
+        const std::string where = " WHERE id = '" + id.toStdString() + "'";
+        exec("UPDATE tracks SET title = 'My title', notes = 'mine', star_rating = 4" + where);
+        if (c.failedBefore) {
+            exec("UPDATE tracks SET analysis_status = 'failed', analysis_attempts = 2, "
+                 "analysis_failure_reason = 'ffmpeg exit 1: broken', "
+                 "analysis_failed_at = '2026-01-01T00:00:00Z'" +
+                 where);
+        }
+        await(model->reloadTracks());
+        const Track before = *readTrack(id);
+        const int runsBefore = runs->load();
+
+        if (c.replace == Replace::InPlace) {
+            ASSERT_TRUE(overwriteInPlace(track, quiet));
+        } else if (c.replace == Replace::RenamedOver) {
+            const QString fresh = track + q(".part");
+            ASSERT_TRUE(QFile::copy(quiet, fresh));
+            ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(),
+                               QFile::encodeName(track).constData()),
+                      0);
+        }
+        // Held, so the row is seen as the re-read left it.
+        worker().pause();
+        quelto::testing_support::LogCapture log;
+        if (c.all) {
+            await(model->reExtractAllMetadata());
+        } else {
+            ASSERT_TRUE(await(model->reExtractTrackMetadata(id)));
+        }
+
+        const bool other = c.replace != Replace::Nothing;
+        const Track reRead = *readTrack(id);
+        EXPECT_EQ(reRead.title, other ? q("Quiet Tone") : q("Loud Tone")) << "the file's tags";
+        EXPECT_EQ(reRead.notes, q("mine"));
+        EXPECT_EQ(reRead.starRating, 4);
+        EXPECT_EQ(reRead.lufsIntegrated, before.lufsIntegrated) << "kept until a run";
+        EXPECT_EQ(reRead.waveformPeaks, before.waveformPeaks);
+        if (other) {
+            EXPECT_EQ(RowFacts::of(reRead), importedFacts(quiet));
+            EXPECT_EQ(reRead.analysisStatus, AnalysisStatus::Pending);
+            EXPECT_EQ(reRead.analysisAttempts, 0);
+            EXPECT_FALSE(reRead.analysisFailureReason || reRead.analysisFailedAt);
+        } else {
+            EXPECT_EQ(RowFacts::of(reRead), RowFacts::of(before));
+            EXPECT_EQ(RowFacts::of(reRead), importedFacts(loud));
+            EXPECT_EQ(reRead.analysisStatus, before.analysisStatus);
+            EXPECT_EQ(reRead.analysisAttempts, before.analysisAttempts);
+            EXPECT_EQ(reRead.analysisFailureReason, before.analysisFailureReason);
+            EXPECT_EQ(reRead.analysisFailedAt, before.analysisFailedAt);
+        }
+        EXPECT_EQ(log.messages(q("imports"), q("other content than was analysed")).size(),
+                  other ? 1 : 0);
+        const Track* listed = model->tracks().find(id);
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(RowFacts::of(*listed), RowFacts::of(reRead)) << "the listed row follows";
+        EXPECT_EQ(listed->analysisStatus, reRead.analysisStatus);
+
+        worker().resume();
+        ASSERT_TRUE(waitForQueueToEnd());
+        const Track after = *readTrack(id);
+        EXPECT_EQ(runs->load(), runsBefore + (other ? 1 : 0));
+        EXPECT_EQ(after.analysisStatus, other ? AnalysisStatus::Completed : before.analysisStatus);
+        expectFiguresOf(after, other ? quiet : loud, other ? 4.0 : 12.0);
+        EXPECT_EQ(RowFacts::of(after), importedFacts(other ? quiet : loud));
+        EXPECT_EQ(after.notes, q("mine"));
+        EXPECT_EQ(after.starRating, 4);
     }
 }
 
