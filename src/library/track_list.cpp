@@ -218,12 +218,15 @@ bool TrackList::remove(const QString& trackId)
     if (row < 0) {
         return false;
     }
+    // A copy: the id given may be the text of the track's own row, which the erase below
+    // overwrites with the next row's.
+    const QString id = trackId;
     beginRemoveRows(QModelIndex(), row, row);
     ++m_changes;
     m_tracks.erase(m_tracks.begin() + row);
     m_hashes.erase(m_hashes.begin() + row);
-    m_rows.remove(trackId);
-    m_rowVersions.remove(trackId);
+    m_rows.remove(id);
+    m_rowVersions.remove(id);
     reindexFrom(row);
     endRemoveRows();
     return true;
