@@ -99,6 +99,7 @@ protected:
                                                const std::function<void(int)>& visit) {
                 list.forEachChangedRow(first, last, visit);
             };
+            sources.announcedSplice = [this] { return list.announcedSplice(); };
         }
         sources.submittedLabelIds = [this] { return submittedIds; };
         submittedIds = std::move(submitted);
@@ -334,8 +335,8 @@ TEST_F(LabelRowsTest, IncrementalFiguresEqualAFreshBuild)
     expectSameFigures(*rows, rebuilt);
 }
 
-// The track list announces batch edits as runs of rows, or as one range or a reset once there
-// are many runs; each form must leave the figures a fresh build gives, to the last bit.
+// The track list announces batch edits as runs of rows or as one range, and removals as one run
+// or as a splice; each form must leave the figures a fresh build gives, to the last bit.
 TEST_F(LabelRowsTest, BatchChangesEqualAFreshBuild)
 {
     const auto makeTrack = [](int n, int labelNumber, double lufs) {
@@ -355,8 +356,9 @@ TEST_F(LabelRowsTest, BatchChangesEqualAFreshBuild)
     const Case cases[] = {
         {"a few runs edited", 9, false},
         {"many runs edited (one range)", 2, false},
-        {"a few runs removed", 9, true},
-        {"many runs removed (a reset)", 2, true},
+        {"a few runs removed (a splice)", 9, true},
+        {"many runs removed (a splice)", 2, true},
+        {"one run removed", 60, true},
     };
     std::vector<Label> labels;
     for (int i = 0; i < 4; ++i) {
