@@ -101,7 +101,8 @@
 // ratings, "Show all", the Statistics window and the import. `rss_mb` and `peak_rss_mb` are the process's resident
 // memory after the step and its peak so far. QUELTO_BENCH_STALL_LOG set: every stall over
 // 40 ms (or over the number of ms it holds) is written to stderr with its end on the monotonic clock, to cut a profile to it,
-// and so are the launch's start and the click into the Labels tab.
+// and so are the launch's start, the tick by which the returning tracks had left the list and
+// the click into the Labels tab.
 //
 // The library is the one a producer brings to the window, not only the one that has settled:
 // 500 tracks wait for analysis over real audio files, so the app's own analysis queue starts
@@ -696,6 +697,7 @@ bool launch(Session& s, StallProbe* probe, double* tableMs, double* tableStallMs
             }
         }
         if (listed < s.returning.listed) {
+            logMoment("returning tracks left the list by");
             if (s.returning.leftMs < 0) {
                 s.returning.leftMs = double(s.launchClock.nsecsElapsed()) / 1e6;
             }
