@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git lld
     qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-multimedia-dev qt6-svg-dev libqt6opengl6-dev
     qt6-qpa-plugins qt6-image-formats-plugins libqt6sql6-sqlite
-    libsqlite3-dev libsqlitecpp-dev libxcb1-dev
+    libsqlite3-dev libsqlitecpp-dev libxcb1-dev libx11-dev
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg sox
     pulseaudio pulseaudio-utils libpulse-dev
     libtag1-dev libfftw3-dev libspdlog-dev qcoro-qt6-dev libexpected-dev

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
@@ -66,6 +67,7 @@
 #include "library/library_browser_engine.h"
 #include "library/library_table_columns.h"
 #include "library/library_table_model.h"
+#include "library/library_texts.h"
 #include "library/library_view_model.h"
 #include "library/views/batch_edit_sheet.h"
 #include "library/views/library_header.h"
@@ -99,12 +101,15 @@
 // ratings, "Show all", the Statistics window and the import. `rss_mb` and `peak_rss_mb` are the process's resident
 // memory after the step and its peak so far. QUELTO_BENCH_STALL_LOG set: every stall over
 // 40 ms (or over the number of ms it holds) is written to stderr with its end on the monotonic clock, to cut a profile to it,
-// and so are the launch's start and the click into the Labels tab.
+// and so are the launch's start, the tick by which the returning tracks had left the list and
+// the click into the Labels tab.
 //
 // The library is the one a producer brings to the window, not only the one that has settled:
 // 500 tracks wait for analysis over real audio files, so the app's own analysis queue starts
 // a few seconds after launch and keeps working through the cases that follow (as it does for
-// the user), and 2,528 tracks sit on a drive that is not connected. The app logs to a file as
+// the user), 2,528 tracks sit on a drive that is not connected, and a dozen tracks marked
+// unreachable have their files back, which the launch's rescan finds and queues. Every other
+// track's file is where its row says. The app logs to a file as
 // it does when launched from the desktop.
 //
 // The cases share one window, launched by BM_WindowLaunch (or by the first case that runs),
@@ -127,6 +132,12 @@ constexpr int kPendingTracks = 500;
 constexpr int kPendingFirst = 44'000;
 constexpr int kOfflineTracks = 2'528;
 constexpr int kOfflineFirst = 46'000;
+// A dozen tracks spread through the list were marked unreachable before they were ever
+// analysed, and their files are back (on a drive plugged in again, say): the launch's rescan
+// finds them, takes them out of the list and queues them. Track returningTrack(i) for i below
+// kReturningTracks, none of them pending or offline.
+constexpr int kReturningTracks = 12;
+constexpr int returningTrack(int i) { return 1'000 + i * 3'600; }
 // Seconds of audio in each pending track's file: a short file makes results come often.
 constexpr int kPendingSeconds = 60;
 constexpr int kImportFiles = 39;
@@ -157,6 +168,14 @@ QByteArray monotonicNow()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return QByteArray::number(qint64(now.tv_sec)) + '.' +
            QByteArray::number(qint64(now.tv_nsec)).rightJustified(9, '0');
+}
+
+// Now on the monotonic clock, in nanoseconds: the clock of the ping probe's lines.
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 // With the stall log on: writes when `what` happened, so that the stalls can be placed after it.
@@ -190,6 +209,9 @@ public:
         m_timer.stop();
         return double(m_longestNs) / 1e6;
     }
+    // Called at each tick with how late it came, in ns, and when (monotonicNs()): what ran in
+    // the turns since the tick before delayed it that much.
+    void onTick(std::function<void(qint64 lateNs, qint64 atNs)> watch) { m_watch = std::move(watch); }
     // Around the benchmark's own work (reading the heap's figures walks every arena): that
     // time is not the window's.
     void pause()
@@ -210,6 +232,9 @@ private:
         const qint64 late = now - m_last - qint64(kProbeMs) * 1'000'000;
         m_longestNs = std::max(m_longestNs, late);
         m_last = now;
+        if (m_watch) {
+            m_watch(late, monotonicNs());
+        }
         if (late > loggedStallNs()) {
             // The stall's end, so that a profile can be cut to the stalls.
             fprintf(stderr, "stall %lld ms ending at %s\n",
@@ -220,6 +245,97 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longestNs = 0;
+    std::function<void(qint64, qint64)> m_watch;
+};
+
+// The window manager's ping, timed by quelto-bench-ping (built beside this program): on an X
+// display (QT_QPA_PLATFORM=xcb) it pings the main window every 10 ms from the window's first
+// show on, and a step reads the round trips of the pings that fell in it. A round trip is what
+// a user waits for before the window shows a key or a click: the window's event loop, and the
+// X server drawing what the window sent it, which the 10 ms timer on the GUI thread does not
+// see.
+class PingProbe {
+public:
+    // Null when the platform is not xcb or the probe did not start.
+    static std::unique_ptr<PingProbe> start(WId window, const QString& folder)
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            return nullptr;
+        }
+        auto probe = std::unique_ptr<PingProbe>(new PingProbe);
+        probe->m_file = QDir(folder).filePath(QStringLiteral("pings.txt"));
+        probe->m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe->m_process.start(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/quelto-bench-ping"),
+            {QStringLiteral("--window"), QString::number(window), QStringLiteral("--interval-ms"),
+             QString::number(kProbeMs), QStringLiteral("--out"), probe->m_file});
+        if (!probe->m_process.waitForStarted(5'000)) {
+            fprintf(stderr, "the ping probe did not start: %s\n",
+                    qPrintable(probe->m_process.errorString()));
+            return nullptr;
+        }
+        return probe;
+    }
+    ~PingProbe()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5'000)) {
+            m_process.kill();
+            m_process.waitForFinished(5'000);
+        }
+    }
+    // The longest round trip, in ms, of the pings sent from `fromNs` until `toNs`
+    // (monotonicNs()); 0 when none was answered. The probe writes a ping when it comes back:
+    // read it a few frames after `toNs`.
+    double longestSentIn(qint64 fromNs, qint64 toNs) const
+    {
+        qint64 longest = 0;
+        for (const auto& [sent, answered] : trips()) {
+            if (sent >= fromNs && sent < toNs) {
+                longest = std::max(longest, answered - sent);
+            }
+        }
+        return double(longest) / 1e6;
+    }
+    // The longest round trip, in ms, of the pings on their way at any moment of one of the
+    // `spans` (from, to): those the turns of these spans held up.
+    double longestAcross(const std::vector<std::pair<qint64, qint64>>& spans) const
+    {
+        qint64 longest = 0;
+        for (const auto& [sent, answered] : trips()) {
+            for (const auto& [from, to] : spans) {
+                if (sent < to && answered > from) {
+                    longest = std::max(longest, answered - sent);
+                }
+            }
+        }
+        return double(longest) / 1e6;
+    }
+
+private:
+    PingProbe() = default;
+    // (sent, answered) of every ping answered so far.
+    std::vector<std::pair<qint64, qint64>> trips() const
+    {
+        std::vector<std::pair<qint64, qint64>> trips;
+        QFile file(m_file);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return trips;
+        }
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            bool sentRead = false;
+            bool answeredRead = false;
+            const qint64 sent = fields.value(0).toLongLong(&sentRead);
+            const qint64 answered = fields.value(1).toLongLong(&answeredRead);
+            if (sentRead && answeredRead) {
+                trips.emplace_back(sent, answered);
+            }
+        }
+        return trips;
+    }
+    QProcess m_process;
+    QString m_file;
 };
 
 // Turns the event loop until `done` holds (checked every millisecond); false at the limit.
@@ -291,6 +407,18 @@ struct Session {
     std::unique_ptr<bench::BenchLibrary> library;
     std::unique_ptr<app::AppContext> context;
     std::unique_ptr<app::AppShell> shell;
+    // On an X display: the main window's pings from its first show on.
+    std::unique_ptr<PingProbe> ping;
+    // The launch probe's ticks at which returning tracks had left the list since the tick
+    // before: the longest lateness of such a tick, the span of that tick's turns on the
+    // monotonic clock, and when it came after the launch's start (ms, negative while none).
+    struct Returning {
+        int listed = 0;
+        qint64 stallNs = 0;
+        qint64 fromNs = 0;
+        qint64 toNs = 0;
+        double leftMs = -1;
+    } returning;
 
     app::LibraryTab* tab() const
     {
@@ -335,10 +463,24 @@ QString writeAudio(const QString& path, int seconds, int hertz)
          QStringLiteral("-c:a"), QStringLiteral("flac"), path});
 }
 
-// Tracks kPendingFirst .. wait for analysis: their rows point at real files (hard links of one
-// generated file, each with its own bookmark) and carry no results yet. Tracks kOfflineFirst ..
-// are on a drive that is not connected: unreachable, under a volume root that is not mounted.
-QString placePendingAndOfflineTracks(Session& s)
+// Whether track `index` is one of the returning tracks.
+bool isReturningTrack(int index)
+{
+    for (int i = 0; i < kReturningTracks; ++i) {
+        if (returningTrack(i) == index) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The library's files. Tracks kPendingFirst .. wait for analysis: their rows point at real files
+// (hard links of one generated file, each with its own bookmark) and carry no results yet. Tracks
+// kOfflineFirst .. are on a drive that is not connected: unreachable, under a volume root that is
+// not mounted. The returning tracks are unreachable without results, over real files (links of
+// the same one). Every other track's file is where its row says (a link of the same file, one
+// folder an album), as in a producer's library: the launch's rescan finds them all in a moment.
+QString placeTrackFiles(Session& s)
 {
     const QString source = s.audio.filePath(QStringLiteral("pending-source.flac"));
     if (const QString error = writeAudio(source, kPendingSeconds, 220); !error.isEmpty()) {
@@ -359,6 +501,40 @@ QString placePendingAndOfflineTracks(Session& s)
         }
         pending.emplace_back(path, *bookmark);
     }
+    QDir().mkpath(s.audio.filePath(QStringLiteral("returning")));
+    std::map<int, std::pair<QString, QByteArray>> back;  // track, (path, bookmark)
+    for (int i = 0; i < kReturningTracks; ++i) {
+        const int index = returningTrack(i);
+        const QString path =
+            s.audio.filePath(QStringLiteral("returning/track %1.flac").arg(index));
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) != 0) {
+            return QStringLiteral("cannot link %1").arg(path);
+        }
+        auto bookmark = resolver.makeBookmark(path);
+        if (!bookmark) {
+            return QStringLiteral("no bookmark for %1").arg(path);
+        }
+        back.emplace(index, std::pair{path, *bookmark});
+    }
+    std::vector<std::pair<int, QString>> settled;  // track, path
+    int madeAlbum = -1;
+    for (int index = 0; index < kTracks; ++index) {
+        if ((index >= kPendingFirst && index < kPendingFirst + kPendingTracks) ||
+            (index >= kOfflineFirst && index < kOfflineFirst + kOfflineTracks) ||
+            isReturningTrack(index)) {
+            continue;
+        }
+        const QString folder = s.audio.filePath(QStringLiteral("library/album %1").arg(index / 12));
+        if (index / 12 != madeAlbum) {
+            madeAlbum = index / 12;
+            QDir().mkpath(folder);
+        }
+        const QString path = folder + QStringLiteral("/track %1.flac").arg(index);
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) != 0) {
+            return QStringLiteral("cannot link %1").arg(path);
+        }
+        settled.emplace_back(index, path);
+    }
     const auto written = s.library->pool->write([&](SQLite::Database& db) -> Result<void> {
         SQLite::Statement wait(db,
                                "UPDATE tracks SET file_path = ?, file_bookmark = ?, "
@@ -374,6 +550,29 @@ QString placePendingAndOfflineTracks(Session& s)
             storage::bindText(wait, 3, bench::benchTrackId(kPendingFirst + i));
             wait.exec();
             wait.reset();
+        }
+        SQLite::Statement returning(db,
+                                    "UPDATE tracks SET file_path = ?, file_bookmark = ?, "
+                                    "analysis_status = 'unreachable', analysis_failure_reason = ?, "
+                                    "analysis_failed_at = '2026-01-02T00:00:00Z', waveform_peaks = NULL, "
+                                    "band_spectrum = NULL, band_low = NULL, band_mid = NULL, "
+                                    "band_high = NULL, lufs_integrated = NULL, lufs_range = NULL, "
+                                    "true_peak = NULL, crest_factor = NULL, rms_level = NULL "
+                                    "WHERE id = ?");
+        for (const auto& [index, file] : back) {
+            storage::bindText(returning, 1, file.first);
+            returning.bind(2, file.second.constData(), int(file.second.size()));
+            storage::bindText(returning, 3, library::texts::kReasonNotLocated);
+            storage::bindText(returning, 4, bench::benchTrackId(index));
+            returning.exec();
+            returning.reset();
+        }
+        SQLite::Statement moved(db, "UPDATE tracks SET file_path = ? WHERE id = ?");
+        for (const auto& [index, path] : settled) {
+            storage::bindText(moved, 1, path);
+            storage::bindText(moved, 2, bench::benchTrackId(index));
+            moved.exec();
+            moved.reset();
         }
         SQLite::Statement offline(db,
                                   "UPDATE tracks SET file_path = ?, analysis_status = 'unreachable', "
@@ -408,7 +607,7 @@ QString prepareLibrary(Session& s)
         !bench::insertBenchTags(*s.library, kTags, kTracks)) {
         return s.library->error;
     }
-    if (const QString error = placePendingAndOfflineTracks(s); !error.isEmpty()) {
+    if (const QString error = placeTrackFiles(s); !error.isEmpty()) {
         return error;
     }
     // Tracks imported one second apart, in their order, as a library grows: the list's order
@@ -489,6 +688,27 @@ bool launch(Session& s, StallProbe* probe, double* tableMs, double* tableStallMs
     clock.start();
     s.launchClock.start();
     s.launchProbe = std::make_unique<StallProbe>();
+    s.launchProbe->onTick([&s](qint64 lateNs, qint64 atNs) {
+        int listed = 0;
+        // The library model is made once the library file has opened.
+        if (s.context && s.context->library().library()) {
+            for (int i = 0; i < kReturningTracks; ++i) {
+                listed += s.model().tracks().contains(bench::benchTrackId(returningTrack(i))) ? 1 : 0;
+            }
+        }
+        if (listed < s.returning.listed) {
+            logMoment("returning tracks left the list by");
+            if (s.returning.leftMs < 0) {
+                s.returning.leftMs = double(s.launchClock.nsecsElapsed()) / 1e6;
+            }
+            if (lateNs >= s.returning.stallNs) {
+                s.returning.stallNs = lateNs;
+                s.returning.fromNs = atNs - lateNs - qint64(kProbeMs) * 1'000'000;
+                s.returning.toNs = atNs;
+            }
+        }
+        s.returning.listed = listed;
+    });
     s.launchProbe->start();
     if (probe) {
         probe->start();
@@ -500,6 +720,7 @@ bool launch(Session& s, StallProbe* probe, double* tableMs, double* tableStallMs
     s.context->start();
     s.shell->mainWindow().resize(1440, 900);
     s.shell->show();
+    s.ping = PingProbe::start(s.shell->mainWindow().winId(), s.home.path());
     if (!waitUntil([&] { return table.painted(); })) {
         return false;
     }
@@ -606,10 +827,16 @@ void BM_WindowLaunch(benchmark::State& state)
 }
 BENCHMARK(BM_WindowLaunch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The first minute after the launch, while the analysis queue takes up the pending tracks:
-// `launch_minute_stall_ms` (and `max_stall_ms`) is the longest stall from the launch's start
-// until 60 s after it; `analysed` how many pending tracks were done by then. The window is left
-// alone meanwhile.
+// The first minute after the launch, while the analysis queue takes up the pending tracks and
+// the launch's rescan brings the returning tracks back: `launch_minute_stall_ms` (and
+// `max_stall_ms`) is the longest stall from the launch's start until 60 s after it; `analysed`
+// how many pending tracks were done by then. `returning_stall_ms` is the stall of the turns in
+// which the returning tracks left the list to be analysed, `returning_left_ms` when that was
+// after the launch's start, `returning_queued` how many of them are out of the list or done
+// at the end (goal: all). On an X display also `launch_minute_ping_ms`, the longest round trip
+// of the window manager's ping from the window's first show until then, and
+// `returning_ping_ms`, the longest of the pings those turns held up. The window is left alone
+// meanwhile.
 void BM_WindowLaunchPending(benchmark::State& state)
 {
     Session* s = launched(state);
@@ -631,10 +858,112 @@ void BM_WindowLaunchPending(benchmark::State& state)
         state.counters["max_stall_ms"] = longest;
         state.counters["launch_minute_stall_ms"] = longest;
         state.counters["analysed"] = analysedPendingTracks(*s);
+        state.counters["returning_stall_ms"] = double(s->returning.stallNs) / 1e6;
+        state.counters["returning_left_ms"] = s->returning.leftMs;
+        int queued = 0;
+        for (int i = 0; i < kReturningTracks; ++i) {
+            const storage::Track* track =
+                s->model().tracks().find(bench::benchTrackId(returningTrack(i)));
+            queued += !track || track->analysisStatus == analysis::AnalysisStatus::Completed ? 1 : 0;
+        }
+        state.counters["returning_queued"] = queued;
+        if (s->ping) {
+            state.counters["launch_minute_ping_ms"] = s->ping->longestSentIn(0, monotonicNs());
+            if (s->returning.leftMs >= 0) {
+                state.counters["returning_ping_ms"] =
+                    s->ping->longestAcross({{s->returning.fromNs, s->returning.toNs}});
+            }
+        }
     }
     reportMemory(state);
 }
 BENCHMARK(BM_WindowLaunchPending)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// How long the window is left alone while analysis results come in.
+constexpr int kUntouchedMs = 20'000;
+
+app::ContentView* showLibraryTab(Session& s, int ms);
+
+// The window left alone for 20 s with the Library in front, while the analysis queue goes on
+// with the pending tracks and each result reaches the list (the row, the strips' counts, the
+// Statistics facts and the Labels figures follow it): `untouched_stall_ms` (and
+// `max_stall_ms`) is the longest stall of the 20 s, goal 16 ms; `result_turn_ms` the longest
+// stall over the turns in which rows reached the list; `results` how many rows did. On an X
+// display also `untouched_ping_ms`, the longest round trip of the window manager's ping
+// meanwhile (goal 16 ms), and `result_ping_ms` the longest of the pings the results' turns
+// held up.
+void BM_WindowResultsUntouched(benchmark::State& state)
+{
+    Session* s = launched(state);
+    if (!s) {
+        return;
+    }
+    showLibraryTab(*s, 1'000);
+    const library::TrackList& tracks = s->model().tracks();
+    for (auto _ : state) {
+        int results = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            &tracks, &QAbstractItemModel::rowsInserted,
+            [&results](const QModelIndex&, int first, int last) { results += last - first + 1; });
+        qint64 resultTurnNs = 0;
+        std::vector<std::pair<qint64, qint64>> resultTurns;  // on the monotonic clock
+        quint64 changes = tracks.changeCount();
+        StallProbe probe;
+        probe.onTick([&](qint64 lateNs, qint64 atNs) {
+            if (tracks.changeCount() != changes) {
+                changes = tracks.changeCount();
+                resultTurnNs = std::max(resultTurnNs, lateNs);
+                resultTurns.emplace_back(atNs - lateNs - qint64(kProbeMs) * 1'000'000, atNs);
+            }
+        });
+        const qint64 fromNs = monotonicNs();
+        probe.start();
+        settle(kUntouchedMs);
+        const double longest = probe.stop();
+        const qint64 toNs = monotonicNs();
+        QObject::disconnect(counting);
+        state.SetIterationTime(double(kUntouchedMs) / 1000.0);
+        state.counters["max_stall_ms"] = longest;
+        state.counters["untouched_stall_ms"] = longest;
+        state.counters["result_turn_ms"] = double(resultTurnNs) / 1e6;
+        state.counters["results"] = results;
+        if (s->ping) {
+            settle(100);  // the last pings come back
+            state.counters["untouched_ping_ms"] = s->ping->longestSentIn(fromNs, toNs);
+            state.counters["result_ping_ms"] = s->ping->longestAcross(resultTurns);
+        }
+    }
+    reportMemory(state);
+}
+BENCHMARK(BM_WindowResultsUntouched)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The longest figure (a stall, a ping's round trip) of each kind of frame over the searches
+// typed: the first keys', the keys' between, the last keys' and the results'.
+struct SearchFrames {
+    double firstKey = 0;
+    double middleKeys = 0;
+    double lastKey = 0;
+    double results = 0;
+
+    // One search's figures: one a key, then the results'.
+    void take(const std::vector<double>& frames)
+    {
+        firstKey = std::max(firstKey, frames.front());
+        middleKeys = std::max(middleKeys, *std::max_element(frames.cbegin() + 1, frames.cend() - 2));
+        lastKey = std::max(lastKey, frames[frames.size() - 2]);
+        results = std::max(results, frames.back());
+    }
+    // As `first_key_<kind>_ms`, `middle_key_<kind>_ms`, `last_key_<kind>_ms`,
+    // `results_<kind>_ms` and the longest of them, `search_key_<kind>_ms`.
+    void report(benchmark::State& state, const std::string& kind) const
+    {
+        state.counters["first_key_" + kind + "_ms"] = firstKey;
+        state.counters["middle_key_" + kind + "_ms"] = middleKeys;
+        state.counters["last_key_" + kind + "_ms"] = lastKey;
+        state.counters["results_" + kind + "_ms"] = results;
+        state.counters["search_key_" + kind + "_ms"] = std::max({firstKey, middleKeys, lastKey, results});
+    }
+};
 
 // Typing a search into the empty search field of the Library tab, a key every 150 ms as a
 // person types, and the list following; three searches, the field emptied between them:
@@ -649,7 +978,11 @@ BENCHMARK(BM_WindowLaunchPending)->Iterations(1)->UseManualTime()->Unit(benchmar
 // Per search (none, few, many): `stall_<search>_ms`, its longest stall, and `found_<search>`,
 // how many tracks it found. Emptying the field is not typing a search: `clear_stall_ms` is its
 // longest stall, counted apart. Runs before the other searches, so that its first key is the
-// session's first. Analysis results that come meanwhile count, as they do for the user.
+// session's first. Analysis results that come meanwhile count, as they do for the user. On an X
+// display the same frames are timed by the window manager's ping too, which also waits for the
+// X server to draw what a key changed: `first_key_ping_ms`, `middle_key_ping_ms`,
+// `last_key_ping_ms`, `results_ping_ms` (each the longest round trip of a ping sent in such a
+// frame) and `search_key_ping_ms`, the longest of them (goal 16 ms).
 void BM_WindowSearchKeys(benchmark::State& state)
 {
     Session* s = launched(state);
@@ -672,10 +1005,8 @@ void BM_WindowSearchKeys(benchmark::State& state)
     field->setFocus();
     settle(1000);
     StallProbe probe;
-    double firstKey = 0;
-    double middleKeys = 0;
-    double lastKey = 0;
-    double resultsStall = 0;
+    SearchFrames stalls;
+    SearchFrames pings;  // the same frames timed by the window manager's ping, on an X display
     double resultsMs = 0;
     double clearStall = 0;
     for (auto _ : state) {
@@ -697,29 +1028,30 @@ void BM_WindowSearchKeys(benchmark::State& state)
                                          : widget && (widget == page || page->isAncestorOf(widget));
                 },
                 &clock);
-            std::vector<double> keyStalls;
+            std::vector<double> frameStalls;
+            std::vector<std::pair<qint64, qint64>> frames;  // each key's, then the results'
             for (const QChar c : text) {
                 probe.start();
                 clock.start();
+                const qint64 keyNs = monotonicNs();
                 logMoment("search key");
                 QTest::keyClicks(field, QString(c));
                 settle(150);
-                keyStalls.push_back(probe.stop());
+                frameStalls.push_back(probe.stop());
+                frames.emplace_back(keyNs, monotonicNs());
             }
             probe.start();
+            const qint64 resultsNs = monotonicNs();
             if (!waitUntil([&] { return results.painted(); }, 60'000)) {
                 state.SkipWithError("the table never painted the search's rows");
                 return;
             }
-            const double stall = probe.stop();
+            frameStalls.push_back(probe.stop());
+            frames.emplace_back(resultsNs, monotonicNs());
             resultsMs = std::max(resultsMs, results.paintedMs());
-            resultsStall = std::max(resultsStall, stall);
-            firstKey = std::max(firstKey, keyStalls.front());
-            middleKeys = std::max(middleKeys,
-                                  *std::max_element(keyStalls.cbegin() + 1, keyStalls.cend() - 1));
-            lastKey = std::max(lastKey, keyStalls.back());
+            stalls.take(frameStalls);
             state.counters[std::string("stall_") + search.name + "_ms"] =
-                std::max(*std::max_element(keyStalls.cbegin(), keyStalls.cend()), stall);
+                *std::max_element(frameStalls.cbegin(), frameStalls.cend());
             state.counters[std::string("found_") + search.name] = engine.displayedCount();
             // The field emptied again, every track back, before the next search.
             probe.start();
@@ -731,17 +1063,22 @@ void BM_WindowSearchKeys(benchmark::State& state)
             }, 60'000);
             settle(1500);
             clearStall = std::max(clearStall, probe.stop());
+            if (s->ping) {
+                std::vector<double> framePings;
+                for (const auto& [from, to] : frames) {
+                    framePings.push_back(s->ping->longestSentIn(from, to));
+                }
+                pings.take(framePings);
+            }
         }
         state.SetIterationTime(resultsMs / 1000.0);
     }
-    state.counters["first_key_stall_ms"] = firstKey;
-    state.counters["middle_key_stall_ms"] = middleKeys;
-    state.counters["last_key_stall_ms"] = lastKey;
-    state.counters["results_stall_ms"] = resultsStall;
+    stalls.report(state, "stall");
+    if (s->ping) {
+        pings.report(state, "ping");
+    }
     state.counters["search_results_ms"] = resultsMs;
     state.counters["clear_stall_ms"] = clearStall;
-    state.counters["search_key_stall_ms"] =
-        std::max({firstKey, middleKeys, lastKey, resultsStall});
 }
 BENCHMARK(BM_WindowSearchKeys)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -2604,8 +2941,8 @@ BENCHMARK(BM_WindowQuit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMilli
 
 // `--write-library=FOLDER`: instead of running the cases, writes the library they launch on to
 // FOLDER/library.sqlite (FOLDER must not hold a library yet), for the real app to open with
-// XDG_DATA_HOME set to FOLDER's parent when FOLDER ends in "quelto". The pending tracks' audio
-// files stay in the temporary folder the generator wrote them to (named on stdout).
+// XDG_DATA_HOME set to FOLDER's parent when FOLDER ends in "quelto". The tracks' audio files
+// stay in the temporary folder the generator wrote them to (named on stdout).
 int writeLibrary(int argc, char** argv, const QString& folder)
 {
     QCoreApplication app(argc, argv);
@@ -2615,7 +2952,8 @@ int writeLibrary(int argc, char** argv, const QString& folder)
         fprintf(stderr, "cannot write a fresh library into %s\n", qPrintable(folder));
         return 1;
     }
-    // The pending tracks' files outlive this run: they are what the app's analysis reads.
+    // The tracks' files outlive this run: they are what the app's rescan finds and its analysis
+    // reads.
     s.audio.setAutoRemove(false);
     if (const QString error = prepareLibrary(s); !error.isEmpty()) {
         fprintf(stderr, "%s\n", qPrintable(error));
@@ -2626,7 +2964,7 @@ int writeLibrary(int argc, char** argv, const QString& folder)
         fprintf(stderr, "cannot copy %s into %s\n", qPrintable(written), qPrintable(folder));
         return 1;
     }
-    printf("library: %s\npending tracks' audio: %s\n", qPrintable(QDir(folder).absolutePath()),
+    printf("library: %s\ntracks' audio: %s\n", qPrintable(QDir(folder).absolutePath()),
            qPrintable(s.audio.path()));
     s.library.reset();
     return 0;
@@ -2644,6 +2982,7 @@ int main(int argc, char** argv)
     }
     return quelto::bench::runWidgetBenchmarks(argc, argv, [] {
         Session& s = session();
+        s.ping.reset();
         s.shell.reset();
         s.context.reset();
         s.library.reset();

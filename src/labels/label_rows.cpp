@@ -633,6 +633,8 @@ LabelRows::LabelRows(Sources sources, QObject* parent)
             };
         });
     }
+    m_aheadTimer.setSingleShot(true);
+    connect(&m_aheadTimer, &QTimer::timeout, this, &LabelRows::makeRowsAhead);
     rebuildRows();
     refreshDisplayed({}, true);
 }
@@ -691,6 +693,7 @@ void LabelRows::tracksReset()
     if (m_behind) {
         m_figuresStale = true;
         m_artistOptionsOwed = true;
+        scheduleAhead();
         return;
     }
     refillFigures();
@@ -737,7 +740,11 @@ void LabelRows::afterTracksTouched(const QSet<QString>& keys)
     if (m_behind) {
         m_artistOptionsOwed = m_artistOptionsOwed || m_index.artistOptionsDirty();
         if (isStale()) {
-            return;  // every row is made afresh when the table comes forward
+            // Every row is made afresh; those made ahead already take these figures again.
+            if (m_ahead) {
+                m_ahead->touched.unite(keys);
+            }
+            return;
         }
     } else if (m_index.artistOptionsDirty()) {
         Q_EMIT artistOptionsChanged();
@@ -769,6 +776,7 @@ void LabelRows::setLabels(std::vector<Label> labels)
 {
     if (m_behind) {
         m_pendingLabels = std::move(labels);
+        scheduleAhead();
         return;
     }
     applyLabels(std::move(labels));
@@ -781,8 +789,11 @@ void LabelRows::setBehind(bool behind)
     }
     m_behind = behind;
     if (behind) {
+        scheduleAhead();
         return;
     }
+    m_aheadTimer.stop();
+    m_ahead.reset();
     if (m_pendingLabels) {
         std::vector<Label> labels = std::move(*m_pendingLabels);
         m_pendingLabels.reset();
@@ -864,14 +875,77 @@ void LabelRows::rebuildRows()
     m_rows.reserve(m_labels.size());
     m_rowsByKey.clear();
     for (const Label& label : m_labels) {
-        LabelRow row;
-        row.label = label;
-        const QString key = labelKeyUntrimmed(label.name);  // the stored name is not trimmed
-        m_index.fillFigures(key, row);
-        row.searchName = foldCase(label.name);
-        fillKeys(row);
-        m_rowsByKey[key].append(static_cast<int>(m_rows.size()));
-        m_rows.push_back(std::move(row));
+        m_rowsByKey[labelKeyUntrimmed(label.name)].append(static_cast<int>(m_rows.size()));
+        m_rows.push_back(makeRow(label));
+    }
+}
+
+LabelRow LabelRows::makeRow(const Label& label)
+{
+    LabelRow row;
+    row.label = label;
+    m_index.fillFigures(labelKeyUntrimmed(label.name), row);  // the stored name is not trimmed
+    row.searchName = foldCase(label.name);
+    fillKeys(row);
+    return row;
+}
+
+void LabelRows::scheduleAhead()
+{
+    m_ahead.reset();
+    if (m_behind && isStale()) {
+        m_aheadTimer.start(kAheadPauseMs);
+    }
+}
+
+void LabelRows::makeRowsAhead()
+{
+    if (!m_behind || !isStale()) {
+        m_ahead.reset();
+        return;
+    }
+    if (!m_ahead) {
+        m_ahead.emplace();
+        m_ahead->labels = m_pendingLabels ? *m_pendingLabels : m_labels;
+        m_ahead->rows.reserve(m_ahead->labels.size());
+    }
+    AheadRows& ahead = *m_ahead;
+    const std::size_t end = std::min(ahead.labels.size(), ahead.rows.size() + kAheadRowsPerTurn);
+    while (ahead.rows.size() < end) {
+        const Label& label = ahead.labels[ahead.rows.size()];
+        ahead.rowsByKey[labelKeyUntrimmed(label.name)].append(static_cast<int>(ahead.rows.size()));
+        ahead.rows.push_back(makeRow(label));
+    }
+    if (ahead.rows.size() < ahead.labels.size()) {
+        m_aheadTimer.start(0);
+        return;
+    }
+    // All made: the labels whose tracks changed meanwhile take their figures as they are now.
+    for (const QString& key : std::as_const(ahead.touched)) {
+        for (int position : ahead.rowsByKey.value(key)) {
+            LabelRow& row = ahead.rows[static_cast<std::size_t>(position)];
+            m_index.fillFigures(key, row);
+            fillKeys(row);
+        }
+    }
+    bool sameIds = ahead.labels.size() == m_labels.size();
+    for (std::size_t i = 0; sameIds && i < m_labels.size(); ++i) {
+        sameIds = ahead.labels[i].id == m_labels[i].id;
+    }
+    const bool newLabels = m_pendingLabels.has_value();
+    m_labels = std::move(ahead.labels);
+    m_rows = std::move(ahead.rows);
+    m_rowsByKey = std::move(ahead.rowsByKey);
+    m_ahead.reset();
+    m_pendingLabels.reset();
+    m_figuresStale = false;
+    QSet<int> all;
+    if (sameIds) {
+        for (int i = 0; i < static_cast<int>(m_rows.size()); ++i) all.insert(i);
+    }
+    refreshDisplayed(all, !sameIds, true);
+    if (newLabels) {
+        Q_EMIT labelsReplaced();
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVarLengthArray>
 
 #include "labels/label_filters.h"
@@ -263,12 +264,18 @@ public:
     void setLabels(std::vector<Label> labels);
     // Behind another tab, a new set of labels or a whole new track list only marks the rows
     // stale (the track index still follows every change): publishing 2,000 labels into the
-    // hidden tab's rows stalled the window just after its first rows at launch. The rows are
-    // made, and the changes announced, when the table comes forward.
+    // hidden tab's rows stalled the window just after its first rows at launch. Once the
+    // changes pause for kAheadPauseMs, the rows are made ahead, kAheadRowsPerTurn a turn, so
+    // that the tab's first showing finds them made; a table that comes forward before then
+    // makes them at once.
     void setBehind(bool behind);
+    static constexpr int kAheadPauseMs = 1'000;
+    static constexpr int kAheadRowsPerTurn = 200;
     bool isBehind() const { return m_behind; }
     // Whether rows wait to be made when the table comes forward.
     bool isStale() const { return m_pendingLabels.has_value() || m_figuresStale; }
+    // Whether stale rows are being made ahead, behind another tab.
+    bool isMakingRowsAhead() const { return m_ahead.has_value(); }
     // The submissions changed: the submitted set is read again when the filter needs it.
     void submissionsChanged();
 
@@ -321,6 +328,13 @@ private:
     void afterTracksTouched(const QSet<QString>& keys);
     void applyLabels(std::vector<Label> labels);
     void rebuildRows();
+    // The row of one label, with its figures and sort keys.
+    LabelRow makeRow(const Label& label);
+    // Behind another tab with stale rows: (again) the pause, then the rows made ahead.
+    void scheduleAhead();
+    // One turn's rows of the rows made ahead; once they are all made, they take the place of
+    // the stale ones.
+    void makeRowsAhead();
     // Every row's figures from the track index again.
     void refillFigures();
     void fillKeys(LabelRow& row);
@@ -352,6 +366,16 @@ private:
     std::optional<std::vector<Label>> m_pendingLabels;
     bool m_figuresStale = false;
     bool m_artistOptionsOwed = false;
+    // The rows being made ahead behind another tab: the labels they are made of, the rows made
+    // so far and their positions by key, and the keys whose figures changed meanwhile.
+    struct AheadRows {
+        std::vector<Label> labels;
+        std::vector<LabelRow> rows;
+        QHash<QString, QList<int>> rowsByKey;
+        QSet<QString> touched;
+    };
+    std::optional<AheadRows> m_ahead;
+    QTimer m_aheadTimer;
 };
 
 }  // namespace quelto::labels

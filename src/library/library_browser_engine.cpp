@@ -850,9 +850,26 @@ void LibraryBrowserEngine::ensureOrder(ListIndex& index)
 
 void LibraryBrowserEngine::onReset(ListIndex& index)
 {
-    ++index.shape;
-    index.edits.clear();
-    if (const TrackListSplice* splice = index.list ? index.list->announcedSplice() : nullptr) {
+    const TrackListSplice* splice = index.list ? index.list->announcedSplice() : nullptr;
+    if (splice && splice->insertedRows.empty()) {
+        // Rows that only went are noted as their runs' removals, from the bottom up (each in the
+        // rows the removals below it left): the displayed rows and the filter's results carry
+        // over them, and the table takes a patch instead of the whole list again.
+        const std::vector<int>& gone = splice->removedRows;
+        for (auto last = gone.rbegin(); last != gone.rend();) {
+            auto first = last;
+            while (std::next(first) != gone.rend() && *std::next(first) == *first - 1) {
+                ++first;
+            }
+            ++index.shape;
+            index.noteEdit(*first, -static_cast<int>(std::distance(last, first) + 1));
+            last = std::next(first);
+        }
+    } else {
+        ++index.shape;
+        index.edits.clear();
+    }
+    if (splice) {
         // Rows changed before keep their ids: they are still rekeyed when flushed.
         followSplice(index, *splice);
     } else {

@@ -29,7 +29,10 @@ LibraryTableModel::LibraryTableModel(const TrackList& tracks, const TableColumnS
         scheduleFlush();
     };
     connect(&m_tracks, &QAbstractItemModel::modelReset, this, [this, structural] {
-        m_tracksReset = true;
+        // Rows that only went leave every other track as it was: the rows that show them keep
+        // their texts, the selection and the place, as after a removal.
+        const TrackListSplice* splice = m_tracks.announcedSplice();
+        m_tracksReset = m_tracksReset || !splice || !splice->insertedRows.empty();
         structural();
     });
     connect(&m_tracks, &QAbstractItemModel::rowsInserted, this, structural);

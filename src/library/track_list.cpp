@@ -218,12 +218,15 @@ bool TrackList::remove(const QString& trackId)
     if (row < 0) {
         return false;
     }
+    // A copy: the id given may be the text of the track's own row, which the erase below
+    // overwrites with the next row's.
+    const QString id = trackId;
     beginRemoveRows(QModelIndex(), row, row);
     ++m_changes;
     m_tracks.erase(m_tracks.begin() + row);
     m_hashes.erase(m_hashes.begin() + row);
-    m_rows.remove(trackId);
-    m_rowVersions.remove(trackId);
+    m_rows.remove(id);
+    m_rowVersions.remove(id);
     reindexFrom(row);
     endRemoveRows();
     return true;
@@ -356,47 +359,27 @@ void TrackList::removeRows(const std::vector<int>& rows)
     if (rows.empty()) {
         return;
     }
-    ++m_changes;
     const std::vector<std::pair<int, int>> runs = runsOf(rows);
-    if (static_cast<int>(runs.size()) <= kMaxAnnouncedRuns) {
-        // From the bottom up, so the rows of the runs still to go stay where they are.
-        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-            beginRemoveRows(QModelIndex(), run->first, run->second);
-            for (int row = run->first; row <= run->second; ++row) {
-                m_rows.remove(m_tracks[static_cast<size_t>(row)].id.value);
-                m_rowVersions.remove(m_tracks[static_cast<size_t>(row)].id.value);
-            }
-            m_tracks.erase(m_tracks.begin() + run->first, m_tracks.begin() + run->second + 1);
-            m_hashes.erase(m_hashes.begin() + run->first, m_hashes.begin() + run->second + 1);
-            shiftIndex(run->second + 1, run->first - run->second - 1);
-            endRemoveRows();
-        }
+    if (runs.size() > 1) {
+        // Rows of two runs or more close up in one pass, announced as one reset that carries
+        // the splice. Run by run, each run moved every row below it, and every listener went
+        // over its own rows again: a dozen rows spread over 50,000 held the window 60 ms.
+        TrackListSteps steps;
+        steps.removedRows = rows;
+        spliceInPlace(steps);
         return;
     }
-    beginResetModel();
-    std::vector<bool> gone(m_tracks.size(), false);
-    for (int row : rows) {
-        gone[static_cast<size_t>(row)] = true;
+    const auto [first, last] = runs.front();
+    ++m_changes;
+    beginRemoveRows(QModelIndex(), first, last);
+    for (int row = first; row <= last; ++row) {
+        m_rows.remove(m_tracks[static_cast<size_t>(row)].id.value);
+        m_rowVersions.remove(m_tracks[static_cast<size_t>(row)].id.value);
     }
-    // The kept rows close up in place: a second list of the kept tracks beside this one was
-    // a whole library's copy (65 MB at 50,000 tracks) for as long as it was made.
-    size_t kept = 0;
-    for (size_t i = 0; i < m_tracks.size(); ++i) {
-        if (gone[i]) {
-            m_rowVersions.remove(m_tracks[i].id.value);
-            continue;
-        }
-        if (kept != i) {
-            m_tracks[kept] = std::move(m_tracks[i]);
-            m_hashes[kept] = m_hashes[i];
-        }
-        ++kept;
-    }
-    m_tracks.erase(m_tracks.begin() + static_cast<std::ptrdiff_t>(kept), m_tracks.end());
-    m_hashes.resize(kept);
-    m_rows.clear();
-    reindexFrom(0);
-    endResetModel();
+    m_tracks.erase(m_tracks.begin() + first, m_tracks.begin() + last + 1);
+    m_hashes.erase(m_hashes.begin() + first, m_hashes.begin() + last + 1);
+    shiftIndex(last + 1, first - last - 1);
+    endRemoveRows();
 }
 
 void TrackList::insertRows(int row, std::span<TrackListSteps::Coming> coming)

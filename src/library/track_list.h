@@ -181,10 +181,11 @@ public:
     // The list as it is, for a TrackListReread.
     TrackListSnapshot snapshot();
     // Takes the steps read from a snapshot of this list; false (and nothing changes) when the
-    // list changed since that snapshot. Removed rows are announced run by run, replaced ones as
-    // replaceMany announces them, inserted ones run by run from the top. Removed or inserted rows
-    // in more than kMaxAnnouncedRuns runs are moved in place and announced together as one
-    // reset that carries the splice (announcedSplice), however many and wherever they are.
+    // list changed since that snapshot. Removed rows are announced as removeMany announces
+    // them, replaced ones as replaceMany does, inserted ones run by run from the top. Removed or
+    // inserted rows in more than kMaxAnnouncedRuns runs are moved in place and announced
+    // together as one reset that carries the splice (announcedSplice), however many and
+    // wherever they are.
     bool applySteps(TrackListSteps steps);
     // As applySteps, but rows inserted in few runs (not a splice) go in at most `mostRows` at a
     // time: applies the removals, the replacements and the next `mostRows` inserted rows, and
@@ -193,8 +194,8 @@ public:
     // Done when insertedDone reaches inserted.size(). False (and nothing changes) when the
     // list changed since the steps were read or last applied.
     bool applyStepsInPart(TrackListSteps& steps, std::size_t mostRows);
-    // While applySteps() announces its reset: the rows it removed and inserted, else null (a
-    // reset of another kind).
+    // While applySteps() or a removal announces its reset: the rows it removed and inserted,
+    // else null (a reset of another kind).
     const TrackListSplice* announcedSplice() const { return m_announcedSplice; }
 
     // Replaces the track with track.id; false (and nothing changes) when there is none.
@@ -210,15 +211,17 @@ public:
 
     // Many tracks at once, for actions on a large selection. Ids the list does not hold are
     // skipped. Replaced tracks are announced as one change over the rows they span. Removed
-    // tracks: a few contiguous runs are announced run by run, a scattered set as a reset, so
-    // that listeners do one pass instead of one per track. The number replaced or removed.
+    // tracks: one contiguous run as its removal, tracks in two runs or more as one reset that
+    // carries the splice (announcedSplice), so that listeners patch what they keep in one pass
+    // instead of one per run. The number replaced or removed.
     int replaceMany(std::vector<storage::Track> tracks);
     // Changes the listed tracks with these ids where they lie, as replaceMany would replace
     // them with changed copies (announced the same way) without copying them. `patch` must
     // leave each track's id as it is. The number changed.
     int patchMany(const QStringList& trackIds, const std::function<void(storage::Track&)>& patch);
     int removeMany(const QStringList& trackIds);
-    // Above this many runs a removal is announced as a reset.
+    // Above this many runs of inserted rows (or of removed ones) steps are announced as a
+    // splice.
     static constexpr int kMaxAnnouncedRuns = 16;
 
     // For listeners of dataChanged(first, last): calls `visit(row)` for each row of first...last
@@ -250,7 +253,7 @@ private:
     // After the tracks from row `from` on moved by `by` rows: their index entries follow (ids
     // inserted meanwhile are indexed by the caller).
     void shiftIndex(int from, int by);
-    // Removes these rows (ascending, no repeats): a few runs each as its removal, else a reset.
+    // Removes these rows (ascending, no repeats): one run as its removal, more as a splice.
     void removeRows(const std::vector<int>& rows);
     // Inserts the tracks of `coming` (each with its track, moved from) at `row`, as one
     // insertion.

@@ -34,6 +34,13 @@ StatsModel::StatsModel(Sources sources, QObject* parent)
     });
     if (const library::TrackList* tracks = m_sources.tracks) {
         connect(tracks, &QAbstractItemModel::modelReset, this, [this] {
+            if (const library::TrackListSplice* splice = m_sources.tracks->announcedSplice();
+                splice && splice->insertedRows.empty()) {
+                // Rows that only went, wherever they lay: their facts go, as at a removal.
+                removeSplicedRows(*splice);
+                markDirty();
+                return;
+            }
             m_countTimer.stop();
             m_totals = Totals::Stale;
             m_accumulator.clear();
@@ -137,13 +144,30 @@ void StatsModel::removeRows(int first, int last)
     }
     const int lastCounted = m_totals == Totals::Counting ? std::min(last, m_counted - 1) : last;
     for (int row = first; row <= lastCounted; ++row) {
-        if (const auto old = m_facts.constFind(m_sources.tracks->at(row).id.value); old != m_facts.cend()) {
-            m_accumulator.remove(*old);
-            m_facts.erase(old);
-        }
+        forgetFacts(m_sources.tracks->at(row).id.value);
     }
     if (m_totals == Totals::Counting) {
         m_counted -= lastCounted - first + 1;
+    }
+}
+
+void StatsModel::removeSplicedRows(const storage::RowSplice& splice)
+{
+    int counted = 0;
+    for (std::size_t i = 0; i < splice.removedRows.size() && isCounted(splice.removedRows[i]); ++i) {
+        forgetFacts(splice.removedIds.at(static_cast<qsizetype>(i)));
+        ++counted;
+    }
+    if (m_totals == Totals::Counting) {
+        m_counted -= counted;
+    }
+}
+
+void StatsModel::forgetFacts(const QString& trackId)
+{
+    if (const auto old = m_facts.constFind(trackId); old != m_facts.cend()) {
+        m_accumulator.remove(*old);
+        m_facts.erase(old);
     }
 }
 

@@ -14,6 +14,9 @@
 namespace quelto::library {
 class TrackList;
 }
+namespace quelto::storage {
+struct RowSplice;
+}
 namespace quelto::labels {
 class LabelsViewModel;
 }
@@ -99,6 +102,10 @@ private:
     void refreshSubmissions();
     void addRows(int first, int last);
     void removeRows(int first, int last);
+    // Rows removed in place, announced as a reset (removed rows ascending, by their old rows).
+    void removeSplicedRows(const storage::RowSplice& splice);
+    // Takes a counted track's facts out of the totals; nothing for a track not counted.
+    void forgetFacts(const QString& trackId);
     void replaceRows(int first, int last);
 
     Sources m_sources;

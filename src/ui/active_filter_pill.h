@@ -22,6 +22,8 @@ public:
     QString label() const { return m_label; }
     std::optional<QString> icon() const { return m_icon; }
     QToolButton* removeButton() const { return m_remove; }
+    // What the remove button runs from now on.
+    void setOnRemove(std::function<void()> onRemove) { m_onRemove = std::move(onRemove); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

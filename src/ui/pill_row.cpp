@@ -1,5 +1,7 @@
 #include "ui/pill_row.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -23,6 +25,20 @@ PillRow::PillRow(const QString& clearAllTitle, std::function<void()> clearAll, Q
 
 void PillRow::setPills(const std::vector<Pill>& pills)
 {
+    // The same pills again (each key of a search, the first one showing the row): the row keeps
+    // its widgets and each pill takes its new action. Made anew, the row was laid out, polished
+    // and drawn again, and everything under it moved twice.
+    const QList<ActiveFilterPill*> shown = this->pills();
+    if (widget() != nullptr && shown.size() == static_cast<qsizetype>(pills.size()) &&
+        std::equal(pills.cbegin(), pills.cend(), shown.cbegin(),
+                   [](const Pill& pill, const ActiveFilterPill* widget) {
+                       return pill.icon == widget->icon() && pill.label == widget->label();
+                   })) {
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            shown[i]->setOnRemove(pills[static_cast<std::size_t>(i)].remove);
+        }
+        return;
+    }
     if (QWidget* old = takeWidget()) {
         old->hide();
         old->deleteLater();

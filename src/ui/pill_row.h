@@ -35,6 +35,7 @@ public:
 
     // Puts `pills` in the row, in order, then "Clear All". The pills shown until now are
     // deleted once the current event is handled, so that a pill's own action may call this.
+    // The same pills as shown (icons and labels) keep their widgets and take the new actions.
     void setPills(const std::vector<Pill>& pills);
 
     QList<ActiveFilterPill*> pills() const;

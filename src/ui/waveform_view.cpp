@@ -1,5 +1,7 @@
 #include "ui/waveform_view.h"
 
+#include <cmath>
+#include <memory>
 #include <mutex>
 
 #include <QAccessible>
@@ -93,6 +95,51 @@ void paintWaveform(QPainter& painter, const QRectF& rect, const QByteArray& peak
     painter.setBrush(theme::withOpacity(color, opacity));
     painter.drawPath(mirroredWaveformPath(peaks, rect));
     painter.restore();
+}
+
+void WaveformPictures::paint(QPainter& painter, const QRectF& rect, const QByteArray& peaks,
+                             const QColor& color, qreal opacity)
+{
+    if (peaks.isEmpty() || rect.isEmpty()) {
+        return;
+    }
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // The picture starts on the device pixel at or before the rectangle, and the outline sits
+    // in it as far into that pixel as the rectangle does: its edges are smoothed as when filled
+    // in place.
+    const QPointF origin(std::floor(rect.left() * ratio) / ratio, std::floor(rect.top() * ratio) / ratio);
+    const QPointF within = rect.topLeft() - origin;
+    const QColor fill = theme::withOpacity(color, opacity);
+    const QString key = QStringLiteral("%1/%2/%3x%4+%5+%6/%7/%8")
+                            .arg(qHash(peaks))
+                            .arg(peaks.size())
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(within.x())
+                            .arg(within.y())
+                            .arg(quint64(fill.rgba64()))
+                            .arg(ratio);
+    const QPixmap* picture = m_pictures.object(key);
+    if (!picture) {
+        const QSize pixels(int(std::ceil((within.x() + rect.width()) * ratio)),
+                           int(std::ceil((within.y() + rect.height()) * ratio)));
+        auto made = std::make_unique<QPixmap>(pixels);
+        made->setDevicePixelRatio(ratio);
+        made->fill(Qt::transparent);
+        {
+            QPainter outline(made.get());
+            paintWaveform(outline, QRectF(within, rect.size()), peaks, color, opacity);
+        }
+        ++m_made;
+        const int kib = std::max(1, int(qint64(pixels.width()) * pixels.height() * 4 / 1024));
+        picture = made.get();
+        if (!m_pictures.insert(key, made.release(), kib)) {
+            // Larger than every picture kept together: drawn this once.
+            paintWaveform(painter, rect, peaks, color, opacity);
+            return;
+        }
+    }
+    painter.drawPixmap(origin, *picture);
 }
 
 void paintWaveformPlaceholder(QPainter& painter, const QRectF& rect, const QPalette& palette)

@@ -4,9 +4,11 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QCache>
 #include <QColor>
 #include <QFuture>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QWidget>
 
 class QPainter;
@@ -23,6 +25,24 @@ void paintWaveform(QPainter& painter, const QRectF& rect, const QByteArray& peak
 // What stands in for a track without peaks: `rect` filled with the palette's secondary
 // foreground at opacity 0.15.
 void paintWaveformPlaceholder(QPainter& painter, const QRectF& rect, const QPalette& palette);
+
+// paintWaveform for the rows of a table, where the same waveforms are drawn again at every
+// repaint of the rows (a row that moves, a card over them, a result): each one's outline is
+// filled once into a picture kept for its peaks, size, place within a pixel, colour and
+// pixel ratio, and drawn from it after that. At most `mostKiB` of pictures are kept.
+class WaveformPictures {
+public:
+    explicit WaveformPictures(int mostKiB = 8 * 1024) : m_pictures(mostKiB) {}
+
+    void paint(QPainter& painter, const QRectF& rect, const QByteArray& peaks, const QColor& color,
+               qreal opacity);
+    // How many pictures were made (the outline filled): for tests.
+    int made() const { return m_made; }
+
+private:
+    QCache<QString, QPixmap> m_pictures;
+    int m_made = 0;
+};
 
 // Draws given peaks in one colour, without interaction. Announced as "Waveform".
 class WaveformView final : public QWidget {

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <future>
 #include <random>
@@ -99,6 +100,7 @@ protected:
                                                const std::function<void(int)>& visit) {
                 list.forEachChangedRow(first, last, visit);
             };
+            sources.announcedSplice = [this] { return list.announcedSplice(); };
         }
         sources.submittedLabelIds = [this] { return submittedIds; };
         submittedIds = std::move(submitted);
@@ -340,8 +342,8 @@ TEST_F(LabelRowsTest, IncrementalFiguresEqualAFreshBuild)
     expectSameFigures(*rows, rebuilt);
 }
 
-// The track list announces batch edits as runs of rows, or as one range or a reset once there
-// are many runs; each form must leave the figures a fresh build gives, to the last bit.
+// The track list announces batch edits as runs of rows or as one range, and removals as one run
+// or as a splice; each form must leave the figures a fresh build gives, to the last bit.
 TEST_F(LabelRowsTest, BatchChangesEqualAFreshBuild)
 {
     const auto makeTrack = [](int n, int labelNumber, double lufs) {
@@ -361,8 +363,9 @@ TEST_F(LabelRowsTest, BatchChangesEqualAFreshBuild)
     const Case cases[] = {
         {"a few runs edited", 9, false},
         {"many runs edited (one range)", 2, false},
-        {"a few runs removed", 9, true},
-        {"many runs removed (a reset)", 2, true},
+        {"a few runs removed (a splice)", 9, true},
+        {"many runs removed (a splice)", 2, true},
+        {"one run removed", 60, true},
     };
     std::vector<Label> labels;
     for (int i = 0; i < 4; ++i) {
@@ -617,6 +620,54 @@ TEST_F(LabelRowsTest, BehindAnotherTabChangesWaitUntilItComesForward)
         tester.reset();
         rows.reset();
     }
+}
+
+// Behind another tab, stale rows are made ahead a slice a turn once the changes pause: the
+// tab's first showing then makes none. A track that changes while they are being made is
+// counted in its label's figures all the same.
+TEST_F(LabelRowsTest, BehindAnotherTabStaleRowsAreMadeAheadOnceTheChangesPause)
+{
+    const int count = LabelRows::kAheadRowsPerTurn * 2 + 100;  // three turns of rows
+    std::vector<Label> labels;
+    std::vector<storage::Track> tracks;
+    for (int i = 0; i < count; ++i) {
+        labels.push_back(label(QStringLiteral("L%1").arg(i), QStringLiteral("Label %1").arg(i)));
+        auto t = track(qPrintable(QStringLiteral("T%1").arg(i)), QStringLiteral("Label %1").arg(i));
+        t.bpm = 100 + i % 40;
+        tracks.push_back(t);
+    }
+    make(labels, tracks);
+    rows->setBehind(true);
+    QSignalSpy replaced(rows.get(), &LabelRows::labelsReplaced);
+    labels.push_back(label("New", "Label New"));
+    rows->setLabels(labels);
+    for (storage::Track& t : tracks) {
+        t.bpm = *t.bpm + 1;
+    }
+    list.replaceAll(tracks);
+    ASSERT_TRUE(rows->isStale());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rows->isMakingRowsAhead()) << "not before the changes pause";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->isMakingRowsAhead(); }, 5'000));
+    EXPECT_TRUE(rows->isStale()) << "more than one turn of rows";
+    auto late = track("T-late", QStringLiteral("Label 3"));  // a row made in the first turn
+    late.bpm = 190;
+    list.append(late);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rows->isStale(); }, 5'000));
+    EXPECT_EQ(replaced.count(), 1);
+    EXPECT_EQ(rows->allRows().size(), labels.size());
+
+    QSignalSpy resets(rows.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(rows.get(), &QAbstractItemModel::dataChanged);
+    rows->setBehind(false);
+    EXPECT_EQ(resets.count() + changes.count(), 0) << "the rows were made again";
+    EXPECT_EQ(replaced.count(), 1);
+    LabelRows::Sources sources;
+    sources.tracks = [this]() -> const std::vector<storage::Track>& { return list.tracks(); };
+    LabelRows fresh(sources);
+    fresh.setLabels(labels);
+    expectSameFigures(fresh, *rows);
 }
 
 // The track index built ahead of a reset on the loader's thread gives the rows, their order

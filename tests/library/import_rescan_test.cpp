@@ -388,6 +388,50 @@ TEST_F(ImportRescan, RescanPublishesManyMissingTracksASliceAtATime)
     stopWorker();
 }
 
+// Tracks marked unreachable before they were ever analysed, spread through the list, whose
+// files are back: the launch's rescan sends them to analysis and takes them out of the list
+// together, in one change whose splice names them, rather than one removal a run (each of
+// which every listener of a long list followed with a pass over it).
+TEST_F(ImportRescan, ReturningTracksLeaveTheListTogetherAndWaitForAnalysis)
+{
+    QStringList returning;
+    for (int i = 0; i < 40; ++i) {
+        const QString id = q("t%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString file = audio(qPrintable(q("Back/%1.wav").arg(id)), i);
+        const bool back = i % 9 == 4;  // t04, t13, t22, t31
+        insertTrack(id, back ? AnalysisStatus::Unreachable : AnalysisStatus::Completed,
+                    [&](Track& t) {
+                        t.filePath = file;
+                        if (!back) {
+                            t.waveformPeaks = QByteArray(1000, '\x02');
+                        }
+                    });
+        if (back) {
+            returning << id;
+        }
+    }
+    await(model->reloadTracks());
+    ASSERT_EQ(model->tracks().size(), 40);
+    const QSignalSpy removals(&model->tracks(), &QAbstractItemModel::rowsRemoved);
+    QStringList spliced;
+    QObject::connect(&model->tracks(), &QAbstractItemModel::modelReset, &model->tracks(), [&] {
+        if (const TrackListSplice* splice = model->tracks().announcedSplice()) {
+            spliced += splice->removedIds;
+        }
+    });
+
+    await(model->rescanWatchedFolders(false));
+    EXPECT_EQ(removals.count(), 0) << "the tracks left one run at a time";
+    EXPECT_EQ(spliced, returning);
+    EXPECT_EQ(model->tracks().size(), 36);
+    for (const QString& id : returning) {
+        EXPECT_FALSE(model->tracks().contains(id)) << id.toStdString();
+        EXPECT_EQ(statusOf(id), "pending") << id.toStdString();
+    }
+    EXPECT_EQ(model->tracks().rowOf(q("t05")), 4);
+    stopWorker();
+}
+
 TEST_F(ImportRescan, UnpluggedDriveIsUnavailableAndItsTracksComeBackWhenMounted)
 {
     // The drive's folder is watched through a bookmark made while it was mounted.

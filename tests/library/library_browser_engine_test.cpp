@@ -658,7 +658,7 @@ TEST_F(EngineTest, APublishedPatchTurnsTheLastListIntoTheNewOne)
             live.remove(live.at(pick(live.size())).id.value);
             break;
         case 3: {
-            // A few scattered rows: announced run by run.
+            // A few scattered rows: announced as one splice, still a patch of the displayed ids.
             QStringList gone;
             for (int k = 0; k < 3; ++k) {
                 gone.append(live.at(pick(live.size())).id.value);

@@ -84,6 +84,16 @@ TEST_F(LibraryLoads, AReloadOfFewChangesPublishesThemWhereAWholeLoadPutsThem)
 
     QSignalSpy inserts(&model->tracks(), &QAbstractItemModel::rowsInserted);
     QSignalSpy removals(&model->tracks(), &QAbstractItemModel::rowsRemoved);
+    // Rows that leave from two places or more go as one reset that names them (its splice):
+    // listeners patch what they keep instead of building it again.
+    QStringList spliced;
+    QObject::connect(&model->tracks(), &QAbstractItemModel::modelReset, &model->tracks(), [&] {
+        if (const TrackListSplice* splice = model->tracks().announcedSplice()) {
+            spliced += splice->removedIds;
+        } else {
+            spliced += QStringLiteral("(a reset without a splice)");
+        }
+    });
 
     // The track that was appended moves where a whole load puts it: first, by its creation.
     await(model->reloadTracks());
@@ -101,15 +111,16 @@ TEST_F(LibraryLoads, AReloadOfFewChangesPublishesThemWhereAWholeLoadPutsThem)
     insertTrack(QStringLiteral("new"), AnalysisStatus::Failed);
     await(model->reloadTracks());
     sameAsAWholeLoad("after the changes");
-    EXPECT_EQ(liveResets.count() + trashResets.count(), 0);
+    EXPECT_EQ(spliced, (QStringList{QStringLiteral("b"), QStringLiteral("e")}));
+    EXPECT_EQ(trashResets.count(), 0);
     EXPECT_GE(changes.count(), 1);
 
     // Nothing changed since: nothing is announced.
-    const int before = changes.count() + inserts.count() + removals.count();
+    const int before = changes.count() + inserts.count() + removals.count() + liveResets.count();
     await(model->reloadTracks());
     sameAsAWholeLoad("again");
-    EXPECT_EQ(changes.count() + inserts.count() + removals.count(), before);
-    EXPECT_EQ(liveResets.count() + trashResets.count(), 0);
+    EXPECT_EQ(changes.count() + inserts.count() + removals.count() + liveResets.count(), before);
+    EXPECT_EQ(trashResets.count(), 0);
 }
 
 TEST_F(LibraryLoads, FailedLoadKeepsTheListsAndStillEndsTheInitialLoad)

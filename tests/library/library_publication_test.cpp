@@ -155,10 +155,19 @@ TEST_F(LibraryPublication, RefreshedRowsAreOneChangeOfEachKind)
 
     ListSignals live(model->tracks());
     ListSignals trash(model->trashedTracks());
+    QStringList spliced;
+    QObject::connect(&model->tracks(), &QAbstractItemModel::modelReset, &model->tracks(), [&] {
+        if (const TrackListSplice* splice = model->tracks().announcedSplice()) {
+            spliced += splice->removedIds;
+        }
+    });
     model->applyRefreshedTracks(rows);
     EXPECT_EQ(live.changed.count(), 1);
     EXPECT_EQ(live.inserted.count(), 1);
-    EXPECT_EQ(live.removed.count(), 2);  // two runs (d, f) of the six rows
+    // Two runs (d, f) of the six rows leave together: one reset that names them.
+    EXPECT_EQ(live.removed.count(), 0);
+    EXPECT_EQ(live.reset.count(), 1);
+    EXPECT_EQ(spliced, (QStringList{q("d"), q("f")}));
     EXPECT_EQ(trash.inserted.count(), 1);
     EXPECT_EQ(trash.total(), 1);
 

@@ -235,6 +235,23 @@ TEST_F(LibraryTableModelTest, ABurstOfChangesIsOneUpdatePerTurn)
     EXPECT_EQ(model.rowOf(QStringLiteral("2")), 1);
     EXPECT_EQ(model.index(1, int(TableColumn::Title)).data().toString(), keptText);
     EXPECT_EQ(model.displayedIds().last(), QStringLiteral("new"));
+
+    // Tracks leaving from several places at once (the list announces them as one splice): the
+    // rows that stay keep their texts and the table is not reset either.
+    removed.clear();
+    const QString stayingText = model.index(5, int(TableColumn::Title)).data().toString();
+    ASSERT_EQ(model.trackIdAt(5), QStringLiteral("6"));
+    list.removeMany({QStringLiteral("3"), QStringLiteral("9"), QStringLiteral("10"),
+                     QStringLiteral("550")});
+    turn();
+    EXPECT_EQ(resets.count(), 0) << "tracks gone from many places: rows moved, no reset";
+    EXPECT_EQ(removed.count(), 2);
+    EXPECT_EQ(model.rowCount(), 500);
+    EXPECT_EQ(model.rowOf(QStringLiteral("6")), 4);
+    EXPECT_EQ(model.index(4, int(TableColumn::Title)).data().toString(), stayingText);
+    EXPECT_EQ(model.rowOf(QStringLiteral("9")), -1);
+    EXPECT_EQ(model.rowOf(QStringLiteral("11")), 7);
+    EXPECT_EQ(model.displayedCount(), 596);
 }
 
 // With every row shown, changed rows far apart are announced each alone: one change from the

@@ -69,13 +69,21 @@ TEST_F(ManyRowActions, AFailedRetryWriteKeepsItsRowsAndLogs)
 
 // --- the list's batch changes ---
 
-TEST(TrackListBatch, ReplacementsAreOneChangeFewRemovalRunsRunByRunManyAsAReset)
+// Replaced tracks are one change over the rows they span. Removed tracks in one run are that
+// run's removal; tracks removed from two places or more are one reset that carries the splice,
+// so that each listener patches what it keeps per row once, not once per run.
+TEST(TrackListBatch, ReplacementsAreOneChangeOneRemovalRunItsRemovalMoreRunsOneSplice)
 {
     TrackList list;
     fillTrackList(list, 100);
     QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
     QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
     QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+    std::vector<storage::RowSplice> splices;
+    QObject::connect(&list, &QAbstractItemModel::modelReset, &list, [&] {
+        ASSERT_NE(list.announcedSplice(), nullptr);
+        splices.push_back(*list.announcedSplice());
+    });
 
     std::vector<Track> edits{list.at(3), list.at(4), list.at(50)};
     for (Track& t : edits) {
@@ -95,20 +103,37 @@ TEST(TrackListBatch, ReplacementsAreOneChangeFewRemovalRunsRunByRunManyAsAReset)
     EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 0);
     EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 98);
 
+    EXPECT_EQ(list.removeMany({s("T20"), s("T21"), s("T20"), s("nope")}), 2);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 20);
+    EXPECT_EQ(removed[0][2].toInt(), 21);
+    EXPECT_EQ(reset.count(), 0);
+
     EXPECT_EQ(list.removeMany({s("T10"), s("T11"), s("T90"), s("T10"), s("nope")}), 3);
-    EXPECT_EQ(removed.count(), 2);
-    EXPECT_EQ(list.size(), 97);
+    EXPECT_EQ(removed.count(), 1) << "two runs: no removal of their own";
+    ASSERT_EQ(splices.size(), 1u);
+    EXPECT_EQ(splices[0].removedRows, (std::vector<int>{10, 11, 88}));
+    EXPECT_EQ(splices[0].removedIds, (QStringList{s("T10"), s("T11"), s("T90")}));
+    EXPECT_TRUE(splices[0].insertedRows.empty());
+    EXPECT_EQ(splices[0].newRowOfOld[9], 9);
+    EXPECT_EQ(splices[0].newRowOfOld[10], -1);
+    EXPECT_EQ(splices[0].newRowOfOld[12], 10);
+    EXPECT_EQ(splices[0].newRowOfOld[97], 94);
+    EXPECT_EQ(list.announcedSplice(), nullptr) << "only while the reset is announced";
+    EXPECT_EQ(list.size(), 95);
     EXPECT_EQ(list.rowOf(s("T12")), 10);
-    EXPECT_EQ(list.rowOf(s("T99")), 96);
+    EXPECT_EQ(list.rowOf(s("T99")), 94);
 
     QStringList every;
     QStringList others;
-    for (int i = 0; i < 97; ++i) {
+    for (int i = 0; i < 95; ++i) {
         (i % 2 == 0 ? every : others) << list.at(i).id.value;
     }
     list.removeMany(every);
-    EXPECT_EQ(reset.count(), 1);
-    EXPECT_EQ(list.size(), 48);
+    EXPECT_EQ(reset.count(), 2);
+    ASSERT_EQ(splices.size(), 2u);
+    EXPECT_EQ(splices[1].removedIds, every);
+    EXPECT_EQ(list.size(), 47);
     for (int row = 0; row < list.size(); ++row) {
         EXPECT_EQ(list.at(row).id.value, others.value(row));
         EXPECT_EQ(list.rowOf(list.at(row).id.value), row);

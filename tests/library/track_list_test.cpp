@@ -116,6 +116,14 @@ TEST_F(TrackListTest, InsertsAndRemovalsAnnounceTheirRowsAndKeepTheIndex)
               (QStringList{QStringLiteral("z"), QStringLiteral("b"), QStringLiteral("c")}));
     expectIndexConsistent();
     EXPECT_EQ(list.index(0).data().toString(), QStringLiteral("z.wav"));  // no title: the file name
+
+    // Named by the text its own row holds, which the removal moves the next row's into: that
+    // track goes from the index, not the next one.
+    EXPECT_TRUE(list.remove(list.at(1).id.value));
+    EXPECT_EQ(order(), (QStringList{QStringLiteral("z"), QStringLiteral("c")}));
+    EXPECT_FALSE(list.contains(QStringLiteral("b")));
+    EXPECT_EQ(list.rowOf(QStringLiteral("c")), 1);
+    expectIndexConsistent();
 }
 
 // A whole list made ready on another thread: the ids repeat as replaceAll(vector) drops them,

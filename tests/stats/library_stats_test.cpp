@@ -450,6 +450,9 @@ TEST(StatsModel, ACountInSlicesGivesTheFiguresOfTheListWhileItChanges)
         {"three at the top", [&] { list.prependMany(newTracks(3)); }},
         {"a run removed in the middle", [&] { list.removeMany(idsOf(list.size() / 2, 5)); }},
         {"a run removed at the top", [&] { list.removeMany(idsOf(1, 4)); }},
+        {"rows removed from many places, counted and not",
+         [&] { list.removeMany(idsOf(2, 1) + idsOf(40, 2) + idsOf(list.size() / 3, 1) +
+                               idsOf(list.size() - 10, 3)); }},
         {"one replaced near the end", [&] { list.replace(editedTrack(list.at(list.size() - 3))); }},
     };
 
@@ -470,6 +473,12 @@ TEST(StatsModel, ACountInSlicesGivesTheFiguresOfTheListWhileItChanges)
     expectSameSnapshot(computeStatsSnapshot(list.tracks(), {}, subs), expected);
     // The window's snapshot comes to the same, once the last change is published.
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.snapshot() == model.computeNow(); }, 5'000));
+
+    // Once counted, rows leaving from many places take their facts with them: no count of the
+    // whole list again.
+    list.removeMany(idsOf(5, 2) + idsOf(list.size() / 2, 1) + idsOf(list.size() - 2, 1));
+    EXPECT_FALSE(model.isCounting()) << "the list was counted again";
+    expectSameSnapshot(model.computeNow(), snapshotByFunctions(list.tracks(), subs));
 }
 
 // Snapshots are made off the GUI thread; one requested earlier that comes back later than a

@@ -118,5 +118,39 @@ TEST_F(PillRowTest, ButtonsRunTheirActionsAndARefillFromOneIsSafe)
     EXPECT_EQ(cleared, 1);
 }
 
+// The same pills again, as each key of a search gives them (the first one showing a row of
+// "Clear All" alone): the row keeps its widgets, which run the actions given last; other pills
+// make the row anew.
+TEST_F(PillRowTest, TheSamePillsKeepTheirWidgetsAndRunTheActionsGivenLast)
+{
+    const QList<ActiveFilterPill*> before = row->pills();
+    QPointer<QAbstractButton> clearAll = row->clearAllButton();
+    QStringList ran;
+    std::vector<PillRow::Pill> again;
+    for (const ActiveFilterPill* pill : before) {
+        again.push_back({pill->icon(), pill->label(), [&ran, label = pill->label()] { ran << label; }});
+    }
+    row->setPills(again);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(row->pills(), before);
+    EXPECT_EQ(row->clearAllButton(), clearAll.data());
+    QTest::mouseClick(row->pills().at(1)->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(ran, QStringList{u"House"_s});
+    EXPECT_TRUE(removed.isEmpty()) << "the first action ran";
+
+    again[1].icon = std::nullopt;  // the same label without its symbol is another pill
+    row->setPills(again);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(clearAll.isNull());
+    EXPECT_EQ(row->pills().size(), 4);
+    EXPECT_EQ(row->pills().at(1)->icon(), std::nullopt);
+
+    PillRow empty(u"Clear All"_s, {});
+    QPointer<QAbstractButton> alone = empty.clearAllButton();
+    empty.setPills({});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(empty.clearAllButton(), alone.data()) << "the row as built shows no pill either";
+}
+
 }  // namespace
 }  // namespace quelto::ui

@@ -1,5 +1,7 @@
 #include <QAccessible>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QPromise>
 
 #include "ui/waveform_view.h"
@@ -44,6 +46,56 @@ TEST(WaveformPath, AThousandPeaksStepAcrossTheWidth)
     const QList<QPointF> points = pointsOf(mirroredWaveformPath(peaks, QRectF(0, 0, 500, 48)));
     EXPECT_EQ(points[2].x() - points[1].x(), 0.5);
     EXPECT_EQ(points.size(), 2 * 1000 + 2 + 1);
+}
+
+// A table's rows draw the same waveforms again at every repaint. Drawn from their kept
+// pictures, they look as when filled in place (at a half pixel too, and on a selected row's
+// colour), and a picture is made once per peaks, size, place and colour.
+TEST(WaveformPictures, DrawAsFilledInPlaceAndAreMadeOncePerLook)
+{
+    QByteArray peaks(1000, '\0');
+    for (int i = 0; i < peaks.size(); ++i) {
+        peaks[i] = char((i * 37) % 256);
+    }
+    const QColor accent(40, 120, 220);
+    const auto drawn = [&](const std::function<void(QPainter&)>& draw) {
+        QImage image(220, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(250, 248, 240));
+        QPainter painter(&image);
+        draw(painter);
+        return image;
+    };
+    const auto largestDifference = [](const QImage& a, const QImage& b) {
+        int most = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                 std::abs(qBlue(p) - qBlue(q))});
+            }
+        }
+        return most;
+    };
+    WaveformPictures pictures;
+    for (const QRectF& rect : {QRectF(10, 8, 200, 22), QRectF(10, 8.5, 200, 22)}) {
+        for (const qreal opacity : {0.6, 1.0}) {
+            SCOPED_TRACE(rect.top() * 10 + opacity);
+            const QImage inPlace = drawn([&](QPainter& p) { paintWaveform(p, rect, peaks, accent, opacity); });
+            const QImage fromPicture =
+                drawn([&](QPainter& p) { pictures.paint(p, rect, peaks, accent, opacity); });
+            EXPECT_LE(largestDifference(inPlace, fromPicture), 2);
+        }
+    }
+    EXPECT_EQ(pictures.made(), 4);
+    drawn([&](QPainter& p) { pictures.paint(p, QRectF(10, 8, 200, 22), peaks, accent, 0.6); });
+    drawn([&](QPainter& p) { pictures.paint(p, QRectF(40, 90, 200, 22), peaks, accent, 0.6); });
+    EXPECT_EQ(pictures.made(), 4) << "the same look elsewhere in the table";
+    QByteArray other = peaks;
+    other[500] = char(255);
+    drawn([&](QPainter& p) { pictures.paint(p, QRectF(10, 8, 200, 22), other, accent, 0.6); });
+    drawn([&](QPainter& p) { pictures.paint(p, QRectF(10, 8, 180, 22), peaks, accent, 0.6); });
+    EXPECT_EQ(pictures.made(), 6) << "new peaks, another width";
 }
 
 class WaveformViewTest : public test::UiTest {};

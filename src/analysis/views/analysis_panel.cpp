@@ -224,6 +224,25 @@ private:
     QColor m_accent;
 };
 
+// Everything the card shows of `f`, in one list.
+QStringList faceOf(const panel::QueueFigures& f)
+{
+    // A hidden line's text is no part of it: the slow track's seconds count up from the start.
+    const auto shownText = [](bool shown, const QString& text) {
+        return shown ? QStringLiteral("1") + text : QStringLiteral("0");
+    };
+    const bool compact = panel::isCompact(f);
+    return {shownText(f.isPaused, {}),
+            shownText(!f.isPaused && f.isActive, {}),
+            panel::headline(f),
+            shownText(!compact, panel::countsText(f)),
+            panel::etaText(f).value_or(QStringLiteral("-")),
+            panel::queuedText(f).value_or(QStringLiteral("-")),
+            shownText(panel::showsCurrentTrack(f), f.currentTrackPath.value_or(QString())),
+            shownText(panel::showsSlowTrack(f), panel::slowTrackText(f)),
+            shownText(!compact && panel::showsFailureWarning(f), panel::failureWarningText(f))};
+}
+
 }  // namespace
 
 AnalysisPanel::AnalysisPanel(AnalysisWorker& worker, Actions actions, QWidget* parent)
@@ -345,6 +364,13 @@ void AnalysisPanel::setVisible(bool visible)
 void AnalysisPanel::showFigures(const panel::QueueFigures& figures)
 {
     m_figures = figures;
+    // The worker asks every second while a track is analysed: when nothing the card shows
+    // changed, it is neither laid out nor drawn again, nor is the table under it.
+    QStringList face = faceOf(figures);
+    if (face == m_shownFace) {
+        return;
+    }
+    m_shownFace = std::move(face);
     const bool compact = panel::isCompact(figures);
 
     m_pauseIcon->setVisible(figures.isPaused);

@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -99,6 +100,7 @@ private:
     AnalysisWorker& m_worker;
     Actions m_actions;
     panel::QueueFigures m_figures;
+    QStringList m_shownFace;  // what the card shows of m_figures (faceOf)
 
     QLabel* m_pauseIcon = nullptr;
     ui::BusySpinner* m_spinner = nullptr;

@@ -196,6 +196,10 @@ std::vector<FilterPill> activeFilterPills(
 LibraryHeader::LibraryHeader(LibraryBrowserEngine& engine, Actions actions, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_actions(std::move(actions))
 {
+    // The pill row comes and goes at the header's foot (the first key of a search shows it):
+    // only what the header uncovers is drawn then, not the whole header again with every
+    // filter button in it.
+    setAttribute(Qt::WA_StaticContents);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(8);

@@ -342,14 +342,11 @@ private:
             ui::paintWaveformPlaceholder(painter, area, m_table.palette());
             return;
         }
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
         if (selected) {
-            ui::paintWaveform(painter, area, *peaks, m_tint->fadedOnSelection(kWaveformOpacity), 1.0);
+            m_waveforms.paint(painter, area, *peaks, m_tint->fadedOnSelection(kWaveformOpacity), 1.0);
         } else {
-            ui::paintWaveform(painter, area, *peaks, m_scheme->accent, kWaveformOpacity);
+            m_waveforms.paint(painter, area, *peaks, m_scheme->accent, kWaveformOpacity);
         }
-        painter.restore();
     }
 
     // Where the parts of a title cell go.
@@ -472,6 +469,7 @@ private:
     LibraryTrackTable& m_table;
     mutable ShapedTexts m_texts;
     mutable SymbolImages m_symbols;
+    mutable ui::WaveformPictures m_waveforms;
     ui::SchemePtr m_scheme;
     std::optional<ui::RowTint> m_tint;
 };

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "analysis/analysis_worker.h"
 #include "platform/preferences.h"
@@ -35,6 +36,22 @@ QAbstractButton* buttonTitled(QMessageBox* box, const QString& title)
     }
     return nullptr;
 }
+
+// Counts the paints and layout requests one widget gets.
+class PaintsAndLayouts : public QObject {
+public:
+    explicit PaintsAndLayouts(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+    int layouts = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        layouts += event->type() == QEvent::LayoutRequest ? 1 : 0;
+        return false;
+    }
+};
 
 class AnalysisPanelTest : public ui::test::UiTest {
 protected:
@@ -130,6 +147,42 @@ TEST_F(AnalysisPanelTest, RunningShowsCountsTimeLeftAndASlowTrack)
     EXPECT_TRUE(panel->slowTrackLabel()->isVisible());
     EXPECT_EQ(panel->slowTrackLabel()->text(), u"90s / 90s \u2013 taking longer than usual"_s);
     EXPECT_FALSE(panel->failureButton()->isVisible());
+}
+
+// The worker asks the card to show its figures every second while a track is analysed. When
+// nothing the card shows changed (the time left still reads the same minute, the track is not
+// slow yet), the card is neither laid out nor drawn again, nor is what lies under it.
+TEST_F(AnalysisPanelTest, FiguresThatShowNothingNewLeaveTheCardAsItIs)
+{
+    QWidget window;
+    window.resize(800, 600);
+    AnalysisPanel::Actions actions;
+    auto* panel = new AnalysisPanel(worker, actions, &window);
+    QueueFigures f = run(10, 2, 28);
+    f.etaSeconds = 3700;
+    f.currentTrackTitle = u"Deep"_s;
+    f.currentTrackPath = u"deep.flac"_s;
+    f.currentTrackElapsedSeconds = 3;
+    panel->showFigures(f);
+    ASSERT_TRUE(ui::test::showActive(&window));
+    QCoreApplication::processEvents();
+    PaintsAndLayouts seen(panel);
+    const int& repaints = seen.paints;
+    const int& layouts = seen.layouts;
+    for (int second = 4; second < 10; ++second) {
+        f.currentTrackElapsedSeconds = second;
+        f.etaSeconds = 3700 - second;  // "1h 1m" all along
+        panel->showFigures(f);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(repaints, 0);
+    EXPECT_EQ(layouts, 0);
+
+    f.sessionCompletedCount += 1;  // a track finished: "13 / 40"
+    f.pendingCount -= 1;
+    panel->showFigures(f);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return repaints > 0; }, 2'000));
+    EXPECT_EQ(panel->countsLabel()->text(), u"13 / 40"_s);
 }
 
 TEST_F(AnalysisPanelTest, ManyFailuresShowAWarningThatOpensThem)
