@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include <QElapsedTimer>
 #include <QLocale>
 
 #include "labels/label_keys.h"
@@ -904,19 +905,23 @@ void LabelRows::makeRowsAhead()
         m_ahead.reset();
         return;
     }
+    // The rows are made of the labels that will be applied: the pending ones, else those shown.
+    // Either changing starts the rows again (scheduleAhead()), so they are read where they lie.
+    const std::vector<Label>& labels = m_pendingLabels ? *m_pendingLabels : m_labels;
     if (!m_ahead) {
         m_ahead.emplace();
-        m_ahead->labels = m_pendingLabels ? *m_pendingLabels : m_labels;
-        m_ahead->rows.reserve(m_ahead->labels.size());
+        m_ahead->rows.reserve(labels.size());
     }
     AheadRows& ahead = *m_ahead;
-    const std::size_t end = std::min(ahead.labels.size(), ahead.rows.size() + kAheadRowsPerTurn);
-    while (ahead.rows.size() < end) {
-        const Label& label = ahead.labels[ahead.rows.size()];
+    const std::size_t end = std::min(labels.size(), ahead.rows.size() + kAheadRowsPerTurn);
+    QElapsedTimer turn;
+    turn.start();
+    while (ahead.rows.size() < end && turn.nsecsElapsed() < kAheadBudgetNs) {
+        const Label& label = labels[ahead.rows.size()];
         ahead.rowsByKey[labelKeyUntrimmed(label.name)].append(static_cast<int>(ahead.rows.size()));
         ahead.rows.push_back(makeRow(label));
     }
-    if (ahead.rows.size() < ahead.labels.size()) {
+    if (ahead.rows.size() < labels.size()) {
         m_aheadTimer.start(0);
         return;
     }
@@ -928,12 +933,14 @@ void LabelRows::makeRowsAhead()
             fillKeys(row);
         }
     }
-    bool sameIds = ahead.labels.size() == m_labels.size();
+    bool sameIds = labels.size() == m_labels.size();
     for (std::size_t i = 0; sameIds && i < m_labels.size(); ++i) {
-        sameIds = ahead.labels[i].id == m_labels[i].id;
+        sameIds = labels[i].id == m_labels[i].id;
     }
     const bool newLabels = m_pendingLabels.has_value();
-    m_labels = std::move(ahead.labels);
+    if (newLabels) {
+        m_labels = std::move(*m_pendingLabels);
+    }
     m_rows = std::move(ahead.rows);
     m_rowsByKey = std::move(ahead.rowsByKey);
     m_ahead.reset();

@@ -265,12 +265,14 @@ public:
     // Behind another tab, a new set of labels or a whole new track list only marks the rows
     // stale (the track index still follows every change): publishing 2,000 labels into the
     // hidden tab's rows stalled the window just after its first rows at launch. Once the
-    // changes pause for kAheadPauseMs, the rows are made ahead, kAheadRowsPerTurn a turn, so
-    // that the tab's first showing finds them made; a table that comes forward before then
-    // makes them at once.
+    // changes pause for kAheadPauseMs, the rows are made ahead, at most kAheadRowsPerTurn and
+    // kAheadBudgetNs a turn (a row is tens of microseconds: 200 of them held the window 24 ms
+    // while analysis results came in), so that the tab's first showing finds them made; a
+    // table that comes forward before then makes them at once.
     void setBehind(bool behind);
     static constexpr int kAheadPauseMs = 1'000;
     static constexpr int kAheadRowsPerTurn = 200;
+    static constexpr qint64 kAheadBudgetNs = 3'000'000;
     bool isBehind() const { return m_behind; }
     // Whether rows wait to be made when the table comes forward.
     bool isStale() const { return m_pendingLabels.has_value() || m_figuresStale; }
@@ -366,10 +368,10 @@ private:
     std::optional<std::vector<Label>> m_pendingLabels;
     bool m_figuresStale = false;
     bool m_artistOptionsOwed = false;
-    // The rows being made ahead behind another tab: the labels they are made of, the rows made
-    // so far and their positions by key, and the keys whose figures changed meanwhile.
+    // The rows being made ahead behind another tab (of the pending labels, else the shown
+    // ones): the rows made so far and their positions by key, and the keys whose figures
+    // changed meanwhile.
     struct AheadRows {
-        std::vector<Label> labels;
         std::vector<LabelRow> rows;
         QHash<QString, QList<int>> rowsByKey;
         QSet<QString> touched;

@@ -114,6 +114,7 @@ PreparedTracks TrackList::prepare(std::vector<Track> tracks, const PrepareJobs& 
     // Room for appended tracks, made here off the GUI thread.
     tracks.reserve(storage::withRoomForAppends(kept));
     prepared.tracks = std::move(tracks);
+    prepared.hashes.reserve(storage::withRoomForAppends(kept));
     prepared.hashes.resize(kept);
     // The listeners' jobs are independent of each other: they run at the same time, and beside
     // them the rows' content hashes, in chunks.

@@ -130,6 +130,9 @@ public:
     int size() const { return static_cast<int>(m_tracks.size()); }
     bool isEmpty() const { return m_tracks.empty(); }
     const std::vector<storage::Track>& tracks() const { return m_tracks; }
+    // How many rows the list holds before an append moves its rows to larger storage: a whole
+    // list comes with room for the tracks appended after it (analysis results, an import).
+    std::size_t rowCapacity() const { return std::min(m_tracks.capacity(), m_hashes.capacity()); }
     const storage::Track& at(int row) const { return m_tracks[static_cast<size_t>(row)]; }
     // -1 when no track has that id.
     int rowOf(const QString& trackId) const { return m_rows.value(trackId, -1); }

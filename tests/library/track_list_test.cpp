@@ -1,4 +1,5 @@
 #include "library/track_list.h"
+#include "storage/list_capacity.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,24 @@ TEST_F(TrackListTest, AWholeListResetsTheModelAndKeepsTheFirstOfEachId)
               (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_FALSE(list.find(QStringLiteral("a"))->title.has_value());
     EXPECT_EQ(list.find(QStringLiteral("zz")), nullptr);
+    expectIndexConsistent();
+}
+
+// Tracks appended one at a time after a whole list (analysis results) find room for them: the
+// rows, and what the list keeps per row, are not moved to larger storage at the first of them.
+TEST_F(TrackListTest, AppendsAfterAWholeListFindRoom)
+{
+    std::vector<storage::Track> tracks;
+    for (int i = 0; i < 800; ++i) {
+        tracks.push_back(track(qPrintable(QStringLiteral("t%1").arg(i))));
+    }
+    list.replaceAll(tracks);
+    const std::size_t room = list.rowCapacity();
+    EXPECT_GE(room, storage::withRoomForAppends(tracks.size()));
+    for (int i = 0; i < 100; ++i) {
+        list.append(track(qPrintable(QStringLiteral("new%1").arg(i))));
+        EXPECT_EQ(list.rowCapacity(), room) << "moved at append " << i;
+    }
     expectIndexConsistent();
 }
 

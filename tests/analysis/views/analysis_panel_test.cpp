@@ -1,4 +1,5 @@
 #include "analysis/views/analysis_panel.h"
+#include "analysis/views/scale_fade_transition.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -165,6 +166,8 @@ TEST_F(AnalysisPanelTest, FiguresThatShowNothingNewLeaveTheCardAsItIs)
     f.currentTrackElapsedSeconds = 3;
     panel->showFigures(f);
     ASSERT_TRUE(ui::test::showActive(&window));
+    // The card grows in when it shows: its frames are not what this counts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->transition().isRunning(); }, 5'000));
     QCoreApplication::processEvents();
     PaintsAndLayouts seen(panel);
     const int& repaints = seen.paints;
