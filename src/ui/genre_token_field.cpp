@@ -8,6 +8,7 @@
 
 #include "ui/bound_text_fields.h"
 #include "ui/flow_layout.h"
+#include "ui/focus_handover.h"
 #include "ui/genre_tokens.h"
 #include "ui/input_box.h"
 #include "ui/layout_settle.h"
@@ -118,6 +119,8 @@ void GenreTokenField::write(const QString& raw)
 
 void GenreTokenField::rebuildChips()
 {
+    // A chip removed from the keyboard leaves it on the next chip, else in the input.
+    const RowFocus focus(this, chipEntries(m_chipFlow));
     for (TagChip* chip : m_chips) {
         m_chipFlow->removeWidget(chip);
         chip->hide();
@@ -135,9 +138,11 @@ void GenreTokenField::rebuildChips()
         auto* chip = new TagChip(token, TagChip::Style::Neutral, std::nullopt, {}, remove);
         chip->setToolTip(locked ? tr("Auto-synced from a track on this label") : QString());
         m_chipFlow->addWidget(chip);
+        chip->show();  // at once, not a turn later: the focus may go on to it
         m_chips.append(chip);
     }
     m_chipHost->setVisible(!m_chips.isEmpty());
+    focus.handOn(chipEntries(m_chipFlow), inputEdit());
 }
 
 void GenreTokenField::refreshSuggestions()

@@ -8,6 +8,7 @@
 
 #include "ui/active_filter_pill.h"
 #include "ui/clear_all_button.h"
+#include "ui/focus_handover.h"
 
 namespace quelto::ui {
 
@@ -19,9 +20,26 @@ PillRow::PillRow(const QString& clearAllTitle, std::function<void()> clearAll, Q
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setFixedHeight(kHeight);
+    // The row only lays the pills out: a click in it (a pill's remove button takes no click
+    // focus) leaves the focus where the user had it, rather than on a row that takes no typing.
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     setPills({});
 }
+
+namespace {
+
+QList<RowEntry> entriesOf(const QList<ActiveFilterPill*>& pills)
+{
+    QList<RowEntry> entries;
+    for (const ActiveFilterPill* pill : pills) {
+        entries.append({pill->icon().value_or(QString()) + QLatin1Char('\n') + pill->label(),
+                        pill->removeButton(), nullptr});
+    }
+    return entries;
+}
+
+}  // namespace
 
 void PillRow::setPills(const std::vector<Pill>& pills)
 {
@@ -39,6 +57,7 @@ void PillRow::setPills(const std::vector<Pill>& pills)
         }
         return;
     }
+    const RowFocus focus(this, entriesOf(shown));
     if (QWidget* old = takeWidget()) {
         old->hide();
         old->deleteLater();
@@ -63,6 +82,7 @@ void PillRow::setPills(const std::vector<Pill>& pills)
     row->addStretch(1);
     m_clearAll = clearAll;
     setWidget(line);
+    focus.handOn(entriesOf(this->pills()), m_successor);
 }
 
 QList<ActiveFilterPill*> PillRow::pills() const
@@ -79,6 +99,15 @@ QStringList PillRow::pillLabels() const
         labels << pill->label();
     }
     return labels;
+}
+
+void PillRow::hideEvent(QHideEvent* event)
+{
+    // Hidden itself (not with what holds it), before Qt hands the focus along the focus chain.
+    if (isHidden() && m_successor != nullptr) {
+        passFocusFrom({this}, m_successor);
+    }
+    QScrollArea::hideEvent(event);
 }
 
 void PillRow::wheelEvent(QWheelEvent* event)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QStringList>
 
@@ -18,6 +19,9 @@ class ActiveFilterPill;
 // sideways, which the ordinary (vertical) wheel does as well as a sideways one. Each pill cuts
 // a long name (ActiveFilterPill), so a pill's remove button and "Clear All" stay in reach.
 // The Library, My Tracks and Labels tabs each show their own filters in one.
+// A click on a pill's remove button leaves the keyboard focus where it is; a remove button that
+// holds the focus (Tab, then Space) hands it to the next pill's remove button, else to the one
+// before, else to the focus successor, as does the row when it hides with the focus inside.
 class PillRow final : public QScrollArea {
     Q_OBJECT
 public:
@@ -33,6 +37,9 @@ public:
     PillRow(const QString& clearAllTitle, std::function<void()> clearAll,
             QWidget* parent = nullptr);
 
+    // Where the keyboard goes on when the pills that held it are gone: the tab's search field.
+    void setFocusSuccessor(QWidget* successor) { m_successor = successor; }
+
     // Puts `pills` in the row, in order, then "Clear All". The pills shown until now are
     // deleted once the current event is handled, so that a pill's own action may call this.
     // The same pills as shown (icons and labels) keep their widgets and take the new actions.
@@ -45,11 +52,13 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QString m_clearAllTitle;
     std::function<void()> m_clearAllAction;
     QAbstractButton* m_clearAll = nullptr;
+    QPointer<QWidget> m_successor;
 };
 
 }  // namespace quelto::ui

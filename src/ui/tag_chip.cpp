@@ -1,6 +1,7 @@
 #include "ui/tag_chip.h"
 
 #include <QAbstractButton>
+#include <QLayout>
 #include <QPainter>
 
 #include "ui/painting.h"
@@ -226,6 +227,17 @@ void TagChip::paintEvent(QPaintEvent*)
         symbols::draw(painter, QRectF(kPadLeading, (height() - e) / 2.0, e, e), *m_icon,
                       c.symbolTint, e);
     }
+}
+
+QList<RowEntry> chipEntries(const QLayout* flow)
+{
+    QList<RowEntry> entries;
+    for (int i = 0; flow != nullptr && i < flow->count(); ++i) {
+        if (const auto* chip = qobject_cast<const TagChip*>(flow->itemAt(i)->widget())) {
+            entries.append({chip->label(), chip->removeButton(), chip->labelButton()});
+        }
+    }
+    return entries;
 }
 
 }  // namespace quelto::ui

@@ -5,7 +5,10 @@
 
 #include <QWidget>
 
+#include "ui/focus_handover.h"
 #include "ui/theme.h"
+
+class QLayout;
 
 namespace quelto::ui {
 
@@ -73,5 +76,9 @@ private:
     ChipLabelButton* m_labelButton;
     ChipRemoveButton* m_removeButton = nullptr;
 };
+
+// The chips `flow` holds, in order, as the entries of a row whose focus RowFocus keeps: each
+// stands for its label.
+QList<RowEntry> chipEntries(const QLayout* flow);
 
 }  // namespace quelto::ui

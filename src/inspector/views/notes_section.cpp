@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -10,6 +11,7 @@
 #include "inspector/inspector_texts.h"
 #include "inspector/track_inspector_model.h"
 #include "ui/flow_layout.h"
+#include "ui/focus_handover.h"
 #include "ui/painting.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/star_rating.h"
@@ -166,6 +168,8 @@ void NotesSection::followTrack()
 
 void NotesSection::followTags()
 {
+    // A tag removed from the keyboard leaves it on the next tag, else in the new-tag field.
+    const ui::RowFocus focus(this, ui::chipEntries(m_chipFlow));
     while (QLayoutItem* item = m_chipFlow->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -181,9 +185,11 @@ void NotesSection::followTags()
                                      },
                                      m_chips);
         m_chipFlow->addWidget(chip);
+        chip->show();  // at once, not a turn later: the focus may go on to it
     }
     m_chips->setVisible(m_chipFlow->count() > 0);
     m_newTag->setSuggestions(m_model.tagSuggestions());
+    focus.handOn(ui::chipEntries(m_chipFlow), m_newTag->lineEdit());
 }
 
 }  // namespace quelto::inspector

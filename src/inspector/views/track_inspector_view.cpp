@@ -76,6 +76,9 @@ TrackInspectorView::TrackInspectorView(Links links, QWidget* parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui::keepWheelForScrolling(m_scroll);
+    // The panel only scrolls: a click on it, or on a button that takes no click focus (a chip's
+    // remove button), leaves the keyboard where the user had it.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(m_scroll);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, 0, 0, 0);

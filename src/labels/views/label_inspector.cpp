@@ -678,6 +678,9 @@ void LabelInspectorView::build()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui::keepWheelForScrolling(scroll);
+    // The panel only scrolls: a click on it, or on a button that takes no click focus (a chip's
+    // remove button), leaves the keyboard where the user had it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(buildFieldSections());
     column->addWidget(scroll, 1);
     column->addWidget(themedDivider(this));

@@ -155,6 +155,7 @@ LabelsTab::LabelsTab(LabelRows& rows, Preferences& preferences, Links links, QWi
     m_pillsArea = new ui::PillRow(
         texts::kClearAll, [this] { QTimer::singleShot(0, this, &LabelsTab::clearAllFilters); },
         header);
+    m_pillsArea->setFocusSuccessor(m_search);
     m_pillsArea->hide();
     headerColumn->addWidget(m_pillsArea);
     column->addWidget(header);

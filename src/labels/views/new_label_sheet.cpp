@@ -103,6 +103,9 @@ NewLabelSheet::NewLabelSheet(Links links, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     ui::keepWheelForScrolling(scroll);
+    // The panel only scrolls: a click on it, or on a button that takes no click focus (a chip's
+    // remove button), leaves the keyboard where the user had it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* form = new QWidget;
     auto* formColumn = new QVBoxLayout(form);
     formColumn->setContentsMargins(12, 12, 12, 12);

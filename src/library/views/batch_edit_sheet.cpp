@@ -114,6 +114,9 @@ BatchEditSheet::BatchEditSheet(QStringList trackIds, LibraryViewModel& library, 
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui::keepWheelForScrolling(scroll);
+    // The panel only scrolls: a click on it, or on a button that takes no click focus (a chip's
+    // remove button), leaves the keyboard where the user had it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget(scroll);
     auto* fields = new QVBoxLayout(body);
     fields->setContentsMargins(12, 24, 12, 24);

@@ -10,6 +10,7 @@
 
 #include "library/batch_edit_logic.h"
 #include "ui/flow_layout.h"
+#include "ui/focus_handover.h"
 #include "ui/input_box.h"
 #include "ui/layout_settle.h"
 #include "ui/painting.h"
@@ -209,6 +210,8 @@ bool BatchTagField::eventFilter(QObject* watched, QEvent* event)
 
 void BatchTagField::rebuildChips()
 {
+    // A chip removed from the keyboard leaves it on the next chip, else in the input.
+    const ui::RowFocus focus(this, ui::chipEntries(m_chipFlow));
     while (QLayoutItem* item = m_chipFlow->takeAt(0)) {
         if (QWidget* chip = item->widget()) {
             chip->deleteLater();
@@ -224,9 +227,11 @@ void BatchTagField::rebuildChips()
                                      },
                                      m_chips);
         m_chipFlow->addWidget(chip);
+        chip->show();  // at once, not a turn later: the focus may go on to it
     }
     m_chips->setVisible(!m_tokens.isEmpty());
     updateGeometry();
+    focus.handOn(ui::chipEntries(m_chipFlow), input());
 }
 
 void BatchTagField::refreshSuggestions()

@@ -231,6 +231,7 @@ LibraryHeader::LibraryHeader(LibraryBrowserEngine& engine, Actions actions, QWid
             m_engine.clearAllFilters();
         },
         this);
+    m_pillsArea->setFocusSuccessor(m_search);
     m_pillsArea->hide();
     column->addWidget(m_pillsArea);
 
@@ -628,6 +629,9 @@ void LibraryHeader::rebuildTags()
         return;
     }
     m_chipsShown.emplace(m_tags, shownSelection);
+    // A chip toggled from the keyboard keeps it; a tag's removal leaves it on the next selected
+    // tag, else in the search field.
+    const ui::RowFocus focus(this, ui::chipEntries(m_tagFlow));
     // Each chip shown in a visible row would lay out the header again: the row is hidden while
     // the chips go in and shown once at the end, in the same turn.
     m_tagRow->setVisible(false);
@@ -664,6 +668,7 @@ void LibraryHeader::rebuildTags()
         chip->setVisible(true);
     }
     m_tagRow->setVisible(!m_tags.empty());
+    focus.handOn(ui::chipEntries(m_tagFlow), m_search);
 }
 
 void LibraryHeader::rebuildPills()

@@ -207,6 +207,7 @@ QWidget* MyTracksView::buildFilterArea()
             QMetaObject::invokeMethod(this, [this] { clearAllFilters(); }, Qt::QueuedConnection);
         },
         area);
+    m_chipsRow->setFocusSuccessor(m_search);
     stack->addWidget(m_chipsRow);
     m_chipsRow->hide();
     return area;

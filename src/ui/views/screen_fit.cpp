@@ -22,10 +22,7 @@ const QWidget* openedOver(const QWidget* window)
 
 QMargins shownFrame(const QWidget* window)
 {
-    const QRect outer = window->frameGeometry();
-    const QRect inner = window->geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
+    return frameAround(window->frameGeometry(), window->geometry());
 }
 
 class ScreenKeeper final : public QObject {
@@ -60,7 +57,9 @@ public:
             // A dialog centres itself over its parent inside the screen after this filter has
             // seen its Show event: where it first shows is its own affair.
             if (m_fitsSize) {
+                m_showing = true;
                 fit();
+                m_showing = false;
                 m_awaitingFrame = !hasFrame();
                 if (m_awaitingFrame) {
                     m_frameLooks = 0;
@@ -125,17 +124,21 @@ private:
             return;
         }
         const QRect now = m_window->geometry();
-        const QRect fitted = fittedGeometry(now, m_window->minimumSize(),
-                                            screen->availableGeometry(), windowFrame(m_window));
-        if (!m_window->isVisible() && !m_window->testAttribute(Qt::WA_Moved)) {
-            // Not placed yet: the window manager places it, at the size that fits.
-            if (fitted.size() != now.size()) {
-                m_window->resize(fitted.size());
-            }
-            return;
+        const QMargins frame = windowFrame(m_window);
+        const QRect fitted =
+            fittedGeometry(now, m_window->minimumSize(), screen->availableGeometry(), frame);
+        if (fitted.size() != now.size()) {
+            m_window->resize(fitted.size());
         }
-        if (fitted != now) {
-            m_window->setGeometry(fitted);
+        // Not placed yet (being shown, and never moved): the window manager places it, at the
+        // size that fits. Placed by the window's own geometry at (0, 0), it kept its title bar
+        // above the screen whenever the frame was not known in time.
+        const bool placed = m_window->isVisible() && !m_showing;
+        if ((placed || m_window->testAttribute(Qt::WA_Moved)) &&
+            fitted.topLeft() != now.topLeft()) {
+            // A window's position is that of its frame: the window manager puts the decoration
+            // inside it, even where Qt took the frame's margins too early and split them wrong.
+            m_window->move(fitted.topLeft() - QPoint(frame.left(), frame.top()));
         }
     }
 
@@ -145,6 +148,7 @@ private:
     QWidget* m_window;
     bool m_fitsSize;
     bool m_awaitingFrame = false;
+    bool m_showing = false;
     QTimer m_frameLook;
     int m_frameLooks = 0;
 };
@@ -176,6 +180,15 @@ QMargins windowFrame(const QWidget* window)
     // the window it opens over shows.
     const QWidget* over = openedOver(window);
     return over != nullptr && over->isVisible() ? shownFrame(over) : QMargins();
+}
+
+QMargins frameAround(const QRect& frame, const QRect& window)
+{
+    if (!frame.contains(window)) {
+        return {};
+    }
+    return {window.left() - frame.left(), window.top() - frame.top(),
+            frame.right() - window.right(), frame.bottom() - window.bottom()};
 }
 
 QSize roomOnScreen(const QWidget* window)

@@ -22,6 +22,12 @@ QScreen* screenOf(const QWidget* window);
 // shown, else that of the window it opens over, else none.
 QMargins windowFrame(const QWidget* window);
 
+// The window manager's frame as margins around a shown window's own `window` geometry, given
+// the rectangle of its `frame`. None while the frame does not hold the window: between mapping
+// a window and framing it, an X11 window manager (Openbox) may leave a 1×1 frame at the corner
+// for a moment, and a window fitted to that "frame" kept its title bar above the screen.
+QMargins frameAround(const QRect& frame, const QRect& window);
+
 // The largest size `window` may take with its frame inside its screen's available area.
 QSize roomOnScreen(const QWidget* window);
 
@@ -54,8 +60,9 @@ void keepOnScreen(QWidget* window);
 // wish (the main window's default, or a size restored): each time it is shown it keeps that size
 // where it fits the available area with its frame and shrinks (never below its minimum) where it
 // does not, and moves inside the area. The window manager's frame is known only once it has
-// framed the window: the window is fitted again then. Where it first shows is left to the window
-// manager while it fits. A maximised or full-screen window is the window manager's.
+// framed the window: the window is fitted again then, and moved by its frame's position. Where it
+// first shows is left to the window manager unless it was moved before. A maximised or
+// full-screen window is the window manager's.
 void fitOnScreen(QWidget* window);
 
 }  // namespace quelto::ui

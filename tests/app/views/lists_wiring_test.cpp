@@ -17,13 +17,17 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include <qcoro/qcorotask.h>
@@ -42,9 +46,13 @@
 #include "app/views/root_view.h"
 #include "import/bookmark_resolver.h"
 #include "labels/label_filters.h"
+#include "labels/views/label_inspector.h"
 #include "labels/views/labels_tab.h"
+#include "labels/views/labels_table.h"
+#include "labels/views/new_label_sheet.h"
 #include "inspector/views/track_inspector_view.h"
 #include "inspector/views/metadata_form.h"
+#include "inspector/views/notes_section.h"
 #include "inspector/track_inspector_model.h"
 #include "import/import_minimum_duration.h"
 #include "library/library_browser_engine.h"
@@ -52,6 +60,8 @@
 #include "import/import_session_store.h"
 #include "library/library_table_columns.h"
 #include "library/library_view_model.h"
+#include "library/views/batch_edit_sheet.h"
+#include "library/views/batch_tag_field.h"
 #include "library/views/library_header.h"
 #include "library/views/library_table_pane.h"
 #include "library/views/library_toolbar_controls.h"
@@ -68,8 +78,13 @@
 #include "support/import_fixture.h"
 #include "support/menu_test_support.h"
 #include "ui/action_button.h"
+#include "ui/active_filter_pill.h"
+#include "ui/genre_token_field.h"
 #include "ui/menu_mark_style.h"
+#include "ui/pill_row.h"
+#include "ui/suggesting_info_row.h"
 #include "ui/system_colors.h"
+#include "ui/tag_chip.h"
 #include "ui/theme_environment.h"
 #include "ui/ui_test_support.h"
 
@@ -1092,6 +1107,383 @@ INSTANTIATE_TEST_SUITE_P(
                     ClearAllCase{"LabelsPills", AppTab::Labels, false},
                     ClearAllCase{"LabelsNotice", AppTab::Labels, true}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A pill's, a chip's or a token's own remove button takes the focus from the keyboard (Tab,
+// then Space), and the entry it removes takes the button away with it: the row is filled again,
+// or hidden with its last entry. The keyboard goes on to the next entry's remove button, else to
+// the one before, and from the last entry to where the user goes on, as after Clear All: the
+// tab's search field for a filter row, the field's own input for a token field. A click takes
+// no focus: a focus elsewhere stays where it is.
+enum class RemovableRow {
+    LibraryPills,
+    LibraryTagChips,
+    MyTracksChips,
+    LabelsPills,
+    LabelInspectorGenres,
+    NewLabelGenres,
+    BatchEditAddTags,
+    BatchEditRemoveTags,
+    TrackInspectorTags,
+};
+
+struct RemoveButtonCase {
+    const char* name;
+    RemovableRow row;
+};
+
+// One row with three removable entries, open in the window.
+struct ShownRow {
+    QPointer<QWidget> successor;  // where typing goes on
+    QPointer<QWidget> elsewhere;  // another control of the same window
+    std::function<QList<QWidget*>()> removeButtons;  // the shown entries', in order
+};
+
+// The remove buttons of the chips in `host`, in order.
+QList<QWidget*> chipRemoveButtons(const QWidget* host)
+{
+    QList<QWidget*> buttons;
+    if (host == nullptr) {
+        return buttons;
+    }
+    QList<ui::TagChip*> chips = host->findChildren<ui::TagChip*>();
+    std::sort(chips.begin(), chips.end(), [](const QWidget* a, const QWidget* b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    for (const ui::TagChip* chip : chips) {
+        if (chip->isVisibleTo(host) && chip->removeButton() != nullptr) {
+            buttons << chip->removeButton();
+        }
+    }
+    return buttons;
+}
+
+QList<QWidget*> pillRemoveButtons(const ui::PillRow* row)
+{
+    QList<QWidget*> buttons;
+    if (row != nullptr && row->isVisible()) {
+        for (ui::ActiveFilterPill* pill : row->pills()) {
+            buttons << pill->removeButton();
+        }
+    }
+    return buttons;
+}
+
+// A widget as a failure names it.
+std::string nameOf(const QWidget* widget)
+{
+    if (widget == nullptr) {
+        return "nothing";
+    }
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->accessibleName().isEmpty()) {
+        name += u" \""_s + widget->accessibleName() + u'"';
+    }
+    if (const QWidget* window = widget->window(); window != widget) {
+        name += u" in "_s + QString::fromLatin1(window->metaObject()->className());
+    }
+    return name.toStdString();
+}
+
+class RemoveButtonFocus : public ListsWiringTest,
+                          public testing::WithParamInterface<RemoveButtonCase> {
+protected:
+    static constexpr std::array<const char*, 4> kNames{"Acid", "Breaks", "Chill", "Dub"};
+
+    // Own tracks that each filter of the four names and every part of it shows, so that the
+    // list (where a focus may wait) stays; T1 tagged with the four names; a label with them as
+    // its genres.
+    void storeEntries()
+    {
+        store({{u"T1"_s, true}, {u"T2"_s, true}, {u"T3"_s, true}, {u"T4"_s, true}},
+              [](SQLite::Database& db) {
+            db.exec(
+                "UPDATE tracks SET genre = 'Acid', label = 'Breaks', artist = 'Chill', "
+                "year = 2024 WHERE id = 'T1';"
+                "UPDATE tracks SET genre = 'Breaks' WHERE id = 'T2';"
+                "UPDATE tracks SET genre = 'Chill' WHERE id = 'T3';"
+                "UPDATE tracks SET genre = 'Dub' WHERE id = 'T4';");
+            db.exec(
+                "INSERT INTO labels (id, name, genres, rating, submission_status, created_at, "
+                "updated_at) VALUES ('L1', 'Apex Audio', 'Acid, Breaks, Chill, Dub', 0, "
+                "'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z');");
+            for (const char* name : kNames) {
+                const std::string id = std::string("TAG-") + name;
+                db.exec("INSERT INTO tags (id, name, created_at) VALUES ('" + id + "', '" + name +
+                        "', '2026-01-01T00:00:00Z')");
+                db.exec("INSERT INTO track_tags (track_id, tag_id) VALUES ('T1', '" + id + "')");
+            }
+        });
+    }
+
+    // The window over the entries, active.
+    void launchActive()
+    {
+        storeEntries();
+        ASSERT_NO_FATAL_FAILURE(launch());
+        shell->mainWindow().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&shell->mainWindow()));
+    }
+
+    static QStringList names() { return {u"Acid"_s, u"Breaks"_s, u"Chill"_s, u"Dub"_s}; }
+    static QSet<QString> nameSet() { return {u"Acid"_s, u"Breaks"_s, u"Chill"_s, u"Dub"_s}; }
+
+    // A sheet the window opened, active.
+    template <class Sheet>
+    Sheet* activeSheet()
+    {
+        Sheet* sheet = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                sheet = shell->mainWindow().findChild<Sheet*>();
+                return sheet != nullptr && sheet->isVisible();
+            },
+            kWaitMs));
+        if (sheet != nullptr) {
+            sheet->activateWindow();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; },
+                                        kWaitMs));
+        }
+        return sheet;
+    }
+
+    ShownRow open(RemovableRow row)
+    {
+        switch (row) {
+        case RemovableRow::LibraryPills:
+        case RemovableRow::LibraryTagChips: {
+            library::LibraryHeader* header = libraryTab()->header();
+            library::LibraryFilterState filters = engine().filterState();
+            if (row == RemovableRow::LibraryPills) {
+                filters.selectedGenres = nameSet();
+            } else {
+                for (const QString& name : names()) {
+                    filters.activeTagFilter.insert(u"TAG-"_s + name);
+                }
+            }
+            engine().setFilterState(filters);
+            QWidget* table = libraryTab()->pane()->table();
+            if (row == RemovableRow::LibraryPills) {
+                ui::PillRow* pills = header->pillsStrip();
+                return {header->searchField(), table, [pills] { return pillRemoveButtons(pills); }};
+            }
+            QWidget* tags = header->tagRow();
+            return {header->searchField(), table, [tags] { return chipRemoveButtons(tags); }};
+        }
+        case RemovableRow::MyTracksChips: {
+            state().setSelectedTab(AppTab::MyTracks);
+            mytracks::MyTracksFacets facets;
+            facets.genre = u"Acid"_s;
+            facets.label = u"Breaks"_s;
+            facets.artist = u"Chill"_s;
+            facets.year = 2024;
+            myTracks()->setFacets(facets);
+            myTracks()->flush();
+            auto* pills = myTracks()->findChild<ui::PillRow*>();
+            return {myTracks()->searchField(), myTracks()->table(),
+                    [pills] { return pillRemoveButtons(pills); }};
+        }
+        case RemovableRow::LabelsPills: {
+            state().setSelectedTab(AppTab::Labels);
+            auto* tab = qobject_cast<labels::LabelsTab*>(content()->tabView(AppTab::Labels));
+            tab->editFilters([](labels::LabelFilterState& filters) {
+                filters.genres = nameSet();
+            });
+            ui::PillRow* pills = tab->pillsRow();
+            return {tab->searchField(), tab->table(), [pills] { return pillRemoveButtons(pills); }};
+        }
+        case RemovableRow::LabelInspectorGenres: {
+            state().setSelectedTab(AppTab::Labels);
+            auto* tab = qobject_cast<labels::LabelsTab*>(content()->tabView(AppTab::Labels));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return tab->content() != labels::LabelsTab::Content::Empty; }, kWaitMs));
+            state().setLabelsSelection({u"L1"_s});
+            labels::LabelInspectorView* inspector = nullptr;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    QWidget* slot = tab->inspector();
+                    inspector = slot == nullptr
+                                    ? nullptr
+                                    : (qobject_cast<labels::LabelInspectorView*>(slot)
+                                           ? qobject_cast<labels::LabelInspectorView*>(slot)
+                                           : slot->findChild<labels::LabelInspectorView*>());
+                    return inspector != nullptr && inspector->isVisible() &&
+                           inspector->genreField()->chips().size() == 4;
+                },
+                kWaitMs));
+            if (inspector == nullptr) {
+                return {};
+            }
+            ui::GenreTokenField* genres = inspector->genreField();
+            return {genres->inputEdit(), inspector->tempoLowEdit(),
+                    [genres] { return chipRemoveButtons(genres); }};
+        }
+        case RemovableRow::NewLabelGenres: {
+            state().setSelectedTab(AppTab::Labels);
+            qobject_cast<labels::LabelsTab*>(content()->tabView(AppTab::Labels))
+                ->openNewLabelSheet();
+            auto* sheet = activeSheet<labels::NewLabelSheet>();
+            if (sheet == nullptr) {
+                return {};
+            }
+            sheet->moreToggle()->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->genreField()->isVisible(); }, kWaitMs));
+            ui::GenreTokenField* genres = sheet->genreField();
+            genres->setRawString(names().join(u", "_s));
+            return {genres->inputEdit(), sheet->nameEdit(),
+                    [genres] { return chipRemoveButtons(genres); }};
+        }
+        case RemovableRow::BatchEditAddTags:
+        case RemovableRow::BatchEditRemoveTags: {
+            libraryTab()->openBatchEdit({u"T1"_s, u"T2"_s});
+            auto* sheet = activeSheet<library::BatchEditSheet>();
+            if (sheet == nullptr) {
+                return {};
+            }
+            const bool adding = row == RemovableRow::BatchEditAddTags;
+            library::BatchTagField* field = adding ? sheet->addField() : sheet->removeField();
+            library::BatchTagField* other = adding ? sheet->removeField() : sheet->addField();
+            field->setTokens(names());
+            return {field->input(), other->input(), [field] { return chipRemoveButtons(field); }};
+        }
+        case RemovableRow::TrackInspectorTags: {
+            state().setLibrarySelection({u"T1"_s});
+            inspector::TrackInspectorView* inspector = nullptr;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    inspector = libraryTab()->inspectorSlot()->inspector();
+                    return inspector != nullptr && inspector->isVisible() &&
+                           chipRemoveButtons(inspector->notesSection()->chipsBox()).size() == 4;
+                },
+                kWaitMs));
+            if (inspector == nullptr) {
+                return {};
+            }
+            inspector::NotesSection* notes = inspector->notesSection();
+            return {notes->newTagField()->lineEdit(), notes->notes(),
+                    [notes] { return chipRemoveButtons(notes->chipsBox()); }};
+        }
+        }
+        return {};
+    }
+};
+
+TEST_P(RemoveButtonFocus, KeepsTheKeyboardWhereTheUserGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(launchActive());
+    const ShownRow row = open(GetParam().row);
+    ASSERT_TRUE(row.successor && row.elsewhere && row.removeButtons);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row.removeButtons().size() == 4; }, kWaitMs))
+        << row.removeButtons().size() << " remove buttons";
+    const auto removedTo = [&](qsizetype left) {
+        return QTest::qWaitFor([&] { return row.removeButtons().size() == left; }, kWaitMs);
+    };
+
+    // A click on a remove button: the focus elsewhere stays.
+    row.elsewhere->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), row.elsewhere.data())
+        << nameOf(QApplication::focusWidget()) << " has the focus, not " << nameOf(row.elsewhere);
+    // Through the window, as the pointer's click comes (the button may go while it is handled),
+    // once the row is laid out and the button is what lies under the pointer.
+    QPointer<QWidget> clicked;
+    QPoint at;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clicked = row.removeButtons().value(0);
+            if (clicked == nullptr) {
+                return false;
+            }
+            for (QWidget* up = clicked; up != nullptr; up = up->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                    area->ensureWidgetVisible(clicked);  // where the pointer reaches
+                }
+            }
+            at = clicked->mapTo(clicked->window(), clicked->rect().center());
+            return clicked->window()->childAt(at) == clicked.data();
+        },
+        kWaitMs))
+        << "no remove button under the pointer";
+    QTest::mouseClick(clicked->window()->windowHandle(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(removedTo(3));
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::focusWidget(), row.elsewhere.data())
+        << nameOf(QApplication::focusWidget()) << " has the focus, not " << nameOf(row.elsewhere);
+
+    // Space on a remove button the keyboard holds: the first of three (the row is filled
+    // again), the last of two, then the only one left (the row goes, or is left without remove
+    // buttons).
+    struct Step {
+        const char* name;
+        int tabTo;     // the remove button Tab reaches first; -1: the one that has the focus
+        int focusAt;   // the remove button that has the focus after; -1: the successor
+    };
+    constexpr std::array<Step, 3> kSteps{Step{"first of three: the next", 0, 0},
+                                         Step{"last of two: the one before", 1, 0},
+                                         Step{"the only one: where the user goes on", -1, -1}};
+    qsizetype left = 3;
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.name);
+        if (step.tabTo >= 0) {
+            row.removeButtons().at(step.tabTo)->setFocus(Qt::TabFocusReason);
+        }
+        QPointer<QWidget> button = QApplication::focusWidget();
+        ASSERT_TRUE(button && row.removeButtons().contains(button.data()))
+            << nameOf(button) << " has the focus, not a remove button";
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(removedTo(--left));
+        QTest::qWait(50);  // a row filled again in a later turn
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus) << "the focus went nowhere";
+        QWidget* expected =
+            step.focusAt < 0 ? row.successor.data() : row.removeButtons().at(step.focusAt);
+        EXPECT_EQ(focus, expected) << nameOf(focus) << " has the focus, not " << nameOf(expected);
+    }
+    QTest::keyClicks(QApplication::focusWidget(), u"Bra"_s);
+    auto* field = qobject_cast<QLineEdit*>(row.successor.data());
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), u"Bra"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RemoveButtonFocus,
+    testing::Values(RemoveButtonCase{"LibraryPills", RemovableRow::LibraryPills},
+                    RemoveButtonCase{"LibraryTagChips", RemovableRow::LibraryTagChips},
+                    RemoveButtonCase{"MyTracksChips", RemovableRow::MyTracksChips},
+                    RemoveButtonCase{"LabelsPills", RemovableRow::LabelsPills},
+                    RemoveButtonCase{"LabelInspectorGenres", RemovableRow::LabelInspectorGenres},
+                    RemoveButtonCase{"NewLabelGenres", RemovableRow::NewLabelGenres},
+                    RemoveButtonCase{"BatchEditAddTags", RemovableRow::BatchEditAddTags},
+                    RemoveButtonCase{"BatchEditRemoveTags", RemovableRow::BatchEditRemoveTags},
+                    RemoveButtonCase{"TrackInspectorTags", RemovableRow::TrackInspectorTags}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A tag chip's label toggles its tag from the keyboard as well (Tab, then Space): the row is
+// made anew, and the keyboard stays on the same tag's chip, so Space toggles it back.
+TEST_F(RemoveButtonFocus, ATagChipToggledFromTheKeyboardKeepsTheFocus)
+{
+    ASSERT_NO_FATAL_FAILURE(launchActive());
+    QWidget* tags = libraryTab()->header()->tagRow();
+    const auto breaksLabel = [&]() -> QWidget* {
+        for (ui::TagChip* chip : tags->findChildren<ui::TagChip*>()) {
+            if (chip->label() == u"Breaks"_s && chip->isVisibleTo(tags)) {
+                return chip->labelButton();
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return breaksLabel() != nullptr; }, kWaitMs));
+    breaksLabel()->setFocus(Qt::TabFocusReason);
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "selected" : "unselected");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return engine().filterState().activeTagFilter.contains(u"TAG-Breaks"_s) == selected; },
+            kWaitMs));
+        QTest::qWait(50);
+        ASSERT_TRUE(breaksLabel());
+        EXPECT_EQ(QApplication::focusWidget(), breaksLabel())
+            << nameOf(QApplication::focusWidget()) << " has the focus";
+    }
+}
 
 // The row menus of the window draw an entry that destroys something as destructive, and only
 // that one: "Remove from Library…" in the Library's and My Tracks' row menus, as "Delete

@@ -531,6 +531,32 @@ TEST(MainWindowFitTest, KeepsItsSizeWhereItFitsAndShrinksToTheAvailableAreaWhere
     }
 }
 
+// The window manager's frame as the window keeper reads it. Between mapping the main window and
+// framing it, Openbox under load left a frame of 1×1 at the corner for a moment; taken for the
+// frame, the window was never fitted again once the real one came, and it stayed at y = 0 with
+// its title bar above a 1,366 × 768 screen (4 launches of 10). A frame that does not hold the
+// window is no frame yet.
+TEST(MainWindowFitTest, TakesOnlyAFrameThatHoldsTheWindow)
+{
+    struct Case {
+        const char* name;
+        QRect frame;
+        QRect window;
+        QMargins margins;
+    };
+    const Case cases[] = {
+        {"framed", {0, 0, 1282, 768}, {1, 20, 1280, 743}, {1, 20, 1, 5}},
+        {"framed above the screen", {-1, -20, 1282, 793}, {0, 0, 1280, 768}, {1, 20, 1, 5}},
+        {"not framed yet", {0, 0, 1280, 768}, {0, 0, 1280, 768}, {}},
+        {"a corner of 1 x 1", {0, 0, 1, 1}, {0, 0, 1280, 768}, {}},
+        {"shorter than the window", {0, 0, 1282, 700}, {1, 20, 1280, 743}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ui::frameAround(c.frame, c.window), c.margins);
+    }
+}
+
 // Help that nothing on the desktop opens is not a silent line on stderr: an alert over the window
 // says so and where the document lies. A document that opened, or one that is missing, shows
 // nothing.

@@ -359,6 +359,9 @@ TEST_F(SubmissionsTabTest, RowMenuNamesItsCount)
     // A right press does not reselect.
     QTest::mousePress(table->viewport(), Qt::RightButton, {}, first.center());
     EXPECT_EQ(view.selectedIds().size(), 3);
+    // Released, or the button stays down for the tests after this one: their clicks would go
+    // to this window, which is gone by then.
+    QTest::mouseRelease(table->viewport(), Qt::RightButton, {}, first.center());
     QContextMenuEvent inside(QContextMenuEvent::Mouse, first.center(),
                              table->viewport()->mapToGlobal(first.center()));
     QApplication::sendEvent(table->viewport(), &inside);
