@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,19 +40,35 @@ QAbstractButton* buttonTitled(QMessageBox* box, const QString& title)
 }
 
 // Counts the paints and layout requests one widget gets.
+// Paints and layout requests of a widget. A paint that lies within `spinning` (a child that
+// animates on its own timer and is drawn over the widget) is the animation's, not the widget's.
 class PaintsAndLayouts : public QObject {
 public:
-    explicit PaintsAndLayouts(QWidget* widget) { widget->installEventFilter(this); }
+    explicit PaintsAndLayouts(QWidget* widget, const QWidget* spinning = nullptr)
+        : m_widget(widget), m_spinning(spinning)
+    {
+        widget->installEventFilter(this);
+    }
     int paints = 0;
     int layouts = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
+        if (event->type() == QEvent::Paint) {
+            const QRect painted = static_cast<QPaintEvent*>(event)->rect();
+            const bool animation =
+                m_spinning != nullptr && m_spinning->isVisible() &&
+                QRect(m_spinning->mapTo(m_widget, QPoint(0, 0)), m_spinning->size()).contains(painted);
+            paints += animation ? 0 : 1;
+        }
         layouts += event->type() == QEvent::LayoutRequest ? 1 : 0;
         return false;
     }
+
+private:
+    QWidget* m_widget;
+    const QWidget* m_spinning;
 };
 
 class AnalysisPanelTest : public ui::test::UiTest {
@@ -169,14 +186,15 @@ TEST_F(AnalysisPanelTest, FiguresThatShowNothingNewLeaveTheCardAsItIs)
     // The card grows in when it shows: its frames are not what this counts.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->transition().isRunning(); }, 5'000));
     QCoreApplication::processEvents();
-    PaintsAndLayouts seen(panel);
+    // The spinner turns on its own timer, which a loaded machine may deliver in the loop below.
+    PaintsAndLayouts seen(panel, panel->spinner());
     const int& repaints = seen.paints;
     const int& layouts = seen.layouts;
     for (int second = 4; second < 10; ++second) {
         f.currentTrackElapsedSeconds = second;
         f.etaSeconds = 3700 - second;  // "1h 1m" all along
         panel->showFigures(f);
-        QCoreApplication::processEvents();
+        QTest::qWait(100);  // time for any layout or paint it asks for, and for spinner turns
     }
     EXPECT_EQ(repaints, 0);
     EXPECT_EQ(layouts, 0);
