@@ -198,7 +198,7 @@ int main(int argc, char** argv)
     const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     // A window answers on the root with StructureNotify | SubstructureRedirect (Qt's xcb
-    // plugin) or SubstructureNotify | SubstructureRedirect (what the specification names); a
+    // plugin) or SubstructureNotify | SubstructureRedirect (what EWMH names); a
     // client that selects both notify masks hears either.
     XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
 
