@@ -31,6 +31,14 @@ public:
     // Whether some track's outcome could not be stored (another process holds the database):
     // the queue waits before it asks for work again.
     virtual bool hasUnstoredOutcomes() const { return false; }
+    // Whether the track's last run was set aside rather than ended: its file changed while it
+    // was read, and the track waits, pending, until the file stands still. Such a run is
+    // neither done nor failed.
+    virtual bool isSetAside(const storage::TrackId& id) const
+    {
+        (void)id;
+        return false;
+    }
 };
 
 }  // namespace quelto::analysis

@@ -334,8 +334,9 @@ QCoro::Task<> AnalysisWorker::analyseOne(Loop* loop, AnalysisTrackSource* source
     const double seconds =
         m_currentTrackStart ? secondsBetween(*m_currentTrackStart, m_clock()) : 0.0;
     stopElapsedTimer();
-    if (source->hasUnstoredOutcomes()) {
-        // No outcome was stored: the track runs again once the library can take it.
+    if (source->hasUnstoredOutcomes() || source->isSetAside(track.id)) {
+        // No outcome was stored, or the run was set aside because the file changed under it:
+        // the track runs again later, and this run counts as neither done nor failed.
         Q_EMIT stateChanged();
         co_return;
     }

@@ -277,6 +277,10 @@ public:
     {
         return !m_unsettledAnalyses.isEmpty() || m_unsettledRecovery.has_value();
     }
+    bool isSetAside(const storage::TrackId& id) const override
+    {
+        return m_changingFiles.contains(id.value);
+    }
     // Reads the row, applies `mutation` and saves the whole row, in one write. A write that a
     // lock held elsewhere keeps out is tried again after kAnalysisLockRetryDelays; when it still
     // cannot be made, the row is left for the queue to put back to pending later (see

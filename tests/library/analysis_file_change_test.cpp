@@ -212,6 +212,9 @@ TEST_P(RewrittenWhileAnalysed, StoresTheFiguresSizeHashAndLengthOfOneVersion)
     expectFiguresOf(*row, quiet, 4.0);
     EXPECT_EQ(RowFacts::of(*row), importedFacts(quiet));
     expectOneDroppedRunThenOneResult(log);
+    // The dropped run is neither done nor failed in the panel's counts.
+    EXPECT_EQ(worker().sessionCompletedCount(), 1);
+    EXPECT_EQ(worker().sessionFailedCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,6 +272,8 @@ TEST_F(AnalysisOfChangedFiles, AFileWrittenForAWhileIsAnalysedOnceItStandsStill)
     EXPECT_EQ(RowFacts::of(*row), importedFacts(quiet));
     EXPECT_EQ(log.messages(q("analysis"), q("changed during analysis")).size(), runs->load() - 1);
     EXPECT_TRUE(log.messages(q("analysis"), q("Analysis failed")).isEmpty());
+    EXPECT_EQ(worker().sessionFailedCount(), 0);
+    EXPECT_EQ(worker().sessionCompletedCount(), 1);
 }
 
 // Re-analyze after the file was replaced gives the row the new file's figures, size, hash and
