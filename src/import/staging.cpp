@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 
+#include "import/partial_hash.h"
 #include "platform/posix_error.h"
 #include "platform/unique_fd.h"
 #include "platform/values.h"
@@ -208,6 +209,13 @@ void removeUnheldCopies(const QString& folder)
     }
 }
 
+// The partial fingerprint of a staging copy just made; none when it cannot be read.
+std::optional<QString> stagedFingerprint(const QString& copy)
+{
+    Result<FileFingerprint> print = partialFileHash(copy);
+    return print ? std::optional<QString>(std::move(print->hash)) : std::nullopt;
+}
+
 }  // namespace
 
 Error changedWhileStagedError(const QString& source)
@@ -228,11 +236,23 @@ bool StagingCopy::isUnchanged() const
         return false;
     }
     // A link is the source's own data: written since staging, it is no longer what was read.
-    if (m_linked && fileVersionOf(m_lock.get()) != m_staged) {
-        return false;
+    if (m_linked) {
+        const std::optional<FileVersion> now = fileVersionOf(m_lock.get());
+        if (now != m_staged && !(now && holdsStagedContent(*now, m_path))) {
+            return false;
+        }
     }
     const std::optional<FileVersion> atSource = fileVersionAt(m_source);
-    return !atSource || *atSource == *m_staged;
+    return !atSource || *atSource == *m_staged || holdsStagedContent(*atSource, m_source);
+}
+
+bool StagingCopy::holdsStagedContent(const FileVersion& now, const QString& path) const
+{
+    if (!m_stagedPrint || !m_staged || now.identity != m_staged->identity) {
+        return false;
+    }
+    const Result<FileFingerprint> print = partialFileHash(path);
+    return print && print->hash == *m_stagedPrint;
 }
 
 void StagingCopy::remove()
@@ -295,15 +315,18 @@ Result<StagingCopy> StagingCopies::makeCopy(const QString& source) const
         if (UniqueFd linked = linkedCopy(in, QFile::encodeName(target)); linked.isOpen()) {
             // Taken after the link, which moves the change time.
             const std::optional<FileVersion> staged = fileVersionOf(linked.get());
-            return StagingCopy(std::move(target), std::move(linked), source, staged, true);
+            std::optional<QString> print = stagedFingerprint(target);
+            return StagingCopy(std::move(target), std::move(linked), source, staged, true,
+                               std::move(print));
         }
     }
     for (int attempt = 0;; ++attempt) {
         Result<Copied, int> copied =
             copiedCopy(in.get(), QFile::encodeName(target), m_whileCopying);
         if (copied) {
+            std::optional<QString> print = stagedFingerprint(target);
             return StagingCopy(std::move(target), std::move(copied->lock), source, copied->staged,
-                               false);
+                               false, std::move(print));
         }
         if (copied.error() != EAGAIN || attempt == 2) {
             return failure(copied.error());

@@ -45,12 +45,15 @@ class StagingCopy {
 public:
     // `staged`: the version of `source` the copy holds; none when the source changed while it
     // was copied. `linked`: the copy is a hard link to the source (`lock` is its descriptor).
+    // `stagedPrint`: the partial fingerprint (partialFileHash) of what the copy held when it was
+    // made; none when it could not be read.
     StagingCopy(QString path, UniqueFd lock, QString source, std::optional<FileVersion> staged,
-                bool linked)
+                bool linked, std::optional<QString> stagedPrint = std::nullopt)
         : m_path(std::move(path)),
           m_lock(std::move(lock)),
           m_source(std::move(source)),
           m_staged(staged),
+          m_stagedPrint(std::move(stagedPrint)),
           m_linked(linked)
     {
     }
@@ -64,6 +67,7 @@ public:
             m_lock = std::move(other.m_lock);
             m_source = std::move(other.m_source);
             m_staged = other.m_staged;
+            m_stagedPrint = std::move(other.m_stagedPrint);
             m_linked = other.m_linked;
             other.m_path.clear();
         }
@@ -77,21 +81,29 @@ public:
 
     // Whether what the copy holds is still one version of the source, and the source's path
     // still names that version (or names nothing any more: a source deleted or a volume gone
-    // leaves a real copy as good as it was). False for a copy taken while the source changed,
-    // for a link whose file's size, modification or change time moved since staging (a write,
-    // and also a removal or move of the source, which nothing tells apart from a write that set
-    // its modification time back), and for a source rewritten or replaced at its path. A few
-    // system calls; ask before the copy is removed.
+    // leaves a copy as good as it was). False for a copy taken while the source changed, for a
+    // link whose file's size or modification time moved since staging (a write), and for a
+    // source rewritten or replaced at its path. Where only the change time moved, which a link
+    // made or removed does as well as a write whose modification time was set back (a tag
+    // editor that keeps file times), the partial fingerprint of the content tells them apart:
+    // another reader's staging link, a move or a removal of the source leave it, the edit does
+    // not. A few system calls, and two fingerprint windows read where only the change time
+    // moved; ask before the copy is removed.
     bool isUnchanged() const;
 
     // Removes the copy now, then lets go of its lock.
     void remove();
 
 private:
+    // `now` differs from the staged version in its change time only, and `path` still holds the
+    // staged content as far as its fingerprint tells.
+    bool holdsStagedContent(const FileVersion& now, const QString& path) const;
+
     QString m_path;
     UniqueFd m_lock;
     QString m_source;
     std::optional<FileVersion> m_staged;
+    std::optional<QString> m_stagedPrint;
     bool m_linked = false;
 };
 

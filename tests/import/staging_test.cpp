@@ -157,7 +157,7 @@ void rewriteInPlace(const QString& path, const QByteArray& bytes)
 // are told; a source deleted leaves a real copy as good as it was.
 TEST_F(StagingTest, ACopyTellsWhetherItHoldsTheSourceAsItIs)
 {
-    enum class Change { None, InPlace, DuringTheCopy, Replaced, Removed, Touched };
+    enum class Change { None, InPlace, DuringTheCopy, Replaced, Removed, Touched, LinkedElsewhere, TimeSetBack };
     const struct {
         const char* name;
         StagingMethod method;
@@ -170,8 +170,18 @@ TEST_F(StagingTest, ACopyTellsWhetherItHoldsTheSourceAsItIs)
          false},
         {"linked, replaced by another file", StagingMethod::LinkWhereItCan, Change::Replaced,
          false},
-        // Its removal moves the change time of the linked file: nothing tells it from a write.
-        {"linked, removed", StagingMethod::LinkWhereItCan, Change::Removed, false},
+        // Its removal moves the change time of the linked file, as a write whose modification
+        // time was set back does: the content tells them apart.
+        {"linked, removed", StagingMethod::LinkWhereItCan, Change::Removed, true},
+        // Another reader's staging link (another library's process) made and removed meanwhile.
+        {"linked, linked elsewhere and let go", StagingMethod::LinkWhereItCan,
+         Change::LinkedElsewhere, true},
+        // A tag editor that keeps file times: the same size and modification time, other bytes.
+        {"linked, edited with its modification time set back", StagingMethod::LinkWhereItCan,
+         Change::TimeSetBack, false},
+        {"copied, linked elsewhere and let go", StagingMethod::Copy, Change::LinkedElsewhere, true},
+        {"copied, edited with its modification time set back", StagingMethod::Copy,
+         Change::TimeSetBack, false},
         {"copied, untouched", StagingMethod::Copy, Change::None, true},
         {"copied, written while it was copied", StagingMethod::Copy, Change::DuringTheCopy,
          false},
@@ -210,6 +220,22 @@ TEST_F(StagingTest, ACopyTellsWhetherItHoldsTheSourceAsItIs)
             case Change::Removed:
                 ASSERT_TRUE(QFile::remove(source));
                 break;
+            case Change::LinkedElsewhere: {
+                QThread::msleep(20);  // past the staging's clock tick, as above
+                const QByteArray other = QFile::encodeName(m_sources.filePath(QStringLiteral("other")));
+                ASSERT_EQ(::link(QFile::encodeName(source).constData(), other.constData()), 0);
+                ASSERT_EQ(::unlink(other.constData()), 0);
+                break;
+            }
+            case Change::TimeSetBack: {
+                const struct stat before = statOf(source);
+                QThread::msleep(20);
+                rewriteInPlace(source, "RIFF fir5t version");
+                const timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(source).constData(), times, 0), 0);
+                ASSERT_EQ(statOf(source).st_size, before.st_size);
+                break;
+            }
         }
         EXPECT_EQ(copy->isUnchanged(), c.unchanged);
         copy->remove();
