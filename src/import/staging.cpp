@@ -103,6 +103,15 @@ struct Copied {
     std::optional<FileVersion> staged;
 };
 
+// Whether the files at `a` and `b` have the same partial fingerprint; false when either cannot
+// be read.
+bool sameFingerprint(const QString& a, const QString& b)
+{
+    const Result<FileFingerprint> first = partialFileHash(a);
+    const Result<FileFingerprint> second = partialFileHash(b);
+    return first && second && first->hash == second->hash;
+}
+
 // A private copy of the open source at `target` (mode 0600); the copy or errno (EAGAIN: the
 // name was taken from us before the lock, try another). `whileCopying` runs between the first
 // look at the source's version and the copying of its content.
@@ -139,7 +148,15 @@ Result<Copied, int> copiedCopy(int in, const QByteArray& target,
         ::unlink(target.constData());
         return fail(err);
     }
-    return Copied{std::move(lock), before && before == after ? before : std::nullopt};
+    // A link made or removed by another reader meanwhile moves only the change time: then the
+    // content tells whether the copy holds one version.
+    const bool stood =
+        before && after &&
+        (*before == *after ||
+         (before->identity == after->identity &&
+          sameFingerprint(QFile::decodeName("/proc/self/fd/" + QByteArray::number(in)),
+                          QFile::decodeName(target))));
+    return Copied{std::move(lock), stood ? after : std::nullopt};
 }
 
 // Opens `path` as a folder this user owns, not through a link: the descriptor, or errno (EPERM

@@ -157,7 +157,7 @@ void rewriteInPlace(const QString& path, const QByteArray& bytes)
 // are told; a source deleted leaves a real copy as good as it was.
 TEST_F(StagingTest, ACopyTellsWhetherItHoldsTheSourceAsItIs)
 {
-    enum class Change { None, InPlace, DuringTheCopy, Replaced, Removed, Touched, LinkedElsewhere, TimeSetBack };
+    enum class Change { None, InPlace, DuringTheCopy, Replaced, Removed, Touched, LinkedElsewhere, LinkedDuringTheCopy, TimeSetBack };
     const struct {
         const char* name;
         StagingMethod method;
@@ -180,6 +180,8 @@ TEST_F(StagingTest, ACopyTellsWhetherItHoldsTheSourceAsItIs)
         {"linked, edited with its modification time set back", StagingMethod::LinkWhereItCan,
          Change::TimeSetBack, false},
         {"copied, linked elsewhere and let go", StagingMethod::Copy, Change::LinkedElsewhere, true},
+        {"copied, linked elsewhere while it was copied", StagingMethod::Copy,
+         Change::LinkedDuringTheCopy, true},
         {"copied, edited with its modification time set back", StagingMethod::Copy,
          Change::TimeSetBack, false},
         {"copied, untouched", StagingMethod::Copy, Change::None, true},
@@ -193,8 +195,17 @@ TEST_F(StagingTest, ACopyTellsWhetherItHoldsTheSourceAsItIs)
         const QString source =
             test::writeFile(m_sources.path(), QStringLiteral("a.wav"), "RIFF first version");
         StagingCopies copies(m_staging.path(), c.method);
+        const QByteArray other = QFile::encodeName(m_sources.filePath(QStringLiteral("other")));
+        // Past the clock tick of the last change, so that the link moves the change time.
+        const auto linkElsewhere = [&] {
+            QThread::msleep(20);
+            ASSERT_EQ(::link(QFile::encodeName(source).constData(), other.constData()), 0);
+            ASSERT_EQ(::unlink(other.constData()), 0);
+        };
         if (c.change == Change::DuringTheCopy) {
             copies.setWhileCopying([&] { rewriteInPlace(source, "RIFF second version"); });
+        } else if (c.change == Change::LinkedDuringTheCopy) {
+            copies.setWhileCopying(linkElsewhere);
         }
         auto copy = copies.makeCopy(source);
         ASSERT_TRUE(copy.has_value());
@@ -203,6 +214,7 @@ TEST_F(StagingTest, ACopyTellsWhetherItHoldsTheSourceAsItIs)
         switch (c.change) {
             case Change::None:
             case Change::DuringTheCopy:
+            case Change::LinkedDuringTheCopy:
                 break;
             case Change::InPlace:
                 rewriteInPlace(source, "RIFF second version");
@@ -220,13 +232,9 @@ TEST_F(StagingTest, ACopyTellsWhetherItHoldsTheSourceAsItIs)
             case Change::Removed:
                 ASSERT_TRUE(QFile::remove(source));
                 break;
-            case Change::LinkedElsewhere: {
-                QThread::msleep(20);  // past the staging's clock tick, as above
-                const QByteArray other = QFile::encodeName(m_sources.filePath(QStringLiteral("other")));
-                ASSERT_EQ(::link(QFile::encodeName(source).constData(), other.constData()), 0);
-                ASSERT_EQ(::unlink(other.constData()), 0);
+            case Change::LinkedElsewhere:
+                linkElsewhere();
                 break;
-            }
             case Change::TimeSetBack: {
                 const struct stat before = statOf(source);
                 QThread::msleep(20);

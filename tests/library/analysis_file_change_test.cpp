@@ -44,7 +44,7 @@ void PrintTo(const RowFacts& facts, std::ostream* out)
 {
     *out << "size " << (facts.size ? std::to_string(*facts.size) : "none") << ", hash "
          << (facts.hash ? facts.hash->left(12).toStdString() : "none") << ", length "
-         << (facts.length ? std::to_string(*facts.length) : "none");
+         << (facts.length ? QString::number(*facts.length).toStdString() : "none");
 }
 
 bool operator==(const RowFacts& a, const RowFacts& b)
