@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "import/import_texts.h"
@@ -122,6 +123,7 @@ TEST_F(AudioFileCollectorTest, NamesThatAreNotUtf8AreListedNotSkipped)
 {
     // Latin-1 names, as an old disk holds them: "Caf\xe9" is no UTF-8.
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const auto cleanUp = qScopeGuard([&] { quelto::test::removeContentsByRawNames(dir.path()); });
     const auto make = [&](const QByteArray& relative) {
         const QByteArray bytes = folder + relative;
         const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
@@ -397,6 +398,7 @@ TEST_F(ImportServiceTest, NamesThatAreNotUtf8AreListedAsFailed)
     makeShortFiles({QStringLiteral("good.mp3"), QStringLiteral("latin1.mp3")});
     // A Latin-1 name made by its bytes, as an old disk would hold it.
     const QByteArray latin1 = QFile::encodeName(files.path()) + "/Caf\xe9 del Mar.mp3";
+    const auto cleanUp = qScopeGuard([&] { quelto::test::removeContentsByRawNames(files.path()); });
     ASSERT_EQ(::rename(QFile::encodeName(filePath(QStringLiteral("latin1.mp3"))).constData(),
                        latin1.constData()),
               0);

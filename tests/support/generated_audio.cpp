@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <ftw.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -138,6 +140,20 @@ QString writeFile(const QString& dir, const QString& fileName, const QByteArray&
         return {};
     }
     return path;
+}
+
+void removeContentsByRawNames(const QString& dir)
+{
+    // Depth first, links not followed; the folder itself stays for its owner to remove.
+    ::nftw(
+        QFile::encodeName(dir).constData(),
+        [](const char* path, const struct stat*, int, struct FTW* walk) {
+            if (walk->level > 0) {
+                ::remove(path);
+            }
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 }  // namespace quelto::test

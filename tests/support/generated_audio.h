@@ -43,4 +43,8 @@ QString cutOffFlac(const QString& dir, const QString& fileName, double seconds,
 // Writes `bytes` to a new file and returns its path.
 QString writeFile(const QString& dir, const QString& fileName, const QByteArray& bytes);
 
+// Removes everything inside `dir` by the bytes of its names, so that names that are not UTF-8
+// go too: QDir cannot name them, so a QTemporaryDir leaves them and itself behind.
+void removeContentsByRawNames(const QString& dir);
+
 }  // namespace quelto::test

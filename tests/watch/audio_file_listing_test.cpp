@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 
 #include "import/import_texts.h"
 
+#include "support/generated_audio.h"
 #include "support/storage_fixture.h"
 #include "watch/watch_test_support.h"
 
@@ -113,6 +115,7 @@ TEST_F(AudioFileListingTest, NamesThatAreNotUtf8AreLeftOutWithTheirReason)
 {
     // Latin-1 names, as an old disk holds them: "Caf\xe9" is no UTF-8.
     const QByteArray folder = QFile::encodeName(root()) + '/';
+    const auto cleanUp = qScopeGuard([&] { quelto::test::removeContentsByRawNames(root()); });
     const auto makeRaw = [&](const QByteArray& relative) {
         const int fd = ::open((folder + relative).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
