@@ -103,13 +103,19 @@ struct Copied {
     std::optional<FileVersion> staged;
 };
 
+// The partial fingerprint of the file at `path`; none when it cannot be read.
+std::optional<QString> fingerprintOf(const QString& path)
+{
+    Result<FileFingerprint> print = partialFileHash(path);
+    return print ? std::optional<QString>(std::move(print->hash)) : std::nullopt;
+}
+
 // Whether the files at `a` and `b` have the same partial fingerprint; false when either cannot
 // be read.
 bool sameFingerprint(const QString& a, const QString& b)
 {
-    const Result<FileFingerprint> first = partialFileHash(a);
-    const Result<FileFingerprint> second = partialFileHash(b);
-    return first && second && first->hash == second->hash;
+    const std::optional<QString> first = fingerprintOf(a);
+    return first && first == fingerprintOf(b);
 }
 
 // A private copy of the open source at `target` (mode 0600); the copy or errno (EAGAIN: the
@@ -226,13 +232,6 @@ void removeUnheldCopies(const QString& folder)
     }
 }
 
-// The partial fingerprint of a staging copy just made; none when it cannot be read.
-std::optional<QString> stagedFingerprint(const QString& copy)
-{
-    Result<FileFingerprint> print = partialFileHash(copy);
-    return print ? std::optional<QString>(std::move(print->hash)) : std::nullopt;
-}
-
 }  // namespace
 
 Error changedWhileStagedError(const QString& source)
@@ -268,8 +267,7 @@ bool StagingCopy::holdsStagedContent(const FileVersion& now, const QString& path
     if (!m_stagedPrint || !m_staged || now.identity != m_staged->identity) {
         return false;
     }
-    const Result<FileFingerprint> print = partialFileHash(path);
-    return print && print->hash == *m_stagedPrint;
+    return fingerprintOf(path) == m_stagedPrint;
 }
 
 void StagingCopy::remove()
@@ -332,7 +330,7 @@ Result<StagingCopy> StagingCopies::makeCopy(const QString& source) const
         if (UniqueFd linked = linkedCopy(in, QFile::encodeName(target)); linked.isOpen()) {
             // Taken after the link, which moves the change time.
             const std::optional<FileVersion> staged = fileVersionOf(linked.get());
-            std::optional<QString> print = stagedFingerprint(target);
+            std::optional<QString> print = fingerprintOf(target);
             return StagingCopy(std::move(target), std::move(linked), source, staged, true,
                                std::move(print));
         }
@@ -341,7 +339,7 @@ Result<StagingCopy> StagingCopies::makeCopy(const QString& source) const
         Result<Copied, int> copied =
             copiedCopy(in.get(), QFile::encodeName(target), m_whileCopying);
         if (copied) {
-            std::optional<QString> print = stagedFingerprint(target);
+            std::optional<QString> print = fingerprintOf(target);
             return StagingCopy(std::move(target), std::move(copied->lock), source, copied->staged,
                                false, std::move(print));
         }
