@@ -1,15 +1,12 @@
 #include "library/track_list.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <QFileInfo>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <tuple>
 
+#include "platform/heap_release.h"
 #include "platform/parallel_chunks.h"
 #include "storage/list_capacity.h"
 
@@ -60,11 +57,9 @@ void releaseRows(std::vector<Track> rows, QHash<QString, int> index,
     auto* doomed = new std::tuple(std::move(rows), std::move(index), std::move(derived));
     QThreadPool::globalInstance()->start([doomed] {
         delete doomed;
-#ifdef __GLIBC__
         // A whole library's records were just freed: malloc keeps such memory for later use,
-        // so the process would hold the old list's size for good. Handed back to the system.
-        malloc_trim(0);
-#endif
+        // so the process would hold the old list's size for good.
+        releaseFreedHeapSoon();
     });
 }
 

@@ -4,7 +4,9 @@
 #include <QEvent>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 
+#include "platform/logger.h"
 #include "platform/process_status.h"
 
 #ifdef __GLIBC__
@@ -68,7 +70,28 @@ std::optional<qint64> poolsHeldFree()
 #endif
 }
 
+// The releaser of the process, on the GUI thread; whether there is one is also told to the
+// threads that free large structures.
+HeapReleaser* g_releaser = nullptr;
+std::atomic<bool> g_releaserRuns{false};
+
 }  // namespace
+
+void releaseFreedHeapSoon()
+{
+    if (!g_releaserRuns.load()) {
+        trimEveryPool();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            if (g_releaser) {
+                g_releaser->releaseWhenQuiet();
+            }
+        },
+        Qt::QueuedConnection);
+}
 
 HeapReleaser::HeapReleaser(Timing timing, std::function<void()> work, HeldFree heldFree,
                            QObject* parent)
@@ -82,15 +105,22 @@ HeapReleaser::HeapReleaser(Timing timing, std::function<void()> work, HeldFree h
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HeapReleaser::due);
     m_sinceInput.start();
+    m_sinceEvent.start();
     m_sinceRelease.start();
     if (QCoreApplication* app = QCoreApplication::instance()) {
         app->installEventFilter(this);
     }
     m_timer.start(m_timing.interval);
+    g_releaser = this;
+    g_releaserRuns = true;
 }
 
 HeapReleaser::~HeapReleaser()
 {
+    if (g_releaser == this) {
+        g_releaser = nullptr;
+        g_releaserRuns = false;
+    }
     m_timer.stop();
     m_thread.waitForDone();
 }
@@ -100,16 +130,28 @@ bool HeapReleaser::eventFilter(QObject* watched, QEvent* event)
     if (isInput(event->type())) {
         m_sinceInput.start();
     }
+    if (watched != &m_timer) {
+        m_sinceEvent.start();
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void HeapReleaser::due()
 {
     const std::chrono::milliseconds sinceInput{m_sinceInput.elapsed()};
+    const std::chrono::milliseconds sinceEvent{m_sinceEvent.elapsed()};
     const std::chrono::milliseconds sinceRelease{m_sinceRelease.elapsed()};
-    if (sinceInput < m_timing.quietBefore && sinceRelease < m_timing.longestWait) {
-        m_timer.start(std::min(m_timing.quietBefore - sinceInput, m_timing.longestWait - sinceRelease));
-        return;
+    if (sinceRelease < m_timing.longestWait) {
+        std::chrono::milliseconds wait{0};
+        if (sinceInput < m_timing.quietBefore) {
+            wait = m_timing.quietBefore - sinceInput;
+        } else if (sinceEvent < m_timing.idleBefore) {
+            wait = m_timing.idleBefore - sinceEvent;
+        }
+        if (wait > std::chrono::milliseconds{0}) {
+            m_timer.start(std::min(wait, m_timing.longestWait - sinceRelease));
+            return;
+        }
     }
     release();
     m_timer.start(m_timing.interval);
@@ -123,6 +165,11 @@ void HeapReleaser::release()
     }
 }
 
+void HeapReleaser::releaseWhenQuiet()
+{
+    m_timer.start(m_timing.idleBefore);
+}
+
 void HeapReleaser::walkIfWorthIt()
 {
     const std::optional<qint64> held = m_heldFree();
@@ -131,8 +178,12 @@ void HeapReleaser::walkIfWorthIt()
         m_heldAfterWalk = std::min(*m_heldAfterWalk, *held);
         return;
     }
+    QElapsedTimer walk;
+    walk.start();
     m_work();
     m_heldAfterWalk = m_heldFree();
+    Logger::app().debug(QStringLiteral("Freed memory handed back: the pools' walk took %1 ms")
+                            .arg(walk.elapsed()));
 }
 
 }  // namespace quelto

@@ -27,7 +27,11 @@ namespace quelto {
 // only when they hold, resident, at least kWorthWalking more free memory than the last walk
 // left (the process's anonymous resident memory less what malloc has handed out), so that a
 // session that frees little (analysis results, an import beside them) is not stalled each
-// interval for nothing to give back. Without glibc it does nothing.
+// interval for nothing to give back. The GUI allocates in every turn it takes, not only in
+// those the user starts: analysis results arriving untouched (one every half second or so,
+// each drawn) stalled 20 to 50 ms on the walk. So a release also waits until the GUI thread
+// has had no event for a moment, and walks in the gap that follows, which a result's turn
+// and the drawing it brings leave several times a second. Without glibc it does nothing.
 //
 // Before that, the allocator is set up for a long session (tuneAllocator, called once as the
 // application's services are made): a buffer of a megabyte or more (a track list, a decoded
@@ -38,6 +42,11 @@ namespace quelto {
 // a pool of its own.
 void tuneAllocator();
 
+// A large structure was just freed, on any thread (a whole library's rows): its memory is
+// handed back to the system. With a HeapReleaser running, by it, at its next quiet moment, so
+// that the walk does not stall the GUI; without one (a tool, a test), at once on this thread.
+void releaseFreedHeapSoon();
+
 class HeapReleaser : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +56,8 @@ public:
         std::chrono::milliseconds quietBefore{2'000};
         // ...but not past this, counted from the last release.
         std::chrono::milliseconds longestWait{120'000};
+        // Within that bound, it also waits until the GUI thread has had no event this long.
+        std::chrono::milliseconds idleBefore{150};
     };
 
     // The free memory the pools hold resident, in bytes; empty when it cannot be told.
@@ -66,6 +77,8 @@ public:
     // Starts a release now, unless one is under way: the pools are walked when they gained
     // enough free memory since the last walk (or its figure cannot be told).
     void release();
+    // A release as soon as the user and the GUI are quiet, without waiting for the interval.
+    void releaseWhenQuiet();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +97,8 @@ private:
     QTimer m_timer;
     QThreadPool m_thread;
     QElapsedTimer m_sinceInput;
+    // Since the GUI thread's last event other than this releaser's own timer.
+    QElapsedTimer m_sinceEvent;
     QElapsedTimer m_sinceRelease;
 };
 

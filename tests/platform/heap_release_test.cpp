@@ -31,14 +31,15 @@ struct HeapReleaseTest : testing::Test {
             [this] { return std::optional<qint64>(held += HeapReleaser::kWorthWalking); });
     }
 
-    // The user at work: a mouse move every 20 ms for `length`.
-    void work(std::chrono::milliseconds length)
+    // The window at work for `length`: an event every 20 ms, the user's (a mouse move) or the
+    // window's own (a repaint, as analysis results bring them untouched).
+    void work(std::chrono::milliseconds length, QEvent::Type type = QEvent::MouseMove)
     {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < length.count()) {
-            QEvent move(QEvent::MouseMove);
-            QCoreApplication::sendEvent(&window, &move);
+            QEvent event(type);
+            QCoreApplication::sendEvent(&window, &event);
             QCoreApplication::processEvents();
             QThread::msleep(20);
         }
@@ -66,20 +67,39 @@ TEST_F(HeapReleaseTest, ReleasesEachIntervalWhileNobodyWorks)
 }
 
 // The pool walk stalls the GUI should it allocate meanwhile: a release falls in a pause of the
-// user's, not in the middle of typing.
-TEST_F(HeapReleaseTest, WaitsForAPauseInTheInput)
+// user's, not in the middle of typing, and in a pause of the window's own work, not between
+// two results it draws.
+struct HeapReleaseBusyTest : HeapReleaseTest, testing::WithParamInterface<QEvent::Type> {};
+
+TEST_P(HeapReleaseBusyTest, WaitsForAPause)
 {
     auto heap = releaser({50ms, 500ms, 30s});
-    work(1500ms);
-    EXPECT_EQ(releases, 0) << "released while the user worked";
+    work(1500ms, GetParam());
+    EXPECT_EQ(releases, 0) << "released while the window worked";
     EXPECT_TRUE(waitForRelease(5s));
 }
 
-TEST_F(HeapReleaseTest, ReleasesAnywayWhenTheInputNeverPauses)
+TEST_P(HeapReleaseBusyTest, ReleasesAnywayWhenTheWorkNeverPauses)
 {
     auto heap = releaser({50ms, 500ms, 700ms});
-    work(2500ms);
+    work(2500ms, GetParam());
     EXPECT_GE(releases, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(InputAndDrawing, HeapReleaseBusyTest,
+                         testing::Values(QEvent::MouseMove, QEvent::UpdateRequest));
+
+// A whole library's rows freed on a pool thread: the running releaser walks the pools once the
+// window is quiet, well before its interval.
+TEST_F(HeapReleaseTest, MemoryFreedElsewhereIsReleasedAtTheNextPause)
+{
+    auto heap = releaser({10min, 0ms, 10min});
+    const std::unique_ptr<QThread> freeing(QThread::create([] { releaseFreedHeapSoon(); }));
+    freeing->start();
+    freeing->wait();
+    work(600ms, QEvent::UpdateRequest);
+    EXPECT_EQ(releases, 0) << "released while the window worked";
+    EXPECT_TRUE(waitForRelease(5s));
 }
 
 // The walk stalls the GUI should it allocate meanwhile, and hands back the same free pages
