@@ -127,11 +127,25 @@ HeapReleaser::~HeapReleaser()
 
 bool HeapReleaser::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isInput(event->type())) {
+    const QEvent::Type type = event->type();
+    if (isInput(type)) {
         m_sinceInput.start();
     }
-    if (watched != &m_timer) {
+    if (type == QEvent::UpdateRequest) {
+        // The window is about to draw: the walk starts once it has, with a whole frame ahead.
+        if (m_afterPaint) {
+            m_afterPaint = false;
+            QMetaObject::invokeMethod(this, &HeapReleaser::releaseAfterPaint, Qt::QueuedConnection);
+        }
+    } else if (type != QEvent::Timer) {
+        // A timer alone is not the window's work: what it changes is drawn, and the drawing
+        // is waited for anyway. (This releaser's own timer is one, and a probe's that ticks
+        // every few milliseconds must not hold the walk off until the bound.)
         m_sinceEvent.start();
+        if (m_afterPaint) {
+            m_afterPaint = false;
+            m_timer.start(m_timing.idleBefore);
+        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -149,10 +163,25 @@ void HeapReleaser::due()
             wait = m_timing.idleBefore - sinceEvent;
         }
         if (wait > std::chrono::milliseconds{0}) {
+            m_afterPaint = false;
             m_timer.start(std::min(wait, m_timing.longestWait - sinceRelease));
             return;
         }
+        if (!m_afterPaint) {
+            // Quiet: the walk waits for the window's next frame (a spinner turns while the
+            // analysis runs), or starts when none comes.
+            m_afterPaint = true;
+            m_timer.start(std::min(m_timing.idleBefore, m_timing.longestWait - sinceRelease));
+            return;
+        }
     }
+    m_afterPaint = false;
+    release();
+    m_timer.start(m_timing.interval);
+}
+
+void HeapReleaser::releaseAfterPaint()
+{
     release();
     m_timer.start(m_timing.interval);
 }

@@ -30,8 +30,10 @@ namespace quelto {
 // interval for nothing to give back. The GUI allocates in every turn it takes, not only in
 // those the user starts: analysis results arriving untouched (one every half second or so,
 // each drawn) stalled 20 to 50 ms on the walk. So a release also waits until the GUI thread
-// has had no event for a moment, and walks in the gap that follows, which a result's turn
-// and the drawing it brings leave several times a second. Without glibc it does nothing.
+// has had no event for a moment (neither timers nor the drawing count: a spinner turns every
+// 80 ms while the analysis runs), and then starts the walk just after the window's next
+// frame, so that the GUI's pool is walked while nothing is drawn. The gap after a result's
+// turn leaves room for that several times a second. Without glibc it does nothing.
 //
 // Before that, the allocator is set up for a long session (tuneAllocator, called once as the
 // application's services are made): a buffer of a megabyte or more (a track list, a decoded
@@ -56,7 +58,8 @@ public:
         std::chrono::milliseconds quietBefore{2'000};
         // ...but not past this, counted from the last release.
         std::chrono::milliseconds longestWait{120'000};
-        // Within that bound, it also waits until the GUI thread has had no event this long.
+        // Within that bound, it also waits until the GUI thread has had no event this long
+        // other than timers and drawing (then for the next frame, as long again at most).
         std::chrono::milliseconds idleBefore{150};
     };
 
@@ -85,6 +88,7 @@ protected:
 
 private:
     void due();
+    void releaseAfterPaint();
     // On the release's thread.
     void walkIfWorthIt();
 
@@ -97,8 +101,10 @@ private:
     QTimer m_timer;
     QThreadPool m_thread;
     QElapsedTimer m_sinceInput;
-    // Since the GUI thread's last event other than this releaser's own timer.
+    // Since the GUI thread's last event other than a timer's or a frame's.
     QElapsedTimer m_sinceEvent;
+    // Quiet long enough: the walk starts after the next frame.
+    bool m_afterPaint = false;
     QElapsedTimer m_sinceRelease;
 };
 

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -32,7 +33,7 @@ struct HeapReleaseTest : testing::Test {
     }
 
     // The window at work for `length`: an event every 20 ms, the user's (a mouse move) or the
-    // window's own (a repaint, as analysis results bring them untouched).
+    // window's own (a layout, as analysis results bring them untouched).
     void work(std::chrono::milliseconds length, QEvent::Type type = QEvent::MouseMove)
     {
         QElapsedTimer clock;
@@ -87,7 +88,45 @@ TEST_P(HeapReleaseBusyTest, ReleasesAnywayWhenTheWorkNeverPauses)
 }
 
 INSTANTIATE_TEST_SUITE_P(InputAndDrawing, HeapReleaseBusyTest,
-                         testing::Values(QEvent::MouseMove, QEvent::UpdateRequest));
+                         testing::Values(QEvent::MouseMove, QEvent::LayoutRequest));
+
+// A timer that ticks every few milliseconds and draws nothing (a probe's, a clock's) is not the
+// window at work: the walk is not held off until the bound.
+TEST_F(HeapReleaseTest, ATickingTimerDoesNotHoldTheWalkOff)
+{
+    QTimer ticking;
+    ticking.start(5);
+    auto heap = releaser({50ms, 0ms, 30s});
+    EXPECT_TRUE(waitForRelease(5s));
+}
+
+// A spinner turning while the analysis runs draws a frame every 80 ms: the walk is not held off
+// by it, and starts just after a frame, so that the GUI's pool is walked while nothing is drawn.
+TEST_F(HeapReleaseTest, AfterAQuietMomentTheWalkStartsJustAfterAFrame)
+{
+    QElapsedTimer sinceFrame;
+    sinceFrame.start();
+    std::atomic<qint64> walkedAfterFrame{-1};
+    HeapReleaser heap({50ms, 0ms, 30s}, [&] {
+        walkedAfterFrame = sinceFrame.elapsed();
+        ++releases;
+    }, [this] { return std::optional<qint64>(held += HeapReleaser::kWorthWalking); });
+    QElapsedTimer clock;
+    clock.start();
+    while (releases == 0 && clock.elapsed() < 5000) {
+        QEvent frame(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&window, &frame);
+        sinceFrame.start();
+        QElapsedTimer frameTime;
+        frameTime.start();
+        while (frameTime.elapsed() < 80) {
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+    }
+    ASSERT_EQ(releases, 1) << "the frames held the walk off";
+    EXPECT_LT(walkedAfterFrame, 40) << "the walk started mid-way between two frames";
+}
 
 // A whole library's rows freed on a pool thread: the running releaser walks the pools once the
 // window is quiet, well before its interval.
@@ -97,7 +136,7 @@ TEST_F(HeapReleaseTest, MemoryFreedElsewhereIsReleasedAtTheNextPause)
     const std::unique_ptr<QThread> freeing(QThread::create([] { releaseFreedHeapSoon(); }));
     freeing->start();
     freeing->wait();
-    work(600ms, QEvent::UpdateRequest);
+    work(600ms, QEvent::LayoutRequest);
     EXPECT_EQ(releases, 0) << "released while the window worked";
     EXPECT_TRUE(waitForRelease(5s));
 }
