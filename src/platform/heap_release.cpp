@@ -137,10 +137,11 @@ bool HeapReleaser::eventFilter(QObject* watched, QEvent* event)
             m_afterPaint = false;
             QMetaObject::invokeMethod(this, &HeapReleaser::releaseAfterPaint, Qt::QueuedConnection);
         }
-    } else if (type != QEvent::Timer) {
+    } else if (type != QEvent::Timer && type != QEvent::Paint && type != QEvent::UpdateLater) {
         // A timer alone is not the window's work: what it changes is drawn, and the drawing
-        // is waited for anyway. (This releaser's own timer is one, and a probe's that ticks
-        // every few milliseconds must not hold the walk off until the bound.)
+        // (a frame, the widgets' paint events within it) is waited for anyway. (This
+        // releaser's own timer is one, and a probe's that ticks every few milliseconds must
+        // not hold the walk off until the bound.)
         m_sinceEvent.start();
         if (m_afterPaint) {
             m_afterPaint = false;

@@ -114,8 +114,11 @@ TEST_F(HeapReleaseTest, AfterAQuietMomentTheWalkStartsJustAfterAFrame)
     QElapsedTimer clock;
     clock.start();
     while (releases == 0 && clock.elapsed() < 5000) {
+        // A frame, and the paint events of the widgets it draws.
         QEvent frame(QEvent::UpdateRequest);
         QCoreApplication::sendEvent(&window, &frame);
+        QEvent paint(QEvent::Paint);
+        QCoreApplication::sendEvent(&window, &paint);
         sinceFrame.start();
         QElapsedTimer frameTime;
         frameTime.start();
