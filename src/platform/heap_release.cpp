@@ -70,24 +70,22 @@ std::optional<qint64> poolsHeldFree()
 #endif
 }
 
-// The releaser of the process, on the GUI thread; whether there is one is also told to the
-// threads that free large structures.
-HeapReleaser* g_releaser = nullptr;
-std::atomic<bool> g_releaserRuns{false};
+// The releaser of the process. Read on any thread, but used only on the GUI thread.
+std::atomic<HeapReleaser*> g_releaser{nullptr};
 
 }  // namespace
 
 void releaseFreedHeapSoon()
 {
-    if (!g_releaserRuns.load()) {
+    if (!g_releaser.load()) {
         trimEveryPool();
         return;
     }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [] {
-            if (g_releaser) {
-                g_releaser->releaseWhenQuiet();
+            if (HeapReleaser* releaser = g_releaser.load()) {
+                releaser->releaseWhenQuiet();
             }
         },
         Qt::QueuedConnection);
@@ -112,15 +110,12 @@ HeapReleaser::HeapReleaser(Timing timing, std::function<void()> work, HeldFree h
     }
     m_timer.start(m_timing.interval);
     g_releaser = this;
-    g_releaserRuns = true;
 }
 
 HeapReleaser::~HeapReleaser()
 {
-    if (g_releaser == this) {
-        g_releaser = nullptr;
-        g_releaserRuns = false;
-    }
+    HeapReleaser* self = this;
+    g_releaser.compare_exchange_strong(self, nullptr);
     m_timer.stop();
     m_thread.waitForDone();
 }
@@ -135,7 +130,7 @@ bool HeapReleaser::eventFilter(QObject* watched, QEvent* event)
         // The window is about to draw: the walk starts once it has, with a whole frame ahead.
         if (m_afterPaint) {
             m_afterPaint = false;
-            QMetaObject::invokeMethod(this, &HeapReleaser::releaseAfterPaint, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &HeapReleaser::releaseNow, Qt::QueuedConnection);
         }
     } else if (type != QEvent::Timer && type != QEvent::Paint && type != QEvent::UpdateLater) {
         // A timer alone is not the window's work: what it changes is drawn, and the drawing
@@ -177,11 +172,10 @@ void HeapReleaser::due()
         }
     }
     m_afterPaint = false;
-    release();
-    m_timer.start(m_timing.interval);
+    releaseNow();
 }
 
-void HeapReleaser::releaseAfterPaint()
+void HeapReleaser::releaseNow()
 {
     release();
     m_timer.start(m_timing.interval);

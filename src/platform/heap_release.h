@@ -88,7 +88,8 @@ protected:
 
 private:
     void due();
-    void releaseAfterPaint();
+    // A release, and the next one due an interval later.
+    void releaseNow();
     // On the release's thread.
     void walkIfWorthIt();
 

@@ -104,25 +104,23 @@ TEST_F(HeapReleaseTest, ATickingTimerDoesNotHoldTheWalkOff)
 // by it, and starts just after a frame, so that the GUI's pool is walked while nothing is drawn.
 TEST_F(HeapReleaseTest, AfterAQuietMomentTheWalkStartsJustAfterAFrame)
 {
-    QElapsedTimer sinceFrame;
-    sinceFrame.start();
-    std::atomic<qint64> walkedAfterFrame{-1};
-    HeapReleaser heap({50ms, 0ms, 30s}, [&] {
-        walkedAfterFrame = sinceFrame.elapsed();
-        ++releases;
-    }, [this] { return std::optional<qint64>(held += HeapReleaser::kWorthWalking); });
+    // On one clock, read by the walk's thread too.
     QElapsedTimer clock;
     clock.start();
+    std::atomic<qint64> lastFrame{0};
+    std::atomic<qint64> walkedAfterFrame{-1};
+    HeapReleaser heap({50ms, 0ms, 30s}, [&] {
+        walkedAfterFrame = clock.elapsed() - lastFrame;
+        ++releases;
+    }, [this] { return std::optional<qint64>(held += HeapReleaser::kWorthWalking); });
     while (releases == 0 && clock.elapsed() < 5000) {
         // A frame, and the paint events of the widgets it draws.
         QEvent frame(QEvent::UpdateRequest);
         QCoreApplication::sendEvent(&window, &frame);
         QEvent paint(QEvent::Paint);
         QCoreApplication::sendEvent(&window, &paint);
-        sinceFrame.start();
-        QElapsedTimer frameTime;
-        frameTime.start();
-        while (frameTime.elapsed() < 80) {
+        lastFrame = clock.elapsed();
+        while (clock.elapsed() - lastFrame < 80) {
             QCoreApplication::processEvents();
             QThread::msleep(2);
         }
