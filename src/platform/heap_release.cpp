@@ -19,9 +19,10 @@ void tuneAllocator()
 {
 #ifdef __GLIBC__
     constexpr int kOwnMappingBytes = 1 << 20;
-    constexpr int kMostPools = 8;
+    constexpr int kPoolsPerCore = 8;
+    constexpr int kLeastCores = 8;
     mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
-    mallopt(M_ARENA_MAX, std::max(kMostPools, QThread::idealThreadCount()));
+    mallopt(M_ARENA_MAX, kPoolsPerCore * std::max(kLeastCores, QThread::idealThreadCount()));
 #endif
 }
 

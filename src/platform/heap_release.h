@@ -19,11 +19,13 @@ namespace quelto {
 // keep its largest extent in every one of them: the resident memory only grows. A release
 // walks every pool and gives back each whole free page; it runs on a thread of its own, so
 // the GUI waits only should it allocate from the GUI's pool at the moment that pool is
-// walked. That walk takes up to about 50 ms at 50,000 tracks on a quiet machine, and three
-// times that on a busy one (it hands back every free page again, one system call per free
-// block, whether or not an earlier release already did): a key, a click or the results they
-// bring would stall that long. So a release that falls due while the user types or moves the
-// mouse waits for a pause, however long the interval has been; and a release walks the pools
+// walked, or free a block of another pool while that one is (the GUI's pool is walked first
+// and holds little; see tuneAllocator). The whole walk takes up to about 60 ms at 50,000
+// tracks on a quiet machine, and three times that on a busy one (it hands back every free
+// page again, one system call per free block, whether or not an earlier release already
+// did): a key, a click or the results they bring would stall that long. So a release that
+// falls due while the user types or moves the mouse waits for a pause, however long the
+// interval has been; and a release walks the pools
 // only when they hold, resident, at least kWorthWalking more free memory than the last walk
 // left (the process's anonymous resident memory less what malloc has handed out), so that a
 // session that frees little (analysis results, an import beside them) is not stalled each
@@ -39,9 +41,13 @@ namespace quelto {
 // application's services are made): a buffer of a megabyte or more (a track list, a decoded
 // picture, an audio block) gets memory of its own from the system, which goes back the moment
 // it is freed, instead of malloc's adaptive bound that grows with the largest buffer freed so
-// far and lets such buffers stay in the pools; and no more pools than there are cores (eight
-// at least), so that memory one thread frees is found again by the next instead of sitting in
-// a pool of its own.
+// far and lets such buffers stay in the pools; and room for a pool per thread (eight per
+// core, sixty-four at least, above the threads this process runs). The GUI's pool must stay
+// the GUI's own: past the bound, glibc gives a new thread a pool that another already uses,
+// the GUI's first, and all that thread frees is then walked under the lock the GUI's drawing
+// waits on. With a pool per thread the GUI's holds a couple of megabytes free and its walk
+// takes a few milliseconds; shared, it held the 30 MB that the launch's workers let go and
+// stalled a frame for up to 60 ms. The price is some 10 to 25 MB more kept resident.
 void tuneAllocator();
 
 // A large structure was just freed, on any thread (a whole library's rows): its memory is

@@ -7,10 +7,15 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <latch>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/child_test.h"
 
 namespace quelto {
 namespace {
@@ -202,6 +207,64 @@ TEST_F(HeapReleaseTest, CountsTheGainFromTheLeastHeldSinceTheLastWalk)
     held += HeapReleaser::kWorthWalking / 2;  // a walk's worth over the least, not over the walk
     lookedAgain(3);
     EXPECT_EQ(releases, 2) << "the gain was counted from what the last walk left";
+}
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+constexpr char kPoolsChildVariable[] = "QUELTO_TEST_POOLS_CHILD";
+#endif
+
+// Runs only as the child of NoOtherThreadSharesTheGuisPool, in a process of its own, so that
+// the allocator is set up before the process has started its threads, as the app does.
+TEST(TuneAllocatorChild, NoOtherThreadSharesTheMainPool)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "glibc's own allocator only";
+#else
+    if (qEnvironmentVariableIsEmpty(kPoolsChildVariable)) {
+        GTEST_SKIP() << "runs only as the child of NoOtherThreadSharesTheGuisPool";
+    }
+    tuneAllocator();
+    // More threads at once than a pool per core gives; each holds its first block until all
+    // have one, so that no thread's pool is free for the next to take over.
+    const int threads = 4 * std::max(8, QThread::idealThreadCount());
+    std::latch allAllocated(threads);
+    std::vector<char> inMainPool(std::size_t(threads), 0);
+    std::vector<std::thread> running;
+    for (int i = 0; i < threads; ++i) {
+        running.emplace_back([&, i] {
+            void* block = std::malloc(200);
+            // glibc marks a chunk from any pool but the main one in the size word before it.
+            constexpr std::size_t kNonMainPool = 0x4;
+            inMainPool[std::size_t(i)] = (static_cast<std::size_t*>(block)[-1] & kNonMainPool) == 0;
+            allAllocated.arrive_and_wait();
+            std::free(block);
+        });
+    }
+    for (std::thread& thread : running) {
+        thread.join();
+    }
+    EXPECT_EQ(std::count(inMainPool.begin(), inMainPool.end(), 1), 0)
+        << "of " << threads << " threads, these many allocated from the main pool";
+#endif
+}
+
+// With glibc's own allocator (not under AddressSanitizer, which brings its own), each thread
+// that allocates while many run gets a pool of its own: none shares the main pool, the one
+// the GUI thread allocates from, so nothing another thread frees is walked under its lock.
+TEST(TuneAllocatorTest, NoOtherThreadSharesTheGuisPool)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "glibc's own allocator only";
+#else
+    testing_support::ChildTest child(
+        QStringLiteral("TuneAllocatorChild.*"),
+        {{QString::fromLatin1(kPoolsChildVariable), QStringLiteral("1")}});
+    ASSERT_TRUE(child.start());
+    ASSERT_TRUE(child.waitForExit());
+    const QByteArray output = child.output();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+#endif
 }
 
 }  // namespace
