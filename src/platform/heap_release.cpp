@@ -172,12 +172,14 @@ void HeapReleaser::due()
             return;
         }
     }
-    m_afterPaint = false;
     releaseNow();
 }
 
 void HeapReleaser::releaseNow()
 {
+    // Also when the timer fell due between a frame and the release that frame queued: the
+    // wait for a frame ends with this release, not with the next frame's.
+    m_afterPaint = false;
     release();
     m_timer.start(m_timing.interval);
 }

@@ -25,17 +25,17 @@ namespace quelto {
 // page again, one system call per free block, whether or not an earlier release already
 // did): a key, a click or the results they bring would stall that long. So a release that
 // falls due while the user types or moves the mouse waits for a pause, however long the
-// interval has been; and a release walks the pools
-// only when they hold, resident, at least kWorthWalking more free memory than the last walk
-// left (the process's anonymous resident memory less what malloc has handed out), so that a
-// session that frees little (analysis results, an import beside them) is not stalled each
-// interval for nothing to give back. The GUI allocates in every turn it takes, not only in
-// those the user starts: analysis results arriving untouched (one every half second or so,
-// each drawn) stalled 20 to 50 ms on the walk. So a release also waits until the GUI thread
-// has had no event for a moment (neither timers nor the drawing count: a spinner turns every
-// 80 ms while the analysis runs), and then starts the walk just after the window's next
-// frame, so that the GUI's pool is walked while nothing is drawn. The gap after a result's
-// turn leaves room for that several times a second. Without glibc it does nothing.
+// interval has been; and a release walks the pools only when they hold, resident, at least
+// kWorthWalking more free memory than the last walk left (the process's anonymous resident
+// memory less what malloc has handed out), so that a session that frees little (analysis
+// results, an import beside them) is not stalled each interval for nothing to give back. The
+// GUI allocates in every turn it takes, not only in those the user starts: analysis results
+// arriving untouched (one every half second or so, each drawn) stalled 20 to 50 ms on the
+// walk. So a release also waits until the GUI thread has had no event for a moment (neither
+// timers nor the drawing count: a spinner turns every 80 ms while the analysis runs), and then
+// starts the walk just after the window's next frame, so that the GUI's pool is walked while
+// nothing is drawn. The gap after a result's turn leaves room for that several times a second.
+// Without glibc it does nothing.
 //
 // Before that, the allocator is set up for a long session (tuneAllocator, called once as the
 // application's services are made): a buffer of a megabyte or more (a track list, a decoded
