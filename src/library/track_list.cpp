@@ -474,8 +474,9 @@ bool TrackList::applyStepsInPart(TrackListSteps& steps, std::size_t mostRows)
             row.hash = m_hashes[static_cast<size_t>(row.oldRow)];
         }
     }
+    // The runs are those of the whole steps: a first call splices them all, or no call does.
     if (removedRuns(steps) > kMaxAnnouncedRuns ||
-        insertedRuns(steps) > kMaxAnnouncedRuns) {
+        insertedRuns(steps) > kMostInsertedRunsOneByOne) {
         spliceInPlace(steps);
         replaceMany(std::exchange(steps.replaced, {}));
         steps.removedRows.clear();

@@ -185,10 +185,10 @@ public:
     TrackListSnapshot snapshot();
     // Takes the steps read from a snapshot of this list; false (and nothing changes) when the
     // list changed since that snapshot. Removed rows are announced as removeMany announces
-    // them, replaced ones as replaceMany does, inserted ones run by run from the top. Removed or
-    // inserted rows in more than kMaxAnnouncedRuns runs are moved in place and announced
-    // together as one reset that carries the splice (announcedSplice), however many and
-    // wherever they are.
+    // them, replaced ones as replaceMany does, inserted ones run by run from the top. Removed
+    // rows in more than kMaxAnnouncedRuns runs, or inserted rows in more than
+    // kMostInsertedRunsOneByOne runs, are moved in place and announced together as one reset
+    // that carries the splice (announcedSplice), however many and wherever they are.
     bool applySteps(TrackListSteps steps);
     // As applySteps, but rows inserted in few runs (not a splice) go in at most `mostRows` at a
     // time: applies the removals, the replacements and the next `mostRows` inserted rows, and
@@ -223,9 +223,14 @@ public:
     // leave each track's id as it is. The number changed.
     int patchMany(const QStringList& trackIds, const std::function<void(storage::Track&)>& patch);
     int removeMany(const QStringList& trackIds);
-    // Above this many runs of inserted rows (or of removed ones) steps are announced as a
-    // splice.
+    // Above this many runs of inserted rows (or of removed ones) a reread gives no steps, and
+    // applied steps are announced as a splice.
     static constexpr int kMaxAnnouncedRuns = 16;
+    // Above this many runs of inserted rows applied steps are announced as a splice. Run by run,
+    // each run moved every row below it and every listener went over its rows again, about
+    // 12 ms a run at 50,000 tracks: a cancel's 500 settled rows in 16 runs held the window
+    // 160-200 ms, where the splice is one pass.
+    static constexpr int kMostInsertedRunsOneByOne = 4;
 
     // For listeners of dataChanged(first, last): calls `visit(row)` for each row of first...last
     // that was replaced. While replaceMany announces scattered rows these are only its rows,

@@ -443,5 +443,67 @@ TEST_F(TrackListTest, ScatteredStepsAreOneResetCarryingTheSplice)
     }
 }
 
+// New rows in a few runs are announced run by run, even part by part; in more runs, at once as
+// one reset that carries the splice, since each run moved every row below it.
+TEST_F(TrackListTest, InsertedRowsInManyRunsAreOneSplice)
+{
+    struct Case {
+        int runs;
+        bool splice;
+    };
+    for (const Case c : {Case{TrackList::kMostInsertedRunsOneByOne, false},
+                         Case{TrackList::kMostInsertedRunsOneByOne + 1, true}}) {
+        SCOPED_TRACE(c.runs);
+        std::vector<storage::Track> tracks;
+        for (int i = 0; i < 40; ++i) {
+            tracks.push_back(track(qPrintable(QStringLiteral("k%1").arg(i))));
+        }
+        list.replaceAll(tracks);
+        resets.clear();
+        inserts.clear();
+        QStringList expected;
+        TrackListSteps steps;
+        steps.fromChanges = list.changeCount();
+        for (int i = 0; i < 40; ++i) {
+            expected << QStringLiteral("k%1").arg(i);
+            if (i % 5 == 0 && i / 5 < c.runs) {  // a run of two new rows after every fifth row
+                for (int n = 0; n < 2; ++n) {
+                    TrackListSteps::Coming coming;
+                    coming.place = static_cast<int>(expected.size());
+                    coming.track = track(qPrintable(QStringLiteral("n%1_%2").arg(i).arg(n)));
+                    expected << coming.track->id.value;
+                    steps.inserted.push_back(std::move(coming));
+                }
+            }
+        }
+        std::vector<int> splicedRows;
+        const QMetaObject::Connection reading = QObject::connect(&list, &TrackList::modelReset, [&] {
+            ASSERT_NE(list.announcedSplice(), nullptr);
+            splicedRows = list.announcedSplice()->insertedRows;
+        });
+
+        // Three rows a part: a run may be split between two parts.
+        int calls = 0;
+        while (steps.insertedDone < steps.inserted.size()) {
+            ASSERT_TRUE(list.applyStepsInPart(steps, 3));
+            ++calls;
+        }
+        QObject::disconnect(reading);
+
+        EXPECT_EQ(order(), expected);
+        expectIndexConsistent();
+        if (c.splice) {
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(resets.count(), 1);
+            EXPECT_EQ(inserts.count(), 0);
+            EXPECT_EQ(splicedRows.size(), static_cast<std::size_t>(2 * c.runs));
+        } else {
+            EXPECT_EQ(calls, (2 * c.runs + 2) / 3);
+            EXPECT_EQ(resets.count(), 0);
+            EXPECT_GE(inserts.count(), c.runs);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quelto::library
