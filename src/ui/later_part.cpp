@@ -49,14 +49,31 @@ void makeNext()
     }
 }
 
+// The first part of a batch is asked for (see LaterPart).
+bool firstTurnAsked = false;
+
 }  // namespace
+
+void runAfterPendingInput(QObject* context, std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [context, fn = std::move(fn)]() mutable { QTimer::singleShot(0, context, std::move(fn)); },
+        Qt::QueuedConnection);
+}
 
 LaterPart::LaterPart(QObject* owner, std::function<void()> make)
     : QObject(owner), m_make(std::move(make))
 {
     waiting().emplace_back(this);
-    if (!turnTimer().isActive()) {
-        turnTimer().start();
+    // Parts are asked for in a long turn (a tab being built): the window first answers what
+    // came during it, then the parts come one per turn.
+    if (!turnTimer().isActive() && !firstTurnAsked) {
+        firstTurnAsked = true;
+        runAfterPendingInput(&turnTimer(), [] {
+            firstTurnAsked = false;
+            makeNext();
+        });
     }
 }
 

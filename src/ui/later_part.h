@@ -23,4 +23,11 @@ private:
     std::function<void()> m_make;
 };
 
+// Runs `fn` (while `context` lives) in a turn of its own, after the window has read the input
+// and window-manager messages that wait now. Qt reads them in each pass of its event loop only
+// after that pass's posted events and due timers, so a zero timer started from a turn that
+// leaves posted events behind (a paint, a queued call) runs before them; started from a posted
+// call instead, it runs a pass later.
+void runAfterPendingInput(QObject* context, std::function<void()> fn);
+
 }  // namespace quelto::ui

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/views/shell_texts.h"
+#include "ui/later_part.h"
 #include "ui/theme.h"
 #include "ui/views/busy_spinner.h"
 
@@ -59,8 +60,9 @@ void LoadingView::paintEvent(QPaintEvent*)
                      texts::kOpeningLibrary.toString());
 
     if (!m_announced) {
-        // Queued, so this frame reaches the screen before the work begins.
-        QTimer::singleShot(0, this, &LoadingView::announceAppearance);
+        // Later, so that this frame reaches the screen, and the window answers what came while
+        // it was drawn, before the work begins.
+        ui::runAfterPendingInput(this, [this] { announceAppearance(); });
     }
 }
 
