@@ -1597,8 +1597,8 @@ void BM_WindowSort(benchmark::State& state)
 }
 BENCHMARK(BM_WindowSort)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// "Show all" in the Library's paging bar ("Show remaining" when results came after an earlier
-// "Show all"), clicked: the time until the table holds every displayed row and has painted;
+// "Show all" in the Library's paging bar ("Show remaining" when less than a page is left),
+// clicked: the time until the table holds every displayed row and has painted;
 // negative when the bar offered no such button. With every row shown already, 0.
 double showAllRows(Session& s)
 {

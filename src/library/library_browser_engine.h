@@ -17,6 +17,7 @@
 #include "library/displayed_edits.h"
 #include "library/library_filter_options.h"
 #include "library/library_filter_state.h"
+#include "library/library_table_state.h"
 #include "library/track_filter.h"
 #include "library/track_list.h"
 #include "library/track_sort.h"
@@ -120,9 +121,9 @@ public:
 
     int tableRowLimit() const { return m_tableRowLimit; }
     void setTableRowLimit(int limit);
-    // The paging bar: one more page, or everything.
+    // The paging bar: one more page, or everything, tracks listed later included.
     void loadMoreRows() { setTableRowLimit(m_tableRowLimit + kRowPage); }
-    void showAllRows() { setTableRowLimit(displayedCount()); }
+    void showAllRows() { setTableRowLimit(kAllRowsLimit); }
     // The first tableRowLimit() displayed ids.
     QStringList rowLimitedTrackIds() const;
 

@@ -16,10 +16,10 @@ std::vector<PagingButton> pagingButtons(int displayedCount, int rowLimit)
         return {};
     }
     if (remaining <= kTablePageSize) {
-        return {{t::kShowRemaining.arg(remaining), displayedCount}};
+        return {{t::kShowRemaining.arg(remaining), kAllRowsLimit}};
     }
     return {{t::kLoadMore.arg(kTablePageSize), rowLimit + kTablePageSize},
-            {t::kShowAllCount.arg(displayedCount), displayedCount}};
+            {t::kShowAllCount.arg(displayedCount), kAllRowsLimit}};
 }
 
 QString trackCountText(const std::optional<QString>& statusOverride, bool hasActiveFilters,

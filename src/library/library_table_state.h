@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,12 @@
 namespace quelto::library {
 
 inline constexpr int kTablePageSize = 500;
+// The row limit once the user has chosen to see the whole list ("Show all", or "Show remaining"
+// for the rest of it): every displayed track is a row, those listed after the click too, until
+// a filter, search or scope change brings the limit back to a page. A limit of the count at
+// the click would bring the paging bar back with each track that arrives (an analysis result),
+// and the bar would push the table down under the pointer.
+inline constexpr int kAllRowsLimit = std::numeric_limits<int>::max();
 
 // One button of the paging bar and the row limit it sets.
 struct PagingButton {
@@ -24,7 +31,8 @@ struct PagingButton {
     friend bool operator==(const PagingButton&, const PagingButton&) = default;
 };
 // None while every displayed track is a row; else "Show remaining R", or "Load 500 more" and
-// "Show all (D)" when more than a page remains.
+// "Show all (D)" when more than a page remains. "Show remaining" and "Show all" set
+// kAllRowsLimit.
 std::vector<PagingButton> pagingButtons(int displayedCount, int rowLimit);
 
 // The count line: the status override as it is, else "1 track" / "N tracks", or with active

@@ -82,11 +82,19 @@ TEST_F(EngineTest, RowLimitPagesAndSnapsBackOnFilterAndSearchChanges)
     EXPECT_EQ(engine->rowLimitedTrackIds().size(), 1000);
     engine->showAllRows();
     EXPECT_EQ(engine->rowLimitedTrackIds().size(), 1200);
+    // Tracks listed after "Show all" (analysis results) are rows too, and so is a sort of them.
+    live.append(titled(QStringLiteral("N0"), QStringLiteral("Track 0a")));
+    live.append(titled(QStringLiteral("N1"), QStringLiteral("Track 9999")));
+    settle();
+    EXPECT_EQ(engine->rowLimitedTrackIds(), engine->displayedTrackIds());
+    EXPECT_EQ(engine->rowLimitedTrackIds().size(), 1202);
+    engine->setSortOrder({trackSortComparator(u"title"_s, SortDirection::Reverse)});
+    EXPECT_EQ(engine->rowLimitedTrackIds().size(), 1202);
 
     LibraryFilterState state = engine->filterState();
     state.searchQuery = QStringLiteral("Track 1");  // typing alone keeps the limit
     engine->setFilterState(state);
-    EXPECT_EQ(engine->tableRowLimit(), 1200);
+    EXPECT_EQ(engine->tableRowLimit(), kAllRowsLimit);
     state.debouncedSearchQuery = state.searchQuery;
     engine->setFilterState(state);
     EXPECT_EQ(engine->tableRowLimit(), 500);

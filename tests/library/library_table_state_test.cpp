@@ -21,11 +21,13 @@ TEST(LibraryPaging, ButtonsFollowWhatRemains)
     const Case cases[] = {
         {500, 500, {}},
         {0, 500, {}},
-        {501, 500, {{u"Show remaining 1"_s, 501}}},
-        {1000, 500, {{u"Show remaining 500"_s, 1000}}},
-        {1001, 500, {{u"Load 500 more"_s, 1000}, {u"Show all (1001)"_s, 1001}}},
-        {1001, 1000, {{u"Show remaining 1"_s, 1001}}},
-        {50000, 1500, {{u"Load 500 more"_s, 2000}, {u"Show all (50000)"_s, 50000}}},
+        // Showing the rest or all of the list is a limit no track that arrives later passes.
+        {501, 500, {{u"Show remaining 1"_s, kAllRowsLimit}}},
+        {1000, 500, {{u"Show remaining 500"_s, kAllRowsLimit}}},
+        {1001, 500, {{u"Load 500 more"_s, 1000}, {u"Show all (1001)"_s, kAllRowsLimit}}},
+        {1001, 1000, {{u"Show remaining 1"_s, kAllRowsLimit}}},
+        {50000, 1500, {{u"Load 500 more"_s, 2000}, {u"Show all (50000)"_s, kAllRowsLimit}}},
+        {50000, kAllRowsLimit, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.displayed << " displayed, limit " << c.limit);

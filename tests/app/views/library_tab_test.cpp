@@ -272,7 +272,7 @@ TEST_F(LibraryTabTest, PagingFollowsTheEnginesRowLimitBothWays)
     ASSERT_NE(showAll, nullptr) << tab().pane()->pagingButtonTitles().join(u", ").toStdString();
     QTest::mouseClick(showAll, Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(tab().engine().tableRowLimit(), 1200);
+    EXPECT_EQ(tab().engine().tableRowLimit(), library::kAllRowsLimit);
     EXPECT_EQ(tab().tableModel().rowCount(), 1200);
 
     // A new search starts again at the first page.
@@ -678,7 +678,7 @@ TEST_F(LibraryTabTest, TracksArrivingInManyPlacesResetTheRowsOnce)
     told.clear();
     engine.setSortOrder({library::trackSortComparator(u"bpm", library::SortDirection::Forward)});
     EXPECT_EQ(told, std::vector{library::DisplayedChange::Reorder});
-    EXPECT_EQ(model.rowCount(), 1400) << "the row limit stays where \"Show all\" put it";
+    EXPECT_EQ(model.rowCount(), 1700) << "after \"Show all\" the tracks that came are rows too";
     EXPECT_EQ(state.librarySelection(), selected) << "tracks pushed past the limit stay selected";
 }
 

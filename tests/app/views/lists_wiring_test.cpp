@@ -29,9 +29,11 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
+#include "analysis/analysis_worker.h"
 #include "app/app_context.h"
 #include "app/app_notifications.h"
 #include "app/app_tab.h"
@@ -207,11 +209,15 @@ protected:
         store(tracks);
     }
 
-    // Starts the app as main() does and waits for its launch to end.
-    void launch()
+    // Starts the app as main() does and waits for its launch to end; `beforeStart` runs on the
+    // app built and not started yet.
+    void launch(const std::function<void()>& beforeStart = {})
     {
         context = testing_support::makeTestAppContext(dir, settingsFile(), libraryFolder());
         shell = std::make_unique<AppShell>(*context, ShellScreens{}, std::make_unique<DarkColors>());
+        if (beforeStart) {
+            beforeStart();
+        }
         context->start();
         shell->mainWindow().resize(1280, 800);
         shell->show();
@@ -230,6 +236,29 @@ protected:
         return qobject_cast<mytracks::MyTracksView*>(content()->tabView(AppTab::MyTracks));
     }
     library::LibraryBrowserEngine& engine() const { return libraryTab()->engine(); }
+    // The track table of the Library or the My Tracks tab, and its rows.
+    library::LibraryTrackTable* tableOf(AppTab tab) const
+    {
+        return tab == AppTab::Library ? libraryTab()->pane()->table() : myTracks()->table();
+    }
+    const library::LibraryTableModel& rowsOf(AppTab tab) const
+    {
+        return tab == AppTab::Library ? libraryTab()->tableModel() : *myTracks()->tableModel();
+    }
+    // The middle of the header of the column titled `title` (shown, if it was hidden), in the
+    // header's viewport; none when the table has no such column.
+    static std::optional<QPoint> columnHeaderCentre(QTableView& table, const QString& title)
+    {
+        QHeaderView* header = table.horizontalHeader();
+        for (int section = 0; section < header->count(); ++section) {
+            if (table.model()->headerData(section, Qt::Horizontal).toString() == title) {
+                header->setSectionHidden(section, false);
+                return QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                              header->height() / 2);
+            }
+        }
+        return std::nullopt;
+    }
     QStringList displayed() const
     {
         QStringList ids = engine().displayedTrackIds();
@@ -391,9 +420,8 @@ TEST_P(SelectionPastThePage, KeepsTheTrackItsInspectorAndItsDraft)
     const AppTab tab = GetParam().tab;
     const bool library = tab == AppTab::Library;
     state().setSelectedTab(tab);
-    library::LibraryTrackTable* table = library ? libraryTab()->pane()->table() : myTracks()->table();
-    const library::LibraryTableModel& model =
-        library ? libraryTab()->tableModel() : *myTracks()->tableModel();
+    library::LibraryTrackTable* table = tableOf(tab);
+    const library::LibraryTableModel& model = rowsOf(tab);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.displayedCount() == 1200; }, kWaitMs));
     const QString id = u"T0000"_s;
     ASSERT_EQ(model.rowOf(id), 0);
@@ -419,19 +447,10 @@ TEST_P(SelectionPastThePage, KeepsTheTrackItsInspectorAndItsDraft)
 
     // A click on the BPM header; a second one if the first sorted the other way.
     QHeaderView* header = table->horizontalHeader();
-    int bpmSection = -1;
-    for (int section = 0; section < header->count(); ++section) {
-        if (table->model()->headerData(section, Qt::Horizontal).toString() == u"BPM"_s) {
-            bpmSection = section;
-        }
-    }
-    ASSERT_GE(bpmSection, 0);
-    header->setSectionHidden(bpmSection, false);
+    const std::optional<QPoint> bpm = columnHeaderCentre(*table, u"BPM"_s);
+    ASSERT_TRUE(bpm);
     for (int click = 0; click < 2 && model.displayedPosition(id) < model.rowLimit(); ++click) {
-        const QPoint at(header->sectionViewportPosition(bpmSection) +
-                            header->sectionSize(bpmSection) / 2,
-                        header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, *bpm);
         QTest::qWait(50);
         EXPECT_EQ(selection(), QSet<QString>{id}) << "after click " << click + 1;
     }
@@ -452,6 +471,138 @@ TEST_P(SelectionPastThePage, KeepsTheTrackItsInspectorAndItsDraft)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabs, SelectionPastThePage,
+                         testing::Values(RevealCase{"Library", AppTab::Library},
+                                         RevealCase{"MyTracks", AppTab::MyTracks}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// What the user sees of a table while results arrive: where its top edge (the column header)
+// stood in the window at each paint of its rows, and how often the paging bar came back.
+class TableWatch final : public QObject {
+public:
+    TableWatch(QAbstractItemView& table, QWidget& pagingBar) : m_table(table), m_bar(pagingBar)
+    {
+        m_table.viewport()->installEventFilter(this);
+        m_bar.installEventFilter(this);
+    }
+    ~TableWatch() override
+    {
+        m_table.viewport()->removeEventFilter(this);
+        m_bar.removeEventFilter(this);
+    }
+    int top() const { return m_table.mapTo(m_table.window(), QPoint(0, 0)).y(); }
+    const QSet<int>& paintedTops() const { return m_tops; }
+    int barShown() const { return m_barShown; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_table.viewport() && event->type() == QEvent::Paint) {
+            m_tops.insert(top());
+        } else if (watched == &m_bar && event->type() == QEvent::Show) {
+            ++m_barShown;
+        }
+        return false;
+    }
+
+private:
+    QAbstractItemView& m_table;
+    QWidget& m_bar;
+    QSet<int> m_tops;
+    int m_barShown = 0;
+};
+
+class ShowAllWhileResultsArrive : public ListsWiringTest,
+                                  public testing::WithParamInterface<RevealCase> {};
+
+// "Show all", then the analysis queue goes on: each result is a row at once, the paging bar never
+// comes back, and the table's top edge stays where the click left it, so a click on a column
+// header lands on the header and sorts.
+TEST_P(ShowAllWhileResultsArrive, TheTableStaysPut)
+{
+    constexpr int listed = 1200;  // more than two pages: "Load 500 more" and "Show all (1200)"
+    constexpr int arriving = 20;  // pending at launch, over real files
+    const QString sine = test::sharedSine(u"stays-put.flac"_s, 1.0);
+    ASSERT_FALSE(sine.isEmpty());
+    QDir().mkpath(dir.filePath(u"audio"_s));
+    std::vector<StoredTrack> tracks;
+    for (int i = 0; i < listed + arriving; ++i) {
+        StoredTrack track{u"T%1"_s.arg(i, 4, 10, QLatin1Char('0')), true};
+        if (i >= listed) {
+            track.file = dir.filePath(u"audio/arriving %1.flac"_s.arg(i));
+            ASSERT_TRUE(QFile::copy(sine, track.file));
+        }
+        tracks.push_back(track);
+    }
+    store(tracks, [](SQLite::Database& db) {
+        db.exec("UPDATE tracks SET analysis_status = 'pending' WHERE file_bookmark IS NOT NULL");
+    });
+    // The queue waits until the list shows every row.
+    launch([this] { context->library().analysisWorker().pause(); });
+    const AppTab tab = GetParam().tab;
+    const bool library = tab == AppTab::Library;
+    state().setSelectedTab(tab);
+    library::LibraryTrackTable* table = tableOf(tab);
+    const library::LibraryTableModel& model = rowsOf(tab);
+    const auto pagingTitles = [&] {
+        return library ? libraryTab()->pane()->pagingButtonTitles() : myTracks()->pagingButtonTitles();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.displayedCount() == listed; }, kWaitMs))
+        << "the tab lists " << model.displayedCount() << " of the " << listed << " tracks";
+    ASSERT_EQ(pagingTitles(), (QStringList{u"Load 500 more"_s, u"Show all (1200)"_s}));
+
+    QAbstractButton* showAll = nullptr;
+    for (QAbstractButton* button : content()->tabView(tab)->findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && button->text().startsWith(u"Show all"_s)) {
+            showAll = button;
+        }
+    }
+    ASSERT_TRUE(showAll);
+    QWidget* bar = showAll->parentWidget();
+    QTest::mouseClick(showAll, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == listed && bar->isHidden(); },
+                                kWaitMs));
+    // The click takes the bar away (the user asked for it); what follows moves nothing.
+    QTest::qWait(50);
+    TableWatch watch(*table, *bar);
+    const int top = watch.top();
+
+    QSet<int> tops{top};
+    int shown = listed;
+    context->library().analysisWorker().resume();
+    const bool arrived = QTest::qWaitFor(
+        [&] {
+            if (model.displayedCount() != shown) {
+                shown = model.displayedCount();
+                tops.insert(watch.top());
+                EXPECT_TRUE(bar->isHidden()) << "with " << shown << " tracks listed";
+                EXPECT_EQ(model.rowCount(), shown) << "a track that arrived is no row";
+            }
+            return shown == listed + arriving;
+        },
+        3 * kWaitMs);  // twenty analyses on a busy machine
+    ASSERT_TRUE(arrived) << "only " << shown - listed << " of " << arriving << " results came";
+    QTest::qWait(50);  // the layout of the last result, and its paint
+    tops.insert(watch.top());
+    EXPECT_EQ(model.rowCount(), listed + arriving);
+    EXPECT_TRUE(pagingTitles().isEmpty()) << pagingTitles().join(u", "_s).toStdString();
+    EXPECT_EQ(watch.barShown(), 0) << "the paging bar came back";
+    EXPECT_EQ(tops, QSet<int>{top}) << "the table's top edge moved";
+    EXPECT_TRUE(watch.paintedTops().isEmpty() || watch.paintedTops() == QSet<int>{top})
+        << "rows were painted with the table's top elsewhere";
+
+    const std::optional<QPoint> title = columnHeaderCentre(*table, u"Title"_s);
+    ASSERT_TRUE(title);
+    const QString first = model.trackIdAt(0);
+    for (int click = 0; click < 2 && model.trackIdAt(0) == first; ++click) {
+        QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, {}, *title);
+        QTest::qWait(50);
+    }
+    EXPECT_NE(model.trackIdAt(0), first) << "the header click did not sort";
+    EXPECT_EQ(model.rowCount(), listed + arriving);
+    EXPECT_EQ(watch.top(), top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, ShowAllWhileResultsArrive,
                          testing::Values(RevealCase{"Library", AppTab::Library},
                                          RevealCase{"MyTracks", AppTab::MyTracks}),
                          [](const auto& param) { return std::string(param.param.name); });

@@ -204,7 +204,8 @@ TEST_F(LibraryTablePaneTest, ARowChangeKeepsTheStripsAndThePagingBar)
     EXPECT_FALSE(loadMore.isNull()) << "a new count retitles the buttons";
     QTest::mouseClick(button(pane->pagingBar(), u"Show all (1201)"_s), Qt::LeftButton);
     QTest::qWait(1);
-    EXPECT_EQ(model.rowLimit(), 1201) << "a retitled button offers its new limit";
+    EXPECT_EQ(model.rowCount(), 1201) << "a retitled button shows its new count";
+    EXPECT_EQ(model.rowLimit(), kAllRowsLimit);
 
     storage::Track lost = list.at(8);
     lost.analysisStatus = AnalysisStatus::Unreachable;
