@@ -58,6 +58,9 @@
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "storage/track_record.h"
+#include "stats/views/library_stats_view.h"
+#include "stats/views/stats_cards.h"
+#include "submissions/submissions_view_model.h"
 #include "submissions/views/submission_inspector.h"
 #include "submissions/views/submissions_tab.h"
 #include "support/generated_audio.h"
@@ -411,6 +414,35 @@ TEST_F(ViewsFollowChanges, ThePlayerTakesTheLengthOfAFileReplacedAndReanalysed)
     EXPECT_EQ(player.currentTime(), length) << "the playhead stops at the new end";
     EXPECT_EQ(bar->elapsedText()->text(), playback::formatPlaybackTime(length));
     player.stop();
+}
+
+// The Statistics window counts the submissions by status as they are now: one moved to another
+// status in the tracker (saved in place, the list not read again) moves in the window's counts.
+TEST_F(ViewsFollowChanges, StatisticsCountASubmissionsNewStatus)
+{
+    storeLibrary();
+    launch();
+    shell->openStatistics();
+    ASSERT_TRUE(shell->statisticsWindow());
+    auto* statistics = shell->statisticsWindow()->findChild<stats::LibraryStatsView*>();
+    ASSERT_TRUE(statistics);
+    const auto counts = [&] {
+        QStringList shown;
+        for (const stats::TopCount& count : statistics->statusCard()->byStatus()) {
+            shown << count.name + u'=' + QString::number(count.count);
+        }
+        return shown.join(u',');
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counts() == u"submitted=1"; }, kWaitMs))
+        << counts().toStdString();
+
+    const storage::Submission* stored = context->submissions().find(u"S1"_s);
+    ASSERT_TRUE(stored);
+    storage::Submission accepted = *stored;
+    accepted.status = storage::SubmissionStatus::Accepted;
+    QCoro::waitFor(context->submissions().update(accepted));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counts() == u"accepted=1"; }, kWaitMs))
+        << "the window still counts " << counts().toStdString();
 }
 
 // "Retry Analysis" takes a track's row out of the list and puts it back when the analysis ends
