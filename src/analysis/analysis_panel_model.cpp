@@ -67,9 +67,9 @@ QString headline(const QueueFigures& f)
 
 QString countsText(const QueueFigures& f)
 {
-    const qint64 total = f.isPaused && f.pausedTotalSnapshot ? *f.pausedTotalSnapshot
-                                                             : f.finished() + f.pendingCount;
-    return texts::kPanelCounts.toString().arg(f.finished()).arg(total);
+    // Paused or not, the run is what is done and what waits: tracks imported, retried,
+    // cancelled or removed during a pause count as they would while it runs.
+    return texts::kPanelCounts.toString().arg(f.finished()).arg(f.finished() + f.pendingCount);
 }
 
 std::optional<QString> etaText(const QueueFigures& f)

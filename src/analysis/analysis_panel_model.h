@@ -41,14 +41,14 @@ bool isCompact(const QueueFigures& figures);
 bool showsFailureWarning(const QueueFigures& figures);
 QString headline(const QueueFigures& figures);
 
-// "12 / 40": finished of the run's tracks, or of the count at the moment of pausing.
+// "12 / 40": finished of the run's tracks (finished and pending), paused or not.
 QString countsText(const QueueFigures& figures);
 // The expected time left, shown after the counts while there is one (not while paused with a
 // snapshot).
 std::optional<QString> etaText(const QueueFigures& figures);
 // "< 1 min", "2 min", "1h", "1h 1m": minutes rounded up below an hour, down above it.
 QString formatEta(double seconds);
-// "(+2 queued)": tracks queued since the pause, while paused with a snapshot.
+// "(+2 queued)": of those, the tracks queued since the pause, while paused with a snapshot.
 std::optional<QString> queuedText(const QueueFigures& figures);
 
 // The current track's file name shows while it is set and the queue is not paused.

@@ -191,6 +191,7 @@ QCoro::Task<> AnalysisWorker::stop()
     m_pendingCount = 0;
     clearBatchFigures();
     m_stats.resetSession();
+    m_pausedTotalSnapshot.reset();  // a figure of the session just zeroed
     stopElapsedTimer();
     Q_EMIT stateChanged();
 }
@@ -220,13 +221,13 @@ QCoro::Task<> AnalysisWorker::runLoop(Loop* loop)
             continue;
         }
         if (m_isPaused) {
-            if (!m_isActive) {
-                co_await loop->wait.wait(WakeableWait::kForever);
-                continue;
-            }
+            // The card counts what waits while paused as it does while running: the count is
+            // read at every wake (an import, a retry, a cancel) and, while anything waits or a
+            // batch was paused midway, once a second (a removal wakes nobody).
             const Result<qint64> count = co_await source->countPendingTracks();
             setPendingCount(count.value_or(0));
-            co_await loop->wait.wait(kPausedRecount);
+            co_await loop->wait.wait(m_isActive || m_pendingCount > 0 ? kPausedRecount
+                                                                      : WakeableWait::kForever);
             continue;
         }
 

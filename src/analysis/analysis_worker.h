@@ -60,9 +60,10 @@ private:
 //
 // While idle it costs nothing: it waits to be woken (start(), wake(), the library telling it
 // that tracks are in flight) and looks for work by itself only every kIdleRecheck, for rows that
-// some other writer set pending without a word. Paused, it waits for resume(); only a batch
-// that was paused midway has its pending count refreshed once a second. The one-second timer
-// of the elapsed time runs only while a track is analysed.
+// some other writer set pending without a word. Paused, it waits for resume() and takes no
+// track, but keeps its pending count: read again at each wake, and once a second while
+// anything waits or a batch was paused midway. The one-second timer of the elapsed time runs
+// only while a track is analysed.
 //
 // The figures the analysis panel shows change together; stateChanged() follows each change.
 class AnalysisWorker : public QObject {
@@ -93,7 +94,8 @@ public:
     void pause();
     void resume();
     // Stops the loop: the current track is cancelled (the library puts it back to pending and
-    // its outcome is still counted); finishes when the loop has ended. The pause stays.
+    // its outcome is still counted); finishes when the loop has ended. The pause stays; the
+    // session figures (and the count at the pause) are zeroed.
     QCoro::Task<> stop();
     // Zeroes the session figures (a new analysis session begins); the loop is not touched.
     void resetSessionStats();

@@ -31,6 +31,7 @@
 #include "playback/playback_service.h"
 #include "analysis/analysis_worker.h"
 #include "library/library_view_model.h"
+#include "library/track_list.h"
 #include "settings/artist_profile.h"
 #include "settings/library_reset.h"
 #include "settings/maintenance_runs.h"
@@ -144,6 +145,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
                          if (state == storage::DatabaseBootstrap::State::Ready) {
                              library->attach(m_database->pool());
                              libraryReplaced();
+                             followLibraryInPlayer();
                          }
                      });
     // A saved or deleted custom reference curve changes what the labels show.
@@ -154,6 +156,7 @@ AppContext::AppContext(Options options) : m_options(std::move(options))
     });
     m_updater = std::make_unique<UpdaterController>(m_options.updates);
     m_playback = makePlayer();
+    followLibraryInPlayer();
     m_launch = std::make_unique<LaunchSequence>(*m_models);
     settings::MaintenanceRunner::Links maintenance;
     maintenance.pool = [this] { return m_database->pool(); };
@@ -272,6 +275,30 @@ void AppContext::endWithStuckImport()
     std::_Exit(EXIT_FAILURE);
 }
 
+void AppContext::followLibraryInPlayer()
+{
+    library::LibraryViewModel* model = m_library ? m_library->library() : nullptr;
+    if (!model || !m_playback || m_playerFollowsLibrary) {
+        return;
+    }
+    m_playerFollowsLibrary = true;
+    // Whatever the list published (one row, a batch, a whole new list), the loaded track's row
+    // is looked up by id: a hash probe, whatever the size of the library.
+    playback::PlaybackService* player = m_playback.get();
+    const library::TrackList& tracks = model->tracks();
+    const auto follow = [player, &tracks] {
+        if (!player->hasCurrentTrack()) {
+            return;
+        }
+        if (const storage::Track* row = tracks.find(player->currentTrackId())) {
+            player->followTrack(playback::PlaybackTrack::from(*row));
+        }
+    };
+    QObject::connect(&tracks, &QAbstractItemModel::dataChanged, player, follow);
+    QObject::connect(&tracks, &QAbstractItemModel::rowsInserted, player, follow);
+    QObject::connect(&tracks, &QAbstractItemModel::modelReset, player, follow);
+}
+
 std::unique_ptr<playback::PlaybackService> AppContext::makePlayer()
 {
     auto tap = std::make_shared<playback::EqTapState>();
@@ -289,6 +316,12 @@ std::unique_ptr<playback::PlaybackService> AppContext::makePlayer()
     // A start's deadline counts from the click or key that asked for it.
     m_inputClock = std::make_unique<InputEventClock>();
     hooks.requestTime = [clock = m_inputClock.get()] { return clock->requestTime(); };
+    // The next track of the queue starts with what the library says of it now.
+    hooks.latestTrack = [this](const QString& trackId) -> std::optional<playback::PlaybackTrack> {
+        const library::LibraryViewModel* model = m_library ? m_library->library() : nullptr;
+        const storage::Track* row = model ? model->tracks().find(trackId) : nullptr;
+        return row ? std::optional(playback::PlaybackTrack::from(*row)) : std::nullopt;
+    };
     auto library = playback::makeDatabasePlaybackLibrary(
         [database = m_database.get()] { return database->pool(); });
     return std::make_unique<playback::PlaybackService>(

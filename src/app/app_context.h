@@ -157,6 +157,8 @@ private:
     void libraryReplaced();
     [[noreturn]] void endWithStuckImport();
     std::unique_ptr<playback::PlaybackService> makePlayer();
+    // The player follows the library's row of the loaded track, once both exist.
+    void followLibraryInPlayer();
 
     Options m_options;
     // Declared in the order they are built; members are destroyed in reverse.
@@ -187,6 +189,7 @@ private:
     std::unique_ptr<HeapReleaser> m_heapRelease;  // from start() on
     bool m_started = false;
     bool m_shutDown = false;
+    bool m_playerFollowsLibrary = false;
 };
 
 }  // namespace quelto::app

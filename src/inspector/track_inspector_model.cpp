@@ -23,6 +23,28 @@ namespace quelto::inspector {
 
 using storage::Track;
 
+namespace {
+
+// What the shown track's fit scores read of its row (its label, genre, tempo, loudness and
+// status) and its spectrum, by the band shares every new spectrum comes with.
+QString scoredFigures(const Track& track)
+{
+    const auto number = [](const std::optional<double>& value) {
+        return value ? QString::number(*value, 'g', 17) : QString();
+    };
+    return QStringList{track.label.value_or(QString()),
+                       track.genre.value_or(QString()),
+                       number(track.bpm),
+                       number(track.lufsIntegrated),
+                       analysis::analysisStatusText(track.analysisStatus),
+                       number(track.bandLow),
+                       number(track.bandMid),
+                       number(track.bandHigh)}
+        .join(u'|');
+}
+
+}  // namespace
+
 std::optional<QString> locateWithin(std::chrono::milliseconds deadline, std::function<std::optional<QString>()> locate)
 {
     // The lookup runs on a thread of its own: a volume that never answers keeps that thread,
@@ -153,6 +175,7 @@ void TrackInspectorModel::setTrack(const Track& track)
     Q_EMIT draftChanged();
     if (keyChanged) {
         startHydration();
+        followRankingKey();
     }
 }
 
@@ -570,8 +593,15 @@ QString TrackInspectorModel::labelRankingKey() const
     const qsizetype trackCount = m_links.library ? m_links.library->tracks().size() : 0;
     const QString strictness = m_links.strictnessText ? m_links.strictnessText() : QStringLiteral("balanced");
     const int shown = m_links.labelMatchesShown ? m_links.labelMatchesShown() : 5;
-    return QStringList{m_track.id.value, QString::number(labelCount), strictness,
-                       QString::number(trackCount), QString::number(shown)}
+    // Beyond the counts and settings: the shown track's own scored figures, so that a new
+    // analysis or an edit of the track ranks it again and its matches never keep the scores of
+    // figures it no longer has.
+    return QStringList{m_track.id.value,
+                       QString::number(labelCount),
+                       strictness,
+                       QString::number(trackCount),
+                       QString::number(shown),
+                       scoredFigures(m_track)}
         .join(u'|');
 }
 

@@ -174,7 +174,8 @@ public:
     // The labels that fit the track best (30 or more), ranked off the GUI thread.
     const std::vector<labels::FitScore>& labelMatches() const { return m_matches; }
     bool hasLabels() const;
-    // Track id, label count, strictness, track count and the setting, joined by "|".
+    // Track id, label count, strictness, track count, the setting and the shown track's
+    // scored figures, joined by "|".
     QString labelRankingKey() const;
     // Ranks again when the key changed since the last run (a label or track added, a setting).
     void followRankingKey();

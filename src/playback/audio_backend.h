@@ -22,13 +22,17 @@ public:
     Q_ENUM(OpenFailure)
 
     using Clock = std::chrono::steady_clock;
+    // For load(): no start is asked for yet. The item is made ready where it stands, and its
+    // first play() is a start asked for when it is called.
+    static constexpr Clock::time_point kNotAskedYet = Clock::time_point::max();
 
     using QObject::QObject;
 
     // Makes the file at `path` the current item and returns its id (ids are never reused). The
     // file is opened off the GUI thread; a failure comes back as openFailed(). `requestedAt` is
     // the moment the user asked for this file to play: the item's first play() is a start
-    // asked for then, and whatever opening the file takes counts towards it.
+    // asked for then, and whatever opening the file takes counts towards it. kNotAskedYet:
+    // the first play() is a start asked for when it comes.
     virtual quint64 load(const QString& path, Clock::time_point requestedAt) = 0;
     // Pauses and removes the current item.
     virtual void unload() = 0;

@@ -65,13 +65,15 @@ public:
     ~Engine() override { close(); }
 
     // `startBy` is the item's start deadline: its request and kStartDeadlineMs. The opening
-    // counts towards it, and waits for the output no longer.
+    // counts towards it, and waits for the output no longer. `startAsked` false: the item is
+    // only made ready, and its start deadline counts from its first play().
     void open(quint64 item, const QString& path, const std::shared_ptr<AudioOutputDevice>& device,
-              QDeadlineTimer startBy)
+              QDeadlineTimer startBy, bool startAsked)
     {
         close();
         m_item = item;
         m_startBy = startBy;
+        m_startAsked = startAsked;
         m_time->store(0);
         QAudioFormat format;
         auto decoder = PlaybackDecoder::open(path);
@@ -148,8 +150,9 @@ public:
             return;
         }
         // The item's first play is the start its request asked for; a later one resumes now.
-        const QDeadlineTimer startBy =
-            m_started ? QDeadlineTimer(kStartDeadlineMs, Qt::PreciseTimer) : m_startBy;
+        const QDeadlineTimer startBy = m_started || !m_startAsked
+                                           ? QDeadlineTimer(kStartDeadlineMs, Qt::PreciseTimer)
+                                           : m_startBy;
         if (!m_started) {
             m_started = true;
             m_sink->start(*m_pipeline);
@@ -396,6 +399,7 @@ private:
     QTimer* m_keepReadyTimer;
     std::shared_ptr<AudioOutputDevice> m_keptReady;
     QDeadlineTimer m_startBy;
+    bool m_startAsked = true;
     quint64 m_item = 0;
     bool m_started = false;
     bool m_outputTookAudio = false;
@@ -474,12 +478,16 @@ quint64 FfmpegAudioBackend::load(const QString& path, Clock::time_point requeste
             Qt::QueuedConnection);
         return item;
     }
-    const QDeadlineTimer startBy(requestedAt + std::chrono::milliseconds(kStartDeadlineMs),
-                                 Qt::PreciseTimer);
+    // An item only made ready opens its output within the time a start would have.
+    const bool startAsked = requestedAt != kNotAskedYet;
+    const QDeadlineTimer startBy(
+        (startAsked ? requestedAt : Clock::now()) + std::chrono::milliseconds(kStartDeadlineMs),
+        Qt::PreciseTimer);
     Engine* engine = m_engine;
-    QMetaObject::invokeMethod(engine, [engine, item, path, device = std::move(device), startBy] {
-        engine->open(item, path, device, startBy);
-    });
+    QMetaObject::invokeMethod(
+        engine, [engine, item, path, device = std::move(device), startBy, startAsked] {
+            engine->open(item, path, device, startBy, startAsked);
+        });
     return item;
 }
 

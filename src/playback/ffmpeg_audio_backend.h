@@ -30,8 +30,9 @@ class EqTapState;
 // any kind, not only a failed open), or an output that has played nothing kStartDeadlineMs
 // after the start was asked for, fails the item as openFailed(NoOutputDevice). The start is
 // asked for at load()'s `requestedAt`, so opening the file and the output count towards the
-// deadline; a resume by a later play() is asked for when it is called. The deadline is one
-// timer, started by play() and stopped by pause(); nothing else starts it again.
+// deadline (an item loaded with kNotAskedYet starts at its first play()); a resume by a later
+// play() is asked for when it is called. The deadline is one timer, started by play() and
+// stopped by pause(); nothing else starts it again.
 class FfmpegAudioBackend final : public AudioBackend {
     Q_OBJECT
 public:

@@ -69,14 +69,45 @@ bool sameIds(const PlaybackQueue& a, const PlaybackQueue& b)
     return true;
 }
 
+// A track's length as the axis takes it: 0 when unknown.
+double axisLength(const std::optional<double>& seconds)
+{
+    const double length = seconds.value_or(0);
+    return std::isfinite(length) && length > 0 ? length : 0;
+}
+
+// Whether two values the row holds of a file differ; an unknown value differs from nothing.
+template <class T>
+bool knownAndDifferent(const std::optional<T>& a, const std::optional<T>& b)
+{
+    return a && b && *a != *b;
+}
+
+// Whether `after` names another file than `before`, or other content in it.
+bool isOtherAudio(const PlaybackTrack& before, const PlaybackTrack& after)
+{
+    return before.filePath != after.filePath ||
+           knownAndDifferent(before.fileSize, after.fileSize) ||
+           knownAndDifferent(before.fileHash, after.fileHash);
+}
+
 }  // namespace
 
 // --- tracks and queues ---
 
 PlaybackTrack PlaybackTrack::from(const storage::Track& track)
 {
-    return {track.id.value,       track.filePath,       track.title,       track.durationSeconds,
-            track.lufsIntegrated, track.analysisStatus, track.fileBookmark};
+    PlaybackTrack t;
+    t.id = track.id.value;
+    t.filePath = track.filePath;
+    t.fileSize = track.fileSize;
+    t.fileHash = track.fileHash;
+    t.title = track.title;
+    t.durationSeconds = track.durationSeconds;
+    t.lufsIntegrated = track.lufsIntegrated;
+    t.analysisStatus = track.analysisStatus;
+    t.fileBookmark = track.fileBookmark;
+    return t;
 }
 
 QString PlaybackTrack::displayName() const
@@ -237,7 +268,7 @@ void PlaybackService::play(const PlaybackTrack& requested, PlaybackQueue queue,
             m_hooks.requestTime ? m_hooks.requestTime() : AudioBackend::Clock::now();
     }
     // Tracks known to be unreachable are passed over silently while moving through the list.
-    PlaybackTrack track = requested;
+    PlaybackTrack track = latest(requested);
     while (skipUnreachable && track.analysisStatus == analysis::AnalysisStatus::Unreachable) {
         triedIds.insert(track.id);
         std::optional<PlaybackTrack> next = nextPlayableTrack(track.id, direction, triedIds);
@@ -247,7 +278,7 @@ void PlaybackService::play(const PlaybackTrack& requested, PlaybackQueue queue,
             }
             return;
         }
-        track = std::move(*next);
+        track = latest(*next);
     }
 
     if ((!m_currentTrack || m_currentTrack->id != track.id) &&
@@ -266,30 +297,7 @@ void PlaybackService::play(const PlaybackTrack& requested, PlaybackQueue queue,
     QPointer<PlaybackService> self(this);
     runOffThread([self, library, track, generation, skipUnreachable, direction,
                   triedIds]() -> TaskRunner::Continuation {
-        Resolution resolution;
-        std::optional<QByteArray> bookmark = track.fileBookmark;
-        if (!bookmark || bookmark->isEmpty()) {
-            bookmark = library->loadBookmark(track.id);
-        }
-        if (!bookmark || bookmark->isEmpty()) {
-            resolution.kind = Resolution::Kind::NoBookmark;
-        } else {
-            Logger::playback().info(texts::kLogPlaying.toString().arg(track.displayName()));
-            auto resolved = library->resolve(bookmark, track.filePath);
-            if (!resolved) {
-                Logger::bookmarks().error(texts::kLogResolveFailed.toString().arg(
-                    track.displayName(), resolved.error().description()));
-                resolution.kind = Resolution::Kind::Failed;
-            } else {
-                resolution.kind = Resolution::Kind::Resolved;
-                resolution.path = resolved->path;
-                if (resolved->refreshedBookmark) {
-                    Logger::bookmarks().notice(
-                        texts::kLogRefreshedBookmark.toString().arg(track.displayName()));
-                    resolution.refreshedBookmark = resolved->refreshedBookmark;
-                }
-            }
-        }
+        const Resolution resolution = resolveFile(*library, track, true);
         return [self, track, generation, skipUnreachable, direction, triedIds, resolution] {
             if (!self) {
                 return;
@@ -301,6 +309,49 @@ void PlaybackService::play(const PlaybackTrack& requested, PlaybackQueue queue,
             }
         };
     });
+}
+
+// Off the GUI thread: the track's bookmark (the row's, else the stored one) and where it leads.
+PlaybackService::Resolution PlaybackService::resolveFile(PlaybackLibrary& library,
+                                                         const PlaybackTrack& track, bool starting)
+{
+    Resolution resolution;
+    std::optional<QByteArray> bookmark = track.fileBookmark;
+    if (!bookmark || bookmark->isEmpty()) {
+        bookmark = library.loadBookmark(track.id);
+    }
+    if (!bookmark || bookmark->isEmpty()) {
+        resolution.kind = Resolution::Kind::NoBookmark;
+        return resolution;
+    }
+    if (starting) {
+        Logger::playback().info(texts::kLogPlaying.toString().arg(track.displayName()));
+    }
+    auto resolved = library.resolve(bookmark, track.filePath);
+    if (!resolved) {
+        Logger::bookmarks().error(texts::kLogResolveFailed.toString().arg(
+            track.displayName(), resolved.error().description()));
+        resolution.kind = Resolution::Kind::Failed;
+        return resolution;
+    }
+    resolution.kind = Resolution::Kind::Resolved;
+    resolution.path = resolved->path;
+    if (resolved->refreshedBookmark) {
+        Logger::bookmarks().notice(
+            texts::kLogRefreshedBookmark.toString().arg(track.displayName()));
+        resolution.refreshedBookmark = resolved->refreshedBookmark;
+    }
+    return resolution;
+}
+
+PlaybackTrack PlaybackService::latest(const PlaybackTrack& track) const
+{
+    if (m_hooks.latestTrack) {
+        if (std::optional<PlaybackTrack> row = m_hooks.latestTrack(track.id)) {
+            return std::move(*row);
+        }
+    }
+    return track;
 }
 
 void PlaybackService::continuePlay(quint64 generation, const PlaybackTrack& track,
@@ -345,10 +396,7 @@ void PlaybackService::startResolved(const PlaybackTrack& track, const QString& p
     m_backend->play();
     setPlaying(true);
     m_currentTime = 0;
-    m_duration = track.durationSeconds.value_or(0);
-    if (!std::isfinite(m_duration) || m_duration < 0) {
-        m_duration = 0;
-    }
+    m_duration = axisLength(track.durationSeconds);
     if (m_repeatMode == RepeatMode::Section) {
         if (const auto remembered = m_loopRegionsByTrackId.constFind(track.id);
             remembered != m_loopRegionsByTrackId.constEnd()) {
@@ -482,6 +530,11 @@ void PlaybackService::handleItemEnded(quint64 item)
     if (item == 0 || item != m_observedItem) {
         return;
     }
+    endItem();
+}
+
+void PlaybackService::endItem()
+{
     if (!m_listen.recorded && m_listen.trackDuration > 0 &&
         m_listen.trackDuration < ListenTracker::kCountedSeconds) {
         m_listen.recorded = true;
@@ -514,6 +567,126 @@ void PlaybackService::handleItemEnded(quint64 item)
         return;
     }
     finishQueue();
+}
+
+// --- following the library's row of the loaded track ---
+
+void PlaybackService::followTrack(const PlaybackTrack& row)
+{
+    if (!m_currentTrack || m_currentTrack->id != row.id) {
+        return;
+    }
+    const bool otherAudio = isOtherAudio(*m_currentTrack, row);
+    m_currentTrack = row;
+    const double length = axisLength(row.durationSeconds);
+    const bool newLength = length != m_duration;
+    if (!otherAudio && !newLength) {
+        return;  // names, figures or status: nothing the player plays by
+    }
+    if (newLength) {
+        Logger::playback().info(texts::kLogNewLength.toString().arg(
+            row.displayName(), QString::number(m_duration), QString::number(length)));
+        m_duration = length;
+        refitLoopRegions();
+    }
+    if (m_duration > 0 && m_currentTime > m_duration) {
+        sendTime(m_duration);  // the playhead never stands past the end, not even while the
+                               // new audio is being opened
+    }
+    if (otherAudio) {
+        reloadItem();
+    }
+    Q_EMIT stateChanged();
+}
+
+void PlaybackService::refitLoopRegions()
+{
+    if (!m_currentTrack || !(m_duration > 0)) {
+        return;
+    }
+    const QString& id = m_currentTrack->id;
+    if (const auto remembered = m_loopRegionsByTrackId.find(id);
+        remembered != m_loopRegionsByTrackId.end()) {
+        *remembered = remembered->clamped(m_duration);
+    }
+    if (m_loopRegion) {
+        setLoopRegion(m_loopRegion->clamped(m_duration));
+    }
+}
+
+void PlaybackService::reloadItem()
+{
+    if (m_observedItem == 0) {
+        return;  // a play() is opening another file, which replaces this one anyway
+    }
+    const quint64 generation = m_playGeneration;
+    const quint64 item = m_observedItem;
+    const PlaybackTrack track = *m_currentTrack;
+    std::shared_ptr<PlaybackLibrary> library = m_library;
+    QPointer<PlaybackService> self(this);
+    runOffThread([self, library, track, generation, item]() -> TaskRunner::Continuation {
+        const Resolution resolution = resolveFile(*library, track, false);
+        return [self, track, generation, item, resolution] {
+            if (!self) {
+                return;
+            }
+            self->continueReload(generation, item, track.id, resolution);
+            if (resolution.refreshedBookmark) {
+                self->storeRefreshedBookmark(track.id, *resolution.refreshedBookmark);
+            }
+        };
+    });
+}
+
+void PlaybackService::continueReload(quint64 generation, quint64 item, const QString& trackId,
+                                     const Resolution& resolution)
+{
+    if (generation != m_playGeneration || item != m_observedItem || !m_currentTrack ||
+        m_currentTrack->id != trackId) {
+        return;  // a start, a stop, a failure or a newer reload came first
+    }
+    const PlaybackTrack track = *m_currentTrack;
+    if (resolution.kind != Resolution::Kind::Resolved) {
+        // The row names a file that cannot be reached: as a start of it would, the attempt
+        // fails and the user is told.
+        failPlayback(track.id);
+        postUnreachable(track, true);
+        return;
+    }
+    Logger::playback().info(texts::kLogReopened.toString().arg(track.displayName()));
+    // Where the old item stood, or where a restart under way was taking it; never past the
+    // new end. The restart belonged to the old item: its completion is dropped.
+    double position = m_restartingPlayback ? m_pendingRestartTime : m_currentTime;
+    if (m_duration > 0) {
+        position = std::min(position, m_duration);
+    }
+    position = std::max(position, 0.0);
+    m_restartingPlayback = false;
+    m_loopRestartId = m_nextToken++;
+    const bool playing = m_isPlaying;
+    const bool atTheEnd = m_duration > 0 && position >= m_duration;
+    removeObservers();
+    // A paused item, or one whose end has already passed, waits: its first play() is a start
+    // asked for when it comes.
+    const quint64 reloaded =
+        m_backend->load(resolution.path, playing && !atTheEnd ? AudioBackend::Clock::now()
+                                                              : AudioBackend::kNotAskedYet);
+    if (position > 0) {
+        m_backend->seek(position);
+    }
+    if (position != m_currentTime) {
+        sendTime(position);
+    }
+    installObservers(reloaded);
+    if (!playing) {
+        return;
+    }
+    if (atTheEnd) {
+        endItem();  // the new audio ends before the place the old one had reached
+        return;
+    }
+    m_backend->play();
+    markListening();
 }
 
 void PlaybackService::finishQueue()
@@ -776,8 +949,10 @@ void PlaybackService::handleTimeTick(double seconds)
     if (!m_isPlaying) {
         return;
     }
-    sendTime(seconds);
-    accumulateListenTime(seconds);
+    // The player's own clock may run on past the track's length (a length the library has
+    // just corrected, a file that holds more than its row says): the playhead stops at the end.
+    sendTime(m_duration > 0 ? std::min(seconds, m_duration) : seconds);
+    accumulateListenTime(m_currentTime);
     if (m_repeatMode == RepeatMode::Section && m_loopRegion &&
         m_currentTime >= m_loopRegion->end - kLoopEndWindow) {
         seek(m_loopRegion->start);

@@ -36,6 +36,9 @@ class PlaybackLibrary;
 struct PlaybackTrack {
     QString id;
     QString filePath;
+    // What the row says of the file's content: another size or hash is other audio.
+    std::optional<qint64> fileSize;
+    std::optional<QString> fileHash;
     std::optional<QString> title;
     std::optional<double> durationSeconds;
     std::optional<double> lufsIntegrated;
@@ -90,6 +93,10 @@ public:
         // being handled, else now (InputEventClock). A start's deadline counts from it. Now
         // when empty.
         std::function<AudioBackend::Clock::time_point()> requestTime;
+        // The library's row of a track as it stands now; none where the library lists none.
+        // A track taken from the queue starts with what its row says then, not with the copy
+        // the queue took when playback began (the queue may be hours old). Empty: the copy.
+        std::function<std::optional<PlaybackTrack>(const QString& trackId)> latestTrack;
     };
 
     // `backend` plays the audio (the service takes it); `tap` is the band-solo state it feeds.
@@ -139,6 +146,14 @@ public:
     void seek(double seconds);
     void stop() override;
     void setVolume(float volume);
+    // The library published the loaded track's row anew (a re-analysis, a retry, an update in
+    // place by an import or a scan, a relink); rows of other tracks are ignored. The service
+    // takes what the row now says. Another length becomes the axis: the duration, the loop
+    // region and the end. Another file or other content (path, size, hash) is opened afresh
+    // and plays on from the same place (at most the new end), so that what plays from then on
+    // is what the axis describes. The loudness gain stays as computed at the start (it changes
+    // only at a start or when a caller asks for it again).
+    void followTrack(const PlaybackTrack& row);
 
     // --- order and monitoring ---
     void setShuffle(bool on) override;
@@ -174,13 +189,23 @@ private:
     std::optional<PlaybackTrack> nextPlayableTrack(const QString& trackId, int direction,
                                                    const QSet<QString>& excluded) const;
     void rebuildPlayOrder();
+    // `starting`: a start of the track, which the log announces.
+    static Resolution resolveFile(PlaybackLibrary& library, const PlaybackTrack& track,
+                                  bool starting);
+    PlaybackTrack latest(const PlaybackTrack& track) const;
     void continuePlay(quint64 generation, const PlaybackTrack& track, bool skipUnreachable,
                       int direction, QSet<QString> triedIds, const Resolution& resolution);
+    void reloadItem();
+    void continueReload(quint64 generation, quint64 item, const QString& trackId,
+                        const Resolution& resolution);
+    // The loop regions of the loaded track on a new axis.
+    void refitLoopRegions();
     void startResolved(const PlaybackTrack& track, const QString& path);
     void storeRefreshedBookmark(const QString& trackId, const QByteArray& bookmark);
 
     void handleStatus();
     void handleItemEnded(quint64 item);
+    void endItem();
     void handleItemFailed(quint64 item, const QString& message);
     void handleOpenFailed(quint64 item, AudioBackend::OpenFailure failure, const QString& message);
     void handleSeekFinished(quint64 token, bool finished);

@@ -45,14 +45,18 @@ TEST(AnalysisPanelModel, CompactAndHeadline)
     EXPECT_FALSE(isCompact(run(1, 0, 1)));
 }
 
-TEST(AnalysisPanelModel, CountsWhilePausedUseTheSnapshot)
+// Paused or running, the counts are the run's: done, and done plus what waits. While paused
+// with the count taken at the pause, what was queued since is named beside them.
+TEST(AnalysisPanelModel, CountsAreTheRunsWhetherPausedOrNot)
 {
     EXPECT_EQ(countsText(run(10, 2, 28)), u"12 / 40"_s);
     EXPECT_EQ(queuedText(run(10, 2, 28)), std::nullopt);
 
-    EXPECT_EQ(countsText(paused(12, 30, 40)), u"12 / 40"_s);
+    EXPECT_EQ(countsText(paused(12, 30, 40)), u"12 / 42"_s);
     EXPECT_EQ(queuedText(paused(12, 30, 40)), u"(+2 queued)"_s);
+    EXPECT_EQ(countsText(paused(12, 28, 40)), u"12 / 40"_s);
     EXPECT_EQ(queuedText(paused(12, 28, 40)), std::nullopt);
+    EXPECT_EQ(countsText(paused(0, 2, 5)), u"0 / 2"_s) << "fewer wait than at the pause";
 
     QueueFigures noSnapshot = paused(12, 30, std::nullopt);
     EXPECT_EQ(countsText(noSnapshot), u"12 / 42"_s);

@@ -291,6 +291,35 @@ TEST_F(AnalysisWorkerTest, StopCancelsTheCurrentTrackAndKeepsThePause)
     EXPECT_TRUE(waitUntil([&] { return library.pending.empty(); }));
 }
 
+// A paused queue takes no track but keeps counting what waits, as a running one does: tracks
+// queued meanwhile (which wake it) at once, a removal (which wakes nobody) within a second; a
+// stop, as a cancel makes one, zeroes the count taken at the pause with the session.
+TEST_F(AnalysisWorkerTest, APausedQueueKeepsCountingWhatWaits)
+{
+    worker->start();
+    worker->pause();
+    ASSERT_EQ(worker->pausedTotalSnapshot(), 0);
+    library.add(QStringLiteral("a"));
+    library.add(QStringLiteral("b"));
+    worker->wake();
+    EXPECT_TRUE(waitUntil([&] { return worker->pendingCount() == 2; }));
+    library.pending.pop_back();
+    EXPECT_TRUE(waitUntil([&] { return worker->pendingCount() == 1; },
+                          int(AnalysisWorker::kPausedRecount.count()) * 3))
+        << "a removal is counted without a wake";
+
+    stop();
+    EXPECT_FALSE(worker->pausedTotalSnapshot().has_value());
+    EXPECT_EQ(worker->pendingCount(), 0);
+    worker->start();
+    EXPECT_TRUE(waitUntil([&] { return worker->pendingCount() == 1; }))
+        << "the new loop counts what waits at once";
+    EXPECT_TRUE(worker->isPaused());
+    EXPECT_TRUE(library.analysed.isEmpty()) << "paused, it takes nothing";
+    worker->resume();
+    EXPECT_TRUE(waitUntil([&] { return library.pending.empty(); }));
+}
+
 TEST_F(AnalysisWorkerTest, AStoredPauseIsClearedByStart)
 {
     preferences.setValue(QString::fromLatin1(AnalysisWorker::kPausedSettingKey), true);

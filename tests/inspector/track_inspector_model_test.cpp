@@ -75,6 +75,24 @@ protected:
         return waitUntil([this] { return inspector->operationsInFlight() == 0 && model->operationsInFlight() == 0; });
     }
 
+    // The label store holding the one label Acme (House, 120 to 130 BPM), and an inspector that
+    // ranks the shown track against it; null when the store did not load it.
+    TrackInspectorModel* makeWithLabelAcme()
+    {
+        exec("INSERT INTO labels (id, name, genres, tempo_low, tempo_high, rating, "
+             "submission_status, created_at, updated_at) VALUES ('L1', 'Acme', 'House', 120, "
+             "130, 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+        labelStore = std::make_unique<labels::LabelsViewModel>(library.manager());
+        (void)labelStore->load();
+        if (!waitUntil([&] { return labelStore->labels().size() == 1; })) {
+            return nullptr;
+        }
+        TrackInspectorModel::Links links;
+        links.labels = labelStore.get();
+        return &make(std::move(links));
+    }
+
+    std::unique_ptr<labels::LabelsViewModel> labelStore;
     std::unique_ptr<TrackInspectorModel> inspector;
 };
 
@@ -533,14 +551,9 @@ TEST_F(InspectorModelTest, RevealFindsTheFileOffTheGuiThreadOrSaysItIsMissing)
 // run ranks the labels once, after the runs, not once per run.
 TEST_F(InspectorModelTest, ABurstOfListChangesRanksTheLabelsOnce)
 {
-    exec("INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at) "
-         "VALUES ('L1', 'Acme', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
-    labels::LabelsViewModel labels{library.manager()};
-    (void)labels.load();
-    ASSERT_TRUE(waitUntil([&] { return labels.labels().size() == 1; }));
-    TrackInspectorModel::Links links;
-    links.labels = &labels;
-    TrackInspectorModel& m = make(std::move(links));
+    TrackInspectorModel* made = makeWithLabelAcme();
+    ASSERT_TRUE(made);
+    TrackInspectorModel& m = *made;
     publish("a");
     ASSERT_TRUE(settled());
     QSignalSpy ranked(&m, &TrackInspectorModel::labelMatchesChanged);
@@ -555,6 +568,39 @@ TEST_F(InspectorModelTest, ABurstOfListChangesRanksTheLabelsOnce)
     ASSERT_TRUE(waitUntil([&] { return ranked.count() > 0; }));
     ASSERT_TRUE(settled());
     EXPECT_EQ(ranked.count(), 1);
+}
+
+// The shown track re-analysed (another loudness) ranks its label matches again: the scores
+// never stay those of the loudness it had. A write that changes nothing scored (a rating) does
+// not rank again.
+TEST_F(InspectorModelTest, TheLabelMatchesFollowTheShownTracksNewLoudness)
+{
+    exec("UPDATE tracks SET genre = 'House', bpm = 125, lufs_integrated = -8");
+    exec("UPDATE tracks SET label = 'Acme' WHERE id = 'b'");
+    await(model->reloadTracks());
+    TrackInspectorModel* made = makeWithLabelAcme();
+    ASSERT_TRUE(made);
+    TrackInspectorModel& m = *made;
+    publish("a");
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(m.labelMatches().size(), 1u);
+    const double before = m.labelMatches().front().lufsScore;
+
+    QSignalSpy ranked(&m, &TrackInspectorModel::labelMatchesChanged);
+    await(model->setStarRating(q("a"), 3));
+    publish("a");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(ranked.count(), 0) << "a rating scores nothing";
+
+    exec("UPDATE tracks SET lufs_integrated = -9.5, updated_at = '2026-05-02T00:00:00Z' "
+         "WHERE id = 'a'");
+    await(model->requestAnalysisRefresh(q("a")));
+    publish("a");
+    ASSERT_TRUE(waitUntil([&] { return ranked.count() > 0; }));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(m.labelMatches().size(), 1u);
+    EXPECT_LT(m.labelMatches().front().lufsScore, before)
+        << "1.5 dB quieter than the label's tracks now";
 }
 
 // Labels that change while the tracks are counted on another thread: the suggestions that come

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "playback/playback_library.h"
@@ -26,9 +27,11 @@ public:
     quint64 item = 0;
     float volume = 1;
 
-    quint64 load(const QString& path, Clock::time_point) override
+    quint64 load(const QString& path, Clock::time_point requestedAt) override
     {
-        calls.append(QStringLiteral("load ") + path);
+        calls.append(QStringLiteral("load ") + path +
+                     (requestedAt == kNotAskedYet ? QStringLiteral(" (not asked to start)")
+                                                  : QString()));
         return ++item;
     }
     void unload() override { calls.append(QStringLiteral("unload")); }
@@ -156,6 +159,9 @@ protected:
         };
         hooks.monotonicSeconds = [this] { return clock; };
         hooks.nowText = [] { return QStringLiteral("2026-05-01T12:34:56Z"); };
+        hooks.latestTrack = [this](const QString& id) -> std::optional<PlaybackTrack> {
+            return rows.contains(id) ? std::optional(rows.value(id)) : std::nullopt;
+        };
         service = std::make_unique<PlaybackService>(std::move(backend),
                                                     std::make_shared<EqTapState>(), prefs,
                                                     library, std::move(hooks), std::move(runner));
@@ -211,6 +217,8 @@ protected:
     QList<Notice> notices;
     QStringList recorded;
     double clock = 1000;
+    // The library's rows as they stand now, by id (Hooks::latestTrack); none for the others.
+    QHash<QString, PlaybackTrack> rows;
 };
 
 TEST_F(PlaybackServiceTest, PlayLoadsTheResolvedFileAndPublishesTheTrack)
@@ -741,6 +749,215 @@ TEST_F(PlaybackServiceTest, BandSoloAndChannelModesNeedALoadedTrack)
     const QStringList solo = log.messages(QStringLiteral("playback"), QStringLiteral("Band solo"));
     ASSERT_EQ(solo.size(), 2);
     EXPECT_EQ(solo[1], QStringLiteral("Band solo: 0\u201380, 160\u2013320"));
+}
+
+// --- the loaded track's row published anew ---
+
+// The same track as the row now describes it: `length` seconds of the file at `path` holding
+// `hash`.
+PlaybackTrack republished(const PlaybackTrack& loaded, std::optional<double> length,
+                          const QString& hash, const QString& path = {})
+{
+    PlaybackTrack row = loaded;
+    row.durationSeconds = length;
+    row.fileHash = hash;
+    if (!path.isEmpty()) {
+        row.filePath = path;
+    }
+    return row;
+}
+
+// A row published with another length moves the axis; other content is opened afresh at the
+// place it played, never past the new end, paused or playing as it was. Names and figures alone
+// leave the audio alone.
+TEST_F(PlaybackServiceTest, TheLoadedTrackFollowsItsRepublishedRow)
+{
+    struct Case {
+        const char* name;
+        bool playing;
+        double playhead;
+        std::optional<double> length;
+        const char* hash;
+        const char* path;
+        double duration;    // the service's afterwards
+        double time;        // its playhead afterwards
+        bool stillPlaying;
+        QStringList calls;  // the player's calls after the row came
+    };
+    const QString reopened = QStringLiteral("load /music/A.flac");
+    const Case cases[] = {
+        {"the title alone", true, 50, 200, "h1", "", 200, 50, true, {}},
+        {"a longer length, same audio", true, 50, 240, "h1", "", 240, 50, true, {}},
+        {"a shorter length behind a paused playhead", false, 150, 100, "h1", "", 100, 100, false,
+         {}},
+        {"other content, playing", true, 50, 61, "h2", "", 61, 50, true,
+         {reopened, QStringLiteral("seek 50"), QStringLiteral("play")}},
+        {"other content, paused", false, 50, 61, "h2", "", 61, 50, false,
+         {reopened + QStringLiteral(" (not asked to start)"), QStringLiteral("seek 50")}},
+        {"a relink to another file", true, 20, 200, "h1", "/music/elsewhere/A.wav", 200, 20, true,
+         {QStringLiteral("load /music/elsewhere/A.wav"), QStringLiteral("seek 20"),
+          QStringLiteral("play")}},
+        {"other content that ends before the playhead", true, 150, 61, "h2", "", 61, 61, false,
+         {reopened + QStringLiteral(" (not asked to start)"), QStringLiteral("seek 61")}},
+        {"a length no longer known", true, 50, std::nullopt, "h1", "", 0, 50, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlaybackQueue queue = queueOf(1);
+        PlaybackTrack loaded = (*queue)[0];
+        start(queue, 0);
+        service->followTrack(republished(loaded, 200, QStringLiteral("h1")));  // as loaded
+        fake->time = c.playhead;
+        service->seek(c.playhead);
+        if (!c.playing) {
+            service->togglePlayPause();
+        }
+        fake->calls.clear();
+        QSignalSpy changed(service.get(), &PlaybackControls::stateChanged);
+
+        PlaybackTrack row = republished(loaded, c.length, QString::fromLatin1(c.hash),
+                                        QString::fromLatin1(c.path));
+        row.title = QStringLiteral("Renamed");
+        service->followTrack(row);
+        jobs->drain();
+
+        EXPECT_EQ(service->duration(), c.duration);
+        EXPECT_EQ(service->currentTime(), c.time);
+        EXPECT_EQ(service->isPlaying(), c.stillPlaying);
+        EXPECT_EQ(fake->calls, c.calls);
+        EXPECT_EQ(service->currentTrack()->title, QStringLiteral("Renamed"));
+        EXPECT_EQ(changed.isEmpty(), c.duration == 200 && c.calls.isEmpty());
+        service->stop();
+    }
+}
+
+// The scenario of a file replaced while it plays: a 100 s track, 61 s of other audio copied
+// over it, the row published with the new length. The audio ends at 61 s and the playhead with
+// it; Space plays the track again on the 61 s axis, to its end at 61 s.
+TEST_F(PlaybackServiceTest, AReplacedFilePlaysToItsNewEndAndAgain)
+{
+    std::vector<PlaybackTrack> tracks{track(QStringLiteral("A"), 100)};
+    tracks[0].fileHash = QStringLiteral("h100");
+    library->bookmarks.insert(QStringLiteral("A"), "ok");
+    start(makeQueue(tracks), 0);
+    listen(17);
+    service->followTrack(republished(tracks[0], 61, QStringLiteral("h61")));
+    jobs->drain();
+    EXPECT_EQ(service->duration(), 61);
+    EXPECT_NEAR(service->currentTime(), 17, 0.3);
+
+    // The player's clock runs on past the end before the item reports it: the playhead stops.
+    service->handleTimeTick(61.4);
+    EXPECT_EQ(service->currentTime(), 61);
+    fake->end();
+    EXPECT_FALSE(service->isPlaying());
+    EXPECT_EQ(service->currentTime(), 61) << "the end of the audio, not the old 1:40";
+
+    fake->calls.clear();
+    service->togglePlayPause();
+    EXPECT_EQ(fake->calls, (QStringList{QStringLiteral("seek 0"), QStringLiteral("play")}));
+    EXPECT_EQ(service->duration(), 61) << "the replay's axis";
+    listen(30);
+    EXPECT_NEAR(service->currentTime(), 30, 0.3);
+    fake->end();
+    EXPECT_EQ(service->currentTime(), 61);
+}
+
+// The audio ended at the truncated file's end before the new row arrived: the finished track
+// stands at the old end until the row says otherwise, then at the new one.
+TEST_F(PlaybackServiceTest, AFinishedTrackTakesTheNewEndWhenItsRowComes)
+{
+    std::vector<PlaybackTrack> tracks{track(QStringLiteral("A"), 100)};
+    tracks[0].fileHash = QStringLiteral("h100");
+    library->bookmarks.insert(QStringLiteral("A"), "ok");
+    start(makeQueue(tracks), 0);
+    fake->end();
+    ASSERT_EQ(service->currentTime(), 100);
+    service->followTrack(republished(tracks[0], 61, QStringLiteral("h61")));
+    EXPECT_EQ(service->currentTime(), 61) << "also while the new file is being opened";
+    jobs->drain();
+    EXPECT_EQ(service->currentTime(), 61);
+    EXPECT_FALSE(service->isPlaying());
+    service->togglePlayPause();
+    EXPECT_TRUE(service->isPlaying());
+    EXPECT_EQ(service->currentTime(), 0) << "at the end, Space starts the track again";
+}
+
+// Other content that ends before the playhead is the item's end: the end handling runs as if
+// the audio had ended there (under track repeat, a restart at 0).
+TEST_F(PlaybackServiceTest, NewAudioEndingBeforeThePlayheadEndsTheItem)
+{
+    std::vector<PlaybackTrack> tracks{track(QStringLiteral("A"), 100)};
+    tracks[0].fileHash = QStringLiteral("h100");
+    library->bookmarks.insert(QStringLiteral("A"), "ok");
+    start(makeQueue(tracks), 0);
+    service->setRepeatMode(RepeatMode::Track);
+    service->seek(80);
+    fake->calls.clear();
+    service->followTrack(republished(tracks[0], 61, QStringLiteral("h61")));
+    jobs->drain();
+    EXPECT_EQ(fake->calls, (QStringList{QStringLiteral("load /music/A.flac (not asked to start)"),
+                                        QStringLiteral("seek 61"),
+                                        QStringLiteral("seek 0 with completion")}));
+    fake->finishSeek(fake->lastToken, true);
+    EXPECT_TRUE(service->isPlaying());
+    EXPECT_EQ(service->currentTime(), 0);
+}
+
+TEST_F(PlaybackServiceTest, TheLoopRegionIsClampedToTheNewLength)
+{
+    const PlaybackQueue queue = queueOf(1);
+    start(queue, 0);
+    service->setRepeatMode(RepeatMode::Section);
+    service->setLoopEnd(180);
+    service->setLoopStart(150);
+    ASSERT_EQ(*service->loopRegion(), (LoopRegion{150, 180}));
+    service->followTrack(republished((*queue)[0], 100, {}));
+    EXPECT_EQ(*service->loopRegion(), (LoopRegion{99.5, 100}));
+    // The remembered region too: the same track started again keeps the clamped one.
+    rows.insert(QStringLiteral("A"), republished((*queue)[0], 100, {}));
+    start(queue, 0);
+    EXPECT_EQ(*service->loopRegion(), (LoopRegion{99.5, 100}));
+}
+
+// Rows of other tracks, and a row that comes while another track is being opened, change
+// nothing; a row whose file cannot be reached any more fails the track as a start would.
+TEST_F(PlaybackServiceTest, RowsThatDoNotConcernTheLoadedItem)
+{
+    const PlaybackQueue queue = queueOf(2);
+    start(queue, 0);
+    fake->calls.clear();
+    service->followTrack(republished((*queue)[1], 10, QStringLiteral("other")));
+    EXPECT_EQ(service->duration(), 200);
+
+    service->play((*queue)[1], queue);  // B is being opened
+    service->followTrack(republished((*queue)[0], 10, QStringLiteral("other")));
+    jobs->drain();
+    EXPECT_EQ(service->currentTrackId(), QStringLiteral("B"));
+    EXPECT_EQ(fake->count(QStringLiteral("load /music/A.flac")), 0);
+
+    library->bookmarks.insert(QStringLiteral("B"), "gone");
+    library->unresolvable.insert(QStringLiteral("gone"));
+    service->followTrack(republished((*queue)[1], 90, QStringLiteral("moved"), QStringLiteral("/x/B.wav")));
+    jobs->drain();
+    EXPECT_FALSE(service->hasCurrentTrack());
+    EXPECT_EQ(service->failedPlayId(), std::optional<QString>(QStringLiteral("B")));
+    EXPECT_EQ(notices, (QList<Notice>{{QStringLiteral("B"), true}}));
+}
+
+// The queue is a copy taken when playback began: the next track starts with its row as the
+// library has it now (a length and a status found since), and an unreachable one is passed over.
+TEST_F(PlaybackServiceTest, TheNextTrackStartsWithItsRowAsItIsNow)
+{
+    const PlaybackQueue queue = queueOf(3);
+    start(queue, 0);
+    rows.insert(QStringLiteral("B"), republished((*queue)[1], std::nullopt, {}));
+    rows[QStringLiteral("B")].analysisStatus = AnalysisStatus::Unreachable;
+    rows.insert(QStringLiteral("C"), republished((*queue)[2], 61, QStringLiteral("h61")));
+    service->playNext();
+    jobs->drain();
+    EXPECT_EQ(service->currentTrackId(), QStringLiteral("C"));
+    EXPECT_EQ(service->duration(), 61);
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,9 +28,9 @@
 #include "playback/playback_texts.h"
 #include "playback/playback_values.h"
 #include "support/audio_fixtures.h"
-#include "support/generated_audio.h"
 #include "support/child_test.h"
 #include "support/file_playback_library.h"
+#include "support/sink_audio.h"
 #include "support/pulse_daemon.h"
 
 namespace quelto::playback {
@@ -40,32 +38,20 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using testing_support::PulseDaemon;
+using testing_support::kLeadFrames;
+using testing_support::lastFramesMono;
+using testing_support::rmsDb;
+
+double levelDb(const std::vector<float>& mono, double frequency)
+{
+    return testing_support::levelDb(mono, frequency, PulseDaemon::kSampleRate);
+}
 
 // One playhead report as the views see it, with the wall clock it came at.
 struct TimeReport {
     double wall;
     double seconds;
 };
-
-// The level of a frequency in a mono signal, in dB (Hann window, one Goertzel bin).
-double levelDb(const std::vector<float>& mono, double frequency)
-{
-    const std::size_t n = mono.size();
-    const double w = 2 * std::numbers::pi * frequency / PulseDaemon::kSampleRate;
-    const double coefficient = 2 * std::cos(w);
-    double s1 = 0;
-    double s2 = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double hann =
-            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1));
-        const double s0 = mono[i] * hann + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-    const double amplitude = std::sqrt(std::max(power, 0.0)) / (static_cast<double>(n) / 4);
-    return 20 * std::log10(std::max(amplitude, 1e-12));
-}
 
 // A jump back of the playhead: a report well below the one before it.
 struct Turn {
@@ -85,49 +71,15 @@ std::vector<Turn> turnsOf(const std::vector<TimeReport>& reports)
     return turns;
 }
 
-double rmsDb(const std::vector<float>& mono)
-{
-    double sum = 0;
-    for (float v : mono) {
-        sum += static_cast<double>(v) * v;
-    }
-    const double rms = mono.empty() ? 0 : std::sqrt(sum / static_cast<double>(mono.size()));
-    return 20 * std::log10(std::max(rms, 1e-12));
-}
-
-// The last `frames` frames of a recording of interleaved float stereo, as the mean of the
-// channels; fewer when the recording is shorter.
-// A recording's first frames follow the switch that came before it: they are left out.
-constexpr std::size_t kLeadFrames = PulseDaemon::kSampleRate * 3 / 10;
-
-std::vector<float> lastFramesMono(const QByteArray& recording, std::size_t frames)
-{
-    const std::size_t total = static_cast<std::size_t>(recording.size()) / (2 * sizeof(float));
-    const std::size_t first = total > frames ? total - frames : 0;
-    std::vector<float> mono;
-    mono.reserve(total - first);
-    for (std::size_t i = first; i < total; ++i) {
-        float left = 0;
-        float right = 0;
-        std::memcpy(&left, recording.constData() + i * 2 * sizeof(float), sizeof(float));
-        std::memcpy(&right, recording.constData() + (i * 2 + 1) * sizeof(float), sizeof(float));
-        mono.push_back((left + right) / 2);
-    }
-    return mono;
-}
-
 const QString kSine440 = u"0.5*sin(2*PI*440*t)"_s;
 
 class RealAudioPlayback : public testing::Test {
 protected:
     void SetUp() override
     {
-        QString error;
-        daemon = PulseDaemon::shared(&error);
-        ASSERT_NE(daemon, nullptr) << error.toStdString();
+        daemon = testing_support::sinkForPlayback();
+        ASSERT_NE(daemon, nullptr);
         ASSERT_TRUE(dir.isValid());
-        ASSERT_EQ(QMediaDevices::defaultAudioOutput().id(), QByteArray(PulseDaemon::kSinkName))
-            << "the player must play on the private server's null sink";
         makeService(std::make_unique<FfmpegAudioBackend>(tap));
         clock.start();
     }
@@ -154,11 +106,8 @@ protected:
     // A 48 kHz stereo file made by ffmpeg from an aevalsrc expression.
     PlaybackTrack makeTrack(const QString& id, const QString& expression, double seconds)
     {
-        const QString path = test::generateWithFfmpeg(
-            dir.path(), id + u".wav"_s,
-            {u"-f"_s, u"lavfi"_s, u"-i"_s,
-             u"aevalsrc=%1:s=%2:d=%3"_s.arg(expression).arg(PulseDaemon::kSampleRate).arg(seconds),
-             u"-ac"_s, u"2"_s});
+        const QString path =
+            testing_support::sinkRateWav(dir.path(), id + u".wav"_s, expression, seconds);
         PlaybackTrack track;
         track.id = id;
         track.filePath = path;

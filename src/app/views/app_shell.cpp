@@ -349,7 +349,11 @@ AppShell::AppShell(AppContext& context, ShellScreens screens,
                 revealFile,
             };
             auto* model = new stats::StatsModel(std::move(sources));
+            // A whole new list, and one submission saved in place (a new status in the
+            // tracker): the status counts follow both.
             QObject::connect(&store, &submissions::SubmissionsViewModel::submissionsChanged, model,
+                             &stats::StatsModel::submissionsChanged);
+            QObject::connect(&store, &submissions::SubmissionsViewModel::submissionReplaced, model,
                              &stats::StatsModel::submissionsChanged);
             auto* view = new stats::LibraryStatsView(*model, std::move(actions), parent);
             model->setParent(view);

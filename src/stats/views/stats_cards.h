@@ -133,6 +133,7 @@ class SubmissionStatusCard final : public StatsCard {
 public:
     explicit SubmissionStatusCard(QWidget* parent = nullptr);
     void setByStatus(std::vector<TopCount> byStatus);
+    const std::vector<TopCount>& byStatus() const { return m_byStatus; }
     // "Submitted" for "submitted".
     static QString statusTitle(const QString& raw);
 

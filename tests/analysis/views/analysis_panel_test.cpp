@@ -117,7 +117,7 @@ TEST_F(AnalysisPanelTest, ARunOfOneTrackIsCompact)
     EXPECT_TRUE(panel->spinner()->isSpinning());
 }
 
-TEST_F(AnalysisPanelTest, PausedShowsTheSnapshotAndHidesTheTrack)
+TEST_F(AnalysisPanelTest, PausedCountsWhatWaitsAndHidesTheTrack)
 {
     auto panel = makePanel();
     QueueFigures f = run(12, 0, 30);
@@ -131,7 +131,7 @@ TEST_F(AnalysisPanelTest, PausedShowsTheSnapshotAndHidesTheTrack)
     EXPECT_EQ(panel->headlineLabel()->text(), u"Analysis paused"_s);
     EXPECT_TRUE(panel->pauseIcon()->isVisible());
     EXPECT_FALSE(panel->spinner()->isVisible());
-    EXPECT_EQ(panel->countsLabel()->text(), u"12 / 40"_s);
+    EXPECT_EQ(panel->countsLabel()->text(), u"12 / 42"_s) << "the run as it stands";
     EXPECT_TRUE(panel->queuedLabel()->isVisible());
     EXPECT_EQ(panel->queuedLabel()->text(), u"(+2 queued)"_s);
     EXPECT_FALSE(panel->etaLabel()->isVisible());

@@ -32,6 +32,7 @@
 #include "app/views/library_tab.h"
 #include "app/views/main_window.h"
 #include "app/views/root_view.h"
+#include "import/import_minimum_duration.h"
 #include "labels/views/labels_tab.h"
 #include "labels/views/labels_table.h"
 #include "library/library_table_model.h"
@@ -39,9 +40,11 @@
 #include "library/views/library_table_pane.h"
 #include "library/views/library_track_table.h"
 #include "mytracks/views/my_tracks_view.h"
+#include "platform/preferences.h"
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "submissions/views/submissions_tab.h"
+#include "support/import_fixture.h"
 #include "support/test_app_context.h"
 #include "support/restrict_false_positive.h"
 #include "ui/overlay_room.h"
@@ -604,6 +607,95 @@ INSTANTIATE_TEST_SUITE_P(Screens, AnalysisCardTest,
                                  return "w" + std::to_string(screen.param.width()) + "h" +
                                         std::to_string(screen.param.height());)
                          });
+
+// The card's counts while the queue is paused, in the running app on a real library of
+// imported files: what waits is counted as a running card counts it.
+class PausedAnalysisCard : public testing::Test {
+protected:
+    PausedAnalysisCard()
+    {
+        Preferences settings(dir.filePath(u"settings.json"_s));
+        settings.setValue(import::kMinimumDurationKey.toString(), u"off"_s);
+        settings.sync();
+    }
+    ~PausedAnalysisCard() override
+    {
+        shell.reset();
+        context.reset();
+        ui::setApplicationScheme(ui::theme::nocturne());
+        QApplication::setPalette(QPalette());
+    }
+
+    library::LibraryViewModel& model() const { return *context->library().library(); }
+    analysis::AnalysisWorker& worker() const { return context->library().analysisWorker(); }
+    analysis::AnalysisPanel* card() const
+    {
+        return qobject_cast<analysis::AnalysisPanel*>(
+            shell->mainWindow().rootView()->content()->analysisPanel());
+    }
+    // `count` short files of their own in a new folder `name`, imported; the folder.
+    QString importFiles(const QString& name, int count)
+    {
+        std::vector<quelto::test::AudioSpec> specs;
+        for (int i = 0; i < count; ++i) {
+            specs.push_back({u"%1-%2.flac"_s.arg(name).arg(i), 300 + 110 * i, 2.0, {}});
+        }
+        const QString folder = dir.filePath(name);
+        EXPECT_TRUE(quelto::test::makeAudioFiles(folder, specs));
+        QCoro::waitFor(model().importURLs({folder}));
+        return folder;
+    }
+    // The card showing, paused, with these counts.
+    bool cardReads(const QString& counts) const
+    {
+        return card() && card()->isVisible() &&
+               card()->headlineLabel()->text() == u"Analysis paused"_s &&
+               card()->countsLabel()->text() == counts;
+    }
+    std::string cardText() const
+    {
+        if (!card()) {
+            return "no card";
+        }
+        return (card()->headlineLabel()->text() + u" "_s + card()->countsLabel()->text() +
+                (card()->isVisible() ? QString() : u" (hidden)"_s))
+            .toStdString();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<AppShell> shell;
+};
+
+// Paused, then cancelled, then two files imported: the card reads "0 / 2" at once, not
+// "0 / 0" until Resume; before the cancel it counted the three that waited then.
+TEST_F(PausedAnalysisCard, CountsWhatWaitsAcrossACancelAndAnImport)
+{
+    context = testing_support::makeTestAppContext(dir, dir.filePath(u"settings.json"_s),
+                                                  dir.filePath(u"quelto"_s));
+    shell = std::make_unique<AppShell>(*context, ShellScreens{},
+                                       std::make_unique<testing_support::DarkDesktopColors>());
+    context->start();
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return context->launch().isFinished(); }, kCardWaitMs));
+    worker().pause();  // what the card's Pause does; an empty library shows no card
+
+    importFiles(u"first"_s, 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardReads(u"0 / 3"_s); }, kCardWaitMs)) << cardText();
+
+    QCoro::waitFor(model().cancelAnalysis());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !card()->isVisible(); }, kCardWaitMs)) << cardText();
+    EXPECT_TRUE(worker().isPaused());
+
+    importFiles(u"second"_s, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cardReads(u"0 / 2"_s); }, kCardWaitMs))
+        << "the paused card counts the two that wait: " << cardText();
+    EXPECT_EQ(model().tracks().size(), 0) << "nothing analysed while paused";
+
+    QTest::mouseClick(card()->pauseButton(), Qt::LeftButton);  // Resume
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model().tracks().size() == 2; }, kCardWaitMs))
+        << "both are analysed once resumed";
+}
 
 }  // namespace
 }  // namespace quelto::app

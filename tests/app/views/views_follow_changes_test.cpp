@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QScrollArea>
@@ -57,6 +58,9 @@
 #include "storage/database_manager.h"
 #include "storage/database_pool.h"
 #include "storage/track_record.h"
+#include "stats/views/library_stats_view.h"
+#include "stats/views/stats_cards.h"
+#include "submissions/submissions_view_model.h"
 #include "submissions/views/submission_inspector.h"
 #include "submissions/views/submissions_tab.h"
 #include "support/generated_audio.h"
@@ -225,6 +229,43 @@ protected:
         }
         return inspector;
     }
+    // The song the tests below play: `first` of `versions` copied to music/song.flac, the library
+    // launched with it imported and the song listed; then selected, played from the player bar
+    // and heard. The path of the song; its id in `id`.
+    QString launchPlayingSong(const QString& versions, const QString& first, QString& id)
+    {
+        const QString folder = dir.filePath(u"music"_s);
+        EXPECT_TRUE(QDir().mkpath(folder));
+        const QString song = QDir(folder).filePath(u"song.flac"_s);
+        EXPECT_TRUE(QFile::copy(QDir(versions).filePath(first), song));
+        storeLibrary();
+        launch();
+        QCoro::waitFor(model().importURLs({folder}));
+        if (!QTest::qWaitFor([&] { return listedAt(song) != nullptr; }, kWaitMs)) {
+            ADD_FAILURE() << "the song was not imported and analysed";
+            return song;
+        }
+        id = listedAt(song)->id.value;
+        playback::PlayerBar* bar = playerBar();
+        state().setLibrarySelection({id});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->displayTrackId() == id; }, kWaitMs));
+        QTest::mouseClick(bar->playButton(), Qt::LeftButton);
+        playback::PlaybackService& player = context->playback();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return player.currentTrackId() == id && player.currentTime() > 1.0; }, kWaitMs))
+            << player.failureMessage().toStdString();
+        return song;
+    }
+    // The listed track of the file at `path`, or null.
+    const storage::Track* listedAt(const QString& path) const
+    {
+        for (const storage::Track& track : model().tracks().tracks()) {
+            if (track.filePath == path) {
+                return &track;
+            }
+        }
+        return nullptr;
+    }
     static QString shotsDir()
     {
         const QString shots = qEnvironmentVariable("QUELTO_SHOTS_DIR");
@@ -296,31 +337,12 @@ TEST_F(ViewsFollowChanges, ThePlayerBarShowsTheCoverOfAFileUpdatedInPlace)
         versions, {{u"red.flac"_s, 440, 20.0, {{u"title"_s, u"First Bounce"_s}}, true, QColor(Qt::red)},
                    {u"blue.flac"_s, 660, 12.0, {{u"title"_s, u"Second Bounce"_s}}, true,
                     QColor(Qt::blue)}}));
-    const QString folder = dir.filePath(u"music"_s);
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString song = QDir(folder).filePath(u"song.flac"_s);
-    ASSERT_TRUE(QFile::copy(versions + u"/red.flac"_s, song));
-    storeLibrary();
-    launch();
-    const auto listed = [&]() -> const storage::Track* {
-        for (const storage::Track& track : model().tracks().tracks()) {
-            if (track.filePath == song) {
-                return &track;
-            }
-        }
-        return nullptr;
-    };
-    QCoro::waitFor(model().importURLs({folder}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() != nullptr; }, kWaitMs)) << "imported";
-    const QString id = listed()->id.value;
-
+    QString id;
+    const QString song = launchPlayingSong(versions, u"red.flac"_s, id);
+    ASSERT_FALSE(HasFailure());
+    const QString folder = QFileInfo(song).path();
+    const auto listed = [&] { return listedAt(song); };
     playback::PlayerBar* bar = playerBar();
-    ASSERT_TRUE(bar);
-    state().setLibrarySelection({id});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->displayTrackId() == id; }, kWaitMs));
-    QTest::mouseClick(bar->playButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return context->playback().currentTrackId() == id; }, kWaitMs))
-        << context->playback().failureMessage().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return showsColour(bar->artworkImage(), Qt::red); }, kWaitMs))
         << "the bar shows the first cover";
 
@@ -340,6 +362,87 @@ TEST_F(ViewsFollowChanges, ThePlayerBarShowsTheCoverOfAFileUpdatedInPlace)
         bar->grab().save(QDir(shots).filePath(u"player-bar-after-update-in-place.png"_s));
     }
     context->playback().stop();
+}
+
+// The loaded track's file is replaced in place by shorter audio while it plays, and the user
+// re-analyses it (the inspector's "Re-analyze audio"): the row comes back with the new file's
+// length, and from then on the player's axis is that length, the bar's remaining time counts
+// down to it, and the playhead stops there when the new audio ends.
+TEST_F(ViewsFollowChanges, ThePlayerTakesTheLengthOfAFileReplacedAndReanalysed)
+{
+    QString error;
+    ASSERT_NE(testing_support::PulseDaemon::shared(&error), nullptr) << error.toStdString();
+    const QString versions = dir.filePath(u"versions"_s);
+    ASSERT_TRUE(quelto::test::makeAudioFiles(
+        versions, {{u"long.flac"_s, 440, 30.0, {{u"title"_s, u"Long Bounce"_s}}},
+                   {u"short.flac"_s, 660, 6.0, {{u"title"_s, u"Long Bounce"_s}}}}));
+    QString id;
+    const QString song = launchPlayingSong(versions, u"long.flac"_s, id);
+    ASSERT_FALSE(HasFailure());
+    const auto listed = [&] { return listedAt(song); };
+    playback::PlaybackService& player = context->playback();
+    playback::PlayerBar* bar = playerBar();
+    ASSERT_NEAR(player.duration(), 30, 0.1);
+
+    {
+        QFile source(versions + u"/short.flac"_s);
+        QFile target(song);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));  // as cp writes
+        ASSERT_EQ(target.write(source.readAll()), source.size());
+    }
+    QCoro::waitFor(model().requeueTrackForAnalysis(id));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const storage::Track* row = listed();
+            return row && row->analysisStatus == AnalysisStatus::Completed &&
+                   row->durationSeconds && *row->durationSeconds < 10;
+        },
+        kWaitMs))
+        << "the analysis gave the row the new file's length";
+    const double length = *listed()->durationSeconds;
+    EXPECT_EQ(player.currentTrackId(), id);
+    EXPECT_EQ(player.duration(), length) << "the player's axis is the new length";
+    EXPECT_LE(player.currentTime(), length);
+    EXPECT_EQ(bar->remainingText()->text(),
+              u"-"_s + playback::formatPlaybackTime(std::max(length - bar->scrubTime(), 0.0)));
+    if (const QString shots = shotsDir(); !shots.isEmpty()) {
+        bar->grab().save(QDir(shots).filePath(u"player-bar-after-reanalysis.png"_s));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, kWaitMs))
+        << "the new audio ended at " << player.currentTime();
+    EXPECT_EQ(player.currentTime(), length) << "the playhead stops at the new end";
+    EXPECT_EQ(bar->elapsedText()->text(), playback::formatPlaybackTime(length));
+    player.stop();
+}
+
+// The Statistics window counts the submissions by status as they are now: one moved to another
+// status in the tracker (saved in place, the list not read again) moves in the window's counts.
+TEST_F(ViewsFollowChanges, StatisticsCountASubmissionsNewStatus)
+{
+    storeLibrary();
+    launch();
+    shell->openStatistics();
+    ASSERT_TRUE(shell->statisticsWindow());
+    auto* statistics = shell->statisticsWindow()->findChild<stats::LibraryStatsView*>();
+    ASSERT_TRUE(statistics);
+    const auto counts = [&] {
+        QStringList shown;
+        for (const stats::TopCount& count : statistics->statusCard()->byStatus()) {
+            shown << count.name + u'=' + QString::number(count.count);
+        }
+        return shown.join(u',');
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counts() == u"submitted=1"; }, kWaitMs))
+        << counts().toStdString();
+
+    const storage::Submission* stored = context->submissions().find(u"S1"_s);
+    ASSERT_TRUE(stored);
+    storage::Submission accepted = *stored;
+    accepted.status = storage::SubmissionStatus::Accepted;
+    QCoro::waitFor(context->submissions().update(accepted));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counts() == u"accepted=1"; }, kWaitMs))
+        << "the window still counts " << counts().toStdString();
 }
 
 // "Retry Analysis" takes a track's row out of the list and puts it back when the analysis ends
