@@ -2,7 +2,9 @@
 #   make run    install missing packages, build a release and start the app
 #   make test   install missing packages, build every program with ASan/UBSan (the benchmarks
 #               and tools too, so none falls behind a change; a compiler warning in our code
-#               fails it) and run every test, twice: as set up, then under de_DE.UTF-8
+#               fails it), compile the app's sources optimised as a Release build is, so that a
+#               warning only optimisation shows fails it too (cmake/QueltoOptimisedWarnings.cmake),
+#               and run every test, twice: as set up, then under de_DE.UTF-8
 #   make bench  build optimised and run every benchmark and harness (offscreen)
 
 JOBS ?= $(shell nproc)
@@ -24,6 +26,7 @@ run: build
 test: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
+	cmake --build --preset asan -j $(JOBS) --target quelto_optimised_warnings
 	ctest --preset asan -j $(JOBS)
 	LC_ALL=de_DE.UTF-8 ctest --preset asan -j $(JOBS)
 

@@ -9,6 +9,7 @@
 
 #include "analysis/analysis_worker.h"
 #include "platform/thread_priority.h"
+#include "platform/letter_case.h"
 #include "platform/logger.h"
 #include "import/bookmark_store.h"
 #include "library/library_queries.h"
@@ -45,7 +46,7 @@ BookmarkError unresolvedBookmark()
 Extras fileExtras(const Track& track)
 {
     Extras extras;
-    extras.insert(QStringLiteral("file_ext"), QFileInfo(track.filePath).suffix().toLower());
+    extras.insert(QStringLiteral("file_ext"), lowerCased(QFileInfo(track.filePath).suffix()));
     if (track.durationSeconds && std::isfinite(*track.durationSeconds)) {
         extras.insert(QStringLiteral("duration_seconds"),
                       QString::number(static_cast<qint64>(std::round(*track.durationSeconds))));

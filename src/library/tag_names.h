@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "platform/letter_case.h"
 #include "platform/result.h"
 #include "platform/values.h"
 #include "storage/tag_records.h"
@@ -16,12 +17,13 @@ class Database;
 
 namespace quelto::library {
 
-// A tag name as stored: lower-cased (whole Unicode text), then trimmed; empty means no name.
-// Tag names are compared folded (foldCase), never by this form: "ΟΔΟΣ" is stored as "οδοσ" and
-// "Οδος" as "οδος", and both name one tag.
+// A tag name as stored: lower-cased as a Greek or any other writer writes it (lowerCased: "ΟΔΟΣ"
+// is stored as "οδος"), then trimmed; empty means no name. Tag names are compared folded
+// (foldCase), never by this form, so a tag stored by an earlier version as "οδοσ" is the one
+// that "ΟΔΟΣ" names, and keeps its name.
 inline QString normalisedTagName(const QString& typed)
 {
-    return typed.toLower().trimmed();
+    return lowerCased(typed).trimmed();
 }
 
 // Each name normalised; empty ones dropped and only the first of the names that fold alike

@@ -54,9 +54,9 @@ void BulkActionButton::setActionEnabled(bool enabled)
 
 QSize BulkActionButton::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 2 * kPaddingHorizontal,
-            metrics.height() + 2 * kPaddingVertical};
+    // The title's width rounded up, so that a button given its hint shows it whole.
+    return {painting::textWidth(font(), text()) + 2 * kPaddingHorizontal,
+            QFontMetrics(font()).height() + 2 * kPaddingVertical};
 }
 
 QSize BulkActionButton::minimumSizeHint() const

@@ -1,5 +1,6 @@
 #include "ui/genre_tokens.h"
 
+#include "platform/letter_case.h"
 #include "platform/values.h"
 #include "storage/track_record.h"
 
@@ -20,23 +21,18 @@ QString join(const QStringList& list)
 
 QString titleCased(const QString& text)
 {
-    QStringList words = text.split(u' ');
-    for (QString& word : words) {
-        QString out;
-        bool seenLetter = false;
-        const QList<uint> codePoints = word.toUcs4();
-        for (uint cp : codePoints) {
-            const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&cp), 1);
-            if (!seenLetter && QChar::isLetter(char32_t(cp))) {
-                out += ch.toUpper();
-                seenLetter = true;
-            } else {
-                out += ch.toLower();
-            }
+    bool seenLetter = false;  // in the current word
+    return lowerCasedWithCapitals(text, [&seenLetter](qsizetype, char32_t c) {
+        if (c == u' ') {
+            seenLetter = false;
+            return false;
         }
-        word = out;
-    }
-    return words.join(u' ');
+        if (!seenLetter && QChar::isLetter(c)) {
+            seenLetter = true;
+            return true;
+        }
+        return false;
+    });
 }
 
 QString canonicalToken(const QString& text, const QStringList& suggestions)

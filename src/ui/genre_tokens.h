@@ -17,7 +17,8 @@ QStringList tokens(const QString& raw);
 QString join(const QStringList& tokens);
 
 // Every word (split at single blanks, runs of blanks kept) with its first letter upper-cased
-// and everything else lower-cased: "HIP-HOP" -> "Hip-hop", "90s house" -> "90S House".
+// and everything else lower-cased as lowerCased writes it: "HIP-HOP" -> "Hip-hop", "90s house"
+// -> "90S House", "ΤΕΧΝΟ ΟΔΟΣ" -> "Τεχνο Οδος".
 QString titleCased(const QString& text);
 // The token a typed text commits as: the first suggestion equal to it without regard to case,
 // in the suggestion's spelling, else its title case; empty when the text is blank.

@@ -28,17 +28,32 @@ TEST_F(LibraryTags, NamesAreStoredTrimmedAndLowerCasedAndReusedWhateverTheirCase
     // Non-ASCII letters are folded by the name itself, not by the database's collation.
     await(model->addTag(q("\u00c9LAN"), q("a")));
     await(model->addTag(q("\u00e9lan "), q("c")));
-    // Lower-cased, "ΟΔΟΣ" ends in a plain sigma and "Οδος" in a final one: one tag all the same.
+    // Typed in capitals, a Greek word ends in the final sigma, as "Οδος" does: one tag.
     await(model->addTag(q("ΟΔΟΣ"), q("a")));
     await(model->addTag(q("Οδος"), q("b")));
+    await(model->addTag(q("ΤΕΧΝΟ ΟΔΟΣ-ΝΥΞ"), q("c")));
 
-    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tags"), 3);
-    EXPECT_EQ(tagNamesOf("a"), (QStringList{q("deep house"), q("\u00e9lan"), q("οδοσ")}));
-    EXPECT_EQ(tagNamesOf("b"), (QStringList{q("deep house"), q("οδοσ")}));
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tags"), 4);
+    EXPECT_EQ(tagNamesOf("a"), (QStringList{q("deep house"), q("\u00e9lan"), q("οδος")}));
+    EXPECT_EQ(tagNamesOf("b"), (QStringList{q("deep house"), q("οδος")}));
+    EXPECT_EQ(tagNamesOf("c"), (QStringList{q("\u00e9lan"), q("τεχνο οδος-νυξ")}));
     EXPECT_EQ(model->trackCountForTag(tagId("deep house")), 2);
     EXPECT_EQ(model->trackCountForTag(tagId("\u00e9lan")), 2);
     EXPECT_EQ(model->trackCountForTag(q("no-such-tag")), 0);
     expectConsistent();
+}
+
+// A tag an earlier version stored with a plain sigma at a word's end keeps its name, and the
+// word typed in capitals or as a Greek writer writes it names that tag.
+TEST_F(LibraryTags, ATagStoredWithAPlainSigmaStillResolves)
+{
+    exec("INSERT INTO tags (id, name, created_at) VALUES ('OLD', 'οδοσ', '2025-01-01T00:00:00Z')");
+    await(model->addTag(q("ΟΔΟΣ"), q("a")));
+    await(model->addTag(q("οδος"), q("b")));
+    EXPECT_EQ(queryInt("SELECT COUNT(*) FROM tags"), 1);
+    EXPECT_EQ(tagNamesOf("a"), QStringList{q("οδοσ")});
+    EXPECT_EQ(tagNamesOf("b"), QStringList{q("οδοσ")});
+    EXPECT_EQ(model->trackCountForTag(q("OLD")), 2);
 }
 
 TEST_F(LibraryTags, BlankNamesChangeNothing)

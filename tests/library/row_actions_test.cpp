@@ -427,6 +427,9 @@ TEST(BatchEditRules, TokenEdits)
     EXPECT_FALSE(batch_edit::addToken(tokens, s("  DEEP house ")));
     EXPECT_FALSE(batch_edit::addToken(tokens, s("   ")));
     EXPECT_EQ(tokens, QStringList{s("deep house")});
+    // Lower-cased as a Greek writer writes it, the final sigma at each word's end.
+    EXPECT_TRUE(batch_edit::addToken(tokens, s("ΤΕΧΝΟ ΟΔΟΣ-ΝΥΞ")));
+    EXPECT_EQ(tokens.last(), s("τεχνο οδος-νυξ"));
 
     tokens.clear();
     EXPECT_EQ(batch_edit::splitInputOnComma(tokens, s("Tech, Deep ,")), QString());

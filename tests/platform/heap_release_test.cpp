@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <cstdlib>
 #include <latch>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -213,6 +216,32 @@ TEST_F(HeapReleaseTest, CountsTheGainFromTheLeastHeldSinceTheLastWalk)
 constexpr char kPoolsChildVariable[] = "QUELTO_TEST_POOLS_CHILD";
 #endif
 
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// The addresses of glibc's main pool: the heap at the program break, which the kernel names
+// "[heap]" in the process's map. Every other pool is a mapping of its own, apart from it.
+std::optional<std::pair<quintptr, quintptr>> mainPoolRange()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return std::nullopt;
+    }
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (!line.trimmed().endsWith("[heap]")) {
+            continue;
+        }
+        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+        bool startRead = false;
+        bool endRead = false;
+        const quintptr start = range.value(0).toULongLong(&startRead, 16);
+        const quintptr end = range.value(1).toULongLong(&endRead, 16);
+        if (startRead && endRead) {
+            return std::pair{start, end};
+        }
+    }
+    return std::nullopt;
+}
+#endif
+
 // Runs only as the child of NoOtherThreadSharesTheGuisPool, in a process of its own, so that
 // the allocator is set up before the process has started its threads, as the app does.
 TEST(TuneAllocatorChild, NoOtherThreadSharesTheMainPool)
@@ -224,26 +253,39 @@ TEST(TuneAllocatorChild, NoOtherThreadSharesTheMainPool)
         GTEST_SKIP() << "runs only as the child of NoOtherThreadSharesTheGuisPool";
     }
     tuneAllocator();
+    // This thread's block comes from the main pool: where the others' blocks must not lie.
+    const std::unique_ptr<void, decltype(&std::free)> own(std::malloc(200), &std::free);
+    ASSERT_NE(own, nullptr);
     // More threads at once than a pool per core gives; each holds its first block until all
-    // have one, so that no thread's pool is free for the next to take over.
+    // have one and their places are read, so that no thread's pool is free for the next to take
+    // over, and no block is given back before it is looked at.
     const int threads = 4 * std::max(8, QThread::idealThreadCount());
-    std::latch allAllocated(threads);
-    std::vector<char> inMainPool(std::size_t(threads), 0);
+    std::latch allAllocated(threads + 1);
+    std::latch looked(1);
+    std::vector<quintptr> blocks(std::size_t(threads), 0);
     std::vector<std::thread> running;
     for (int i = 0; i < threads; ++i) {
         running.emplace_back([&, i] {
             void* block = std::malloc(200);
-            // glibc marks a chunk from any pool but the main one in the size word before it.
-            constexpr std::size_t kNonMainPool = 0x4;
-            inMainPool[std::size_t(i)] = (static_cast<std::size_t*>(block)[-1] & kNonMainPool) == 0;
+            blocks[std::size_t(i)] = reinterpret_cast<quintptr>(block);
             allAllocated.arrive_and_wait();
+            looked.wait();
             std::free(block);
         });
     }
+    allAllocated.arrive_and_wait();
+    const std::optional<std::pair<quintptr, quintptr>> mainPool = mainPoolRange();
+    looked.count_down();
     for (std::thread& thread : running) {
         thread.join();
     }
-    EXPECT_EQ(std::count(inMainPool.begin(), inMainPool.end(), 1), 0)
+    ASSERT_TRUE(mainPool) << "no [heap] in /proc/self/maps";
+    const auto inMainPool = [&](quintptr address) {
+        return address >= mainPool->first && address < mainPool->second;
+    };
+    ASSERT_TRUE(inMainPool(reinterpret_cast<quintptr>(own.get())))
+        << "this thread's own block lies outside the main pool's heap";
+    EXPECT_EQ(std::count_if(blocks.begin(), blocks.end(), inMainPool), 0)
         << "of " << threads << " threads, these many allocated from the main pool";
 #endif
 }

@@ -32,7 +32,10 @@ TEST(GenreTokens, TitleCaseAndSuggestionSpelling)
     const Case cases[] = {{u"deep house"_s, u"Deep House"_s}, {u"HIP-HOP"_s, u"Hip-hop"_s},
                           {u"r&b"_s, u"R&b"_s},              {u"uk garage"_s, u"Uk Garage"_s},
                           {u"90s house"_s, u"90S House"_s},  {u"a  b"_s, u"A  B"_s},
-                          {u"DRUM & BASS"_s, u"Drum & Bass"_s}};
+                          {u"DRUM & BASS"_s, u"Drum & Bass"_s},
+                          // The final sigma where a Greek word ends, in any word of the text.
+                          {u"ΤΕΧΝΟ ΟΔΟΣ"_s, u"Τεχνο Οδος"_s}, {u"ΟΔΟΣ-ΝΥΞ"_s, u"Οδος-νυξ"_s},
+                          {u"ΣΑΣ  ΣΑΣ"_s, u"Σας  Σας"_s}};
     for (const Case& c : cases) EXPECT_EQ(gt::titleCased(c.in), c.out) << c.in.toStdString();
     EXPECT_EQ(gt::canonicalToken(u" drum & bass "_s, {u"Drum & Bass"_s}), u"Drum & Bass"_s);
     EXPECT_EQ(gt::canonicalToken(u"drum & bass"_s, {}), u"Drum & Bass"_s);
@@ -140,6 +143,23 @@ TEST_F(GenreTokenFieldTest, EnterCommaAndBackspace)
     EXPECT_EQ(field->rawString(), u"Rock"_s);
     EXPECT_EQ(edited.count(), 3);
     EXPECT_EQ(edited.last().at(0).toString(), u"Rock"_s);
+}
+
+// Typed in capitals, each character a key press: a Greek genre commits in title case with the
+// final sigma at each word's end, as a Greek writer spells it.
+TEST_F(GenreTokenFieldTest, AGreekGenreTypedInCapitals)
+{
+    const auto type = [this](const QString& text) {
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    };
+    type(u"ΤΕΧΝΟ ΟΔΟΣ,"_s);
+    EXPECT_EQ(field->rawString(), u"Τεχνο Οδος"_s);
+    type(u"ΟΔΟΣ-ΝΥΞ"_s);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(field->rawString(), u"Τεχνο Οδος, Οδος-νυξ"_s);
+    EXPECT_EQ(chipLabels(), (QStringList{u"Τεχνο Οδος"_s, u"Οδος-νυξ"_s}));
 }
 
 TEST_F(GenreTokenFieldTest, LockedGenresStay)

@@ -94,7 +94,9 @@ QStringList CellTextCache::wrappedLines(const QString& fullText, const QFont& fo
     const qsizetype enough = enoughForLines(cell.width(), maxLines);
     const QString text = fullText.size() > enough ? fullText.left(enough) : fullText;
     const QFontMetrics metrics(font);
-    if (maxLines <= 1 || metrics.horizontalAdvance(text) <= cell.width()) {
+    // Measured as the cut measures: a text wider than the cell by a fraction of a pixel wraps
+    // rather than losing its end to an ellipsis.
+    if (maxLines <= 1 || QFontMetricsF(font).horizontalAdvance(text) <= cell.width()) {
         return {metrics.elidedText(text, Qt::ElideRight, cell.width())};
     }
     const int fitting = std::max(1, std::min(maxLines, cell.height() / metrics.lineSpacing()));

@@ -38,8 +38,8 @@ public:
     }
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 16, metrics.height() + 10};
+        // The suggestion's width rounded up: a row given its hint shows it whole.
+        return {ui::painting::textWidth(font(), text()) + 16, QFontMetrics(font()).height() + 10};
     }
 
 protected:

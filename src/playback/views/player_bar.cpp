@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/views/waveform_scrubber.h"
+#include "platform/letter_case.h"
 #include "playback/playback_readouts.h"
 #include "playback/views/player_bar_controls.h"
 #include "playback/views/player_bar_texts.h"
@@ -213,7 +214,7 @@ constexpr ChannelToggleSpec kChannelToggles[] = {
 // "MONO" as "Mono".
 QString capitalised(QStringView label)
 {
-    return label.left(1).toString() + label.mid(1).toString().toLower();
+    return lowerCasedWithCapitals(label, [](qsizetype at, char32_t) { return at == 0; });
 }
 
 }  // namespace

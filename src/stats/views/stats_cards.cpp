@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/letter_case.h"
 #include "platform/values.h"
 #include "stats/views/stats_texts.h"
 #include "storage/submission_record.h"
@@ -366,19 +368,14 @@ void SubmissionStatusCard::setByStatus(std::vector<TopCount> byStatus)
 QString SubmissionStatusCard::statusTitle(const QString& raw)
 {
     // Each word capitalised, the other letters small.
-    QString text = raw.toLower();
     bool wordStart = true;
-    for (QChar& c : text) {
-        if (c.isLetter()) {
-            if (wordStart) {
-                c = c.toUpper();
-            }
-            wordStart = false;
-        } else {
-            wordStart = c.isSpace();
+    return lowerCasedWithCapitals(raw, [&wordStart](qsizetype, char32_t c) {
+        if (QChar::isLetter(c)) {
+            return std::exchange(wordStart, false);
         }
-    }
-    return text;
+        wordStart = QChar::isSpace(c);
+        return false;
+    });
 }
 
 int SubmissionStatusCard::contentHeight(int width) const

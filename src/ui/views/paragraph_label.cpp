@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include "ui/painting.h"
 #include "ui/text_elide.h"
 #include "ui/tool_tip_text.h"
 
@@ -135,13 +136,15 @@ void ElidedLabel::setText(const QString& text)
 
 QString ElidedLabel::displayedText() const
 {
-    return fontMetrics().elidedText(m_text, m_mode, contentsRect().width());
+    return elidedText(font(), m_text, contentsRect().width(), m_mode);
 }
 
 QSize ElidedLabel::sizeHint() const
 {
+    // The text's width rounded up, as elidedText measures it: a label given its hint shows the
+    // whole text.
     const QMargins m = contentsMargins();
-    return {fontMetrics().horizontalAdvance(m_text) + m.left() + m.right(),
+    return {painting::textWidth(font(), m_text) + m.left() + m.right(),
             fontMetrics().height() + m.top() + m.bottom()};
 }
 

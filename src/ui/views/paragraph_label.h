@@ -50,7 +50,8 @@ private:
 };
 
 // A one-line label that shortens its text with an ellipsis where it does not fit (in the
-// middle by default), and shows the whole text as its tooltip when shortened.
+// middle by default), and shows the whole text as its tooltip when shortened. At its size hint
+// the text is whole.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <functional>
+#include <string>
 
 namespace quelto::labels {
 namespace {
@@ -44,6 +47,45 @@ QFont testFont()
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(12);
     return font;
+}
+
+// A wrapped cell a fraction of a pixel narrower than its text's one line (the text's width
+// rounded down, as a whole-pixel measure gives it) wraps the text onto a second line, whole,
+// as its line count says; it does not cut it short with an ellipsis. Two faces, a table of
+// names: some of them are that much wider than their whole pixels.
+TEST(CellTextCacheTest, ATextAFractionWiderThanItsCellWrapsWhole)
+{
+    QFont bold(QStringLiteral("DejaVu Sans"));
+    bold.setPixelSize(13);
+    bold.setWeight(QFont::DemiBold);
+    const QString names[] = {
+        QStringLiteral("Wasteland Audio"),  QStringLiteral("Nachtb\u00fcro Records"),
+        QStringLiteral("\u0391\u039b\u03a6\u0391 \u039f\u0394\u039f\u03a3"),
+        QStringLiteral("Afterlife Recordings"), QStringLiteral("Innervisions Berlin"),
+        QStringLiteral("Ostgut Ton Records"),   QStringLiteral("Stra\u00dfe der Nacht"),
+        QStringLiteral("Ninja Tune Music"),     QStringLiteral("Warp Records Ltd"),
+    };
+    int tried = 0;
+    for (const QFont& font : {testFont(), bold}) {
+        for (const QString& name : names) {
+            const qreal advance = QFontMetricsF(font).horizontalAdvance(name);
+            const int rounded = QFontMetrics(font).horizontalAdvance(name);
+            if (rounded >= advance) {
+                continue;
+            }
+            ++tried;
+            SCOPED_TRACE(name.toStdString() + " in " + std::to_string(font.pixelSize()));
+            const QSize cell(rounded, 3 * QFontMetrics(font).lineSpacing());
+            const QStringList lines = CellTextCache::wrappedLines(name, font, cell, 3);
+            EXPECT_EQ(lines.size(), 2);
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), name) << "whole, over two lines";
+            EXPECT_EQ(CellTextCache::wrappedLineCount(name, font, cell.width(), 3), lines.size());
+            const QSize wide(int(std::ceil(advance)), cell.height());
+            EXPECT_EQ(CellTextCache::wrappedLines(name, font, wide, 3), QStringList{name})
+                << "one line where it fits";
+        }
+    }
+    EXPECT_GT(tried, 0) << "no name of the table is wider than its whole pixels";
 }
 
 // The cache draws what drawText() draws for the same lines in the same places.

@@ -372,6 +372,8 @@ TEST(StatsCards, StatusTitlesAreCapitalised)
 {
     EXPECT_EQ(SubmissionStatusCard::statusTitle(u"submitted"_s), u"Submitted"_s);
     EXPECT_EQ(SubmissionStatusCard::statusTitle(u"on hold"_s), u"On Hold"_s);
+    // A status written by another program: its small letters as a Greek writer writes them.
+    EXPECT_EQ(SubmissionStatusCard::statusTitle(u"ΣΕ ΑΝΑΜΟΝΗ ΟΔΟΣ"_s), u"Σε Αναμονη Οδος"_s);
 }
 
 }  // namespace
