@@ -422,7 +422,12 @@ QWidget* LabelsTab::buildNoMatchState()
     column->addWidget(m_hiddenText);
     auto* clear = new ui::SecondaryActionButton(texts::kClearAllFilters, std::nullopt, state);
     ui::addPointingHandCursor(clear);
-    connect(clear, &ui::ActionButton::triggered, this, &LabelsTab::clearAllFilters);
+    // As the pill row's Clear All: the user goes on typing in the search field, whatever held
+    // the keyboard (a click gives the button none).
+    connect(clear, &ui::ActionButton::triggered, this, [this] {
+        clearAllFilters();
+        m_search->setFocus(Qt::OtherFocusReason);
+    });
     column->addWidget(clear, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return state;

@@ -297,8 +297,12 @@ QWidget* MyTracksView::buildBody()
             });
 
     m_noMatches = new library::NoMatchState(m_body);
-    connect(m_noMatches->button(), &ui::ActionButton::triggered, this,
-            &MyTracksView::clearAllFilters);
+    // As the chips row's Clear All: the user goes on typing in the search field, whatever held
+    // the keyboard (a click gives the button none).
+    connect(m_noMatches->button(), &ui::ActionButton::triggered, this, [this] {
+        clearAllFilters();
+        m_search->setFocus(Qt::OtherFocusReason);
+    });
     m_body->addWidget(m_noMatches);
 
     m_empty = new ui::EmptyStateView(texts::kNoOwnTracks, m_body);

@@ -1025,15 +1025,19 @@ TEST_F(ListsWiringTest, MyTracksRowMenuRevealsFoundFilesAndAsksBeforeRemovingNot
 }
 
 
-// "Clear All" in a tab's pill row, and "Clear All Filters" in its no-match notice, take the part
-// of the tab that holds them away with the filters, and with it the focus a click gave the
-// button. The user who picks a genre, clears it and types "Bra" finds the text in the tab's
-// search field, not nowhere: in the Library, in My Tracks and in the Labels tab.
+// "Clear All" in a tab's pill row, and "Clear All Filters" in its no-match notice, end with the
+// caret in the tab's search field, whatever held the keyboard before: the button itself (Tab
+// gave it the focus, and it goes with the filters), nothing (a fresh window; a click gives the
+// button no focus), or a control elsewhere in the window. The user who picks a genre, clears it
+// and types "Own" finds the text in the tab's search field, not nowhere: in the Library, in My
+// Tracks and in the Labels tab.
 struct ClearAllCase {
     const char* name;
     AppTab tab;
     bool notice;  // "Clear All Filters" in the no-match notice; else the pill row's "Clear All"
 };
+
+enum class FocusBefore { OnTheButton, Nowhere, Elsewhere };
 
 class ClearAllFocus : public ListsWiringTest, public testing::WithParamInterface<ClearAllCase> {};
 
@@ -1053,49 +1057,87 @@ TEST_P(ClearAllFocus, TypingGoesToTheSearchField)
     state().setSelectedTab(c.tab);
     QWidget* tab = content()->tabView(c.tab);
     ASSERT_TRUE(tab);
-    // A filter nothing matches: the pills and the no-match notice both show.
-    QLineEdit* search = nullptr;
     auto* labelsTab = qobject_cast<labels::LabelsTab*>(tab);
-    if (c.tab == AppTab::Library) {
-        library::LibraryFilterState filters = engine().filterState();
-        filters.selectedGenres = {u"Nope"_s};
-        engine().setFilterState(filters);
-        search = libraryTab()->header()->searchField();
-    } else if (c.tab == AppTab::MyTracks) {
-        mytracks::MyTracksFacets facets;
-        facets.genre = u"Nope"_s;
-        myTracks()->setFacets(facets);
-        myTracks()->flush();
-        search = myTracks()->searchField();
-    } else {
-        ASSERT_TRUE(labelsTab);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return labelsTab->content() != labels::LabelsTab::Content::Empty; },
-                                    kWaitMs));
-        labelsTab->editFilters([](labels::LabelFilterState& s) { s.minRating = 5; });
-        search = labelsTab->searchField();
+    QLineEdit* search = c.tab == AppTab::Library    ? libraryTab()->header()->searchField()
+                        : c.tab == AppTab::MyTracks ? myTracks()->searchField()
+                                                    : labelsTab->searchField();
+    ASSERT_TRUE(search);
+    if (labelsTab) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return labelsTab->content() != labels::LabelsTab::Content::Empty; }, kWaitMs));
     }
-    QTest::qWait(50);
-    const QString title = c.notice ? u"Clear All Filters"_s : u"Clear All"_s;
-    QPointer<QAbstractButton> clear;
-    for (QAbstractButton* button : tab->findChildren<QAbstractButton*>()) {
-        if (button->text() == title && button->isVisible()) {
-            clear = button;
+    // A filter nothing matches, with an empty search: the pills and the no-match notice show.
+    const auto narrowToNothing = [&] {
+        if (c.tab == AppTab::Library) {
+            library::LibraryFilterState filters = engine().filterState();
+            filters.searchQuery = filters.debouncedSearchQuery = QString();
+            filters.selectedGenres = {u"Nope"_s};
+            engine().setFilterState(filters);
+        } else if (c.tab == AppTab::MyTracks) {
+            myTracks()->clearAllFilters();
+            mytracks::MyTracksFacets facets;
+            facets.genre = u"Nope"_s;
+            myTracks()->setFacets(facets);
+            myTracks()->flush();
+        } else {
+            search->clear();
+            labelsTab->editFilters([](labels::LabelFilterState& s) { s.minRating = 5; });
+        }
+        QTest::qWait(50);
+    };
+    // A control outside the tab that takes the keyboard: the player bar's.
+    QWidget* elsewhere = nullptr;
+    for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !tab->isAncestorOf(w)) {
+            elsewhere = w;
+            break;
         }
     }
-    ASSERT_TRUE(clear) << "no " << title.toStdString() << " shows";
-    ASSERT_TRUE(search);
-    clear->setFocus(Qt::MouseFocusReason);  // as the click gives it
-    QTest::mouseClick(clear, Qt::LeftButton);
-    QTest::qWait(50);  // the Labels tab clears in a turn of its own
-    if (c.tab == AppTab::MyTracks) {
-        myTracks()->flush();
+    ASSERT_TRUE(elsewhere) << "no control outside the tab";
+
+    const QString title = c.notice ? u"Clear All Filters"_s : u"Clear All"_s;
+    for (const auto& [before, name] : {std::pair(FocusBefore::OnTheButton, "on the button"),
+                                       std::pair(FocusBefore::Nowhere, "nowhere"),
+                                       std::pair(FocusBefore::Elsewhere, "elsewhere")}) {
+        SCOPED_TRACE(std::string("focus ") + name);
+        narrowToNothing();
+        QPointer<QAbstractButton> clear;
+        for (QAbstractButton* button : tab->findChildren<QAbstractButton*>()) {
+            if (button->text() == title && button->isVisible()) {
+                clear = button;
+            }
+        }
+        ASSERT_TRUE(clear) << "no " << title.toStdString() << " shows";
+        switch (before) {
+            case FocusBefore::OnTheButton:
+                clear->setFocus(Qt::TabFocusReason);
+                break;
+            case FocusBefore::Nowhere:
+                if (QWidget* focus = window.focusWidget()) {
+                    focus->clearFocus();
+                }
+                ASSERT_EQ(window.focusWidget(), nullptr);
+                break;
+            case FocusBefore::Elsewhere:
+                elsewhere->setFocus(Qt::TabFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), elsewhere);
+                break;
+        }
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QTest::qWait(50);  // the Labels tab clears in a turn of its own
+        if (c.tab == AppTab::MyTracks) {
+            myTracks()->flush();
+        }
+        ASSERT_TRUE(!clear || !clear->isVisible()) << "the button went with the filters";
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus) << "the focus went nowhere";
+        EXPECT_EQ(focus, search) << focus->metaObject()->className();
+        for (const char letter : std::string("Own")) {
+            QTest::keyClick(QGuiApplication::focusWindow(), letter);  // as the keyboard types
+        }
+        EXPECT_EQ(search->text(), u"Own"_s);
     }
-    ASSERT_TRUE(!clear || !clear->isVisible()) << "the button went with the filters";
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_TRUE(focus) << "the focus went nowhere";
-    EXPECT_EQ(focus, search) << focus->metaObject()->className();
-    QTest::keyClicks(focus, u"Bra"_s);
-    EXPECT_EQ(search->text(), u"Bra"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(
