@@ -22,6 +22,17 @@ void passFocusFrom(std::initializer_list<const QWidget*> leaving, QWidget* next)
     }
 }
 
+QWidget* firstShown(std::initializer_list<QWidget*> candidates)
+{
+    for (QWidget* candidate : candidates) {
+        if (candidate != nullptr && candidate->isVisibleTo(candidate->window()) &&
+            candidate->isEnabled()) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
 RowFocus::RowFocus(QWidget* holder, const QList<RowEntry>& entries) : m_holder(holder)
 {
     if (holder == nullptr) {

@@ -19,6 +19,10 @@ namespace quelto::ui {
 // user goes on (a tab's search field). A focus anywhere else stays where it is.
 void passFocusFrom(std::initializer_list<const QWidget*> leaving, QWidget* next);
 
+// The first of `candidates` that shows in its window (a tab's table, else its search field when
+// the table gave way to a notice); null when none does. A hidden widget cannot take the focus.
+QWidget* firstShown(std::initializer_list<QWidget*> candidates);
+
 // One entry of a row that the user empties entry by entry (filter pills, token chips): what it
 // stands for, and its buttons that can hold the keyboard focus.
 struct RowEntry {

@@ -385,6 +385,9 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
                 followInspectorSettings(view.model(), m_preferences, m_links.bus);
             },
             this);
+        m_inspector->setFocusSuccessor([this] {
+            return ui::firstShown({m_pane->table(), m_header->searchField()});
+        });
         body->addWidget(m_inspector);
     }
     column->addLayout(body, 1);

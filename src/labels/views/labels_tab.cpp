@@ -589,10 +589,11 @@ void LabelsTab::refreshInspector()
         }
     }
     if (label && m_links.showInInspector) m_links.showInInspector(m_inspector, *label);
-    if (!label && m_inspector->isAncestorOf(window()->focusWidget())) {
+    if (!label) {
         // A hidden widget hands the focus to the next one in the chain, the tab bar's button,
-        // where the next Space would switch tabs: the keyboard goes back to the table.
-        m_table->setFocus(Qt::OtherFocusReason);
+        // where the next Space would switch tabs: the keyboard goes back to the table, or to the
+        // search field when the table gave way to a notice.
+        ui::passFocusFrom({m_inspector}, ui::firstShown({m_table, m_search}));
     }
     m_inspector->setVisible(label != nullptr);
     m_inspectorRule->setVisible(label != nullptr);

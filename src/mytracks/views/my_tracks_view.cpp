@@ -456,6 +456,10 @@ void MyTracksView::followInspector()
     }
     if (!track) {
         m_inspectorHold.release();  // none held, or the held track left the library
+        // Closed while it held the keyboard (Save hid the track, its close button, the track
+        // removed): the keyboard goes back to the list, not along the focus chain to whatever
+        // follows the inspector (the analysis card's Pause).
+        ui::passFocusFrom({m_inspectorSlot}, ui::firstShown({m_table, m_search}));
         m_inspectorSlot->setVisible(false);  // the inspector's hide writes pending edits
         return;
     }

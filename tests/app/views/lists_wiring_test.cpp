@@ -32,6 +32,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "analysis/analysis_worker.h"
 #include "app/app_context.h"
 #include "app/app_notifications.h"
 #include "app/app_tab.h"
@@ -1149,6 +1150,118 @@ INSTANTIATE_TEST_SUITE_P(
                     ClearAllCase{"LabelsPills", AppTab::Labels, false},
                     ClearAllCase{"LabelsNotice", AppTab::Labels, true}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A track inspector closes with the keyboard in it, by each of its ways: a Save that hides its
+// track under the standing search, its close button, its track removed. The keyboard goes back
+// to the tab's table, not along the focus chain to the analysis card floating over the tab
+// (whose Pause took Space and typing went nowhere): Ctrl+A then selects the listed rows.
+enum class InspectorCloses { SaveHidesTheTrack, CloseButton, TrackRemoved };
+
+class InspectorCloseFocus : public ListsWiringTest, public testing::WithParamInterface<AppTab> {};
+
+TEST_P(InspectorCloseFocus, TheKeyboardGoesBackToTheTable)
+{
+    const AppTab tabId = GetParam();
+    store({{u"T1"_s, true}, {u"T2"_s, true}, {u"T3"_s, true}, {u"T4"_s, true},
+           {u"T5"_s, true}, {u"T9"_s, true}});
+    launch();
+    MainWindow& window = shell->mainWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    state().setSelectedTab(tabId);
+    // An analysis waits in the queue: the card floats over the tab until it goes on.
+    analysis::AnalysisWorker& worker = context->library().analysisWorker();
+    worker.pause();
+    QCoro::waitFor(context->library().library()->retryAnalyses({u"T9"_s}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return content()->analysisPanel() && content()->analysisPanel()->isVisible(); },
+        kWaitMs));
+
+    const bool inLibrary = tabId == AppTab::Library;
+    QLineEdit* search = inLibrary ? libraryTab()->header()->searchField() : myTracks()->searchField();
+    library::LibraryTrackTable* table = inLibrary ? libraryTab()->pane()->table() : myTracks()->table();
+    const auto listed = [&]() -> QStringList {
+        if (!inLibrary) {
+            myTracks()->flush();
+        }
+        QStringList ids = inLibrary ? engine().displayedTrackIds() : myTracks()->displayedIds();
+        ids.sort();
+        return ids;
+    };
+    // A search stands: every "Track …" title matches it.
+    QTest::keyClicks(search, u"Track"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed().size() == 5; }, kWaitMs)) << listed().join(u' ').toStdString();
+
+    const auto inspect = [&](const QString& id) -> inspector::TrackInspectorView* {
+        inspector::TrackInspectorView* view = nullptr;
+        if (inLibrary) {
+            state().setLibrarySelection({id});
+            view = libraryTab()->inspectorSlot()->inspector();
+        } else {
+            state().setMyTracksSelection({id});
+            view = myTracks()->inspector();
+        }
+        return QTest::qWaitFor([&] { return view->isVisible() && view->model().track().id.value == id; },
+                               kWaitMs)
+                   ? view
+                   : nullptr;
+    };
+    const QSet<QString> none;
+    const auto selection = [&] {
+        return inLibrary ? state().librarySelection() : state().myTracksSelection();
+    };
+    const std::pair<InspectorCloses, const char*> ways[] = {
+        {InspectorCloses::SaveHidesTheTrack, "a Save that hides the track"},
+        {InspectorCloses::CloseButton, "the close button"},
+        {InspectorCloses::TrackRemoved, "the track removed"},
+    };
+    const QString ids[] = {u"T1"_s, u"T2"_s, u"T3"_s};
+    for (int i = 0; i < 3; ++i) {
+        const auto& [way, name] = ways[i];
+        SCOPED_TRACE(name);
+        inspector::TrackInspectorView* view = inspect(ids[i]);
+        ASSERT_TRUE(view);
+        // The keyboard in the inspector: the title being edited.
+        QLineEdit* title = view->metadataForm()->field(u"Title"_s);
+        ASSERT_TRUE(title);
+        title->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), title);
+        switch (way) {
+            case InspectorCloses::SaveHidesTheTrack:
+                title->selectAll();
+                QTest::keyClicks(title, u"Demo"_s);
+                QTest::mouseClick(view->metadataForm()->saveButton(), Qt::LeftButton);
+                break;
+            case InspectorCloses::CloseButton:
+                QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+                break;
+            case InspectorCloses::TrackRemoved:
+                QCoro::waitFor(context->library().library()->moveTracksToRecentlyDeleted({ids[i]}));
+                break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, kWaitMs));
+        QTest::qWait(50);  // whatever the closing still delivers
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, table) << (focus ? focus->metaObject()->className() : "nothing");
+        EXPECT_EQ(selection(), none);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(selection().size(), listed().size()) << "Ctrl+A reached the table";
+        EXPECT_TRUE(worker.isPaused()) << "the analysis card took no key";
+        if (inLibrary) {
+            state().setLibrarySelection({});
+        } else {
+            state().setMyTracksSelection({});
+        }
+    }
+    EXPECT_EQ(listed(), (QStringList{u"T2"_s, u"T4"_s, u"T5"_s})) << "T1 renamed, T3 removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, InspectorCloseFocus,
+                         testing::Values(AppTab::Library, AppTab::MyTracks),
+                         [](const auto& param) {
+                             return std::string(param.param == AppTab::Library ? "Library"
+                                                                               : "MyTracks");
+                         });
 
 // A pill's, a chip's or a token's own remove button takes the focus from the keyboard (Tab,
 // then Space), and the entry it removes takes the button away with it: the row is filled again,
