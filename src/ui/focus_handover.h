@@ -23,6 +23,15 @@ void passFocusFrom(std::initializer_list<const QWidget*> leaving, QWidget* next)
 // the table gave way to a notice); null when none does. A hidden widget cannot take the focus.
 QWidget* firstShown(std::initializer_list<QWidget*> candidates);
 
+// The first control after `part` and all it holds in its window's focus chain (where Tab would
+// go from its last control) that shows and takes the keyboard; null when there is none.
+QWidget* nextFocusableAfter(const QWidget* part);
+
+// Where the keyboard goes back to in `area` (a tab) when what floated over it and held the
+// keyboard goes: the control of the area that had it last, if it still shows and takes the
+// keyboard, else the area's first control in the focus chain; null when there is none.
+QWidget* lastFocusIn(QWidget* area);
+
 // One entry of a row that the user empties entry by entry (filter pills, token chips): what it
 // stands for, and its buttons that can hold the keyboard focus.
 struct RowEntry {

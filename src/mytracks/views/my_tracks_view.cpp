@@ -610,6 +610,8 @@ void MyTracksView::rebuildPaging()
         return;
     }
     m_paging = buttons;
+    // Deleted, a button that holds the focus would leave the keyboard nowhere: the list has it.
+    ui::passFocusFrom({m_pagingBar}, ui::firstShown({m_table}));
     while (QLayoutItem* item = m_pagingRow->takeAt(0)) {
         delete item->widget();
         delete item;
