@@ -13,10 +13,12 @@ class QWidget;
 namespace quelto::ui {
 
 // Gives `next` the keyboard focus when it lies in one of `leaving`: the parts of a view that go
-// away with what the user just did in them ("Clear All" takes the filter pills and the no-match
-// notice with the filters). Left alone, Qt hands the focus of a widget that hides to whatever
-// follows it in the focus chain: a button, or nothing that takes typing. `next` is where the
-// user goes on (a tab's search field). A focus anywhere else stays where it is.
+// away with what the user just did in them or with a change of what they show (an inspector
+// that closes, a paging bar made anew, the no-match notice that goes with the filters). Left
+// alone, Qt hands the focus of a widget that hides to whatever follows it in the focus chain
+// (the analysis card's button, a button that takes no typing), and that of a widget deleted to
+// nothing. `next` is where the user goes on (a tab's table or search field). A focus anywhere
+// else stays where it is.
 void passFocusFrom(std::initializer_list<const QWidget*> leaving, QWidget* next);
 
 // The first of `candidates` that shows in its window (a tab's table, else its search field when
