@@ -22,6 +22,56 @@ void passFocusFrom(std::initializer_list<const QWidget*> leaving, QWidget* next)
     }
 }
 
+QWidget* firstShown(std::initializer_list<QWidget*> candidates)
+{
+    for (QWidget* candidate : candidates) {
+        if (candidate != nullptr && candidate->isVisibleTo(candidate->window()) &&
+            candidate->isEnabled()) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* nextFocusableAfter(const QWidget* part)
+{
+    if (part == nullptr) {
+        return nullptr;
+    }
+    const QWidget* window = part->window();
+    for (QWidget* w = part->nextInFocusChain(); w != nullptr && w != part; w = w->nextInFocusChain()) {
+        if (w == window) {
+            return nullptr;  // the chain went round
+        }
+        if (!part->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() &&
+            w->isVisibleTo(window) && w->focusProxy() == nullptr) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* lastFocusIn(QWidget* area)
+{
+    if (area == nullptr) {
+        return nullptr;
+    }
+    const QWidget* window = area->window();
+    const auto takesKeys = [window](const QWidget* w) {
+        return (w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() && w->isVisibleTo(window);
+    };
+    // A widget keeps the child that had the focus last, after the focus left for elsewhere.
+    if (QWidget* last = area->focusWidget(); last != nullptr && last != area && takesKeys(last)) {
+        return last;
+    }
+    for (QWidget* w = area->nextInFocusChain(); w != nullptr && w != area; w = w->nextInFocusChain()) {
+        if (area->isAncestorOf(w) && takesKeys(w) && w->focusProxy() == nullptr) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
 RowFocus::RowFocus(QWidget* holder, const QList<RowEntry>& entries) : m_holder(holder)
 {
     if (holder == nullptr) {
@@ -61,7 +111,8 @@ void RowFocus::handOn(const QList<RowEntry>& entries, QWidget* successor) const
     const auto button = [&](const QString& key) -> QWidget* {
         for (const RowEntry& entry : entries) {
             QWidget* part = m_held->onRemove ? entry.remove : entry.body;
-            if (entry.key == key && part != nullptr && part->isVisibleTo(window)) {
+            if (entry.key == key && part != nullptr && part->isVisibleTo(window) &&
+                part->isEnabled()) {
                 return part;
             }
         }

@@ -13,11 +13,26 @@ class QWidget;
 namespace quelto::ui {
 
 // Gives `next` the keyboard focus when it lies in one of `leaving`: the parts of a view that go
-// away with what the user just did in them ("Clear All" takes the filter pills and the no-match
-// notice with the filters). Left alone, Qt hands the focus of a widget that hides to whatever
-// follows it in the focus chain: a button, or nothing that takes typing. `next` is where the
-// user goes on (a tab's search field). A focus anywhere else stays where it is.
+// away with what the user just did in them or with a change of what they show (an inspector
+// that closes, a paging bar made anew, the no-match notice that goes with the filters). Left
+// alone, Qt hands the focus of a widget that hides to whatever follows it in the focus chain
+// (the analysis card's button, a button that takes no typing), and that of a widget deleted to
+// nothing. `next` is where the user goes on (a tab's table or search field). A focus anywhere
+// else stays where it is.
 void passFocusFrom(std::initializer_list<const QWidget*> leaving, QWidget* next);
+
+// The first of `candidates` that shows in its window (a tab's table, else its search field when
+// the table gave way to a notice); null when none does. A hidden widget cannot take the focus.
+QWidget* firstShown(std::initializer_list<QWidget*> candidates);
+
+// The first control after `part` and all it holds in its window's focus chain (where Tab would
+// go from its last control) that shows and takes the keyboard; null when there is none.
+QWidget* nextFocusableAfter(const QWidget* part);
+
+// Where the keyboard goes back to in `area` (a tab) when what floated over it and held the
+// keyboard goes: the control of the area that had it last, if it still shows and takes the
+// keyboard, else the area's first control in the focus chain; null when there is none.
+QWidget* lastFocusIn(QWidget* area);
 
 // One entry of a row that the user empties entry by entry (filter pills, token chips): what it
 // stands for, and its buttons that can hold the keyboard focus.

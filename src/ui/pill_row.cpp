@@ -72,6 +72,12 @@ void PillRow::setPills(const std::vector<Pill>& pills)
     }
     auto* clearAll = new ClearAllButton(m_clearAllTitle, line);
     connect(clearAll, &QAbstractButton::clicked, this, [this] {
+        // The row goes with the filters; the user goes on typing where the successor is (the
+        // tab's search field), whatever held the keyboard before: a click gives this button no
+        // focus, so a focus left elsewhere (or nowhere) would stay there.
+        if (m_successor != nullptr) {
+            m_successor->setFocus(Qt::OtherFocusReason);
+        }
         if (m_clearAllAction) {
             // The action may fill the row again, which deletes this button later.
             const std::function<void()> action = m_clearAllAction;

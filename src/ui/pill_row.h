@@ -22,6 +22,7 @@ class ActiveFilterPill;
 // A click on a pill's remove button leaves the keyboard focus where it is; a remove button that
 // holds the focus (Tab, then Space) hands it to the next pill's remove button, else to the one
 // before, else to the focus successor, as does the row when it hides with the focus inside.
+// "Clear All" gives the keyboard to the focus successor, wherever it was.
 class PillRow final : public QScrollArea {
     Q_OBJECT
 public:

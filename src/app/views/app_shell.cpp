@@ -66,6 +66,10 @@ using namespace Qt::StringLiterals;
 // How long after the application becomes active the auxiliary windows are brought forward.
 constexpr int kRefrontDelayMs = 50;
 
+// How long after a closed window's keyboard went back to the frontmost window the window
+// manager's own late answer (giving it to the main window) is still taken for one.
+constexpr int kLateFallbackMs = 500;
+
 // The window's cancel-impact query as the analysis panel awaits it.
 QCoro::Task<CancelAnalysisImpact> cancelImpact(std::function<QFuture<CancelAnalysisImpact>()> fetch)
 {
@@ -154,6 +158,21 @@ QWidget* windowOf(const QWindow* window)
         }
     }
     return nullptr;
+}
+
+// Whether `window` is a kind of window the user works in and that takes the keyboard when it
+// comes to the front: a window, a dialog or a sheet (not a menu, a popup or a tooltip).
+bool isWorkWindow(const QWidget* window)
+{
+    const Qt::WindowType type = window->windowType();
+    return window->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet) &&
+           !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
+// Whether `window` can take the keyboard now: such a window, shown and not minimised.
+bool takesKeyboard(const QWidget* window)
+{
+    return isWorkWindow(window) && window->isVisible() && !window->isMinimized();
 }
 
 // Whether `window` is a sheet or an alert of `owner`: a modal window over it.
@@ -489,15 +508,26 @@ void AppShell::followActiveWindow(QWindow* focus)
         return;
     }
     if (m_returning) {
-        if (active == m_mainWindow.get()) {
-            // The window manager's own answer to the closed prompt, late or early: the return
-            // is made again.
-            returnFromPrompt();
+        if (active == m_returning->to) {
+            if (!m_returning->reached) {
+                m_returning->reached = QDeadlineTimer(kLateFallbackMs);
+            }
+        } else if (active == m_mainWindow.get() &&
+                   (!m_returning->reached || !m_returning->reached->hasExpired()) &&
+                   stackingNow().constLast() != active) {
+            // The window manager's own answer to the closed window, early or late: the main
+            // window, left under the others, has the keyboard. The return is made again. (A
+            // click on the main window raises it: that one is the user's.)
+            returnKeyboard();
             return;
+        } else {
+            m_returning.reset();
         }
-        m_returning.reset();
     }
     m_lastActive = active;
+    m_activeOrder.removeAll(QPointer<QWidget>(active));
+    m_activeOrder.removeAll(QPointer<QWidget>());
+    m_activeOrder.append(active);
 }
 
 void AppShell::followPromptShown(QWidget* prompt)
@@ -517,12 +547,12 @@ void AppShell::followPromptShown(QWidget* prompt)
         // A modal prompt brings the main window up, with its dialogs (Settings) but not its
         // plain windows (Statistics): what stands over the main window now, as the window
         // system stacks it before the prompt shows, is raised again in the same order.
-        Return back{from, {}};
+        Return back{from, {}, std::nullopt};
         bool overMain = false;
         for (QWidget* window : stackingNow()) {
             if (window == m_mainWindow.get()) {
                 overMain = true;
-            } else if (overMain && window != from) {
+            } else if (overMain && window != from && window != prompt) {
                 back.raise.append(window);
             }
         }
@@ -536,7 +566,27 @@ void AppShell::followPromptShown(QWidget* prompt)
     prompt->activateWindow();
 }
 
-void AppShell::returnFromPrompt()
+bool AppShell::hadTheKeyboard(const QWidget* window) const
+{
+    // Qt forgets the active window as it hides, before the hide is told: the shell's own record
+    // says which one it was, while the application is still the active one.
+    const QWidget* active = QApplication::activeWindow();
+    return isWorkWindow(window) &&
+           (active == window || (active == nullptr && m_lastActive == window)) &&
+           QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+void AppShell::followWindowClosed()
+{
+    const QList<QWidget*> stacked = stackingNow();
+    if (stacked.isEmpty()) {
+        return;
+    }
+    m_returning = Return{stacked.back(), {}, std::nullopt};
+    returnKeyboard();
+}
+
+void AppShell::returnKeyboard()
 {
     if (!m_returning || !m_returning->to || !m_returning->to->isVisible()) {
         m_returning.reset();
@@ -552,17 +602,37 @@ void AppShell::returnFromPrompt()
 
 QList<QWidget*> AppShell::stackingNow() const
 {
-    QList<QWidget*> shown{m_mainWindow.get()};
+    QList<QWidget*> shown;
+    if (m_mainWindow->isVisible()) {
+        shown.append(m_mainWindow.get());
+    }
     for (AuxiliaryWindow* window : {m_statistics.data(), m_settings.data()}) {
-        if (window != nullptr && window->isVisible()) {
+        if (window != nullptr && takesKeyboard(window)) {
             shown.append(window);
+        }
+    }
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (!shown.contains(window) && takesKeyboard(window)) {
+            shown.append(window);  // a sheet or a prompt
         }
     }
     QList<QWidget*> stacked = m_readStacking ? m_readStacking(shown) : QList<QWidget*>();
     if (stacked.size() != shown.size()) {
-        // The window system does not tell: the auxiliary windows are taken to stand over the
-        // main window, in the order the menus open them.
-        stacked = shown;
+        // The window system does not tell: the windows are taken to stand in the order they
+        // last took the keyboard, those that never did lowest, in the order above (the
+        // auxiliary windows over the main window, in the order the menus open them).
+        stacked.clear();
+        for (QWidget* window : std::as_const(shown)) {
+            if (!m_activeOrder.contains(QPointer<QWidget>(window))) {
+                stacked.append(window);
+            }
+        }
+        for (const QPointer<QWidget>& window : m_activeOrder) {
+            if (window && shown.contains(window.data())) {
+                stacked.append(window);
+            }
+        }
     }
     return stacked;
 }
@@ -581,7 +651,14 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event)
         followPromptShown(widget);
     } else if (type == QEvent::Hide && m_returnTo.contains(watched)) {
         m_returning = m_returnTo.take(watched);
-        returnFromPrompt();
+        returnKeyboard();
+    } else if (type == QEvent::Hide && !event->spontaneous() && widget != m_mainWindow.get() &&
+               hadTheKeyboard(widget)) {
+        // Only a window of ours closed or hidden by the app (Escape, Ctrl+W, its close button,
+        // a button of a prompt), not one the window manager minimised, and only the window that
+        // had the keyboard: one that closes while another has it, or while another application
+        // is in front, takes nothing from anyone. The main window closing ends the app.
+        followWindowClosed();
     }
     return QObject::eventFilter(watched, event);
 }

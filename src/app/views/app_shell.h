@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -63,13 +64,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What the shell does when a prompt of the main window that a key of the Statistics or
-    // Settings window opened closes: the auxiliary windows that stood over the main window come
-    // back over it, bottom to top, the last being the one the key came from, which takes the
-    // keyboard again.
+    // Where the keyboard goes back to when a window of ours that had it closes, and what comes
+    // up first. For a prompt of the main window that a key of the Statistics or Settings window
+    // opened: the auxiliary windows that stood over the main window come back over it, bottom to
+    // top, the last being the one the key came from, which takes the keyboard again. For any
+    // other window (Settings, Statistics, a sheet, a prompt): the window frontmost among ours
+    // once it has gone, with nothing raised.
     struct Return {
-        QPointer<AuxiliaryWindow> to;
+        QPointer<QWidget> to;
         QList<QPointer<QWidget>> raise;
+        // Set once `to` has the keyboard: until then, and for a short while after, the window
+        // manager's own answer to the closing (the main window, left under the others) is
+        // answered by the return again.
+        std::optional<QDeadlineTimer> reached;
     };
 
     void takeApplicationShortcuts(AuxiliaryWindow& window);
@@ -79,8 +86,15 @@ private:
     // A prompt (a sheet or an alert) of the main window is shown: it takes the keyboard, and when
     // one of the auxiliary windows' keys opened it, it gives the front back when it closes.
     void followPromptShown(QWidget* prompt);
-    void returnFromPrompt();
-    // The main window and the shown auxiliary windows, bottom to top, as they stand now.
+    // A window of ours that had the keyboard closed: the frontmost of the others takes it. Left
+    // to the window manager, closing Settings (a dialog of the main window) handed the keyboard
+    // to the main window, under Statistics, where Ctrl+W and typed keys went unseen.
+    void followWindowClosed();
+    // Whether `window`, hiding now, had the keyboard.
+    bool hadTheKeyboard(const QWidget* window) const;
+    void returnKeyboard();
+    // Our shown windows that can take the keyboard (the main window, Statistics, Settings,
+    // sheets and prompts), bottom to top, as they stand now.
     QList<QWidget*> stackingNow() const;
 
     AppContext& m_context;
@@ -92,12 +106,16 @@ private:
     QPointer<AuxiliaryWindow> m_settings;
     // The last active window that no prompt blocked.
     QPointer<QWidget> m_lastActive;
+    // Windows that took the keyboard, the latest last: the stacking where the window system
+    // does not tell it.
+    QList<QPointer<QWidget>> m_activeOrder;
     // Tells how the window system stacks the shell's windows.
     WindowStackingReader m_readStacking;
     // Open prompts of the main window and what their closing brings back.
     QHash<QObject*, Return> m_returnTo;
-    // A prompt closed and its return is under way until the window it returns to is active: the
-    // window manager may hand the keyboard to the prompt's parent after the shell has asked.
+    // A window closed and its return is under way until the window it returns to is active, and
+    // a moment longer: the window manager may hand the keyboard to the main window (the closed
+    // one's parent) before or after the shell has asked.
     std::optional<Return> m_returning;
 };
 

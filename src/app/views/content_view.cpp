@@ -18,6 +18,7 @@
 #include "app/views/header_buttons.h"
 #include "app/views/shell_texts.h"
 #include "ui/area_stack.h"
+#include "ui/focus_handover.h"
 #include "ui/overlay_room.h"
 #include "ui/theme.h"
 #include "ui/theme_environment.h"
@@ -266,6 +267,11 @@ void ContentView::updateAnalysisPanel()
         }
     }
     if (m_analysisPanel) {
+        if (!inFlight) {
+            // The card goes with the analysis: a focus on its buttons goes back to where the
+            // user was in the tab, not along the focus chain to the player bar's volume.
+            ui::passFocusFrom({m_analysisPanel}, ui::lastFocusIn(m_tabs->currentWidget()));
+        }
         m_analysisPanel->setVisible(inFlight);
         placeAnalysisPanel();
     }

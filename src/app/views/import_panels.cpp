@@ -44,8 +44,19 @@ FilesAndFoldersDialog::FilesAndFoldersDialog(QWidget* parent) : QFileDialog(pare
     connect(this, &QFileDialog::directoryEntered, acceptButton, keepTitle);
 }
 
+void FilesAndFoldersDialog::acceptTypedNames()
+{
+    QFileDialog::accept();
+    m_chosen = result() == QDialog::Accepted ? selectedFiles() : QStringList();
+}
+
 void FilesAndFoldersDialog::accept()
 {
+    // Return in the name field reaches here from the field's returnPressed.
+    if (sender() != nullptr && sender() == findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        acceptTypedNames();
+        return;
+    }
     // The visible file view (list or detail) holds what the user selected, folders included.
     QStringList paths;
     const QList<QAbstractItemView*> views = findChildren<QAbstractItemView*>();
@@ -64,8 +75,7 @@ void FilesAndFoldersDialog::accept()
     }
     if (paths.isEmpty()) {
         // A typed name, or nothing selected: the dialog's own handling.
-        QFileDialog::accept();
-        m_chosen = result() == QDialog::Accepted ? selectedFiles() : QStringList();
+        acceptTypedNames();
         return;
     }
     m_chosen = paths;

@@ -9,7 +9,9 @@ namespace quelto::app {
 // The open panel of an import: one non-native file dialog in which files and folders can be
 // chosen together, several at a time ("Choose folders or audio files to import", "Import").
 // Pressing Import with folders selected takes them rather than opening them; a double click
-// still opens a folder.
+// still opens a folder. Return in the name field does what a file panel's Return does: a typed
+// folder (a path, "~/Music/") opens, a typed file, or several names, are taken. (Typing a path
+// selects its row, so taking the selection there would import the folder one meant to open.)
 class FilesAndFoldersDialog : public QFileDialog {
     Q_OBJECT
 public:
@@ -21,6 +23,9 @@ public:
     void accept() override;
 
 private:
+    // The dialog's own handling of the typed names: a folder opens, files are taken.
+    void acceptTypedNames();
+
     QStringList m_chosen;
 };
 

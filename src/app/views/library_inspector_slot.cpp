@@ -7,6 +7,7 @@
 #include "inspector/views/inspector_parts.h"
 #include "library/library_browser_engine.h"
 #include "library/track_list.h"
+#include "ui/focus_handover.h"
 #include "ui/inspector_width.h"
 
 namespace quelto::app {
@@ -116,6 +117,9 @@ void LibraryInspectorSlot::follow()
         }
     }
     if (!track) {
+        if (m_successor && !isHidden()) {
+            ui::passFocusFrom({this}, m_successor());
+        }
         setVisible(false);  // the inspector's hide writes pending notes and links
         return;
     }

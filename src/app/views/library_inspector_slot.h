@@ -41,6 +41,11 @@ public:
 
     inspector::TrackInspectorView* inspector();
 
+    // Where the keyboard goes when the inspector closes while it holds it (Save hid the track,
+    // its close button, the track removed): the tab's list. Left alone, Qt hands it to whatever
+    // follows the inspector in the focus chain (the analysis card's Pause).
+    void setFocusSuccessor(std::function<QWidget*()> successor) { m_successor = std::move(successor); }
+
     // Before a filter narrows the selection to the rows in view: the inspected track stays
     // inspected when it goes with unsaved edits in the inspector.
     void beforeNarrowing(const QSet<QString>& selection, const QSet<QString>& kept);
@@ -63,6 +68,7 @@ private:
     const library::TrackList* m_heldIn = nullptr;
     inspector::TrackInspectorView* m_view = nullptr;
     ui::LaterPart* m_later = nullptr;
+    std::function<QWidget*()> m_successor;
 };
 
 }  // namespace quelto::app

@@ -112,7 +112,12 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
             state.unreachableVolumeFilter = volume;
         });
     };
-    paneActions.clearAllFilters = [this] { clearAllFilters(); };
+    // The no-match notice's "Clear All Filters": as the pill row's Clear All, the user goes on
+    // typing in the search field, whatever held the keyboard (a click gives the button none).
+    paneActions.clearAllFilters = [this] {
+        clearAllFilters();
+        m_header->searchField()->setFocus(Qt::OtherFocusReason);
+    };
     paneActions.dropPaths = [this](const QStringList& paths) { dropPaths(paths); };
     paneActions.revealFile = m_links.revealFile;
     paneActions.mounts = m_links.mounts;
@@ -380,6 +385,9 @@ LibraryTab::LibraryTab(ShellModels& models, Preferences& preferences,
                 followInspectorSettings(view.model(), m_preferences, m_links.bus);
             },
             this);
+        m_inspector->setFocusSuccessor([this] {
+            return ui::firstShown({m_pane->table(), m_header->searchField()});
+        });
         body->addWidget(m_inspector);
     }
     column->addLayout(body, 1);

@@ -16,6 +16,7 @@
 #include "import/import_session_store.h"
 #include "import/import_sheet_texts.h"
 #include "platform/preferences.h"
+#include "ui/focus_handover.h"
 #include "ui/plain_label.h"
 #include "ui/pointing_hand_cursor.h"
 #include "ui/theme.h"
@@ -306,6 +307,8 @@ void ImportProgressSheet::showRunning(const ImportProgress& progress)
 void ImportProgressSheet::rebuildSummary(const ImportProgress& progress)
 {
     m_rows.clear();
+    // A disclosure button deleted with the keyboard on it would leave it nowhere: Done has it.
+    ui::passFocusFrom({m_summary}, m_done);
     while (QLayoutItem* item = m_summaryLayout->takeAt(0)) {
         delete item->widget();
         delete item;

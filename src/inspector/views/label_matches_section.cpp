@@ -91,6 +91,7 @@ public:
     }
     bool isSelected() const { return m_selected; }
     const labels::FitScore& score() const { return m_score; }
+    QAbstractButton* chartButton() const { return m_chart; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -199,8 +200,22 @@ LabelMatchesSection::LabelMatchesSection(TrackInspectorModel& model, QWidget* pa
     follow();
 }
 
+QList<ui::RowEntry> LabelMatchesSection::entries() const
+{
+    QList<ui::RowEntry> shown;
+    for (QWidget* widget : m_rows) {
+        const auto* row = static_cast<const MatchRow*>(widget);
+        shown.append({row->score().labelID.value, nullptr, row->chartButton()});
+    }
+    return shown;
+}
+
 void LabelMatchesSection::follow()
 {
+    // The matches are ranked anew as the library changes (each analysis result): a chart button
+    // the keyboard is on hands the focus to its label's new one, else to its neighbour's, else
+    // on past the section, rather than to nothing when it is deleted.
+    const ui::RowFocus focus(this, entries());
     for (QWidget* row : m_rows) {
         delete row;
     }
@@ -212,9 +227,11 @@ void LabelMatchesSection::follow()
     for (const labels::FitScore& score : matches) {
         auto* row = new MatchRow(m_model, score, this);
         m_list->addWidget(row);
+        row->show();  // at once, not a turn later: the focus may go on to it
         m_rows.push_back(row);
     }
     followSelection();
+    focus.handOn(entries(), ui::nextFocusableAfter(this));
 }
 
 void LabelMatchesSection::followSelection()

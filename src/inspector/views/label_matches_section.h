@@ -3,7 +3,10 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QWidget>
+#include <QList>
 #include <vector>
+
+#include "ui/focus_handover.h"
 
 class QVBoxLayout;
 
@@ -55,6 +58,8 @@ public:
 private:
     void follow();
     void followSelection();
+    // The rows' chart buttons, keyed by label.
+    QList<ui::RowEntry> entries() const;
 
     TrackInspectorModel& m_model;
     QLabel* m_empty = nullptr;

@@ -422,7 +422,12 @@ QWidget* LabelsTab::buildNoMatchState()
     column->addWidget(m_hiddenText);
     auto* clear = new ui::SecondaryActionButton(texts::kClearAllFilters, std::nullopt, state);
     ui::addPointingHandCursor(clear);
-    connect(clear, &ui::ActionButton::triggered, this, &LabelsTab::clearAllFilters);
+    // As the pill row's Clear All: the user goes on typing in the search field, whatever held
+    // the keyboard (a click gives the button none).
+    connect(clear, &ui::ActionButton::triggered, this, [this] {
+        clearAllFilters();
+        m_search->setFocus(Qt::OtherFocusReason);
+    });
     column->addWidget(clear, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return state;
@@ -584,10 +589,11 @@ void LabelsTab::refreshInspector()
         }
     }
     if (label && m_links.showInInspector) m_links.showInInspector(m_inspector, *label);
-    if (!label && m_inspector->isAncestorOf(window()->focusWidget())) {
+    if (!label) {
         // A hidden widget hands the focus to the next one in the chain, the tab bar's button,
-        // where the next Space would switch tabs: the keyboard goes back to the table.
-        m_table->setFocus(Qt::OtherFocusReason);
+        // where the next Space would switch tabs: the keyboard goes back to the table, or to the
+        // search field when the table gave way to a notice.
+        ui::passFocusFrom({m_inspector}, ui::firstShown({m_table, m_search}));
     }
     m_inspector->setVisible(label != nullptr);
     m_inspectorRule->setVisible(label != nullptr);

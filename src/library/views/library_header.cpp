@@ -225,12 +225,9 @@ LibraryHeader::LibraryHeader(LibraryBrowserEngine& engine, Actions actions, QWid
 
     m_pillsArea = new ui::PillRow(
         header_texts::kClearAll,
-        [this] {
-            // The row goes with the filters: typing goes on in the search field.
-            ui::passFocusFrom({m_pillsArea}, m_search);
-            m_engine.clearAllFilters();
-        },
+        [this] { m_engine.clearAllFilters(); },
         this);
+    // Typing goes on in the search field after Clear All, and when the row goes with the focus.
     m_pillsArea->setFocusSuccessor(m_search);
     m_pillsArea->hide();
     column->addWidget(m_pillsArea);

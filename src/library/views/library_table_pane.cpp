@@ -27,6 +27,7 @@
 #include "ui/area_stack.h"
 #include "ui/divider.h"
 #include "ui/empty_state_view.h"
+#include "ui/focus_handover.h"
 #include "ui/info_strip.h"
 #include "ui/overlay_room.h"
 #include "ui/pointing_hand_cursor.h"
@@ -555,7 +556,12 @@ void LibraryTablePane::showStrips()
         return;
     }
     m_stripsVolumeFilter = m_volumeFilter;
+    // The strips are made anew ("Show Tracks" becomes "Show All"): the button a click or the
+    // keyboard gave the focus to hands it to its drive's new button, else to the list, rather
+    // than to nothing when it is deleted.
+    const ui::RowFocus focus(m_libraryGroup, driveStripEntries());
     for (ui::InfoStrip* strip : m_driveStrips) {
+        strip->hide();
         strip->deleteLater();
     }
     m_driveStrips.clear();
@@ -575,9 +581,23 @@ void LibraryTablePane::showStrips()
             }
         });
         m_driveColumn->addWidget(strip);
+        strip->show();  // at once, not a turn later: the focus may go on to its button
         m_driveStrips.push_back(strip);
     }
     followBody();
+    focus.handOn(driveStripEntries(), ui::firstShown({m_table}));
+}
+
+QList<ui::RowEntry> LibraryTablePane::driveStripEntries() const
+{
+    QList<ui::RowEntry> entries;
+    for (std::size_t i = 0; i < m_driveStrips.size() && i < m_driveGroups.size(); ++i) {
+        const QList<QAbstractButton*> buttons =
+            m_driveStrips[i]->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+        entries.append({m_driveGroups[i].rootPath, nullptr,
+                        buttons.isEmpty() ? nullptr : buttons.front()});
+    }
+    return entries;
 }
 
 void LibraryTablePane::followPrompts()
@@ -603,8 +623,13 @@ void LibraryTablePane::followDisplayed()
                             : noMatches ? m_noMatches
                                         : static_cast<QWidget*>(m_table));
     static_cast<NoMatchState*>(m_noMatches)->setDetail(hiddenByFiltersText(m_library.size()));
+    const bool paging = !noMatches && displayed > m_model.rowLimit();
+    if (!paging) {
+        // The bar goes: a focus on its button (a click gives it one) goes on in the list.
+        ui::passFocusFrom({m_pagingBar}, ui::firstShown({m_table}));
+    }
     rebuildPaging();
-    m_pagingBar->setVisible(!noMatches && displayed > m_model.rowLimit());
+    m_pagingBar->setVisible(paging);
     static_cast<CountLine*>(m_countLine)
         ->setText(trackCountText(m_statusOverride, m_hasActiveFilters, displayed, m_library.size()));
     followBody();
@@ -628,6 +653,8 @@ void LibraryTablePane::rebuildPaging()
         return;
     }
     m_pagingButtons = std::move(buttons);
+    // Deleted, a button that holds the focus would leave the keyboard nowhere: the list has it.
+    ui::passFocusFrom({m_pagingBar}, ui::firstShown({m_table}));
     while (QLayoutItem* item = m_pagingRow->takeAt(0)) {
         delete item->widget();
         delete item;

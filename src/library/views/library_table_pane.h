@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,7 @@ namespace quelto::ui {
 class EmptyStateView;
 class InfoStrip;
 class SecondaryActionButton;
+struct RowEntry;
 }  // namespace quelto::ui
 
 namespace quelto::library {
@@ -131,6 +133,8 @@ private:
     void takeDrop(QDropEvent* event);
     // A drag of the app's own rows, or one that started inside the drop area.
     bool isOwnRowDrag(const QDropEvent& event) const;
+    // The drive strips' buttons, keyed by drive, for the focus to find its way back.
+    QList<ui::RowEntry> driveStripEntries() const;
     void queueStripsRefresh();
     // Counts the strips again now; in a library of kLargeLibraryTracks or more, once
     // kStripsCountGapMs have passed since the last count.

@@ -297,8 +297,12 @@ QWidget* MyTracksView::buildBody()
             });
 
     m_noMatches = new library::NoMatchState(m_body);
-    connect(m_noMatches->button(), &ui::ActionButton::triggered, this,
-            &MyTracksView::clearAllFilters);
+    // As the chips row's Clear All: the user goes on typing in the search field, whatever held
+    // the keyboard (a click gives the button none).
+    connect(m_noMatches->button(), &ui::ActionButton::triggered, this, [this] {
+        clearAllFilters();
+        m_search->setFocus(Qt::OtherFocusReason);
+    });
     m_body->addWidget(m_noMatches);
 
     m_empty = new ui::EmptyStateView(texts::kNoOwnTracks, m_body);
@@ -452,6 +456,10 @@ void MyTracksView::followInspector()
     }
     if (!track) {
         m_inspectorHold.release();  // none held, or the held track left the library
+        // Closed while it held the keyboard (Save hid the track, its close button, the track
+        // removed): the keyboard goes back to the list, not along the focus chain to whatever
+        // follows the inspector (the analysis card's Pause).
+        ui::passFocusFrom({m_inspectorSlot}, ui::firstShown({m_table, m_search}));
         m_inspectorSlot->setVisible(false);  // the inspector's hide writes pending edits
         return;
     }
@@ -602,6 +610,8 @@ void MyTracksView::rebuildPaging()
         return;
     }
     m_paging = buttons;
+    // Deleted, a button that holds the focus would leave the keyboard nowhere: the list has it.
+    ui::passFocusFrom({m_pagingBar}, ui::firstShown({m_table}));
     while (QLayoutItem* item = m_pagingRow->takeAt(0)) {
         delete item->widget();
         delete item;

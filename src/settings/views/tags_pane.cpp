@@ -28,7 +28,17 @@ void TagListView::setEntries(std::vector<TagListEntry> entries)
     const int rows = static_cast<int>(m_entries.size());
     // One button a row, in row order, so Tab walks them top to bottom.
     while (m_deletes.size() > rows) {
-        delete m_deletes.takeLast();
+        QWidget* gone = m_deletes.takeLast();
+        if (gone->hasFocus()) {
+            // Deleted with the keyboard on it (the last tag was deleted from it), it would leave
+            // the keyboard nowhere: the row above takes it, else the next control of the window.
+            if (!m_deletes.isEmpty()) {
+                m_deletes.last()->setFocus(Qt::OtherFocusReason);
+            } else {
+                gone->hide();  // Qt hands the focus on along the focus chain
+            }
+        }
+        delete gone;
     }
     while (m_deletes.size() < rows) {
         auto* button = new PlainButton(QStringLiteral("Delete"), theme::font12(), &theme::Scheme::error, this);

@@ -27,6 +27,7 @@
 #include "ui/action_button.h"
 #include "ui/area_stack.h"
 #include "ui/empty_state_view.h"
+#include "ui/focus_handover.h"
 #include "ui/inspector_width.h"
 #include "ui/menu_mark_style.h"
 #include "ui/overlay_room.h"
@@ -495,6 +496,10 @@ void SubmissionsTab::followSelection()
     const storage::Submission* selected =
         m_selection.size() == 1 ? m_links.store->find(*m_selection.cbegin()) : nullptr;
     if (!selected) {
+        // Closed while it held the keyboard (its close button, the submission deleted): the
+        // keyboard goes back to the list, or to the status chips when no list is left, not along
+        // the focus chain to whatever follows the inspector.
+        ui::passFocusFrom({m_inspectorPane}, ui::firstShown({m_table, m_chips[0]}));
         if (m_inspector) {
             m_inspector->hide();
             m_inspector->deleteLater();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
@@ -597,6 +598,34 @@ TEST_P(AnalysisCardTest, TheCurrentRowMovedWithTheKeysEndsClearOfIt)
         EXPECT_TRUE(screenRect(list->viewport()).intersects(face())) << "the card over the list";
         EXPECT_GT(bar->value(), 0) << "scrolled on";
         select(tab, false);
+    }
+}
+
+// The card goes with the analysis while one of its buttons has the keyboard (Tab took it
+// there): the keyboard goes back to where it was in the tab, in each tab, not along the focus
+// chain to the player bar's volume (where the arrow keys would change it).
+TEST_P(AnalysisCardTest, ItsGoingGivesTheKeyboardBackToTheTab)
+{
+    launch();
+    ASSERT_TRUE(ui::test::showActive(&shell->mainWindow()));
+    for (const AppTab tab : {AppTab::MyTracks, AppTab::Library}) {
+        SCOPED_TRACE(static_cast<int>(tab));
+        content()->state().setSelectedTab(tab);
+        holdAnalysis();
+        QAbstractItemView* list = table(tab);
+        list->setFocus(Qt::MouseFocusReason);
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* candidate : card()->findChildren<QAbstractButton*>()) {
+            if (button == nullptr && candidate->isVisible() && (candidate->focusPolicy() & Qt::TabFocus)) {
+                button = candidate;
+            }
+        }
+        ASSERT_TRUE(button);
+        button->setFocus(Qt::TabFocusReason);
+        context->library().analysisWorker().resume();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !card()->isVisible(); }, kCardWaitMs));
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, list) << (focus ? focus->metaObject()->className() : "nothing");
     }
 }
 

@@ -1792,9 +1792,13 @@ QLineEdit* firstField(QWidget* prompt)
     return nullptr;
 }
 
-// Activates `window` as the window manager does and waits until Qt has seen it.
+// Activates `window` as the window manager does and waits until Qt has seen it (whatever the
+// app does about it then). Nothing changes for the window that is active already.
 void activateAsTheWindowManager(QWidget* window)
 {
+    if (QApplication::activeWindow() == window) {
+        return;
+    }
     QSignalSpy focus(qApp, &QGuiApplication::focusWindowChanged);
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitFor(
@@ -1894,13 +1898,13 @@ public:
         return order;
     }
 
-    // Gives `window` the keyboard without raising it, as openbox hands the focus back to the
-    // main window when a sheet of it closes, and waits until Qt has seen it.
+    // Gives `window` the keyboard without raising it, as a window manager may hand the focus
+    // back to the main window when a sheet or a dialog of it closes, and waits until Qt has seen
+    // it (the shell may give the keyboard on at once).
     void focusWithoutRaising(QWidget* window)
     {
         m_focusedOnly = window;
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 5000));
+        activateAsTheWindowManager(window);
         m_focusedOnly = nullptr;
     }
 
@@ -2028,6 +2032,83 @@ TEST_F(AppWiringTest, AuxiliaryWindowsKeepTheirStackingThroughPrompts)
                 under->close();
             }
         }
+    }
+}
+
+// Statistics and Settings over the main window, under a window manager that stacks them as
+// openbox does: when the one in front closes (Escape), the window manager hands the keyboard to
+// the main window (the parent Settings is a dialog of), late, or to nothing; the other auxiliary
+// window, frontmost of ours, takes it, so Ctrl+W closes that one next, and then the main window
+// has the keyboard. Settings opened from Statistics by its key, and Statistics clicked in front
+// of Settings, alike.
+struct ClosingInFront {
+    const char* name;
+    const AuxiliaryCase& first;   // opened first
+    const AuxiliaryCase& second;  // opened second, from the first by its key when Settings
+    bool firstInFront;            // the first clicked in front of the second, then closed
+    bool windowManagerPicksMain;  // else it hands the keyboard to no window of ours
+};
+
+TEST_F(AppWiringTest, AWindowOfOursThatClosesLeavesTheKeyboardToTheFrontmostOfTheRest)
+{
+    const AuxiliaryCase& statistics = kAuxiliaryWindows[0];
+    const AuxiliaryCase& settings = kAuxiliaryWindows[1];
+    const ClosingInFront cases[] = {
+        {"Settings from Statistics, the main window picked", statistics, settings, false, true},
+        {"Settings from Statistics, none picked", statistics, settings, false, false},
+        {"Statistics in front of Settings, the main window picked", settings, statistics, true, true},
+        {"Statistics in front of Settings, none picked", settings, statistics, true, false},
+    };
+    launch();
+    QWidget& mainWindow = shell->mainWindow();
+    for (const ClosingInFront& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowStack stack(&mainWindow);
+        shell->setStackingReader(
+            [&stack](const QList<QWidget*>& windows) { return stack.orderOf(windows); });
+        AuxiliaryWindow* first = openActive(*shell, c.first);
+        ASSERT_NE(first, nullptr);
+        AuxiliaryWindow* second = nullptr;
+        if (&c.second == &settings) {
+            QTest::keyClick(keyTarget(first), Qt::Key_Comma, Qt::ControlModifier);  // Settings…
+            second = shell->settingsWindow();
+        } else {
+            (shell.get()->*c.second.open)();
+            second = (shell.get()->*c.second.window)();
+        }
+        ASSERT_TRUE(second != nullptr && becomesActive(second));
+        AuxiliaryWindow* closing = second;
+        AuxiliaryWindow* staying = first;
+        if (c.firstInFront) {
+            activateAsTheWindowManager(first);  // a click on it
+            ASSERT_TRUE(becomesActive(first));
+            std::swap(closing, staying);
+        }
+        ASSERT_EQ(stack.order(), QStringList({mainWindow.windowTitle(), staying->windowTitle(),
+                                              closing->windowTitle()})
+                                     .join(QStringLiteral(" < "))
+                                     .toStdString());
+
+        QTest::keyClick(keyTarget(closing), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !closing->isVisible(); }, 5000));
+        if (c.windowManagerPicksMain) {
+            QTest::qWait(20);  // after whatever the shell asked for
+            stack.focusWithoutRaising(&mainWindow);
+        }
+        EXPECT_TRUE(becomesActive(staying))
+            << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none");
+        EXPECT_EQ(stack.order(), QStringList({mainWindow.windowTitle(), staying->windowTitle()})
+                                     .join(QStringLiteral(" < "))
+                                     .toStdString());
+
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !staying->isVisible(); }, 5000))
+            << "Ctrl+W closes the window in front";
+        EXPECT_TRUE(mainWindow.isVisible());
+        EXPECT_TRUE(becomesActive(&mainWindow)) << "the main window is left";
+        shell->setStackingReader(windowSystemStacking);
+        staying->close();
+        closing->close();
     }
 }
 

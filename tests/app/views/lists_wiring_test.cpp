@@ -1176,15 +1176,19 @@ TEST_F(ListsWiringTest, MyTracksRowMenuRevealsFoundFilesAndAsksBeforeRemovingNot
 }
 
 
-// "Clear All" in a tab's pill row, and "Clear All Filters" in its no-match notice, take the part
-// of the tab that holds them away with the filters, and with it the focus a click gave the
-// button. The user who picks a genre, clears it and types "Bra" finds the text in the tab's
-// search field, not nowhere: in the Library, in My Tracks and in the Labels tab.
+// "Clear All" in a tab's pill row, and "Clear All Filters" in its no-match notice, end with the
+// caret in the tab's search field, whatever held the keyboard before: the button itself (Tab
+// gave it the focus, and it goes with the filters), nothing (a fresh window; a click gives the
+// button no focus), or a control elsewhere in the window. The user who picks a genre, clears it
+// and types "Own" finds the text in the tab's search field, not nowhere: in the Library, in My
+// Tracks and in the Labels tab.
 struct ClearAllCase {
     const char* name;
     AppTab tab;
     bool notice;  // "Clear All Filters" in the no-match notice; else the pill row's "Clear All"
 };
+
+enum class FocusBefore { OnTheButton, Nowhere, Elsewhere };
 
 class ClearAllFocus : public ListsWiringTest, public testing::WithParamInterface<ClearAllCase> {};
 
@@ -1204,49 +1208,87 @@ TEST_P(ClearAllFocus, TypingGoesToTheSearchField)
     state().setSelectedTab(c.tab);
     QWidget* tab = content()->tabView(c.tab);
     ASSERT_TRUE(tab);
-    // A filter nothing matches: the pills and the no-match notice both show.
-    QLineEdit* search = nullptr;
     auto* labelsTab = qobject_cast<labels::LabelsTab*>(tab);
-    if (c.tab == AppTab::Library) {
-        library::LibraryFilterState filters = engine().filterState();
-        filters.selectedGenres = {u"Nope"_s};
-        engine().setFilterState(filters);
-        search = libraryTab()->header()->searchField();
-    } else if (c.tab == AppTab::MyTracks) {
-        mytracks::MyTracksFacets facets;
-        facets.genre = u"Nope"_s;
-        myTracks()->setFacets(facets);
-        myTracks()->flush();
-        search = myTracks()->searchField();
-    } else {
-        ASSERT_TRUE(labelsTab);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return labelsTab->content() != labels::LabelsTab::Content::Empty; },
-                                    kWaitMs));
-        labelsTab->editFilters([](labels::LabelFilterState& s) { s.minRating = 5; });
-        search = labelsTab->searchField();
+    QLineEdit* search = c.tab == AppTab::Library    ? libraryTab()->header()->searchField()
+                        : c.tab == AppTab::MyTracks ? myTracks()->searchField()
+                                                    : labelsTab->searchField();
+    ASSERT_TRUE(search);
+    if (labelsTab) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return labelsTab->content() != labels::LabelsTab::Content::Empty; }, kWaitMs));
     }
-    QTest::qWait(50);
-    const QString title = c.notice ? u"Clear All Filters"_s : u"Clear All"_s;
-    QPointer<QAbstractButton> clear;
-    for (QAbstractButton* button : tab->findChildren<QAbstractButton*>()) {
-        if (button->text() == title && button->isVisible()) {
-            clear = button;
+    // A filter nothing matches, with an empty search: the pills and the no-match notice show.
+    const auto narrowToNothing = [&] {
+        if (c.tab == AppTab::Library) {
+            library::LibraryFilterState filters = engine().filterState();
+            filters.searchQuery = filters.debouncedSearchQuery = QString();
+            filters.selectedGenres = {u"Nope"_s};
+            engine().setFilterState(filters);
+        } else if (c.tab == AppTab::MyTracks) {
+            myTracks()->clearAllFilters();
+            mytracks::MyTracksFacets facets;
+            facets.genre = u"Nope"_s;
+            myTracks()->setFacets(facets);
+            myTracks()->flush();
+        } else {
+            search->clear();
+            labelsTab->editFilters([](labels::LabelFilterState& s) { s.minRating = 5; });
+        }
+        QTest::qWait(50);
+    };
+    // A control outside the tab that takes the keyboard: the player bar's.
+    QWidget* elsewhere = nullptr;
+    for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !tab->isAncestorOf(w)) {
+            elsewhere = w;
+            break;
         }
     }
-    ASSERT_TRUE(clear) << "no " << title.toStdString() << " shows";
-    ASSERT_TRUE(search);
-    clear->setFocus(Qt::MouseFocusReason);  // as the click gives it
-    QTest::mouseClick(clear, Qt::LeftButton);
-    QTest::qWait(50);  // the Labels tab clears in a turn of its own
-    if (c.tab == AppTab::MyTracks) {
-        myTracks()->flush();
+    ASSERT_TRUE(elsewhere) << "no control outside the tab";
+
+    const QString title = c.notice ? u"Clear All Filters"_s : u"Clear All"_s;
+    for (const auto& [before, name] : {std::pair(FocusBefore::OnTheButton, "on the button"),
+                                       std::pair(FocusBefore::Nowhere, "nowhere"),
+                                       std::pair(FocusBefore::Elsewhere, "elsewhere")}) {
+        SCOPED_TRACE(std::string("focus ") + name);
+        narrowToNothing();
+        QPointer<QAbstractButton> clear;
+        for (QAbstractButton* button : tab->findChildren<QAbstractButton*>()) {
+            if (button->text() == title && button->isVisible()) {
+                clear = button;
+            }
+        }
+        ASSERT_TRUE(clear) << "no " << title.toStdString() << " shows";
+        switch (before) {
+            case FocusBefore::OnTheButton:
+                clear->setFocus(Qt::TabFocusReason);
+                break;
+            case FocusBefore::Nowhere:
+                if (QWidget* focus = window.focusWidget()) {
+                    focus->clearFocus();
+                }
+                ASSERT_EQ(window.focusWidget(), nullptr);
+                break;
+            case FocusBefore::Elsewhere:
+                elsewhere->setFocus(Qt::TabFocusReason);
+                ASSERT_EQ(QApplication::focusWidget(), elsewhere);
+                break;
+        }
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QTest::qWait(50);  // the Labels tab clears in a turn of its own
+        if (c.tab == AppTab::MyTracks) {
+            myTracks()->flush();
+        }
+        ASSERT_TRUE(!clear || !clear->isVisible()) << "the button went with the filters";
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus) << "the focus went nowhere";
+        EXPECT_EQ(focus, search) << focus->metaObject()->className();
+        for (const char letter : std::string("Own")) {
+            QTest::keyClick(QGuiApplication::focusWindow(), letter);  // as the keyboard types
+        }
+        EXPECT_EQ(search->text(), u"Own"_s);
     }
-    ASSERT_TRUE(!clear || !clear->isVisible()) << "the button went with the filters";
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_TRUE(focus) << "the focus went nowhere";
-    EXPECT_EQ(focus, search) << focus->metaObject()->className();
-    QTest::keyClicks(focus, u"Bra"_s);
-    EXPECT_EQ(search->text(), u"Bra"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1258,6 +1300,118 @@ INSTANTIATE_TEST_SUITE_P(
                     ClearAllCase{"LabelsPills", AppTab::Labels, false},
                     ClearAllCase{"LabelsNotice", AppTab::Labels, true}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A track inspector closes with the keyboard in it, by each of its ways: a Save that hides its
+// track under the standing search, its close button, its track removed. The keyboard goes back
+// to the tab's table, not along the focus chain to the analysis card floating over the tab
+// (whose Pause took Space and typing went nowhere): Ctrl+A then selects the listed rows.
+enum class InspectorCloses { SaveHidesTheTrack, CloseButton, TrackRemoved };
+
+class InspectorCloseFocus : public ListsWiringTest, public testing::WithParamInterface<AppTab> {};
+
+TEST_P(InspectorCloseFocus, TheKeyboardGoesBackToTheTable)
+{
+    const AppTab tabId = GetParam();
+    store({{u"T1"_s, true}, {u"T2"_s, true}, {u"T3"_s, true}, {u"T4"_s, true},
+           {u"T5"_s, true}, {u"T9"_s, true}});
+    launch();
+    MainWindow& window = shell->mainWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    state().setSelectedTab(tabId);
+    // An analysis waits in the queue: the card floats over the tab until it goes on.
+    analysis::AnalysisWorker& worker = context->library().analysisWorker();
+    worker.pause();
+    QCoro::waitFor(context->library().library()->retryAnalyses({u"T9"_s}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return content()->analysisPanel() && content()->analysisPanel()->isVisible(); },
+        kWaitMs));
+
+    const bool inLibrary = tabId == AppTab::Library;
+    QLineEdit* search = inLibrary ? libraryTab()->header()->searchField() : myTracks()->searchField();
+    library::LibraryTrackTable* table = inLibrary ? libraryTab()->pane()->table() : myTracks()->table();
+    const auto listed = [&]() -> QStringList {
+        if (!inLibrary) {
+            myTracks()->flush();
+        }
+        QStringList ids = inLibrary ? engine().displayedTrackIds() : myTracks()->displayedIds();
+        ids.sort();
+        return ids;
+    };
+    // A search stands: every "Track …" title matches it.
+    QTest::keyClicks(search, u"Track"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed().size() == 5; }, kWaitMs)) << listed().join(u' ').toStdString();
+
+    const auto inspect = [&](const QString& id) -> inspector::TrackInspectorView* {
+        inspector::TrackInspectorView* view = nullptr;
+        if (inLibrary) {
+            state().setLibrarySelection({id});
+            view = libraryTab()->inspectorSlot()->inspector();
+        } else {
+            state().setMyTracksSelection({id});
+            view = myTracks()->inspector();
+        }
+        return QTest::qWaitFor([&] { return view->isVisible() && view->model().track().id.value == id; },
+                               kWaitMs)
+                   ? view
+                   : nullptr;
+    };
+    const QSet<QString> none;
+    const auto selection = [&] {
+        return inLibrary ? state().librarySelection() : state().myTracksSelection();
+    };
+    const std::pair<InspectorCloses, const char*> ways[] = {
+        {InspectorCloses::SaveHidesTheTrack, "a Save that hides the track"},
+        {InspectorCloses::CloseButton, "the close button"},
+        {InspectorCloses::TrackRemoved, "the track removed"},
+    };
+    const QString ids[] = {u"T1"_s, u"T2"_s, u"T3"_s};
+    for (int i = 0; i < 3; ++i) {
+        const auto& [way, name] = ways[i];
+        SCOPED_TRACE(name);
+        inspector::TrackInspectorView* view = inspect(ids[i]);
+        ASSERT_TRUE(view);
+        // The keyboard in the inspector: the title being edited.
+        QLineEdit* title = view->metadataForm()->field(u"Title"_s);
+        ASSERT_TRUE(title);
+        title->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), title);
+        switch (way) {
+            case InspectorCloses::SaveHidesTheTrack:
+                title->selectAll();
+                QTest::keyClicks(title, u"Demo"_s);
+                QTest::mouseClick(view->metadataForm()->saveButton(), Qt::LeftButton);
+                break;
+            case InspectorCloses::CloseButton:
+                QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+                break;
+            case InspectorCloses::TrackRemoved:
+                QCoro::waitFor(context->library().library()->moveTracksToRecentlyDeleted({ids[i]}));
+                break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, kWaitMs));
+        QTest::qWait(50);  // whatever the closing still delivers
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, table) << (focus ? focus->metaObject()->className() : "nothing");
+        EXPECT_EQ(selection(), none);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(selection().size(), listed().size()) << "Ctrl+A reached the table";
+        EXPECT_TRUE(worker.isPaused()) << "the analysis card took no key";
+        if (inLibrary) {
+            state().setLibrarySelection({});
+        } else {
+            state().setMyTracksSelection({});
+        }
+    }
+    EXPECT_EQ(listed(), (QStringList{u"T2"_s, u"T4"_s, u"T5"_s})) << "T1 renamed, T3 removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, InspectorCloseFocus,
+                         testing::Values(AppTab::Library, AppTab::MyTracks),
+                         [](const auto& param) {
+                             return std::string(param.param == AppTab::Library ? "Library"
+                                                                               : "MyTracks");
+                         });
 
 // A pill's, a chip's or a token's own remove button takes the focus from the keyboard (Tab,
 // then Space), and the entry it removes takes the button away with it: the row is filled again,

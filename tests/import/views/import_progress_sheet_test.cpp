@@ -1,6 +1,7 @@
 #include "import/views/import_progress_sheet.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -231,6 +232,23 @@ TEST_F(ImportProgressSheetTest, SummaryListsSkippedAndFailedFilesOnRequest)
 
     QTest::mouseClick(samples = sheet->disclosure(RowKind::LikelySamples), Qt::LeftButton);
     EXPECT_TRUE(sheet->listedEntries(RowKind::LikelySamples).isEmpty());
+}
+
+// The summary is made anew when the minimum length changes (in Settings, the sheet open behind):
+// a disclosure button the keyboard was on goes, and the keyboard waits on Done, not nowhere.
+TEST_F(ImportProgressSheetTest, ASummaryMadeAnewLeavesTheKeyboardOnDone)
+{
+    auto sheet = open();
+    ImportProgress progress = finished();
+    progress.skippedLikelySamples = {u"/Set/intro.wav"_s};
+    store.setImportProgress(progress);
+    const QPointer<QToolButton> samples = sheet->disclosure(RowKind::LikelySamples);
+    ASSERT_FALSE(samples.isNull());
+    samples->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(sheet->focusWidget(), samples.data());
+    prefs.setValue(kMinimumDurationKey.toString(), u"30"_s);
+    ASSERT_TRUE(samples.isNull()) << "made anew";
+    EXPECT_EQ(sheet->focusWidget(), sheet->doneButton());
 }
 
 TEST_F(ImportProgressSheetTest, ALongListScrollsWithinItsHeight)

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -22,9 +23,11 @@
 #include "inspector/views/file_details_section.h"
 #include "inspector/views/frequency_profile_section.h"
 #include "inspector/views/inspector_parts.h"
+#include "inspector/views/label_matches_section.h"
 #include "inspector/views/links_section.h"
 #include "inspector/views/metadata_form.h"
 #include "inspector/views/notes_section.h"
+#include "labels/labels_view_model.h"
 #include "library/library_view_model.h"
 #include "support/library_edit_fixture.h"
 #include "ui/action_button.h"
@@ -670,6 +673,58 @@ TEST_F(InspectorViewTest, CurvePickerIsAPaintedCapsule)
         picker->resize(picker->sizeHint().width() - 20, picker->height());
         EXPECT_TRUE(picker->shownTitle().endsWith(QChar(0x2026)));
     }
+}
+
+// The label matches are ranked anew as the library changes (an analysis that ends adds a
+// track): a chart button the keyboard is on hands it to the same label's new button, and when
+// no match is left, on past the section, never to nothing.
+TEST_F(InspectorViewTest, AChartButtonKeepsTheKeyboardWhenTheMatchesAreRankedAnew)
+{
+    exec("INSERT INTO labels (id, name, rating, submission_status, created_at, updated_at) "
+         "VALUES ('L1', 'Apex', 0, 'pending', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+    labels::LabelsViewModel labels{library.manager()};
+    (void)labels.load();
+    ASSERT_TRUE(waitUntil([&] { return labels.labels().size() == 1; }));
+    const auto addLabelTrack = [&](const QString& id) {
+        insertTrack(id, AnalysisStatus::Completed, [](Track& t) {
+            t.label = q("Apex");
+            t.bandSpectrum = q("[0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]");
+        });
+    };
+    for (const char* id : {"p0", "p1", "p2"}) {
+        addLabelTrack(q(id));
+    }
+    exec("UPDATE tracks SET band_spectrum = '[0.2,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1]' WHERE id = 'a'");
+    await(model->reloadTracks());
+    TrackInspectorView::Links links;
+    links.model.library = model.get();
+    links.model.pool = library.sharedPool();
+    links.model.labels = &labels;
+    view = std::make_unique<TrackInspectorView>(std::move(links));
+    view->resize(360, 900);
+    ASSERT_TRUE(ui::test::showActive(view.get()));
+    publish("a");
+    LabelMatchesSection* section = view->labelMatches();
+    const auto chartButton = [&]() -> QAbstractButton* {
+        const QList<ChartButton*> buttons = section->findChildren<ChartButton*>();
+        return buttons.size() == 1 && buttons.front()->isEnabled() ? buttons.front() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return chartButton() != nullptr; }));
+    const QPointer<QAbstractButton> first = chartButton();
+    first->setFocus(Qt::TabFocusReason);
+
+    addLabelTrack(q("p3"));
+    await(model->reloadTracks());
+    ASSERT_TRUE(waitUntil([&] { return first.isNull() && chartButton() != nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget(), chartButton()) << "the label's new button";
+
+    exec("UPDATE labels SET deleted_at = '2026-02-01T00:00:00Z'");
+    (void)labels.load();
+    ASSERT_TRUE(waitUntil([&] { return section->rows().empty(); }));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "the keyboard went nowhere";
+    EXPECT_FALSE(section->isAncestorOf(focus) || focus == section) << focus->metaObject()->className();
+    EXPECT_TRUE(focus->isVisible());
 }
 
 }  // namespace

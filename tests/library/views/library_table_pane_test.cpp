@@ -168,6 +168,59 @@ TEST_F(LibraryTablePaneTest, PermissionAndDriveStripsFollowTheLibrary)
     EXPECT_EQ(pane->driveStrips()[0], kept.data());
 }
 
+// A button of the paging bar or of a drive strip that holds the keyboard (a click gives these
+// push buttons the focus) and goes with what it did never leaves the keyboard nowhere: the
+// paging bar's goes on to the table, a drive strip's to the same drive's new button ("Show
+// Tracks" becomes "Show All"), else to another drive's, else to the table.
+TEST_F(LibraryTablePaneTest, AButtonThatGoesHandsTheKeyboardOn)
+{
+    ASSERT_TRUE(ui::test::showActive(pane.get()));
+    QWidget* table = pane->table();
+    const auto focus = [&] { return pane->focusWidget(); };
+    const auto nameOf = [](const QWidget* w) {
+        const auto* b = qobject_cast<const QAbstractButton*>(w);
+        return w == nullptr ? std::string("nothing")
+                            : b ? "button " + b->text().toStdString() : std::string(w->metaObject()->className());
+    };
+
+    fill(1001);
+    QTest::mouseClick(button(pane->pagingBar(), u"Load 500 more"_s), Qt::LeftButton);
+    QTest::qWait(1);
+    ASSERT_EQ(pane->pagingButtonTitles(), QStringList{u"Show remaining 1"_s});
+    EXPECT_EQ(focus(), table) << "a bar made anew: " << nameOf(focus());
+    QTest::mouseClick(button(pane->pagingBar(), u"Show remaining 1"_s), Qt::LeftButton);
+    QTest::qWait(1);
+    ASSERT_TRUE(pane->pagingButtonTitles().isEmpty());
+    EXPECT_EQ(focus(), table) << "the bar gone: " << nameOf(focus());
+
+    fill(3, [](int i, storage::Track& t) {
+        t.analysisStatus = AnalysisStatus::Unreachable;
+        t.filePath = i == 0 ? u"/mnt/Crate/a.wav"_s : u"/mnt/Dusk/%1.wav"_s.arg(i);
+    });
+    ASSERT_EQ(pane->driveStrips().size(), 2u);
+    QAbstractButton* showDusk = button(pane->driveStrips()[1], u"Show Tracks"_s);
+    ASSERT_TRUE(showDusk);
+    QTest::mouseClick(showDusk, Qt::LeftButton);
+    ASSERT_EQ(calls.last(), u"volume Dusk"_s);
+    pane->setVolumeFilter(u"Dusk"_s);  // as the tab answers
+    ASSERT_EQ(pane->driveStrips().size(), 2u);
+    EXPECT_EQ(focus(), button(pane->driveStrips()[1], u"Show All"_s))
+        << "the same drive's new button: " << nameOf(focus());
+
+    // The drive comes back while its strip's button has the keyboard: the strip goes, and the
+    // other drive's button takes it; with the last strip gone, the table.
+    fill(1, [](int, storage::Track& t) {
+        t.analysisStatus = AnalysisStatus::Unreachable;
+        t.filePath = u"/mnt/Crate/a.wav"_s;
+    });
+    ASSERT_EQ(pane->driveStrips().size(), 1u);
+    EXPECT_EQ(focus(), button(pane->driveStrips()[0], u"Show Tracks"_s))
+        << "the strip beside it: " << nameOf(focus());
+    fill(1);
+    ASSERT_TRUE(pane->driveStrips().empty());
+    EXPECT_EQ(focus(), table) << "no strip left: " << nameOf(focus());
+}
+
 // An analysis result or an edit changes rows, not the drives or the pages: the strips and the
 // paging buttons stay the widgets they were (rebuilt, they would lay out and repaint the pane).
 // A change of what they say still rebuilds them.

@@ -134,6 +134,26 @@ TEST_F(MyTracksViewTest, OneTrackOverAPageShowsTheRemainingOne)
     EXPECT_TRUE(view().pagingButtonTitles().isEmpty());
 }
 
+// A paging button the keyboard pressed (Tab, then Space) goes with the bar it is rebuilt or
+// hidden with: the keyboard goes on in the table, where the new rows are, not nowhere.
+TEST_F(MyTracksViewTest, APagingButtonPressedByKeysLeavesTheKeyboardInTheTable)
+{
+    fill(1001);
+    ASSERT_TRUE(ui::test::showActive(&view()));
+    for (const char* title : {"Load 500 more", "Show remaining 1"}) {
+        SCOPED_TRACE(title);
+        QAbstractButton* button = ui::test::buttonTitled(&view(), QString::fromUtf8(title));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        QTest::qWait(10);
+        view().flush();
+        EXPECT_EQ(QApplication::focusWidget(), view().table())
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+    }
+    EXPECT_TRUE(view().pagingButtonTitles().isEmpty());
+}
+
 TEST_F(MyTracksViewTest, ExportTakesEveryDisplayedIdAndTheFilteredTag)
 {
     fill(1200);

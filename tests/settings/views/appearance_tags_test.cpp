@@ -169,5 +169,45 @@ TEST_F(TagsPaneTest, DeleteIsReachedWithTabAndPressedWithSpace)
     EXPECT_TRUE(deleted.isEmpty());
 }
 
+// The last row's Delete, pressed from the keyboard: once the tag is gone its button goes too,
+// and the keyboard goes to the row above's Delete; with no row left, on along the focus chain
+// (in the Settings window, its list of panes), never nowhere.
+TEST_F(TagsPaneTest, DeletingTheLastRowLeavesTheKeyboardOnTheRowAbove)
+{
+    tags = {{u"a"_s, u"acid"_s, 12}, {u"b"_s, u"warm-up"_s, 1}};
+    TagsPane pane(links());
+    auto* next = new QPushButton(u"General"_s, &pane);  // what follows in the window's chain
+    pane.resize(600, 400);
+    ASSERT_TRUE(ui::test::showActive(&pane));
+    const auto deletes = [&] {
+        QList<QAbstractButton*> buttons;
+        for (QAbstractButton* button : pane.list()->findChildren<QAbstractButton*>()) {
+            if (button->isVisible()) buttons << button;
+        }
+        return buttons;
+    };
+    ASSERT_EQ(deletes().size(), 2);
+    deletes()[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(deletes()[1], Qt::Key_Space);
+    ASSERT_TRUE(pane.pendingConfirmation());
+    test::pressBoxButton(pane.pendingConfirmation(), QStringLiteral("Delete"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(ui::test::showActive(&pane));
+    tags = {{u"a"_s, u"acid"_s, 12}};
+    changed();
+    ASSERT_EQ(deletes().size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), deletes()[0]) << "the row above";
+
+    QTest::keyClick(deletes()[0], Qt::Key_Space);
+    ASSERT_TRUE(pane.pendingConfirmation());
+    test::pressBoxButton(pane.pendingConfirmation(), QStringLiteral("Delete"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(ui::test::showActive(&pane));
+    tags.clear();
+    changed();
+    EXPECT_EQ(QApplication::focusWidget(), next) << "on along the chain";
+    EXPECT_EQ(deleted, (QStringList{u"b"_s, u"a"_s}));
+}
+
 }  // namespace
 }  // namespace quelto::settings::views

@@ -735,6 +735,44 @@ TEST_F(SubmissionInspectorTest, DeleteClosesThePanelFirst)
     ASSERT_TRUE(waitUntil([&] { return store.find(u"S3"_s) == nullptr; }));
 }
 
+// The inspector closes with the keyboard in it (its close button, its Delete): the keyboard goes
+// back to the table rather than along the focus chain to whatever follows the panel. Closed while
+// the keyboard is elsewhere, it leaves the keyboard there.
+TEST_F(SubmissionInspectorTest, ClosingFromInsideGivesTheTableTheKeyboard)
+{
+    seed();
+    SubmissionsTab& view = makeTab();
+    auto* next = new QPushButton(u"Library"_s, &view);  // after the inspector in the chain
+    next->show();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+
+    view.openSubmission(u"S4"_s);
+    ASSERT_TRUE(view.inspector());
+    view.inspector()->notesEdit()->setFocus(Qt::MouseFocusReason);
+    auto* close = view.inspector()->findChild<QToolButton*>(u"close"_s);
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(view.inspectorPane()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), view.table()) << "the close button";
+
+    view.openSubmission(u"S3"_s);
+    ASSERT_TRUE(view.inspector());
+    view.inspector()->notesEdit()->setFocus(Qt::MouseFocusReason);
+    view.inspector()->confirmDelete();
+    auto* box = view.inspector()->findChild<QMessageBox*>();
+    ASSERT_TRUE(box);
+    buttonTitled(box, u"Delete"_s)->click();
+    EXPECT_FALSE(view.inspectorPane()->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    EXPECT_EQ(QApplication::focusWidget(), view.table()) << "Delete";
+
+    view.openSubmission(u"S1"_s);
+    next->setFocus(Qt::MouseFocusReason);
+    view.setSelectedIds({});
+    EXPECT_TRUE(next->hasFocus()) << "a keyboard elsewhere stays there";
+}
+
 // Not a check: with QUELTO_SHOTS_DIR set, saves the tab with a chip on, the inspector and the
 // delete confirmation.
 TEST_F(SubmissionsTabTest, Shots)
